@@ -1,0 +1,1 @@
+int vorn_tinylib_answer(void) { return 42; }
