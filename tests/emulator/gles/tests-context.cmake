@@ -1,0 +1,4 @@
+# Tests of the OpenGL ES context.
+vorn_add_gtest(gles_context_state_blocks_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ContextStateBlocksTest.cpp
+  LIBS vorn_emulator_core)
