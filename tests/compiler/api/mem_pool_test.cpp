@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "TestHeap.h"
+#include "api/mem_pool.h"
+
+using vornoc_test::TestHeap;
+using vornoc_test::TestRoot;
+
+namespace {
+
+bool inBlock(const mem_block *block, const void *p)
+{
+    const unsigned char *c = (const unsigned char *)p;
+    return c >= block->payload && c <= block->payload + block->capacity;
+}
+
+struct PlacementCase {
+    const char *name;
+    uint64_t prefill;      // bytes used in the first block before the request
+    uint64_t request;
+    bool expectSameBlock;  // served from the first block
+    bool expectDedicated;  // own block linked after the current one
+    uint64_t newCapacity;  // capacity of the block made for the request
+};
+
+const PlacementCase PLACEMENT_CASES[] = {
+    {"zero_bytes", 0, 0, true, false, 0},
+    {"fits_exactly", 4000, 96, true, false, 0},
+    {"larger_than_block", 0, 5000, false, true, 5000},
+    {"larger_than_used", 2104, 2500, false, true, 2500},
+    {"smaller_than_used", 2104, 2000, false, false, 4096},
+    {"one_over_the_end", 4000, 97, false, false, 4096},
+};
+
+void PrintTo(const PlacementCase &c, std::ostream *os) { *os << c.name; }
+
+class ArenaPlacement : public ::testing::TestWithParam<PlacementCase>, protected TestRoot {};
+
+TEST_P(ArenaPlacement, PlacesRequestInTheExpectedBlock)
+{
+    const PlacementCase &c = GetParam();
+    mem_pool pool;
+    ASSERT_EQ(1, pool_init(&pool, 0, &root));
+    EXPECT_EQ(4096u, pool.block_size);
+    mem_block *first = pool.current;
+    if (c.prefill)
+        ASSERT_NE(nullptr, pool_alloc(&pool, c.prefill));
+    ASSERT_EQ(c.prefill, first->used);
+
+    void *p = pool_alloc(&pool, c.request);
+    ASSERT_NE(nullptr, p);
+    if (c.expectSameBlock) {
+        EXPECT_EQ(first, pool.current);
+        EXPECT_EQ(first->payload + c.prefill, p);
+        EXPECT_EQ(c.prefill + ((c.request + 7) & ~7ull), first->used);
+        EXPECT_EQ(1, root.block_count);
+    } else if (c.expectDedicated) {
+        EXPECT_EQ(first, pool.current) << "the current block stays";
+        ASSERT_NE(nullptr, first->next);
+        EXPECT_EQ(c.newCapacity, first->next->capacity);
+        EXPECT_EQ(first->next->payload, p);
+        // The next small request still comes from the first block.
+        void *small = pool_alloc(&pool, 8);
+        EXPECT_TRUE(inBlock(first, small));
+        EXPECT_EQ(first->payload + c.prefill, small);
+    } else {
+        EXPECT_NE(first, pool.current) << "a fresh block becomes current";
+        EXPECT_EQ(first, pool.current->next);
+        EXPECT_EQ(c.newCapacity, pool.current->capacity);
+        EXPECT_EQ(pool.current->payload, p);
+    }
+    pool_release(&pool);
+    EXPECT_EQ(0, root.block_count);
+    EXPECT_EQ(0u, root.bytes_held);
+    EXPECT_EQ(0, TestHeap::get().live);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArenaPlacement, ::testing::ValuesIn(PLACEMENT_CASES),
+                         [](const ::testing::TestParamInfo<PlacementCase> &info) { return info.param.name; });
+
+class Arena : public ::testing::Test, protected TestRoot {};
+
+TEST_F(Arena, AllocationsAreZeroedAndEightByteAligned)
+{
+    mem_pool pool;
+    ASSERT_EQ(1, pool_init(&pool, 256, &root));
+    // Odd sizes, some larger than the block, over several blocks of garbage.
+    for (uint64_t size : {1u, 3u, 7u, 8u, 13u, 100u, 255u, 300u, 17u, 1000u, 5u, 64u, 200u, 9u}) {
+        SCOPED_TRACE(size);
+        unsigned char *p = (unsigned char *)pool_alloc(&pool, size);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, (uintptr_t)p % 8);
+        for (uint64_t i = 0; i < size; ++i)
+            ASSERT_EQ(0, p[i]) << "byte " << i;
+        memset(p, 0xCD, size);
+    }
+    pool_release(&pool);
+}
+
+TEST_F(Arena, CountersFollowCategoriesAndRelease)
+{
+    mem_pool a, b;
+    ASSERT_EQ(1, pool_init(&a, 0, &root));
+    ASSERT_EQ(1, pool_init(&b, 128, &root));
+    EXPECT_EQ(4096u + 64 + 128 + 64, root.bytes_held);
+    EXPECT_EQ(4096u + 128, root.block_payload_bytes);
+    ASSERT_NE(nullptr, pool_alloc(&a, 10));                           // 16
+    ASSERT_NE(nullptr, pool_alloc_table(&a, 24));                     // 24
+    ASSERT_NE(nullptr, pool_alloc_category(&b, 3, MEM_CATEGORY_CODEGEN)); // 8
+    ASSERT_NE(nullptr, pool_alloc(&b, 500));                          // own block
+    EXPECT_EQ(16u + 24 + 8 + 504, root.bytes_handed_out);
+    EXPECT_EQ(16u + 504, root.bytes_by_category[MEM_CATEGORY_GENERAL]);
+    EXPECT_EQ(24u, root.bytes_by_category[MEM_CATEGORY_TABLE]);
+    EXPECT_EQ(8u, root.bytes_by_category[MEM_CATEGORY_CODEGEN]);
+    EXPECT_EQ(4, root.request_count);
+    EXPECT_EQ(3, root.block_count);
+    uint64_t peak = root.peak_bytes_held;
+    EXPECT_EQ(root.bytes_held, peak);
+
+    pool_release(&b);
+    EXPECT_EQ(40u, root.bytes_handed_out);
+    EXPECT_EQ(16u, root.bytes_by_category[MEM_CATEGORY_GENERAL]);
+    EXPECT_EQ(0u, root.bytes_by_category[MEM_CATEGORY_CODEGEN]);
+    EXPECT_EQ(4096u + 64, root.bytes_held);
+    EXPECT_EQ(1, root.block_count);
+
+    // Releasing again changes nothing; the released pool answers null
+    // without marking the root.
+    pool_release(&b);
+    EXPECT_EQ(4096u + 64, root.bytes_held);
+    EXPECT_EQ(1, root.block_count);
+    EXPECT_EQ(nullptr, pool_alloc(&b, 8));
+    EXPECT_EQ(0, root.failed);
+    EXPECT_EQ(peak, root.peak_bytes_held);
+
+    // A reset pool serves again with its old block size.
+    ASSERT_EQ(1, pool_reset(&b));
+    EXPECT_EQ(128u, b.current->capacity);
+    EXPECT_NE(nullptr, pool_alloc(&b, 8));
+    pool_release(&a);
+    pool_release(&b);
+    EXPECT_EQ(0u, root.bytes_held);
+    EXPECT_EQ(0u, root.bytes_handed_out);
+    EXPECT_EQ(0, TestHeap::get().live);
+}
+
+TEST_F(Arena, FailureMarkIsStickyAcrossPoolsOfOneRoot)
+{
+    mem_pool a, b;
+    ASSERT_EQ(1, pool_init(&a, 64, &root));
+    ASSERT_EQ(1, pool_init(&b, 4096, &root));
+    TestHeap::failNow();
+    EXPECT_EQ(nullptr, pool_alloc(&a, 200)) << "needs a block the heap refuses";
+    EXPECT_EQ(1, root.failed);
+    // b's current block has room, yet the root's mark refuses it.
+    EXPECT_EQ(nullptr, pool_alloc(&b, 1));
+    EXPECT_EQ(nullptr, pool_alloc(&a, 0));
+    TestHeap::get().failFromCall = -1;
+    EXPECT_EQ(nullptr, pool_alloc(&b, 1)) << "the mark is never cleared";
+    mem_pool c;
+    EXPECT_EQ(1, pool_init(&c, 0, &root));
+    EXPECT_EQ(nullptr, pool_alloc(&c, 1));
+    pool_release(&a);
+    pool_release(&b);
+    pool_release(&c);
+    EXPECT_EQ(0, TestHeap::get().live);
+}
+
+TEST_F(Arena, FailedFirstBlockFailsInit)
+{
+    TestHeap::failNow();
+    mem_pool pool;
+    EXPECT_EQ(0, pool_init(&pool, 0, &root));
+    EXPECT_EQ(nullptr, pool.current);
+    EXPECT_EQ(1, root.failed);
+}
+
+// The heap callback takes a 32-bit count: a request that does not fit with
+// the block header must be refused, never wrapped into a small block.
+TEST_F(Arena, RequestsBeyondThirtyTwoBitsAreRefusedNotWrapped)
+{
+    const uint64_t sizes[] = {
+        UINT32_MAX - 63ull,   // + 64 header = 2^32: wraps to 0
+        UINT32_MAX,           // wraps to 63
+        0x100000000ull,
+        0x100000010ull,       // wraps to a 80-byte block
+        UINT64_MAX - 3,       // wraps when rounded to 8
+    };
+    for (uint64_t size : sizes) {
+        SCOPED_TRACE(size);
+        TestRoot fresh;
+        mem_pool pool;
+        ASSERT_EQ(1, pool_init(&pool, 0, &fresh.root));
+        size_t before = TestHeap::get().requests.size();
+        EXPECT_EQ(nullptr, pool_alloc(&pool, size));
+        EXPECT_EQ(1, fresh.root.failed);
+        EXPECT_EQ(before, TestHeap::get().requests.size()) << "no heap call for a size that cannot be expressed";
+        pool_release(&pool);
+    }
+}
+
+TEST_F(Arena, LargestExpressibleBlockReachesTheHeapWhole)
+{
+    mem_pool pool;
+    ASSERT_EQ(1, pool_init(&pool, 0, &root));
+    // The test heap refuses it, but the size it sees must be the true one.
+    EXPECT_EQ(nullptr, pool_alloc(&pool, UINT32_MAX - 64ull));
+    ASSERT_EQ(2u, TestHeap::get().requests.size());
+    EXPECT_EQ(UINT32_MAX, TestHeap::get().requests.back());
+    pool_release(&pool);
+}
+
+} // namespace
