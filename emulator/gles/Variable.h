@@ -1,0 +1,26 @@
+#pragma once
+#include "gles/GLESTypes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace gles {
+
+// One program input or output; the link code fills it and pipeline
+// validation compares it.
+struct Variable {
+    enum Precision : int32_t {
+        LOWP = 0,
+        MEDIUMP = 1,
+        HIGHP = 2,
+        NO_PRECISION = 3,
+    };
+
+    std::string name;
+    GLenum type = 0;
+    GLint location = -1;
+    GLint arraySize = 0;
+    Precision precision = NO_PRECISION;
+};
+
+} // namespace gles
