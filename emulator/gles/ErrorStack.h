@@ -1,0 +1,31 @@
+#pragma once
+#include <GLES3/gl32.h>
+
+namespace gles {
+
+// The per-context GL error slot: the ES error flag, where the first error
+// sticks until it is popped, plus the result of the most recent step so
+// that an entry point can tell whether its own host call failed.
+class IErrorStack {
+public:
+    virtual ~IErrorStack() {}
+    virtual void addCallResult(GLenum result, bool override) = 0;
+    virtual GLenum popCallResult() = 0;
+    virtual GLenum lastResult() const = 0;
+};
+
+class OneElementErrorStack : public IErrorStack {
+public:
+    OneElementErrorStack() = default;
+    ~OneElementErrorStack() override = default;
+
+    void addCallResult(GLenum result, bool override) override;
+    GLenum popCallResult() override;
+    GLenum lastResult() const override;
+
+private:
+    GLenum error = 0;
+    GLenum last = 0;
+};
+
+} // namespace gles
