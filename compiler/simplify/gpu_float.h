@@ -1,0 +1,132 @@
+// Bit-exact emulation of the GPU's half, single and double arithmetic.
+//
+// Every value is a raw IEEE 754 bit pattern in an unsigned integer of the
+// format's width; every operation works on those patterns with integer
+// instructions only, so the results never depend on the host FPU's rounding
+// mode or flush-to-zero state (the application that loads the compiler may
+// have changed either).
+//
+// Rounding codes (gpu_rounding_mode): 0 toward +inf, 1 toward -inf, 2 toward
+// zero, 3 nearest-even, 4 nearest ties-away, 5 round to odd (only f16_add,
+// f32_add, f64_add and f64_mul accept 5). Operations that can be invalid take
+// a default-NaN pattern D that seeds the NaN they return.
+#ifndef VORNOC_SIMPLIFY_GPU_FLOAT_H
+#define VORNOC_SIMPLIFY_GPU_FLOAT_H
+
+#include <stdint.h>
+
+enum gpu_rounding_mode : unsigned {
+  gpu_round_up = 0,
+  gpu_round_down = 1,
+  gpu_round_zero = 2,
+  gpu_round_nearest_even = 3,
+  gpu_round_nearest_away = 4,
+  gpu_round_odd = 5,
+};
+
+// --- Classification helpers -------------------------------------------------
+int f16_is_nan(uint16_t x);
+int f32_is_nan(uint32_t x);
+int f64_is_nan(uint64_t x);
+
+// --- NaN selection ------------------------------------------------------------
+// One of the arguments unchanged (callers quiet it): the non-NaN one's partner
+// when only one is a NaN, else the larger total-order key after quieting, b on
+// a tie.
+uint16_t f16_nan_select(uint16_t a, uint16_t b);
+uint32_t f32_nan_select(uint32_t a, uint32_t b);
+uint64_t f64_nan_select(uint64_t a, uint64_t b);
+// The same results, testing b first.
+uint16_t f16_nan_select_b(uint16_t a, uint16_t b);
+uint32_t f32_nan_select_b(uint32_t a, uint32_t b);
+uint64_t f64_nan_select_b(uint64_t a, uint64_t b);
+
+// --- Comparisons, minimum and maximum -----------------------------------------
+int f16_eq(uint16_t a, uint16_t b);
+int f32_eq(uint32_t a, uint32_t b);
+int f64_eq(uint64_t a, uint64_t b);
+int f16_lt(uint16_t a, uint16_t b);
+int f32_lt(uint32_t a, uint32_t b);
+int f64_lt(uint64_t a, uint64_t b);
+int f16_le(uint16_t a, uint16_t b);
+int f32_le(uint32_t a, uint32_t b);
+int f64_le(uint64_t a, uint64_t b);
+int f16_key_le(uint16_t a, uint16_t b);
+int f32_key_le(uint32_t a, uint32_t b);
+int f64_key_le(uint64_t a, uint64_t b);
+int f16_same(uint16_t a, uint16_t b);
+int f32_same(uint32_t a, uint32_t b);
+int f64_same(uint64_t a, uint64_t b);
+
+uint16_t f16_min_nan(uint16_t a, uint16_t b);
+uint32_t f32_min_nan(uint32_t a, uint32_t b);
+uint64_t f64_min_nan(uint64_t a, uint64_t b);
+uint16_t f16_max_nan(uint16_t a, uint16_t b);
+uint32_t f32_max_nan(uint32_t a, uint32_t b);
+uint64_t f64_max_nan(uint64_t a, uint64_t b);
+uint16_t f16_min(uint16_t a, uint16_t b);
+uint32_t f32_min(uint32_t a, uint32_t b);
+uint64_t f64_min(uint64_t a, uint64_t b);
+uint16_t f16_max(uint16_t a, uint16_t b);
+uint32_t f32_max(uint32_t a, uint32_t b);
+uint64_t f64_max(uint64_t a, uint64_t b);
+
+// --- Conversions between formats ---------------------------------------------
+uint32_t f16_to_f32(uint16_t h);
+uint64_t f32_to_f64(uint32_t s);
+uint16_t f32_to_f16(uint32_t s, unsigned mode);
+uint32_t f64_to_f32(uint64_t d, unsigned mode);
+uint16_t f64_to_f16(uint64_t d, unsigned mode);
+
+// --- Float <-> integer, rounding to integral ----------------------------------
+uint16_t f16_to_i16(uint16_t x, unsigned mode);
+uint32_t f32_to_i32(uint32_t x, unsigned mode);
+uint64_t f64_to_i64(uint64_t x, unsigned mode);
+uint16_t f16_to_u16(uint16_t x, unsigned mode);
+uint32_t f32_to_u32(uint32_t x, unsigned mode);
+uint64_t f64_to_u64(uint64_t x, unsigned mode);
+uint16_t u16_to_f16(uint16_t v, unsigned mode);
+uint16_t i16_to_f16(uint16_t v, unsigned mode);
+uint32_t u32_to_f32(uint32_t v, unsigned mode);
+uint32_t i32_to_f32(uint32_t v, unsigned mode);
+uint64_t u64_to_f64(uint64_t v, unsigned mode);
+uint64_t i64_to_f64(uint64_t v, unsigned mode);
+uint16_t f16_round_to_int(uint16_t x, unsigned mode);
+uint32_t f32_round_to_int(uint32_t x, unsigned mode);
+uint64_t f64_round_to_int(uint64_t x, unsigned mode);
+
+// --- Multiplication, addition, fused multiply-add -----------------------------
+uint32_t f16_mul_to_f32(uint16_t a, uint16_t b, uint32_t dnan);
+uint64_t f32_mul_to_f64(uint32_t a, uint32_t b, uint64_t dnan);
+uint16_t f16_mul(uint16_t a, uint16_t b, unsigned mode, uint16_t dnan);
+uint64_t f64_mul(uint64_t a, uint64_t b, unsigned mode, uint64_t dnan);
+uint16_t f16_add(uint16_t a, uint16_t b, unsigned mode, uint16_t dnan);
+uint32_t f32_add(uint32_t a, uint32_t b, unsigned mode, uint32_t dnan);
+uint64_t f64_add(uint64_t a, uint64_t b, unsigned mode, uint64_t dnan);
+uint16_t f32_add_to_f16(uint32_t a, uint32_t b, unsigned mode, uint16_t dnan);
+uint32_t f64_add_to_f32(uint64_t a, uint64_t b, unsigned mode, uint32_t dnan);
+uint16_t f16_fma(uint16_t a, uint16_t b, uint16_t c, unsigned mode,
+                 uint16_t dnan_mul, uint16_t dnan_add);
+uint32_t f32_fma(uint32_t a, uint32_t b, uint32_t c, unsigned mode,
+                 uint32_t dnan_mul, uint32_t dnan_add);
+uint64_t f64_fma(uint64_t a, uint64_t b, uint64_t c, unsigned mode,
+                 uint64_t dnan_mul, uint64_t dnan_add);
+
+// A single product rounded once to single (the product is formed exactly in
+// double first).
+uint32_t f32_mul(uint32_t a, uint32_t b, unsigned mode, uint32_t dnan);
+
+// --- Vector reduction and dot products -----------------------------------------
+// Inputs are read from arrays; outputs go to a caller's array of 4 lanes.
+void f16_reduce4(const uint16_t in[4], uint16_t out[4]);
+void f32_reduce4(const uint32_t in[4], uint32_t out[4]);
+void f16_dot3r(const uint16_t in[3], uint16_t out[4]);
+void f32_dot3r(const uint32_t in[3], uint32_t out[4]);
+void f16_prescale4(const uint16_t in[4], uint16_t out[4]);
+void f32_prescale4(const uint32_t in[4], uint32_t out[4]);
+uint16_t f16_dot4(const uint16_t a[4], const uint16_t b[4]);
+uint32_t f32_dot4(const uint32_t a[4], const uint32_t b[4]);
+uint16_t f16_dot3(const uint16_t a[3], const uint16_t b[3]);
+uint32_t f32_dot3(const uint32_t a[3], const uint32_t b[3]);
+
+#endif
