@@ -1,0 +1,743 @@
+#include "api/hash_table.h"
+
+#include <cstring>
+
+#include "api/mem_pool.h"
+
+const char HASH_TOMBSTONE[] = "<dummy>";
+
+namespace {
+
+const uint32_t INITIAL_SLOTS = 32;
+const int32_t TOMBSTONE_LENGTH = 7;
+const char NULL_TEXT[] = "<null>";
+
+bool is_tombstone(const void *key)
+{
+    return key == (const void *)HASH_TOMBSTONE;
+}
+
+// Load limit of string_dict and keyed_map: 62.5 %, tombstones counted.
+bool over_load(int32_t used, uint32_t mask)
+{
+    return (uint64_t)used * 8 >= ((uint64_t)mask + 1) * 5;
+}
+
+} // namespace
+
+// ---- counted strings ----
+
+str_ref str_ref_from_cstr(const char *text)
+{
+    return str_ref{text, (uint32_t)strlen(text)};
+}
+
+int32_t str_compare_counted(const char *a, int32_t a_length, const char *b, int32_t b_length)
+{
+    if (a_length == b_length && a == b)
+        return 0;
+    int32_t al = a_length > 0 ? a_length : 0;
+    int32_t bl = b_length > 0 ? b_length : 0;
+    int32_t common = al < bl ? al : bl;
+    for (int32_t i = 0; i < common; ++i) {
+        signed char ca = (signed char)a[i];
+        signed char cb = (signed char)b[i];
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (al == bl)
+        return 0;
+    return al < bl ? -1 : 1;
+}
+
+int32_t str_compare_prefix(const char *text, int32_t length, const char *literal, uint32_t n)
+{
+    if (length < 0 || (uint32_t)length < n)
+        return -1;
+    return memcmp(text, literal, n);
+}
+
+char *pool_strndup(mem_pool *pool, const char *source, uint32_t n)
+{
+    if (!source)
+        return (char *)NULL_TEXT;
+    char *copy = (char *)pool_alloc(pool, (uint64_t)n + 1);
+    if (!copy)
+        return nullptr;
+    uint32_t i = 0;
+    for (; i < n && source[i]; ++i)
+        copy[i] = source[i];
+    copy[n] = 0;
+    return copy;
+}
+
+str_ref pool_counted_strdup(mem_pool *pool, const char *text)
+{
+    uint32_t n = (uint32_t)strlen(text);
+    char *copy = (char *)pool_alloc(pool, n);
+    if (!copy)
+        return str_ref{nullptr, 0};
+    memcpy(copy, text, n);
+    return str_ref{copy, n};
+}
+
+str_ref pool_counted_strncpy(mem_pool *pool, const char *source, uint32_t n)
+{
+    char *copy = (char *)pool_alloc(pool, n);
+    if (!copy)
+        return str_ref{nullptr, 0};
+    for (uint32_t i = 0; i < n && source[i]; ++i)
+        copy[i] = source[i];
+    return str_ref{copy, n};
+}
+
+int32_t pool_counted_concat(mem_pool *pool, const char *text, uint32_t length, const char *prefix, str_ref *out)
+{
+    uint64_t prefix_length = strlen(prefix);
+    char *joined = (char *)pool_alloc(pool, prefix_length + length + 1);
+    if (!joined)
+        return 0;
+    memcpy(joined, prefix, prefix_length);
+    memcpy(joined + prefix_length, text, length);
+    joined[prefix_length + length] = 0;
+    out->text = joined;
+    out->length = (uint32_t)(prefix_length + length);
+    return 1;
+}
+
+// ---- string_dict ----
+
+uint64_t dict_hash(const char *key, int32_t length)
+{
+    uint64_t h = 1337;
+    for (int32_t i = 0; i < length; ++i)
+        h = h * 5 + (uint64_t)(uint32_t)(int32_t)(signed char)key[i];
+    return h;
+}
+
+int32_t dict_init(string_dict *dict, mem_pool *pool)
+{
+    dict->used = 0;
+    dict->live = 0;
+    dict->mask = INITIAL_SLOTS - 1;
+    dict->pool = pool;
+    dict->slots = (dict_slot *)pool_alloc_table(pool, INITIAL_SLOTS * sizeof(dict_slot));
+    return dict->slots != nullptr;
+}
+
+string_dict *dict_new(mem_pool *pool)
+{
+    string_dict *dict = (string_dict *)pool_alloc_table(pool, sizeof(string_dict));
+    if (!dict || !dict_init(dict, pool))
+        return nullptr;
+    return dict;
+}
+
+dict_slot *dict_probe(const string_dict *dict, const char *key, int32_t length, uint64_t hash)
+{
+    dict_slot *tombstone = nullptr;
+    uint32_t mask = dict->mask;
+    for (uint64_t i = hash & mask, n = 0; n <= mask; i = (i + 1) & mask, ++n) {
+        dict_slot *slot = &dict->slots[i];
+        if (!slot->key)
+            return tombstone ? tombstone : slot;
+        if (is_tombstone(slot->key)) {
+            if (!tombstone)
+                tombstone = slot;
+            continue;
+        }
+        if (slot->hash == hash &&
+            (slot->key == key ||
+             (slot->key_length >= 0 && length >= 0 &&
+              str_compare_counted(slot->key, slot->key_length, key, length) == 0)))
+            return slot;
+    }
+    return tombstone;
+}
+
+void dict_put_slot(string_dict *dict, dict_slot *slot, uint64_t hash, const char *key, int32_t length, void *value)
+{
+    if (!slot->key)
+        dict->used += 1;
+    if (!slot->key || is_tombstone(slot->key))
+        dict->live += 1;
+    slot->hash = hash;
+    slot->key = key;
+    slot->key_length = length;
+    slot->value = value;
+}
+
+void *dict_find(const string_dict *dict, const char *key, int32_t length)
+{
+    dict_slot *slot = dict_probe(dict, key, length, dict_hash(key, length));
+    if (!slot || !slot->key || is_tombstone(slot->key))
+        return nullptr;
+    return slot->value;
+}
+
+int32_t dict_contains(const string_dict *dict, const char *key, int32_t length)
+{
+    dict_slot *slot = dict_probe(dict, key, length, dict_hash(key, length));
+    return slot && slot->key && !is_tombstone(slot->key);
+}
+
+int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *value)
+{
+    uint64_t hash = dict_hash(key, length);
+    dict_slot *slot = dict_probe(dict, key, length, hash);
+    if (!slot)
+        return 0; // full after failed growth: nothing can be stored
+    dict_put_slot(dict, slot, hash, key, length, value);
+    if (!over_load(dict->used, dict->mask))
+        return 1;
+
+    uint32_t old_size = dict->mask + 1;
+    uint32_t size = old_size * 2;
+    dict_slot *slots = (dict_slot *)pool_alloc_table(dict->pool, (uint64_t)size * sizeof(dict_slot));
+    if (!slots)
+        return 0;
+    dict_slot *old = dict->slots;
+    dict->slots = slots;
+    dict->mask = size - 1;
+    dict->used = 0;
+    dict->live = 0;
+    for (uint32_t i = 0; i < old_size; ++i) {
+        if (old[i].key && !is_tombstone(old[i].key))
+            dict_put_slot(dict, dict_probe(dict, old[i].key, old[i].key_length, old[i].hash), old[i].hash,
+                          old[i].key, old[i].key_length, old[i].value);
+    }
+    return 1;
+}
+
+int32_t dict_remove(string_dict *dict, const char *key, int32_t length)
+{
+    dict_slot *slot = dict_probe(dict, key, length, dict_hash(key, length));
+    if (!slot || !slot->key || is_tombstone(slot->key))
+        return 0;
+    slot->key = HASH_TOMBSTONE;
+    slot->key_length = TOMBSTONE_LENGTH;
+    slot->hash = 0;
+    slot->value = nullptr;
+    dict->live -= 1;
+    return 1;
+}
+
+void dict_clear(string_dict *dict)
+{
+    memset(dict->slots, 0, ((uint64_t)dict->mask + 1) * sizeof(dict_slot));
+    dict->used = 0;
+    dict->live = 0;
+}
+
+int32_t dict_count(const string_dict *dict)
+{
+    return dict->live;
+}
+
+void dict_iter_init(dict_iter *iter, const string_dict *dict)
+{
+    iter->dict = dict;
+    iter->index = 0;
+}
+
+str_ref dict_iter_next(dict_iter *iter, void **value)
+{
+    const string_dict *dict = iter->dict;
+    while (iter->index <= dict->mask) {
+        const dict_slot *slot = &dict->slots[iter->index++];
+        if (slot->key && !is_tombstone(slot->key)) {
+            if (value)
+                *value = slot->value;
+            return str_ref{slot->key, (uint32_t)slot->key_length};
+        }
+    }
+    if (value)
+        *value = nullptr;
+    return str_ref{nullptr, 0};
+}
+
+// ---- keyed_map ----
+
+int32_t keyed_map_init(keyed_map *map, mem_pool *pool, keyed_map_equal_fn equal, keyed_map_hash_fn hash)
+{
+    map->used = 0;
+    map->live = 0;
+    map->mask = INITIAL_SLOTS - 1;
+    map->equal = equal;
+    map->hash = hash;
+    map->pool = pool;
+    map->slots = (keyed_map_slot *)pool_alloc_table(pool, INITIAL_SLOTS * sizeof(keyed_map_slot));
+    return map->slots != nullptr;
+}
+
+keyed_map_slot *keyed_map_probe(const keyed_map *map, const void *key, uint64_t hash)
+{
+    keyed_map_slot *tombstone = nullptr;
+    uint32_t mask = map->mask;
+    for (uint64_t i = hash & mask, n = 0; n <= mask; i = (i + 1) & mask, ++n) {
+        keyed_map_slot *slot = &map->slots[i];
+        if (!slot->key)
+            return tombstone ? tombstone : slot;
+        if (is_tombstone(slot->key)) {
+            if (!tombstone)
+                tombstone = slot;
+            continue;
+        }
+        if (slot->hash == hash && map->equal(slot->key, key))
+            return slot;
+    }
+    return tombstone;
+}
+
+void keyed_map_put_slot(keyed_map *map, keyed_map_slot *slot, uint64_t hash, const void *key, void *value)
+{
+    if (!slot->key)
+        map->used += 1;
+    if (!slot->key || is_tombstone(slot->key))
+        map->live += 1;
+    slot->hash = hash;
+    slot->key = key;
+    slot->value = value;
+}
+
+void *keyed_map_find(const keyed_map *map, const void *key)
+{
+    keyed_map_slot *slot = keyed_map_probe(map, key, map->hash(key));
+    if (!slot || !slot->key || is_tombstone(slot->key))
+        return nullptr;
+    return slot->value;
+}
+
+int32_t keyed_map_contains(const keyed_map *map, const void *key)
+{
+    keyed_map_slot *slot = keyed_map_probe(map, key, map->hash(key));
+    return slot && slot->key && !is_tombstone(slot->key);
+}
+
+int32_t keyed_map_insert(keyed_map *map, const void *key, void *value)
+{
+    uint64_t hash = map->hash(key);
+    keyed_map_slot *slot = keyed_map_probe(map, key, hash);
+    if (!slot)
+        return 0; // full after failed growth: nothing can be stored
+    keyed_map_put_slot(map, slot, hash, key, value);
+    if (!over_load(map->used, map->mask))
+        return 1;
+
+    uint32_t old_size = map->mask + 1;
+    uint32_t size = old_size * 2;
+    keyed_map_slot *slots = (keyed_map_slot *)pool_alloc(map->pool, (uint64_t)size * sizeof(keyed_map_slot));
+    if (!slots)
+        return 0;
+    keyed_map_slot *old = map->slots;
+    map->slots = slots;
+    map->mask = size - 1;
+    map->used = 0;
+    map->live = 0;
+    for (uint32_t i = 0; i < old_size; ++i) {
+        if (old[i].key && !is_tombstone(old[i].key))
+            keyed_map_put_slot(map, keyed_map_probe(map, old[i].key, old[i].hash), old[i].hash, old[i].key,
+                               old[i].value);
+    }
+    return 1;
+}
+
+int32_t keyed_map_remove(keyed_map *map, const void *key)
+{
+    keyed_map_slot *slot = keyed_map_probe(map, key, map->hash(key));
+    if (!slot || !slot->key || is_tombstone(slot->key))
+        return 0;
+    slot->key = HASH_TOMBSTONE;
+    slot->hash = 0;
+    slot->value = nullptr;
+    map->live -= 1;
+    return 1;
+}
+
+int32_t keyed_map_count(const keyed_map *map)
+{
+    return map->live;
+}
+
+void keyed_map_clear(keyed_map *map)
+{
+    memset(map->slots, 0, ((uint64_t)map->mask + 1) * sizeof(keyed_map_slot));
+    map->used = 0;
+    map->live = 0;
+}
+
+// ---- ptr_map ----
+
+void *ptr_map_pool_alloc(void *pool, uint64_t size)
+{
+    return pool_alloc_table((mem_pool *)pool, size);
+}
+
+void ptr_map_init(ptr_map *map, void *user, ptr_map_alloc_fn alloc, ptr_map_release_fn release)
+{
+    memset(map, 0, sizeof(*map));
+    map->user = user;
+    map->alloc = alloc;
+    map->release = release;
+    map->inline_mode = 1;
+    map->oldest = -1;
+    map->newest = -1;
+}
+
+uint64_t ptr_map_hash(const ptr_map *map, const void *key)
+{
+    uint64_t product = (uint64_t)(uintptr_t)key * 0x9e406cb5ull;
+    return product >> (32 - map->log2_size);
+}
+
+ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
+{
+    uint32_t mask = map->mask;
+    uint32_t start = (uint32_t)(hash & mask);
+    ptr_map_entry *slot = &map->table[start];
+    if (!slot->key || (slot->key == key && slot->hash == hash))
+        return slot;
+    uint32_t step = (uint32_t)(((uintptr_t)key >> 6) & mask);
+    if ((step & 1) == 0)
+        step = (step + 1) & mask;
+    ptr_map_entry *tombstone = is_tombstone(slot->key) ? slot : nullptr;
+    uint32_t i = start;
+    for (uint32_t n = 0; n < mask; ++n) {
+        i = (i + step) & mask;
+        slot = &map->table[i];
+        if (!slot->key)
+            return tombstone ? tombstone : slot;
+        if (slot->key == key && slot->hash == hash)
+            return slot;
+        if (!tombstone && is_tombstone(slot->key))
+            tombstone = slot;
+    }
+    return tombstone;
+}
+
+void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t hash, const void *key, void *value)
+{
+    if (!slot->key || is_tombstone(slot->key)) {
+        if (!slot->key)
+            map->used += 1;
+        map->live += 1;
+        int32_t index = (int32_t)(slot - map->table);
+        slot->newer = -1;
+        slot->older = map->newest;
+        if (map->newest >= 0)
+            map->table[map->newest].newer = index;
+        map->newest = index;
+        if (map->oldest < 0)
+            map->oldest = index;
+    }
+    slot->hash = hash;
+    slot->key = key;
+    slot->value = value;
+}
+
+namespace {
+
+// A zeroed table of 2^log2 entries, or null.
+ptr_map_entry *ptr_map_new_table(ptr_map *map, uint32_t log2)
+{
+    uint64_t bytes = ((uint64_t)1 << log2) * sizeof(ptr_map_entry);
+    ptr_map_entry *table = (ptr_map_entry *)map->alloc(map->user, bytes);
+    if (table)
+        memset(table, 0, bytes);
+    return table;
+}
+
+void ptr_map_use_table(ptr_map *map, ptr_map_entry *table, uint32_t log2)
+{
+    map->table = table;
+    map->log2_size = log2;
+    map->mask = (1u << log2) - 1;
+    map->used = 0;
+    map->live = 0;
+    map->oldest = -1;
+    map->newest = -1;
+}
+
+void ptr_map_store(ptr_map *map, const void *key, void *value)
+{
+    uint64_t hash = ptr_map_hash(map, key);
+    ptr_map_put_slot(map, ptr_map_probe(map, key, hash), hash, key, value);
+}
+
+} // namespace
+
+int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
+{
+    void *found = nullptr;
+    int32_t present = 0;
+    if (map->inline_mode) {
+        if (map->live && map->inline_key == key) {
+            found = map->inline_value;
+            present = 1;
+        }
+    } else {
+        ptr_map_entry *slot = ptr_map_probe(map, key, ptr_map_hash(map, key));
+        if (slot && slot->key == key) {
+            found = slot->value;
+            present = 1;
+        }
+    }
+    if (value)
+        *value = found;
+    return present;
+}
+
+int32_t ptr_map_contains(const ptr_map *map, const void *key)
+{
+    return ptr_map_find(map, key, nullptr);
+}
+
+int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
+{
+    if (map->inline_mode) {
+        if (map->live == 0) {
+            map->inline_key = key;
+            map->inline_value = value;
+            map->live = 1;
+            return 1;
+        }
+        if (map->inline_key == key) {
+            map->inline_value = value;
+            return 1;
+        }
+        ptr_map_entry *table = ptr_map_new_table(map, 5);
+        if (!table)
+            return 0;
+        map->inline_mode = 0;
+        ptr_map_use_table(map, table, 5);
+        ptr_map_store(map, map->inline_key, map->inline_value);
+        map->inline_key = nullptr;
+        map->inline_value = nullptr;
+        ptr_map_store(map, key, value);
+        return 1;
+    }
+
+    if ((uint64_t)map->used * 2 >= (uint64_t)map->mask + 1) {
+        uint32_t log2 = map->log2_size + 1;
+        ptr_map_entry *table = ptr_map_new_table(map, log2);
+        if (!table)
+            return 0;
+        ptr_map_entry *old = map->table;
+        int32_t index = map->oldest;
+        ptr_map_use_table(map, table, log2);
+        // Old entries go in from the oldest to the newest: the order survives
+        // and the tombstones vanish.
+        while (index >= 0) {
+            ptr_map_store(map, old[index].key, old[index].value);
+            index = old[index].newer;
+        }
+        if (map->release)
+            map->release(old);
+    }
+    uint64_t hash = ptr_map_hash(map, key);
+    ptr_map_entry *slot = ptr_map_probe(map, key, hash);
+    // The live count is 16 bits wide: a new key beyond it is refused.
+    if ((!slot->key || is_tombstone(slot->key)) && map->live == UINT16_MAX)
+        return 0;
+    ptr_map_put_slot(map, slot, hash, key, value);
+    return 1;
+}
+
+int32_t ptr_map_remove(ptr_map *map, const void *key)
+{
+    if (map->inline_mode) {
+        if (map->live && map->inline_key == key) {
+            map->live = 0;
+            return 1;
+        }
+        return 0;
+    }
+    ptr_map_entry *slot = ptr_map_probe(map, key, ptr_map_hash(map, key));
+    if (!slot || slot->key != key)
+        return 0;
+    if (slot->newer >= 0)
+        map->table[slot->newer].older = slot->older;
+    else
+        map->newest = slot->older;
+    if (slot->older >= 0)
+        map->table[slot->older].newer = slot->newer;
+    else
+        map->oldest = slot->newer;
+    slot->key = HASH_TOMBSTONE;
+    slot->hash = 0;
+    slot->value = nullptr;
+    slot->newer = -1;
+    slot->older = -1;
+    map->live -= 1;
+    return 1;
+}
+
+void ptr_map_clear(ptr_map *map)
+{
+    map->live = 0;
+    if (!map->inline_mode) {
+        map->used = 0;
+        map->oldest = -1;
+        map->newest = -1;
+        memset(map->table, 0, ((uint64_t)map->mask + 1) * sizeof(ptr_map_entry));
+    }
+}
+
+void ptr_map_release_table(ptr_map *map)
+{
+    if (map->inline_mode)
+        return;
+    if (map->release)
+        map->release(map->table);
+    // Back to an empty inline map, so the map never points at a freed table.
+    ptr_map_init(map, map->user, map->alloc, map->release);
+}
+
+void ptr_map_iter_init(ptr_map_iter *iter, const ptr_map *map)
+{
+    iter->map = map;
+    if (map->inline_mode)
+        iter->next = map->live ? 0 : -1;
+    else
+        iter->next = map->oldest;
+}
+
+void ptr_map_iter_init_reverse(ptr_map_iter *iter, const ptr_map *map)
+{
+    iter->map = map;
+    if (map->inline_mode)
+        iter->next = map->live ? 0 : -1;
+    else
+        iter->next = map->newest;
+}
+
+namespace {
+
+const void *ptr_map_iter_step(ptr_map_iter *iter, void **value, bool forward)
+{
+    const ptr_map *map = iter->map;
+    const void *key = nullptr;
+    void *found = nullptr;
+    if (iter->next >= 0) {
+        if (map->inline_mode) {
+            if (map->live) {
+                key = map->inline_key;
+                found = map->inline_value;
+            }
+            iter->next = -1;
+        } else {
+            const ptr_map_entry *entry = &map->table[iter->next];
+            key = entry->key;
+            found = entry->value;
+            iter->next = forward ? entry->newer : entry->older;
+        }
+    }
+    if (value)
+        *value = found;
+    return key;
+}
+
+} // namespace
+
+const void *ptr_map_iter_next(ptr_map_iter *iter, void **value)
+{
+    return ptr_map_iter_step(iter, value, true);
+}
+
+const void *ptr_map_iter_prev(ptr_map_iter *iter, void **value)
+{
+    return ptr_map_iter_step(iter, value, false);
+}
+
+// ---- ptr_set ----
+
+void ptr_set_init(ptr_set *set, mem_pool *pool)
+{
+    ptr_map_init(&set->map, pool, ptr_map_pool_alloc, nullptr);
+}
+
+ptr_set *ptr_set_new(mem_pool *pool)
+{
+    ptr_set *set = (ptr_set *)pool_alloc_table(pool, sizeof(ptr_set));
+    if (set)
+        ptr_set_init(set, pool);
+    return set;
+}
+
+int32_t ptr_set_contains(const ptr_set *set, const void *item)
+{
+    return ptr_map_contains(&set->map, item);
+}
+
+int32_t ptr_set_insert(ptr_set *set, const void *item)
+{
+    return ptr_map_insert(&set->map, item, (void *)item);
+}
+
+int32_t ptr_set_remove(ptr_set *set, const void *item)
+{
+    return ptr_map_remove(&set->map, item);
+}
+
+void ptr_set_clear(ptr_set *set)
+{
+    ptr_map_clear(&set->map);
+}
+
+uint16_t ptr_set_size(const ptr_set *set)
+{
+    return set->map.live;
+}
+
+void ptr_set_iter_init(ptr_set_iter *iter, const ptr_set *set)
+{
+    ptr_map_iter_init(&iter->inner, &set->map);
+}
+
+const void *ptr_set_iter_next(ptr_set_iter *iter)
+{
+    return ptr_map_iter_next(&iter->inner, nullptr);
+}
+
+void ptr_set_iter_init_reverse(ptr_set_iter *iter, const ptr_set *set)
+{
+    ptr_map_iter_init_reverse(&iter->inner, &set->map);
+}
+
+const void *ptr_set_iter_prev(ptr_set_iter *iter)
+{
+    return ptr_map_iter_prev(&iter->inner, nullptr);
+}
+
+int32_t ptr_set_insert_all(ptr_set *set, const ptr_set *other)
+{
+    ptr_set_iter iter;
+    ptr_set_iter_init(&iter, other);
+    while (const void *item = ptr_set_iter_next(&iter))
+        if (!ptr_set_insert(set, item))
+            return 0;
+    return 1;
+}
+
+void ptr_set_remove_all(ptr_set *set, const ptr_set *other)
+{
+    ptr_set_iter iter;
+    ptr_set_iter_init(&iter, other);
+    while (const void *item = ptr_set_iter_next(&iter))
+        ptr_set_remove(set, item);
+}
+
+int32_t ptr_set_is_subset(const ptr_set *a, const ptr_set *b)
+{
+    ptr_set_iter iter;
+    ptr_set_iter_init(&iter, a);
+    while (const void *item = ptr_set_iter_next(&iter))
+        if (!ptr_set_contains(b, item))
+            return 0;
+    return 1;
+}
+
+int32_t ptr_set_equal(const ptr_set *a, const ptr_set *b)
+{
+    return ptr_set_is_subset(a, b) && ptr_set_is_subset(b, a);
+}

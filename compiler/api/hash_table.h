@@ -1,0 +1,174 @@
+// The compiler's open-addressing tables, all drawn from pools and never
+// shrinking: string_dict (counted-string keys), keyed_map (caller-defined
+// keys), ptr_map (pointer keys, insertion order kept, first entry inline)
+// and ptr_set. Removed entries become tombstones whose key is the address
+// of HASH_TOMBSTONE.
+#pragma once
+
+#include <cstdint>
+
+struct mem_pool;
+
+extern const char HASH_TOMBSTONE[];
+
+// A counted string, not NUL-terminated.
+struct str_ref {
+    const char *text;
+    uint32_t length;
+};
+
+str_ref str_ref_from_cstr(const char *text);
+int32_t str_compare_counted(const char *a, int32_t a_length, const char *b, int32_t b_length);
+int32_t str_compare_prefix(const char *text, int32_t length, const char *literal, uint32_t n);
+char *pool_strndup(mem_pool *pool, const char *source, uint32_t n);
+str_ref pool_counted_strdup(mem_pool *pool, const char *text);
+str_ref pool_counted_strncpy(mem_pool *pool, const char *source, uint32_t n);
+int32_t pool_counted_concat(mem_pool *pool, const char *text, uint32_t length, const char *prefix, str_ref *out);
+
+// ---- string_dict ----
+
+struct dict_slot {
+    uint64_t hash;
+    const char *key;     // null: empty; HASH_TOMBSTONE: removed
+    int32_t key_length;
+    void *value;
+};
+
+struct string_dict {
+    int32_t used;        // live entries and tombstones
+    int32_t live;
+    uint32_t mask;
+    dict_slot *slots;
+    mem_pool *pool;
+};
+
+struct dict_iter {
+    const string_dict *dict;
+    uint32_t index;
+};
+
+uint64_t dict_hash(const char *key, int32_t length);
+int32_t dict_init(string_dict *dict, mem_pool *pool);
+string_dict *dict_new(mem_pool *pool);
+void *dict_find(const string_dict *dict, const char *key, int32_t length);
+int32_t dict_contains(const string_dict *dict, const char *key, int32_t length);
+int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *value);
+int32_t dict_remove(string_dict *dict, const char *key, int32_t length);
+void dict_clear(string_dict *dict);
+int32_t dict_count(const string_dict *dict);
+void dict_iter_init(dict_iter *iter, const string_dict *dict);
+str_ref dict_iter_next(dict_iter *iter, void **value);
+dict_slot *dict_probe(const string_dict *dict, const char *key, int32_t length, uint64_t hash);
+void dict_put_slot(string_dict *dict, dict_slot *slot, uint64_t hash, const char *key, int32_t length,
+                   void *value);
+
+// ---- keyed_map ----
+
+typedef int32_t (*keyed_map_equal_fn)(const void *a, const void *b);
+typedef uint64_t (*keyed_map_hash_fn)(const void *key);
+
+struct keyed_map_slot {
+    uint64_t hash;
+    const void *key;     // null: empty; HASH_TOMBSTONE: removed
+    void *value;
+};
+
+struct keyed_map {
+    int32_t used;
+    int32_t live;
+    uint32_t mask;
+    keyed_map_slot *slots;
+    keyed_map_equal_fn equal;
+    keyed_map_hash_fn hash;
+    mem_pool *pool;
+};
+
+int32_t keyed_map_init(keyed_map *map, mem_pool *pool, keyed_map_equal_fn equal, keyed_map_hash_fn hash);
+void *keyed_map_find(const keyed_map *map, const void *key);
+int32_t keyed_map_insert(keyed_map *map, const void *key, void *value);
+int32_t keyed_map_contains(const keyed_map *map, const void *key);
+int32_t keyed_map_remove(keyed_map *map, const void *key);
+int32_t keyed_map_count(const keyed_map *map);
+void keyed_map_clear(keyed_map *map);
+keyed_map_slot *keyed_map_probe(const keyed_map *map, const void *key, uint64_t hash);
+void keyed_map_put_slot(keyed_map *map, keyed_map_slot *slot, uint64_t hash, const void *key, void *value);
+
+// ---- ptr_map ----
+
+typedef void *(*ptr_map_alloc_fn)(void *user, uint64_t size);
+typedef void (*ptr_map_release_fn)(void *table);
+
+struct ptr_map_entry {
+    uint64_t hash;
+    const void *key;     // null: empty; HASH_TOMBSTONE: removed
+    void *value;
+    int32_t newer;
+    int32_t older;
+};
+
+struct ptr_map {
+    void *user;
+    uint16_t live;
+    uint8_t inline_mode;
+    ptr_map_alloc_fn alloc;
+    ptr_map_release_fn release;
+    // inline mode
+    const void *inline_key;
+    void *inline_value;
+    // table mode
+    uint32_t used;
+    uint32_t mask;
+    uint32_t log2_size;
+    ptr_map_entry *table;
+    int32_t oldest;
+    int32_t newest;
+};
+
+struct ptr_map_iter {
+    const ptr_map *map;
+    int32_t next;        // table index, or 0 for a pending inline entry; -1 at the end
+};
+
+// Allocation callback for maps drawing on a pool's table category.
+void *ptr_map_pool_alloc(void *pool, uint64_t size);
+
+void ptr_map_init(ptr_map *map, void *user, ptr_map_alloc_fn alloc, ptr_map_release_fn release);
+int32_t ptr_map_find(const ptr_map *map, const void *key, void **value);
+int32_t ptr_map_contains(const ptr_map *map, const void *key);
+int32_t ptr_map_insert(ptr_map *map, const void *key, void *value);
+int32_t ptr_map_remove(ptr_map *map, const void *key);
+void ptr_map_clear(ptr_map *map);
+void ptr_map_release_table(ptr_map *map);
+void ptr_map_iter_init(ptr_map_iter *iter, const ptr_map *map);
+const void *ptr_map_iter_next(ptr_map_iter *iter, void **value);
+void ptr_map_iter_init_reverse(ptr_map_iter *iter, const ptr_map *map);
+const void *ptr_map_iter_prev(ptr_map_iter *iter, void **value);
+uint64_t ptr_map_hash(const ptr_map *map, const void *key);
+ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash);
+void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t hash, const void *key, void *value);
+
+// ---- ptr_set ----
+
+struct ptr_set {
+    ptr_map map;
+};
+
+struct ptr_set_iter {
+    ptr_map_iter inner;
+};
+
+void ptr_set_init(ptr_set *set, mem_pool *pool);
+ptr_set *ptr_set_new(mem_pool *pool);
+int32_t ptr_set_contains(const ptr_set *set, const void *item);
+int32_t ptr_set_insert(ptr_set *set, const void *item);
+int32_t ptr_set_remove(ptr_set *set, const void *item);
+void ptr_set_clear(ptr_set *set);
+uint16_t ptr_set_size(const ptr_set *set);
+void ptr_set_iter_init(ptr_set_iter *iter, const ptr_set *set);
+const void *ptr_set_iter_next(ptr_set_iter *iter);
+void ptr_set_iter_init_reverse(ptr_set_iter *iter, const ptr_set *set);
+const void *ptr_set_iter_prev(ptr_set_iter *iter);
+int32_t ptr_set_insert_all(ptr_set *set, const ptr_set *other);
+void ptr_set_remove_all(ptr_set *set, const ptr_set *other);
+int32_t ptr_set_is_subset(const ptr_set *a, const ptr_set *b);
+int32_t ptr_set_equal(const ptr_set *a, const ptr_set *b);

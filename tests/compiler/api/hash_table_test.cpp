@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestHeap.h"
+#include "api/hash_table.h"
+
+using vornoc_test::TestHeap;
+using vornoc_test::TestRoot;
+
+namespace {
+
+class HashTables : public ::testing::Test, protected TestRoot {
+protected:
+    mem_pool pool;
+    void SetUp() override { ASSERT_EQ(1, pool_init(&pool, 0, &root)); }
+    void TearDown() override { pool_release(&pool); }
+};
+
+TEST(CountedStrings, CompareOrdersBySignedBytesThenLength)
+{
+    struct Row {
+        const char *a;
+        const char *b;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {"abc", "abc", 0}, {"abc", "abd", -1}, {"abd", "abc", 1}, {"ab", "abc", -1},
+        {"abc", "ab", 1},  {"", "", 0},        {"\x80", "a", -1}, // signed: 0x80 is negative
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.a) + " vs " + r.b);
+        EXPECT_EQ(r.expected, str_compare_counted(r.a, (int32_t)strlen(r.a), r.b, (int32_t)strlen(r.b)));
+    }
+    EXPECT_EQ(-1, str_compare_prefix("ab", 2, "abc", 3));
+    EXPECT_EQ(-1, str_compare_prefix("abc", -1, "a", 1));
+    EXPECT_EQ(0, str_compare_prefix("abcdef", 6, "abc", 3));
+}
+
+TEST(CountedStrings, DictHashFollowsTheRecurrence)
+{
+    EXPECT_EQ(1337u, dict_hash("anything", 0));
+    EXPECT_EQ((1337u * 5 + 'a') * 5 + 'b', dict_hash("ab", 2));
+    // Bytes are sign-extended, then taken as unsigned 32-bit numbers.
+    EXPECT_EQ(1337u * 5 + 0xFFFFFFFFull, dict_hash("\xff", 1));
+}
+
+TEST_F(HashTables, PoolStringCopies)
+{
+    char *d = pool_strndup(&pool, "hello", 3);
+    ASSERT_NE(nullptr, d);
+    EXPECT_STREQ("hel", d);
+    EXPECT_STREQ("<null>", pool_strndup(&pool, nullptr, 4));
+    str_ref r = pool_counted_strncpy(&pool, "ab", 5);
+    ASSERT_EQ(5u, r.length);
+    EXPECT_EQ(0, memcmp(r.text, "ab\0\0\0", 5));
+    str_ref c;
+    ASSERT_EQ(1, pool_counted_concat(&pool, "xyz", 2, "pre_", &c));
+    EXPECT_EQ(6u, c.length);
+    EXPECT_STREQ("pre_xy", c.text);
+}
+
+TEST_F(HashTables, DictGrowsAtTwentiethKeyAndKeepsEntries)
+{
+    string_dict dict;
+    ASSERT_EQ(1, dict_init(&dict, &pool));
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.push_back("key" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(1, dict_insert(&dict, keys[i].data(), (int32_t)keys[i].size(), &keys[i]));
+        if (i + 1 < 20)
+            ASSERT_EQ(31u, dict.mask) << "after key " << i + 1;
+        else if (i + 1 == 20)
+            EXPECT_EQ(63u, dict.mask);
+    }
+    EXPECT_EQ(40, dict_count(&dict));
+    for (int i = 0; i < 40; ++i) {
+        std::string copy = keys[i]; // another address, same text
+        EXPECT_EQ(&keys[i], dict_find(&dict, copy.data(), (int32_t)copy.size())) << keys[i];
+    }
+    EXPECT_EQ(nullptr, dict_find(&dict, "key40", 5));
+
+    // Iteration visits every live key once.
+    dict_iter it;
+    dict_iter_init(&it, &dict);
+    int seen = 0;
+    void *value;
+    for (str_ref k = dict_iter_next(&it, &value); k.text; k = dict_iter_next(&it, &value)) {
+        EXPECT_EQ(*(std::string *)value, std::string(k.text, k.length));
+        ++seen;
+    }
+    EXPECT_EQ(40, seen);
+    EXPECT_EQ(nullptr, value);
+}
+
+TEST_F(HashTables, DictSameTextIsSameKeyAndTombstoneIsReused)
+{
+    string_dict *dict = dict_new(&pool);
+    ASSERT_NE(nullptr, dict);
+    char a[] = "ab";
+    char b[] = "ab";
+    int one = 1, two = 2;
+    ASSERT_EQ(1, dict_insert(dict, a, 2, &one));
+    ASSERT_EQ(1, dict_insert(dict, b, 2, &two));
+    EXPECT_EQ(1, dict_count(dict));
+    EXPECT_EQ(&two, dict_find(dict, a, 2));
+
+    int32_t used = dict->used;
+    ASSERT_EQ(1, dict_remove(dict, "ab", 2));
+    EXPECT_EQ(0, dict_remove(dict, "ab", 2));
+    EXPECT_FALSE(dict_contains(dict, "ab", 2));
+    EXPECT_EQ(used, dict->used) << "a tombstone still counts as used";
+    ASSERT_EQ(1, dict_insert(dict, a, 2, &one));
+    EXPECT_EQ(used, dict->used) << "re-insertion reuses the tombstone";
+    EXPECT_EQ(1, dict_count(dict));
+    EXPECT_EQ(&one, dict_find(dict, "ab", 2));
+}
+
+TEST_F(HashTables, DictFailedGrowthKeepsEntryInOldTable)
+{
+    mem_pool small;
+    ASSERT_EQ(1, pool_init(&small, 1024, &root));
+    string_dict dict;
+    ASSERT_EQ(1, dict_init(&dict, &small));
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i)
+        keys.push_back("k" + std::to_string(i));
+    for (int i = 0; i < 19; ++i)
+        ASSERT_EQ(1, dict_insert(&dict, keys[i].data(), (int32_t)keys[i].size(), nullptr));
+    TestHeap::failNow();
+    EXPECT_EQ(0, dict_insert(&dict, keys[19].data(), (int32_t)keys[19].size(), &keys[19]));
+    EXPECT_EQ(31u, dict.mask);
+    EXPECT_EQ(&keys[19], dict_find(&dict, keys[19].data(), (int32_t)keys[19].size()));
+    // Filling the old table entirely never crashes: the surplus is refused.
+    for (int i = 20; i < 40; ++i)
+        dict_insert(&dict, keys[i].data(), (int32_t)keys[i].size(), nullptr);
+    EXPECT_EQ(32, dict_count(&dict));
+    pool_release(&small);
+}
+
+uint64_t collide_hash(const void *)
+{
+    return 7; // every key collides
+}
+
+int32_t int_equal(const void *a, const void *b)
+{
+    return *(const int *)a == *(const int *)b;
+}
+
+TEST_F(HashTables, KeyedMapUsesCallbacksThroughCollisions)
+{
+    keyed_map map;
+    ASSERT_EQ(1, keyed_map_init(&map, &pool, int_equal, collide_hash));
+    static int keys[30];
+    for (int i = 0; i < 30; ++i) {
+        keys[i] = i * 3;
+        ASSERT_EQ(1, keyed_map_insert(&map, &keys[i], &keys[i]));
+    }
+    EXPECT_EQ(63u, map.mask);
+    int probe = 27;
+    EXPECT_EQ(&keys[9], keyed_map_find(&map, &probe));
+    EXPECT_EQ(1, keyed_map_remove(&map, &probe));
+    EXPECT_EQ(nullptr, keyed_map_find(&map, &probe));
+    probe = 28;
+    EXPECT_EQ(nullptr, keyed_map_find(&map, &probe));
+    EXPECT_EQ(29, keyed_map_count(&map));
+    probe = 3;
+    EXPECT_TRUE(keyed_map_contains(&map, &probe));
+    keyed_map_clear(&map);
+    EXPECT_EQ(0, keyed_map_count(&map));
+    EXPECT_FALSE(keyed_map_contains(&map, &probe));
+}
+
+std::vector<const void *> keysInOrder(const ptr_map &map)
+{
+    std::vector<const void *> out;
+    ptr_map_iter it;
+    ptr_map_iter_init(&it, &map);
+    while (const void *k = ptr_map_iter_next(&it, nullptr))
+        out.push_back(k);
+    return out;
+}
+
+TEST_F(HashTables, PtrMapGrowthPointsAndInsertionOrder)
+{
+    ptr_map map;
+    ptr_map_init(&map, &pool, ptr_map_pool_alloc, nullptr);
+    static char items[200];
+    std::vector<const void *> expected;
+
+    ASSERT_EQ(1, ptr_map_insert(&map, &items[0], &items[100]));
+    EXPECT_EQ(1, map.inline_mode);
+    EXPECT_EQ(nullptr, map.table) << "one key needs no table";
+    ASSERT_EQ(1, ptr_map_insert(&map, &items[1], &items[101]));
+    EXPECT_EQ(0, map.inline_mode);
+    EXPECT_EQ(31u, map.mask);
+    for (int i = 2; i < 16; ++i)
+        ASSERT_EQ(1, ptr_map_insert(&map, &items[i], &items[100 + i]));
+    EXPECT_EQ(31u, map.mask);
+    ASSERT_EQ(1, ptr_map_insert(&map, &items[16], &items[116]));
+    EXPECT_EQ(63u, map.mask) << "the 17th key doubles the table";
+    for (int i = 0; i < 17; ++i)
+        expected.push_back(&items[i]);
+    EXPECT_EQ(expected, keysInOrder(map));
+
+    // Remove a few (tombstones), re-insert one existing key, grow again.
+    ASSERT_EQ(1, ptr_map_remove(&map, &items[3]));
+    ASSERT_EQ(1, ptr_map_remove(&map, &items[0]));
+    ASSERT_EQ(1, ptr_map_remove(&map, &items[16]));
+    EXPECT_EQ(0, ptr_map_remove(&map, &items[16]));
+    expected.erase(std::remove(expected.begin(), expected.end(), (const void *)&items[3]), expected.end());
+    expected.erase(expected.begin());
+    expected.pop_back();
+    ASSERT_EQ(1, ptr_map_insert(&map, &items[5], &items[150]));
+    for (int i = 20; i < 60; ++i) {
+        ASSERT_EQ(1, ptr_map_insert(&map, &items[i], &items[100 + i]));
+        expected.push_back(&items[i]);
+    }
+    EXPECT_EQ(127u, map.mask);
+    EXPECT_EQ(expected, keysInOrder(map));
+    EXPECT_EQ(expected.size(), map.live);
+
+    void *value = &items[0];
+    EXPECT_EQ(1, ptr_map_find(&map, &items[5], &value));
+    EXPECT_EQ(&items[150], value) << "re-insertion replaces the value in place";
+    EXPECT_EQ(0, ptr_map_find(&map, &items[3], &value));
+    EXPECT_EQ(nullptr, value);
+
+    // Reverse iteration gives the newest first.
+    std::vector<const void *> reversed;
+    ptr_map_iter it;
+    ptr_map_iter_init_reverse(&it, &map);
+    while (const void *k = ptr_map_iter_prev(&it, nullptr))
+        reversed.push_back(k);
+    std::reverse(reversed.begin(), reversed.end());
+    EXPECT_EQ(expected, reversed);
+}
+
+TEST_F(HashTables, PtrMapRemovingDuringIterationIsSafe)
+{
+    ptr_map map;
+    ptr_map_init(&map, &pool, ptr_map_pool_alloc, nullptr);
+    static char items[10];
+    for (char &c : items)
+        ASSERT_EQ(1, ptr_map_insert(&map, &c, nullptr));
+    ptr_map_iter it;
+    ptr_map_iter_init(&it, &map);
+    int visited = 0;
+    while (const void *k = ptr_map_iter_next(&it, nullptr)) {
+        ++visited;
+        ASSERT_EQ(1, ptr_map_remove(&map, k));
+    }
+    EXPECT_EQ(10, visited);
+    EXPECT_EQ(0, map.live);
+    ptr_map_clear(&map);
+    EXPECT_TRUE(keysInOrder(map).empty());
+}
+
+int g_released = 0;
+void count_release(void *)
+{
+    ++g_released;
+}
+
+void *fail_alloc(void *, uint64_t)
+{
+    return nullptr;
+}
+
+TEST_F(HashTables, PtrMapAllocationFailureStoresNothing)
+{
+    ptr_map map;
+    ptr_map_init(&map, nullptr, fail_alloc, nullptr);
+    static char a, b;
+    ASSERT_EQ(1, ptr_map_insert(&map, &a, &b));
+    EXPECT_EQ(0, ptr_map_insert(&map, &b, &a));
+    EXPECT_EQ(1, map.live);
+    EXPECT_TRUE(ptr_map_contains(&map, &a));
+    EXPECT_FALSE(ptr_map_contains(&map, &b));
+}
+
+TEST_F(HashTables, PtrMapHandsOldTablesToReleaseCallback)
+{
+    ptr_map map;
+    ptr_map_init(&map, &pool, ptr_map_pool_alloc, count_release);
+    g_released = 0;
+    static char items[40];
+    for (char &c : items)
+        ASSERT_EQ(1, ptr_map_insert(&map, &c, nullptr));
+    EXPECT_EQ(2, g_released) << "32 -> 64 -> 128";
+    ptr_map_release_table(&map);
+    EXPECT_EQ(3, g_released);
+    EXPECT_EQ(0, map.live);
+}
+
+TEST_F(HashTables, PtrSetOperations)
+{
+    ptr_set *a = ptr_set_new(&pool);
+    ptr_set *b = ptr_set_new(&pool);
+    ASSERT_TRUE(a && b);
+    static char items[8];
+    EXPECT_EQ(1, ptr_set_is_subset(a, b)) << "empty set";
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(1, ptr_set_insert(a, &items[i]));
+    for (int i = 7; i >= 0; --i)
+        ASSERT_EQ(1, ptr_set_insert(b, &items[i]));
+    EXPECT_EQ(1, ptr_set_is_subset(a, b));
+    EXPECT_EQ(0, ptr_set_is_subset(b, a));
+    EXPECT_EQ(0, ptr_set_equal(a, b));
+    ASSERT_EQ(1, ptr_set_insert_all(a, b));
+    EXPECT_EQ(8, ptr_set_size(a));
+    EXPECT_EQ(1, ptr_set_equal(a, b));
+    // Order: a's own three, then b's in b's insertion order.
+    std::vector<const void *> order;
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, a);
+    while (const void *p = ptr_set_iter_next(&it))
+        order.push_back(p);
+    std::vector<const void *> expected = {&items[0], &items[1], &items[2], &items[7],
+                                          &items[6], &items[5], &items[4], &items[3]};
+    EXPECT_EQ(expected, order);
+    ptr_set_remove_all(a, b);
+    EXPECT_EQ(0, ptr_set_size(a));
+}
+
+} // namespace
