@@ -83,6 +83,8 @@ TEST_F(PriorityQueue, RemovingFromTheMiddleKeepsHeapOrder)
     ASSERT_EQ(&items[3], q.entries[3].item);
     EXPECT_EQ(&items[3], pqueue_remove(&q, &items[3]));
     // 7 moved into the slot below 5 and must have risen above it.
+    for (uint32_t i = 1; i < pqueue_size(&q); ++i)
+        EXPECT_GE(q.entries[(i - 1) / 2].priority, q.entries[i].priority) << "entry " << i;
     std::vector<int> popped;
     while (pqueue_size(&q)) {
         void *top = pqueue_pop(&q);
