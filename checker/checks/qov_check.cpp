@@ -1,0 +1,49 @@
+#include "checker/checks/qov_check.h"
+
+#include <iostream>
+
+#include "checker/checks/ostream_holder.h"
+#include "checker/checks/utils.h"
+#include "emulator/egl/TestResultKey.h"
+#include "platform/Shared.h"
+#include "platform/SharedLibrary.h"
+
+namespace check {
+
+QovCheck::QovCheck(bool captureOutput)
+    : checkResults(std::make_shared<CheckResults>("qov")), captureOutput(captureOutput)
+{
+}
+
+void QovCheck::execute(const std::string& root)
+{
+    OstreamHolder out(&std::cout);
+    OstreamHolder err(&std::cerr);
+    if (!captureOutput) {
+        out.release();
+        err.release();
+    }
+
+    std::string loadError;
+    platform::SharedLibrary library(shared::getPlatformLibraryName(LIBVORNEMULATOR_NAME), &loadError);
+    if (!library.isValid()) {
+        checkResults->addResult(CheckResults::ERROR, loadError, setLibraryPathMessage(root));
+        return;
+    }
+    std::string lookupError;
+    void* address = library.getPointer("vorn_emulator__get_vorn_shader_compiler_name", &lookupError);
+    if (getErrorAndWriteToResults(checkResults, lookupError,
+                                  "This probably means an unsupported version of the emulator was loaded."))
+        return;
+    if (!address)
+        return;
+    auto getName = reinterpret_cast<vorn_emulator::GetShaderCompilerNameFunction>(address);
+    const char* name = getName();
+    if (!name)
+        checkResults->addResult(CheckResults::ERROR, "No Vorn shader compiler found",
+                                "Try setting VORN_EMULATOR_COMPILER_MANAGER_PATH");
+    else
+        checkResults->addResult(CheckResults::INFO, "Shader compiler found: " + std::string(name), "");
+}
+
+} // namespace check
