@@ -13,7 +13,7 @@ PACKAGES=(
   libmpfr-dev glslang-tools libxml2-utils w3c-sgml-lib
 )
 if [ "${VORN_WITH_TEST_MATERIAL:-0}" = 1 ]; then
-  PACKAGES+=(piglit)
+  PACKAGES+=(piglit chromium)
 fi
 
 missing=()
