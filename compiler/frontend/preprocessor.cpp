@@ -495,10 +495,15 @@ int pp_expand_macro(preprocessor* pp, macro_def* m, const pp_token* invocation,
   }
   // One hide set serves every body token of this expansion: it is only
   // read afterwards, and argument tokens that need more get their own.
-  string_dict* hide = dict_new(pp->scratch);
-  if (!hide) return oom(pp);
-  if (!dict_insert(hide, m->name, m->name_length, m) || !pp_hide_set_union(pp, hide, invocation->hide))
-    return oom(pp);
+  string_dict* hide = m->hide;
+  if (!hide || m->hide_from != invocation->hide) {
+    hide = dict_new(pp->scratch);
+    if (!hide) return oom(pp);
+    if (!dict_insert(hide, m->name, m->name_length, m) || !pp_hide_set_union(pp, hide, invocation->hide))
+      return oom(pp);
+    m->hide = hide;
+    m->hide_from = invocation->hide;
+  }
   if (!m->params) {
     uint32_t produced = 0;
     for (macro_token* b = m->body; b; b = b->next) {

@@ -17,7 +17,7 @@ struct extension_state;
 // recursion or memory growth.
 enum : uint32_t {
   PP_MAX_EXPANSION_DEPTH = 256,         // nested argument pre-expansions
-  PP_MAX_EXPANDED_TOKENS = 1u << 20     // tokens produced by expansions
+  PP_MAX_EXPANDED_TOKENS = 1u << 19     // tokens produced by expansions
 };
 
 struct pp_token {
@@ -46,6 +46,11 @@ struct macro_def {
   macro_token* body;
   macro_token* params;  // null for an object-like macro
   uint32_t predefined;
+  // The hide set of the last expansion and the invocation hide set it was
+  // made from: tokens of one expansion share their hide set, so repeated
+  // invocations reuse it instead of copying it again.
+  const string_dict* hide_from;
+  string_dict* hide;
 };
 
 struct pp_if_frame {
