@@ -1,0 +1,1 @@
+unsigned int glGetError(void) { return 0x778; }
