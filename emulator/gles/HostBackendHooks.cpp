@@ -1,0 +1,39 @@
+#include "gles/HostBackendHooks.h"
+
+namespace gles {
+
+namespace {
+ContextLifecycleHandlers& handlers()
+{
+    static ContextLifecycleHandlers registered;
+    return registered;
+}
+} // namespace
+
+void setContextLifecycleHandlers(const ContextLifecycleHandlers& newHandlers) { handlers() = newHandlers; }
+
+void hostBackendContextCreated(IGlesContext& context)
+{
+    if (handlers().onContextCreated) {
+        handlers().onContextCreated(context);
+    }
+    if (handlers().commitChanges) {
+        handlers().commitChanges(context);
+    }
+}
+
+void hostBackendContextDeleted(IGlesContext& context)
+{
+    if (handlers().onContextDeleted) {
+        handlers().onContextDeleted(context);
+    }
+}
+
+void eglImageContextReleased(IGlesContext& context)
+{
+    if (handlers().externalDeinit) {
+        handlers().externalDeinit(context);
+    }
+}
+
+} // namespace gles

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace gles {
+
+class IGlesContext;
+
+// What the context tells the host texture backend and the EGL-image support
+// about its life. Those services register their handlers here; until they
+// do, the calls do nothing.
+struct ContextLifecycleHandlers {
+    // After the first make-current: register the context, then push its
+    // pending texture state.
+    void (*onContextCreated)(IGlesContext& context) = nullptr;
+    void (*commitChanges)(IGlesContext& context) = nullptr;
+    // First thing in the context's release.
+    void (*onContextDeleted)(IGlesContext& context) = nullptr;
+    // Last thing in the context's release: what the EGL-image support made
+    // for the context (it reads the EGL-image default texture).
+    void (*externalDeinit)(IGlesContext& context) = nullptr;
+};
+
+void setContextLifecycleHandlers(const ContextLifecycleHandlers& handlers);
+
+void hostBackendContextCreated(IGlesContext& context);
+void hostBackendContextDeleted(IGlesContext& context);
+void eglImageContextReleased(IGlesContext& context);
+
+} // namespace gles
