@@ -280,6 +280,7 @@ int literal_scan_digits(mem_pool* scratch, const char* text, uint32_t length, in
       int minus = 0;
       if (i < length && (text[i] == '+' || text[i] == '-')) minus = text[i++] == '-';
       int32_t value = 0;
+      if (i == length || text[i] < '0' || text[i] > '9') return 0;  // "5e" and "5e+" are no numbers
       for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
         if (value < 325) value = value * 10 + (text[i] - '0');
       }
@@ -341,9 +342,14 @@ int float_literal_to_double(mem_pool* scratch, const char* text, uint32_t length
     if (!t || !bignum_mul(scratch, t, m, p)) return 0;
     m = t;
   } else if (e10 < 0) {
+    // Scale so that the quotient has 56 or 57 bits: the numerator up, or
+    // the divisor up when the mantissa is much longer than 10^|E|.
     int32_t s = int32_t(bignum_bit_length(p)) - int32_t(bignum_bit_length(m)) + 56;
-    if (s < 0) s = 0;
-    if (!bignum_shl(scratch, m, uint32_t(s))) return 0;
+    if (s >= 0) {
+      if (!bignum_shl(scratch, m, uint32_t(s))) return 0;
+    } else if (!bignum_shl(scratch, p, uint32_t(-s))) {
+      return 0;
+    }
     uint64_t q = 0;
     if (!bignum_divide_u64(scratch, m, p, &q)) return 0;
     sticky = !bignum_is_zero(m);
