@@ -246,8 +246,6 @@ int parseHostVersion(const std::string& versionText)
     int major = 0, minor = 0;
     char separator = 0;
     stream >> major >> separator >> minor;
-    if (!stream && major == INT_MAX)
-        major = 0;
     // Computed wide so that an absurd version string cannot overflow.
     long long version = static_cast<long long>(major) * 100 + static_cast<long long>(minor) * 10;
     if (version < 0)
