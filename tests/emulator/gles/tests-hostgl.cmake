@@ -36,3 +36,9 @@ target_compile_definitions(emulator_hostgl_loading_tests PRIVATE
   VORN_HOSTGL_PROBE="$<TARGET_FILE:vorn_hostgl_probe>"
   VORN_FAKE_GL_DIR="${CMAKE_CURRENT_BINARY_DIR}/fakegl"
   VORN_FAKE_GL_FORWARDING_DIR="${CMAKE_CURRENT_BINARY_DIR}/fakegl-forwarding")
+
+vorn_add_gtest(emulator_hostgl_driver_tests DISPLAY
+  SOURCES ${hostgl_dir}/RealDriverTest.cpp
+  LIBS vorn_emulator_core)
+target_compile_definitions(emulator_hostgl_driver_tests PRIVATE
+  VORN_GL_DESKTOP_LIST="${PROJECT_SOURCE_DIR}/emulator/gen/lists/gl_desktop.list")
