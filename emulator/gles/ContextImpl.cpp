@@ -58,7 +58,15 @@ GlesApiFactory& apiFactory()
     return factory;
 }
 
+NativeInterfaceSource& nativeSource()
+{
+    static NativeInterfaceSource source = nullptr;
+    return source;
+}
+
 } // namespace
+
+void setNativeInterfaceSource(NativeInterfaceSource source) { nativeSource() = source; }
 
 void setGlesApiFactory(GlesApiFactory factory) { apiFactory() = factory; }
 GlesApiFactory getGlesApiFactory() { return apiFactory(); }
@@ -284,7 +292,9 @@ void ContextImpl::doOnMakeCurrent()
 void ContextImpl::initializeGLFunctionProxy()
 {
     const int level = TYPE_TO_GL_TARGET_LEVEL.at(m_type);
-    m_glProxy = std::make_shared<GLErrorProxy>(GLES30Imports::getNativeLibraryHandle(), *m_errorStack);
+    std::shared_ptr<GLApiInterface> native =
+        nativeSource() ? nativeSource()() : GLES30Imports::getNativeLibraryHandle();
+    m_glProxy = std::make_shared<GLErrorProxy>(native, *m_errorStack);
 
     if (!m_glProxy->hasVersion(level)) {
         std::printf("\n");

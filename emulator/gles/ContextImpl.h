@@ -15,6 +15,12 @@ namespace gles {
 
 class ImplementationDependentValues;
 
+// Where contexts get the desktop interface that their error proxy wraps: the
+// process's desktop library unless a test puts a recording interface there.
+using NativeInterfaceSource = std::shared_ptr<GLApiInterface> (*)();
+// nullptr restores the desktop library.
+void setNativeInterfaceSource(NativeInterfaceSource source);
+
 // The OpenGL ES context: one per EGL context.
 class ContextImpl : public virtual IGlesContext {
 public:

@@ -2,3 +2,7 @@
 vorn_add_gtest(gles_context_state_blocks_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ContextStateBlocksTest.cpp
   LIBS vorn_emulator_core)
+vorn_add_gtest(gles_context_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/context/FirstMakeCurrentTest.cpp
+  LIBS vorn_emulator_core vorn_gl_recording)
