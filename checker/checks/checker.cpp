@@ -74,8 +74,10 @@ Checker::Checker(const std::set<Check>& selected)
 {
     checks.reserve(selected.size());
     for (const auto& [id, factory] : checkMap) {
-        if (selected.count(id))
-            checks.emplace_back(factory());
+        if (selected.count(id)) {
+            std::unique_ptr<ISingleCheck> made(factory());
+            checks.push_back(std::move(made));
+        }
     }
 }
 
