@@ -1,0 +1,194 @@
+#include "gles/IShaderObject.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostTextLoader.h"
+
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace gles {
+
+class ShaderObject : public virtual IShaderObject {
+public:
+    ShaderObject(GLuint name, GLenum type) : m_name(name), m_type(type) {}
+
+    GLuint getGlesId() const override { return m_name; }
+    GLenum getType() const override { return m_type; }
+    bool isAcceptedByVornOfflineShaderCompiler() const override { return m_accepted; }
+    bool isWasCompiled() const override { return m_wasCompiled; }
+    bool isDeleted() const override { return m_deleted; }
+    GLboolean isCompileStatus() const override { return m_compileStatus; }
+    GLboolean isDeleteStatus() const override { return m_deleteStatus; }
+    const std::string& getShaderInfoLogFromGl() const override { return m_logFromGl; }
+    const std::string& getShaderInfoLogFromVornOsc() const override { return m_logFromCompiler; }
+    const std::string& getShaderSourceForGl() const override { return m_sourceForGl; }
+    const std::string& getShaderSourceFromGles() const override { return m_sourceFromGles; }
+    void setAcceptedByVornOfflineShaderCompiler(bool accepted) override { m_accepted = accepted; }
+    void setCompileStatus(GLboolean status) override { m_compileStatus = status; }
+    void setDeleted(bool deleted) override { m_deleted = deleted; }
+    void setDeleteStatus(GLboolean status) override { m_deleteStatus = status; }
+    void setShaderInfoLogFromGl(const std::string& log) override { m_logFromGl = log; }
+    void setShaderInfoLogFromVornOsc(const std::string& log) override { m_logFromCompiler = log; }
+    void setShaderSourceForGl(const std::string& source) override { m_sourceForGl = source; }
+    void setShaderSourceFromGles(const std::string& source) override { m_sourceFromGles = source; }
+    void setWasCompiled(bool compiled) override { m_wasCompiled = compiled; }
+    Variable::Precision findVariablePrecisionQualifier(VariableKind kind, const std::string& name) const override;
+
+    void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
+    const std::string& getLabel() const override { return m_label; }
+
+private:
+    GLuint m_name;
+    GLenum m_type;
+    bool m_wasCompiled = false;
+    bool m_deleted = false;
+    bool m_accepted = false;
+    GLboolean m_compileStatus = GL_FALSE;
+    GLboolean m_deleteStatus = GL_FALSE;
+    std::string m_logFromGl;
+    std::string m_logFromCompiler;
+    std::string m_sourceForGl;
+    std::string m_sourceFromGles;
+    std::string m_label;
+};
+
+std::shared_ptr<IShaderObject> IShaderObject::create(GLuint name, GLenum type)
+{
+    return std::make_shared<ShaderObject>(name, type);
+}
+
+std::string IShaderObject::loadShaderInfoLog(IGlesContext& context, GLuint shader, GLint* length)
+{
+    static const HostTextQuery query = {&GLApiInterface::glGetShaderiv, GL_INFO_LOG_LENGTH,
+                                        &GLApiInterface::glGetShaderInfoLog};
+    return loadHostText(context, query, shader, length);
+}
+
+std::string IShaderObject::loadShaderSource(IGlesContext& context, GLuint shader, GLint* length)
+{
+    static const HostTextQuery query = {&GLApiInterface::glGetShaderiv, GL_SHADER_SOURCE_LENGTH,
+                                        &GLApiInterface::glGetShaderSource};
+    return loadHostText(context, query, shader, length);
+}
+
+namespace {
+
+using PrecisionTable = std::map<std::string, Variable::Precision>;
+
+void addRows(PrecisionTable& table, std::initializer_list<const char*> words, Variable::Precision precision)
+{
+    for (const char* word : words) {
+        table[word] = precision;
+    }
+}
+
+// The defaults a shader of this type starts with.
+PrecisionTable defaultPrecisions(GLenum shaderType)
+{
+    PrecisionTable table;
+    addRows(table, {"atomic_uint"}, Variable::HIGHP);
+    addRows(table, {"sampler2D", "samplerCube"}, Variable::LOWP);
+    if (shaderType == GL_FRAGMENT_SHADER) {
+        addRows(table, {"int", "ivec2", "ivec3", "ivec4", "uint"}, Variable::MEDIUMP);
+    } else if (shaderType == GL_VERTEX_SHADER || shaderType == GL_COMPUTE_SHADER) {
+        addRows(table,
+                {"float", "vec2", "vec3", "vec4", "mat2", "mat3", "mat4", "mat2x3", "mat3x2", "mat2x4", "mat4x2",
+                 "mat3x4", "mat4x3", "int", "ivec2", "ivec3", "ivec4", "uint"},
+                Variable::HIGHP);
+    }
+    return table;
+}
+
+Variable::Precision precisionOf(const std::string& word)
+{
+    if (word == "mediump") {
+        return Variable::MEDIUMP;
+    }
+    if (word == "highp") {
+        return Variable::HIGHP;
+    }
+    if (word == "lowp") {
+        return Variable::LOWP;
+    }
+    return Variable::NO_PRECISION;
+}
+
+bool isKind(const std::string& word, IShaderObject::VariableKind kind)
+{
+    return (word == "in" && kind == IShaderObject::INPUT) || (word == "out" && kind == IShaderObject::OUTPUT);
+}
+
+// "lights[4]" names "lights" and "lights[0]"; a plain word names itself only.
+bool namesVariable(const std::string& word, const std::string& name)
+{
+    const size_t bracket = word.find('[');
+    if (bracket == std::string::npos) {
+        return word == name;
+    }
+    return word.substr(0, bracket) == name.substr(0, name.find('['));
+}
+
+std::vector<std::string> declarationWords(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    auto flush = [&]() {
+        if (!word.empty() && word != "flat" && word != "smooth") {
+            words.push_back(word == "uint" ? "int" : word);
+        }
+        word.clear();
+    };
+    for (char c : line) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
+            flush();
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return words;
+}
+
+} // namespace
+
+// Scans lines and words, not the shading language: the first line that
+// declares the name with the asked storage word decides, and only the
+// precision statements above it count.
+Variable::Precision ShaderObject::findVariablePrecisionQualifier(VariableKind kind, const std::string& name) const
+{
+    PrecisionTable table = defaultPrecisions(m_type);
+    std::string source = m_sourceFromGles;
+    for (char& c : source) {
+        if (c == ';') {
+            c = '\n';
+        }
+    }
+    std::istringstream lines(source);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("in") == std::string::npos && line.find("out") == std::string::npos
+            && line.find("precision") == std::string::npos) {
+            continue;
+        }
+        const std::vector<std::string> t = declarationWords(line);
+        const size_t n = t.size();
+        if (n == 3 && t[0] == "precision") {
+            table[t[2]] = precisionOf(t[1]);
+            continue;
+        }
+        if (n < 3 || !namesVariable(t[n - 1], name)) {
+            continue;
+        }
+        if (isKind(t[n - 3], kind)) {
+            auto row = table.find(t[n - 2]);
+            return row == table.end() ? Variable::NO_PRECISION : row->second;
+        }
+        if (n >= 4 && isKind(t[n - 4], kind)) {
+            return precisionOf(t[n - 3]);
+        }
+    }
+    return Variable::NO_PRECISION;
+}
+
+} // namespace gles

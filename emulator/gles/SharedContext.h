@@ -1,0 +1,84 @@
+#pragma once
+#include "gles/ISharedContext.h"
+#include "gles/NamePool.h"
+#include "gles/TextureObjectContainer.h"
+#include "platform/CriticalSection.h"
+
+#include <map>
+#include <memory>
+
+class GLApiInterface;
+
+namespace gles {
+
+class SharedContext : public virtual ISharedContext {
+public:
+    SharedContext();
+    ~SharedContext() override;
+
+    platform::CriticalSection& getCriticalSection() const override;
+    NamePool& getNamePool() override;
+
+    std::shared_ptr<IBufferObject> getBufferObject(GLuint name) const override;
+    std::shared_ptr<IProgramObject> getProgramObject(GLuint name) const override;
+    std::shared_ptr<IProgramPipelineObject> getProgramPipelineObject(GLuint name) const override;
+    std::shared_ptr<IRenderbufferObject> getRenderbufferObject(GLuint name) const override;
+    std::shared_ptr<IShaderObject> getShaderObject(GLuint name) const override;
+    std::shared_ptr<ISamplerObject> getSamplerObject(GLuint name) const override;
+    std::shared_ptr<ISyncObject> getSyncObject(GLsync sync) const override;
+    std::shared_ptr<ITextureObject> getTextureObject(GLuint name) override;
+    TextureObjectContainer& getTextureObjectContainer() override;
+    const TextureObjectContainer& getTextureObjectContainer() const override;
+    std::shared_ptr<const IMRTT> getTextureToMultisampledRTT(GLuint texture) const override;
+    bool hasTextureToMultisampledRTTMappings() const override;
+
+    void forEachTextureToMultisampledRTTMapping(
+        const std::function<bool(GLuint, std::shared_ptr<const IMRTT>)>& fn) const override;
+    void forEachBufferObject(const std::function<bool(GLuint, std::shared_ptr<IBufferObject>)>& fn) const override;
+    void forEachProgramObject(const std::function<bool(GLuint, std::shared_ptr<IProgramObject>)>& fn) const override;
+    void forEachProgramPipelineObject(
+        const std::function<bool(GLuint, std::shared_ptr<IProgramPipelineObject>)>& fn) const override;
+
+    void setBufferObject(GLuint name, const std::shared_ptr<IBufferObject>& buffer) override;
+    void setProgramObject(GLuint name, const std::shared_ptr<IProgramObject>& program) override;
+    void setProgramPipelineObject(GLuint name, const std::shared_ptr<IProgramPipelineObject>& pipeline) override;
+    void addRenderbufferObject(GLuint name, const std::shared_ptr<IRenderbufferObject>& renderbuffer) override;
+    void setShaderObject(GLuint name, const std::shared_ptr<IShaderObject>& shader) override;
+    void setSamplerObject(GLuint name, const std::shared_ptr<ISamplerObject>& sampler) override;
+    void setSyncObject(GLsync sync, const std::shared_ptr<ISyncObject>& syncObject) override;
+    void setTextureToMultisampledRTT(GLuint texture, const std::shared_ptr<IMRTT>& record) override;
+
+    void eraseRenderBufferObject(GLuint name) override;
+    void eraseTextureToMultisampledRTT(GLuint texture) override;
+    void eraseSyncObject(GLsync sync) override;
+    void eraseBufferObject(GLuint name) override;
+    void eraseSamplerObject(GLuint name) override;
+
+    void releaseAll(IGlesContext& context) override;
+    void releaseBufferObject(IGlesContext& context, const std::shared_ptr<IBufferObject>& buffer) override;
+    void releaseShaderObject(IGlesContext& context, const std::shared_ptr<IShaderObject>& shader) override;
+    void releaseProgramObject(IGlesContext& context, GLuint glName,
+                              const std::shared_ptr<IProgramObject>& program) override;
+    void releaseProgramPipelineObject(IGlesContext& context, GLuint name,
+                                      const std::shared_ptr<IProgramPipelineObject>& pipeline) override;
+    void releaseSyncObject(IGlesContext& context, const std::shared_ptr<ISyncObject>& sync) override;
+
+private:
+    // The interface through which host objects of this group may be deleted
+    // on the calling thread; empty when no context of the group is current.
+    std::shared_ptr<GLApiInterface> hostDeletionProxy(IGlesContext& context, const char* what, GLuint name) const;
+
+    std::map<GLuint, std::shared_ptr<IBufferObject>> m_buffers;
+    std::map<GLuint, std::shared_ptr<IProgramObject>> m_programs;
+    std::map<GLuint, std::shared_ptr<IProgramPipelineObject>> m_pipelines;
+    std::map<GLuint, std::shared_ptr<IRenderbufferObject>> m_renderbuffers;
+    std::map<GLuint, std::shared_ptr<IShaderObject>> m_shaders;
+    std::map<GLuint, std::shared_ptr<ISamplerObject>> m_samplers;
+    std::map<GLsync, std::shared_ptr<ISyncObject>> m_syncs;
+    TextureObjectContainer m_textures;
+    std::map<GLuint, std::shared_ptr<IMRTT>> m_multisampledRTT;
+    mutable platform::CriticalSection m_lock;
+    std::unique_ptr<NamePool> m_namePool;
+};
+
+} // namespace gles

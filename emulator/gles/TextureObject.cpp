@@ -1,0 +1,320 @@
+#include "gles/ITextureObject.h"
+
+#include "egl/imagekhr/IImageKHRInstance.h"
+#include "gles/IGlesContext.h"
+#include "gles/IImplementationDependentValues.h"
+#include "gles/ISamplerObject.h"
+#include "gles/ISharedContext.h"
+#include "gles/ITextureParameters.h"
+#include "gles/LoggingManager.h"
+#include "gles/NamePool.h"
+#include "gles/TextureFormatPredicates.h"
+#include "gles/khrdebug/KhrDebugLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gles {
+
+const std::array<GLenum, 6> CubeMapFaces = {
+    GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
+    GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
+};
+
+bool IsCubeMapFace(GLenum target)
+{
+    return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+}
+
+namespace {
+
+GLuint floorLog2(GLuint value)
+{
+    GLuint result = 0;
+    while (value > 1) {
+        value >>= 1;
+        ++result;
+    }
+    return result;
+}
+
+GLuint halved(GLuint size, GLuint times)
+{
+    return std::max<GLuint>(1, times >= 32 ? 0 : size >> times);
+}
+
+bool isDepthFormat(GLenum format)
+{
+    switch (format) {
+    case GL_DEPTH_COMPONENT16:
+    case GL_DEPTH_COMPONENT24:
+    case GL_DEPTH_COMPONENT32F:
+    case GL_DEPTH24_STENCIL8:
+    case GL_DEPTH32F_STENCIL8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNearestFiltering(GLenum minFilter, GLenum magFilter)
+{
+    return magFilter == GL_NEAREST && (minFilter == GL_NEAREST || minFilter == GL_NEAREST_MIPMAP_NEAREST);
+}
+
+// Levels per vector for a target, from the context's size limits.
+GLuint levelCount(GLint limit)
+{
+    // Before the limits are read they are 0; such a texture still has one level.
+    return limit < 1 ? 1 : floorLog2(static_cast<GLuint>(limit)) + 1;
+}
+
+} // namespace
+
+bool isTextureCompleteImpl(GLenum target, const MipmapLevels& levels, GLuint baseLevel, GLuint maxLevel,
+                           GLenum minFilter, GLenum magFilter, GLenum compareMode, bool immutable)
+{
+    if (baseLevel >= levels.size()) {
+        return false;
+    }
+    const MipmapProperties& base = levels[baseLevel];
+    if (!immutable) {
+        const GLuint w = base.getWidth();
+        const GLuint h = base.getHeight();
+        const GLuint d = base.getDepth();
+        if (w == 0 || h == 0 || d == 0) {
+            return false;
+        }
+        if (minFilter != GL_NEAREST && minFilter != GL_LINEAR) {
+            if (baseLevel > maxLevel) {
+                return false;
+            }
+            // An array's depth is its layer count, which no level halves.
+            const bool layered = target == GL_TEXTURE_2D_ARRAY;
+            GLuint largest = std::max(w, h);
+            if (!layered) {
+                largest = std::max(largest, d);
+            }
+            const GLuint last = std::min(baseLevel + floorLog2(largest), maxLevel);
+            for (GLuint level = baseLevel + 1; level <= last; ++level) {
+                if (level >= levels.size()) {
+                    return false;
+                }
+                const GLuint k = level - baseLevel;
+                const MipmapProperties& mip = levels[level];
+                if (mip.getWidth() != halved(w, k) || mip.getHeight() != halved(h, k)
+                    || mip.getDepth() != (layered ? d : halved(d, k))
+                    || mip.getInternalFormat() != base.getInternalFormat()) {
+                    return false;
+                }
+            }
+        }
+    }
+    if (isNearestFiltering(minFilter, magFilter)) {
+        return true;
+    }
+    const GLenum format = base.getInternalFormat();
+    if (isSizedTextureInternalFormat(format) && !isSizedTextureInternalFormatTextureFilterable(format)) {
+        return false;
+    }
+    if (isDepthFormat(format)) {
+        return compareMode != GL_NONE;
+    }
+    return true;
+}
+
+bool isCubeCompleteImpl(GLuint level, const std::array<MipmapLevels, 6>& faces)
+{
+    for (const MipmapLevels& face : faces) {
+        if (level >= face.size()) {
+            return false;
+        }
+    }
+    const MipmapProperties& first = faces[0][level];
+    if (!first.hasBeenSpecified() || first.getHeight() != first.getWidth()) {
+        return false;
+    }
+    for (size_t i = 1; i < faces.size(); ++i) {
+        const MipmapProperties& face = faces[i][level];
+        if (!face.hasBeenSpecified() || face.getHeight() != first.getHeight() || face.getWidth() != first.getHeight()
+            || face.getInternalFormat() != first.getInternalFormat()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class TextureObject : public ITextureObject {
+public:
+    TextureObject(IGlesContext& context, GLuint name, GLenum target)
+        : m_glesName(name), m_target(target), m_parameters(ITextureParameters::create())
+    {
+        context.getSharedContext()->getNamePool().get(NamePool::TEXTURE_UNIQUE_ID, 1, &m_uniqueId);
+
+        const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
+        switch (target) {
+        case GL_TEXTURE_2D:
+        case GL_TEXTURE_2D_MULTISAMPLE:
+        case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
+        case GL_TEXTURE_2D_ARRAY:
+            m_levels[0].resize(levelCount(limits.getMaxTextureSize()));
+            break;
+        case GL_TEXTURE_3D:
+            m_levels[0].resize(levelCount(limits.getMax3dTextureSize()));
+            break;
+        case GL_TEXTURE_CUBE_MAP:
+        case GL_TEXTURE_CUBE_MAP_ARRAY:
+            for (MipmapLevels& face : m_levels) {
+                face.resize(levelCount(limits.getMaxCubeMapTextureSize()));
+            }
+            break;
+        case GL_TEXTURE_BUFFER:
+        case GL_TEXTURE_EXTERNAL_OES:
+            m_levels[0].resize(1);
+            break;
+        default:
+            break;
+        }
+
+        if (target == GL_TEXTURE_EXTERNAL_OES) {
+            m_parameters->setTextureMinFilter(GL_LINEAR);
+            m_parameters->setTextureWrapS(GL_CLAMP_TO_EDGE);
+            m_parameters->setTextureWrapT(GL_CLAMP_TO_EDGE);
+        }
+    }
+
+    void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
+    const std::string& getLabel() const override { return m_label; }
+    GLuint getUniqueID() const override { return m_uniqueId; }
+    void setIsEGLImageTarget(const ImagePtr& image) override { m_image = image; }
+    const ImagePtr& getEGLImageAttachedTo() const override { return m_image; }
+
+    void clearIsEGLImageTarget(IGlesContext& context) override
+    {
+        if (m_image) {
+            m_image->detachTarget(context, *this);
+            m_image.reset();
+        }
+    }
+
+    bool cloneAndReleaseEGLImageTarget(IGlesContext& context) override
+    {
+        ImagePtr image = std::move(m_image);
+        m_image.reset();
+        if (image->clone(context, *this)) {
+            return true;
+        }
+        static const char* const message = "GLES: (%s %i) Could not clone source renderbuffer object";
+        VORN_ERROR(LOG_GLES, message, "cloneAndReleaseEGLImageTarget", __LINE__);
+        logMessageKhr(context, 0x2111, khrdebug::MEDIUM, message, "cloneAndReleaseEGLImageTarget", __LINE__);
+        return false;
+    }
+
+    GLuint getGLESid() const override { return m_glesName; }
+    ITextureParameters& getParameters() override { return *m_parameters; }
+    const ITextureParameters& getParameters() const override { return *m_parameters; }
+    GLenum getTextureTarget() const override { return m_target; }
+
+    void setImmutableAndClearAllMipMaps(GLuint levels) override
+    {
+        m_parameters->setImmutableLevels(levels);
+        for (MipmapLevels& face : m_levels) {
+            std::fill(face.begin(), face.end(), MipmapProperties());
+        }
+    }
+
+    bool isImmutable() const override { return m_parameters->isImmutableFormat(); }
+    GLuint getImmutableLevels() const override { return m_parameters->getImmutableLevels(); }
+    size_t getNumMipLevels() const override { return m_levels[0].size(); }
+
+    IMipmapProperties& getMipLevelByTarget(GLenum target, GLuint level) override
+    {
+        return m_levels[vectorOf(target)][level];
+    }
+
+    const IMipmapProperties& getMipLevelByTarget(GLenum target, GLuint level) const override
+    {
+        return m_levels[vectorOf(target)][level];
+    }
+
+    bool isTextureComplete(const std::shared_ptr<const ISamplerObject>& sampler) const override
+    {
+        const GLuint base = m_parameters->getTextureBaseLevel();
+        const GLuint max = m_parameters->getTextureMaxLevel();
+        if (base >= getNumMipLevels()) {
+            return false;
+        }
+        const GLenum minFilter = sampler ? sampler->getTextureMinFilter() : m_parameters->getTextureMinFilter();
+        const GLenum magFilter = sampler ? sampler->getTextureMagFilter() : m_parameters->getTextureMagFilter();
+        const GLenum compareMode = sampler ? sampler->getTextureCompareMode() : m_parameters->getTextureCompareMode();
+        const bool immutable = isImmutable();
+
+        // Stencil sampling needs nearest filtering of the texture itself,
+        // whatever sampler is bound.
+        if (getMipLevelByTarget(m_target, base).getFormat() == GL_STENCIL_INDEX
+            && !isNearestFiltering(m_parameters->getTextureMinFilter(), m_parameters->getTextureMagFilter())) {
+            return false;
+        }
+        if (m_target != GL_TEXTURE_CUBE_MAP) {
+            return isTextureCompleteImpl(m_target, m_levels[0], base, max, minFilter, magFilter, compareMode,
+                                         immutable);
+        }
+        for (size_t face = 0; face < CubeMapFaces.size(); ++face) {
+            if (!isTextureCompleteImpl(CubeMapFaces[face], m_levels[face], base, max, minFilter, magFilter,
+                                       compareMode, immutable)) {
+                return false;
+            }
+        }
+        return isCubeCompleteImpl(base, m_levels);
+    }
+
+    ITextureParameters& getParamsofInternalTex2DofTexExtOES() override
+    {
+        return m_image->getInternalTexture2D()->getParameters();
+    }
+
+    bool isCubeComplete() const override
+    {
+        GLuint level = m_parameters->getTextureBaseLevel();
+        if (isImmutable()) {
+            level = std::min(level, getImmutableLevels() - 1);
+        }
+        if (level >= getNumMipLevels()) {
+            return false;
+        }
+        return isCubeCompleteImpl(level, m_levels);
+    }
+
+    GLuint getMaxTextureSizeAtLevel(GLuint level) const override
+    {
+        if (m_target == GL_TEXTURE_EXTERNAL_OES) {
+            return 0;
+        }
+        return 1u << (getNumMipLevels() - 1 - level);
+    }
+
+    GLuint getNumSamples() const override { return m_samples; }
+    void setNumSamples(GLuint samples) override { m_samples = samples; }
+
+private:
+    static size_t vectorOf(GLenum target)
+    {
+        return IsCubeMapFace(target) ? target - GL_TEXTURE_CUBE_MAP_POSITIVE_X : 0;
+    }
+
+    GLuint m_uniqueId = 0;
+    ImagePtr m_image;
+    GLuint m_glesName;
+    GLenum m_target;
+    std::unique_ptr<ITextureParameters> m_parameters;
+    std::array<MipmapLevels, 6> m_levels;
+    GLuint m_samples = 0;
+    std::string m_label;
+};
+
+std::shared_ptr<ITextureObject> ITextureObject::create(IGlesContext& context, GLuint name, GLenum target)
+{
+    return std::make_shared<TextureObject>(context, name, target);
+}
+
+} // namespace gles

@@ -1,0 +1,59 @@
+#include "gles/TextureObjectContainer.h"
+
+#include "gles/ITextureObject.h"
+
+namespace gles {
+
+TextureObjectContainer::TextureObjectContainer() : m_lastName(0), m_nextHelperName(0xFFFFFFFFu) {}
+
+void TextureObjectContainer::clear()
+{
+    // Texture destructors may look at the container: let them see it empty.
+    Map doomed;
+    doomed.swap(m_textures);
+    doomed.clear();
+}
+
+std::shared_ptr<ITextureObject> TextureObjectContainer::getTextureObject(GLuint name) const
+{
+    auto it = m_textures.find(name);
+    return it == m_textures.end() ? nullptr : it->second;
+}
+
+GLuint TextureObjectContainer::getFirstUnusedTextureObjectGLESid()
+{
+    GLuint name = m_lastName + 1;
+    while (m_textures.count(name) != 0) {
+        ++name;
+    }
+    m_lastName = name;
+    return name;
+}
+
+void TextureObjectContainer::removeTextureObject(GLuint name)
+{
+    m_textures.erase(name);
+}
+
+void TextureObjectContainer::addEmptyTextureObject(GLuint name)
+{
+    m_textures.emplace(name, nullptr);
+}
+
+GLuint TextureObjectContainer::addEmptyHelperTextureObject()
+{
+    const GLuint name = m_nextHelperName--;
+    m_textures.emplace(name, nullptr);
+    return name;
+}
+
+std::shared_ptr<ITextureObject> TextureObjectContainer::addTextureObject(IGlesContext& context, GLuint name,
+                                                                         GLenum target)
+{
+    m_textures.erase(name);
+    auto texture = ITextureObject::create(context, name, target);
+    m_textures[name] = texture;
+    return texture;
+}
+
+} // namespace gles

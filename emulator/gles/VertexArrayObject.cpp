@@ -1,0 +1,162 @@
+#include "gles/IVertexArrayObject.h"
+
+#include "gles/IBufferObject.h"
+
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+namespace gles {
+
+class VertexAttributeData : public virtual IVertexAttributeData {
+public:
+    bool isEnabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    std::shared_ptr<IBufferObject> getArrayBufferObjectDescriptor() const override { return m_buffer; }
+    void setArrayBufferObjectDescriptor(const std::shared_ptr<IBufferObject>& buffer) override { m_buffer = buffer; }
+    GLuint getDivisor() const override { return m_divisor; }
+    void setDivisor(GLuint divisor) override { m_divisor = divisor; }
+    bool isInteger() const override { return m_integer; }
+    void setInteger(bool integer) override { m_integer = integer; }
+    bool isNormalized() const override { return m_normalized; }
+    void setNormalized(bool normalized) override { m_normalized = normalized; }
+    int32_t getNumberOfComponents() const override { return m_components; }
+    void setNumberOfComponents(int32_t components) override { m_components = components; }
+    const void* getOffset() const override
+    {
+        return reinterpret_cast<const void*>(static_cast<intptr_t>(m_baseOffset + m_relativeOffset));
+    }
+    void setOffset(const void* pointer) override { setBaseOffset(reinterpret_cast<intptr_t>(pointer)); }
+    int32_t getStride() const override { return m_stride; }
+    void setStride(int32_t stride) override { m_stride = stride; }
+    GLenum getType() const override { return m_type; }
+    void setType(GLenum type) override { m_type = type; }
+    int64_t getRelativeOffset() const override { return m_relativeOffset; }
+    void setRelativeOffset(int64_t offset) override { m_relativeOffset = offset; }
+    int64_t getBaseOffset() const override { return m_baseOffset; }
+    void setBaseOffset(int64_t offset) override { m_baseOffset = offset; }
+    GLuint getIndexBindingPoint() const override { return m_bindingPoint; }
+    void setIndexBindingPoint(GLuint index) override { m_bindingPoint = index; }
+
+private:
+    int32_t m_components = 4;
+    bool m_normalized = false;
+    int32_t m_stride = 0;
+    GLenum m_type = GL_FLOAT;
+    GLuint m_divisor = 0;
+    bool m_enabled = false;
+    bool m_integer = false;
+    std::shared_ptr<IBufferObject> m_buffer;
+    int64_t m_relativeOffset = 0;
+    int64_t m_baseOffset = 0;
+    GLuint m_bindingPoint = 0;
+};
+
+std::shared_ptr<IVertexAttributeData> IVertexAttributeData::create()
+{
+    return std::make_shared<VertexAttributeData>();
+}
+
+class GenericVertexAttributeData : public virtual IGenericVertexAttributeData {
+public:
+    GenericVertexAttributeData()
+    {
+        setFloat(0, 0.0f);
+        setFloat(1, 0.0f);
+        setFloat(2, 0.0f);
+        setFloat(3, 1.0f);
+    }
+
+    float getFloat(unsigned component) const override { return as<float>(component); }
+    int32_t getInt(unsigned component) const override { return as<int32_t>(component); }
+    uint32_t getUInt(unsigned component) const override { return m_words[component]; }
+    void setFloat(unsigned component, float value) override { store(component, value); }
+    void setInt(unsigned component, int32_t value) override { store(component, value); }
+    void setUInt(unsigned component, uint32_t value) override { m_words[component] = value; }
+
+private:
+    template <typename T>
+    T as(unsigned component) const
+    {
+        T value;
+        std::memcpy(&value, &m_words[component], sizeof(value));
+        return value;
+    }
+
+    template <typename T>
+    void store(unsigned component, T value)
+    {
+        std::memcpy(&m_words[component], &value, sizeof(value));
+    }
+
+    uint32_t m_words[4] = {0, 0, 0, 0};
+};
+
+std::unique_ptr<IGenericVertexAttributeData> IGenericVertexAttributeData::create()
+{
+    return std::unique_ptr<IGenericVertexAttributeData>(new GenericVertexAttributeData());
+}
+
+class VertexArrayObject : public virtual IVertexArrayObject {
+public:
+    VertexArrayObject(GLuint maxAttributes, GLuint maxBindingPoints) : m_bindingPoints(maxBindingPoints)
+    {
+        for (GLuint i = 0; i < maxAttributes; ++i) {
+            auto attribute = IVertexAttributeData::create();
+            attribute->setIndexBindingPoint(i);
+            m_attributes[i] = attribute;
+        }
+    }
+
+    void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
+    const std::string& getLabel() const override { return m_label; }
+    bool isBound() const override { return m_bound; }
+    void setBound(bool bound) override { m_bound = bound; }
+    std::shared_ptr<IBufferObject> getElementArrayBuffer() const override { return m_elementArrayBuffer; }
+    void setElementArrayBuffer(const std::shared_ptr<IBufferObject>& buffer) override { m_elementArrayBuffer = buffer; }
+
+    std::shared_ptr<IVertexAttributeData> getVertexAttributeData(GLuint index) const override
+    {
+        auto it = m_attributes.find(index);
+        return it == m_attributes.end() ? nullptr : it->second;
+    }
+
+    void setVertexAttributeData(GLuint index, const std::shared_ptr<IVertexAttributeData>& data) override
+    {
+        m_attributes.erase(index);
+        m_attributes[index] = data;
+    }
+
+    void forEachVertexAttributeData(
+        const std::function<bool(GLuint, std::shared_ptr<IVertexAttributeData>)>& fn) override
+    {
+        for (const auto& entry : m_attributes) {
+            if (!fn(entry.first, entry.second)) {
+                return;
+            }
+        }
+    }
+
+    VertexArrayBindingPoint& getIndexedBindingPoint(GLuint index) override
+    {
+        if (index >= m_bindingPoints.size()) {
+            throw std::runtime_error("Invalid binding point index used.");
+        }
+        return m_bindingPoints[index];
+    }
+
+private:
+    bool m_bound = false;
+    std::map<GLuint, std::shared_ptr<IVertexAttributeData>> m_attributes;
+    std::shared_ptr<IBufferObject> m_elementArrayBuffer;
+    std::vector<VertexArrayBindingPoint> m_bindingPoints;
+    std::string m_label;
+};
+
+std::shared_ptr<IVertexArrayObject> IVertexArrayObject::create(GLuint maxAttributes, GLuint maxBindingPoints)
+{
+    return std::make_shared<VertexArrayObject>(maxAttributes, maxBindingPoints);
+}
+
+} // namespace gles
