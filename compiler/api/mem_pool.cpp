@@ -40,7 +40,7 @@ mem_block *pool_block_new(uint64_t payload_size, mem_root *root)
 
 int32_t pool_init(mem_pool *pool, uint64_t block_size, mem_root *root)
 {
-    pool->block_size = block_size ? block_size : MEM_DEFAULT_BLOCK_SIZE;
+    pool->block_size = block_size ? block_size : (uint64_t)MEM_DEFAULT_BLOCK_SIZE;
     pool->root = root;
     pool->current = pool_block_new(pool->block_size, root);
     return pool->current != nullptr;
