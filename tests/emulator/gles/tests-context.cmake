@@ -5,4 +5,5 @@ vorn_add_gtest(gles_context_state_blocks_test
 vorn_add_gtest(gles_context_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/context/FirstMakeCurrentTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/context/ImplementationDependentValuesTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)

@@ -146,6 +146,8 @@ struct Difference {
     std::vector<uint64_t> arguments;
 };
 
+void PrintTo(const Difference& d, std::ostream* os) { *os << d.what; }
+
 std::string afterHead(const std::string& message)
 {
     const size_t close = message.find(") ");
