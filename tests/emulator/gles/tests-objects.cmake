@@ -7,4 +7,5 @@ vorn_add_gtest(gles_objects_test
     ${objects_dir}/TextureCompletenessTest.cpp
     ${objects_dir}/FramebufferCompletenessTest.cpp
     ${objects_dir}/ShaderProgramObjectsTest.cpp
+    ${objects_dir}/SmallObjectKindsTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
