@@ -40,6 +40,7 @@ public:
     ext_ = extension_state_create(&pool_, &log_, nullptr, nullptr);
     if (!ext_) return false;
     ext_->stage_kind = stage;
+    ext_->has_feature = features_;
     return lexer_init(&lx_, &pool_, &scratch_, &log_, ext_, source_.data(), &length_, 1) != 0;
   }
 
@@ -90,6 +91,7 @@ public:
   std::string source_;
   std::string prelude_;
   int32_t length_ = 0;
+  hw_feature_fn features_ = nullptr;  // a core without hardware features
 };
 
 }  // namespace vorn::test
