@@ -1,6 +1,23 @@
-# The EGL implementation over GLX and Xlib.
+# The EGL implementation over GLX and Xlib, and the checker support exports.
 target_sources(vorn_emulator_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApiContexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApiDisplays.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApiProvider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApiSurfaces.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Attribute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Config.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EGLImage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Extensions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Surface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ThreadLocalData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vorn_emulator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/Platform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformConfig.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformDisplay.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformContext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformDisplay.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformPBuffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformPixmap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformWindow.cpp)

@@ -7,3 +7,18 @@ vorn_add_gtest(egl_config_rules_test
     ${CMAKE_CURRENT_LIST_DIR}/AttributeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ConfigRulesTest.cpp
   LIBS vorn_emulator_core)
+
+vorn_add_gtest(egl_api_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/EglErrorsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EglConfigsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EglContextsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EglSurfacesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EntryFrameTest.cpp
+  LIBS vorn_emulator_core OpenGL::GLX X11::X11
+  DISPLAY)
+
+vorn_add_gtest(egl_checker_support_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/CheckerSupportTest.cpp
+  LIBS vorn_emulator_core
+  DISPLAY)
