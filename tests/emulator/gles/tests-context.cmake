@@ -4,6 +4,10 @@ vorn_add_gtest(gles_context_state_blocks_test
   LIBS vorn_emulator_core)
 vorn_add_gtest(gles_context_test
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/context/ContextLifecycleTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/context/FirstMakeCurrentTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/context/ImplementationDependentValuesTest.cpp
+  LIBS vorn_emulator_core vorn_gl_recording)
+vorn_add_gtest(gles_context_banner_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/context/BannerTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)

@@ -19,29 +19,6 @@ namespace {
 using gles::ContextType;
 using gles::test::ScriptedDriver;
 
-// The banner goes to standard output once per process. Defined first so that
-// it runs before any other test of this program has printed it.
-int twoContextsInOneProcess(void*)
-{
-    ScriptedDriver driver;
-    gles::test::DriverInstallation use(driver);
-    gles::test::UnusedEglContext egl;
-    auto first = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES20);
-    first->doOnMakeCurrent();
-    auto second = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES30);
-    second->doOnMakeCurrent();
-    return second->hasPreviouslyBeenMadeCurrent() ? 0 : 1;
-}
-
-TEST(FirstMakeCurrentBanner, IsPrintedOncePerProcess)
-{
-    std::string output;
-    ASSERT_EQ(0, vorn::test::runInChild(twoContextsInOneProcess, nullptr, &output));
-    EXPECT_NE(std::string::npos, output.find("GL renderer: [recording driver]\nGL vendor:[Vorn test vendor]\nGL "
-                                             "version: [4.3]\nGL shading language version: [4.30]\n"));
-    EXPECT_EQ(output.find("GL renderer:"), output.rfind("GL renderer:"));
-}
-
 bool isStateCheckId(khrdebug::MessageId id) { return id >= 0x2960 && id <= 0x3010; }
 
 class FirstMakeCurrent : public ::testing::Test {
