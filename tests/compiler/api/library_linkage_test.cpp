@@ -1,0 +1,75 @@
+// The shared compiler library is loaded into foreign processes: it may
+// depend on nothing but the C runtime's libraries and export nothing but
+// its vornoc_ functions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string run(const std::string &command)
+{
+    std::string out;
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST(CompilerLibrary, NeedsOnlySystemLibraries)
+{
+    const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "libpthread.so.0", "libdl.so.2", "librt.so.1",
+                                           "ld-linux-x86-64.so.2"};
+    std::string dynamic = run("readelf -d '" VORNOC_LIBRARY_PATH "' 2>&1");
+    ASSERT_NE(std::string::npos, dynamic.find("Dynamic section")) << dynamic;
+    int needed = 0;
+    for (const std::string &line : lines(dynamic)) {
+        if (line.find("(NEEDED)") == std::string::npos)
+            continue;
+        size_t open = line.find('[');
+        size_t close = line.find(']');
+        ASSERT_NE(std::string::npos, open) << line;
+        std::string name = line.substr(open + 1, close - open - 1);
+        EXPECT_TRUE(allowed.count(name)) << "unexpected dependency " << name;
+        ++needed;
+    }
+    EXPECT_GT(needed, 0);
+}
+
+TEST(CompilerLibrary, ExportsOnlyVornocFunctions)
+{
+    // Defined dynamic symbols: nm prints "address type name".
+    std::string symbols = run("nm -D --defined-only '" VORNOC_LIBRARY_PATH "' 2>&1");
+    for (const std::string &line : lines(symbols)) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        fields >> address >> type >> name;
+        if (name.empty())
+            continue;
+        EXPECT_EQ(0u, name.find("vornoc_")) << "exported: " << line;
+    }
+    // The support code is linked in, yet stays hidden.
+    std::string all = run("nm '" VORNOC_LIBRARY_PATH "' 2>&1");
+    EXPECT_NE(std::string::npos, all.find("pool_alloc_category")) << "the whole core archive is in the library";
+    EXPECT_EQ(std::string::npos, symbols.find("pool_alloc"));
+}
+
+} // namespace
