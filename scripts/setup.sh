@@ -11,6 +11,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
   libmpfr-dev glslang-tools libxml2-utils w3c-sgml-lib
+  clang-14 libclang-rt-14-dev
 )
 if [ "${VORN_WITH_TEST_MATERIAL:-0}" = 1 ]; then
   PACKAGES+=(piglit chromium)
