@@ -418,12 +418,14 @@ uint32_t literal_double_to_single_bits(uint64_t bits) {
   uint32_t drop = 29;
   if (e <= 0) {
     int64_t more = int64_t(1) - e;
-    if (more > 60) more = 60;
+    // Below half the smallest subnormal single: the significand (under
+    // 2^53) is less than half of what one dropped unit is worth.
+    if (more > 24) return sign;
     drop += uint32_t(more);
     e = 0;
   }
-  uint64_t kept = drop >= 64 ? 0 : sig >> drop;
-  uint64_t rest = drop >= 64 ? sig : sig & ((uint64_t(1) << drop) - 1);
+  uint64_t kept = sig >> drop;
+  uint64_t rest = sig & ((uint64_t(1) << drop) - 1);
   uint64_t half = uint64_t(1) << (drop - 1);
   if (rest > half || (rest == half && (kept & 1))) ++kept;
   if (e == 0) return sign | uint32_t(kept);  // a carry lands in the exponent field
