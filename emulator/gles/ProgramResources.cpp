@@ -3,6 +3,12 @@
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/IGlesContext.h"
 #include "gles/IImplementationDependentValues.h"
+#include "gles/IProgramObject.h"
+#include "gles/IShaderObject.h"
+#include "gles/ShaderSourceProcessor.h"
+
+#include <cstring>
+#include <vector>
 
 namespace gles {
 
@@ -51,6 +57,97 @@ UniformProperties::UniformProperties(GLuint index, const std::string& name, GLin
                                      GLenum samplerTextureType)
     : m_index(index), m_name(name), m_samplerTextureType(samplerTextureType), m_size(size), m_type(type)
 {
+}
+
+namespace {
+
+GLenum samplerTextureTypeOf(GLenum type)
+{
+    switch (type) {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW:
+        return GL_TEXTURE_2D;
+    case GL_SAMPLER_3D:
+        return GL_TEXTURE_3D;
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_CUBE_SHADOW:
+        return GL_TEXTURE_CUBE_MAP;
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
+        return GL_TEXTURE_2D_ARRAY;
+    default:
+        return 0;
+    }
+}
+
+bool declaresExternalSampler(const IProgramObject::ShaderPtr& shader, const std::string& name)
+{
+    return shader && IUniformProperties::findSamplerExternalOES(name, shader->getShaderSourceFromGles());
+}
+
+} // namespace
+
+std::shared_ptr<IUniformProperties> IUniformProperties::create(IGlesContext& context, const IProgramObject& program,
+                                                               GLuint index, GLint* location, int nameBufferSize)
+{
+    std::vector<char> nameBuffer(nameBufferSize > 0 ? static_cast<size_t>(nameBufferSize) : 0, '\0');
+    GLint size = 0;
+    GLenum type = 0;
+    context.getGLFunctionProxy()->glGetActiveUniform(program.getGlesId(), index,
+                                                     static_cast<GLsizei>(nameBuffer.size()), nullptr, &size, &type,
+                                                     nameBuffer.empty() ? nullptr : nameBuffer.data());
+    std::string name;
+    if (!nameBuffer.empty() && nameBuffer[0] != '\0') {
+        // The host may fill the whole buffer without a terminating zero.
+        name.assign(nameBuffer.data(), strnlen(nameBuffer.data(), nameBuffer.size()));
+    }
+    *location = context.getGLFunctionProxy()->glGetUniformLocation(program.getGlesId(), name.c_str());
+
+    const GLenum samplerTextureType = samplerTextureTypeOf(type);
+    // The host knows external samplers only as 2D ones; the ES source tells
+    // them apart, the fragment shader first.
+    if (type == GL_SAMPLER_2D
+        && (declaresExternalSampler(program.getFragmentShader(), name)
+            || declaresExternalSampler(program.getVertexShader(), name))) {
+        type = GL_SAMPLER_EXTERNAL_OES;
+    }
+    return std::make_shared<UniformProperties>(index, name, size, type, samplerTextureType);
+}
+
+bool IUniformProperties::findSamplerExternalOES(const std::string& name, const std::string& source)
+{
+    static const std::string TYPE_WORD = "samplerExternalOES";
+    const std::string text = ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(source);
+    auto whiteAt = [&](size_t position) {
+        return position >= text.size() || ShaderSourceProcessor::isWhiteSpace(text[position]);
+    };
+    size_t from = 0;
+    while (true) {
+        const size_t found = text.find(TYPE_WORD, from);
+        if (found == std::string::npos) {
+            return false;
+        }
+        size_t position = found + TYPE_WORD.size();
+        from = position;
+        if (!(found == 0 || ShaderSourceProcessor::isWhiteSpace(text[found - 1])) || !whiteAt(position)) {
+            continue;
+        }
+        while (position < text.size() && ShaderSourceProcessor::isWhiteSpace(text[position])) {
+            ++position;
+        }
+        if (text.compare(position, name.size(), name) != 0) {
+            from = position;
+            continue;
+        }
+        position += name.size();
+        while (position < text.size() && ShaderSourceProcessor::isWhiteSpace(text[position])) {
+            ++position;
+        }
+        if (position < text.size() && text[position] == ';') {
+            return true;
+        }
+        from = position;
+    }
 }
 
 class TransformFeedbackVarying : public virtual ITransformFeedbackVarying {

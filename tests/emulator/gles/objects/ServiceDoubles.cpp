@@ -1,7 +1,8 @@
-// The format predicates that other parts of the library provide to the
-// object kinds, reduced to the handful of formats these tests use.
+// The format predicates and source-text helpers that other parts of the
+// library provide to the object kinds, reduced to what these tests use.
 #include "ObjectTestContext.h"
 
+#include "gles/ShaderSourceProcessor.h"
 #include "gles/TextureFormatPredicates.h"
 
 #include <set>
@@ -42,6 +43,41 @@ const std::set<GLenum> DEPTH_RENDERABLE = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPON
 const std::set<GLenum> STENCIL_RENDERABLE = {GL_STENCIL_INDEX8, GL_DEPTH24_STENCIL8, GL_DEPTH32F_STENCIL8};
 
 } // namespace
+
+bool ShaderSourceProcessor::isWhiteSpace(char c)
+{
+    return c == ' ' || c == '\f' || c == '\t' || c == '\v';
+}
+
+// Comments go, blank runs become one blank; enough for the sources here.
+std::string ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(std::string source)
+{
+    std::string out;
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (source.compare(i, 2, "//") == 0) {
+            i = source.find('\n', i);
+            if (i == std::string::npos) {
+                break;
+            }
+        } else if (source.compare(i, 2, "/*") == 0) {
+            i = source.find("*/", i + 2);
+            if (i == std::string::npos) {
+                break;
+            }
+            i += 1;
+            continue;
+        }
+        const char c = source[i];
+        if (isWhiteSpace(c)) {
+            if (out.empty() || out.back() != ' ') {
+                out += ' ';
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 bool isSizedTextureInternalFormat(GLenum internalFormat)
 {

@@ -174,6 +174,123 @@ TEST(ProgramObject, NewProgramHasNothingAttachedAndNineInterfaces)
     EXPECT_EQ((std::vector<GLint>{4, 2}), seen);
 }
 
+struct ExternalSamplerCase {
+    const char* source;
+    const char* name;
+    bool declared;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExternalSamplerCase& c)
+{
+    return out << c.source;
+}
+
+class ExternalSamplerDeclaration : public ::testing::TestWithParam<ExternalSamplerCase> {};
+
+TEST_P(ExternalSamplerDeclaration, IsFoundOnlyInPlainDeclarations)
+{
+    const ExternalSamplerCase& c = GetParam();
+    EXPECT_EQ(c.declared, IUniformProperties::findSamplerExternalOES(c.name, c.source)) << c.source;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ExternalSamplerDeclaration,
+    ::testing::Values(ExternalSamplerCase{"uniform samplerExternalOES tex;", "tex", true},
+                      ExternalSamplerCase{"uniform samplerExternalOES\ttex ;", "tex", true},
+                      ExternalSamplerCase{"uniform samplerExternalOES tex, tex2;", "tex", false},
+                      ExternalSamplerCase{"uniform samplerExternalOES tex[2];", "tex", false},
+                      ExternalSamplerCase{"void f(samplerExternalOES tex);", "tex", false},
+                      ExternalSamplerCase{"samplerExternalOES tex;", "tex", true},
+                      ExternalSamplerCase{"precision lowp float;\nsamplerExternalOES tex;", "tex", false},
+                      ExternalSamplerCase{"uniform samplerExternalOES  texA;", "tex", false},
+                      ExternalSamplerCase{"// uniform samplerExternalOES tex;", "tex", false},
+                      ExternalSamplerCase{"uniform samplerExternalOES other; uniform samplerExternalOES tex;", "tex", true},
+                      ExternalSamplerCase{"uniform samplerExternalOES tex", "tex", false}));
+
+struct ActiveUniform {
+    const char* name;
+    GLenum type;
+};
+
+// Answers glGetActiveUniform and glGetUniformLocation for one uniform.
+void serveUniform(RecordingGLApi& gl, const ActiveUniform& uniform)
+{
+    gl.setHandler("glGetActiveUniform", [uniform](const RecordedGLCall& call) {
+        std::strncpy(call.asPointer<char>(6), uniform.name, static_cast<size_t>(call.asInt(2)));
+        *call.asPointer<GLint>(4) = 1;
+        *call.asPointer<GLenum>(5) = uniform.type;
+    });
+    gl.setResult("glGetUniformLocation", 3);
+}
+
+TEST(UniformProperties, ExternalSamplersAreToldApartByTheEsSource)
+{
+    ObjectTestContext context;
+    serveUniform(*context.gl, {"sTexture", GL_SAMPLER_2D});
+    auto program = IProgramObject::create(4);
+    auto fragment = IShaderObject::create(5, GL_FRAGMENT_SHADER);
+    auto vertex = IShaderObject::create(6, GL_VERTEX_SHADER);
+    program->setFragmentShader(fragment);
+    program->setVertexShader(vertex);
+
+    GLint location = -1;
+    fragment->setShaderSourceFromGles("// uniform samplerExternalOES sTexture;\nuniform sampler2D sTexture;");
+    auto plain = IUniformProperties::create(context, *program, 0, &location, 32);
+    EXPECT_EQ(static_cast<GLenum>(GL_SAMPLER_2D), plain->getType());
+    EXPECT_EQ("sTexture", plain->getName());
+    EXPECT_EQ(3, location);
+
+    vertex->setShaderSourceFromGles("uniform samplerExternalOES sTexture;");
+    auto external = IUniformProperties::create(context, *program, 0, &location, 32);
+    EXPECT_EQ(static_cast<GLenum>(GL_SAMPLER_EXTERNAL_OES), external->getType());
+    EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_2D), external->getSamplerTextureType());
+    EXPECT_EQ(0, external->getSamplerAssignedTextureUnit());
+}
+
+TEST(UniformProperties, EmptyNameBufferGivesTheEmptyName)
+{
+    ObjectTestContext context;
+    context.gl->setHandler("glGetActiveUniform", [](const RecordedGLCall& call) {
+        *call.asPointer<GLenum>(5) = GL_SAMPLER_CUBE_SHADOW;
+    });
+    context.gl->setResult("glGetUniformLocation", static_cast<uint64_t>(-1));
+    GLint location = 0;
+    auto uniform = IUniformProperties::create(context, *IProgramObject::create(4), 2, &location, 0);
+    EXPECT_EQ("", uniform->getName());
+    EXPECT_EQ(-1, location);
+    EXPECT_EQ(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP), uniform->getSamplerTextureType());
+    EXPECT_EQ(2u, uniform->getIndex());
+}
+
+TEST(UniformBlock, ReadsItsValuesFromTheHostAndStartsUnbound)
+{
+    ObjectTestContext context;
+    context.gl->setHandler("glGetActiveUniformBlockiv", [](const RecordedGLCall& call) {
+        GLint* out = call.asPointer<GLint>(3);
+        switch (call.asInt(2)) {
+        case GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS:
+            *out = 2;
+            break;
+        case GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES:
+            out[0] = 7;
+            out[1] = 9;
+            break;
+        case GL_UNIFORM_BLOCK_BINDING:
+            *out = 5;
+            break;
+        default:
+            *out = 16;
+        }
+    });
+    auto block = IUniformBlock::create(context, 4, 0);
+    EXPECT_EQ(2, block->getNumberOfBlockActiveUniforms());
+    EXPECT_EQ(16, block->getDataSize());
+    ASSERT_EQ(8u, block->getBlockActiveUniformIndices().length());
+    EXPECT_EQ(9, static_cast<const GLint*>(block->getBlockActiveUniformIndices().getPointer(0))[1]);
+    EXPECT_EQ(0, block->getBindingPoint());
+    EXPECT_FALSE(block->isSetByGlBindBufferBaseCall());
+}
+
 TEST(ProgramObjectVAOBinding, ContextDecidesTheDisabledAttributes)
 {
     ObjectTestContext context;
