@@ -69,3 +69,11 @@ uint64_t message_log_copy_text(const message_log *log, char *destination, uint64
 const char *message_log_code_text(int32_t kind);
 int32_t message_log_grow(message_log *log);
 int32_t message_log_append_contact_note(message_log *log, uint64_t rollback_offset);
+
+// The same, with the byte offset taken from a syntax-tree node's source
+// position.
+struct ast_node;
+int32_t message_log_error_at(message_log *log, int32_t kind, const ast_node *node, const char *format, ...)
+    MESSAGE_LOG_PRINTF(4);
+int32_t message_log_warning_at(message_log *log, int32_t kind, const ast_node *node, const char *format, ...)
+    MESSAGE_LOG_PRINTF(4);

@@ -33,3 +33,15 @@ int32_t swizzle_is_identity(swizzle_mask mask);
 int32_t swizzle_is_identity_upto(swizzle_mask mask, uint32_t n);
 int32_t swizzle_is_exact_identity_upto(swizzle_mask mask, uint32_t n);
 int32_t swizzle_equal(swizzle_mask a, swizzle_mask b);
+
+// Syntax-tree helpers over lane maps (the front end's node kinds).
+struct ast_node;
+struct ast_type;
+struct mem_pool;
+struct type_store;
+
+int32_t ast_is_texture_call(const ast_node *node);
+// Joins vector expressions a and b into one vector of both lengths: a
+// vector-combine node over two swizzles. A null operand gives the other;
+// null when the joined type does not exist or memory runs out.
+ast_node *ast_concat_vectors(mem_pool *pool, type_store *store, ast_node *a, ast_node *b, const ast_node *origin);
