@@ -1,6 +1,7 @@
 #include "gles/FirstMakeCurrent.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/BoundBuffer.h"
 #include "gles/ErrorStack.h"
 #include "gles/IBlendingInfo.h"
 #include "gles/IBufferObject.h"
@@ -34,18 +35,10 @@ bool differs(float desktop, float context) { return std::fabs(desktop - context)
 
 const char* text(const GLubyte* value) { return value ? reinterpret_cast<const char*>(value) : "NULL"; }
 
-// The OpenGL ES name of the buffer the context has bound to a target, with
-// the bound vertex array's element buffer standing for GL_ELEMENT_ARRAY_BUFFER.
+// The OpenGL ES name of the buffer the context has bound to a target.
 GLuint boundBufferName(IGlesContext& context, GLenum target)
 {
-    std::shared_ptr<IBufferObject> buffer;
-    if (target == GL_ELEMENT_ARRAY_BUFFER) {
-        if (auto vertexArray = context.getVertexArrayObject(context.getBoundVertexArrayObjectId())) {
-            buffer = vertexArray->getElementArrayBuffer();
-        }
-    } else {
-        buffer = context.getBufferObjectTargetBinding(target);
-    }
+    std::shared_ptr<IBufferObject> buffer = contextBoundBuffer(context, target);
     return buffer ? buffer->getGlesId() : 0;
 }
 

@@ -7,6 +7,7 @@ vorn_add_gtest(gles_context_test
     ${CMAKE_CURRENT_LIST_DIR}/context/ContextLifecycleTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/context/FirstMakeCurrentTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/context/ImplementationDependentValuesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/context/UnitTestHooksTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 vorn_add_gtest(gles_context_banner_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/context/BannerTest.cpp
