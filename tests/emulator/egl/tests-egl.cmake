@@ -22,3 +22,9 @@ vorn_add_gtest(egl_checker_support_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CheckerSupportTest.cpp
   LIBS vorn_emulator_core
   DISPLAY)
+
+# Its own process: it stands in front of the driver's glXGetProcAddressARB.
+vorn_add_gtest(egl_refused_context_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/RefusedContextTest.cpp
+  LIBS vorn_emulator_core OpenGL::GLX X11::X11 ${CMAKE_DL_LIBS}
+  DISPLAY)
