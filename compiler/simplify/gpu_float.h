@@ -115,6 +115,8 @@ uint64_t f64_fma(uint64_t a, uint64_t b, uint64_t c, unsigned mode,
 // A single product rounded once to single (the product is formed exactly in
 // double first).
 uint32_t f32_mul(uint32_t a, uint32_t b, unsigned mode, uint32_t dnan);
+// A single quotient rounded once; 0/0 and inf/inf give D OR the quiet NaN.
+uint32_t f32_div(uint32_t a, uint32_t b, unsigned mode, uint32_t dnan);
 
 // --- Vector reduction and dot products -----------------------------------------
 // Inputs are read from arrays; outputs go to a caller's array of 4 lanes.

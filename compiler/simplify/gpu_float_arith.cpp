@@ -159,3 +159,20 @@ uint16_t f16_fma(uint16_t a, uint16_t b, uint16_t c, unsigned mode, uint16_t dna
   if (is_nan<s32>(p)) p &= ~uint32_t(s32::sign_bit);
   return f32_add_to_f16(p, f16_to_f32(c), mode, dnan_add);
 }
+
+uint32_t f32_div(uint32_t a, uint32_t b, unsigned mode, uint32_t dnan) {
+  if (is_nan<s32>(a) || is_nan<s32>(b)) return uint32_t(quiet<s32>(nan_select<s32>(a, b)));
+  unsigned s = sign_of<s32>(a) ^ sign_of<s32>(b);
+  uint32_t sbit = s ? uint32_t(s32::sign_bit) : 0;
+  bool ia = is_inf<s32>(a), ib = is_inf<s32>(b), za = is_zero<s32>(a), zb = is_zero<s32>(b);
+  if ((ia && ib) || (za && zb)) return dnan | uint32_t(s32::qnan);
+  if (ia || zb) return sbit | uint32_t(s32::inf);
+  if (za || ib) return sbit;
+  unpacked ua = unpack<s32>(a), ub = unpack<s32>(b);
+  // A quotient of at least 40 bits with the remainder folded into bit 0 as a
+  // sticky bit, far below the 24 bits kept.
+  u128 num = u128(ua.sig) << 64;
+  u128 q = num / ub.sig;
+  if (num % ub.sig) q |= 1;
+  return uint32_t(round_pack<s32>(s, ua.e - ub.e - 64, q, mode));
+}

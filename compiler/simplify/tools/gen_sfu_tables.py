@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Generates the coefficient tables of the special-function unit emulation.
+
+The logarithm, quarter-wave and arctangent tables hold, per segment, the cubic
+that interpolates the tabulated function at the four equally spaced points 0,
+1/3, 2/3 and 1 of the segment, scaled to the fixed-point format its kernel
+evaluates and rounded to the nearest integer. The segment table's narrow
+coefficients are fitted one at a time (see segment_row). The 2/pi table holds truncated windows of the binary
+expansion of 2/pi. Run with no arguments to print the C++ source to stdout:
+
+    python3 gen_sfu_tables.py > ../sfu_tables.cpp
+
+Needs mpmath (Debian python3-mpmath).
+"""
+import sys
+
+from mpmath import mp, mpf, matrix, lu_solve, log, sqrt, cbrt, sin, atan, pi, floor
+
+mp.prec = 600
+TWO = mpf(2)
+NODES = [mpf(0), mpf(1) / 3, mpf(2) / 3, mpf(1)]
+
+
+def interpolate(fn):
+    """Coefficients a0..a3 of the cubic through fn at the four nodes."""
+    a = matrix(4, 4)
+    b = matrix(4, 1)
+    for i, x in enumerate(NODES):
+        for j in range(4):
+            a[i, j] = x ** j
+        b[i] = fn(x)
+    s = lu_solve(a, b)
+    return [s[j] for j in range(4)]
+
+
+def nearest(v):
+    return int(floor(v + mpf(1) / 2))
+
+
+# --- Segment table: 304 rows (c0, c1, c2, c3) -----------------------------
+# The evaluator computes about c3 + 8 c2 x + 16 c1 x^2 + 32 c0 x^3 for the
+# segment position x in [0, 1). The coefficients are small integers, so they
+# are fixed one at a time from the highest order down, each later one
+# refitted to what the rounded earlier ones left; c3 finally centres the
+# error of the integer evaluator itself over the segment. Half a unit of the
+# kernel's final shift is added so that its truncation rounds to nearest.
+def segment_eval(c, f):
+    c0, c1, c2, c3 = c
+    g, h = f >> 5, f >> 10
+    return ((c3 << 18) + (((c0 * h) >> 5) + 16 * c1) * ((g * g) >> 12) + 2 * c2 * f) >> 18
+
+
+def segment_row(fn, bias):
+    target = lambda x: fn(x) + bias
+    a = interpolate(target)
+    c0 = nearest(a[3] / 32)
+    # Quadratic through 0, 1/2, 1 of what the cubic term leaves.
+    r1 = lambda x: target(x) - 32 * c0 * x ** 3
+    y0, y1, y2 = r1(mpf(0)), r1(mpf(1) / 2), r1(mpf(1))
+    q2 = 2 * y2 - 4 * y1 + 2 * y0
+    c1 = nearest(q2 / 16)
+    r2 = lambda x: r1(x) - 16 * c1 * x ** 2
+    c2 = nearest((r2(mpf(1)) - r2(mpf(0))) / 8)
+    c3 = nearest(r2(mpf(0)))
+    samples = [k * (1 << 12) for k in range(256)] + [(1 << 20) - 8]
+    errs = [segment_eval([c0, c1, c2, c3], f) - target(mpf(f) / TWO ** 20) for f in samples]
+    c3 -= nearest((max(errs) + min(errs)) / 2)
+    return [c0, c1, c2, c3]
+
+
+def segment_table():
+    rows = []
+    for r in range(64):  # reciprocal: mantissa bits complemented, 2^29 / m
+        rows.append(segment_row(lambda x, r=r: TWO ** 29 / (2 - (r + x) / 64 - TWO ** -23), 16))
+    for r in range(64):  # reciprocal square root: exponent parity, then 5 mantissa bits
+        k, odd = r % 32, r >= 32
+        if odd:
+            fn = lambda x, k=k: TWO ** 28 / sqrt(1 + (k + x) / 32)
+        else:
+            fn = lambda x, k=k: TWO ** 27 * sqrt(2 / (1 + (k + x) / 32))
+        rows.append(segment_row(fn, 8))
+    for r in range(64):  # 2^x over 64 segments of the fraction
+        rows.append(segment_row(lambda x, r=r: TWO ** 28 * TWO ** ((r + x) / 64), 16))
+    for r in range(64):  # square root: exponent parity, then 5 mantissa bits
+        k, odd = r % 32, r >= 32
+        if odd:
+            fn = lambda x, k=k: TWO ** 27 * sqrt(1 + (k + x) / 32)
+        else:
+            fn = lambda x, k=k: TWO ** 27 * sqrt(2 * (1 + (k + x) / 32))
+        rows.append(segment_row(fn, 8))
+    # Cube root: three groups of 16 by the exponent modulo 3 (0, 2, 1).
+    for scale in (4, 2, 1):
+        for k in range(16):
+            rows.append(segment_row(lambda x, k=k, s=scale: TWO ** 27 * cbrt(s * (1 + (k + x) / 16)), 8))
+    return rows
+
+
+# --- Logarithm table: 128 rows (c0, c1, c2, c3) ---------------------------
+# Row r covers mantissas from m0 over a span; the kernel argument d runs over
+# [0, 2^19) and e = 4 c3 + (c2 d - c1 d^2 / 2^22 + c0 d^3 / 2^40) / 2^s.
+def log_row(base_fn, s):
+    base = base_fn(mpf(0))
+    a = interpolate(lambda x: base_fn(x) - base)
+    c2 = a[1] * TWO ** s / TWO ** 19
+    c1 = -a[2] * TWO ** (22 + s) / TWO ** 38
+    c0 = a[3] * TWO ** (40 + s) / TWO ** 57
+    return [nearest(c0), nearest(c1), nearest(c2), nearest(base / 4)]
+
+
+def log_table():
+    rows = [[0, 0, 0, 0] for _ in range(128)]
+    l2 = lambda m: TWO ** 55 * log(m, 2)
+
+    def direct(r, first_mant, span_bits, s):
+        rows[r] = log_row(lambda x: l2(1 + (first_mant + x * TWO ** span_bits) / TWO ** 23), s)
+
+    for r in range(4):
+        direct(r, r * 2 ** 13, 13, 4)
+    for r in range(5, 56):
+        direct(r, (r - 4) * 2 ** 15, 15, 2)
+    for r in range(57, 103):
+        direct(r, (r - 44) * 2 ** 17, 17, 0)
+    for r in range(104, 123):
+        direct(r, (r - 92 + 224) * 2 ** 15, 15, 2)
+    for r in range(124, 127):
+        direct(r, (r - 124 + 0x3fc) * 2 ** 13, 13, 4)
+    # Mantissas just below 2 are read complemented: e = -log2(1 - n / 2^24)
+    # scaled, minus one, with n = 2^23 - m.
+    rows[4] = log_row(lambda x: -TWO ** 55 * log(1 - x * TWO ** 14 / TWO ** 24, 2) - 1, 4)
+    rows[56] = log_row(lambda x: -TWO ** 55 * log(1 - x * TWO ** 9 / TWO ** 24, 2) - 1, 9)
+    return rows
+
+
+# --- Quarter-wave and arctangent rows (p0, p1, p2, p3) ----------------------
+# value = p3 2^19 + p2 2^23 X + p1 2^18 X^2 + p0 2^18 X^3, X in [0, 1).
+def wave_row(fn):
+    a = interpolate(fn)
+    return [nearest(a[3] / TWO ** 18), nearest(a[2] / TWO ** 18), nearest(a[1] / TWO ** 23),
+            nearest(a[0] / TWO ** 19)]
+
+
+def sine_table():
+    rows = []
+    for r in range(40):  # leading-zero count n from 13 down to 4, then two more bits
+        n, q = 13 - r // 4, r % 4
+        rows.append(wave_row(lambda x, n=n, q=q: TWO ** (n + 49) * sin(pi / 2 * TWO ** (1 - n) * (1 + (q + x) / 4))))
+    for r in range(40, 64):  # the top eighth of the quarter wave and above, by 1/32 turns
+        rows.append(wave_row(lambda x, j=r - 32: TWO ** 53 * sin(pi / 2 * (j + x) / 32)))
+    return rows
+
+
+def atan_table(units):
+    scale = TWO ** 55 / pi if units else TWO ** 53
+    rows = []
+    for r in range(8):  # t in [2^-12, 2^-4) by binade
+        rows.append(wave_row(lambda x, g=115 + r: scale * atan(TWO ** (g - 127) * (1 + x))))
+    for r in range(8, 38):  # t in [1/16, 1) by 1/32
+        rows.append(wave_row(lambda x, r=r: scale * atan((r - 6 + x) / 32)))
+    return rows
+
+
+# --- 2/pi windows: w0, w1, w2 (least significant first) and a zero word ------
+def two_over_pi_table():
+    rows = []
+    for e in range(256):
+        w = int(floor(2 / pi * TWO ** (e - 56))) % (1 << 96)
+        rows.append([w & 0xffffffff, (w >> 32) & 0xffffffff, (w >> 64) & 0xffffffff, 0])
+    return rows
+
+
+def emit(out):
+    out.write("// Coefficient tables of the special-function unit emulation.\n")
+    out.write("// Generated by compiler/simplify/tools/gen_sfu_tables.py; edit the script, not this file.\n")
+    out.write('#include "simplify/sfu_tables.h"\n\n')
+
+    def table(decl, rows, fmt):
+        out.write(decl + " = {\n")
+        for row in rows:
+            out.write("    {" + ", ".join(fmt(v) for v in row) + "},\n")
+        out.write("};\n\n")
+
+    i64 = lambda v: "INT64_C(%d)" % v
+    table("const int64_t sfu_segment_table[304][4]", segment_table(), i64)
+    out.write("const sfu_log_row sfu_log_table[128] = {\n")
+    for c0, c1, c2, c3 in log_table():
+        out.write("    {%d, %d, %d, INT64_C(%d)},\n" % (c0, c1, c2, c3))
+    out.write("};\n\n")
+    table("const int64_t sfu_sine_table[64][4]", sine_table(), i64)
+    out.write("const int64_t sfu_atan_table[2][38][4] = {\n")
+    for units in (0, 1):
+        out.write("  {\n")
+        for row in atan_table(units):
+            out.write("    {" + ", ".join(i64(v) for v in row) + "},\n")
+        out.write("  },\n")
+    out.write("};\n\n")
+    table("const uint32_t sfu_two_over_pi_table[256][4]", two_over_pi_table(), lambda v: "0x%08xu" % v)
+
+
+if __name__ == "__main__":
+    emit(sys.stdout)
