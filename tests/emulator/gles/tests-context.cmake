@@ -12,3 +12,7 @@ vorn_add_gtest(gles_context_test
 vorn_add_gtest(gles_context_banner_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/context/BannerTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
+vorn_add_gtest(gles_context_desktop_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/context/RealDesktopTest.cpp
+  LIBS vorn_emulator_core vorn_gl_recording
+  DISPLAY)
