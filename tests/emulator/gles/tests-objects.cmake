@@ -8,4 +8,5 @@ vorn_add_gtest(gles_objects_test
     ${objects_dir}/FramebufferCompletenessTest.cpp
     ${objects_dir}/ShaderProgramObjectsTest.cpp
     ${objects_dir}/SmallObjectKindsTest.cpp
+    ${objects_dir}/EglImageTargetTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)

@@ -1,0 +1,104 @@
+#include "ObjectTestContext.h"
+
+#include "egl/imagekhr/IImageKHRInstance.h"
+#include "gles/IRenderbufferObject.h"
+#include "gles/ITextureObject.h"
+#include "gles/ITextureParameters.h"
+#include "gles/ITextureUnit.h"
+
+#include <gtest/gtest.h>
+
+namespace gles {
+namespace test {
+namespace {
+
+// An EGL image that records what its targets tell it.
+class FakeImage : public egl::imagekhr::IImageKHRInstance {
+public:
+    std::vector<std::string> calls;
+    bool cloneSucceeds = true;
+    std::shared_ptr<ITextureObject> internal;
+
+    void detachTarget(IGlesContext&, ITextureObject&) override { calls.push_back("detach texture"); }
+    void detachTarget(IGlesContext&, IRenderbufferObject&) override { calls.push_back("detach renderbuffer"); }
+    bool clone(IGlesContext&, ITextureObject&) override { return calls.push_back("clone texture"), cloneSucceeds; }
+    bool clone(IGlesContext&, IRenderbufferObject&) override
+    {
+        return calls.push_back("clone renderbuffer"), cloneSucceeds;
+    }
+    std::shared_ptr<ITextureObject> getInternalTexture2D() const override { return internal; }
+};
+
+TEST(EglImageTarget, ClearingTellsTheImageAndDropsIt)
+{
+    ObjectTestContext context;
+    auto image = std::make_shared<FakeImage>();
+    auto texture = ITextureObject::create(context, 1, GL_TEXTURE_2D);
+    auto renderbuffer = IRenderbufferObject::create(11, 1);
+    texture->clearIsEGLImageTarget(context);
+    renderbuffer->clearIsEGLImageTarget(context);
+    texture->setIsEGLImageTarget(image);
+    renderbuffer->setIsEGLImageTarget(image);
+    EXPECT_EQ(image, texture->getEGLImageAttachedTo());
+    texture->clearIsEGLImageTarget(context);
+    renderbuffer->clearIsEGLImageTarget(context);
+    EXPECT_EQ((std::vector<std::string>{"detach texture", "detach renderbuffer"}), image->calls);
+    EXPECT_FALSE(texture->getEGLImageAttachedTo());
+    EXPECT_FALSE(renderbuffer->getEGLImageAttachedTo());
+    EXPECT_EQ(1, image.use_count());
+}
+
+TEST(EglImageTarget, OrphaningClonesWithoutDetachingAndReportsFailure)
+{
+    ObjectTestContext context;
+    for (bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds ? "clone succeeds" : "clone fails");
+        auto image = std::make_shared<FakeImage>();
+        image->cloneSucceeds = succeeds;
+        auto texture = ITextureObject::create(context, 1, GL_TEXTURE_2D);
+        auto renderbuffer = IRenderbufferObject::create(11, 1);
+        texture->setIsEGLImageTarget(image);
+        renderbuffer->setIsEGLImageTarget(image);
+        postedMessages().clear();
+        EXPECT_EQ(succeeds, texture->cloneAndReleaseEGLImageTarget(context));
+        EXPECT_EQ(succeeds, renderbuffer->cloneAndReleaseEGLImageTarget(context));
+        EXPECT_EQ((std::vector<std::string>{"clone texture", "clone renderbuffer"}), image->calls);
+        EXPECT_FALSE(texture->getEGLImageAttachedTo());
+        EXPECT_FALSE(renderbuffer->getEGLImageAttachedTo());
+        const std::vector<khrdebug::MessageId> expected =
+            succeeds ? std::vector<khrdebug::MessageId>{} : std::vector<khrdebug::MessageId>{0x2111, 0x2111};
+        EXPECT_EQ(expected, postedIds());
+    }
+}
+
+TEST(EglImageTarget, RenderbufferDestroyedWithoutCurrentContextOnlyReleasesTheImage)
+{
+    auto image = std::make_shared<FakeImage>();
+    auto renderbuffer = IRenderbufferObject::create(11, 1);
+    renderbuffer->setIsEGLImageTarget(image);
+    renderbuffer.reset();
+    EXPECT_TRUE(image->calls.empty());
+    EXPECT_EQ(1, image.use_count());
+}
+
+TEST(EglImageTarget, BindingNameZeroTo2DShowsTheImageOfANamedExternalTexture)
+{
+    ObjectTestContext context;
+    auto unit = ITextureUnit::create(context);
+    EXPECT_EQ(unit->getDefaultTexture(GL_TEXTURE_2D), unit->getDefaultTextureOrExternalOESFor2D(GL_TEXTURE_2D));
+
+    auto image = std::make_shared<FakeImage>();
+    image->internal = ITextureObject::create(context, 0xFFFFFFFF, GL_TEXTURE_2D);
+    auto external = ITextureObject::create(context, 4, GL_TEXTURE_EXTERNAL_OES);
+    external->setIsEGLImageTarget(image);
+    unit->setBoundTexture(GL_TEXTURE_EXTERNAL_OES, external);
+    EXPECT_EQ(image->internal, unit->getDefaultTextureOrExternalOESFor2D(GL_TEXTURE_2D));
+    EXPECT_EQ(unit->getDefaultTexture(GL_TEXTURE_3D), unit->getDefaultTextureOrExternalOESFor2D(GL_TEXTURE_3D));
+    external->getParamsofInternalTex2DofTexExtOES().setTextureMinFilter(GL_NEAREST);
+    EXPECT_EQ(static_cast<GLenum>(GL_NEAREST), image->internal->getParameters().getTextureMinFilter());
+    external->clearIsEGLImageTarget(context);
+}
+
+} // namespace
+} // namespace test
+} // namespace gles
