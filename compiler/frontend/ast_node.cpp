@@ -296,7 +296,12 @@ ast_symbol* ast_lvalue_base_symbol(const ast_node* node) {
   const ast_node* n = node->children[0];
   while (n) {
     kind = ast_node_kind_of(n);
-    if (kind == AST_SLOT || kind == AST_VARIABLE_REF) return node_symbol(n);
+    if (kind == AST_VARIABLE_REF) return node_symbol(n);
+    if (kind == AST_SLOT) {
+      // Below the top only the slot of a parameter names the base.
+      ast_symbol* held = node_symbol(n);
+      return held && ast_symbol_level(held) == SCOPE_LEVEL_PARAMETER ? held : nullptr;
+    }
     bool walk = (kind == AST_UNARY && (n->op == OP_MEMBER || n->op == OP_SWIZZLE)) ||
                 (kind == AST_BINARY && n->op == OP_INDEX) || kind == AST_ASSIGN;
     if (!walk || n->child_count == 0) return nullptr;

@@ -224,3 +224,25 @@ TEST(TokenTable, NamesAndPredicates) {
   const int expected_class[] = {2, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, -1, 2, -1};
   for (int level = 0; level < 20; ++level) EXPECT_EQ(precedence_class(level), expected_class[level]) << level;
 }
+
+// States of the operator, literal and marker rows in ESSL 1.00 / 3.00 /
+// 3.10: the unsigned literal and the backslash exist from 3.00, the bit
+// operators are reserved in 1.00, the internal kinds are never tokens of
+// the language.
+TEST(LexerTokenRows, NonKeywordRowStatesPerVersion) {
+  for (uint32_t version = 1; version <= 3; ++version) {
+    FrontendHarness h;
+    open_in_version(h, "", version);
+    for (uint32_t k = 0; k < TOK_KIND_COUNT; ++k) {
+      if (k > TOK_IDENTIFIER && k < TOK_UNDEF_CONST) continue;  // keyword rows are checked above
+      SCOPED_TRACE("kind " + std::to_string(k) + " in version " + std::to_string(version));
+      uint32_t expected = 1;
+      if (k == TOK_UINT_LITERAL || k == TOK_BACKSLASH) expected = version == 1 ? 0 : 1;
+      if (k >= TOK_TILDE && k <= TOK_OR_ASSIGN) expected = version == 1 ? 2 : 1;
+      if (k >= TOK_UNDEF_CONST) expected = 0;
+      EXPECT_EQ(h.lx_.table[k].state, expected);
+      EXPECT_EQ(h.lx_.table[k].kind, k);
+      EXPECT_EQ(h.lx_.table[k].extension, 0u);
+    }
+  }
+}
