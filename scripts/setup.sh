@@ -10,7 +10,7 @@ PACKAGES=(
   libx11-dev libgl-dev libegl-dev libgles-dev khronos-api
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0 mesa-utils
-  libmpfr-dev glslang-tools libxml2-utils w3c-sgml-lib
+  libmpfr-dev python3-mpmath glslang-tools libxml2-utils w3c-sgml-lib
   clang-14 libclang-rt-14-dev
 )
 if [ "${VORN_WITH_TEST_MATERIAL:-0}" = 1 ]; then
