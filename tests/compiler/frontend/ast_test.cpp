@@ -109,6 +109,16 @@ TEST_F(Ast, LvalueBaseSymbol) {
   ast_node* call = ast_new_call(pool(), nullptr, 0);
   EXPECT_EQ(ast_lvalue_base_symbol(ast_new_unary(pool(), OP_SWIZZLE, call)), nullptr);
   EXPECT_EQ(ast_lvalue_base_symbol(nullptr), nullptr);
+  // Slots: at the top any slot names its symbol; further down only the slot
+  // of a parameter does.
+  ast_symbol* param = ast_symbol_new_variable(pool(), "p", 1, nullptr, SCOPE_LEVEL_PARAMETER, 0, 0, 0);
+  ast_node* param_slot = ast_node_new(pool(), AST_SLOT, 0);
+  param_slot->payload[1] = reinterpret_cast<uintptr_t>(param);
+  ast_node* temp_slot = ast_node_new(pool(), AST_SLOT, 0);
+  temp_slot->payload[1] = reinterpret_cast<uintptr_t>(v);
+  EXPECT_EQ(ast_lvalue_base_symbol(temp_slot), v);
+  EXPECT_EQ(ast_lvalue_base_symbol(ast_new_unary(pool(), OP_SWIZZLE, param_slot)), param);
+  EXPECT_EQ(ast_lvalue_base_symbol(ast_new_unary(pool(), OP_SWIZZLE, temp_slot)), nullptr);
 }
 
 TEST_F(Ast, ConstantValues) {
