@@ -298,3 +298,37 @@ TEST(PreprocessOutput, PositionsAndEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_blocks_left = 0;
+void* failing_alloc(uint32_t size) {
+  if (g_blocks_left-- <= 0) return nullptr;
+  return std::malloc(size);
+}
+
+}  // namespace
+
+// Running out of memory at any block allocation ends preprocessing with
+// the out-of-memory mark, never with a crash or a false success.
+TEST(PreprocessOutOfMemory, EveryFailurePointIsReported) {
+  std::string source = "#version 310 es\n#extension GL_OES_texture_buffer : enable\n#define F(a, b) (a + b)\n";
+  for (int i = 0; i < 60; ++i)
+    source += "#if defined(F) && __LINE__ > 2\nvec4 v" + std::to_string(i) + " = F(F(1.0, 2.5e3), x);\n#endif\n";
+  int successes = 0;
+  for (int budget = 0; budget < 400 && successes == 0; ++budget) {
+    SCOPED_TRACE(budget);
+    FrontendHarness h;
+    h.root_.alloc = failing_alloc;
+    g_blocks_left = budget;
+    int result = h.preprocess(source);
+    if (result) {
+      EXPECT_EQ(h.root_.failed, 0);
+      EXPECT_EQ(h.errors(), 0) << h.log_text();
+      ++successes;
+    } else {
+      EXPECT_EQ(h.root_.failed, 1);
+    }
+  }
+  EXPECT_EQ(successes, 1);  // a big enough budget gets through
+}
