@@ -5,10 +5,13 @@
 
 #include <vector>
 
+#include <ostream>
+
 namespace {
 
 struct LoadCase {
     const char* name;
+    friend void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
     std::vector<EGLint> list;
     EGLint status;
     EGLint attribute; // checked when status is EGL_SUCCESS
@@ -74,6 +77,7 @@ TEST(ConfigRequestLoading, FailureHandsBackAnEmptyMap)
 
 struct MatchCase {
     const char* name;
+    friend void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
     EGLint attribute;
     EGLint configValue;
     EGLint requested;

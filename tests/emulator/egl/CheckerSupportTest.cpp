@@ -6,6 +6,8 @@
 
 #include "XDisplay.h"
 
+#include <GL/glx.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -36,6 +38,9 @@ TEST(CheckerSupport, DriverTestReportsTheDesktopStrings)
     EXPECT_NE(std::string::npos, results->at(TestResultKey::HOST_RENDERER).find("llvmpipe"));
     EXPECT_NE(std::string::npos, results->at(TestResultKey::HOST_EXTENSIONS).find("GL_ARB_"));
     EXPECT_EQ("amd64", results->at(TestResultKey::HOST_LIBRARY_ARCHITECTURE));
+
+    // The test context was unbound before its pbuffer and display went.
+    EXPECT_EQ(nullptr, glXGetCurrentContext());
 
     // A second run replaces the first run's map.
     vorn_emulator::TestResults* again = vorn_emulator__test_gl();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 namespace {
 
 class FakePlatformConfig : public egl::IPlatformConfig {
@@ -113,6 +115,7 @@ TEST(ConfigObject, TraceShowsHexValues)
 
 struct SortCase {
     const char* name;
+    friend void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
     std::vector<EGLint> request; // empty: the display's own sort
     egl::AttributeMap first, second; // overrides; `first` must come first
 };
@@ -152,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ConfigSorting, ::testing::ValuesIn(SORT_CASES),
 
 struct FilterCase {
     const char* name;
+    friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
     std::vector<EGLint> request;
     std::vector<uintptr_t> expected; // in the order of the sorted result
 };
@@ -208,6 +212,7 @@ egl::AttributeMap rgb(int r, int g, int b, int a, int surface = EGL_WINDOW_BIT |
 
 struct VirtualCase {
     const char* name;
+    friend void PrintTo(const VirtualCase& c, std::ostream* os) { *os << c.name; }
     std::vector<egl::AttributeMap> configs;
     std::vector<uintptr_t> added; // handles of the virtual configurations
 };

@@ -9,6 +9,8 @@
 #include <set>
 #include <tuple>
 
+#include <ostream>
+
 namespace {
 
 using egltest::EglTest;
@@ -75,6 +77,7 @@ TEST_F(EglTest, GetConfigsFillsAtMostTheRoomGiven)
 
 struct ChooseCase {
     const char* name;
+    friend void PrintTo(const ChooseCase& c, std::ostream* os) { *os << c.name; }
     std::vector<EGLint> request;
     std::function<bool(const std::function<EGLint(EGLint)>&)> matches;
     std::set<EGLint> colourChannels; // the channels the request names

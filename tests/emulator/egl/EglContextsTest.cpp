@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <ostream>
+
 namespace {
 
 using egltest::EglTest;
@@ -20,6 +22,7 @@ GetIntegerv desktopGetIntegerv()
 
 struct VersionCase {
     const char* name;
+    friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
     EGLint major, minor;
     EGLint reportedMajor, reportedMinor;
     int desktopLevel;    // major * 10 + minor, at least
@@ -79,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ContextVersion, ::testing::ValuesIn(VERSION_CASE
 
 struct AttributeCase {
     const char* name;
+    friend void PrintTo(const AttributeCase& c, std::ostream* os) { *os << c.name; }
     std::vector<EGLint> list; // without the closing EGL_NONE; empty: a null list
     EGLint error;             // EGL_SUCCESS: the context is made
 };

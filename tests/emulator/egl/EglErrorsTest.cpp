@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <ostream>
+
 namespace {
 
 using egltest::EglTest;
@@ -82,6 +84,7 @@ TEST_F(EglTest, TerminatedHandleStaysDead)
 // ones are valid: the error names the first bad handle in EGL's order.
 struct ValidationCase {
     const char* name;
+    friend void PrintTo(const ValidationCase& c, std::ostream* os) { *os << c.name; }
     EGLint expected;
     std::function<EGLBoolean(EGLDisplay dpy, EGLDisplay uninitialized, EGLConfig config, EGLSurface surface,
                              EGLContext context)>
@@ -227,5 +230,60 @@ const ValidationCase VALIDATION_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ValidationOrder, ::testing::ValuesIn(VALIDATION_CASES),
                          [](const ::testing::TestParamInfo<ValidationCase>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+TEST_F(EglTest, QueryStringsNameTheImplementation)
+{
+    struct Case {
+        EGLint name;
+        const char* text;
+    } cases[] = {
+        {EGL_VENDOR, "ZRV Limited"},
+        {EGL_VERSION, "1.4"},
+        {EGL_CLIENT_APIS, "OpenGL_ES"},
+        {EGL_EXTENSIONS,
+         "EGL_KHR_config_attribs EGL_KHR_create_context EGL_KHR_gl_renderbuffer_image EGL_KHR_gl_texture_2D_image "
+         "EGL_KHR_gl_texture_cubemap_image EGL_KHR_image EGL_KHR_image_base EGL_KHR_image_pixmap "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* text = EGL::eglQueryString(dpy, c.name);
+        ASSERT_NE(nullptr, text);
+        EXPECT_STREQ(c.text, text);
+    }
+    EXPECT_EQ(nullptr, EGL::eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS));
+    EXPECT_EQ(EGL_BAD_DISPLAY, EGL::eglGetError());
+}
+
+TEST_F(EglTest, OnlyOpenGLESCanBeBound)
+{
+    EXPECT_EQ(EGL_TRUE, EGL::eglBindAPI(EGL_OPENGL_ES_API));
+    EXPECT_EQ(EGL_FALSE, EGL::eglBindAPI(EGL_OPENGL_API));
+    EXPECT_EQ(EGL_BAD_PARAMETER, EGL::eglGetError());
+    EXPECT_EQ(EGLenum(EGL_OPENGL_ES_API), EGL::eglQueryAPI());
+    EXPECT_EQ(EGL_FALSE, EGL::eglWaitNative(0x1234));
+    EXPECT_EQ(EGL_BAD_PARAMETER, EGL::eglGetError());
+    // Nothing current: waiting has nothing to do.
+    EXPECT_EQ(EGL_TRUE, EGL::eglWaitClient());
+}
+
+// The EGL 1.5 entry points the library does not offer fail quietly;
+// images are not offered yet and fail the way EGL fails an unsupported one.
+TEST_F(EglTest, UnofferedEntryPointsFail)
+{
+    EXPECT_EQ(EGL_NO_DISPLAY, EGL::eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, nullptr, nullptr));
+    EXPECT_EQ(EGL_NO_SYNC, EGL::eglCreateSync(dpy, EGL_SYNC_FENCE, nullptr));
+    EXPECT_EQ(EGL_FALSE, EGL::eglDestroySync(dpy, nullptr));
+    EXPECT_EQ(EGL_SUCCESS, EGL::eglGetError());
+    EXPECT_EQ(EGL_NO_IMAGE_KHR, EGL::eglCreateImageKHR(dpy, EGL_NO_CONTEXT, EGL_NATIVE_PIXMAP_KHR, nullptr, nullptr));
+    EXPECT_EQ(EGL_BAD_PARAMETER, EGL::eglGetError());
+    EXPECT_EQ(EGL_NO_IMAGE, EGL::eglCreateImage(NEVER_ISSUED, EGL_NO_CONTEXT, EGL_GL_TEXTURE_2D, nullptr, nullptr));
+    EXPECT_EQ(EGL_BAD_DISPLAY, EGL::eglGetError());
+    EXPECT_EQ(EGL_FALSE, EGL::eglDestroyImageKHR(dpy, reinterpret_cast<EGLImageKHR>(8)));
+    EXPECT_EQ(EGL_BAD_PARAMETER, EGL::eglGetError());
+}
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 
+#include <ostream>
+
 namespace {
 
 using egltest::EglTest;
@@ -36,6 +38,7 @@ EGLConfig pixmapConfig(EGLDisplay dpy)
 
 struct KindCase {
     const char* name;
+    friend void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
     int kind; // 0 window, 1 pixmap, 2 pbuffer
     EGLint renderBuffer;
 };
@@ -130,6 +133,7 @@ TEST_F(EglTest, ANativeDrawableBacksOneSurfaceAtATime)
 
 struct CreationCase {
     const char* name;
+    friend void PrintTo(const CreationCase& c, std::ostream* os) { *os << c.name; }
     int kind; // 0 window, 1 pixmap, 2 pbuffer
     std::vector<EGLint> attributes;
     EGLint error;
@@ -375,6 +379,13 @@ TEST_F(EglTest, CopyBuffersOfASurfaceCurrentElsewhereIsRefused)
     });
     EXPECT_EQ(EGL_FALSE, result);
     EXPECT_EQ(EGL_BAD_ACCESS, error);
+    // A surface that is only the current read surface cannot be copied.
+    EGLSurface draw = egltest::makePbuffer(dpy, config);
+    ASSERT_EQ(EGL_TRUE, EGL::eglMakeCurrent(dpy, draw, pbuffer, context));
+    EXPECT_EQ(EGL_FALSE, EGL::eglCopyBuffers(dpy, pbuffer, pixmap));
+    EXPECT_EQ(EGL_BAD_SURFACE, EGL::eglGetError());
+    EXPECT_EQ(EGL_TRUE, EGL::eglCopyBuffers(dpy, draw, pixmap)) << std::hex << EGL::eglGetError();
+    EGL::eglDestroySurface(dpy, draw);
     EGL::eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     XFreePixmap(egltest::xDisplay(), pixmap);
     EGL::eglDestroySurface(dpy, pbuffer);

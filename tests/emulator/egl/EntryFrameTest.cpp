@@ -1,6 +1,7 @@
 // The EGL entry frame: every wrapper turns an exception of the
 // implementation into its zero result and one FATAL record. Each case runs
-// in a child process that swaps a throwing implementation in.
+// in a child process that swaps a throwing implementation in; the parent
+// never opens an X connection for a child to share.
 #include <gtest/gtest.h>
 
 #include "egl/Api.h"
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include <ostream>
 
 namespace {
 
@@ -29,6 +32,7 @@ public:
 
 struct FrameCase {
     const char* name;
+    friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
     const char* verbosity;
     int (*call)(); // returns 0 when the wrapper returned its zero result
     const char* expectedText; // null: nothing printed
@@ -97,6 +101,40 @@ int releaseTwice(void*)
     egl::ApiProvider::release();
     egl::ApiProvider::release();
     return eglAPISingleton ? 1 : 0;
+}
+
+// What unloading does: release every object while a context is current.
+int releaseWithLiveObjects(void*)
+{
+    if (vorn::test::ensureXDisplay().empty())
+        return 10;
+    EGLDisplay dpy = EGL::eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (!EGL::eglInitialize(dpy, nullptr, nullptr))
+        return 11;
+    const EGLint request[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+    EGLConfig config;
+    EGLint count = 0;
+    EGL::eglChooseConfig(dpy, request, &config, 1, &count);
+    const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
+    EGLSurface surface = EGL::eglCreatePbufferSurface(dpy, config, size);
+    const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
+    EGLContext context = EGL::eglCreateContext(dpy, config, EGL_NO_CONTEXT, version);
+    if (!EGL::eglMakeCurrent(dpy, surface, surface, context))
+        return 12;
+    egl::ApiProvider::release();
+    if (eglAPISingleton)
+        return 13;
+    // A later call starts a new implementation in which the old handles
+    // are unknown.
+    if (EGL::eglInitialize(dpy, nullptr, nullptr) != EGL_FALSE || EGL::eglGetError() != EGL_BAD_DISPLAY)
+        return 14;
+    return 0;
+}
+
+TEST(ApiProvider, ReleaseDropsEveryObject)
+{
+    std::string output;
+    EXPECT_EQ(0, vorn::test::runInChild(releaseWithLiveObjects, nullptr, &output)) << output;
 }
 
 TEST(ApiProvider, ReleaseOfNothingIsHarmless)

@@ -7,6 +7,8 @@
 #include <GL/glxext.h>
 #include <dlfcn.h>
 
+#include <ostream>
+
 namespace {
 
 bool refuse = false;
@@ -44,6 +46,7 @@ using egltest::EglTest;
 
 struct RefusalCase {
     const char* name;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
     bool refuse;
     bool robust;
     bool made;      // a context results (the fallback rescues non-robust ones)

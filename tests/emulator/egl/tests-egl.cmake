@@ -14,7 +14,6 @@ vorn_add_gtest(egl_api_test
     ${CMAKE_CURRENT_LIST_DIR}/EglConfigsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EglContextsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EglSurfacesTest.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/EntryFrameTest.cpp
   LIBS vorn_emulator_core OpenGL::GLX X11::X11
   DISPLAY)
 
@@ -27,4 +26,12 @@ vorn_add_gtest(egl_checker_support_test
 vorn_add_gtest(egl_refused_context_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RefusedContextTest.cpp
   LIBS vorn_emulator_core OpenGL::GLX X11::X11 ${CMAKE_DL_LIBS}
+  DISPLAY)
+
+# Its own process: its cases fork children that create and release the EGL
+# implementation, which must not share the X connections of a parent that
+# has one.
+vorn_add_gtest(egl_entry_frame_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/EntryFrameTest.cpp
+  LIBS vorn_emulator_core
   DISPLAY)
