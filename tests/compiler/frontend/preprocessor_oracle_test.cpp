@@ -78,6 +78,7 @@ const oracle_case kCases[] = {
     {"unknowndir", "#foo bar\n", nullptr},
     {"unterminated", "#if 1\nx\n", nullptr},
     {"unterminatedcomment", "x /* y\n", nullptr},
+    {"skippedat", "#if 0\nx @ y\n#endif\n", "skipped groups are still scanned, so unknown characters there are reported"},
     {"v100blank", "\n#version 100\nx\n", nullptr},
     {"v120", "#version 120\nx\n", "only the ES versions 100, 300 and 310 are known"},
     {"v300", "#version 300 es\nuint x;\n", nullptr},
