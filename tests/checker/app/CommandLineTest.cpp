@@ -119,7 +119,7 @@ TEST_F(VornChecker, ChecksRunInIdOrder)
         SCOPED_TRACE(::testing::PrintToString(args));
         std::vector<std::string> full = args;
         full.push_back("-n");
-        full.push_back("--output=" + report);
+        full.push_back((args.size() == 1 ? "-o=" : "--output=") + report);
         auto r = run(full);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Report written to " + report + "\n") << "checks' output stays off the terminal";
