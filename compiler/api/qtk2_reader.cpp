@@ -54,13 +54,17 @@ int32_t check_block_size(qtk2_stream *stream, const qtk2_schema *schema, uint32_
     return QTK2_OK;
 }
 
-int32_t read_payload(qtk2_stream *stream, const qtk2_schema *schema, void *record, uint32_t size);
+// Blocks may nest this deep. Well-formed containers stay far below; the
+// limit keeps a crafted input from exhausting the stack.
+const uint32_t MAX_DEPTH = 512;
+
+int32_t read_payload(qtk2_stream *stream, const qtk2_schema *schema, void *record, uint32_t size, uint32_t depth);
 
 // Reads a child block whose header has been read and checked.
-int32_t read_child(qtk2_stream *stream, const qtk2_schema *schema, void *record, uint32_t size)
+int32_t read_child(qtk2_stream *stream, const qtk2_schema *schema, void *record, uint32_t size, uint32_t depth)
 {
     int32_t code = check_block_size(stream, schema, size);
-    return code ? code : read_payload(stream, schema, record, size);
+    return code ? code : read_payload(stream, schema, record, size, depth);
 }
 
 // Reads the next header; a different tag (or the end of the parent) is
@@ -104,7 +108,7 @@ int32_t read_bytes_payload(qtk2_stream *stream, uint32_t size, qtk2_bytes *out)
 
 // Reads `count` child blocks of one kind into preallocated records.
 int32_t read_children(qtk2_stream *stream, const qtk2_schema *schema, uint8_t *records, void **pointers,
-                      uint32_t count)
+                      uint32_t count, uint32_t depth)
 {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t size;
@@ -114,14 +118,14 @@ int32_t read_children(qtk2_stream *stream, const qtk2_schema *schema, uint8_t *r
         uint8_t *record = records + (uint64_t)i * schema->record_size;
         if (pointers)
             pointers[i] = record;
-        code = read_child(stream, schema, record, size);
+        code = read_child(stream, schema, record, size, depth);
         if (code)
             return code;
     }
     return QTK2_OK;
 }
 
-int32_t read_field(qtk2_stream *stream, const qtk2_field &f, void *record)
+int32_t read_field(qtk2_stream *stream, const qtk2_field &f, void *record, uint32_t depth)
 {
     switch (f.kind) {
     case QF_SCALAR: {
@@ -231,12 +235,12 @@ int32_t read_field(qtk2_stream *stream, const qtk2_field &f, void *record)
             return QTK2_OUT_OF_MEMORY;
         }
         store_at(record, f.offset, child);
-        return read_payload(stream, f.child, child, size);
+        return read_payload(stream, f.child, child, size, depth + 1);
     }
     case QF_BLOCK_INLINE: {
         uint32_t size;
         int32_t code = expect_header(stream, f.child->tag, &size);
-        return code ? code : read_child(stream, f.child, (uint8_t *)record + f.offset, size);
+        return code ? code : read_child(stream, f.child, (uint8_t *)record + f.offset, size, depth + 1);
     }
     case QF_BLOCK_ARRAY:
     case QF_RECORD_ARRAY: {
@@ -256,7 +260,8 @@ int32_t read_field(qtk2_stream *stream, const qtk2_field &f, void *record)
             return QTK2_OUT_OF_MEMORY;
         }
         store_at(record, f.offset, (void *)memory);
-        return read_children(stream, f.child, memory + pointer_bytes, pointers ? (void **)memory : nullptr, count);
+        return read_children(stream, f.child, memory + pointer_bytes, pointers ? (void **)memory : nullptr, count,
+                             depth + 1);
     }
     case QF_UNION: {
         uint32_t tag, size;
@@ -281,7 +286,7 @@ int32_t read_field(qtk2_stream *stream, const qtk2_field &f, void *record)
             return QTK2_OUT_OF_MEMORY;
         }
         store_at(record, match->offset, member);
-        return read_payload(stream, match->schema, member, size);
+        return read_payload(stream, match->schema, member, size, depth + 1);
     }
     case QF_BYTE_ARRAY: {
         uint32_t count = (uint32_t)qtk2_load_field(record, f.count_offset, f.count_width);
@@ -334,13 +339,17 @@ int32_t read_field(qtk2_stream *stream, const qtk2_field &f, void *record)
 // Reads a block's payload of `size` bytes at the stream's position: the
 // parent moves past it at once and the fields come from a sub-stream that
 // ends with the block. Bytes after the last field are skipped.
-int32_t read_payload(qtk2_stream *stream, const qtk2_schema *schema, void *record, uint32_t size)
+int32_t read_payload(qtk2_stream *stream, const qtk2_schema *schema, void *record, uint32_t size, uint32_t depth)
 {
+    if (depth > MAX_DEPTH) {
+        qtk2_report(stream, QTK2_BAD_DATA, "Blocks nested too deeply in block %s", schema->tag);
+        return QTK2_BAD_DATA;
+    }
     qtk2_stream sub = *stream;
     sub.size = stream->position + size;
     stream->position += size;
     for (uint32_t i = 0; i < schema->field_count; ++i) {
-        int32_t code = read_field(&sub, schema->fields[i], record);
+        int32_t code = read_field(&sub, schema->fields[i], record, depth);
         if (code)
             return code;
     }
@@ -359,7 +368,7 @@ const qtk2_schema *schema_for(uint32_t tag)
 int32_t read_named(qtk2_stream *stream, const qtk2_schema *schema, void *out, uint32_t size)
 {
     memset(out, 0, schema->record_size);
-    return read_child(stream, schema, out, size);
+    return read_child(stream, schema, out, size, 0);
 }
 
 } // namespace
@@ -487,7 +496,7 @@ int32_t qtk2_read(qtk2_stream *stream, qtk2_block **root)
         return QTK2_OUT_OF_MEMORY;
     }
     *root = block;
-    return read_payload(stream, &QTK2_SCHEMA_QTK2, block, size);
+    return read_payload(stream, &QTK2_SCHEMA_QTK2, block, size, 0);
 }
 
 int32_t qtk2_read_type(qtk2_stream *stream, qtk2_type *out)
@@ -495,7 +504,7 @@ int32_t qtk2_read_type(qtk2_stream *stream, qtk2_type *out)
     uint32_t size;
     memset(out, 0, sizeof(*out));
     int32_t code = expect_header(stream, "TYPE", &size);
-    return code ? code : read_child(stream, &QTK2_SCHEMA_TYPE, out, size);
+    return code ? code : read_child(stream, &QTK2_SCHEMA_TYPE, out, size, 0);
 }
 
 int32_t qtk2_read_member(qtk2_stream *stream, qtk2_member *out)
@@ -503,7 +512,7 @@ int32_t qtk2_read_member(qtk2_stream *stream, qtk2_member *out)
     uint32_t size;
     memset(out, 0, sizeof(*out));
     int32_t code = expect_header(stream, "TPSE", &size);
-    return code ? code : read_child(stream, &QTK2_SCHEMA_TPSE, out, size);
+    return code ? code : read_child(stream, &QTK2_SCHEMA_TPSE, out, size, 0);
 }
 
 int32_t qtk2_read_relo(qtk2_stream *stream, qtk2_relo *out)
@@ -511,7 +520,7 @@ int32_t qtk2_read_relo(qtk2_stream *stream, qtk2_relo *out)
     uint32_t size;
     memset(out, 0, sizeof(*out));
     int32_t code = expect_header(stream, "RELO", &size);
-    return code ? code : read_child(stream, &QTK2_SCHEMA_RELO, out, size);
+    return code ? code : read_child(stream, &QTK2_SCHEMA_RELO, out, size, 0);
 }
 
 int32_t qtk2_read_vela(qtk2_stream *stream, qtk2_vela *out, uint32_t size)

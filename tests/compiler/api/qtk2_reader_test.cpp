@@ -351,6 +351,42 @@ INSTANTIATE_TEST_SUITE_P(
                     ~0u, QTK2_BAD_DATA, ""}),
     [](const ::testing::TestParamInfo<PayloadCase> &info) { return info.param.name; });
 
+// Arrays of arrays of ... of a sampler, `levels` deep.
+Bytes nestedArrays(uint32_t levels)
+{
+    std::vector<uint32_t> sizes(levels + 1);
+    sizes[levels] = 12; // TYPE holding TPSA
+    for (int64_t i = (int64_t)levels - 1; i >= 0; --i)
+        sizes[i] = 20 + sizes[i + 1];
+    Bytes b;
+    for (uint32_t i = 0; i < levels; ++i)
+        b.hdr("TYPE", sizes[i]).hdr("TPAR", sizes[i] - 8).u32(2);
+    return b.hdr("TYPE", 12).hdr("TPSA", 4).u32(0);
+}
+
+// Each level costs the reader stack: nesting is bounded so that a crafted
+// input is refused instead of exhausting it.
+TEST(Qtk2Reader, NestingDepthIsBounded)
+{
+    struct Row {
+        uint32_t levels;
+        int32_t code;
+        const char *message;
+    };
+    const Row rows[] = {{100, QTK2_OK, ""},
+                        {200000, QTK2_BAD_DATA, "Blocks nested too deeply in block TPAR"}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.levels);
+        Qtk2Harness h;
+        qtk2_stream in;
+        std::vector<uint8_t> bytes = nestedArrays(r.levels).b;
+        h.initReader(&in, bytes);
+        qtk2_type t;
+        EXPECT_EQ(r.code, qtk2_read_type(&in, &t));
+        EXPECT_EQ(r.message, h.lastError());
+    }
+}
+
 TEST(Qtk2Reader, AllocationFailuresNameTheBlock)
 {
     TestRoot r;
