@@ -179,3 +179,30 @@ TEST(LanguageVersions, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Extensions, DisablingRestoresTheVersionState) {
+  FrontendHarness h;
+  ASSERT_EQ(h.preprocess("#extension GL_OES_texture_3D : enable\n#extension GL_OES_EGL_image_external : enable\n"
+                         "#extension GL_OES_texture_3D : disable\n#extension GL_OES_EGL_image_external : disable\n"
+                         "sampler3D samplerExternalOES\n"),
+            1);
+  EXPECT_EQ(kinds(h), (std::vector<uint32_t>{TOK_SAMPLER3D, TOK_IDENTIFIER}));
+  EXPECT_TRUE(token_is_reserved(&h.lx_, TOK_SAMPLER3D));  // reserved again in ESSL 1.00
+  EXPECT_EQ(token_extension(&h.lx_, TOK_SAMPLER3D), 0u);
+  EXPECT_EQ(h.lx_.table[TOK_SAMPLEROESEXTERNAL].state, 0u);
+}
+
+TEST(Extensions, MultiviewRulesApplyToVertexShaders) {
+  FrontendHarness vertex;
+  ASSERT_EQ(vertex.preprocess("#version 300 es\n#extension GL_OVR_multiview2 : enable\n", "", STAGE_VERTEX), 1);
+  EXPECT_TRUE(multiview_vertex_active(vertex.ext_));
+  vertex.ext_->disable_multiview_rules = 1;
+  EXPECT_FALSE(multiview_vertex_active(vertex.ext_));
+  FrontendHarness fragment;
+  ASSERT_EQ(fragment.preprocess("#version 300 es\n#extension GL_OVR_multiview : enable\n", "", STAGE_FRAGMENT), 1);
+  EXPECT_FALSE(multiview_vertex_active(fragment.ext_));
+}
+
+}  // namespace
