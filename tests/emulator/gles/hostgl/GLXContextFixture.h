@@ -24,7 +24,10 @@ protected:
         const std::string name = ensureXDisplay();
         if (name.empty())
             GTEST_SKIP() << "no X display";
-        m_display = XOpenDisplay(name.c_str());
+        // One connection for the whole process: the GL library keeps data
+        // per display, so closing and reopening between tests is avoided.
+        static Display* shared = XOpenDisplay(name.c_str());
+        m_display = shared;
         ASSERT_NE(nullptr, m_display);
         const int fbAttribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
         int count = 0;
@@ -53,7 +56,6 @@ protected:
                 glXDestroyPbuffer(m_display, m_pbuffer);
             if (m_context)
                 glXDestroyContext(m_display, m_context);
-            XCloseDisplay(m_display);
         }
     }
 
