@@ -298,6 +298,24 @@ TEST_F(HashTables, PtrMapHandsOldTablesToReleaseCallback)
     EXPECT_EQ(0, map.live);
 }
 
+// The live count is 16 bits wide: a map full to 65,535 entries refuses a
+// new key instead of wrapping its count to zero.
+TEST_F(HashTables, PtrMapRefusesKeysBeyondItsCount)
+{
+    ptr_map map;
+    ptr_map_init(&map, &pool, ptr_map_pool_alloc, nullptr);
+    std::vector<char> items(65536);
+    for (size_t i = 0; i < 65535; ++i)
+        ASSERT_EQ(1, ptr_map_insert(&map, &items[i], nullptr)) << i;
+    EXPECT_EQ(65535, map.live);
+    EXPECT_EQ(0, ptr_map_insert(&map, &items[65535], nullptr));
+    EXPECT_EQ(65535, map.live);
+    EXPECT_FALSE(ptr_map_contains(&map, &items[65535]));
+    EXPECT_EQ(1, ptr_map_insert(&map, &items[7], &items[8])) << "replacing a value still works";
+    ASSERT_EQ(1, ptr_map_remove(&map, &items[0]));
+    EXPECT_EQ(1, ptr_map_insert(&map, &items[65535], nullptr));
+}
+
 TEST_F(HashTables, PtrSetOperations)
 {
     ptr_set *a = ptr_set_new(&pool);
