@@ -262,6 +262,20 @@ TEST(PreprocessLimits, ExponentialExpansionStops) {
   EXPECT_NE(h.log_text().find("F0003: Macro expansion produces too many tokens\n"), std::string::npos) << h.log_text();
 }
 
+TEST(PreprocessLimits, DoublingThroughArgumentsStops) {
+  std::string source = "#define D(x) x x\n";
+  for (int i = 0; i < 40; ++i) source += "D(";
+  source += "a";
+  for (int i = 0; i < 40; ++i) source += ")";
+  FrontendHarness h;
+  EXPECT_EQ(h.preprocess(source), 0);
+  EXPECT_NE(h.log_text().find("F0003: Macro expansion produces too many tokens\n"), std::string::npos) << h.log_text();
+  EXPECT_LT(h.root_.peak_bytes_held, uint64_t(256) << 20);  // bounded memory, not a whole machine
+  FrontendHarness small;
+  EXPECT_EQ(small.preprocess("#define D(x) x x\nD(D(D(a)))"), 1);
+  EXPECT_EQ(small.output(), "a a a a a a a a");
+}
+
 TEST(PreprocessLimits, DeeplyNestedInvocationsStop) {
   std::string source = "#define F(x) x\n";
   for (int i = 0; i < 5000; ++i) source += "F(";
