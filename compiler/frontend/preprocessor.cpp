@@ -367,8 +367,7 @@ static int expand_function_like(preprocessor* pp, macro_def* m, string_dict* hid
       continue;
     }
     if (next.kind == TOK_EOF || next.kind == TOK_UNKNOWN) {
-      if (next.kind == TOK_UNKNOWN && message_log_error_count(pp->log) && pp->log->out_of_memory)
-        return 0;
+      if (pp->log->out_of_memory) return 0;
       return invocation_error(pp, "Unexpected end of macro invocation\n", m);
     }
     if (next.kind == TOK_RIGHT_PAREN) {
