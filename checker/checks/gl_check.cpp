@@ -1,8 +1,10 @@
 #include "checker/checks/gl_check.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include "checker/checks/gl_requirements.h"
 #include "checker/checks/ostream_holder.h"
@@ -34,6 +36,37 @@ void* lookup(platform::SharedLibrary* library, const char* name, std::string& er
     return address;
 }
 
+// Emulator builds hand the extension lists out either as vectors of C
+// strings or as vectors of std::string. Both keep three pointers (begin,
+// end, capacity), so the extent is read the same way; a std::string element
+// starts with its NUL-terminated data pointer followed by its length, which
+// a vector of C strings (pointers in both words) never matches.
+void copyExtensionNames(const void* list, gl_requirements::NameSet& into)
+{
+    if (!list)
+        return;
+    const auto& raw = *static_cast<const std::vector<const char*>*>(list);
+    const auto* begin = reinterpret_cast<const unsigned char*>(raw.data());
+    const size_t bytes = raw.size() * sizeof(const char*);
+    constexpr size_t STRING_SIZE = sizeof(std::string);
+    bool strings = bytes % STRING_SIZE == 0;
+    for (size_t at = 0; strings && at < bytes; at += STRING_SIZE) {
+        const char* data = nullptr;
+        size_t length = 0;
+        std::memcpy(&data, begin + at, sizeof data);
+        std::memcpy(&length, begin + at + sizeof data, sizeof length);
+        strings = data != nullptr && std::strlen(data) == length;
+    }
+    if (strings) {
+        for (const std::string& name : *static_cast<const std::vector<std::string>*>(list))
+            into.insert(name);
+        return;
+    }
+    for (const char* name : raw)
+        if (name)
+            into.insert(name);
+}
+
 // Copies the names of one of the emulator's extension lists; false when the
 // getter is missing (already reported).
 bool addExtensions(platform::SharedLibrary* library, const char* getterName, std::string& error,
@@ -42,11 +75,7 @@ bool addExtensions(platform::SharedLibrary* library, const char* getterName, std
     void* address = lookup(library, getterName, error, results);
     if (!address)
         return false;
-    const auto* names = reinterpret_cast<vorn_emulator::GetExtensionsFunction>(address)();
-    if (names)
-        for (const char* name : *names)
-            if (name)
-                into.insert(name);
+    copyExtensionNames(reinterpret_cast<const void* (*)()>(address)(), into);
     return true;
 }
 

@@ -26,9 +26,12 @@ enum class TestResultKey : int {
 
 using TestResults = std::map<TestResultKey, std::string>;
 
+// The extension lists the two getters hand out: NUL-terminated names.
+using ExtensionList = std::vector<const char*>;
+
 // Signatures of the four checker-support exports (C linkage, looked up by name).
 using TestGlFunction = TestResults* (*)();
-using GetExtensionsFunction = std::vector<const char*>* (*)();
+using GetExtensionsFunction = const ExtensionList* (*)();
 using GetShaderCompilerNameFunction = const char* (*)();
 
 } // namespace vorn_emulator

@@ -65,17 +65,26 @@ EXPORT vorn_emulator::TestResults* vorn_emulator__test_gl()
 }
 #endif
 
-EXPORT std::vector<const char*>* vorn_emulator__get_gles_2_0_extensions()
+// Lists of C strings, or (STUB_STRING_LISTS) of std::string.
+#ifdef STUB_STRING_LISTS
+#define LIST(which) (&names[which])
+using List = std::vector<std::string>;
+#else
+#define LIST(which) (&lists[which])
+using List = std::vector<const char*>;
+#endif
+
+EXPORT List* vorn_emulator__get_gles_2_0_extensions()
 {
     ++extensionCalls[0];
-    return &lists[0];
+    return LIST(0);
 }
 
 #ifndef STUB_NO_GLES30_EXTENSIONS
-EXPORT std::vector<const char*>* vorn_emulator__get_gles_3_0_extensions()
+EXPORT List* vorn_emulator__get_gles_3_0_extensions()
 {
     ++extensionCalls[1];
-    return &lists[1];
+    return LIST(1);
 }
 #endif
 
