@@ -35,3 +35,14 @@ vorn_add_gtest(egl_entry_frame_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/EntryFrameTest.cpp
   LIBS vorn_emulator_core
   DISPLAY)
+
+# The shared library loaded as an application or the checker loads it.
+add_executable(egl_lifecycle_probe ${CMAKE_CURRENT_LIST_DIR}/LibraryLifecycleProbe.cpp)
+target_link_libraries(egl_lifecycle_probe PRIVATE ${CMAKE_DL_LIBS})
+vorn_add_gtest(egl_library_lifecycle_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LibraryLifecycleTest.cpp
+  DISPLAY)
+add_dependencies(egl_library_lifecycle_test VornEmulator egl_lifecycle_probe)
+target_compile_definitions(egl_library_lifecycle_test PRIVATE
+  VORN_EMULATOR_LIBRARY="$<TARGET_FILE:VornEmulator>"
+  VORN_LIFECYCLE_PROBE="$<TARGET_FILE:egl_lifecycle_probe>")
