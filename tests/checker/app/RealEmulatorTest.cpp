@@ -90,6 +90,21 @@ TEST_F(RealEmulator, ReportsTheDriver)
         driverSeen |= m.rfind("info: OpenGL Vendor: ", 0) == 0 || m.rfind("error: OpenGL check failed becasue: ", 0) == 0;
     }
     EXPECT_TRUE(driverSeen) << ::testing::PrintToString(messages);
+
+    // A driver that answered gets its OpenGL ES versions and extensions listed.
+    bool vendorSeen = false;
+    for (const auto& m : messages)
+        vendorSeen |= m.rfind("info: OpenGL Vendor: ", 0) == 0;
+    if (vendorSeen) {
+        tinyxml2::XMLDocument report;
+        ASSERT_EQ(report.LoadFile((root / "r.xhtml").c_str()), tinyxml2::XML_SUCCESS);
+        const auto* table = tinyxml2_utils::getElementById(&report, "features_table");
+        ASSERT_NE(table, nullptr);
+        size_t rows = 0;
+        for (auto* row = table->FirstChildElement("div"); row; row = row->NextSiblingElement("div"))
+            ++rows;
+        EXPECT_GT(rows, 5u);
+    }
 }
 
 TEST_F(RealEmulator, NoDisplayGivesAReportEntry)
