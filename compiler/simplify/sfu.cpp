@@ -507,9 +507,16 @@ uint32_t div_round(unsigned mode, uint32_t a, uint32_t b, uint32_t c) {
   if (h < -126 || t == l) {
     l = t ? t : 1;
     u = t ? mant24(c) : (c & 0x7fffff);
+  } else if (l < t) {
+    // The estimate rounded up into the next binade: the top of the
+    // quotient's binade stands in for it.
+    c = ((c & 0x807fffff) | (uint32_t(l & 0xff) << 23)) + 0x7fffff;
+    u = mant24(c);
   } else {
-    c = (c & 0x807fffff) | (uint32_t(l & 0xff) << 23);
-    if (l < t) c += 0x7fffff;
+    // The estimate fell just below the quotient's binade (a reciprocal a
+    // little under 1/b); moving only its exponent would double it, so the
+    // bottom of the quotient's binade stands in for it.
+    c = (c & kSign) | (uint32_t(l & 0xff) << 23);
     u = mant24(c);
   }
   uint32_t f1, f2;
