@@ -46,3 +46,10 @@ add_dependencies(egl_library_lifecycle_test VornEmulator egl_lifecycle_probe)
 target_compile_definitions(egl_library_lifecycle_test PRIVATE
   VORN_EMULATOR_LIBRARY="$<TARGET_FILE:VornEmulator>"
   VORN_LIFECYCLE_PROBE="$<TARGET_FILE:egl_lifecycle_probe>")
+
+# Speed checks are benchmark programs, run by hand; they are not tests.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(vorn_bench_egl_entry ${CMAKE_CURRENT_LIST_DIR}/EglEntryBenchmark.cpp)
+  target_link_libraries(vorn_bench_egl_entry PRIVATE vorn_emulator_core vorn_test_support benchmark::benchmark)
+endif()
