@@ -7,6 +7,7 @@
 #include "egl/Surface.h"
 #include "egl/linux/PlatformContext.h"
 #include "egl/linux/PlatformDisplay.h"
+#include "gles/CurrentContext.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -220,6 +221,7 @@ void Api::onThreadExit(ThreadLocalData& record)
     IPlatformContext::makeContextCurrent(context->getDisplayObject().getPlatformDisplay(), nullptr, nullptr, nullptr);
     context->setNotCurrent();
     record.setCurrentContext(nullptr, nullptr);
+    gles::setContextCurrentOnThisThread(nullptr);
 }
 
 // ---- EGL 1.5 functions the library does not offer
