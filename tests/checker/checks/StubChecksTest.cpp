@@ -332,7 +332,7 @@ TEST_F(GlCheckWithStubs, FeaturesDocumentFromTheRunner)
             void* handle = dlopen((STUBS + "/emulator_full/libVornEmulator.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
             if (!handle)
                 return 3;
-            report({{0, "Context creation failed"}, {1, "Context creation failed"}, {8, "2.1"}, {9, ""}})(handle);
+            report({{0, "Context creation failed"}, {1, "Context creation failed"}, {8, "4.3"}, {9, ""}})(handle);
             check::Checker checker({check::Checker::Check::GL});
             checker.execute(root.path());
             tinyxml2::XMLPrinter printer(nullptr, true);
@@ -342,26 +342,32 @@ TEST_F(GlCheckWithStubs, FeaturesDocumentFromTheRunner)
         },
         &out);
     ASSERT_EQ(status, 0) << out;
-    // Only the 3.1 and 3.2 rows are offered; at 2.1 without extensions
-    // every alternative of both misses something.
+    // Only the 3.1 and 3.2 rows are offered: 4.3 carries 3.1; 3.2 misses
+    // two ways, each a set of names in byte-wise order.
     tinyxml2::XMLDocument document;
     ASSERT_EQ(document.Parse(out.substr(out.find("<?xml")).c_str()), tinyxml2::XML_SUCCESS) << out;
-    std::vector<std::string> names;
-    size_t dependencies = 0;
-    for (auto* f = document.RootElement()->FirstChildElement("feature"); f; f = f->NextSiblingElement("feature")) {
-        names.push_back(f->Attribute("name"));
-        for (auto* d = f->FirstChildElement("dependencies"); d; d = d->NextSiblingElement("dependencies")) {
-            ++dependencies;
-            std::string previous;
-            for (auto* n = d->FirstChildElement("dependency"); n; n = n->NextSiblingElement("dependency")) {
-                EXPECT_LT(previous, n->Attribute("name"));
-                previous = n->Attribute("name");
+    std::map<std::string, std::vector<std::vector<std::string>>> features;
+    for (auto* f = document.RootElement()->FirstChildElement(); f; f = f->NextSiblingElement()) {
+        ASSERT_STREQ(f->Name(), "feature");
+        auto& alternatives = features[f->Attribute("name")];
+        for (auto* d = f->FirstChildElement(); d; d = d->NextSiblingElement()) {
+            ASSERT_STREQ(d->Name(), "dependencies");
+            alternatives.emplace_back();
+            for (auto* n = d->FirstChildElement(); n; n = n->NextSiblingElement()) {
+                ASSERT_STREQ(n->Name(), "dependency");
                 EXPECT_EQ(n->FirstChild(), nullptr);
+                alternatives.back().push_back(n->Attribute("name"));
             }
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"GL_ES_VERSION_3_1", "GL_ES_VERSION_3_2"}));
-    EXPECT_GT(dependencies, 2u);
+    const std::map<std::string, std::vector<std::vector<std::string>>> expected = {
+        {"GL_ES_VERSION_3_1", {}},
+        {"GL_ES_VERSION_3_2",
+         {{"GL_ARB_ES3_2_compatibility", "GL_ARB_robustness", "GL_KHR_blend_equation_advanced", "GL_KHR_robustness",
+           "GL_VERSION_4_4"},
+          {"GL_ARB_ES3_2_compatibility", "GL_KHR_blend_equation_advanced", "GL_VERSION_4_4", "GL_VERSION_4_5"}}},
+    };
+    EXPECT_EQ(features, expected);
 }
 
 // The EGL/GLES client libraries.
