@@ -301,6 +301,28 @@ TEST_F(EglTest, VanishedWindowCannotBeMadeCurrent)
     EGL::eglDestroyContext(dpy, context);
 }
 
+TEST_F(EglTest, WaitingOnAVanishedWindowFails)
+{
+    EGLConfig config = egltest::allSurfacesConfig(dpy);
+    Window window = egltest::makeWindow(8, 8);
+    EGLSurface surface = EGL::eglCreateWindowSurface(dpy, config, window, nullptr);
+    EGLContext context = egltest::makeContext(dpy, config, 2);
+    ASSERT_EQ(EGL_TRUE, EGL::eglMakeCurrent(dpy, surface, surface, context));
+    EXPECT_EQ(EGL_TRUE, EGL::eglWaitGL());
+    XDestroyWindow(egltest::xDisplay(), window);
+    XSync(egltest::xDisplay(), False);
+    EGL::eglGetError();
+    EXPECT_EQ(EGL_FALSE, EGL::eglWaitGL());
+    EXPECT_EQ(EGL_BAD_CURRENT_SURFACE, EGL::eglGetError());
+    EXPECT_EQ(EGL_FALSE, EGL::eglSwapInterval(dpy, 0));
+    EXPECT_EQ(EGL_BAD_SURFACE, EGL::eglGetError());
+    EGL::eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    EXPECT_EQ(EGL_FALSE, EGL::eglSwapInterval(dpy, 0));
+    EXPECT_EQ(EGL_BAD_CONTEXT, EGL::eglGetError());
+    EGL::eglDestroySurface(dpy, surface);
+    EGL::eglDestroyContext(dpy, context);
+}
+
 typedef void (*ClearColor)(float, float, float, float);
 typedef void (*Clear)(unsigned int);
 typedef void (*Scissor)(int, int, int, int);
