@@ -75,16 +75,30 @@ TEST_F(VornChecker, BadCommandLines)
     }
 }
 
-TEST_F(VornChecker, HelpAndVersion)
+TEST_F(VornChecker, HelpListsTheOptionTable)
 {
+    const std::vector<std::pair<std::string, std::string>> options = {
+        {"-o=<file>,  --output=<file>", "Write report to <file>. Default"},
+        {"-n,  --no-open", "Do not open then report afterwards."},
+        {"-m,  --qov", "Check if the Vorn Offline Compiler is available."},
+        {"-H,  --header", "Check if the default headers are compatible with ours."},
+        {"-g,  --gl", "Check if libGL is loaded and is suitable."},
+        {"-E,  --environment", "Check the enviroment variables."},
+        {"-e,  --gles-and-egl", "Check if libGLESv2 and libEGL are loaded and correct versions."},
+        {"-a,  --all", "Perform all checks. Default if no individual checks are specified."},
+    };
     auto help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* text :
-         {"--output", "--no-open", "--qov", "--header", "--gl", "--environment", "--gles-and-egl", "--all",
-          "Do not open then report afterwards.", "Check the enviroment variables.",
-          "Check if libGLESv2 and libEGL are loaded and correct versions.",
-          "vorn-checker runs various checks to verify if all the requirements are"})
-        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    for (const auto& [flags, text] : options) {
+        SCOPED_TRACE(flags);
+        size_t at = help.out.find("   " + flags + "\n");
+        ASSERT_NE(at, std::string::npos) << help.out;
+        EXPECT_EQ(help.out.compare(help.out.find('\n', at) + 1 + 5, text.size(), text), 0) << help.out;
+    }
+    EXPECT_NE(help.out.find("vorn-checker runs various checks to verify if all the requirements are"),
+              std::string::npos);
+    EXPECT_NE(help.out.find("'vorn-checker_"), std::string::npos) << "the default report name";
+
     auto version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find("3.0.4-2-d8a905"), std::string::npos) << version.out;
