@@ -274,7 +274,29 @@ TEST_F(EglTest, XErrorsBecomeEglErrors)
     } cases[] = {
         {"BadWindow", [](::Display* d) { XMapWindow(d, 0x3fffff0); }, EGL_BAD_NATIVE_WINDOW},
         {"BadPixmap", [](::Display* d) { XFreePixmap(d, 0x3fffff0); }, EGL_BAD_NATIVE_PIXMAP},
-        {"BadDrawable", [](::Display* d) { XClearArea(d, 0x3fffff0, 0, 0, 1, 1, False); }, EGL_BAD_NATIVE_WINDOW},
+        {"BadDrawable",
+         [](::Display* d) {
+             Window root;
+             int x, y;
+             unsigned int w, h, b, depth;
+             XGetGeometry(d, 0x3fffff0, &root, &x, &y, &w, &h, &b, &depth);
+         },
+         EGL_BAD_SURFACE},
+        {"BadValue", [](::Display* d) { XCreatePixmap(d, DefaultRootWindow(d), 0, 4, 24); },
+         EGL_BAD_PARAMETER},
+        {"BadMatch",
+         [](::Display* d) {
+             Pixmap deep = XCreatePixmap(d, DefaultRootWindow(d), 4, 4, 24);
+             Pixmap shallow = XCreatePixmap(d, DefaultRootWindow(d), 4, 4, 1);
+             GC gc = XCreateGC(d, deep, 0, nullptr);
+             XCopyArea(d, shallow, deep, gc, 0, 0, 4, 4, 0, 0);
+             XSync(d, False);
+             XFreeGC(d, gc);
+             XFreePixmap(d, deep);
+             XFreePixmap(d, shallow);
+         },
+         EGL_BAD_MATCH},
+        {"BadName", [](::Display* d) { XLoadFont(d, "no-such-font-anywhere"); }, EGL_BAD_PARAMETER},
         {"BadCursorIsOnlyLogged", [](::Display* d) { XFreeCursor(d, 0x3fffff0); }, EGL_SUCCESS},
     };
     for (const auto& c : cases) {
