@@ -16,3 +16,7 @@ vorn_add_gtest(gles_context_desktop_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/context/RealDesktopTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording
   DISPLAY)
+vorn_add_gtest(gles_context_egl_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/context/EglDrivenTest.cpp
+  LIBS vorn_emulator_core
+  DISPLAY)
