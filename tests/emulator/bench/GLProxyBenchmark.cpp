@@ -80,6 +80,14 @@ void BM_DirectWithGetError(benchmark::State& state)
     }
 }
 
+// What the native proxy must do before every call: fetch "GL-PROXY" anew
+// and test TRACE.
+void BM_LoggerLookup(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoggingManager::get(LOG_GL_PROXY).isEnabledFor(log4cplus::TRACE_LOG_LEVEL));
+}
+
 void BM_NativeProxy(benchmark::State& state)
 {
     std::shared_ptr<GLApiInterface> gl = gles::GLES30Imports::getNativeLibraryHandle();
@@ -111,6 +119,7 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("glIsEnabled/direct", BM_Direct);
     benchmark::RegisterBenchmark("glIsEnabled/direct+glGetError", BM_DirectWithGetError);
+    benchmark::RegisterBenchmark("logger_lookup", BM_LoggerLookup);
     benchmark::RegisterBenchmark("glIsEnabled/native_proxy", BM_NativeProxy);
     benchmark::RegisterBenchmark("glIsEnabled/error_proxy", BM_ErrorProxy);
     benchmark::Initialize(&argc, argv);
