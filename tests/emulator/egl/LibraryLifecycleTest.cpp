@@ -5,6 +5,9 @@
 
 #include "XDisplay.h"
 
+#include <dlfcn.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -30,5 +33,30 @@ INSTANTIATE_TEST_SUITE_P(Ending, LibraryLifecycle, ::testing::Values("exit", "un
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[0] == 'u' ? "UnloadThenExit" : "ExitWhileLoaded");
                          });
+
+// Every function of the EGL list is exported under its emulEGL_ name, and
+// so are the four checker-support functions.
+TEST(LibraryExports, EveryListedEglFunctionAndTheCheckerSupport)
+{
+    void* library = dlopen(VORN_EMULATOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, library) << dlerror();
+    std::ifstream list(VORN_EGL_LIST);
+    ASSERT_TRUE(list.good());
+    std::string line;
+    int exported = 0;
+    while (std::getline(list, line)) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string name;
+        if (!(fields >> name))
+            continue;
+        EXPECT_NE(nullptr, dlsym(library, ("emulEGL_" + name).c_str())) << name;
+        ++exported;
+    }
+    EXPECT_EQ(46, exported);
+    for (const char* name : {"vorn_emulator__test_gl", "vorn_emulator__get_gles_2_0_extensions",
+                             "vorn_emulator__get_gles_3_0_extensions", "vorn_emulator__get_vorn_shader_compiler_name"})
+        EXPECT_NE(nullptr, dlsym(library, name)) << name;
+    dlclose(library);
+}
 
 } // namespace

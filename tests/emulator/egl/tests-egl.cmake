@@ -45,7 +45,8 @@ vorn_add_gtest(egl_library_lifecycle_test
 add_dependencies(egl_library_lifecycle_test VornEmulator egl_lifecycle_probe)
 target_compile_definitions(egl_library_lifecycle_test PRIVATE
   VORN_EMULATOR_LIBRARY="$<TARGET_FILE:VornEmulator>"
-  VORN_LIFECYCLE_PROBE="$<TARGET_FILE:egl_lifecycle_probe>")
+  VORN_LIFECYCLE_PROBE="$<TARGET_FILE:egl_lifecycle_probe>"
+  VORN_EGL_LIST="${PROJECT_SOURCE_DIR}/emulator/gen/lists/egl.list")
 
 # Speed checks are benchmark programs, run by hand; they are not tests.
 find_package(benchmark QUIET)
