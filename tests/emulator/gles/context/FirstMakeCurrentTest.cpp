@@ -5,6 +5,7 @@
 #include "gles/ITextureUnit.h"
 #include "gles/IVertexArrayObject.h"
 #include "gles/IIndexedBindings.h"
+#include "gles/IRenderbufferObject.h"
 
 #include "XDisplay.h"
 
@@ -187,6 +188,117 @@ TEST_P(InitialStateDifference, GivesOneWarningOneMessageAndOneCorrection)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, InitialStateDifference, ::testing::ValuesIn(DIFFERENCES));
+
+// Every checked parameter, with its message id, the first version that
+// checks it and the desktop call that corrects it.
+struct CheckedParameter {
+    GLenum pname;
+    const char* name;
+    khrdebug::MessageId id;
+    ContextType firstType;
+    const char* correction;
+};
+
+const CheckedParameter CHECKED[] = {
+    {GL_ACTIVE_TEXTURE, "GL_ACTIVE_TEXTURE", 0x2960, gles::CONTEXT_TYPE_GLES20, "glActiveTexture"},
+    {GL_ARRAY_BUFFER_BINDING, "GL_ARRAY_BUFFER_BINDING", 0x2961, gles::CONTEXT_TYPE_GLES20, "glBindBuffer"},
+    {GL_ATOMIC_COUNTER_BUFFER_BINDING, "GL_ATOMIC_COUNTER_BUFFER_BINDING", 0x2962, gles::CONTEXT_TYPE_GLES31, "glBindBuffer"},
+    {GL_BLEND_DST_ALPHA, "GL_BLEND_DST_ALPHA", 0x2963, gles::CONTEXT_TYPE_GLES20, "glBlendFuncSeparate"},
+    {GL_BLEND_DST_RGB, "GL_BLEND_DST_RGB", 0x2964, gles::CONTEXT_TYPE_GLES20, "glBlendFuncSeparate"},
+    {GL_BLEND_EQUATION_ALPHA, "GL_BLEND_EQUATION_ALPHA", 0x2965, gles::CONTEXT_TYPE_GLES20, "glBlendEquationSeparate"},
+    {GL_BLEND_EQUATION_RGB, "GL_BLEND_EQUATION_RGB", 0x2966, gles::CONTEXT_TYPE_GLES20, "glBlendEquationSeparate"},
+    {GL_BLEND_SRC_ALPHA, "GL_BLEND_SRC_ALPHA", 0x2967, gles::CONTEXT_TYPE_GLES20, "glBlendFuncSeparate"},
+    {GL_BLEND_SRC_RGB, "GL_BLEND_SRC_RGB", 0x2968, gles::CONTEXT_TYPE_GLES20, "glBlendFuncSeparate"},
+    {GL_COPY_READ_BUFFER_BINDING, "GL_COPY_READ_BUFFER_BINDING", 0x2969, gles::CONTEXT_TYPE_GLES30, "glBindBuffer"},
+    {GL_COPY_WRITE_BUFFER_BINDING, "GL_COPY_WRITE_BUFFER_BINDING", 0x2970, gles::CONTEXT_TYPE_GLES30, "glBindBuffer"},
+    {GL_CULL_FACE_MODE, "GL_CULL_FACE_MODE", 0x2971, gles::CONTEXT_TYPE_GLES20, "glCullFace"},
+    {GL_CURRENT_PROGRAM, "GL_CURRENT_PROGRAM", 0x2972, gles::CONTEXT_TYPE_GLES20, "glUseProgram"},
+    {GL_DEPTH_CLEAR_VALUE, "GL_DEPTH_CLEAR_VALUE", 0x2973, gles::CONTEXT_TYPE_GLES20, "glClearDepth"},
+    {GL_DEPTH_FUNC, "GL_DEPTH_FUNC", 0x2974, gles::CONTEXT_TYPE_GLES20, "glDepthFunc"},
+    {GL_DISPATCH_INDIRECT_BUFFER_BINDING, "GL_DISPATCH_INDIRECT_BUFFER_BINDING", 0x2975, gles::CONTEXT_TYPE_GLES31, "glBindBuffer"},
+    {GL_DRAW_INDIRECT_BUFFER_BINDING, "GL_DRAW_INDIRECT_BUFFER_BINDING", 0x2976, gles::CONTEXT_TYPE_GLES31, "glBindBuffer"},
+    {GL_ELEMENT_ARRAY_BUFFER_BINDING, "GL_ELEMENT_ARRAY_BUFFER_BINDING", 0x2977, gles::CONTEXT_TYPE_GLES20, "glBindBuffer"},
+    {GL_FRAGMENT_SHADER_DERIVATIVE_HINT, "GL_FRAGMENT_SHADER_DERIVATIVE_HINT", 0x2978, gles::CONTEXT_TYPE_GLES30, "glHint"},
+    {GL_FRONT_FACE, "GL_FRONT_FACE", 0x2979, gles::CONTEXT_TYPE_GLES20, "glFrontFace"},
+    {GL_GENERATE_MIPMAP_HINT, "GL_GENERATE_MIPMAP_HINT", 0x2980, gles::CONTEXT_TYPE_GLES20, "glHint"},
+    {GL_PACK_ALIGNMENT, "GL_PACK_ALIGNMENT", 0x2981, gles::CONTEXT_TYPE_GLES20, "glPixelStorei"},
+    {GL_PACK_ROW_LENGTH, "GL_PACK_ROW_LENGTH", 0x2982, gles::CONTEXT_TYPE_GLES30, "glPixelStorei"},
+    {GL_PACK_SKIP_PIXELS, "GL_PACK_SKIP_PIXELS", 0x2983, gles::CONTEXT_TYPE_GLES30, "glPixelStorei"},
+    {GL_PACK_SKIP_ROWS, "GL_PACK_SKIP_ROWS", 0x2984, gles::CONTEXT_TYPE_GLES30, "glPixelStorei"},
+    {GL_PIXEL_PACK_BUFFER_BINDING, "GL_PIXEL_PACK_BUFFER_BINDING", 0x2985, gles::CONTEXT_TYPE_GLES30, "glBindBuffer"},
+    {GL_PIXEL_UNPACK_BUFFER_BINDING, "GL_PIXEL_UNPACK_BUFFER_BINDING", 0x2986, gles::CONTEXT_TYPE_GLES30, "glBindBuffer"},
+    {GL_RENDERBUFFER_BINDING, "GL_RENDERBUFFER_BINDING", 0x2987, gles::CONTEXT_TYPE_GLES20, "glBindRenderbuffer"},
+    {GL_SAMPLER_BINDING, "GL_SAMPLER_BINDING", 0x2988, gles::CONTEXT_TYPE_GLES30, "glBindSampler"},
+    {GL_SHADER_STORAGE_BUFFER_BINDING, "GL_SHADER_STORAGE_BUFFER_BINDING", 0x2989, gles::CONTEXT_TYPE_GLES31, "glBindBuffer"},
+    {GL_STENCIL_BACK_FAIL, "GL_STENCIL_BACK_FAIL", 0x2990, gles::CONTEXT_TYPE_GLES20, "glStencilOpSeparate"},
+    {GL_STENCIL_BACK_FUNC, "GL_STENCIL_BACK_FUNC", 0x2991, gles::CONTEXT_TYPE_GLES20, "glStencilFuncSeparate"},
+    {GL_STENCIL_BACK_PASS_DEPTH_FAIL, "GL_STENCIL_BACK_PASS_DEPTH_FAIL", 0x2992, gles::CONTEXT_TYPE_GLES20, "glStencilOpSeparate"},
+    {GL_STENCIL_BACK_PASS_DEPTH_PASS, "GL_STENCIL_BACK_PASS_DEPTH_PASS", 0x2993, gles::CONTEXT_TYPE_GLES20, "glStencilOpSeparate"},
+    {GL_STENCIL_BACK_REF, "GL_STENCIL_BACK_REF", 0x2994, gles::CONTEXT_TYPE_GLES20, "glStencilFuncSeparate"},
+    {GL_STENCIL_BACK_VALUE_MASK, "GL_STENCIL_BACK_VALUE_MASK", 0x2995, gles::CONTEXT_TYPE_GLES20, "glStencilFuncSeparate"},
+    {GL_STENCIL_CLEAR_VALUE, "GL_STENCIL_CLEAR_VALUE", 0x2996, gles::CONTEXT_TYPE_GLES20, "glClearStencil"},
+    {GL_STENCIL_FAIL, "GL_STENCIL_FAIL", 0x2997, gles::CONTEXT_TYPE_GLES20, "glStencilOpSeparate"},
+    {GL_STENCIL_FUNC, "GL_STENCIL_FUNC", 0x2998, gles::CONTEXT_TYPE_GLES20, "glStencilFuncSeparate"},
+    {GL_STENCIL_PASS_DEPTH_FAIL, "GL_STENCIL_PASS_DEPTH_FAIL", 0x2999, gles::CONTEXT_TYPE_GLES20, "glStencilOpSeparate"},
+    {GL_STENCIL_PASS_DEPTH_PASS, "GL_STENCIL_PASS_DEPTH_PASS", 0x3000, gles::CONTEXT_TYPE_GLES20, "glStencilOpSeparate"},
+    {GL_STENCIL_REF, "GL_STENCIL_REF", 0x3001, gles::CONTEXT_TYPE_GLES20, "glStencilFuncSeparate"},
+    {GL_STENCIL_VALUE_MASK, "GL_STENCIL_VALUE_MASK", 0x3002, gles::CONTEXT_TYPE_GLES20, "glStencilFuncSeparate"},
+    {GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, "GL_TRANSFORM_FEEDBACK_BUFFER_BINDING", 0x3003, gles::CONTEXT_TYPE_GLES30, "glBindBuffer"},
+    {GL_UNIFORM_BUFFER_BINDING, "GL_UNIFORM_BUFFER_BINDING", 0x3004, gles::CONTEXT_TYPE_GLES30, "glBindBuffer"},
+    {GL_UNPACK_ALIGNMENT, "GL_UNPACK_ALIGNMENT", 0x3005, gles::CONTEXT_TYPE_GLES20, "glPixelStorei"},
+    {GL_UNPACK_IMAGE_HEIGHT, "GL_UNPACK_IMAGE_HEIGHT", 0x3006, gles::CONTEXT_TYPE_GLES30, "glPixelStorei"},
+    {GL_UNPACK_ROW_LENGTH, "GL_UNPACK_ROW_LENGTH", 0x3007, gles::CONTEXT_TYPE_GLES30, "glPixelStorei"},
+    {GL_UNPACK_SKIP_IMAGES, "GL_UNPACK_SKIP_IMAGES", 0x3008, gles::CONTEXT_TYPE_GLES30, "glPixelStorei"},
+    {GL_UNPACK_SKIP_PIXELS, "GL_UNPACK_SKIP_PIXELS", 0x3009, gles::CONTEXT_TYPE_GLES30, "glPixelStorei"},
+    {GL_UNPACK_SKIP_ROWS, "GL_UNPACK_SKIP_ROWS", 0x3010, gles::CONTEXT_TYPE_GLES30, "glPixelStorei"},
+};
+
+TEST_F(FirstMakeCurrent, EveryCheckedParameterHasItsOwnIdAndOneCorrection)
+{
+    ASSERT_EQ(51u, sizeof(CHECKED) / sizeof(CHECKED[0]));
+    for (const CheckedParameter& row : CHECKED) {
+        SCOPED_TRACE(row.name);
+        ScriptedDriver fresh;
+        gles::test::DriverInstallation use(fresh);
+        if (row.pname == GL_DEPTH_CLEAR_VALUE) {
+            fresh.floats[row.pname] = {2.0f};
+        } else {
+            const GLint current = fresh.integers.count(row.pname) ? fresh.integers[row.pname][0] : 0;
+            fresh.integers[row.pname] = {current + 1};
+        }
+        auto ctx = gles::test::makeContext(egl, row.firstType);
+        if (row.pname == GL_RENDERBUFFER_BINDING) {
+            // Only a bound renderbuffer is compared.
+            ctx->setBoundRenderbuffer(gles::IRenderbufferObject::create(5, 5));
+            fresh.integers[row.pname] = {6};
+        }
+        vorn::test::LogCapture log("libGLESv2");
+        ctx->doOnMakeCurrent();
+        std::vector<khrdebug::MessageId> ids;
+        for (const auto& message : gles::test::drainMessages(*ctx)) {
+            if (isStateCheckId(message.id)) {
+                ids.push_back(message.id);
+            }
+        }
+        EXPECT_EQ(std::vector<khrdebug::MessageId>{row.id}, ids);
+        size_t warnings = 0;
+        for (const auto& record : log.records()) {
+            warnings += record.level == 30000 && record.message.find(row.name) != std::string::npos;
+        }
+        EXPECT_EQ(1u, warnings);
+        EXPECT_EQ(1u, fresh.gl->count(row.correction));
+
+        if (row.firstType > gles::CONTEXT_TYPE_GLES20) {
+            // The version before never looks at it.
+            ScriptedDriver older;
+            gles::test::DriverInstallation useOlder(older);
+            older.integers[row.pname] = {1};
+            auto previous = gles::test::makeContext(egl, ContextType(row.firstType == 31 ? 30 : 20));
+            previous->doOnMakeCurrent();
+            EXPECT_FALSE(older.queried(row.pname));
+        }
+    }
+}
 
 TEST_F(FirstMakeCurrent, EachVersionQueriesOnlyTheStateItGuarantees)
 {
