@@ -54,3 +54,10 @@ if(benchmark_FOUND)
   add_executable(vorn_bench_egl_entry ${CMAKE_CURRENT_LIST_DIR}/EglEntryBenchmark.cpp)
   target_link_libraries(vorn_bench_egl_entry PRIVATE vorn_emulator_core vorn_test_support benchmark::benchmark)
 endif()
+
+vorn_add_gtest(egl_list_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/EglListTest.cpp)
+target_compile_definitions(egl_list_test PRIVATE
+  VORN_PYTHON="${Python3_EXECUTABLE}"
+  VORN_GEN_SCRIPT="${PROJECT_SOURCE_DIR}/emulator/gen/generate.py"
+  VORN_EGL_LIST="${PROJECT_SOURCE_DIR}/emulator/gen/lists/egl.list")
