@@ -446,29 +446,28 @@ void ContextImpl::giveBackBindingUsages()
 void ContextImpl::doRelease()
 {
     hostBackendContextDeleted(*this);
-
     {
+        // Everything below may touch the share group's objects and records.
         platform::CriticalSection::Lock lock(m_sharedContext->getCriticalSection());
         giveBackBindingUsages();
-    }
 
-    m_genericVertexAttributes.clear();
-    m_queryObjects.clear();
-    m_transformFeedbackObjects.clear();
-    m_atomicCounterObjects.clear();
-    m_vertexArrayObjects.clear();
-    m_uniformBindingPoints.clear();
-    m_shaderStorageBindingPoints.clear();
-    m_atomicCounterBindingPoints.clear();
+        m_genericVertexAttributes.clear();
+        m_queryObjects.clear();
+        m_transformFeedbackObjects.clear();
+        m_atomicCounterObjects.clear();
+        m_vertexArrayObjects.clear();
+        m_uniformBindingPoints.clear();
+        m_shaderStorageBindingPoints.clear();
+        m_atomicCounterBindingPoints.clear();
 
-    m_framebuffers.clear(*this);
-    m_textureUnits.clear();
-    m_boundDrawFramebuffer = nullptr;
-    m_boundReadFramebuffer = nullptr;
+        m_framebuffers.clear(*this);
+        m_textureUnits.clear();
+        m_boundDrawFramebuffer = nullptr;
+        m_boundReadFramebuffer = nullptr;
 
-    if (m_sharedContext.use_count() == 1) {
-        platform::CriticalSection::Lock lock(m_sharedContext->getCriticalSection());
-        m_sharedContext->releaseAll(*this);
+        if (m_sharedContext.use_count() == 1) {
+            m_sharedContext->releaseAll(*this);
+        }
     }
     eglImageContextReleased(*this);
 }

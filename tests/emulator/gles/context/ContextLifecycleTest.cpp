@@ -4,10 +4,12 @@
 #include "gles/GlesApiFactory.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IBufferObject.h"
+#include "gles/IFramebufferAttachmentPoint.h"
 #include "gles/IFramebufferObject.h"
 #include "gles/IIndexedBindings.h"
 #include "gles/ISamplerObject.h"
 #include "gles/ISharedContext.h"
+#include "gles/ITextureObject.h"
 #include "gles/ITextureUnit.h"
 #include "gles/IVertexArrayObject.h"
 #include "platform/CriticalSection.h"
@@ -323,6 +325,34 @@ TEST_F(Context, DeletingTheBoundFramebufferBindsFramebufferZero)
     EXPECT_EQ(context->getFramebufferObject(0), context->getBoundDrawFramebuffer());
     EXPECT_EQ(context->getFramebufferObject(0), context->getBoundReadFramebuffer());
     EXPECT_EQ(nullptr, context->getFramebufferObject(1));
+}
+
+TEST_F(Context, DeletedTextureLeavesEveryUnitAndEveryAttachment)
+{
+    auto context = madeCurrent(gles::CONTEXT_TYPE_GLES30);
+    auto texture = gles::ITextureObject::create(*context, 3, GL_TEXTURE_2D);
+    auto other = gles::ITextureObject::create(*context, 4, GL_TEXTURE_2D);
+    for (unsigned unit : {0u, 5u}) {
+        context->getTextureUnitData(unit).setBoundTexture(GL_TEXTURE_2D, texture);
+    }
+    context->getTextureUnitData(2).setBoundTexture(GL_TEXTURE_2D, other);
+    std::vector<gles::IFramebufferAttachmentPoint*> points;
+    for (unsigned name : {1u, 2u}) {
+        gles::IFramebufferAttachmentPoint* point = context->addFramebufferObject(name, name + 10)->getColorAttachment(0);
+        point->attachTexture(*context, texture, GL_TEXTURE_2D, 0, 0);
+        points.push_back(point);
+    }
+
+    context->releaseAllTextureUnitTextureTargetMappings(3);
+    context->unbindTextureFromFBOAttachmentPointByTextureID(3);
+    for (unsigned unit : {0u, 5u}) {
+        auto& data = context->getTextureUnitData(unit);
+        EXPECT_EQ(data.getDefaultTextureOrExternalOESFor2D(GL_TEXTURE_2D), data.getBoundTexture(GL_TEXTURE_2D)) << unit;
+    }
+    EXPECT_EQ(other, context->getTextureUnitData(2).getBoundTexture(GL_TEXTURE_2D));
+    for (gles::IFramebufferAttachmentPoint* point : points) {
+        EXPECT_NE(GLenum(GL_TEXTURE), point->getAttachedObjectType());
+    }
 }
 
 TEST_F(Context, VertexArrayWalkStopsWhenAskedAndGivesBackElementBuffers)
