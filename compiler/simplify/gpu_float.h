@@ -131,4 +131,105 @@ uint32_t f32_dot4(const uint32_t a[4], const uint32_t b[4]);
 uint16_t f16_dot3(const uint16_t a[3], const uint16_t b[3]);
 uint32_t f32_dot3(const uint32_t a[3], const uint32_t b[3]);
 
+// --- Further operations ---------------------------------------------------------
+// Scaling by 2^n (n signed 32-bit), one rounding with the mode.
+uint16_t f16_ldexp(uint16_t x, int32_t n, unsigned mode);
+uint32_t f32_ldexp(uint32_t x, int32_t n, unsigned mode);
+uint64_t f64_ldexp(uint64_t x, int32_t n, unsigned mode);
+// n below -16384: NaN quieted, infinities give +-1, finite values +-0.
+uint16_t f16_ldexp_lowsat(uint16_t x, int32_t n, unsigned mode);
+uint32_t f32_ldexp_lowsat(uint32_t x, int32_t n, unsigned mode);
+uint64_t f64_ldexp_lowsat(uint64_t x, int32_t n, unsigned mode);
+// n from 16384 up: NaN quieted, nonzero values infinite, zeros +-1.
+uint16_t f16_ldexp_sat(uint16_t x, int32_t n, unsigned mode);
+uint32_t f32_ldexp_sat(uint32_t x, int32_t n, unsigned mode);
+uint64_t f64_ldexp_sat(uint64_t x, int32_t n, unsigned mode);
+
+// Scaled products, sums and fused multiply-adds: (op) * 2^n rounded once.
+uint16_t f16_mul_scaled(uint16_t a, uint16_t b, int32_t n, unsigned mode, uint16_t dnan);
+uint32_t f32_mul_scaled(uint32_t a, uint32_t b, int32_t n, unsigned mode, uint32_t dnan);
+uint64_t f64_mul_scaled(uint64_t a, uint64_t b, int32_t n, unsigned mode, uint64_t dnan);
+uint16_t f16_add_scaled(uint16_t a, uint16_t b, int32_t n, unsigned mode, uint16_t dnan);
+uint32_t f32_add_scaled(uint32_t a, uint32_t b, int32_t n, unsigned mode, uint32_t dnan);
+uint64_t f64_add_scaled(uint64_t a, uint64_t b, int32_t n, unsigned mode, uint64_t dnan);
+uint16_t f16_fma_scaled(uint16_t a, uint16_t b, uint16_t c, int32_t n, unsigned mode, uint16_t dnan);
+uint32_t f32_fma_scaled(uint32_t a, uint32_t b, uint32_t c, int32_t n, unsigned mode, uint32_t dnan);
+uint64_t f64_fma_scaled(uint64_t a, uint64_t b, uint64_t c, int32_t n, unsigned mode, uint64_t dnan);
+// Zero times infinity gives a unchanged.
+uint32_t f32_mul_zero_inf(uint32_t a, uint32_t b, unsigned mode, uint32_t dnan);
+uint64_t f64_mul_zero_inf(uint64_t a, uint64_t b, unsigned mode, uint64_t dnan);
+uint32_t f32_mul_scaled_zero_inf(uint32_t a, uint32_t b, int32_t n, unsigned mode, uint32_t dnan);
+uint64_t f64_mul_scaled_zero_inf(uint64_t a, uint64_t b, int32_t n, unsigned mode, uint64_t dnan);
+// A zero factor makes an exact zero product (zero times infinity included).
+uint32_t f32_fma_zero_wins(uint32_t a, uint32_t b, uint32_t c, unsigned mode, uint32_t dnan);
+uint64_t f64_fma_zero_wins(uint64_t a, uint64_t b, uint64_t c, unsigned mode, uint64_t dnan);
+uint32_t f32_fma_scaled_zero_wins(uint32_t a, uint32_t b, uint32_t c, int32_t n, unsigned mode, uint32_t dnan);
+uint64_t f64_fma_scaled_zero_wins(uint64_t a, uint64_t b, uint64_t c, int32_t n, unsigned mode, uint64_t dnan);
+// b zero, infinite or NaN: only a is scaled.
+uint32_t f32_add_scaled_ignore_special(uint32_t a, uint32_t b, int32_t n, unsigned mode, uint32_t dnan);
+uint64_t f64_add_scaled_ignore_special(uint64_t a, uint64_t b, int32_t n, unsigned mode, uint64_t dnan);
+
+// Round to odd built from the two directed roundings.
+uint32_t f32_fma_odd(uint32_t a, uint32_t b, uint32_t c, uint32_t dnan = 0);
+uint64_t f64_fma_odd(uint64_t a, uint64_t b, uint64_t c, uint64_t dnan = 0);
+uint32_t f32_add_odd(uint32_t a, uint32_t b, uint32_t dnan = 0);
+uint64_t f64_add_odd(uint64_t a, uint64_t b, uint64_t dnan = 0);
+uint32_t i32_to_f32_odd(uint32_t v);
+uint64_t i64_to_f64_odd(uint64_t v);
+uint32_t u32_to_f32_odd(uint32_t v);
+uint64_t u64_to_f64_odd(uint64_t v);
+uint32_t f64_to_f32_odd(uint64_t d);
+
+// Classification, clamping and pattern rounding.
+int f16_has_fraction(uint16_t x);
+int f32_has_fraction(uint32_t x);
+int f64_has_fraction(uint64_t x);
+uint16_t f16_clamp_m1_1(uint16_t x);
+uint32_t f32_clamp_m1_1(uint32_t x);
+uint64_t f64_clamp_m1_1(uint64_t x);
+uint16_t f16_clamp_0_inf(uint16_t x);
+uint32_t f32_clamp_0_inf(uint32_t x);
+uint64_t f64_clamp_0_inf(uint64_t x);
+uint16_t f16_inf_to_max(uint16_t x);
+uint32_t f32_inf_to_max(uint32_t x);
+uint64_t f64_inf_to_max(uint64_t x);
+uint16_t f16_nan_to_zero(uint16_t x);
+uint32_t f32_nan_to_zero(uint32_t x);
+uint64_t f64_nan_to_zero(uint64_t x);
+uint32_t f32_round_bits(uint32_t x, unsigned k);
+uint64_t f64_round_bits(uint64_t x, unsigned k);
+uint32_t i32_add_sat(uint32_t a, uint32_t b);
+
+// Exponent and significand extraction (half forms go through single).
+uint16_t f16_frexp_mant(uint16_t x);
+uint32_t f32_frexp_mant(uint32_t x);
+uint64_t f64_frexp_mant(uint64_t x);
+int32_t f16_frexp_exp(uint16_t x);
+int32_t f32_frexp_exp(uint32_t x);
+int32_t f64_frexp_exp(uint64_t x);
+int32_t f16_frexp_exp_neg(uint16_t x);
+int32_t f32_frexp_exp_neg(uint32_t x);
+int32_t f64_frexp_exp_neg(uint64_t x);
+uint16_t f16_frexp_mant_even(uint16_t x);
+uint32_t f32_frexp_mant_even(uint32_t x);
+uint64_t f64_frexp_mant_even(uint64_t x);
+int32_t f16_frexp_exp_half(uint16_t x);
+int32_t f32_frexp_exp_half(uint32_t x);
+int32_t f64_frexp_exp_half(uint64_t x);
+int32_t f16_frexp_exp_half_neg(uint16_t x);
+int32_t f32_frexp_exp_half_neg(uint32_t x);
+int32_t f64_frexp_exp_half_neg(uint64_t x);
+uint16_t f16_log_mant(uint16_t x);
+uint32_t f32_log_mant(uint32_t x);
+uint64_t f64_log_mant(uint64_t x);
+int32_t f16_log_exp(uint16_t x);
+int32_t f32_log_exp(uint32_t x);
+int32_t f64_log_exp(uint64_t x);
+
+// Cube-map face selection: returns (face << 29) | (125 - exponent field of
+// the major magnitude, 16 bits, or 0xffff) and stores the major magnitude.
+uint32_t cube_face_select(uint32_t x, uint32_t y, uint32_t z, uint32_t* out);
+uint32_t cube_face_s(uint32_t z, uint32_t x, uint32_t word);
+uint32_t cube_face_t(uint32_t y, uint32_t z, uint32_t word);
+
 #endif

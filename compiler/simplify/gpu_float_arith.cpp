@@ -93,6 +93,47 @@ uint32_t f64_add_to_f32(uint64_t a, uint64_t b, unsigned mode, uint32_t dnan) {
   return uint32_t(add_narrow<d64, s32>(a, b, mode, dnan));
 }
 
+namespace gpu_impl {
+
+// a * b + c for finite nonzero a, b, c, times 2^scale, rounded once.
+uint64_t f64_fma_finite(uint64_t a, uint64_t b, uint64_t c, int scale, unsigned mode) {
+  unpacked ua = unpack<d64>(a), ub = unpack<d64>(b), uc = unpack<d64>(c);
+  unsigned sp = ua.sign ^ ub.sign;
+  // Product (at most 106 bits) and c, both with the leading bit at 125.
+  u128 p = u128(ua.sig) * ub.sig;
+  int np = 125 - msb128(p);
+  p <<= np;
+  int ep = ua.e + ub.e - np;
+  int nc = 125 - (63 - __builtin_clzll(uc.sig));
+  u128 q = u128(uc.sig) << nc;
+  int eq = uc.e - nc;
+  unsigned sq = uc.sign;
+  if (ep < eq || (ep == eq && p < q)) {
+    u128 t = p; p = q; q = t;
+    int te = ep; ep = eq; eq = te;
+    unsigned ts = sp; sp = sq; sq = ts;
+  }
+  int d = ep - eq;
+  if (d > 0) {
+    if (d >= 127) {
+      q = 1;
+    } else {
+      bool sticky = (q & ((u128(1) << d) - 1)) != 0;
+      q = (q >> d) | (sticky ? 1 : 0);
+    }
+  }
+  u128 r;
+  if (sp == sq) {
+    r = p + q;
+  } else {
+    r = p - q;
+    if (r == 0) return mode == 1 ? d64::sign_bit : 0;
+  }
+  return round_pack<d64>(sp, ep + scale, r, mode);
+}
+
+}  // namespace gpu_impl
+
 uint64_t f64_fma(uint64_t a, uint64_t b, uint64_t c, unsigned mode, uint64_t dnan_mul,
                  uint64_t dnan_add) {
   if (is_nan<d64>(a) || is_nan<d64>(b) || is_nan<d64>(c))
@@ -100,41 +141,7 @@ uint64_t f64_fma(uint64_t a, uint64_t b, uint64_t c, unsigned mode, uint64_t dna
   bool ia = is_inf<d64>(a), ib = is_inf<d64>(b), ic = is_inf<d64>(c);
   if (ic && !ia && !ib) return c;
   bool za = is_zero<d64>(a), zb = is_zero<d64>(b), zc = is_zero<d64>(c);
-  if (!ia && !ib && !ic && !za && !zb && !zc) {
-    unpacked ua = unpack<d64>(a), ub = unpack<d64>(b), uc = unpack<d64>(c);
-    unsigned sp = ua.sign ^ ub.sign;
-    // Product (at most 106 bits) and c, both with the leading bit at 125.
-    u128 p = u128(ua.sig) * ub.sig;
-    int np = 125 - msb128(p);
-    p <<= np;
-    int ep = ua.e + ub.e - np;
-    int nc = 125 - (63 - __builtin_clzll(uc.sig));
-    u128 q = u128(uc.sig) << nc;
-    int eq = uc.e - nc;
-    unsigned sq = uc.sign;
-    if (ep < eq || (ep == eq && p < q)) {
-      u128 t = p; p = q; q = t;
-      int te = ep; ep = eq; eq = te;
-      unsigned ts = sp; sp = sq; sq = ts;
-    }
-    int d = ep - eq;
-    if (d > 0) {
-      if (d >= 127) {
-        q = 1;
-      } else {
-        bool sticky = (q & ((u128(1) << d) - 1)) != 0;
-        q = (q >> d) | (sticky ? 1 : 0);
-      }
-    }
-    u128 r;
-    if (sp == sq) {
-      r = p + q;
-    } else {
-      r = p - q;
-      if (r == 0) return mode == 1 ? d64::sign_bit : 0;
-    }
-    return round_pack<d64>(sp, ep, r, mode);
-  }
+  if (!ia && !ib && !ic && !za && !zb && !zc) return f64_fma_finite(a, b, c, 0, mode);
   uint64_t p = f64_mul(a, b, mode, dnan_mul);
   if (!is_nan<d64>(p) && is_zero<d64>(p) && zc && !za && !zb)
     return (sign_of<d64>(a) ^ sign_of<d64>(b)) ? d64::sign_bit : 0;

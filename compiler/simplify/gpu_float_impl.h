@@ -169,16 +169,21 @@ template <class From, class To> inline uint64_t convert(uint64_t x, unsigned mod
 
 // Sum of two finite operands rounded once into format To (To may be the
 // operands' format or a narrower one). Zero-sum rules of the library apply.
+// scale multiplies the exact sum by 2^scale before the rounding.
 template <class From, class To>
-inline uint64_t add_finite(uint64_t a, uint64_t b, unsigned mode) {
+inline uint64_t add_finite(uint64_t a, uint64_t b, unsigned mode, int scale = 0) {
   bool za = is_zero<From>(a), zb = is_zero<From>(b);
   if (za && zb) {
     unsigned sa = sign_of<From>(a), sb = sign_of<From>(b);
     unsigned s = (sa == sb) ? sa : (mode == 1 ? 1u : 0u);
     return s ? To::sign_bit : 0;
   }
-  if (za) return convert<From, To>(b, mode);
-  if (zb) return convert<From, To>(a, mode);
+  if (za || zb) {
+    uint64_t x = za ? b : a;
+    if (scale == 0) return convert<From, To>(x, mode);
+    unpacked u = unpack<From>(x);
+    return round_pack<To>(u.sign, u.e + scale, u.sig, mode);
+  }
   unpacked ua = unpack<From>(a), ub = unpack<From>(b);
   // Normalise both so the leading bit sits at bit 125: plenty of guard bits.
   int na = 125 - (63 - __builtin_clzll(ua.sig));
@@ -207,8 +212,10 @@ inline uint64_t add_finite(uint64_t a, uint64_t b, unsigned mode) {
     sum = sa - sb;
     if (sum == 0) return mode == 1 ? To::sign_bit : 0;
   }
-  return round_pack<To>(signa, ea, sum, mode);
+  return round_pack<To>(signa, ea + scale, sum, mode);
 }
+
+uint64_t f64_fma_finite(uint64_t a, uint64_t b, uint64_t c, int scale, unsigned mode);
 
 }  // namespace gpu_impl
 
