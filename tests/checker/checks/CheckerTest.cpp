@@ -13,6 +13,7 @@
 #include "CheckerTestSupport.h"
 #include "checker/checks/checker.h"
 #include "checker/checks/environment_check.h"
+#include "checker/checks/gl_check.h"
 #include "checker/checks/ostream_holder.h"
 #include "checker/checks/tinyxml2_utils.h"
 #include "checker/checks/utils.h"
@@ -122,6 +123,31 @@ TEST(Checker, SetOfLastAndFirstRunsFirstFirst)
     ASSERT_EQ(status, 0) << out;
     EXPECT_LT(out.find("CHECK qov"), out.find("CHECK gles-and-egl")) << out;
     EXPECT_NE(out.find("CHECK gles-and-egl"), std::string::npos) << out;
+}
+
+TEST(GlCheckObject, SharesItsResultsAndFeaturesBeyondItsLife)
+{
+    std::shared_ptr<CheckResults> results;
+    std::shared_ptr<check::Features> features;
+    {
+        std::unique_ptr<check::ISingleCheck> gl = std::make_unique<check::GlCheck>(true);
+        EXPECT_EQ(gl->getOverviewItems(), nullptr);
+        results = gl->getCheckResults();
+        features = gl->getFeatures();
+        ASSERT_TRUE(results && features);
+        EXPECT_EQ(gl->getCheckResults(), results);
+        EXPECT_EQ(gl->getFeatures(), features);
+        EXPECT_EQ(results->getName(), "gl");
+        EXPECT_TRUE(results->getResults().empty());
+        EXPECT_TRUE(features->empty());
+        results->addResult(CheckResults::INFO, "kept", "");
+        (*features)["GL_KHR_debug"] = {};
+        EXPECT_EQ(gl->getCheckResults()->getResults().size(), 1u);
+    }
+    EXPECT_EQ(results.use_count(), 1);
+    EXPECT_EQ(features.use_count(), 1);
+    EXPECT_EQ(results->getResults().at(0).message, "kept");
+    EXPECT_EQ(features->count("GL_KHR_debug"), 1u);
 }
 
 TEST(CheckUtils, ErrorTextBecomesOneResult)
