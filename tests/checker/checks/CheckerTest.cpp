@@ -17,6 +17,7 @@
 #include "checker/checks/ostream_holder.h"
 #include "checker/checks/tinyxml2_utils.h"
 #include "checker/checks/utils.h"
+#include "platform/Shared.h"
 
 namespace {
 
@@ -179,8 +180,14 @@ TEST(CheckUtils, SampleProgramArchitecture)
         vorn::checker_test::makeSampleProgram(root.path(), machine);
         EXPECT_EQ(check::getEmulatorArchitectureName(root.path()), name);
     }
-    vorn::checker_test::writeFile(root / "bin/vorn-cube", "#!/bin/sh\necho not an ELF file\n");
-    EXPECT_THROW(check::getEmulatorArchitectureName(root.path()), std::runtime_error);
+    vorn::checker_test::writeFile(root / "bin/vorn-cube", vorn::checker_test::elfHeader(20, false));
+    EXPECT_EQ(check::getEmulatorArchitectureName(root.path()), "20") << "big-endian machine field";
+    // Not ELF: a script, and ELF magic in a file that ends before e_machine.
+    for (const std::string& content : {std::string("#!/bin/sh\necho not an ELF file\n"),
+                                       vorn::checker_test::elfHeader(62).substr(0, 19)}) {
+        vorn::checker_test::writeFile(root / "bin/vorn-cube", content);
+        EXPECT_THROW(check::getEmulatorArchitectureName(root.path()), shared::BadFileType);
+    }
 }
 
 TEST(OstreamHolder, CapturesUntilReleasedOrDestroyed)
