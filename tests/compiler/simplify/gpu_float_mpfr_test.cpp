@@ -63,6 +63,8 @@ struct case_gen {
 };
 
 class MpfrModes : public testing::TestWithParam<unsigned> {};
+// Operations that take rounding codes 0-4 only.
+class MpfrDirectedAndNearest : public testing::TestWithParam<unsigned> {};
 
 TEST_P(MpfrModes, HalfAddAndMultiply) {
   unsigned mode = GetParam();
@@ -84,9 +86,8 @@ TEST_P(MpfrModes, HalfAddAndMultiply) {
   }
 }
 
-TEST_P(MpfrModes, HalfFusedMultiplyAdd) {
+TEST_P(MpfrDirectedAndNearest, HalfFusedMultiplyAdd) {
   unsigned mode = GetParam();
-  if (mode > 4) GTEST_SKIP() << "fma takes codes 0-4";
   case_gen cg(200 + mode, kHalf);
   mpfr_value ex, p;
   for (size_t k = 0; k < cg.count(); ++k) {
@@ -137,9 +138,8 @@ TEST_P(MpfrModes, SingleAndDoubleSumsAndProducts) {
   }
 }
 
-TEST_P(MpfrModes, MixedWidthSumsRoundOnce) {
+TEST_P(MpfrDirectedAndNearest, MixedWidthSumsRoundOnce) {
   unsigned mode = GetParam();
-  if (mode > 4) GTEST_SKIP() << "mixed-width sums take codes 0-4";
   for (int w = 0; w < 2; ++w) {
     const fmt_info& wide = w ? kDouble : kSingle;
     const fmt_info& narrow = w ? kSingle : kHalf;
@@ -164,9 +164,8 @@ TEST_P(MpfrModes, MixedWidthSumsRoundOnce) {
   }
 }
 
-TEST_P(MpfrModes, NarrowingConversionsRoundOnce) {
+TEST_P(MpfrDirectedAndNearest, NarrowingConversionsRoundOnce) {
   unsigned mode = GetParam();
-  if (mode > 4) GTEST_SKIP() << "conversions take codes 0-4";
   pattern_gen g(500 + mode);
   mpfr_value ex;
   std::vector<uint64_t> in = boundary_patterns(kDouble);
@@ -190,9 +189,8 @@ TEST_P(MpfrModes, NarrowingConversionsRoundOnce) {
   }
 }
 
-TEST_P(MpfrModes, IntegerConversionsAndRoundToIntegral) {
+TEST_P(MpfrDirectedAndNearest, IntegerConversionsAndRoundToIntegral) {
   unsigned mode = GetParam();
-  if (mode > 4) GTEST_SKIP() << "conversions take codes 0-4";
   pattern_gen g(600 + mode);
   mpfr_value ex;
   for (int i = 0; i < kRandomCount; ++i) {
@@ -231,9 +229,9 @@ TEST_P(MpfrModes, IntegerConversionsAndRoundToIntegral) {
   }
 }
 
-TEST_P(MpfrModes, SingleAndDoubleFusedMultiplyAddTiesAway) {
-  unsigned mode = GetParam();
-  if (mode != 4) GTEST_SKIP() << "modes 0-3 are checked against the host";
+// Modes 0-3 of these are checked against the host.
+TEST(MpfrTiesAway, SingleAndDoubleFusedMultiplyAdd) {
+  const unsigned mode = 4;
   for (int w = 0; w < 2; ++w) {
     const fmt_info& f = w ? kDouble : kSingle;
     case_gen cg(700 + 10 * w, f);
@@ -257,5 +255,6 @@ std::string mode_name(const testing::TestParamInfo<unsigned>& i) {
   return names[i.param];
 }
 INSTANTIATE_TEST_SUITE_P(Modes, MpfrModes, testing::Values(0u, 1u, 2u, 3u, 4u, 5u), mode_name);
+INSTANTIATE_TEST_SUITE_P(Modes, MpfrDirectedAndNearest, testing::Values(0u, 1u, 2u, 3u, 4u), mode_name);
 
 }  // namespace
