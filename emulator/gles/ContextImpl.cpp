@@ -33,10 +33,10 @@ namespace gles {
 
 namespace {
 
-std::string joinExtensions(const std::vector<std::string>& names)
+std::string joinExtensions(const std::vector<const char*>& names)
 {
     std::string joined;
-    for (const std::string& name : names) {
+    for (const char* name : names) {
         if (!joined.empty()) {
             joined += ' ';
         }

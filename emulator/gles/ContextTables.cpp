@@ -18,7 +18,7 @@ const std::map<IGlesContext::Extension, std::set<std::string>> EXTENSION_GL_MAP 
     {IGlesContext::MULTISAMPLED_RENDER_TO_TEXTURE, {"GL_EXT_multisampled_render_to_texture"}},
 };
 
-const std::vector<std::string> GLES20_EMBEDDED_EXTENSIONS = {
+const std::vector<const char*> GLES20_EMBEDDED_EXTENSIONS = {
     "GL_OES_depth24",
     "GL_OES_element_index_uint",
     "GL_OES_mapbuffer",
@@ -50,7 +50,7 @@ const std::vector<std::string> GLES20_EMBEDDED_EXTENSIONS = {
     "GL_KHR_debug",
 };
 
-const std::vector<std::string> GLES30_EMBEDDED_EXTENSIONS = {
+const std::vector<const char*> GLES30_EMBEDDED_EXTENSIONS = {
     "GL_ZRV_rgba8",
     "GL_EXT_texture_format_BGRA8888",
     "GL_KHR_texture_compression_astc_ldr",

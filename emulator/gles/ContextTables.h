@@ -16,7 +16,7 @@ extern const std::map<ContextType, int> TYPE_TO_GL_TARGET_LEVEL;
 extern const std::map<IGlesContext::Extension, std::set<std::string>> EXTENSION_GL_MAP;
 
 // Extensions advertised by OpenGL ES 2.0 contexts and by all others.
-extern const std::vector<std::string> GLES20_EMBEDDED_EXTENSIONS;
-extern const std::vector<std::string> GLES30_EMBEDDED_EXTENSIONS;
+extern const std::vector<const char*> GLES20_EMBEDDED_EXTENSIONS;
+extern const std::vector<const char*> GLES30_EMBEDDED_EXTENSIONS;
 
 } // namespace gles
