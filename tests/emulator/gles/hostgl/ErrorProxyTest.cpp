@@ -199,6 +199,15 @@ TEST_F(ErrorProxyMessages, FollowTheArgumentFormats)
     }
 }
 
+TEST_F(ErrorProxyMessages, RecordCarriesTheMembersSignature)
+{
+    log = std::make_unique<vorn::test::LogCapture>("libGLESv2");
+    driver->failWith("glFenceSync", GL_INVALID_ENUM);
+    proxy.glFenceSync(0, 0);
+    expectMessage("glFenceSync", GL_INVALID_ENUM, "GL PROXY (error = 500, function = glFenceSync(0, 0))");
+    EXPECT_EQ("virtual __GLsync* GLErrorProxy::glFenceSync(GLenum, GLbitfield)", log->records()[0].function);
+}
+
 TEST_F(ErrorProxyMessages, ArraysOfTextsArePointers)
 {
     static const GLchar* const sources[] = {"void main(){}"};
