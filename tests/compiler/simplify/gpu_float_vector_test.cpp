@@ -128,4 +128,30 @@ TEST(GpuDot4, EqualExponentLanesRoundExactly) {
   }
 }
 
+// A single nonzero product loses nothing to the alignment, so the unit gives
+// the product rounded to nearest even, subnormal results included.
+TEST(GpuDot4, SingleProductRoundsLikeAMultiply) {
+  pattern_gen g(78);
+  for (int i = 0; i < 50000; ++i) {
+    uint32_t x = uint32_t(g.any(kSingle)), y = uint32_t(g.any(kSingle));
+    if (kSingle.is_nan(x) || kSingle.is_nan(y) || kSingle.mag(x) >= kSingle.inf() || kSingle.mag(y) >= kSingle.inf())
+      continue;
+    if (i & 1) y = (y & 0x807fffff) | ((20 + uint32_t(g.rng()() % 100)) << 23);  // push products low
+    if (kSingle.mag(x) == 0 || kSingle.mag(y) == 0) continue;
+    uint32_t a[4] = {0, 0, 0, 0}, b[4] = {0, 0, 0, 0};
+    int lane = int(g.rng()() % 4);
+    a[lane] = x;
+    b[lane] = y;
+    ASSERT_EQ(f32_dot4(a, b), f32_mul(x, y, 3, 0)) << std::hex << x << " * " << y;
+    uint16_t hx = uint16_t(g.any(kHalf)), hy = uint16_t(g.any(kHalf));
+    if (kHalf.is_nan(hx) || kHalf.is_nan(hy) || kHalf.mag(hx) >= kHalf.inf() || kHalf.mag(hy) >= kHalf.inf() ||
+        kHalf.mag(hx) == 0 || kHalf.mag(hy) == 0)
+      continue;
+    uint16_t ha[4] = {0, 0, 0, 0}, hb[4] = {0, 0, 0, 0};
+    ha[lane] = hx;
+    hb[lane] = hy;
+    ASSERT_EQ(f16_dot4(ha, hb), f16_mul(hx, hy, 3, 0)) << std::hex << hx << " * " << hy;
+  }
+}
+
 }  // namespace
