@@ -1,6 +1,7 @@
 #include "ContextTestSupport.h"
 
 #include "gles/IBufferObject.h"
+#include "gles/IShaderObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/UnitTestHooks.h"
 
@@ -111,6 +112,21 @@ TEST_F(UnitTestHooks, MissingThingsAreLoggedAndLeaveTheResult)
     driver.gl->extensions = {"GL_EXT_texture_storage"};
     gles::setTestVariable(nullptr, gles::TEST_VARIABLE_TEXTURE_STORAGE_EXTENSION, &on);
     EXPECT_FALSE(context->supportsExtension(gles::IGlesContext::TEXTURE_STORAGE));
+}
+
+TEST_F(UnitTestHooks, ShaderSourceForTheDesktopIsHandedOutByAddress)
+{
+    auto& store = *context->getSharedContext();
+    auto shader = gles::IShaderObject::create(12, GL_VERTEX_SHADER);
+    store.setShaderObject(12, shader);
+    GLuint name = 12;
+    EXPECT_EQ(std::vector<std::string>{"There is not any shader code for given shader object"},
+              get(gles::TEST_VARIABLE_SHADER_SOURCE_FOR_GL, &name, context.get()));
+    EXPECT_EQ(untouched, result);
+
+    shader->setShaderSourceForGl("#version 330\nvoid main() {}\n");
+    EXPECT_TRUE(get(gles::TEST_VARIABLE_SHADER_SOURCE_FOR_GL, &name, context.get()).empty());
+    EXPECT_EQ(static_cast<const void*>(shader->getShaderSourceForGl().data()), result);
 }
 
 } // namespace
