@@ -232,4 +232,29 @@ uint32_t cube_face_select(uint32_t x, uint32_t y, uint32_t z, uint32_t* out);
 uint32_t cube_face_s(uint32_t z, uint32_t x, uint32_t word);
 uint32_t cube_face_t(uint32_t y, uint32_t z, uint32_t word);
 
+// Seeds and tables of the special-function steps (single precision).
+uint32_t f32_snan_payload_add(int32_t n, uint32_t x);
+int32_t f32_cbrt_exp(uint32_t x);
+uint32_t f32_cbrt_scale(uint32_t x);
+unsigned f32_atan_ratio_bucket(uint32_t a, uint32_t b);
+uint32_t f32_atan_bucket_ratio(uint32_t a, uint32_t b);
+uint32_t f32_atan_bucket_angle(uint32_t a, uint32_t b);
+uint32_t f32_exp2_table(uint32_t x);        // 2^(k/16), k = x AND 15
+uint32_t f32_exp2_table_small(uint32_t x);  // the same scaled by 2^-64
+uint32_t f32_exp2_table_low(uint32_t x);    // what the single misses of 2^(k/16)
+
+// Vector-length pre-scaling steps. A length code holds, in bit 4, whether an
+// operand was infinite or NaN, and below it the largest top exponent bits.
+uint32_t f32_len_step(uint32_t a, uint32_t b, uint32_t acc, uint32_t d, uint32_t* out);
+uint32_t f32_len_scale(uint32_t a, uint32_t code);
+int32_t len_scale_exp32(uint32_t code);
+uint64_t f64_len_step(uint64_t a, uint64_t b, uint64_t acc, uint64_t d, uint32_t* out);
+uint64_t f64_len_scale(uint64_t a, uint32_t code);
+int32_t len_scale_exp64(uint32_t code);
+void f16_len_step2(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint16_t acc0, uint16_t acc1, uint16_t* out0,
+                   uint16_t* out1, uint32_t* out2);
+void f16_len_scale2(uint16_t a, uint16_t b, uint32_t code, uint16_t* out0, uint16_t* out1);
+void f16_len_add_scale(uint16_t a, uint16_t b, uint16_t c, uint32_t code, uint16_t* out0, uint16_t* out1);
+void f16_len_add_code(uint16_t a, uint16_t b, uint32_t code, uint16_t* out0, uint16_t* out1);
+
 #endif

@@ -3,6 +3,7 @@
 // and clamping, exponent and significand extraction, cube-map face steps.
 #include "simplify/gpu_float.h"
 #include "simplify/gpu_float_impl.h"
+#include "simplify/sfu_tables.h"
 
 using namespace gpu_impl;
 
@@ -381,4 +382,161 @@ uint32_t cube_face_t(uint32_t y, uint32_t z, uint32_t word) {
     case 3: return z ^ 0x80000000u;
     default: return y ^ 0x80000000u;
   }
+}
+
+// --- Seeds and tables of the special-function steps ------------------------------
+
+namespace {
+// Position of the leading bit of a subnormal single's fraction (0-22).
+inline unsigned subnormal_lead(uint32_t x) { return 31u - unsigned(__builtin_clz(x & 0x7fffff)); }
+}  // namespace
+
+uint32_t f32_snan_payload_add(int32_t n, uint32_t x) {
+  bool snan = (x & 0x7fffffff) > 0x7f800000 && !(x & 0x00400000);
+  if (!snan) return x;
+  int32_t low = int16_t(uint16_t(x));
+  return (x & 0x80000000u) | (uint32_t(n + low) & 0x7fffffffu);
+}
+
+int32_t f32_cbrt_exp(uint32_t x) {
+  uint32_t m = x & 0x7fffffff;
+  if (m == 0 || m >= 0x7f800000) return 0;
+  int32_t v = (m >> 23) ? int32_t(m >> 23) * 1368 - 172033 : int32_t(subnormal_lead(m) | 0xe0) * 1368 - 520193;
+  return ~(v >> 12);
+}
+
+uint32_t f32_cbrt_scale(uint32_t x) {
+  static const uint32_t kFactor[3] = {0x3fa14518, 0x3f7ffffc, 0x3f4b2ff5};
+  uint32_t m = x & 0x7fffffff;
+  if (m == 0 || m >= 0x7f800000) return 0x3f800000;
+  unsigned e = (m >> 23) ? (m >> 23) : (subnormal_lead(m) | 0xe0);
+  unsigned r = e % 3;
+  uint32_t top = (m >> 23) ? (m & 0x400000) : ((m << (23 - subnormal_lead(m))) & 0x400000);
+  uint32_t c = kFactor[r];
+  if (r == 1 && !top) c &= ~((1u << 4) | (1u << 7));
+  return c;
+}
+
+unsigned f32_atan_ratio_bucket(uint32_t a, uint32_t b) {
+  bool na = f32_is_nan(a), nb = f32_is_nan(b);
+  bool ia = (a & 0x7fffffff) == 0x7f800000, ib = (b & 0x7fffffff) == 0x7f800000;
+  bool za = (a & 0x7fffffff) == 0, zb = (b & 0x7fffffff) == 0;
+  if (na || nb) return 17;
+  if (ia && ib) return 10;
+  if (ib || za) return 17;
+  if (ia || zb) return 16;
+  uint64_t fa, fb;
+  int ea, eb;
+  normalised<s32>(a & 0x7fffffff, &fa, &ea);
+  normalised<s32>(b & 0x7fffffff, &fb, &eb);
+  int c = int(fa >> 19) + 16, d = int(fb >> 19) + 16;
+  int k = 4 * c >= 7 * d ? 12 : 4 * c >= 5 * d ? 11 : 8 * c >= 7 * d ? 10 : 8 * c >= 5 * d ? 9 : 8;
+  int64_t bucket = int64_t(k) + 2 * (int64_t(ea) - eb);
+  if (bucket > 16) return 16;
+  if (bucket < 0) return 17;
+  return unsigned(bucket);
+}
+
+uint32_t f32_atan_bucket_ratio(uint32_t a, uint32_t b) {
+  unsigned k = f32_atan_ratio_bucket(a, b);
+  uint32_t ratio = k < 17 ? sfu_atan_buckets[k][0] : 0;
+  uint32_t ma = a & 0x7fffffff, mb = b & 0x7fffffff;
+  uint32_t big = ma > mb ? ma : mb;
+  uint32_t cls;
+  if (big > 0x7f800000) cls = 0;
+  else if (big == 0x7f800000) cls = 0x8000;
+  else if (big >= 0x6f800000) cls = 0xffe0;  // from 2^96
+  else if (big == 0) cls = 0x4000;
+  else if (big < 0x10000000) cls = 32;        // below 2^-95
+  else cls = 0;
+  return (ratio << 16) + cls;
+}
+
+uint32_t f32_atan_bucket_angle(uint32_t a, uint32_t b) {
+  unsigned k = f32_atan_ratio_bucket(a, b);
+  return k < 17 ? sfu_atan_buckets[k][1] : 0;
+}
+
+uint32_t f32_exp2_table(uint32_t x) { return sfu_exp2_sixteenths[x & 15][0]; }
+uint32_t f32_exp2_table_small(uint32_t x) { return sfu_exp2_sixteenths[x & 15][0] & ~(1u << 29); }
+uint32_t f32_exp2_table_low(uint32_t x) { return sfu_exp2_sixteenths[x & 15][1]; }
+
+// --- Vector-length pre-scaling ------------------------------------------------------
+
+namespace {
+
+// The scale exponent of a length code: bit 4 marks a special operand.
+inline int32_t len_exp(uint32_t code, int32_t step, int32_t base) {
+  return (code & 16) ? -16385 : (base - int32_t(code & 15)) * step;
+}
+inline uint32_t flush32(uint32_t r) { return (r & 0x7f800000) ? r : 0; }
+inline uint64_t flush64(uint64_t r) { return (r & 0x7ff0000000000000) ? r : 0; }
+inline uint16_t flush16(uint16_t r) { return (r & 0x7c00) ? r : 0; }
+
+}  // namespace
+
+int32_t len_scale_exp32(uint32_t code) { return len_exp(code, 16, 10); }
+int32_t len_scale_exp64(uint32_t code) { return len_exp(code, 128, 10); }
+
+uint32_t f32_len_step(uint32_t a, uint32_t b, uint32_t acc, uint32_t d, uint32_t* out) {
+  auto all_ones = [](uint32_t v) { return (v & 0x7f800000) == 0x7f800000; };
+  auto top4 = [](uint32_t v) { return (v >> 27) & 15; };
+  uint32_t e = all_ones(a) || all_ones(b) || all_ones(d);
+  uint32_t f = top4(a);
+  if (top4(b) > f) f = top4(b);
+  if (top4(d) > f) f = top4(d);
+  *out = e * 16 + f;
+  uint32_t g = flush32(f32_ldexp_lowsat(a, e ? -16385 : (10 - int32_t(f)) * 16, 2));
+  return f32_fma(g, g, acc, 3, 0, 0);
+}
+
+uint32_t f32_len_scale(uint32_t a, uint32_t code) { return f32_ldexp_lowsat(a, len_scale_exp32(code), 3); }
+
+uint64_t f64_len_step(uint64_t a, uint64_t b, uint64_t acc, uint64_t d, uint32_t* out) {
+  auto all_ones = [](uint64_t v) { return (v & 0x7ff0000000000000) == 0x7ff0000000000000; };
+  auto top4 = [](uint64_t v) { return uint32_t(v >> 59) & 15; };
+  uint32_t e = all_ones(a) || all_ones(b) || all_ones(d);
+  uint32_t f = top4(a);
+  if (top4(b) > f) f = top4(b);
+  if (top4(d) > f) f = top4(d);
+  *out = e * 16 + f;
+  uint64_t g = flush64(f64_ldexp_lowsat(a, e ? -16385 : (10 - int32_t(f)) * 128, 2));
+  return f64_fma(g, g, acc, 3, 0, 0);
+}
+
+uint64_t f64_len_scale(uint64_t a, uint32_t code) { return f64_ldexp_lowsat(a, len_scale_exp64(code), 3); }
+
+namespace {
+inline int32_t half_len_exp(uint32_t code) { return (code & 16) ? -16385 : 17 - 4 * int32_t(code & 7); }
+}  // namespace
+
+void f16_len_step2(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint16_t acc0, uint16_t acc1, uint16_t* out0,
+                   uint16_t* out1, uint32_t* out2) {
+  const uint16_t v[4] = {a, b, c, d};
+  uint32_t e = 0, h = 0;
+  for (uint16_t x : v) {
+    if ((x & 0x7c00) == 0x7c00) e = 1;
+    uint32_t t = (x >> 12) & 7;
+    if (t > h) h = t;
+  }
+  *out2 = e * 16 + h;
+  int32_t n = e ? -16385 : 17 - 4 * int32_t(h);
+  uint16_t sa = flush16(f16_ldexp_lowsat(a, n, 2)), sb = flush16(f16_ldexp_lowsat(b, n, 2));
+  *out0 = f16_fma(sa, sa, acc0, 3, 0, 0);
+  *out1 = f16_fma(sb, sb, acc1, 3, 0, 0);
+}
+
+void f16_len_scale2(uint16_t a, uint16_t b, uint32_t code, uint16_t* out0, uint16_t* out1) {
+  *out0 = f16_ldexp_lowsat(a, half_len_exp(code), 3);
+  *out1 = f16_ldexp_lowsat(b, half_len_exp(code), 3);
+}
+
+void f16_len_add_scale(uint16_t a, uint16_t b, uint16_t c, uint32_t code, uint16_t* out0, uint16_t* out1) {
+  *out0 = f16_add(a, b, 3, 0);
+  *out1 = f16_ldexp_lowsat(c, half_len_exp(code), 3);
+}
+
+void f16_len_add_code(uint16_t a, uint16_t b, uint32_t code, uint16_t* out0, uint16_t* out1) {
+  *out0 = f16_add(a, b, 3, 0);
+  *out1 = uint16_t(half_len_exp(code));
 }

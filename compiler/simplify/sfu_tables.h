@@ -21,4 +21,10 @@ extern const int64_t sfu_atan_table[2][38][4];
 // Bits of 2/pi per biased exponent: w0, w1, w2 (least significant first), 0.
 extern const uint32_t sfu_two_over_pi_table[256][4];
 
+// 2^(k/16) as the nearest single and the single nearest to what it misses.
+extern const uint32_t sfu_exp2_sixteenths[16][2];
+// Arctangent buckets: the ratio 2^-5 * (1, 1.5, 2, 3, ...) as a half
+// pattern and its arctangent as the nearest single.
+extern const uint32_t sfu_atan_buckets[17][2];
+
 #endif

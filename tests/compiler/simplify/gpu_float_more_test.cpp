@@ -3,6 +3,8 @@
 // MPFR for the operations that round.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "float_test_support.h"
 #include "mpfr_oracle.h"
 #include "simplify/gpu_float.h"
@@ -212,6 +214,96 @@ TEST(GpuFloatMore, FrexpPartsRebuildTheValue) {
     ASSERT_EQ(f64_ldexp(f64_frexp_mant(d), f64_frexp_exp(d), 3), d) << std::hex << d;
     ASSERT_EQ(f64_ldexp(f64_frexp_mant_even(d), -2 * f64_frexp_exp_half_neg(d), 3), d) << std::hex << d;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GpuFloatSeeds, DocumentedValuesOfTheSeedSteps) {
+  check_rows({
+      {"cbrt_exp 1", uint64_t(uint32_t(f32_cbrt_exp(0x3f800000))), uint32_t(-1)},
+      {"cbrt_exp 8", uint64_t(uint32_t(f32_cbrt_exp(0x41000000))), uint32_t(-2)},
+      {"cbrt_exp 2^30", uint64_t(uint32_t(f32_cbrt_exp(0x4e800000))), uint32_t(-11)},
+      {"cbrt_exp -8 ignores the sign", uint64_t(uint32_t(f32_cbrt_exp(0xc1000000))), uint32_t(-2)},
+      {"cbrt_exp inf", uint64_t(uint32_t(f32_cbrt_exp(0x7f800000))), 0},
+      {"cbrt_scale zero", f32_cbrt_scale(0), 0x3f800000},
+      {"cbrt_scale exponent 129 (rem 0)", f32_cbrt_scale(0x40800000), 0x3fa14518},
+      {"cbrt_scale exponent 127, top bit clear", f32_cbrt_scale(0x3f800000), 0x3f7fff6c},
+      {"cbrt_scale exponent 127, top bit set", f32_cbrt_scale(0x3fc00000), 0x3f7ffffc},
+      {"cbrt_scale exponent 128", f32_cbrt_scale(0x40000000), 0x3f4b2ff5},
+      {"snan payload add", f32_snan_payload_add(3, 0xff800001), 0x80000004},
+      {"snan payload add negative low half", f32_snan_payload_add(1, 0x7f80ffff), 0x00000000},
+      {"quiet NaN untouched", f32_snan_payload_add(3, 0x7fc00001), 0x7fc00001},
+      {"number untouched", f32_snan_payload_add(3, 0x3f800000), 0x3f800000},
+      {"bucket NaN", f32_atan_ratio_bucket(0x7fc00000, 0x3f800000), 17},
+      {"bucket a zero", f32_atan_ratio_bucket(0, 0x3f800000), 17},
+      {"bucket b zero", f32_atan_ratio_bucket(0x3f800000, 0), 16},
+      {"bucket both infinite", f32_atan_ratio_bucket(0x7f800000, 0xff800000), 10},
+      {"bucket b infinite", f32_atan_ratio_bucket(0x3f800000, 0x7f800000), 17},
+      {"bucket 1/1", f32_atan_ratio_bucket(0x3f800000, 0x3f800000), 10},
+      {"bucket 2/1", f32_atan_ratio_bucket(0x40000000, 0x3f800000), 12},
+      {"bucket 1.5/1", f32_atan_ratio_bucket(0x3fc00000, 0x3f800000), 11},
+      {"bucket 1/2^20 clamps", f32_atan_ratio_bucket(0x3f800000, 0x49800000), 17},
+      {"bucket 2^20 clamps", f32_atan_ratio_bucket(0x49800000, 0x3f800000), 16},
+      {"bucket ratio of 1/1", f32_atan_bucket_ratio(0x3f800000, 0x3f800000), 0x3c000000},
+      {"bucket ratio class of huge", f32_atan_bucket_ratio(0x70000000, 0x70000000), 0x3c00ffe0},
+      {"bucket ratio class of zero", f32_atan_bucket_ratio(0, 0), 0x4000},
+      {"bucket ratio class of tiny", f32_atan_bucket_ratio(0x00000001, 0x00000001), 0x3c000020},
+      {"bucket angle of 1/1 is pi/4", f32_atan_bucket_angle(0x3f800000, 0x3f800000), 0x3f490fdb},
+      {"bucket angle 17", f32_atan_bucket_angle(0, 0x3f800000), 0},
+      {"exp2 table 0", f32_exp2_table(0), 0x3f800000},
+      {"exp2 table 1", f32_exp2_table(1), 0x3f85aac3},
+      {"exp2 table 2", f32_exp2_table(0x12), 0x3f8b95c2},
+      {"exp2 table scaled", f32_exp2_table_small(1), 0x1f85aac3},
+  });
+  // Quoted ratios and angles of the buckets; the last quoted angle is one
+  // unit above the nearest single to atan(8), which the table holds.
+  EXPECT_EQ(f32_atan_bucket_ratio(0x3d000000, 0x3f800000) >> 16, 0x2800u);  // bucket 0: 2^-5
+  EXPECT_EQ(f32_atan_bucket_angle(0x3d000000, 0x3f800000), 0x3cffeaaeu);
+  EXPECT_EQ(f32_atan_bucket_angle(0x3d400000, 0x3f800000), 0x3d3fdc0cu);  // bucket 1: 1.5 * 2^-5
+  EXPECT_EQ(f32_atan_bucket_ratio(0x41000000, 0x3f800000) >> 16, 0x4800u);  // bucket 16: 8
+  EXPECT_LE(0x3fb924feu - f32_atan_bucket_angle(0x41000000, 0x3f800000), 1u);
+  // The low-order corrections complete the sixteenths: hi + lo is 2^(k/16)
+  // to far better than single precision.
+  for (uint32_t k = 0; k < 16; ++k) {
+    double hi = as_f32(f32_exp2_table(k)), lo = as_f32(f32_exp2_table_low(k));
+    EXPECT_NEAR(hi + lo, std::exp2(k / 16.0), 1e-14) << k;
+  }
+}
+
+TEST(GpuFloatSeeds, VectorLengthSteps) {
+  uint32_t code = 0;
+  // (3, 4, 0): the top four exponent bits of 4.0 (field 129) are 8.
+  uint32_t acc = f32_len_step(0x40400000, 0x40800000, 0, 0, &code);
+  EXPECT_EQ(code, 8u);
+  EXPECT_EQ(acc, f32_ldexp(0x41100000, 64, 3));  // 9 * 2^(2 * 32)
+  EXPECT_EQ(len_scale_exp32(code), 32);
+  EXPECT_EQ(f32_len_scale(0x41100000, code), f32_ldexp(0x41100000, 32, 3));
+  acc = f32_len_step(0x7f800000, 0x3f800000, 0, 0, &code);
+  EXPECT_EQ(code, 16u + 15u);
+  EXPECT_EQ(acc, 0x3f800000u);  // infinity scales to 1.0
+  EXPECT_EQ(len_scale_exp32(16), -16385);
+  EXPECT_EQ(f32_len_scale(0xff800000, 16), 0xbf800000u);
+  EXPECT_EQ(len_scale_exp64(3), 7 * 128);
+  uint64_t dacc = f64_len_step(0x4008000000000000, 0x4010000000000000, 0, 0, &code);  // 3, 4
+  EXPECT_EQ(code, 8u);
+  EXPECT_EQ(dacc, f64_ldexp(0x4022000000000000, 2 * 256, 3));
+  uint16_t o0 = 0, o1 = 0;
+  uint32_t o2 = 0;
+  f16_len_step2(0x4200, 0x4400, 0, 0, 0, 0, &o0, &o1, &o2);  // 3, 4: top three bits of field 17 are 4
+  EXPECT_EQ(o2, 4u);
+  EXPECT_EQ(o0, f16_ldexp(0x4880, 2, 3));  // 9 * 2^(2*1)
+  EXPECT_EQ(o1, f16_ldexp(0x4c00, 2, 3));  // 16 * 2^2
+  f16_len_add_code(0x3c00, 0x3c00, 16, &o0, &o1);
+  EXPECT_EQ(o0, 0x4000);
+  EXPECT_EQ(o1, 0xbfff);
+  f16_len_add_scale(0x3c00, 0xbc00, 0x3c00, 1, &o0, &o1);
+  EXPECT_EQ(o0, 0);
+  EXPECT_EQ(o1, f16_ldexp(0x3c00, 13, 3));
+  f16_len_scale2(0x3c00, 0xfc00, 16, &o0, &o1);
+  EXPECT_EQ(o0, 0);
+  EXPECT_EQ(o1, 0xbc00);
 }
 
 }  // namespace
