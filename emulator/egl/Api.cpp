@@ -1,4 +1,5 @@
 #include "egl/Api.h"
+#include "gles3x_proxy/ProcTable.h"
 
 #include "egl/Context.h"
 #include "egl/Display.h"
@@ -99,8 +100,7 @@ __eglMustCastToProperFunctionPointerType Api::eglGetProcAddress(const char* proc
         setError(EGL_BAD_PARAMETER);
         return nullptr;
     }
-    // The table of entry wrappers is not built yet: no name has an address.
-    return nullptr;
+    return lookupProcAddress(procname);
 }
 
 // ---- validation

@@ -1,0 +1,16 @@
+#include "gles/entrypoints/gles20_extension_stubs/StubHandle.h"
+
+#include "gles/ErrorStack.h"
+#include "gles/IGlesContext.h"
+#include "gles/LoggingManager.h"
+
+namespace gles {
+
+void _gles20_stub_handle(IGlesContext& context, const char* extension, const char* function)
+{
+    VORN_FATAL(LOG_GLES, "GLES: (%s %i) Function [%s] unavailable - extension [%s] not supported",
+               "_gles20_stub_handle", __LINE__, function, extension);
+    context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
+}
+
+} // namespace gles
