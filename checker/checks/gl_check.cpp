@@ -36,33 +36,11 @@ void* lookup(platform::SharedLibrary* library, const char* name, std::string& er
     return address;
 }
 
-// Emulator builds hand the extension lists out either as vectors of C
-// strings or as vectors of std::string. Both keep three pointers (begin,
-// end, capacity), so the extent is read the same way; a std::string element
-// starts with its NUL-terminated data pointer followed by its length, which
-// a vector of C strings (pointers in both words) never matches.
-void copyExtensionNames(const void* list, gl_requirements::NameSet& into)
+void copyExtensionNames(const vorn_emulator::ExtensionList* list, gl_requirements::NameSet& into)
 {
     if (!list)
         return;
-    const auto& raw = *static_cast<const std::vector<const char*>*>(list);
-    const auto* begin = reinterpret_cast<const unsigned char*>(raw.data());
-    const size_t bytes = raw.size() * sizeof(const char*);
-    constexpr size_t STRING_SIZE = sizeof(std::string);
-    bool strings = bytes % STRING_SIZE == 0;
-    for (size_t at = 0; strings && at < bytes; at += STRING_SIZE) {
-        const char* data = nullptr;
-        size_t length = 0;
-        std::memcpy(&data, begin + at, sizeof data);
-        std::memcpy(&length, begin + at + sizeof data, sizeof length);
-        strings = data != nullptr && std::strlen(data) == length;
-    }
-    if (strings) {
-        for (const std::string& name : *static_cast<const std::vector<std::string>*>(list))
-            into.insert(name);
-        return;
-    }
-    for (const char* name : raw)
+    for (const char* name : *list)
         if (name)
             into.insert(name);
 }
@@ -75,7 +53,7 @@ bool addExtensions(platform::SharedLibrary* library, const char* getterName, std
     void* address = lookup(library, getterName, error, results);
     if (!address)
         return false;
-    copyExtensionNames(reinterpret_cast<const void* (*)()>(address)(), into);
+    copyExtensionNames(reinterpret_cast<vorn_emulator::GetExtensionsFunction>(address)(), into);
     return true;
 }
 

@@ -208,18 +208,15 @@ TEST_F(GlCheckWithStubs, DriverStringsInKeyOrderAndFeatures)
     EXPECT_EQ(run.out.find("emulator stub writes"), std::string::npos) << "captured";
 }
 
-TEST_F(GlCheckWithStubs, ExtensionListsOfEitherElementType)
+TEST_F(GlCheckWithStubs, ExtensionListsAreCopied)
 {
-    // Four and eight names: sizes at which both layouts span whole strings.
     const std::vector<const char*> four = {"GL_OES_depth24", "GL_OES_vertex_array_object", "GL_OES_read_format",
                                            "GL_EXT_texture_storage"};
     const std::vector<const char*> eight = {"GL_KHR_debug", "GL_OES_texture_3D", "GL_EXT_sRGB", "GL_OES_stencil1",
                                             "GL_OES_stencil4", "GL_EXT_blend_minmax", "GL_OES_mapbuffer",
                                             "GL_OES_depth_texture"};
-    std::map<std::string, std::string> first;
-    for (const char* variant : {"emulator_full", "emulator_string_lists"}) {
-        SCOPED_TRACE(variant);
-        auto run = runCheck({std::string(variant) + "/libVornEmulator.so"},
+    {
+        auto run = runCheck({"emulator_full/libVornEmulator.so"},
                             report({{8, "2.1"}, {9, "GL_EXT_texture"}, {10, "amd64"}}, four, eight), glCheck(),
                             root.path());
         ASSERT_EQ(run.status, 0) << run.out;
@@ -228,10 +225,6 @@ TEST_F(GlCheckWithStubs, ExtensionListsOfEitherElementType)
         for (const char* name : eight)
             EXPECT_EQ(run.features.count(name), 1u) << name;
         EXPECT_EQ(run.features.at("GL_KHR_debug"), "{GL_KHR_debug} OR {GL_VERSION_4_3}");
-        if (first.empty())
-            first = run.features;
-        else
-            EXPECT_EQ(run.features, first);
     }
 }
 

@@ -65,14 +65,8 @@ EXPORT vorn_emulator::TestResults* vorn_emulator__test_gl()
 }
 #endif
 
-// Lists of C strings, or (STUB_STRING_LISTS) of std::string.
-#ifdef STUB_STRING_LISTS
-#define LIST(which) (&names[which])
-using List = std::vector<std::string>;
-#else
 #define LIST(which) (&lists[which])
 using List = std::vector<const char*>;
-#endif
 
 EXPORT List* vorn_emulator__get_gles_2_0_extensions()
 {
