@@ -124,7 +124,8 @@ TEST_F(Context, AdvertisesTheExtensionListOfItsVersion)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.type));
-        const std::string& text = gles::test::makeContext(egl, c.type)->getActiveExtensions();
+        auto context = gles::test::makeContext(egl, c.type);
+        const std::string& text = context->getActiveExtensions();
         EXPECT_EQ(0u, text.find(c.begins));
         EXPECT_EQ(text.size() - std::string(c.ends).size(), text.rfind(c.ends));
         EXPECT_EQ(std::string::npos, text.find("  "));
