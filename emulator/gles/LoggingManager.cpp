@@ -6,6 +6,7 @@
 #include <log4cplus/helpers/property.h>
 #include <log4cplus/logger.h>
 
+#include <array>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -71,12 +72,26 @@ void LoggingManager::initialize()
     expectedGlLevel = LogVerbosity::resolve(std::getenv("VORN_EMULATOR_GL_VERBOSITY"));
 }
 
+namespace {
+// The four loggers never change once created, so their handles are kept
+// rather than looked up by name (under log4cplus's lock) on every record.
+const std::array<log4cplus::Logger, 4>& cachedLoggers()
+{
+    static const std::array<log4cplus::Logger, 4> loggers = {
+        log4cplus::Logger::getInstance(LOG_LABELS_MAP->at(LOG_EGL)),
+        log4cplus::Logger::getInstance(LOG_LABELS_MAP->at(LOG_GLES)),
+        log4cplus::Logger::getInstance(LOG_LABELS_MAP->at(LOG_GL_BRIDGE)),
+        log4cplus::Logger::getInstance(LOG_LABELS_MAP->at(LOG_GL_PROXY)),
+    };
+    return loggers;
+}
+} // namespace
+
 log4cplus::Logger LoggingManager::get(LogID id)
 {
-    if (!LOG_LABELS_MAP)
+    if (!LOG_LABELS_MAP || id < LOG_EGL || id > LOG_GL_PROXY)
         throw std::out_of_range("map::at");
-    const std::string& name = LOG_LABELS_MAP->at(id);
-    log4cplus::Logger logger = log4cplus::Logger::getInstance(name);
+    log4cplus::Logger logger = cachedLoggers()[id];
     switch (id) {
     case LOG_GL_BRIDGE:
         logger.setLogLevel(0);
