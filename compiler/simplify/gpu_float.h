@@ -239,6 +239,13 @@ uint32_t f32_cbrt_scale(uint32_t x);
 unsigned f32_atan_ratio_bucket(uint32_t a, uint32_t b);
 uint32_t f32_atan_bucket_ratio(uint32_t a, uint32_t b);
 uint32_t f32_atan_bucket_angle(uint32_t a, uint32_t b);
+// Linear-interpolation seeds: 1/x for x in [0.5, 1) (the exponent is
+// ignored) and 1/sqrt(x) for x in [0.25, 1) (only the exponent's parity
+// counts); their half-precision reciprocal and reciprocal square root.
+uint32_t f32_rcp_seed(uint32_t x);
+uint32_t f32_rsqrt_seed(uint32_t x, uint32_t flag);
+uint16_t f16_rcp(uint16_t h);
+uint16_t f16_rsqrt(uint16_t h, uint32_t flag);
 uint32_t f32_exp2_table(uint32_t x);        // 2^(k/16), k = x AND 15
 uint32_t f32_exp2_table_small(uint32_t x);  // the same scaled by 2^-64
 uint32_t f32_exp2_table_low(uint32_t x);    // what the single misses of 2^(k/16)

@@ -540,3 +540,58 @@ void f16_len_add_code(uint16_t a, uint16_t b, uint32_t code, uint16_t* out0, uin
   *out0 = f16_add(a, b, 3, 0);
   *out1 = uint16_t(half_len_exp(code));
 }
+
+// --- Reciprocal and reciprocal square root seeds ------------------------------------
+
+namespace {
+
+// Linear interpolation over half-segments of the fraction f: words pair an
+// even half-segment (after the word's boundary) with the odd one before it.
+uint32_t seed_interpolate(uint32_t w, uint32_t f) {
+  bool odd = (f >> 18) & 1;
+  int32_t base = (int32_t(w) >> 18) + 0x4000 + (odd ? 2 * int32_t(w & 0x1ff) : 0);
+  int32_t slope = int32_t((odd ? w : w >> 9) & 0x1ff);
+  int32_t g = base * 4096 - slope * int32_t((f >> 6) & 0x1fff);
+  return ((uint32_t(g) >> 2) & 0x7fffff) + ((g >> 26) & 1 ? 0x40000000u : 0x3f800000u);
+}
+
+}  // namespace
+
+uint32_t f32_rcp_seed(uint32_t x) {
+  uint32_t sign = x & 0x80000000u, m = x & 0x7fffffff;
+  if (m > 0x7f800000) return x | 0x400000;
+  if (m == 0x7f800000) return sign;
+  if (m == 0) return sign | 0x7f800000;
+  uint64_t f;
+  int e;
+  normalised<s32>(m, &f, &e);
+  uint32_t i = ((uint32_t(f) >> 18) + 1) >> 1;
+  return sign + seed_interpolate(sfu_rcp_seed_words[i][0], uint32_t(f));
+}
+
+uint32_t f32_rsqrt_seed(uint32_t x, uint32_t flag) {
+  uint32_t m = x & 0x7fffffff;
+  if (m == 0) return (x & 0x80000000u) | 0x7f800000;
+  if (m > 0x7f800000) return x | 0x400000;
+  if (x == 0x7f800000) return 0;
+  if (x & 0x80000000u) return (flag & 0xff) ? 0x7fd00000 : 0x7fcc0000;
+  uint32_t w = x;
+  if (!(x >> 23)) {  // subnormal: normalise, keeping the exponent's parity in bit 23
+    int z = __builtin_clz(x);
+    w = ((x << (z - 8)) & 0x7fffff) | ((uint32_t(~z) & 1u) << 23);
+  }
+  int32_t field = int32_t((w >> 18) & 63);
+  if (field >= 32) field -= 64;
+  uint32_t j = uint32_t(field + 33) >> 1;
+  return seed_interpolate(sfu_rsqrt_seed_words[j][0], w & 0x7fffff);
+}
+
+uint16_t f16_rcp(uint16_t h) {
+  uint32_t s = f16_to_f32(h);
+  return f32_to_f16(f32_ldexp(f32_rcp_seed(f32_frexp_mant(s)), f32_frexp_exp_neg(s), 3), 4);
+}
+
+uint16_t f16_rsqrt(uint16_t h, uint32_t flag) {
+  uint32_t s = f16_to_f32(h);
+  return f32_to_f16(f32_ldexp(f32_rsqrt_seed(f32_frexp_mant_even(s), flag), f32_frexp_exp_half_neg(s), 3), 4);
+}

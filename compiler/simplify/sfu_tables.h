@@ -26,5 +26,10 @@ extern const uint32_t sfu_exp2_sixteenths[16][2];
 // Arctangent buckets: the ratio 2^-5 * (1, 1.5, 2, 3, ...) as a half
 // pattern and its arctangent as the nearest single.
 extern const uint32_t sfu_atan_buckets[17][2];
+// Interpolation words of the reciprocal and reciprocal square root seeds:
+// signed base in bits 18-31, slope after the base in bits 9-17, slope before
+// it in bits 0-8.
+extern const uint32_t sfu_rcp_seed_words[17][1];
+extern const uint32_t sfu_rsqrt_seed_words[33][1];
 
 #endif

@@ -307,3 +307,54 @@ TEST(GpuFloatSeeds, VectorLengthSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GpuFloatSeeds, ReciprocalSeedsSpecialsAndAccuracy) {
+  check_rows({
+      {"rcp seed NaN", f32_rcp_seed(0x7f800001), 0x7fc00001},
+      {"rcp seed -inf", f32_rcp_seed(0xff800000), 0x80000000},
+      {"rcp seed -0", f32_rcp_seed(0x80000000), 0xff800000},
+      {"rcp seed 0.5", f32_rcp_seed(0x3f000000), 0x40000000},
+      {"rcp seed ignores the exponent", f32_rcp_seed(0x47000000), 0x40000000},
+      {"rcp seed keeps the sign", f32_rcp_seed(0xbf000000), 0xc0000000},
+      {"rsqrt seed -0", f32_rsqrt_seed(0x80000000, 0), 0xff800000},
+      {"rsqrt seed +inf", f32_rsqrt_seed(0x7f800000, 0), 0},
+      {"rsqrt seed negative, flag", f32_rsqrt_seed(0xbf800000, 0x100), 0x7fcc0000},
+      {"rsqrt seed negative, flag low byte", f32_rsqrt_seed(0xbf800000, 1), 0x7fd00000},
+      {"rsqrt seed 0.25", f32_rsqrt_seed(0x3e800000, 0), 0x40000000},
+      {"half rcp 2", f16_rcp(0x4000), 0x3800},
+      {"half rcp -0", f16_rcp(0x8000), 0xfc00},
+      {"half rsqrt 4", f16_rsqrt(0x4400, 0), 0x3800},
+      {"half rsqrt inf", f16_rsqrt(0x7c00, 0), 0},
+  });
+  double worst_rcp = 0, worst_rsqrt = 0;
+  for (uint32_t f = 0; f < (1u << 23); f += 3) {
+    double x = as_f32(0x3f000000 | f);
+    worst_rcp = std::max(worst_rcp, std::fabs(as_f32(f32_rcp_seed(0x3f000000 | f)) * x - 1));
+    for (uint32_t e : {0x3e800000u, 0x3f000000u}) {
+      double y = as_f32(e | f);
+      worst_rsqrt = std::max(worst_rsqrt, std::fabs(as_f32(f32_rsqrt_seed(e | f, 0)) * std::sqrt(y) - 1));
+    }
+  }
+  EXPECT_LT(worst_rcp, 0x1p-11);
+  EXPECT_LT(worst_rsqrt, 0x1p-12);
+  // Subnormals are normalised first: 2^-149 is 0.5 * 4^-74 for the root.
+  EXPECT_EQ(f32_rsqrt_seed(0x00000001, 0), f32_rsqrt_seed(0x3f000000, 0));
+  EXPECT_EQ(f32_rcp_seed(0x00000001), f32_rcp_seed(0x3f000000));
+}
+
+TEST(GpuFloatSeeds, HalfReciprocalsWithinAUnit) {
+  for (uint32_t h = 1; h < 0x7c00; ++h) {
+    double x = as_f32(f16_to_f32(uint16_t(h)));
+    double r = 1 / x;
+    if (r > 65504 || r < 0x1p-14) continue;
+    double ulp = std::ldexp(1.0, std::ilogb(r) - 10);
+    ASSERT_LE(std::fabs(as_f32(f16_to_f32(f16_rcp(uint16_t(h)))) - r), ulp) << std::hex << h;
+    double rs = 1 / std::sqrt(x);
+    double ulps = std::ldexp(1.0, std::ilogb(rs) - 10);
+    ASSERT_LE(std::fabs(as_f32(f16_to_f32(f16_rsqrt(uint16_t(h), 0))) - rs), ulps) << std::hex << h;
+  }
+}
+
+}  // namespace
