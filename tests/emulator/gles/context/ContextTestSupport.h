@@ -276,9 +276,8 @@ private:
 inline std::vector<khrdebug::Message> drainMessages(IGlesContext& context)
 {
     std::vector<khrdebug::Message> out;
-    khrdebug::Message message;
-    while (context.messageStore().pop(message)) {
-        out.push_back(message);
+    while (!context.messageStore().empty()) {
+        out.push_back(context.messageStore().popMessage());
     }
     return out;
 }
@@ -288,6 +287,8 @@ inline std::unique_ptr<ContextImpl> makeContext(egl::Context& egl, ContextType t
 {
     auto context = std::make_unique<ContextImpl>(egl, group, type);
     context->filterControl().enable();
+    // Warnings are posted at LOW, which a fresh debug group filters out.
+    context->filterControl().setSeverityFiltering(khrdebug::LOW, true);
     return context;
 }
 

@@ -23,18 +23,21 @@ std::vector<PostedMessage>& postedMessages();
 std::vector<khrdebug::MessageId> postedIds();
 
 // Debug output that is always on and records into postedMessages().
-class RecordingDebugOutput : public khrdebug::IFilterControl, public khrdebug::IMessageStore {
+class RecordingDebugOutput : public khrdebug::MessageStore, public khrdebug::IFilterControl {
 public:
     explicit RecordingDebugOutput(const IGlesContext& owner) : m_owner(owner) {}
 
     void enable() override {}
+    void disable() override {}
     bool isEnabled() const override { return true; }
-    void insert(const khrdebug::Message& message) override
+    void setSourceFiltering(khrdebug::MessageSource, bool) override {}
+    void setTypeFiltering(khrdebug::MessageType, bool) override {}
+    void setSeverityFiltering(khrdebug::MessageSeverity, bool) override {}
+    void setIdsFiltering(std::vector<khrdebug::MessageId>, bool) override {}
+    void pushMessage(const khrdebug::Message& message) override
     {
         postedMessages().push_back({&m_owner, message.id, message.severity, message.text});
     }
-    std::size_t size() const override { return 0; }
-    bool pop(khrdebug::Message&) override { return false; }
 
 private:
     const IGlesContext& m_owner;

@@ -1,0 +1,5 @@
+# The API core: KHR_debug store and entry points, error reporting, texture
+# checks and pixel unpackers.
+vorn_add_gtest(gles_khrdebug_store_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/khrdebug/MessageStoreTest.cpp
+  LIBS vorn_emulator_core)
