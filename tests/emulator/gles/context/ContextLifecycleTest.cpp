@@ -381,6 +381,40 @@ TEST_F(Context, VertexArrayWalkStopsWhenAskedAndGivesBackElementBuffers)
     EXPECT_EQ(1u, buffer->getUsageCount());
 }
 
+TEST_F(Context, SmallStateKeepsWhatItIsGiven)
+{
+    auto context = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES32);
+    const float box[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    context->setPrimitiveBoundingBox(box);
+    float out[8] = {};
+    context->getPrimitiveBoundingBox(out);
+    EXPECT_EQ(std::vector<float>(box, box + 8), std::vector<float>(out, out + 8));
+
+    auto texture = gles::ITextureObject::create(*context, 0, GL_TEXTURE_2D);
+    context->setEGLImageDefaultTextureObject(texture);
+    context->setEGLImageDefaultTextureBeingInitialized();
+    EXPECT_TRUE(context->isEGLImageDefaultTextureBeingInitialized());
+    EXPECT_EQ(texture, context->getEGLImageDefaultTextureObject());
+    context->clearEGLImageDefaultTextureObject();
+    EXPECT_FALSE(context->isEGLImageDefaultTextureBeingInitialized());
+    EXPECT_EQ(nullptr, context->getEGLImageDefaultTextureObject());
+
+    // A program in use wins over a bound pipeline; without either nothing is in use.
+    EXPECT_EQ(0u, context->getUsedProgramObjectID());
+    context->setBoundProgramPipelineObjectID(4);
+    EXPECT_EQ(0u, context->getUsedProgramObjectID()) << "a pipeline name the group does not hold";
+    context->setUsedProgramObjectID(5);
+    EXPECT_EQ(5u, context->getUsedProgramObjectID());
+
+    context->setTransformFeedbackState(9, GL_TRIANGLES, IGlesContext::TFO_STATUS_ACTIVE);
+    EXPECT_EQ(9u, context->getTransformFeedbackOwnerProgramId());
+    EXPECT_EQ(GLenum(GL_TRIANGLES), context->getTransformFeedbackPrimitiveMode());
+    EXPECT_EQ(IGlesContext::TFO_STATUS_ACTIVE, context->getTransformFeedbackStatus());
+    context->setQueryTargetID(GL_ANY_SAMPLES_PASSED, 3);
+    EXPECT_EQ(3u, context->getQueryTargetID(GL_ANY_SAMPLES_PASSED));
+    EXPECT_EQ(0u, context->getQueryTargetID(GL_TIME_ELAPSED_EXT));
+}
+
 // ---------------------------------------------------------------- release
 
 TEST_F(Context, OnlyTheLastContextOfAGroupReleasesTheSharedObjects)
