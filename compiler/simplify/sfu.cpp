@@ -825,7 +825,7 @@ int vlut_eval(int code, const uint32_t a[4], const uint32_t b[4], uint32_t v[4],
 
 int vlut_failure_text(int status, int code, const uint32_t a[4], unsigned modifier, char* buf, size_t size) {
   switch (status) {
-    case VLUT_BAD_MODIFIER: return snprintf(buf, size, "Unsupported modifier");
+    case VLUT_BAD_MODIFIER: return snprintf(buf, size, "Unsupported modifier\n");
     case VLUT_BAD_SECONDARY:
       return snprintf(buf, size, "Unknown FLUT_IT2 secondary function code \"%02X\".\n", a[0]);
     case VLUT_BAD_SECONDARY_MUL:

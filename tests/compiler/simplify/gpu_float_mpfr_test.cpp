@@ -205,8 +205,9 @@ TEST_P(MpfrDirectedAndNearest, IntegerConversionsAndRoundToIntegral) {
     mpfr_set_uj(ex.get(), uint16_t(v), MPFR_RNDN);
     ASSERT_EQ(u16_to_f16(uint16_t(v), mode), mpfr_round_to(kHalf, ex.get(), mode)) << std::hex << v;
   }
-  // Rounding to integral: the oracle rounds with the mode at unit precision.
-  for (uint32_t h = 0; h < 0x10000; h += 7) {
+  // Every half rounded to integral and converted to integer: the oracle
+  // rounds with the mode at unit precision.
+  for (uint32_t h = 0; h < 0x10000; ++h) {
     if (kHalf.is_nan(h) || (h & 0x7fff) == 0x7c00) continue;
     mpfr_from_pattern(ex.get(), kHalf, h);
     mpfr_value r;

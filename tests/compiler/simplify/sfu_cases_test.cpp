@@ -179,7 +179,7 @@ TEST(SfuFailures, UnknownCodesReturnAFailureWithTheirMessage) {
       {"function -1", -1, 0, 3, VLUT_BAD_FUNCTION, "Unknown VLUT function code \"FFFFFFFF\" (-1).\n"},
       {"function 37", 37, 0, 3, VLUT_BAD_FUNCTION, "Unknown VLUT function code \"25\" (37).\n"},
       {"function -11", -11, 0, 3, VLUT_BAD_FUNCTION, "Unknown VLUT function code \"FFFFFFF5\" (-11).\n"},
-      {"modifier 4", 21, 0, 4, VLUT_BAD_MODIFIER, "Unsupported modifier"},
+      {"modifier 4", 21, 0, 4, VLUT_BAD_MODIFIER, "Unsupported modifier\n"},
       {"secondary 3", 32, 3, 3, VLUT_BAD_SECONDARY, "Unknown FLUT_IT2 secondary function code \"03\".\n"},
       {"secondary 40", 32, 40, 3, VLUT_BAD_SECONDARY, "Unknown FLUT_IT2 secondary function code \"28\".\n"},
       {"secondary 47", 32, 47, 3, VLUT_BAD_SECONDARY, "Unknown FLUT_IT2 secondary function code \"2F\".\n"},
