@@ -57,7 +57,10 @@ int lexer_set_essl3_keywords(lexer* lx) {
     token_row& row = lx->table[k];
     row.state = token_defaults[k].state[column];
     if (column == 2 && k >= TOK_SAMPLERCUBEARRAY && k <= TOK_PRECISE) row.restore_state = 2;
-    if (row.state != TOKEN_STATE_NONE && !keyword_insert(lx, k)) {
+    // Below the identifier row only the rows whose state changes go in;
+    // the descriptive texts of the others ("__NEWL") must stay identifiers.
+    bool word_row = k >= TOK_IDENTIFIER || row.state != token_defaults[k].state[0];
+    if (word_row && row.state != TOKEN_STATE_NONE && !keyword_insert(lx, k)) {
       message_log_set_out_of_memory(lx->log);
       return 0;
     }

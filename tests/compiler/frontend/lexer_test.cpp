@@ -147,6 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                       scan_case{2, "0x", "2:0x"}, scan_case{2, "09", "2:09"}, scan_case{2, "0e1", "1:0e1"},
                       scan_case{2, "5a", "2:5 53:a"}, scan_case{2, "a.b", "53:a 17:. 53:b"}));
 
+// The texts of rows that have no spelling of their own are no keywords.
+INSTANTIATE_TEST_SUITE_P(
+    RowDescriptions, LexerScan,
+    ::testing::Values(scan_case{1, "__NEWL identifier _UNKNOWN", "53:__NEWL 6:  53:identifier 6:  53:_UNKNOWN"},
+                      scan_case{2, "__NEWL identifier _UNKNOWN", "53:__NEWL 6:  53:identifier 6:  53:_UNKNOWN"},
+                      scan_case{3, "__NEWL identifier _UNKNOWN", "53:__NEWL 6:  53:identifier 6:  53:_UNKNOWN"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Comments, LexerScan,
     ::testing::Values(scan_case{2, "a/*x*/b", "53:a 6:  53:b"}, scan_case{2, "a//x\nb", "53:a 5:\n 53:b"},
