@@ -1,0 +1,21 @@
+# Tests of the OpenGL ES entry frame, its exports and the proc-address table.
+find_package(X11 REQUIRED)
+vorn_add_gtest(gles_frame_exports_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/api/FrameExportsTest.cpp
+  LIBS vorn_emulator_core vorn_gles_frame_testing)
+target_compile_definitions(gles_frame_exports_test PRIVATE
+  VORN_EMULATOR_LIBRARY="$<TARGET_FILE:VornEmulator>")
+add_dependencies(gles_frame_exports_test VornEmulator)
+
+vorn_add_gtest(gles_frame_no_context_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameNoContextTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
+  LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11)
+
+vorn_add_gtest(gles_frame_pass_through_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/api/FramePassThroughTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
+  LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
+  DISPLAY)
