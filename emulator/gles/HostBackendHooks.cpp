@@ -29,6 +29,13 @@ void hostBackendContextDeleted(IGlesContext& context)
     }
 }
 
+void hostBackendCommitChanges(IGlesContext& context)
+{
+    if (handlers().commitChanges) {
+        handlers().commitChanges(context);
+    }
+}
+
 void eglImageContextReleased(IGlesContext& context)
 {
     if (handlers().externalDeinit) {

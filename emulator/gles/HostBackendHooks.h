@@ -24,5 +24,8 @@ void setContextLifecycleHandlers(const ContextLifecycleHandlers& handlers);
 void hostBackendContextCreated(IGlesContext& context);
 void hostBackendContextDeleted(IGlesContext& context);
 void eglImageContextReleased(IGlesContext& context);
+// What the entry points call near their start: the host backend brings the
+// context's desktop texture state up to date.
+void hostBackendCommitChanges(IGlesContext& context);
 
 } // namespace gles

@@ -3,3 +3,7 @@
 vorn_add_gtest(gles_khrdebug_store_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/khrdebug/MessageStoreTest.cpp
   LIBS vorn_emulator_core)
+vorn_add_gtest(gles_api_core_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/apicore/ApiObjectTest.cpp
+  LIBS vorn_emulator_core vorn_gl_recording)
