@@ -1,0 +1,93 @@
+// The package's client libraries: what they export, and an application
+// linked with -lEGL -lGLESv2 that runs on them.
+#include <gtest/gtest.h>
+
+#include "XDisplay.h"
+#include "gles_frame_testing/FrameCases.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string run(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) {
+        *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    *status = pclose(p);
+    return out;
+}
+
+std::set<std::string> exportedFunctions(const std::string& library)
+{
+    int status = 0;
+    std::string listing = run("nm -D --defined-only '" + library + "'", &status);
+    std::set<std::string> names;
+    std::regex row(R"(^[0-9a-f]+ T (\w+)$)");
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string::npos)
+            end = listing.size();
+        std::smatch m;
+        std::string line = listing.substr(start, end - start);
+        if (std::regex_match(line, m, row))
+            names.insert(m[1]);
+        start = end + 1;
+    }
+    return names;
+}
+
+TEST(ClientLibraries, ExportEveryFunctionOfTheEmulatorUnderItsOwnName)
+{
+    std::set<std::string> expected;
+    for (const auto& c : gles::test::frameCases())
+        expected.insert(c.exportName);
+    EXPECT_EQ(expected, exportedFunctions(VORN_CLIENTLIB_DIR "/libGLESv2.so.2"));
+
+    std::set<std::string> egl = exportedFunctions(VORN_CLIENTLIB_DIR "/libEGL.so.1");
+    EXPECT_EQ(46u, egl.size());
+    for (const char* name : {"eglGetProcAddress", "eglCreateImageKHR", "eglMakeCurrent", "eglGetError"})
+        EXPECT_EQ(1u, egl.count(name)) << name;
+}
+
+TEST(ClientLibraries, PlainApplicationRunsOnThem)
+{
+    ASSERT_FALSE(vorn::test::ensureXDisplay().empty());
+    int status = 0;
+    std::string out = run("LD_LIBRARY_PATH='" VORN_CLIENTLIB_DIR "' VORN_EMULATOR_APP_VERBOSITY=ERROR '" VORN_CLIENT_PROGRAM
+                          "' 2>&1",
+                          &status);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << out;
+    EXPECT_NE(std::string::npos, out.find("libEGL " VORN_CLIENTLIB_DIR "/libEGL.so.1\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("libGLESv2 " VORN_CLIENTLIB_DIR "/libGLESv2.so.2\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("initialized 1.4\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("made current\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("done\n")) << out;
+    // Once clearing and reading back are served, the pixel must be the clear
+    // colour; until then the library reports them as not available yet.
+    bool served = true;
+    for (const char* f : {"glClearColor", "glClear", "glReadPixels", "glGetError"})
+        if (out.find(std::string("Function [") + f + "] is not available yet") != std::string::npos)
+            served = false;
+    if (served) {
+        EXPECT_NE(std::string::npos, out.find("error 0x0 pixel ff0000ff")) << out;
+    } else {
+        EXPECT_NE(std::string::npos, out.find("pixel 01020304")) << out;
+    }
+}
+
+} // namespace
