@@ -89,7 +89,9 @@ void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category)
 
     mem_block *block;
     unsigned char *result;
-    if (current->used + size <= current->capacity) {
+    // Compared as the room left, so that a huge size cannot wrap the sum
+    // into an apparent fit.
+    if (current->used <= current->capacity && size <= current->capacity - current->used) {
         block = current;
         result = current->payload + current->used;
         current->used += rounded;

@@ -178,24 +178,35 @@ TEST_F(Arena, FailedFirstBlockFailsInit)
 }
 
 // The heap callback takes a 32-bit count: a request that does not fit with
-// the block header must be refused, never wrapped into a small block.
+// the block header must be refused, never wrapped into a small block. Nor
+// may a huge request wrap the used bytes of the current block into an
+// apparent fit.
 TEST_F(Arena, RequestsBeyondThirtyTwoBitsAreRefusedNotWrapped)
 {
-    const uint64_t sizes[] = {
-        UINT32_MAX - 63ull,   // + 64 header = 2^32: wraps to 0
-        UINT32_MAX,           // wraps to 63
-        0x100000000ull,
-        0x100000010ull,       // wraps to a 80-byte block
-        UINT64_MAX - 3,       // wraps when rounded to 8
+    struct Row {
+        uint64_t size;
+        uint64_t prefill; // bytes used in the current block first
     };
-    for (uint64_t size : sizes) {
-        SCOPED_TRACE(size);
+    const Row rows[] = {
+        {UINT32_MAX - 63ull, 0},   // + 64 header = 2^32: wraps to 0
+        {UINT32_MAX, 0},           // wraps to 63
+        {0x100000000ull, 0},
+        {0x100000010ull, 0},       // wraps to a 80-byte block
+        {UINT64_MAX - 3, 0},       // wraps when rounded to 8
+        {UINT64_MAX - 15, 24},     // used + size wraps to 8
+        {UINT64_MAX - 8, 16},      // used + size wraps to 7
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.size);
         TestRoot fresh;
         mem_pool pool;
         ASSERT_EQ(1, pool_init(&pool, 0, &fresh.root));
+        if (r.prefill)
+            ASSERT_NE(nullptr, pool_alloc(&pool, r.prefill));
         size_t before = TestHeap::get().requests.size();
-        EXPECT_EQ(nullptr, pool_alloc(&pool, size));
+        EXPECT_EQ(nullptr, pool_alloc(&pool, r.size));
         EXPECT_EQ(1, fresh.root.failed);
+        EXPECT_EQ(r.prefill, pool.current->used) << "the current block is untouched";
         EXPECT_EQ(before, TestHeap::get().requests.size()) << "no heap call for a size that cannot be expressed";
         pool_release(&pool);
     }
