@@ -1,6 +1,12 @@
 // Contexts: versions, attributes, binding to threads and surfaces.
 #include "EglTestSupport.h"
 
+#include "egl/ApiProvider.h"
+#include "egl/Context.h"
+#include "egl/IApi.h"
+#include "gles/IGlesContext.h"
+#include "gles/khrdebug/DebugOutput.h"
+
 #include <GL/glx.h>
 
 #include <atomic>
@@ -119,6 +125,48 @@ const AttributeCase ATTRIBUTE_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ContextAttributes, ::testing::ValuesIn(ATTRIBUTE_CASES),
                          [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+
+TEST_F(EglTest, DebugRequestsSwitchOnDebugOutput)
+{
+    struct Case {
+        const char* name;
+        std::vector<EGLint> list;
+        bool debug;
+    } cases[] = {
+        {"Plain", {EGL_CONTEXT_CLIENT_VERSION, 3}, false},
+        {"DebugFlagBit", {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_CONTEXT_FLAGS_KHR, 0x1}, true},
+        {"DebugAttribute", {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_CONTEXT_OPENGL_DEBUG, 1}, true},
+        {"RobustOnly", {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_CONTEXT_FLAGS_KHR, 0x4}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.list.push_back(EGL_NONE);
+        EGLContext handle =
+            EGL::eglCreateContext(dpy, egltest::allSurfacesConfig(dpy), EGL_NO_CONTEXT, c.list.data());
+        ASSERT_NE(EGL_NO_CONTEXT, handle);
+        auto context = egl::ApiProvider::instance()->getContextObjectFor(handle);
+        ASSERT_TRUE(context);
+        EXPECT_EQ(c.debug, context->getGLESContext().filterControl().isEnabled());
+        EGL::eglDestroyContext(dpy, handle);
+    }
+}
+
+TEST_F(EglTest, ASharedContextJoinsTheShareGroup)
+{
+    EGLConfig config = egltest::allSurfacesConfig(dpy);
+    EGLContext first = egltest::makeContext(dpy, config, 3);
+    const EGLint es2[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext sharing = EGL::eglCreateContext(dpy, config, first, es2);
+    EGLContext alone = egltest::makeContext(dpy, config, 3);
+    ASSERT_NE(EGL_NO_CONTEXT, sharing);
+    egl::IApi* api = egl::ApiProvider::instance();
+    const gles::IGlesContext& a = api->getContextObjectFor(first)->getGLESContext();
+    EXPECT_TRUE(a.isCompatibleContext(api->getContextObjectFor(sharing)->getGLESContext()));
+    EXPECT_FALSE(a.isCompatibleContext(api->getContextObjectFor(alone)->getGLESContext()));
+    EXPECT_EQ(gles::CONTEXT_TYPE_GLES20, api->getContextObjectFor(sharing)->getGLESContext().getType());
+    for (EGLContext c : {sharing, first, alone})
+        EXPECT_EQ(EGL_TRUE, EGL::eglDestroyContext(dpy, c));
+}
 
 TEST_F(EglTest, ShareContextOfAnotherDisplayIsAMismatch)
 {
