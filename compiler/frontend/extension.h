@@ -72,6 +72,10 @@ extension_state* extension_state_create(mem_pool* pool, message_log* log, ir_tar
                                         type_store* types);
 int32_t extension_enabled(const extension_state* s, uint32_t number);
 bool extension_in_version(uint32_t number, uint32_t version);
+// The name the type checker and the lowering use for the same test.
+inline bool extension_defined_for_version(uint32_t number, uint32_t version) {
+  return extension_in_version(number, version);
+}
 const char* extension_name(uint32_t number);
 // Name for messages; with pair_text the text naming both members of an
 // equivalent pair.

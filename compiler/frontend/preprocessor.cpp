@@ -1118,6 +1118,8 @@ int pp_init(preprocessor* pp, mem_pool* pool, mem_pool* scratch, message_log* lo
   pp->look_length = 7;
   pp->line_state = PP_LINE_FIRST;
   if (!dict_init(&pp->macros, scratch)) return oom(pp);
+  // The prelude runs before any version is known: no macro name limit.
+  extensions->version = LANGUAGE_VERSION_UNKNOWN;
   if (prelude && prelude_length) {
     const char* text = lx->text;
     uint32_t length = lx->length;

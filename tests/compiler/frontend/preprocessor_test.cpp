@@ -299,6 +299,21 @@ TEST(PreprocessPrelude, DefinesFromOptions) {
   EXPECT_EQ(reserved.log_text(), "0:1: P0001: Macro name 'GL_Q' reserved\n");
 }
 
+// The prelude runs before the version is known, whatever the record held,
+// so a long option macro name is no error there.
+TEST(PreprocessPrelude, RunsWithoutAVersion) {
+  FrontendHarness h;
+  ASSERT_TRUE(h.open("#version 300 es\nM"));
+  h.ext_->version = LANGUAGE_ESSL300;
+  std::string prelude = "#define " + std::string(1500, 'm') + " 1\n#define M 2\n";
+  ASSERT_EQ(pp_init(&h.pp_, &h.pool_, &h.scratch_, &h.log_, &h.lx_, h.ext_, prelude.data(), uint32_t(prelude.size())),
+            1);
+  EXPECT_EQ(h.log_text(), "");
+  ASSERT_EQ(pp_run(&h.pp_), 1);
+  EXPECT_EQ(h.output(), "2");
+  EXPECT_EQ(h.ext_->version, LANGUAGE_ESSL300);
+}
+
 TEST(PreprocessOutput, PositionsAndEnd) {
   FrontendHarness h;
   ASSERT_EQ(h.preprocess("ab  cd"), 1);
