@@ -571,6 +571,8 @@ int32_t qtk2_read_tpge(qtk2_stream *stream, qtk2_tpge *out, uint32_t size);
 int32_t qtk2_read_symbols(qtk2_stream *stream, qtk2_ssym *out, uint32_t size);
 int32_t qtk2_read_ubuf(qtk2_stream *stream, qtk2_ubuf *out, uint32_t size);
 int32_t qtk2_read_ebin(qtk2_stream *stream, qtk2_ebin *out, uint32_t size);
+// A 32-bit count and that many EBIN blocks, from the stream's position.
+int32_t qtk2_read_ebin_list(qtk2_stream *stream, uint32_t *count, qtk2_ebin ***ebins);
 int32_t qtk2_read_cfra(qtk2_stream *stream, qtk2_cfra *out, uint32_t size);
 int32_t qtk2_read_ccom(qtk2_stream *stream, qtk2_ccom *out, uint32_t size);
 int32_t qtk2_read_cgeo(qtk2_stream *stream, qtk2_cgeo *out, uint32_t size);

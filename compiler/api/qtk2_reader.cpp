@@ -125,6 +125,30 @@ int32_t read_children(qtk2_stream *stream, const qtk2_schema *schema, uint8_t *r
     return QTK2_OK;
 }
 
+// Reads `count` child blocks of one kind: an array of records, or (with
+// `pointers`) an array of pointers to them. A count of 0 gives no array.
+int32_t read_array(qtk2_stream *stream, const qtk2_schema *schema, uint32_t count, bool pointers, void **out,
+                   uint32_t depth)
+{
+    *out = nullptr;
+    if (count == 0)
+        return QTK2_OK;
+    // Each child needs at least its header and fixed part: a count that
+    // promises more than the payload holds fails before allocating.
+    uint64_t least = 8 + (uint64_t)qtk2_schema_min_size(schema);
+    if ((uint64_t)count * least > remaining(stream))
+        return unexpected(stream, schema->tag);
+    uint64_t pointer_bytes = pointers ? (uint64_t)count * sizeof(void *) : 0;
+    uint8_t *memory = (uint8_t *)allocate(stream, pointer_bytes + (uint64_t)count * schema->record_size);
+    if (!memory) {
+        qtk2_report(stream, QTK2_OUT_OF_MEMORY, "Could not allocate memory for block %s", schema->tag);
+        return QTK2_OUT_OF_MEMORY;
+    }
+    *out = memory;
+    return read_children(stream, schema, memory + pointer_bytes, pointers ? (void **)memory : nullptr, count,
+                         depth + 1);
+}
+
 int32_t read_field(qtk2_stream *stream, const qtk2_field &f, void *record, uint32_t depth)
 {
     switch (f.kind) {
@@ -245,23 +269,10 @@ int32_t read_field(qtk2_stream *stream, const qtk2_field &f, void *record, uint3
     case QF_BLOCK_ARRAY:
     case QF_RECORD_ARRAY: {
         uint32_t count = (uint32_t)qtk2_load_field(record, f.count_offset, f.count_width);
-        if (count == 0)
-            return QTK2_OK;
-        // Each child needs at least its header and fixed part: a count that
-        // promises more than the payload holds fails before allocating.
-        uint64_t least = 8 + (uint64_t)qtk2_schema_min_size(f.child);
-        if ((uint64_t)count * least > remaining(stream))
-            return unexpected(stream, f.child->tag);
-        bool pointers = f.kind == QF_BLOCK_ARRAY;
-        uint64_t pointer_bytes = pointers ? (uint64_t)count * sizeof(void *) : 0;
-        uint8_t *memory = (uint8_t *)allocate(stream, pointer_bytes + (uint64_t)count * f.child->record_size);
-        if (!memory) {
-            qtk2_report(stream, QTK2_OUT_OF_MEMORY, "Could not allocate memory for block %s", f.child->tag);
-            return QTK2_OUT_OF_MEMORY;
-        }
-        store_at(record, f.offset, (void *)memory);
-        return read_children(stream, f.child, memory + pointer_bytes, pointers ? (void **)memory : nullptr, count,
-                             depth + 1);
+        void *array = nullptr;
+        int32_t code = read_array(stream, f.child, count, f.kind == QF_BLOCK_ARRAY, &array, depth);
+        store_at(record, f.offset, array);
+        return code;
     }
     case QF_UNION: {
         uint32_t tag, size;
@@ -551,6 +562,19 @@ int32_t qtk2_read_ubuf(qtk2_stream *stream, qtk2_ubuf *out, uint32_t size)
 int32_t qtk2_read_ebin(qtk2_stream *stream, qtk2_ebin *out, uint32_t size)
 {
     return read_named(stream, &QTK2_SCHEMA_EBIN, out, size);
+}
+
+int32_t qtk2_read_ebin_list(qtk2_stream *stream, uint32_t *count, qtk2_ebin ***ebins)
+{
+    *count = 0;
+    *ebins = nullptr;
+    int32_t code = qtk2_get_u32(stream, count);
+    if (code)
+        return code;
+    void *array = nullptr;
+    code = read_array(stream, &QTK2_SCHEMA_EBIN, *count, true, &array, 0);
+    *ebins = (qtk2_ebin **)array;
+    return code;
 }
 
 int32_t qtk2_read_cfra(qtk2_stream *stream, qtk2_cfra *out, uint32_t size)

@@ -351,6 +351,88 @@ INSTANTIATE_TEST_SUITE_P(
                     ~0u, QTK2_BAD_DATA, ""}),
     [](const ::testing::TestParamInfo<PayloadCase> &info) { return info.param.name; });
 
+// A stage's list of entry points: a count and that many EBIN blocks, read
+// from the stream's position.
+TEST(Qtk2Reader, EbinListReadsCountAndBlocks)
+{
+    const uint8_t code[6] = {1, 2, 3, 4, 5, 6};
+    qtk2_fsha shader = {16, 8, 4, 2, 1};
+    qtk2_ebin first = {};
+    first.render_target = 3;
+    first.fsha = &shader;
+    first.objc = {6, code};
+    qtk2_ebin second = first;
+    second.render_target = 0xFFFFFFFF;
+    second.objc = {0, nullptr};
+    Qtk2Harness w;
+    qtk2_stream s;
+    ASSERT_EQ(QTK2_OK, w.initWriter(&s));
+    ASSERT_EQ(QTK2_OK, qtk2_put_u32(&s, 2));
+    ASSERT_EQ(QTK2_OK, qtk2_write_ebin(&s, &first));
+    ASSERT_EQ(QTK2_OK, qtk2_write_ebin(&s, &second));
+    std::vector<uint8_t> bytes = streamBytes(s);
+    bytes.push_back(0xEE); // what follows the list is left alone
+
+    Qtk2Harness h;
+    qtk2_stream in;
+    h.initReader(&in, bytes);
+    uint32_t count = 0;
+    qtk2_ebin **ebins = nullptr;
+    ASSERT_EQ(QTK2_OK, qtk2_read_ebin_list(&in, &count, &ebins)) << h.lastError();
+    EXPECT_EQ(bytes.size() - 1, in.position);
+    ASSERT_EQ(2u, count);
+    ASSERT_NE(nullptr, ebins);
+    EXPECT_EQ(3u, ebins[0]->render_target);
+    EXPECT_EQ(8u, ebins[0]->objc.length);
+    EXPECT_EQ(0, memcmp(code, ebins[0]->objc.data, 6));
+    EXPECT_EQ(16u, ebins[0]->fsha->data_area_size);
+    EXPECT_EQ(0xFFFFFFFFu, ebins[1]->render_target);
+    EXPECT_EQ(0u, ebins[1]->objc.length);
+    EXPECT_EQ(nullptr, ebins[1]->objc.data);
+
+    Bytes ebin = Bytes().hdr("EBIN", 44).u32(0).u32(0).add(fsha()).hdr("OBJC", 0);
+    struct Row {
+        const char *name;
+        Bytes input;
+        int32_t code;
+        const char *message;
+        uint32_t count;
+    };
+    const Row rows[] = {
+        {"empty_list", Bytes().u32(0), QTK2_OK, "", 0},
+        {"one", Bytes().u32(1).add(ebin), QTK2_OK, "", 1},
+        {"count_cut_short", Bytes().u16(1), QTK2_BAD_DATA, "", 0},
+        {"count_beyond_input", Bytes().u32(2).add(ebin), QTK2_BAD_DATA, "Unexpected block type (was expecting EBIN)",
+         2},
+        {"huge_count", Bytes().u32(0xFFFFFFFF).add(ebin), QTK2_BAD_DATA,
+         "Unexpected block type (was expecting EBIN)", 0xFFFFFFFF},
+        {"other_block", Bytes().u32(1).hdr("EBIX", 44).zeros(44), QTK2_BAD_DATA,
+         "Unexpected block type (was expecting EBIN)", 1},
+        {"ebin_too_small", Bytes().u32(1).hdr("EBIN", 40).zeros(44), QTK2_BAD_DATA,
+         "Reported size for block EBIN is smaller than expected", 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Qtk2Harness hh;
+        qtk2_stream t;
+        hh.initReader(&t, r.input.b);
+        EXPECT_EQ(r.code, qtk2_read_ebin_list(&t, &count, &ebins));
+        EXPECT_EQ(r.message, hh.lastError());
+        EXPECT_EQ(r.count, count);
+        if (r.code == QTK2_OK)
+            EXPECT_EQ(r.count == 0, ebins == nullptr);
+        EXPECT_LE(hh.largestRequest(), std::max<size_t>(r.input.b.size() * 16, 64));
+    }
+
+    // The array of the whole list is one allocation, named after its block.
+    Qtk2Harness failing;
+    failing.failFrom = 0;
+    h.initReader(&in, bytes);
+    in.user = &failing;
+    EXPECT_EQ(QTK2_OUT_OF_MEMORY, qtk2_read_ebin_list(&in, &count, &ebins));
+    EXPECT_EQ("Could not allocate memory for block EBIN", failing.lastError());
+}
+
 // Arrays of arrays of ... of a sampler, `levels` deep.
 Bytes nestedArrays(uint32_t levels)
 {
