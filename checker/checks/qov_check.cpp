@@ -30,13 +30,19 @@ void QovCheck::execute(const std::string& root)
         checkResults->addResult(CheckResults::ERROR, loadError, setLibraryPathMessage(root));
         return;
     }
+    const char* const unsupported = "This probably means an unsupported version of the emulator was loaded.";
+    const char* const symbol = "vorn_emulator__get_vorn_shader_compiler_name";
     std::string lookupError;
-    void* address = library.getPointer("vorn_emulator__get_vorn_shader_compiler_name", &lookupError);
-    if (getErrorAndWriteToResults(checkResults, lookupError,
-                                  "This probably means an unsupported version of the emulator was loaded."))
+    void* address = library.getPointer(symbol, &lookupError);
+    if (getErrorAndWriteToResults(checkResults, lookupError, unsupported))
         return;
-    if (!address)
+    // A symbol whose value is null comes without a loader text; it cannot be
+    // called, and the run still owes its one result.
+    if (!address) {
+        checkResults->addResult(CheckResults::ERROR,
+                                std::string("The emulator library gives no address for ") + symbol, unsupported);
         return;
+    }
     auto getName = reinterpret_cast<vorn_emulator::GetShaderCompilerNameFunction>(address);
     const char* name = getName();
     if (!name)

@@ -155,6 +155,14 @@ TEST_F(GlCheckWithStubs, MissingTestFunction)
     EXPECT_TRUE(run.features.empty());
 }
 
+TEST_F(GlCheckWithStubs, NullTestFunctionIsNotCalled)
+{
+    auto run = runCheck({"emulator_null_addresses/libVornEmulator.so"}, nullptr, glCheck(), root.path());
+    expectResults(run, {{CheckResults::ERROR, "The emulator library gives no address for vorn_emulator__test_gl",
+                         UNSUPPORTED}});
+    EXPECT_TRUE(run.features.empty());
+}
+
 TEST_F(GlCheckWithStubs, ThrowingTestFunctionLeavesStreamsAndBecomesAResultInTheRunner)
 {
     auto direct = runCheck({"emulator_throws/libVornEmulator.so"}, nullptr, glCheck(), root.path());
@@ -486,6 +494,11 @@ TEST_F(GlCheckWithStubs, ShaderCompilerCheck)
     ASSERT_EQ(missing.results.size(), 1u) << missing.out;
     EXPECT_NE(missing.results[0].message.find("vorn_emulator__get_vorn_shader_compiler_name"), std::string::npos);
     EXPECT_EQ(missing.results[0].resolution, UNSUPPORTED);
+
+    auto nullAddress = runCheck({"emulator_null_addresses/libVornEmulator.so"}, nullptr, qov(), root.path());
+    expectResults(nullAddress, {{CheckResults::ERROR,
+                                 "The emulator library gives no address for vorn_emulator__get_vorn_shader_compiler_name",
+                                 UNSUPPORTED}});
 
     auto noLibrary = runCheck({}, nullptr, qov(), root.path());
     ASSERT_EQ(noLibrary.results.size(), 1u) << noLibrary.out;

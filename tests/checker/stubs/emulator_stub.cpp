@@ -51,7 +51,14 @@ EXPORT int stub_extension_calls(int which)
     return extensionCalls[which];
 }
 
-#ifndef STUB_NO_TEST_GL
+#ifdef STUB_NULL_ADDRESSES
+// Exported with the value null: the loader finds them and reports no error.
+asm(".globl vorn_emulator__test_gl\n.set vorn_emulator__test_gl, 0\n"
+    ".globl vorn_emulator__get_vorn_shader_compiler_name\n"
+    ".set vorn_emulator__get_vorn_shader_compiler_name, 0\n");
+#endif
+
+#if !defined(STUB_NO_TEST_GL) && !defined(STUB_NULL_ADDRESSES)
 EXPORT vorn_emulator::TestResults* vorn_emulator__test_gl()
 {
     ++testCalls;
@@ -82,7 +89,7 @@ EXPORT List* vorn_emulator__get_gles_3_0_extensions()
 }
 #endif
 
-#ifndef STUB_NO_COMPILER_NAME
+#if !defined(STUB_NO_COMPILER_NAME) && !defined(STUB_NULL_ADDRESSES)
 EXPORT const char* vorn_emulator__get_vorn_shader_compiler_name()
 {
     return haveCompiler ? compilerName.c_str() : nullptr;
