@@ -297,17 +297,18 @@ private:
         }
     }
 
-    static std::pair<std::string, std::string> getStatementPair(const std::vector<std::string>& words);
+    static bool getStatementPair(const std::vector<std::string>& words, std::pair<std::string, std::string>* pair);
 
-    // Keeps the first entry of a name. Statements without a name (too short,
-    // or ending in ")" with no usable "(") are dropped.
+    // Keeps the first entry of a name. Statements without a name range (too
+    // short, or ending in ")" with no usable "(") are dropped; a name range
+    // of stars alone still gives an entry, under the empty name.
     void record(const std::vector<std::string>& statement, std::map<std::string, std::string>& into,
                 size_t minimumWords)
     {
         if (statement.size() < minimumWords)
             return;
-        auto pair = getStatementPair(statement);
-        if (pair.first.empty())
+        std::pair<std::string, std::string> pair;
+        if (!getStatementPair(statement, &pair))
             return;
         into.emplace(std::move(pair));
     }
@@ -316,11 +317,11 @@ private:
     std::set<std::string> expanding;
 };
 
-std::pair<std::string, std::string> Parser::getStatementPair(const std::vector<std::string>& words)
+bool Parser::getStatementPair(const std::vector<std::string>& words, std::pair<std::string, std::string>* pair)
 {
     const size_t n = words.size();
     if (n == 0)
-        return {};
+        return false;
     size_t nameBegin = n - 1, nameEnd = n;  // [nameBegin, nameEnd)
     size_t droppedOpen = n, droppedClose = n;
     if (words[n - 1] == ")") {
@@ -332,7 +333,7 @@ std::pair<std::string, std::string> Parser::getStatementPair(const std::vector<s
             }
         }
         if (p == n || p == 0)
-            return {};
+            return false;
         if (words[p - 1] != ")") {
             nameBegin = p - 1;
             nameEnd = p;
@@ -345,7 +346,7 @@ std::pair<std::string, std::string> Parser::getStatementPair(const std::vector<s
                 }
             }
             if (q == n)
-                return {};
+                return false;
             nameBegin = q + 1;
             nameEnd = p - 1;
             droppedOpen = q;
@@ -372,7 +373,8 @@ std::pair<std::string, std::string> Parser::getStatementPair(const std::vector<s
         text.pop_back();
     if (!name.empty())
         name.pop_back();
-    return {name, text};
+    *pair = {name, text};
+    return true;
 }
 
 } // namespace

@@ -67,6 +67,7 @@ const ParseCase parseCases[] = {
     {"MacroCycle", "#define A B\n#define B A\nA w;\n", {{"A", "B"}, {"B", "A"}}, {}, {{"w", "A"}}},
     {"TypedefWithoutWords", "typedef ;\nint k;\n", {}, {}, {{"k", "int"}}},
     {"NoOpeningParenthesis", "int ) ;\nint m;\n", {}, {}, {{"m", "int"}}},
+    {"StarsOnlyNameIsTheEmptyName", "int * ;\ntypedef long * ;\n", {}, {{"", "long *"}}, {{"", "int *"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HeaderParser, ::testing::ValuesIn(parseCases),
