@@ -46,7 +46,7 @@ int64_t sfu_segment_eval(uint32_t f, unsigned row) {
   const int64_t* c = sfu_segment_table[row];
   int64_t ff = int64_t(f & 0xfffff);
   int64_t g = ff >> 5, h = ff >> 10;
-  return ((c[3] << 18) + (((c[0] * h) >> 5) + 16 * c[1]) * ((g * g) >> 12) + 2 * c[2] * ff) >> 18;
+  return (c[3] * (int64_t(1) << 18) + (((c[0] * h) >> 5) + 16 * c[1]) * ((g * g) >> 12) + 2 * c[2] * ff) >> 18;
 }
 
 uint32_t sfu_exp2_fixed(int64_t a) {
@@ -283,7 +283,8 @@ uint32_t sfu_log2(uint32_t x) {
 // --- Sine and cosine ---------------------------------------------------------
 
 int64_t sfu_wave_eval(const int64_t p[4], int64_t a) {
-  return a * p[2] + (p[3] << 19) + (((((a * a) >> 23) * (((p[1] << 23) + a * p[0]) >> 18))) >> 10);
+  // Coefficients may be negative: scale by multiplying, not shifting.
+  return a * p[2] + p[3] * (int64_t(1) << 19) + (((((a * a) >> 23) * ((p[1] * (int64_t(1) << 23) + a * p[0]) >> 18))) >> 10);
 }
 
 uint64_t sfu_sincos_reduce(uint32_t x) {
