@@ -585,10 +585,9 @@ void ptr_map_clear(ptr_map *map)
 
 void ptr_map_release_table(ptr_map *map)
 {
-    if (map->inline_mode)
+    if (map->inline_mode || !map->release)
         return;
-    if (map->release)
-        map->release(map->table);
+    map->release(map->table);
     // Back to an empty inline map, so the map never points at a freed table.
     ptr_map_init(map, map->user, map->alloc, map->release);
 }

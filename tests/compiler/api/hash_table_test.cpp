@@ -296,6 +296,24 @@ TEST_F(HashTables, PtrMapHandsOldTablesToReleaseCallback)
     ptr_map_release_table(&map);
     EXPECT_EQ(3, g_released);
     EXPECT_EQ(0, map.live);
+    // The map no longer refers to the released table and serves again.
+    EXPECT_FALSE(ptr_map_contains(&map, &items[0]));
+    ASSERT_EQ(1, ptr_map_insert(&map, &items[1], &items[2]));
+    ASSERT_EQ(1, ptr_map_insert(&map, &items[3], &items[4]));
+    void *value = nullptr;
+    EXPECT_EQ(1, ptr_map_find(&map, &items[3], &value));
+    EXPECT_EQ(&items[4], value);
+
+    // Without a release callback there is nothing to hand over: a table from
+    // the pool stays, and so do its entries.
+    ptr_map kept;
+    ptr_map_init(&kept, &pool, ptr_map_pool_alloc, nullptr);
+    ASSERT_EQ(1, ptr_map_insert(&kept, &items[0], &items[5]));
+    ASSERT_EQ(1, ptr_map_insert(&kept, &items[1], &items[6]));
+    ptr_map_release_table(&kept);
+    EXPECT_EQ(2, kept.live);
+    EXPECT_EQ(1, ptr_map_find(&kept, &items[1], &value));
+    EXPECT_EQ(&items[6], value);
 }
 
 // The live count is 16 bits wide: a map full to 65,535 entries refuses a
