@@ -10,6 +10,7 @@
 
 #include "checker/checks/checker.h"
 #include "checker/checks/tinyxml2_utils.h"
+#include "checker/checks/utils.h"
 #include "checker/checks/xml_names.h"
 #include "platform/Shared.h"
 
@@ -40,13 +41,7 @@ const char* const OUT_OF_MEMORY_DOCUMENT =
 
 std::string derivedRoot()
 {
-    std::string path = shared::getFilename(&arbitrarySymbol);
-    if (path.empty())
-        return "/";
-    size_t separator = path.find_last_of("/\\");
-    if (separator != std::string::npos)
-        path.erase(separator);
-    return path + "/../..";
+    return check::packageRootFromLibraryPath(shared::getFilename(&arbitrarySymbol));
 }
 
 // A document that says why the latest run's documents cannot be built.

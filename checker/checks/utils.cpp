@@ -23,6 +23,13 @@ bool getErrorAndWriteToResults(std::shared_ptr<CheckResults> results, const std:
     return true;
 }
 
+std::string packageRootFromLibraryPath(const std::string& libraryPath)
+{
+    if (libraryPath.empty())
+        return "/";
+    return libraryPath.substr(0, libraryPath.find_last_of("/\\")) + "/../..";
+}
+
 std::string getEmulatorArchitectureName(const std::string& root)
 {
     return shared::getArchitectureName(root + "/bin/vorn-cube");

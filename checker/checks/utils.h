@@ -18,6 +18,11 @@ std::string setLibraryPathMessage(const std::string& root);
 bool getErrorAndWriteToResults(std::shared_ptr<CheckResults> results, const std::string& error,
                                const std::string& resolution);
 
+// Package root of a library installed in <root>/lib/<dir>: the library
+// file's directory followed by "/../.."; "/" when the path is empty. Both
+// "/" and the backslash count as separators; nothing is normalised.
+std::string packageRootFromLibraryPath(const std::string& libraryPath);
+
 // Architecture of the package's sample program root + "/bin/vorn-cube".
 // Throws shared::CantOpenFile or shared::BadFileType.
 std::string getEmulatorArchitectureName(const std::string& root);

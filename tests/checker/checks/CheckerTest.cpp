@@ -166,6 +166,22 @@ TEST(CheckUtils, ErrorTextBecomesOneResult)
               "Consider setting LD_LIBRARY_PATH to contain /opt/pkg//lib/vorn-opengl-es-emulator");
 }
 
+TEST(CheckUtils, PackageRootFromLibraryPath)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/a/b/c/d.so", "/a/b/c/../.."},
+        {"/d.so", "/../.."},
+        {"C:\\pkg\\lib\\d.so", "C:\\pkg\\lib/../.."},
+        {"/a\\b/c\\d.so", "/a\\b/c/../.."},
+        {"d.so", "d.so/../.."},
+        {"", "/"},
+    };
+    for (const auto& [path, root] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(check::packageRootFromLibraryPath(path), root);
+    }
+}
+
 TEST(CheckUtils, SampleProgramArchitecture)
 {
     TempDir root;
