@@ -868,7 +868,7 @@ static int directive_line(preprocessor* pp) {
   if (!ppexpr_evaluate(pp, 0, &valid)) return 0;
   uint32_t count = ppexpr_result_count(pp);
   if (valid && (count == 1 || count == 2)) {
-    int32_t line = pp->postfix_head->value - 1;
+    int32_t line = int32_t(uint32_t(pp->postfix_head->value) - 1u);  // 32-bit wrap, as the operands
     int32_t string_number = count == 2 ? pp->postfix_head->next->value : 0;
     ppexpr_clear(pp);
     if (!message_log_add_line_directive(pp->log, offset, count == 2 ? &string_number : nullptr, &line))

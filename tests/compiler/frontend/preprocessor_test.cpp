@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         pp_case{"LineExpression", "#line 4+1\n__LINE__", "5", "", 1},
         pp_case{"LineMessagesFollow", "#line 20\n#foo", "",
                 "0:20: P0001: Unknown preprocessing directive 'foo'\n", 1},
+        pp_case{"LineOfSmallestValue", "#line -2147483647 - 1\nx", "x", "", 1},
         pp_case{"WrongLine", "#line x\ny", "y", "0:1: P0006: Wrong #line parameters\n", 1},
         pp_case{"VersionMacro", "__VERSION__ GL_ES GL_FRAGMENT_PRECISION_HIGH __ZRV_VORN__", "100 1 1 2", "", 1},
         pp_case{"HardwareMacros", "__ZRV_VORN_HW_REV_MAJOR__ __ZRV_VORN_HW_REV_MINOR__", "8 512", "", 1},
