@@ -91,6 +91,74 @@ unsigned fold_index_element(unsigned lane_count, uint64_t index, unsigned size_c
   return unsigned(index % lane_count);
 }
 
+namespace {
+
+uint64_t fmul_lane(int bits, uint64_t a, uint64_t b) {
+  if (bits == 16) return f16_mul(uint16_t(a), uint16_t(b), 3, 0);
+  if (bits == 32) return f32_mul(uint32_t(a), uint32_t(b), 3, 0);
+  return f64_mul(a, b, 3, 0);
+}
+
+// A zero operand wins over an infinity or a NaN in the other one.
+uint64_t fmuln_lane(int bits, uint64_t a, uint64_t b) {
+  const uint64_t sign = uint64_t(1) << (bits - 1), mag = sign - 1;
+  const uint64_t inf = bits == 16 ? 0x7c00 : bits == 32 ? 0x7f800000 : 0x7ff0000000000000;
+  bool za = (a & mag) == 0, zb = (b & mag) == 0;
+  bool na = (a & mag) > inf, nb = (b & mag) > inf;
+  bool ia = (a & mag) == inf, ib = (b & mag) == inf;
+  if (na && zb) return b;
+  if (za && nb) return a;
+  if ((za && ib) || (ia && zb)) return (a ^ b) & sign;
+  return fmul_lane(bits, a, b);
+}
+
+uint64_t clamp_lane(fold_lane_op op, int bits, uint64_t x) {
+  const uint64_t one = bits == 16 ? 0x3c00 : bits == 32 ? 0x3f800000 : 0x3ff0000000000000;
+  const uint64_t minus_one = one | (uint64_t(1) << (bits - 1));
+  auto mx = [bits](uint64_t p, uint64_t q) {
+    return bits == 16 ? f16_max_nan(uint16_t(p), uint16_t(q)) : bits == 32 ? f32_max_nan(uint32_t(p), uint32_t(q)) : f64_max_nan(p, q);
+  };
+  auto mn = [bits](uint64_t p, uint64_t q) {
+    return bits == 16 ? f16_min_nan(uint16_t(p), uint16_t(q)) : bits == 32 ? f32_min_nan(uint32_t(p), uint32_t(q)) : f64_min_nan(p, q);
+  };
+  switch (op) {
+    case FOLD_FCLAMP_0_INF: return mx(x, 0);
+    case FOLD_FCLAMP_0_1: return mn(mx(x, 0), one);
+    default: return mn(mx(x, minus_one), one);
+  }
+}
+
+uint64_t frcp_c_lane(int bits, uint64_t a, uint64_t b) {
+  if (bits == 32) return sfu_reciprocal_clamped(uint32_t(a), uint32_t(b));
+  if (bits == 16) return f32_to_f16(sfu_reciprocal_clamped(f16_to_f32(uint16_t(a)), f16_to_f32(uint16_t(b))), 3);
+  return f32_to_f64(sfu_reciprocal_clamped(f64_to_f32(a, 3), f64_to_f32(b, 3)));
+}
+
+}  // namespace
+
+uint64_t fold_dot(unsigned size_class, unsigned lanes, const uint64_t* a, const uint64_t* b) {
+  const int bits = lane_bits(size_class);
+  uint64_t s = 0;
+  for (unsigned i = 0; i < lanes; ++i) {
+    uint64_t p = fmul_lane(bits, a[i], b[i]);
+    s = bits == 16 ? f16_add(uint16_t(s), uint16_t(p), 3, 0)
+        : bits == 32 ? f32_add(uint32_t(s), uint32_t(p), 3, 0) : f64_add(s, p, 3, 0);
+  }
+  return s;
+}
+
+int fold_movd_lane(unsigned size_class, uint64_t x, uint64_t divisor, uint64_t* out) {
+  if (size_class == 2) {
+    *out = sfu_divide(uint32_t(x), uint32_t(divisor));
+    return 1;
+  }
+  if (size_class == 1) {
+    *out = sfu_divide_half(uint16_t(x), uint16_t(divisor));
+    return 1;
+  }
+  return 0;
+}
+
 int fold_float_lane(fold_lane_op op, unsigned size_class, uint64_t a, uint64_t b, uint64_t* out) {
   const int bits = lane_bits(size_class);
   if (bits < 16) return 0;
@@ -112,6 +180,18 @@ int fold_float_lane(fold_lane_op op, unsigned size_class, uint64_t a, uint64_t b
       return 1;
     case FOLD_FABS:
       *out = a & (m >> 1);
+      return 1;
+    case FOLD_FMUL:
+      *out = fmul_lane(bits, a, b);
+      return 1;
+    case FOLD_FMULN:
+      *out = fmuln_lane(bits, a, b);
+      return 1;
+    case FOLD_FCLAMP_0_INF: case FOLD_FCLAMP_0_1: case FOLD_FCLAMP_M1_1:
+      *out = clamp_lane(op, bits, a);
+      return 1;
+    case FOLD_FRCP_C:
+      *out = frcp_c_lane(bits, a, b);
       return 1;
     case FOLD_FMAX: case FOLD_FMAX_NAN: case FOLD_FMIN: case FOLD_FMIN_NAN:
     case FOLD_FABSMAX: case FOLD_FABSMAX_NAN: case FOLD_FABSMIN: case FOLD_FABSMIN_NAN:

@@ -45,6 +45,12 @@ enum fold_lane_op {
   FOLD_FABSMAX_NAN,
   FOLD_FABSMIN,
   FOLD_FABSMIN_NAN,
+  FOLD_FMUL,
+  FOLD_FMULN,
+  FOLD_FCLAMP_0_INF,
+  FOLD_FCLAMP_0_1,
+  FOLD_FCLAMP_M1_1,
+  FOLD_FRCP_C,
 };
 
 // One integer lane: a, b, c are the lanes zero-extended from the element
@@ -57,6 +63,14 @@ unsigned fold_index_element(unsigned lane_count, uint64_t index, unsigned size_c
 // One float lane; returns 0 when the opcode does not fold at this element
 // size (FDIV other than single, FRCP of half), leaving *out untouched.
 int fold_float_lane(fold_lane_op op, unsigned size_class, uint64_t a, uint64_t b, uint64_t* out);
+
+// DOT: the lane products, each rounded to the format, added in lane order
+// to a sum that starts at +0, every step rounded to nearest even.
+uint64_t fold_dot(unsigned size_class, unsigned lanes, const uint64_t* a, const uint64_t* b);
+
+// MOVDW/MOVDY/MOVDZ lane: x divided by the divisor lane with the
+// special-function division (single or half elements); 0 for other sizes.
+int fold_movd_lane(unsigned size_class, uint64_t x, uint64_t divisor, uint64_t* out);
 
 // FCMP lane tests by condition code (10 _oeq, 11 _une, 12 _oge, 13 _ogt,
 // 14 _ole, 15 _olt, anything else _ord): all ones in the lane width or 0.

@@ -137,3 +137,81 @@ TEST(LaneEval, ComparisonLaneTests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LaneEval, MultiplyWithZeroWinning) {
+  const uint32_t nan = 0x7fc00000, inf = 0x7f800000;
+  struct c { const char* what; uint32_t a, b, fmuln; };
+  const c cases[] = {
+      {"0 * inf", 0, inf, 0},
+      {"-0 * inf", 0x80000000, inf, 0x80000000},
+      {"inf * -0", inf, 0x80000000, 0x80000000},
+      {"NaN * -0 gives the zero", nan, 0x80000000, 0x80000000},
+      {"0 * NaN gives the zero", 0, 0xffc00001, 0},
+      {"NaN * 2 stays a quiet NaN", 0x7f800001, 0x40000000, 0x7fc00001},
+      {"-inf * 2", 0xff800000, 0x40000000, 0xff800000},
+      {"3 * 5", 0x40400000, 0x40a00000, 0x41700000},
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.what);
+    uint64_t out = 0;
+    ASSERT_EQ(fold_float_lane(FOLD_FMULN, 2, k.a, k.b, &out), 1);
+    EXPECT_EQ(out, k.fmuln) << std::hex << out;
+  }
+  uint64_t out = 0;
+  fold_float_lane(FOLD_FMUL, 2, 0, inf, &out);
+  EXPECT_EQ(out, 0x7fc00000u);  // FMUL keeps the invalid product
+  fold_float_lane(FOLD_FMULN, 1, 0x8000, 0x7c00, &out);
+  EXPECT_EQ(out, 0x8000u);
+  fold_float_lane(FOLD_FMULN, 3, 0x7ff0000000000000, 0, &out);
+  EXPECT_EQ(out, 0u);
+}
+
+TEST(LaneEval, DotSumsRoundedProductsInLaneOrder) {
+  const uint64_t a[3] = {0x3f800000, 0x40000000, 0x40400000}, b[3] = {0x40800000, 0x40a00000, 0x40c00000};
+  EXPECT_EQ(fold_dot(2, 3, a, b), 0x42000000u);  // 4 + 10 + 18 = 32
+  const uint64_t nz[1] = {0x80000000}, one[1] = {0x3f800000};
+  EXPECT_EQ(fold_dot(2, 1, nz, one), 0u);  // +0 + -0 is +0
+  // Order matters: (1e30 + 1) - 1e30 is 0, although the exact sum is 1.
+  const uint64_t big[3] = {0x7149f2ca, 0x3f800000, 0xf149f2ca}, ones[3] = {0x3f800000, 0x3f800000, 0x3f800000};
+  EXPECT_EQ(fold_dot(2, 3, big, ones), 0u);
+  const uint64_t big2[3] = {0x7149f2ca, 0xf149f2ca, 0x3f800000};
+  EXPECT_EQ(fold_dot(2, 3, big2, ones), 0x3f800000u);
+  // Products round before the sum: (1 + 2^-12)^2 loses its 2^-24 term.
+  const uint64_t p[2] = {0x3f800800, 0xbf800000}, q[2] = {0x3f800800, 0x3f800000};
+  EXPECT_EQ(fold_dot(2, 2, p, q), 0x3a000000u);  // 2^-11, not 2^-11 + 2^-24
+  const uint64_t h[2] = {0x3c00, 0x4000}, hh[2] = {0x4000, 0x4000};
+  EXPECT_EQ(fold_dot(1, 2, h, hh), 0x4600u);  // 2 + 4 = 6
+  const uint64_t d[2] = {0x3ff0000000000000, 0x4000000000000000};
+  EXPECT_EQ(fold_dot(3, 2, d, d), 0x4014000000000000u);  // 1 + 4 = 5
+}
+
+TEST(LaneEval, ClampsReciprocalClampAndLaneDivision) {
+  struct c { const char* what; fold_lane_op op; unsigned size_class; uint64_t a, b, want; };
+  const c cases[] = {
+      {"clamp 0..inf of -0", FOLD_FCLAMP_0_INF, 2, 0x80000000, 0, 0},
+      {"clamp 0..1 of 2", FOLD_FCLAMP_0_1, 2, 0x40000000, 0, 0x3f800000},
+      {"clamp 0..1 of NaN stays quiet NaN", FOLD_FCLAMP_0_1, 2, 0x7f800001, 0, 0x7fc00001},
+      {"clamp -1..1 of -3", FOLD_FCLAMP_M1_1, 2, 0xc0400000, 0, 0xbf800000},
+      {"clamp -1..1 half", FOLD_FCLAMP_M1_1, 1, 0x4200, 0, 0x3c00},
+      {"clamp 0..1 double", FOLD_FCLAMP_0_1, 3, 0xbff0000000000000, 0, 0},
+      {"rcp clamped single", FOLD_FRCP_C, 2, 0x3e800000, 0x40000000, 0x40000000},
+      {"rcp clamped half", FOLD_FRCP_C, 1, 0x3400, 0x4000, 0x4000},
+      {"rcp clamped double", FOLD_FRCP_C, 3, 0x4000000000000000, 0x4020000000000000, 0x3fe0000000000000},
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.what);
+    uint64_t out = 0;
+    ASSERT_EQ(fold_float_lane(k.op, k.size_class, k.a, k.b, &out), 1);
+    EXPECT_EQ(out, k.want) << std::hex << out;
+  }
+  uint64_t out = 0;
+  ASSERT_EQ(fold_movd_lane(2, 0x40400000, 0x40000000, &out), 1);
+  EXPECT_EQ(out, 0x3fc00000u);
+  ASSERT_EQ(fold_movd_lane(1, 0x4200, 0x4000, &out), 1);
+  EXPECT_EQ(out, 0x3e00u);
+  EXPECT_EQ(fold_movd_lane(3, 0, 0, &out), 0);
+}
+
+}  // namespace
