@@ -35,12 +35,20 @@ void testLibraries(platform::SharedLibrary* egl, platform::SharedLibrary* gles,
                    std::shared_ptr<CheckResults> checkResults, const std::string& root)
 {
     std::string error;
-    // Looks a symbol up and reports a failure; false means stop.
+    // Looks a symbol up and reports a failure; false means stop. A symbol
+    // whose value is null comes without a loader text: it cannot be called,
+    // and ending in silence would make the package look correct.
     auto lookup = [&](platform::SharedLibrary* library, const char* name, void** address) {
         *address = library->getPointer(name, &error);
         if (getErrorAndWriteToResults(checkResults, error, ""))
             return false;
-        return *address != nullptr;
+        if (!*address) {
+            const char* label = library == egl ? "EGL" : "GLESv2";
+            checkResults->addResult(CheckResults::ERROR,
+                                    std::string("The ") + label + " library gives no address for " + name, "");
+            return false;
+        }
+        return true;
     };
 
     void* eglGetError = nullptr;

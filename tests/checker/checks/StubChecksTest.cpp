@@ -454,6 +454,15 @@ TEST_F(GlesAndEglWithStubs, MissingEntryPointEndsBeforeAnyCall)
     EXPECT_EQ(r.line("CALLS"), "");
 }
 
+TEST_F(GlesAndEglWithStubs, NullEntryPointIsReportedNotCalled)
+{
+    auto r = run("egl_null_get_display", "gles_good");
+    expectResults(r, {{CheckResults::INFO, loaded("egl_null_get_display", "libEGL.so"), ""},
+                      {CheckResults::INFO, loaded("gles_good", "libGLESv2.so"), ""},
+                      {CheckResults::ERROR, "The EGL library gives no address for eglGetDisplay", ""}});
+    EXPECT_EQ(r.line("CALLS"), "");
+}
+
 TEST_F(GlesAndEglWithStubs, FilesThatCannotBeNamedOrOpened)
 {
     auto noGetError = run("egl_no_get_error", "gles_good");

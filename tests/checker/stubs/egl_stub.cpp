@@ -37,11 +37,16 @@ EXPORT const char* eglQueryString(void*, std::int32_t name)
 #endif
 }
 
+#ifdef STUB_NULL_GET_DISPLAY
+// Exported with the value null: the loader finds it and reports no error.
+asm(".globl eglGetDisplay\n.set eglGetDisplay, 0\n");
+#else
 EXPORT void* eglGetDisplay(void*)
 {
     calls += "eglGetDisplay;";
     return reinterpret_cast<void*>(1);
 }
+#endif
 
 EXPORT unsigned eglInitialize(void*, std::int32_t*, std::int32_t*)
 {
