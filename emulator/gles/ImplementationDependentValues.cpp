@@ -15,37 +15,21 @@ namespace {
 
 const char* const FUNCTION_NAME = "reset";
 
-enum class Level { FATAL, ERROR, WARNING };
+enum Level { FATAL = 50000, ERROR = 40000, WARNING = 30000 };
 
-// One report: a log line on "libGLESv2" at its level and the same text as a
-// KHR_debug message.
-void report(IGlesContext& context, Level level, khrdebug::MessageId id, const char* format, ...)
+using Reports = std::vector<ImplementationDependentValues::Report>;
+
+void report(Reports& out, Level level, khrdebug::MessageId id, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-void report(IGlesContext& context, Level level, khrdebug::MessageId id, const char* format, ...)
+void report(Reports& out, Level level, khrdebug::MessageId id, const char* format, ...)
 {
     char text[512];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-
-    khrdebug::MessageSeverity severity = khrdebug::MEDIUM;
-    switch (level) {
-    case Level::FATAL:
-        VORN_FATAL(LOG_GLES, "%s", text);
-        severity = khrdebug::HIGH;
-        break;
-    case Level::ERROR:
-        VORN_ERROR(LOG_GLES, "%s", text);
-        severity = khrdebug::MEDIUM;
-        break;
-    case Level::WARNING:
-        VORN_WARNING(LOG_GLES, "%s", text);
-        severity = khrdebug::LOW;
-        break;
-    }
-    logMessageKhr(context, id, severity, "%s", text);
+    out.push_back({level, id, text});
 }
 
 bool containsText(const GLubyte* text, const char* needle)
@@ -213,7 +197,7 @@ void ImplementationDependentValues::queryLimits(GLApiInterface& gl, ContextType 
     }
 }
 
-void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextType type, bool es2Compatibility)
+void ImplementationDependentValues::checkLimits(Reports& reports, ContextType type, bool es2Compatibility)
 {
     using IDV = ImplementationDependentValues;
 
@@ -316,7 +300,7 @@ void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextTy
     case CONTEXT_TYPE_GLES31:
     case CONTEXT_TYPE_GLES32: column = 2; break;
     default:
-        report(context, Level::FATAL, 12327, "GLES: (%s %i) Unrecognized context type [%d]", FUNCTION_NAME, __LINE__,
+        report(reports, FATAL, 12327, "GLES: (%s %i) Unrecognized context type [%d]", FUNCTION_NAME, __LINE__,
                int(type));
         break;
     }
@@ -338,12 +322,12 @@ void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextTy
             const float min = float(minimum);
             if (range[0] > min || min > range[1]) {
                 if (row.id == 10385) {
-                    report(context, Level::ERROR, row.id,
+                    report(reports, ERROR, row.id,
                            "GLES: (%s %i) Underlying GL's GL_ALIASED_LINE_WIDTH_RANGE parameter value [%f,%f] is out "
                            "of minimum scope than guaranteed by GL ES 3.0! [%f,%f]",
                            FUNCTION_NAME, __LINE__, double(range[0]), double(range[1]), double(min), double(min));
                 } else {
-                    report(context, Level::ERROR, row.id,
+                    report(reports, ERROR, row.id,
                            "GLES: (%s %i) Underlying GL's GL_ALIASED_POINT_SIZE_RANGE parameter value [%f,%f] is out "
                            "of minimum scope than guaranteed by GL ES 3.0! [%f, %f]",
                            FUNCTION_NAME, __LINE__, double(range[0]), double(range[1]), double(min), double(min));
@@ -358,7 +342,7 @@ void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextTy
             for (int i = 0; i < 3; ++i) {
                 const GLint min = recognised ? (count ? workGroupCountMinimum[i] : workGroupSizeMinimum[i]) : 0;
                 if (values[i] < min) {
-                    report(context, Level::ERROR, row.id,
+                    report(reports, ERROR, row.id,
                            "GLES: (%s %i) Underlying GL's %s parameter value at index %d [%d] is lower than "
                            "guaranteed by GL ES3.1!",
                            FUNCTION_NAME, __LINE__, row.name, i, values[i]);
@@ -371,14 +355,14 @@ void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextTy
             GLint& value = this->*row.field;
             if (es2Compatibility) {
                 if (minimum > value) {
-                    report(context, Level::ERROR, row.id,
+                    report(reports, ERROR, row.id,
                            "GLES: (%s %i) Underlying GL's %s parameter value [%d] is lower than guaranteed by GL "
                            "ES3.0! [%d]",
                            FUNCTION_NAME, __LINE__, row.name, value, int(minimum));
                     value = GLint(minimum);
                 }
             } else {
-                report(context, Level::WARNING, 10359,
+                report(reports, WARNING, 10359,
                        "GLES: (%s %i) Underlying GL does not support ARB_ES2_compatibility extension.", FUNCTION_NAME,
                        __LINE__);
                 // Without the extension the driver has no vector limits;
@@ -390,7 +374,7 @@ void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextTy
         case RENDERBUFFER: {
             GLint& value = this->*row.field;
             if (value <= 8191) {
-                report(context, Level::ERROR, row.id,
+                report(reports, ERROR, row.id,
                        "GLES: (%s %i) Underlying GL'S GL_MAX_RENDERBUFFER_SIZE parameter value [%d] is lower than "
                        "the one supported by Vorn driver (%d). Forcing anyway.",
                        FUNCTION_NAME, __LINE__, value, 8192);
@@ -401,7 +385,7 @@ void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextTy
         case LOD_BIAS: {
             const float min = float(minimum);
             if (min > m_maxTextureLodBias) {
-                report(context, Level::ERROR, row.id,
+                report(reports, ERROR, row.id,
                        "GLES: (%s %i) Underlying GL's GL_MAX_TEXTURE_LOD_BIAS parameter value [%f] is lower than "
                        "guaranteed by GL ES 3.0! [%f]",
                        FUNCTION_NAME, __LINE__, double(m_maxTextureLodBias), double(min));
@@ -412,7 +396,7 @@ void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextTy
         case BINDINGS: {
             GLint& value = this->*row.field;
             if (minimum > value) {
-                report(context, Level::ERROR, row.id,
+                report(reports, ERROR, row.id,
                        "GLES: (%s %i) Underlying GL's %s parameter value [%d} is lower than guaranteed by GL ES3.1! "
                        "[%d]",
                        FUNCTION_NAME, __LINE__, row.name, value, int(minimum));
@@ -430,14 +414,14 @@ void ImplementationDependentValues::checkLimits(IGlesContext& context, ContextTy
             case TAIL_B:
             case TAIL_C: {
                 const char* tail = row.tail == TAIL_A ? "GL ES3.0!" : row.tail == TAIL_B ? "GL ES 3.0!" : "GL ES 3.1!";
-                report(context, Level::ERROR, row.id,
+                report(reports, ERROR, row.id,
                        "GLES: (%s %i) Underlying GL's %s parameter value [%lld] is lower than guaranteed by %s [%lld]",
                        FUNCTION_NAME, __LINE__, row.name, static_cast<long long>(value), tail,
                        static_cast<long long>(minimum));
                 break;
             }
             case TAIL_D:
-                report(context, Level::ERROR, row.id,
+                report(reports, ERROR, row.id,
                        "GLES: (%s %i) Underlying GL's %s parameter value [%lld] is lower than guaranteed by GL ES3.1!",
                        FUNCTION_NAME, __LINE__, row.name, static_cast<long long>(value));
                 break;
@@ -459,7 +443,22 @@ void ImplementationDependentValues::reset(GLApiInterface& gl, IGlesContext& cont
     clearQueriedLimits();
     m_mesa = detectMesa(gl);
     queryLimits(gl, type);
-    checkLimits(context, type, es2Compatibility);
+    Reports reports;
+    checkLimits(reports, type, es2Compatibility);
+    for (const Report& r : reports) {
+        // Logged here so that each record names this function.
+        khrdebug::MessageSeverity severity = khrdebug::MEDIUM;
+        if (r.level == FATAL) {
+            VORN_FATAL(LOG_GLES, "%s", r.text.c_str());
+            severity = khrdebug::HIGH;
+        } else if (r.level == WARNING) {
+            VORN_WARNING(LOG_GLES, "%s", r.text.c_str());
+            severity = khrdebug::LOW;
+        } else {
+            VORN_ERROR(LOG_GLES, "%s", r.text.c_str());
+        }
+        logMessageKhr(context, r.id, severity, "%s", r.text.c_str());
+    }
 
     const GLubyte* vendor = gl.glGetString(GL_VENDOR);
     m_ati = containsText(vendor, "ATI");

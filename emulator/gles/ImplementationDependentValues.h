@@ -2,6 +2,10 @@
 #include "gles/GLExtensionStringParser.h"
 #include "gles/IImplementationDependentValues.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace gles {
 
 class ImplementationDependentValues : public IImplementationDependentValues {
@@ -14,6 +18,14 @@ public:
     bool isMesaDriverUsed() const override { return m_mesa; }
     bool areAtiDriversUsed() const override { return m_ati; }
     bool detectMesa(GLApiInterface& gl);
+
+    // One report of a limit below its minimum; reset writes them to the log
+    // and the context's KHR_debug output.
+    struct Report {
+        int level; // log4cplus level
+        uint32_t id;
+        std::string text;
+    };
 
     const GLfloat* getAliasedLineWidthRange() const override { return m_aliasedLineWidthRange; }
     const GLfloat* getAliasedPointSizeRange() const override { return m_aliasedPointSizeRange; }
@@ -186,7 +198,7 @@ private:
 
     void clearQueriedLimits();
     void queryLimits(GLApiInterface& gl, ContextType type);
-    void checkLimits(IGlesContext& context, ContextType type, bool es2Compatibility);
+    void checkLimits(std::vector<Report>& reports, ContextType type, bool es2Compatibility);
 };
 
 } // namespace gles

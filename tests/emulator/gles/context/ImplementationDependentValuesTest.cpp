@@ -191,6 +191,8 @@ TEST_P(Limits, AreReadRaisedAndReported)
         EXPECT_EQ(log.records()[i].message, messages[i].text);
     }
     for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_NE(std::string::npos, log.records()[i].function.find("gles::ImplementationDependentValues::reset("))
+            << log.records()[i].function;
         const int level = log.records()[i].level;
         const khrdebug::MessageSeverity expected =
             level == 50000 ? khrdebug::HIGH : level == 40000 ? khrdebug::MEDIUM : khrdebug::LOW;
