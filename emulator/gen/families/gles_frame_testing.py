@@ -13,7 +13,8 @@ from families import gles3x_proxy as frame
 TARGET = "vorn_gles_frame_testing"
 INPUTS = [gles.LIST, gles.DECLARATIONS, gles.HANDWRITTEN]
 # The wrappers' layout lives in the frame's module (emulator/gen/families/gles3x_proxy.py).
-OUTPUTS = ["RecordingGlesApi.h", "RecordingGlesApi.cpp", "FrameCases.h", "FrameCases.cpp"]
+OUTPUTS = ["RecordingGlesApi.h", "RecordingGlesApi.cpp", "FrameCases.h", "FrameCases.cpp", "ApiCases.h",
+           "ApiCases.cpp"]
 
 HEADER = r'''#pragma once
 %(banner)s
@@ -78,10 +79,14 @@ public:
     bool refuseVersions = false;
     std::function<void(const std::string&)> beforeEntry;
     std::function<uint64_t(const std::string&)> resultFor;
+    // When set, decides the version check in place of refuseVersions.
+    std::function<bool(const std::vector<unsigned int>&)> versionGate;
 
     bool checkAndThrowInUnsupportedAPIVersion(const std::vector<unsigned int>& versions) override
     {
         versionChecks.push_back(versions);
+        if (versionGate)
+            return versionGate(versions);
         if (refuseVersions)
             throw std::runtime_error("refused by the recording API");
         return true;
@@ -260,4 +265,83 @@ def generate(ctx):
         "RecordingGlesApi.cpp": recording_source(funcs),
         "FrameCases.h": CASES_HEADER % {"banner": b},
         "FrameCases.cpp": cases_source(funcs),
+        "ApiCases.h": API_CASES_HEADER % {"banner": b, "members": spy_members(funcs)},
+        "ApiCases.cpp": api_cases_source(funcs),
     }
+
+
+API_CASES_HEADER = r"""#pragma once
+%(banner)s
+#include "gles3x_proxy/GLES32Api.h"
+#include "gles_frame_testing/RecordingGlesApi.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace gles { namespace test {
+
+// One entry point of GLES32ApiInterface, called directly on an API object.
+struct ApiCase {
+    const char* name;
+    const char* kind;            // "stub", "forward", "handwritten" or "pending"
+    const char* stubExtension;   // the extension a stub reports, else null
+    const char* forwardTarget;   // the entry point a forwarder calls, else null
+    bool wrapped;                // has an entry wrapper and an export
+    bool hasResult;
+    uint64_t failureBits;        // the wrapper's failure value
+    uint64_t (*call)(GLES32ApiInterface& api); // with telling arguments
+    std::vector<uint64_t> args;  // their bits
+};
+
+const std::vector<ApiCase>& apiCases();
+
+// A GLES32Api whose forwarding targets only record their calls.
+class ForwardSpy : public GLES32Api {
+public:
+    using GLES32Api::GLES32Api;
+    std::vector<RecordedGlesCall> calls;
+
+%(members)s
+};
+
+}} // namespace gles::test
+"""
+
+
+def api_cases_source(funcs):
+    by_name = {f.name: f for f in funcs}
+    targets = sorted(set(f.forward for f in funcs if f.forward))
+    out = [banner("gles_frame_testing"), '#include "gles_frame_testing/ApiCases.h"', "",
+           "#include <type_traits>", "", "namespace gles { namespace test {", SEED.replace("%%", "%"),
+           "namespace {", ""]
+    rows = []
+    for i, f in enumerate(funcs):
+        salt0 = 20000 + i * 16
+        args = ", ".join("seed<%s>(%d)" % (p.type, salt0 + k) for k, p in enumerate(f.params))
+        bits = ", ".join("frameBits(seed<%s>(%d))" % (p.type, salt0 + k) for k, p in enumerate(f.params))
+        call = "api.%s(%s)" % (f.name, args)
+        body = "    %s;\n    return 0;" % call if f.is_void() else "    return frameBits(%s);" % call
+        out += ["uint64_t api_%s(GLES32ApiInterface& api)" % f.name, "{", body, "}", ""]
+        failure = "0" if f.is_void() else "frameBits(static_cast<%s>(%s))" % (f.ret, f.failure_expr())
+        rows.append('        {"%s", "%s", %s, %s, %s, %s, %s, &api_%s, {%s}},'
+                    % (f.name, f.kind(), '"%s"' % f.stub if f.kind() == "stub" else "nullptr",
+                       '"%s"' % f.forward if f.forward else "nullptr", "true" if f.wrapped else "false",
+                       "false" if f.is_void() else "true", failure, f.name, bits))
+    out += ["} // namespace", "", "const std::vector<ApiCase>& apiCases()", "{",
+            "    static const std::vector<ApiCase> cases = {"] + rows + ["    };", "    return cases;", "}", ""]
+    for t in targets:
+        f = by_name[t]
+        args = ", ".join("frameBits(%s)" % p.name for p in f.params)
+        out += ["%s ForwardSpy::%s(%s)" % (f.ret, f.name, f.decl_params()), "{",
+                '    calls.push_back({"%s", {%s}});' % (f.name, args)]
+        if not f.is_void():
+            out.append("    return frameValue<%s>(0x5a);" % f.ret)
+        out += ["}", ""]
+    out += ["}} // namespace gles::test", ""]
+    return "\n".join(out)
+
+
+def spy_members(funcs):
+    by_name = {f.name: f for f in funcs}
+    targets = sorted(set(f.forward for f in funcs if f.forward))
+    return "\n".join("    %s %s(%s) override;" % (by_name[t].ret, t, by_name[t].decl_params()) for t in targets)

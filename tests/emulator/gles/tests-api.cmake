@@ -19,3 +19,10 @@ vorn_add_gtest(gles_frame_pass_through_test
     ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
   LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
   DISPLAY)
+
+vorn_add_gtest(gles_api_object_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/api/ApiObjectTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
+  LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
+  DISPLAY)

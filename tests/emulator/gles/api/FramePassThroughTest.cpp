@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         api.resultFor = &gles::test::frameResultBits;
-        context.reset(new RecordingContext(api, 2, 0));
+        context.reset(new RecordingContext(&api, 2, 0));
         ASSERT_TRUE(context->ok());
     }
     void TearDown() override { context.reset(); }

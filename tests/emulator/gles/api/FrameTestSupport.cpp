@@ -2,9 +2,15 @@
 
 #include "XDisplay.h"
 #include "egl_proxy/egl_proxy.h"
+#include "egl/ApiProvider.h"
+#include "egl/Context.h"
+#include "egl/IApi.h"
 #include "gles/GlesApiFactory.h"
+#include "gles/IGlesContext.h"
 
 #include <X11/Xlib.h>
+
+#include <stdexcept>
 
 namespace frametest {
 
@@ -30,11 +36,12 @@ std::shared_ptr<GLES32ApiInterface> recordingFactory(gles::IGlesContext&)
 
 } // namespace
 
-RecordingContext::RecordingContext(gles::test::RecordingGlesApi& api, int major, int minor)
+RecordingContext::RecordingContext(gles::test::RecordingGlesApi* api, int major, int minor)
 {
-    g_api = &api;
+    g_api = api;
     g_savedFactory = gles::getGlesApiFactory();
-    gles::setGlesApiFactory(&recordingFactory);
+    if (api != nullptr)
+        gles::setGlesApiFactory(&recordingFactory);
     ::Display* x = xDisplay();
     if (x == nullptr)
         return;
@@ -70,6 +77,14 @@ RecordingContext::~RecordingContext()
     }
     gles::setGlesApiFactory(g_savedFactory);
     g_api = nullptr;
+}
+
+gles::IGlesContext& RecordingContext::current()
+{
+    egl::Context* context = egl::ApiProvider::instance()->getCurrentContext();
+    if (context == nullptr)
+        throw std::logic_error("no current context");
+    return context->getGLESContext();
 }
 
 } // namespace frametest

@@ -4,6 +4,7 @@
 // calling thread, whose API object is the recording one.
 #include <gtest/gtest.h>
 
+#include "gles/IGlesContext.h"
 #include "gles/LoggingManager.h"
 #include "gles_frame_testing/RecordingGlesApi.h"
 
@@ -13,6 +14,7 @@
 
 #include <EGL/egl.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,12 +73,15 @@ private:
 
 // A pbuffer context of the requested ES version made current through the
 // EGL wrappers; its API object is 'api' (installed through the context's
-// API factory for the context's lifetime).
+// API factory for the context's lifetime), or the library's own when 'api'
+// is null.
 class RecordingContext {
 public:
-    RecordingContext(gles::test::RecordingGlesApi& api, int major, int minor);
+    RecordingContext(gles::test::RecordingGlesApi* api, int major, int minor);
     ~RecordingContext();
     bool ok() const { return m_context != EGL_NO_CONTEXT; }
+    // The current OpenGL ES context, as the wrappers find it.
+    static gles::IGlesContext& current();
 
 private:
     EGLDisplay m_display = EGL_NO_DISPLAY;
