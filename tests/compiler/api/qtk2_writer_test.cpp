@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "Qtk2Support.h"
 #include "TestHeap.h"
 
@@ -402,3 +405,227 @@ TEST_F(Qtk2Writer, UnionsMustHoldExactlyOneMember)
 }
 
 } // namespace
+
+namespace {
+
+Bytes stri(const char *text)
+{
+    uint32_t n = (uint32_t)strlen(text);
+    return Bytes().hdr("STRI", (n + 4) & ~3u).text(text).zeros(((n + 4) & ~3u) - n);
+}
+
+Bytes emptyTables(int n)
+{
+    Bytes b;
+    for (int i = 0; i < n; ++i)
+        b.hdr("SSYM", 4).u32(0);
+    return b;
+}
+
+// One format around the given stage block and what follows it in FMT0.
+Bytes containerAround(const Bytes &fmt0Tail)
+{
+    Bytes vehw = Bytes().hdr("VEHW", 12).u32(5).u32(0).u32((uint32_t)-1);
+    Bytes fmt0 = Bytes().hdr("FMT0", (uint32_t)(vehw.b.size() + fmt0Tail.b.size())).add(vehw).add(fmt0Tail);
+    return Bytes().hdr("QTK2", (uint32_t)(4 + fmt0.b.size())).u32(1).add(fmt0);
+}
+
+} // namespace
+
+// Every block the minimal goldens leave out, each spelled out field by
+// field: optional blocks of an entry point, the stage-specific blocks of
+// every stage, the source blocks of a format and the remaining type members.
+TEST_F(Qtk2Writer, RemainingBlockGoldens)
+{
+    qtk2_ssym none = {0, nullptr};
+    qtk2_ubuf noBuffers = {0, nullptr};
+    qtk2_vehw vehw = {5, 0, -1};
+
+    // Entry point with every optional block.
+    qtk2_fsha fsha = {1, 2, 3, 4, 5};
+    qtk2_string entryName = {4, "main"};
+    const uint8_t debug[3] = {9, 8, 7};
+    qtk2_bytes dbug = {3, debug};
+    qtk2_relo relo = {4, 8, 2};
+    qtk2_relo *relos[] = {&relo};
+    qtk2_grel grel = {1, relos};
+    uint8_t rt[2] = {0, 1}, sizes[2] = {4, 4}, types[2] = {2, 3};
+    uint32_t values[2] = {10, 20};
+    qtk2_spdf spdf = {1, 1, 100, 2, rt, sizes, types, values};
+    qtk2_dsec dsec = {6, 7};
+    qtk2_dsec *dsecs[] = {&dsec};
+    qtk2_bfre bfre = {};
+    bfre.spdf = &spdf;
+    bfre.dsec_count = 1;
+    bfre.dsecs = dsecs;
+    qtk2_fd3d fd3d = {2, 1};
+    qtk2_string refName = {1, "r"};
+    qtk2_xptr ref = {{1, 2, 3, 4, 5}, {6, 7, 8, 9}, &refName};
+    qtk2_xptr *refs[] = {&ref};
+    qtk2_xptl list = {{1, "l"}, 3, 1, refs};
+    qtk2_xptl *lists[] = {&list};
+    qtk2_xpta xpta = {1, lists};
+    const uint8_t code[2] = {0xAA, 0xBB};
+    qtk2_ebin ebin = {};
+    ebin.render_target = 5;
+    ebin.fsha = &fsha;
+    ebin.entry_name = &entryName;
+    ebin.dbug = &dbug;
+    ebin.grel = &grel;
+    ebin.bfre = &bfre;
+    ebin.fd3d = &fd3d;
+    ebin.xpta = &xpta;
+    ebin.objc = {2, code};
+    Bytes ebinBytes = Bytes().hdr("EBIN", 268).u32(5).u32(0).hdr("FSHA", 20).u32(1).u32(2).u32(3).u32(4).u32(5)
+                          .add(stri("main")).hdr("DBUG", 4).u8(9).u8(8).u8(7).u8(0)
+                          .hdr("GREL", 24).u32(1).hdr("RELO", 12).u32(4).u32(8).u8(2).zeros(3)
+                          .hdr("BFRE", 56).hdr("SPDf", 28).u8(1).u8(1).u16(100).u32(2).u8(0).u8(1).zeros(2)
+                          .u8(4).u8(4).zeros(2).u8(2).u8(3).zeros(2).u32(10).u32(20)
+                          .u32(1).hdr("DSEC", 8).u32(6).u32(7)
+                          .hdr("FD3D", 4).u8(2).u8(1).u16(0)
+                          .hdr("XPTA", 76).u32(1).hdr("XPTL", 64).add(stri("l")).u32(3).u32(1)
+                          .hdr("XPTR", 36).u32(1).u32(2).u32(3).u32(4).u32(5).u8(6).u8(7).u8(8).u8(9).add(stri("r"))
+                          .hdr("OBJC", 4).u8(0xAA).u8(0xBB).zeros(2);
+
+    // Compute stage: kernel, its parameters and work-group size, COMA, PSIR.
+    qtk2_vela lang3 = {3};
+    qtk2_kpar kpar = {{1, "p"}, {3, "int"}, 1};
+    qtk2_kpar *kpars[] = {&kpar};
+    qtk2_kwgs kwgs = {8, 4, 1};
+    qtk2_kern kern = {{1, "k"}, 1, kpars, 64, 2, &kwgs};
+    qtk2_coma coma = {&none, &none};
+    const uint8_t pilot[1] = {0x55};
+    qtk2_bytes psir = {1, pilot};
+    qtk2_ccom ccom = {&lang3, &kern, &none, &noBuffers, &none, &none, &none, 0, nullptr, &coma, &psir};
+    Bytes ccomBytes = Bytes().hdr("CCOM", 208).hdr("VELA", 4).u32(3)
+                          .hdr("KERN", 80).add(stri("k")).u32(1)
+                          .hdr("KPAR", 28).add(stri("p")).add(stri("int")).u32(1)
+                          .u32(64).u16(2).u16(0).hdr("KWGS", 12).u32(8).u32(4).u32(1)
+                          .add(emptyTables(1)).hdr("UBUF", 4).u32(0).add(emptyTables(3)).u32(0)
+                          .hdr("COMA", 24).add(emptyTables(2)).hdr("PSIR", 4).u8(0x55).zeros(3);
+
+    // Fragment stage with its optional tail.
+    qtk2_vela lang2 = {2};
+    qtk2_tpge f = floatHighp();
+    qtk2_outv outv = {{1, "o"}, {}, 0, 1};
+    outv.type.tpge = &f;
+    qtk2_outv *outvs[] = {&outv};
+    qtk2_fotv fotv = {1, outvs};
+    qtk2_lcal lcal = {16};
+    qtk2_bldm bldm = {5};
+    qtk2_achn achn = {{1, "a"}, {1, "b"}, 6, 1, 2, 3};
+    qtk2_achn *achns[] = {&achn};
+    qtk2_ainf ainf = {1, achns};
+    qtk2_cfra cfra = {&lang2, &none, &noBuffers, &none, &none, &none, &none, 0, nullptr,
+                      &fotv, &none, &lcal, &bldm, &ainf, nullptr};
+    qtk2_fmt0 fragment = {};
+    fragment.vehw = &vehw;
+    fragment.cfra = &cfra;
+    Bytes cfraBytes = Bytes().hdr("CFRA", 236).hdr("VELA", 4).u32(2).add(emptyTables(1)).hdr("UBUF", 4).u32(0)
+                          .add(emptyTables(4)).u32(0)
+                          .hdr("FOTV", 56).u8(1).u8(0).u16(0).hdr("OUTV", 44).add(stri("o"))
+                          .hdr("TYPE", 20).add(tpgeBlock(1, 1, 2, 1, 4)).u16(0).u16(1)
+                          .add(emptyTables(1)).hdr("LCAL", 4).u8(16).zeros(3).hdr("BLDM", 4).u32(5)
+                          .hdr("AINF", 40).u32(1).hdr("ACHN", 28).add(stri("a")).add(stri("b")).u8(6).u8(1).u8(2).u8(3);
+
+    // Tessellation control and geometry stages.
+    qtk2_mtsc mtsc = {3, 128, 64, 4, 1};
+    qtk2_mtse mtse = {2, 3, 2, 1, 3};
+    qtk2_ctsc ctsc = {&lang3, &none, &noBuffers, &none, &none, &none, &none, &none, &none, 0, nullptr, &mtsc, &mtse};
+    qtk2_fmt0 control = {};
+    control.vehw = &vehw;
+    control.ctsc = &ctsc;
+    Bytes ctscBytes = Bytes().hdr("CTSC", 152).hdr("VELA", 4).u32(3).add(emptyTables(1)).hdr("UBUF", 4).u32(0)
+                          .add(emptyTables(6)).u32(0)
+                          .hdr("MTSC", 16).u32(3).u32(128).u32(64).u8(4).u8(1).u16(0)
+                          .hdr("MTSE", 8).u8(2).u8(3).u8(2).u8(1).u8(3).u8(0).u16(0);
+    uint32_t streamValues[2] = {0x11, 0x22};
+    qtk2_mgeo mgeo = {2, 300, 1, 6, 3, 1, 2, 3};
+    qtk2_gsvc gsvc = {2, streamValues, 7, 8};
+    qtk2_cgeo cgeo = {&lang3, &none, &noBuffers, &none, &none, &none, &none, &none, 0, nullptr, &mgeo, &gsvc};
+    qtk2_fmt0 geometry = {};
+    geometry.vehw = &vehw;
+    geometry.cgeo = &cgeo;
+    Bytes cgeoBytes = Bytes().hdr("CGEO", 148).hdr("VELA", 4).u32(3).add(emptyTables(1)).hdr("UBUF", 4).u32(0)
+                          .add(emptyTables(5)).u32(0)
+                          .hdr("MGEO", 12).u16(2).u16(300).u8(1).u8(6).u8(3).u8(1).u8(2).u8(3).u16(0)
+                          .hdr("GSVC", 20).u16(2).u16(0).u32(0x11).u32(0x22).u32(7).u32(8);
+
+    // Vertex stage tail, then the source blocks of the format.
+    qtk2_gpos gpos = {1, {1, "p"}, {1, "q"}};
+    qtk2_vmvw vmvw = {2};
+    const uint8_t cpu[4] = {1, 2, 3, 4};
+    qtk2_bytes vertexPilot = {4, cpu};
+    qtk2_cver cver = {&lang2, &none, &noBuffers, &none, &none, &none, &none, &none, 0, nullptr,
+                      &gpos, &vmvw, &vertexPilot};
+    qtk2_string entry = {1, "e"};
+    qtk2_ssrc ssrc = {2, {3, "src"}, &entry};
+    const uint8_t d3d[5] = {1, 2, 3, 4, 5};
+    qtk2_bytes d3ds = {5, d3d};
+    qtk2_fmt0 vertex = {};
+    vertex.vehw = &vehw;
+    vertex.cver = &cver;
+    vertex.ssrc = &ssrc;
+    vertex.d3ds = &d3ds;
+    Bytes cverBytes = Bytes().hdr("CVER", 160).hdr("VELA", 4).u32(2).add(emptyTables(1)).hdr("UBUF", 4).u32(0)
+                          .add(emptyTables(5)).u32(0)
+                          .hdr("GPOS", 28).u8(1).u8(0).u16(0).add(stri("p")).add(stri("q"))
+                          .hdr("VMVW", 4).u8(2).zeros(3).hdr("PSIR", 4).u8(1).u8(2).u8(3).u8(4)
+                          .hdr("SSRC", 28).u32(2).add(stri("src")).add(stri("e"))
+                          .hdr("D3DS", 8).u8(1).u8(2).u8(3).u8(4).u8(5).zeros(3);
+
+    // Type members not in the type goldens: pointer, struct, sampler, atomic.
+    qtk2_tpsa sampler = {7};
+    qtk2_tppo pointer = {3, 2, {}};
+    pointer.pointee.tpsa = &sampler;
+    qtk2_tpac atomic = {12};
+    qtk2_member member = {};
+    member.name = {1, "m"};
+    member.offset = 4;
+    member.location = 0xFFFF;
+    member.type.tpac = &atomic;
+    qtk2_tpst structure = {32, 1, &member};
+    qtk2_type pointerType = {}, structType = {};
+    pointerType.tppo = &pointer;
+    structType.tpst = &structure;
+    Bytes pointerBytes = Bytes().hdr("TYPE", 32).hdr("TPPO", 24).u8(3).u8(2).u16(0).hdr("TYPE", 12).hdr("TPSA", 4)
+                             .u32(7);
+    Bytes structBytes = Bytes().hdr("TYPE", 68).hdr("TPST", 60).u32(32).u32(1).hdr("TPSE", 44).add(stri("m")).u32(4)
+                            .u8(0).u8(0).u16(0xFFFF).u32(0).hdr("TYPE", 12).hdr("TPAC", 4).u32(12);
+
+    auto writeRoot = [](qtk2_stream *t, qtk2_fmt0 *format) {
+        qtk2_fmt0 *formats[] = {format};
+        qtk2_block root = {1, formats};
+        return qtk2_write(t, &root);
+    };
+    struct Row {
+        const char *name;
+        std::function<int32_t(qtk2_stream *)> write;
+        Bytes expected;
+    };
+    const Row rows[] = {
+        {"ebin_optional_blocks", [&](qtk2_stream *t) { return qtk2_write_ebin(t, &ebin); }, ebinBytes},
+        {"ccom", [&](qtk2_stream *t) { return qtk2_write_ccom(t, &ccom); }, ccomBytes},
+        {"cfra", [&](qtk2_stream *t) { return writeRoot(t, &fragment); }, containerAround(cfraBytes)},
+        {"ctsc", [&](qtk2_stream *t) { return writeRoot(t, &control); }, containerAround(ctscBytes)},
+        {"cgeo", [&](qtk2_stream *t) { return writeRoot(t, &geometry); }, containerAround(cgeoBytes)},
+        {"cver_ssrc_d3ds", [&](qtk2_stream *t) { return writeRoot(t, &vertex); }, containerAround(cverBytes)},
+        {"pointer_type", [&](qtk2_stream *t) { return qtk2_write_type(t, &pointerType); }, pointerBytes},
+        {"struct_type", [&](qtk2_stream *t) { return qtk2_write_type(t, &structType); }, structBytes},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        qtk2_stream t;
+        Qtk2Harness hh;
+        ASSERT_EQ(QTK2_OK, hh.initWriter(&t));
+        ASSERT_EQ(QTK2_OK, r.write(&t)) << hh.lastError();
+        EXPECT_EQ(r.expected.b, streamBytes(t));
+    }
+    EXPECT_EQ(268u, qtk2_ebin_size(&ebin));
+    EXPECT_EQ(236u, qtk2_cfra_size(&cfra));
+    EXPECT_EQ(152u, qtk2_ctsc_size(&ctsc));
+    EXPECT_EQ(148u, qtk2_cgeo_size(&cgeo));
+    EXPECT_EQ(160u, qtk2_cver_size(&cver));
+    EXPECT_EQ(24u, qtk2_type_size(&pointerType));
+    EXPECT_EQ(60u, qtk2_type_size(&structType));
+}
