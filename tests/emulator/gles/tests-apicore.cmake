@@ -6,4 +6,6 @@ vorn_add_gtest(gles_khrdebug_store_test
 vorn_add_gtest(gles_api_core_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/apicore/ApiObjectTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/apicore/KhrDebugEntryPointsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/apicore/ErrorReportingTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
