@@ -246,6 +246,9 @@ uint32_t f32_rcp_seed(uint32_t x);
 uint32_t f32_rsqrt_seed(uint32_t x, uint32_t flag);
 uint16_t f16_rcp(uint16_t h);
 uint16_t f16_rsqrt(uint16_t h, uint32_t flag);
+// A factor r near 1/m from the top six fraction bits of x (1.0 for zeros,
+// negatives, infinities and NaNs).
+uint32_t f32_log_reduce_factor(uint32_t x);
 uint32_t f32_exp2_table(uint32_t x);        // 2^(k/16), k = x AND 15
 uint32_t f32_exp2_table_small(uint32_t x);  // the same scaled by 2^-64
 uint32_t f32_exp2_table_low(uint32_t x);    // what the single misses of 2^(k/16)

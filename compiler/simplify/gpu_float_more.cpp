@@ -595,3 +595,17 @@ uint16_t f16_rsqrt(uint16_t h, uint32_t flag) {
   uint32_t s = f16_to_f32(h);
   return f32_to_f16(f32_ldexp(f32_rsqrt_seed(f32_frexp_mant_even(s), flag), f32_frexp_exp_half_neg(s), 3), 4);
 }
+
+uint32_t f32_log_reduce_factor(uint32_t x) {
+  uint32_t m = x & 0x7fffffff;
+  if (m == 0 || (x & 0x80000000u) || m >= 0x7f800000) return 0x3f800000;
+  uint64_t f;
+  int e;
+  normalised<s32>(m, &f, &e);
+  unsigned b = unsigned(f >> 17);
+  if (b == 1) return 0x3f7c0000;
+  if (b == 62) return 0x3f820000;
+  uint32_t t = sfu_log_reduce_bytes[b >> 4][b & 15];
+  if (t & 16) return (((2 * t) & 0x1f) << 18) | 0x3f000000;
+  return (((2 * t) & 0x1f) << 17) | 0x3f800000;
+}

@@ -31,5 +31,7 @@ extern const uint32_t sfu_atan_buckets[17][2];
 // it in bits 0-8.
 extern const uint32_t sfu_rcp_seed_words[17][1];
 extern const uint32_t sfu_rsqrt_seed_words[33][1];
+// Logarithm reduction indices by the top six fraction bits (4 rows of 16).
+extern const uint8_t sfu_log_reduce_bytes[4][16];
 
 #endif

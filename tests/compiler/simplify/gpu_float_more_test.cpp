@@ -358,3 +358,32 @@ TEST(GpuFloatSeeds, HalfReciprocalsWithinAUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GpuFloatSeeds, LogarithmReductionFactor) {
+  check_rows({
+      {"1.0", f32_log_reduce_factor(0x3f800000), 0x3f800000},
+      {"b = 1", f32_log_reduce_factor(0x3f820000), 0x3f7c0000},
+      {"b = 62", f32_log_reduce_factor(0x3ffc0000), 0x3f820000},
+      {"b = 2: index 31", f32_log_reduce_factor(0x3f840000), 0x3f780000},
+      {"b = 3: index 30", f32_log_reduce_factor(0x3f860000), 0x3f700000},
+      {"b = 4: index 30", f32_log_reduce_factor(0x3f880000), 0x3f700000},
+      {"b = 5: index 29", f32_log_reduce_factor(0x3f8a0000), 0x3f680000},
+      {"the exponent is ignored", f32_log_reduce_factor(0x4b8a0000), 0x3f680000},
+      {"negative", f32_log_reduce_factor(0xbf8a0000), 0x3f800000},
+      {"zero", f32_log_reduce_factor(0), 0x3f800000},
+      {"NaN", f32_log_reduce_factor(0x7fc00000), 0x3f800000},
+  });
+  // r * m stays within 1/32 of 1 over every sixty-fourth but the two special ones.
+  for (uint32_t b = 2; b < 64; ++b) {
+    if (b == 62) continue;
+    for (uint32_t low = 0; low < (1u << 17); low += 4099) {
+      uint32_t x = 0x3f800000 | (b << 17) | low;
+      double prod = double(as_f32(f32_log_reduce_factor(x))) * as_f32(x);
+      EXPECT_NEAR(prod, 1.0, 1.0 / 32) << std::hex << x;
+    }
+  }
+}
+
+}  // namespace
