@@ -1,5 +1,6 @@
 # Tests of the OpenGL ES entry frame, its exports and the proc-address table.
 find_package(X11 REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS GLX)
 vorn_add_gtest(gles_frame_exports_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/api/FrameExportsTest.cpp
   LIBS vorn_emulator_core vorn_gles_frame_testing)
@@ -26,3 +27,13 @@ vorn_add_gtest(gles_api_object_test
     ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
   LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
   DISPLAY)
+
+# Speed checks are benchmark programs, run by hand; they are not tests.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(vorn_bench_gles_frame
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameBenchmark.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp)
+  target_link_libraries(vorn_bench_gles_frame PRIVATE
+    vorn_emulator_core vorn_gles_frame_testing vorn_test_support benchmark::benchmark X11::X11 OpenGL::GLX)
+endif()
