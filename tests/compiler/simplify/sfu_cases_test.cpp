@@ -149,6 +149,17 @@ TEST(SfuSpecialOperands, FirstStepsAndTheirLanes) {
     ASSERT_EQ(vlut_eval(c.code, c.a, c.b, v, modifier), VLUT_OK);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i], c.want[i]) << "lane " << i << std::hex << " got " << v[i];
   }
+  // Code 3 rounds the products with the modifier; codes 4 and 5 always to
+  // nearest even. (1 + 2^-23)^2 lies just above 1 + 2^-22.
+  for (int code : {3, 4, 5}) {
+    for (unsigned modifier = 0; modifier <= 3; ++modifier) {
+      uint32_t a[4] = {0x3f800001, 0xbf800001, 0, 0}, v[4];
+      ASSERT_EQ(vlut_eval(code, a, a, v, modifier), VLUT_OK);
+      bool up = code != 3 ? false : modifier == 0;
+      EXPECT_EQ(v[0], up ? 0x3f800003u : 0x3f800002u) << "code " << code << " modifier " << modifier;
+      EXPECT_EQ(v[1], up ? 0x3f800003u : 0x3f800002u) << "code " << code << " modifier " << modifier;
+    }
+  }
   // Codes 0 and 1 leave the destination alone.
   for (int code : {0, 1}) {
     uint32_t a[4] = {1, 2, 3, 4}, v[4] = {9, 8, 7, 6};
