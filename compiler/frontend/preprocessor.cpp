@@ -715,17 +715,17 @@ static int directive_endif(preprocessor* pp) {
 // first_keep_space, the following ones keep their white space.
 static int collect_line_text(preprocessor* pp, int first_keep_space, char** out, uint32_t* out_length,
                              uint32_t initial, bool cut_trailing_space) {
-  uint32_t capacity = initial, used = 0;
+  uint64_t capacity = initial, used = 0;  // 64-bit: doubling never wraps
   char* buffer = static_cast<char*>(pool_alloc(pp->scratch, capacity));
   if (!buffer) return oom(pp);
   const char* t;
   uint32_t n;
   uint32_t k = pp_raw_token(pp, first_keep_space, &t, &n);
   uint32_t last = TOK_UNKNOWN;
-  uint32_t before_last = 0;
+  uint64_t before_last = 0;
   while (!is_line_end(k)) {
     while (used + n + 1 > capacity) {
-      char* bigger = static_cast<char*>(pool_alloc(pp->scratch, uint64_t(capacity) * 2));
+      char* bigger = static_cast<char*>(pool_alloc(pp->scratch, capacity * 2));
       if (!bigger) return oom(pp);
       memcpy(bigger, buffer, used);
       buffer = bigger;
@@ -740,7 +740,7 @@ static int collect_line_text(preprocessor* pp, int first_keep_space, char** out,
   if (cut_trailing_space && last == TOK_SPACE) used = before_last;
   buffer[used] = '\0';
   *out = buffer;
-  *out_length = used;
+  *out_length = uint32_t(used);  // never more than the source length
   return 1;
 }
 

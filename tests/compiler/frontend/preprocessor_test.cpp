@@ -300,6 +300,18 @@ TEST(PreprocessPrelude, DefinesFromOptions) {
   EXPECT_EQ(reserved.log_text(), "0:1: P0001: Macro name 'GL_Q' reserved\n");
 }
 
+// An #error text longer than the first buffer is reported whole.
+TEST(PreprocessLongLines, ErrorTextIsWhole) {
+  for (size_t length : {10u, 300u, 5000u}) {
+    SCOPED_TRACE(length);
+    std::string words;
+    while (words.size() < length) words += " w" + std::to_string(words.size());
+    FrontendHarness error;
+    ASSERT_EQ(error.preprocess("#error" + words + "\nx"), 1);
+    EXPECT_EQ(error.log_text(), "0:1: P0002: #error:" + words + "\n");
+  }
+}
+
 // The prelude runs before the version is known, whatever the record held,
 // so a long option macro name is no error there.
 TEST(PreprocessPrelude, RunsWithoutAVersion) {
