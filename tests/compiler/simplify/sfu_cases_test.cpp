@@ -3,6 +3,7 @@
 // replace ending the process, and the coefficient rows the unit is known by.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "simplify/gpu_float.h"
@@ -275,6 +276,38 @@ TEST(SfuTables, TwoOverPiWindowsHoldTheExpansion) {
   EXPECT_EQ(sfu_two_over_pi_table[150][1], 0x9391054au);
   EXPECT_EQ(sfu_two_over_pi_table[182][2], 0x9391054au);
   for (int e = 0; e < 256; ++e) EXPECT_EQ(sfu_two_over_pi_table[e][3], 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Constant folding hands the unit whatever words the shader holds: every
+// accepted code takes any operand words and any FLUT_IT2 secondary the unit
+// knows, and gives the same answer for the same input.
+TEST(SfuRobustness, AcceptedCodesTakeArbitraryWords) {
+  std::mt19937 rng(42);
+  const int codes[] = {0, 1, 2, 3, 4, 5, 6, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                       28, 29, 30, 31, 33, 34, 35, 36, -2, -3, -4, -5, -6, -7, -8, -9};
+  const uint32_t secondaries[] = {0, 1, 2, 8, 12, 15, 16, 20, 23, 32, 33, 34, 35, 43, 44, 45, 46};
+  for (int i = 0; i < 4000; ++i) {
+    uint32_t a[4], b[4];
+    for (int l = 0; l < 4; ++l) {
+      a[l] = rng();
+      b[l] = rng();
+    }
+    unsigned modifier = rng() % 4;
+    for (int code : codes) {
+      uint32_t v1[4] = {0, 0, 0, 0}, v2[4] = {0, 0, 0, 0};
+      ASSERT_EQ(vlut_eval(code, a, b, v1, modifier), VLUT_OK) << code;
+      ASSERT_EQ(vlut_eval(code, a, b, v2, modifier), VLUT_OK) << code;
+      for (int l = 0; l < 4; ++l) ASSERT_EQ(v1[l], v2[l]) << code;
+    }
+    uint32_t s = secondaries[rng() % (sizeof secondaries / sizeof secondaries[0])];
+    uint32_t fa[4] = {s, a[1], a[2], a[3]}, v[4];
+    ASSERT_EQ(vlut_eval(VLUT_FLUT_IT2, fa, b, v, modifier), VLUT_OK) << s;
+    if (s != 2) ASSERT_EQ(vlut_eval(VLUT_FLUT_IT2_MUL, fa, b, v, modifier), VLUT_OK) << s;
+  }
 }
 
 }  // namespace
