@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Qtk2Support.h"
 #include "TestHeap.h"
 
@@ -500,3 +502,110 @@ TEST(Qtk2Reader, AllocationFailuresNameTheBlock)
 }
 
 } // namespace
+
+namespace {
+
+// Every checked field of the format: block, field, maximum and the limit
+// named in writer and reader messages.
+struct Maximum {
+    const char *tag;
+    const char *field;
+    uint32_t max;
+    const char *limit;
+};
+
+const Maximum MAXIMA[] = {
+    {"VEHW", "core", 11, "VEHW_core_MAX_VALUE_ALLOWED"},
+    {"VELA", "lang", 6, "VELA_lang_MAX_VALUE_ALLOWED"},
+    {"SYMB", "flags", 15, "symbol_flags_MAX_VALUE_ALLOWED"},
+    {"SYMB", "semantics", 73, "SYMB_semantics_MAX_VALUE_ALLOWED"},
+    {"RELO", "kind", 12, "RELO_kind_MAX_VALUE_ALLOWED"},
+    {"UBOI", "flags", 3, "UBUF_flags_MAX_VALUE_ALLOWED"},
+    {"FSHA", "flags", 0x7FFFF7FF, "FSHA_flags_MAX_VALUE_ALLOWED"},
+    {"SPDc", "preload_compute", 32640, "SPDc_preload_MAX_VALUE_ALLOWED"},
+    {"SPDf", "flags", 1, "SPDf_flags_MAX_VALUE_ALLOWED"},
+    {"SPDf", "preload_fragment", 11968, "SPDf_preload_MAX_VALUE_ALLOWED"},
+    {"SPDv", "preload_vertex", 27648, "SPDv_preload_MAX_VALUE_ALLOWED"},
+    {"FD3D", "output_type", 3, "FD3D_output_type_MAX_VALUE_ALLOWED"},
+    {"FD3D", "shader_modifies_coverage", 1, "1"},
+    {"KPAR", "flags", 1, "KPAR_flags_MAX_VALUE_ALLOWED"},
+    {"BLDM", "flags", 0x7FFF, "BLDM_flags_MAX_VALUE_ALLOWED"},
+    {"ACHN", "kind", 6, "ACHN_kind_MAX_VALUE_ALLOWED"},
+    {"GPOS", "kind", 1, "GPOS_kind_MAX_VALUE_ALLOWED"},
+    {"MTSC", "has_control_point_phase", 1, "1"},
+    {"MTSE", "primitive_mode", 3, "MTSE_primitive_mode_MAX_VALUE_ALLOWED"},
+    {"MTSE", "vertex_spacing", 4, "MTSE_vertex_spacing_MAX_VALUE_ALLOWED"},
+    {"MTSE", "ordering", 2, "MTSE_ordering_MAX_VALUE_ALLOWED"},
+    {"MTSE", "point_mode", 1, "1"},
+    {"MGEO", "layered_rendering", 1, "1"},
+    {"MGEO", "input_primitive_mode", 7, "MGEO_input_primitive_mode_MAX_VALUE_ALLOWED"},
+    {"MGEO", "output_primitive_mode", 3, "MGEO_output_primitive_mode_MAX_VALUE_ALLOWED"},
+    {"TPGE", "scalar_type", 4, "TPGE_scalar_type_MAX_VALUE_ALLOWED"},
+    {"TPGE", "scalar_size", 3, "TPGE_scalar_size_MAX_VALUE_ALLOWED"},
+    {"TPGE", "precision", 3, "TPGE_precision_MAX_VALUE_ALLOWED"},
+    {"TPGE", "aux_qualifier", 63, "TPGE_aux_qualifier_MAX_VALUE_ALLOWED"},
+    {"TPIB", "layout", 15, "TPIB_layout_MAX_VALUE_ALLOWED"},
+    {"TPIB", "kind", 3, "TPIB_kind_MAX_VALUE_ALLOWED"},
+    {"TPMA", "is_row_major", 1, "1"},
+    {"TPPO", "address_space", 3, "TPPO_address_space_MAX_VALUE_ALLOWED"},
+    {"TPSE", "flags", 15, "symbol_flags_MAX_VALUE_ALLOWED"},
+};
+
+} // namespace
+
+// The block tables that writer and reader share carry exactly these
+// maxima: a missing, extra or wrong maximum would let a value through or
+// refuse a good one, with a wrong limit in the message.
+TEST(Qtk2Reader, BlockTablesCarryEveryMaximumWithItsLimit)
+{
+    std::vector<std::string> expected, found;
+    for (const Maximum &m : MAXIMA)
+        expected.push_back(std::string(m.tag) + "." + m.field + " <= " + std::to_string(m.max) + " " + m.limit);
+    for (uint32_t s = 0; s < QTK2_SCHEMA_COUNT; ++s) {
+        const qtk2_schema *schema = QTK2_ALL_SCHEMAS[s];
+        for (uint32_t i = 0; i < schema->field_count; ++i) {
+            const qtk2_field &f = schema->fields[i];
+            if (f.max)
+                found.push_back(std::string(schema->tag) + "." + f.name + " <= " + std::to_string(f.max) + " " +
+                                f.limit);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(expected, found);
+}
+
+// The reader's message for a value above its maximum, through a block read
+// on its own: the value is stored first, then refused.
+TEST(Qtk2Reader, ValueAboveMaximumIsStoredThenRefused)
+{
+    struct Row {
+        const char *name;
+        Bytes payload;
+        int32_t code;
+        const char *message;
+        uint32_t qtk2_mtse::*field; // the last field read
+        uint32_t stored;
+    };
+    const Row rows[] = {
+        {"ordering_at_max", Bytes().u8(3).u8(4).u8(2).u8(1).u8(3).zeros(3), QTK2_OK, "", &qtk2_mtse::ordering, 2},
+        {"primitive_mode", Bytes().u8(4).u8(1).u8(1).u8(0).u8(3).zeros(3), QTK2_BAD_DATA,
+         "Value read for 'primitive_mode' larger than MTSE_primitive_mode_MAX_VALUE_ALLOWED",
+         &qtk2_mtse::primitive_mode, 4},
+        {"vertex_spacing", Bytes().u8(1).u8(5).u8(1).u8(0).u8(3).zeros(3), QTK2_BAD_DATA,
+         "Value read for 'vertex_spacing' larger than MTSE_vertex_spacing_MAX_VALUE_ALLOWED",
+         &qtk2_mtse::vertex_spacing, 5},
+        {"ordering", Bytes().u8(1).u8(1).u8(3).u8(0).u8(3).zeros(3), QTK2_BAD_DATA,
+         "Value read for 'ordering' larger than MTSE_ordering_MAX_VALUE_ALLOWED", &qtk2_mtse::ordering, 3},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        Qtk2Harness h;
+        qtk2_stream in;
+        h.initReader(&in, r.payload.b);
+        qtk2_mtse out;
+        EXPECT_EQ(r.code, qtk2_read_mtse(&in, &out, (uint32_t)r.payload.b.size()));
+        EXPECT_EQ(r.message, h.lastError());
+        EXPECT_EQ(r.stored, out.*r.field);
+    }
+}
