@@ -37,3 +37,10 @@ if(benchmark_FOUND)
   target_link_libraries(vorn_bench_gles_frame PRIVATE
     vorn_emulator_core vorn_gles_frame_testing vorn_test_support benchmark::benchmark X11::X11 OpenGL::GLX)
 endif()
+
+vorn_add_gtest(gles_list_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/api/GlesListTest.cpp)
+target_compile_definitions(gles_list_test PRIVATE
+  VORN_PYTHON="${Python3_EXECUTABLE}"
+  VORN_GEN_SCRIPT="${PROJECT_SOURCE_DIR}/emulator/gen/generate.py"
+  VORN_GEN_LISTS="${PROJECT_SOURCE_DIR}/emulator/gen/lists")
