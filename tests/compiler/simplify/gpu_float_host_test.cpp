@@ -50,12 +50,13 @@ void for_pairs(const fmt_info& f, uint64_t seed, Fn fn) {
 // past the fesetround that restores the caller's mode.
 uint32_t host_add32(uint32_t a, uint32_t b) { volatile float x = as_f32(a), y = as_f32(b); volatile float r = x + y; return bits32(r); }
 uint32_t host_mul32(uint32_t a, uint32_t b) { volatile float x = as_f32(a), y = as_f32(b); volatile float r = x * y; return bits32(r); }
+uint32_t host_div32(uint32_t a, uint32_t b) { volatile float x = as_f32(a), y = as_f32(b); volatile float r = x / y; return bits32(r); }
 uint64_t host_add64(uint64_t a, uint64_t b) { volatile double x = as_f64(a), y = as_f64(b); volatile double r = x + y; return bits64(r); }
 uint64_t host_mul64(uint64_t a, uint64_t b) { volatile double x = as_f64(a), y = as_f64(b); volatile double r = x * y; return bits64(r); }
 
 class HostRounding : public testing::TestWithParam<unsigned> {};
 
-TEST_P(HostRounding, SingleAddAndMultiplyMatchSse) {
+TEST_P(HostRounding, SingleAddMultiplyAndDivideMatchSse) {
   unsigned mode = GetParam();
   for_pairs(kSingle, 11 + mode, [&](uint64_t a, uint64_t b) {
     uint32_t wa, wm, wsub;
@@ -71,6 +72,13 @@ TEST_P(HostRounding, SingleAddAndMultiplyMatchSse) {
         << std::hex << a << " - " << b;
     ASSERT_TRUE(same_or_both_nan<uint64_t>(f32_mul(uint32_t(a), uint32_t(b), mode, 0), wm, kSingle))
         << std::hex << a << " * " << b;
+    uint32_t wd;
+    {
+      rounding_scope scope(mode);
+      wd = host_div32(uint32_t(a), uint32_t(b));
+    }
+    ASSERT_TRUE(same_or_both_nan<uint64_t>(f32_div(uint32_t(a), uint32_t(b), mode, 0), wd, kSingle))
+        << std::hex << a << " / " << b;
   });
 }
 
