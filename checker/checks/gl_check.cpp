@@ -66,7 +66,13 @@ void checkGL(platform::SharedLibrary* library, std::shared_ptr<CheckResults> res
         return;
 
     const TestResults* reported = reinterpret_cast<vorn_emulator::TestGlFunction>(testAddress)();
-    const TestResults testReport = reported ? *reported : TestResults();
+    if (!reported) {
+        // Nothing to read; an empty report would pass the driver in silence.
+        results->addResult(CheckResults::ERROR, "The emulator library's OpenGL test gave no report",
+                           UNSUPPORTED_EMULATOR);
+        return;
+    }
+    const TestResults testReport = *reported;
 
     const std::map<TestResultKey, CheckResults::Result> resultTemplates = {
         {TestResultKey::GLES20_CONTEXT_FAILED, {CheckResults::ERROR, "OpenGL ES 2.0: ", "Higher version of OpenGL required."}},

@@ -155,12 +155,19 @@ TEST_F(GlCheckWithStubs, MissingTestFunction)
     EXPECT_TRUE(run.features.empty());
 }
 
-TEST_F(GlCheckWithStubs, NullTestFunctionIsNotCalled)
+TEST_F(GlCheckWithStubs, NullTestFunctionOrReportIsAnError)
 {
-    auto run = runCheck({"emulator_null_addresses/libVornEmulator.so"}, nullptr, glCheck(), root.path());
-    expectResults(run, {{CheckResults::ERROR, "The emulator library gives no address for vorn_emulator__test_gl",
-                         UNSUPPORTED}});
-    EXPECT_TRUE(run.features.empty());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"emulator_null_addresses", "The emulator library gives no address for vorn_emulator__test_gl"},
+        {"emulator_no_report", "The emulator library's OpenGL test gave no report"},
+    };
+    for (const auto& [stub, message] : cases) {
+        SCOPED_TRACE(stub);
+        auto run = runCheck({stub + "/libVornEmulator.so"}, report({{9, "GL_KHR_debug"}, {8, "4.5"}}, {}, {}),
+                            glCheck(), root.path());
+        expectResults(run, {{CheckResults::ERROR, message, UNSUPPORTED}});
+        EXPECT_TRUE(run.features.empty());
+    }
 }
 
 TEST_F(GlCheckWithStubs, ThrowingTestFunctionLeavesStreamsAndBecomesAResultInTheRunner)

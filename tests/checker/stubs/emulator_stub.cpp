@@ -67,6 +67,9 @@ EXPORT vorn_emulator::TestResults* vorn_emulator__test_gl()
 #ifdef STUB_TEST_THROWS
     throw std::runtime_error("no X display");
 #endif
+#ifdef STUB_TEST_GIVES_NO_REPORT
+    return nullptr;
+#endif
     handedOut = configured;
     return &handedOut;
 }
