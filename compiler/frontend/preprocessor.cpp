@@ -639,8 +639,9 @@ static int directive_define(preprocessor* pp) {
   if (!pp_check_macro_name(pp, name, name_length)) return 0;
   macro_def* old = find_macro(pp, name, name_length);
   if (old) {
-    bool same = same_tokens(old->params, params) && same_tokens(old->body, body) &&
-                !old->predefined;
+    // A predefined macro has no token lists, so only an empty object-like
+    // definition matches it; it then becomes an ordinary macro.
+    bool same = same_tokens(old->params, params) && same_tokens(old->body, body);
     if (!same) {
       message_log_error(pp->log, MSG_P0001, here(pp), "Macro '%s' redefined\n", cstr(pp, name, name_length));
       return 1;

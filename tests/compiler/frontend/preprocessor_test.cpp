@@ -67,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "0:2: P0001: Macro 'F' redefined\n", 1},
         pp_case{"RedefinitionOfPredefined", "#define __LINE__ 7\n__LINE__", "2",
                 "0:1: P0001: Macro '__LINE__' redefined\n", 1},
+        pp_case{"EmptyRedefinitionOfPredefined", "#define __FILE__\n#undef __FILE__\n__FILE__ x", "__FILE__ x", "", 1},
         pp_case{"DoubleUnderscoreNamesAllowed", "#define __X 1\n__X", "1", "", 1},
         pp_case{"BlankMakesObjectLike", "#define f (x) x\nf", "( x ) x", "", 1},
         pp_case{"EmptyParameterList", "#define f() 1\nf()", "1", "", 1},
