@@ -92,6 +92,41 @@ TEST_P(VersionGate, RefusesCoreFunctionsOutsideTheContextVersionWithOverride)
         EXPECT_LT(0u, refused);
 }
 
+// The context's own API object: a refused call never reaches its entry
+// point, so every refused export can be called with made-up arguments. With
+// TRACE on, the call is traced first and then logged at FATAL.
+TEST_P(VersionGate, LibraryObjectIsTracedThenRefused)
+{
+    RecordingContext context(nullptr, GetParam().major, GetParam().minor);
+    ASSERT_TRUE(context.ok());
+    ASSERT_NE(nullptr, dynamic_cast<gles::GLES32Api*>(&RecordingContext::current().getGlesApi()));
+    gles::IErrorStack& errors = RecordingContext::current().getErrorStack();
+    LogCapture capture(0);
+    for (const FrameCase& c : frameCases()) {
+        if (c.introduced <= GetParam().type)
+            continue;
+        SCOPED_TRACE(c.exportName);
+        errors.popCallResult();
+        errors.addCallResult(GL_OUT_OF_MEMORY, false);
+        capture.clear();
+        EXPECT_EQ(c.failureBits, c.callExport());
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), errors.popCallResult());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), errors.popCallResult());
+        std::vector<frametest::LogRecord> frame;
+        for (const auto& r : capture.records())
+            if (r.file == gles::test::FRAME_SOURCE_NAME)
+                frame.push_back(r);
+        ASSERT_EQ(2u, frame.size());
+        EXPECT_EQ(0, frame[0].level);
+        EXPECT_EQ(int(c.traceLine), frame[0].line);
+        EXPECT_EQ(50000, frame[1].level);
+        EXPECT_EQ(std::string("Exception thrown in GLES32Api::") + c.entryPoint +
+                      " -> Invalid API version (current context: " + std::to_string(GetParam().type) +
+                      ", supported by method: " + list(c.introduced) + ")",
+                  frame[1].message);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, VersionGate,
                          ::testing::Values(Version{"Es20", 2, 0, 20}, Version{"Es30", 3, 0, 30},
                                            Version{"Es31", 3, 1, 31}, Version{"Es32", 3, 2, 32}),
