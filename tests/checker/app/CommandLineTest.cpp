@@ -185,6 +185,18 @@ TEST_F(Opening, PassesThePathAsOneArgumentWithoutAShell)
     EXPECT_FALSE(vorn::checker_test::fileExists(cwd / "pwned2"));
 }
 
+TEST_F(Opening, NoArgumentsRunAllChecksAndOpenTheDefaultReport)
+{
+    auto r = run({}, {{"PATH", bin.path() + ":/usr/bin:/bin"}, {"FAKE_XDG_LOG", log()}, {"FAKE_XDG_STATUS", "0"}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto files = filesInCwd();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(r.out, "Report written to " + files[0] + "\n");
+    EXPECT_EQ(readFile(log()), files[0] + "\n") << "the viewer gets the path as announced";
+    EXPECT_EQ(examinations(cwd / files[0]),
+              (std::vector<std::string>{"qov", "header", "gl", "environment", "gles-and-egl"}));
+}
+
 TEST_F(Opening, FailureOfTheViewerIsTheExitStatus)
 {
     for (const char* status : {"0", "1", "3", "4"}) {
