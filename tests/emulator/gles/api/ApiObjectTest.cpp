@@ -42,12 +42,12 @@ struct Version {
     unsigned int type;
 };
 
-class VersionGate : public ::testing::TestWithParam<Version> {};
+class ContextVersionGate : public ::testing::TestWithParam<Version> {};
 
 // The wrappers of every export meet the library's gate; behind it a recording
 // object stands in for the entry points, which therefore never run on the
 // made-up arguments.
-TEST_P(VersionGate, RefusesCoreFunctionsOutsideTheContextVersionWithOverride)
+TEST_P(ContextVersionGate, RefusesCoreFunctionsOutsideTheContextVersionWithOverride)
 {
     gles::test::RecordingGlesApi api;
     std::unique_ptr<gles::GLES32Api> gate;
@@ -95,7 +95,7 @@ TEST_P(VersionGate, RefusesCoreFunctionsOutsideTheContextVersionWithOverride)
 // The context's own API object: a refused call never reaches its entry
 // point, so every refused export can be called with made-up arguments. With
 // TRACE on, the call is traced first and then logged at FATAL.
-TEST_P(VersionGate, LibraryObjectIsTracedThenRefused)
+TEST_P(ContextVersionGate, LibraryObjectIsTracedThenRefused)
 {
     RecordingContext context(nullptr, GetParam().major, GetParam().minor);
     ASSERT_TRUE(context.ok());
@@ -127,12 +127,12 @@ TEST_P(VersionGate, LibraryObjectIsTracedThenRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, VersionGate,
+INSTANTIATE_TEST_SUITE_P(Contexts, ContextVersionGate,
                          ::testing::Values(Version{"Es20", 2, 0, 20}, Version{"Es30", 3, 0, 30},
                                            Version{"Es31", 3, 1, 31}, Version{"Es32", 3, 2, 32}),
                          [](const ::testing::TestParamInfo<Version>& info) { return info.param.name; });
 
-class ApiObject : public ::testing::Test {
+class LibraryApiObject : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -150,7 +150,7 @@ protected:
     gles::IErrorStack* errors = nullptr;
 };
 
-TEST_F(ApiObject, StubsReportTheirExtensionRecordTheErrorAndTouchNothing)
+TEST_F(LibraryApiObject, StubsReportTheirExtensionRecordTheErrorAndTouchNothing)
 {
     gles::IGlesContext& gc = RecordingContext::current();
     gc.filterControl().enable();
@@ -186,7 +186,7 @@ TEST_F(ApiObject, StubsReportTheirExtensionRecordTheErrorAndTouchNothing)
     gc.filterControl().disable();
 }
 
-TEST_F(ApiObject, StubOutputsStayAsTheApplicationLeftThem)
+TEST_F(LibraryApiObject, StubOutputsStayAsTheApplicationLeftThem)
 {
     GLuint fences[3] = {7, 8, 9};
     api->glGenFencesNV(3, fences);
@@ -204,7 +204,7 @@ TEST_F(ApiObject, StubOutputsStayAsTheApplicationLeftThem)
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), errors->popCallResult());
 }
 
-TEST_F(ApiObject, StubsUnderOffStillRecordTheError)
+TEST_F(LibraryApiObject, StubsUnderOffStillRecordTheError)
 {
     LogCapture capture(60000);
     api->glGenFencesNV(0, nullptr);
@@ -213,7 +213,7 @@ TEST_F(ApiObject, StubsUnderOffStillRecordTheError)
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), errors->popCallResult());
 }
 
-TEST_F(ApiObject, EntryPointsNotImplementedYetRefuseThroughTheErrorPath)
+TEST_F(LibraryApiObject, EntryPointsNotImplementedYetRefuseThroughTheErrorPath)
 {
     LogCapture capture(40000);
     for (const ApiCase& c : apiCases()) {
@@ -233,7 +233,7 @@ TEST_F(ApiObject, EntryPointsNotImplementedYetRefuseThroughTheErrorPath)
     }
 }
 
-TEST_F(ApiObject, Es32CoreNamesForwardToTheirEntryPointsUnchanged)
+TEST_F(LibraryApiObject, Es32CoreNamesForwardToTheirEntryPointsUnchanged)
 {
     gles::test::ForwardSpy spy(RecordingContext::current());
     std::size_t forwards = 0;
