@@ -87,5 +87,7 @@ EXPORT void* eglCreateWindowSurface(void*, void*, void*, const std::int32_t*)
 #endif
 
 #ifdef STUB_OLD_EMULATOR
-EXPORT int current_gles_version = 2;
+extern "C" {
+__attribute__((visibility("default"))) int current_gles_version = 2;
+}
 #endif
