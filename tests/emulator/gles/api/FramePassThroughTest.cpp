@@ -6,9 +6,16 @@
 
 #include "gles_frame_testing/FrameCases.h"
 
+#include "gles/GlesApiFactory.h"
+
+#include <atomic>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
+
+extern "C" void emulGLESv2_glStencilMask(GLuint mask);
 
 namespace {
 
@@ -175,6 +182,49 @@ TEST_F(FramePassThrough, FailureWhileLoggingAnExceptionStaysInside)
         EXPECT_EQ(c.failureBits, c.callExport());
     }
     logger.removeAppender(broken);
+}
+
+// Two threads, each with its own current context, call side by side; every
+// call reaches the API object of the caller's own context.
+TEST(FrameThreads, EachThreadReachesItsOwnContext)
+{
+    const gles::GlesApiFactory savedFactory = gles::getGlesApiFactory();
+    RecordingGlesApi apis[2];
+    std::mutex setup;
+    std::atomic<int> ready{0};
+    std::atomic<bool> failed{false};
+    constexpr GLuint CALLS = 2000;
+    auto worker = [&](int k) {
+        std::unique_ptr<RecordingContext> context;
+        {
+            // Contexts are made, and their API objects created, one at a time.
+            std::lock_guard<std::mutex> lock(setup);
+            context.reset(new RecordingContext(&apis[k], 2, 0));
+            if (!context->ok())
+                failed = true;
+            else
+                emulGLESv2_glStencilMask(0x80000000u | k);
+        }
+        ++ready;
+        while (ready < 2 && !failed)
+            std::this_thread::yield();
+        for (GLuint i = 0; i < CALLS && !failed; ++i)
+            emulGLESv2_glStencilMask((GLuint(k) << 16) | i);
+        std::lock_guard<std::mutex> lock(setup);
+        context.reset();
+    };
+    std::thread a(worker, 0), b(worker, 1);
+    a.join();
+    b.join();
+    gles::setGlesApiFactory(savedFactory);
+    ASSERT_FALSE(failed);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(CALLS + 1, apis[k].calls.size());
+        EXPECT_EQ(0x80000000u | k, apis[k].calls[0].args.at(0));
+        for (GLuint i = 0; i < CALLS; ++i)
+            ASSERT_EQ((uint64_t(k) << 16) | i, apis[k].calls[i + 1].args.at(0));
+    }
 }
 
 } // namespace
