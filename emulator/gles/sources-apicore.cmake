@@ -11,4 +11,7 @@ target_sources(vorn_emulator_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GLES32Api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EntrypointsShared.cpp
   ${CMAKE_CURRENT_LIST_DIR}/khrdebug/MessageStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixelFormatTables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TexEntrypointsShared.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureUnpacker.cpp
   ${apicore_entrypoints})

@@ -9,3 +9,16 @@ vorn_add_gtest(gles_api_core_test
     ${CMAKE_CURRENT_LIST_DIR}/apicore/KhrDebugEntryPointsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/apicore/ErrorReportingTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
+
+# The unpackers on their own, built twice: plainly and with AddressSanitizer,
+# which turns any read past the counted source region into a failure.
+set(apicore_unpacker_sources
+  ${CMAKE_CURRENT_LIST_DIR}/apicore/TextureUnpackerTest.cpp
+  ${PROJECT_SOURCE_DIR}/emulator/gles/TextureUnpacker.cpp
+  ${PROJECT_SOURCE_DIR}/emulator/gles/PixelFormatTables.cpp)
+foreach(variant plain asan)
+  vorn_add_gtest(gles_texture_unpacker_${variant}_test SOURCES ${apicore_unpacker_sources})
+  target_include_directories(gles_texture_unpacker_${variant}_test PRIVATE ${PROJECT_SOURCE_DIR}/emulator)
+endforeach()
+target_compile_options(gles_texture_unpacker_asan_test PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+target_link_options(gles_texture_unpacker_asan_test PRIVATE -fsanitize=address)
