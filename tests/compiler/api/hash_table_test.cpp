@@ -241,6 +241,48 @@ TEST_F(HashTables, PtrMapGrowthPointsAndInsertionOrder)
     EXPECT_EQ(expected, reversed);
 }
 
+// Keys land where the multiplicative hash puts them, and a collision
+// walks by the odd stride taken from the key's bits above 6. Keys are
+// never dereferenced, so plain addresses serve.
+TEST_F(HashTables, PtrMapPlacesKeysByHashAndStride)
+{
+    const uint32_t L = 5, mask = 31;
+    auto start = [&](uintptr_t k) { return (uint32_t)((((uint64_t)k * 0x9e406cb5ull) >> (32 - L)) & mask); };
+    auto step = [&](uintptr_t k) {
+        uint32_t s = (uint32_t)((k >> 6) & mask);
+        return (s & 1) ? s : (s + 1) & mask;
+    };
+    // Two keys with one start slot, found by walking aligned addresses.
+    uintptr_t a = 0x10000, b = 0;
+    for (uintptr_t k = a + 64; k < a + 64 * 4096 && !b; k += 64)
+        if (start(k) == start(a) && step(k) != 0)
+            b = k;
+    ASSERT_NE(0u, b);
+    uintptr_t filler = 0x7000040;
+    ASSERT_NE(start(filler), start(a));
+    ASSERT_NE(start(filler), (start(a) + step(b)) & mask);
+
+    ptr_map map;
+    ptr_map_init(&map, &pool, ptr_map_pool_alloc, nullptr);
+    ASSERT_EQ(1, ptr_map_insert(&map, (void *)filler, nullptr));
+    ASSERT_EQ(1, ptr_map_insert(&map, (void *)a, nullptr));
+    ASSERT_EQ(1, ptr_map_insert(&map, (void *)b, nullptr));
+    ASSERT_EQ(mask, map.mask);
+    EXPECT_EQ((const void *)filler, map.table[start(filler)].key);
+    EXPECT_EQ((const void *)a, map.table[start(a)].key);
+    EXPECT_EQ((const void *)b, map.table[(start(a) + step(b)) & mask].key);
+    EXPECT_EQ(((uint64_t)b * 0x9e406cb5ull) >> (32 - L), map.table[(start(a) + step(b)) & mask].hash);
+    EXPECT_TRUE(ptr_map_contains(&map, (void *)b));
+
+    // A removed key leaves a tombstone that the next colliding key takes.
+    ASSERT_EQ(1, ptr_map_remove(&map, (void *)a));
+    EXPECT_EQ((const void *)HASH_TOMBSTONE, map.table[start(a)].key);
+    EXPECT_TRUE(ptr_map_contains(&map, (void *)b)) << "found past the tombstone";
+    ASSERT_EQ(1, ptr_map_insert(&map, (void *)a, nullptr));
+    EXPECT_EQ((const void *)a, map.table[start(a)].key);
+    EXPECT_EQ(3u, map.used);
+}
+
 TEST_F(HashTables, PtrMapRemovingDuringIterationIsSafe)
 {
     ptr_map map;
