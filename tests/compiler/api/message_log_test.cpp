@@ -224,6 +224,10 @@ TEST_F(MessageLog, CopyIsCutToTheDestination)
     char tiny[20];
     EXPECT_EQ(16u, message_log_copy_text(&log, tiny, sizeof tiny));
     EXPECT_STREQ("0:1: S0001: abc\n0:1", tiny);
+    // No room even for the terminator: nothing is written.
+    small[0] = 'Z';
+    EXPECT_EQ(0u, message_log_copy_text(&log, small, 0));
+    EXPECT_EQ('Z', small[0]);
 }
 
 TEST_F(MessageLog, ExhaustionWhileWritingDropsPartialMessage)
