@@ -167,6 +167,12 @@ TEST_F(MessageLog, LineDirectiveOverridesFollowingLines)
         (const message_log_line_override *)log.line_overrides->next->next;
     EXPECT_EQ(4, last->string_number);
     EXPECT_EQ(7, last->line);
+
+    // A negative string number from a directive is reported as 0.
+    number = -3;
+    line = 50;
+    ASSERT_EQ(1, message_log_add_line_directive(&log, 33, &number, &line));
+    EXPECT_EQ(std::make_pair(0, 50), where(34));
 }
 
 TEST_F(MessageLog, InternalErrorCarriesContactNote)
