@@ -8,6 +8,7 @@ vorn_add_gtest(gles_api_core_test
     ${CMAKE_CURRENT_LIST_DIR}/apicore/ApiObjectTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/apicore/KhrDebugEntryPointsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/apicore/ErrorReportingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/apicore/TexEntrypointsSharedTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 
 # The unpackers on their own, built twice: plainly and with AddressSanitizer,
