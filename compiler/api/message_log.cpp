@@ -200,7 +200,7 @@ void message_log_locate(const message_log *log, int32_t offset, int32_t *string_
                     char pair = c == '\r' ? '\n' : '\r';
                     if (pos < end && pos < offset && log->source[pos] == pair)
                         ++pos;
-                    current_line += 1;
+                    current_line = (int32_t)((uint32_t)current_line + 1u); // #line may have set INT32_MAX
                     line_ended = true;
                 } else {
                     line_ended = false;
