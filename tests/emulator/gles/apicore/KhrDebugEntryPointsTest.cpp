@@ -3,6 +3,10 @@
 #include "ApiCoreTestSupport.h"
 
 #include "gles/IBufferObject.h"
+#include "gles/IIndexedBindings.h"
+#include "gles/IProgramObject.h"
+#include "gles/ITextureObject.h"
+#include "gles/TextureObjectContainer.h"
 #include "gles/IQueryObject.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ISamplerObject.h"
@@ -278,6 +282,16 @@ const LabelKind LABEL_KINDS[] = {
      [](gles::IGlesContext& c, GLuint n) {
          c.getSharedContext()->setShaderObject(n, gles::IShaderObject::create(n, GL_VERTEX_SHADER));
      }},
+    {"program", GL_PROGRAM,
+     [](gles::IGlesContext& c, GLuint n) {
+         c.getSharedContext()->setProgramObject(n, gles::IProgramObject::create(n));
+     }},
+    {"texture", GL_TEXTURE,
+     [](gles::IGlesContext& c, GLuint n) {
+         c.getSharedContext()->getTextureObjectContainer().addTextureObject(c, n, GL_TEXTURE_2D);
+     }},
+    {"transform feedback", GL_TRANSFORM_FEEDBACK,
+     [](gles::IGlesContext& c, GLuint n) { c.setTransformFeedbackObject(n, gles::ITransformFeedbackObject::create(c)); }},
     {"pipeline", GL_PROGRAM_PIPELINE,
      [](gles::IGlesContext& c, GLuint n) {
          c.getSharedContext()->setProgramPipelineObject(n, gles::IProgramPipelineObject::create(n));
@@ -373,4 +387,16 @@ TEST_F(DebugEntryPoints, PointerLabelsAreRefusedAndNeverRead)
     EXPECT_EQ(0u, ctx.error());
     EXPECT_EQ(42, length);
     EXPECT_EQ('#', out[0]);
+}
+
+TEST_F(DebugEntryPoints, SameNameOfAnotherKindKeepsItsOwnLabel)
+{
+    auto& group = *ctx.context->getSharedContext();
+    group.setSamplerObject(4, gles::ISamplerObject::create(4));
+    auto texture = group.getTextureObjectContainer().addTextureObject(*ctx.context, 4, GL_TEXTURE_2D);
+    texture->setLabel("texture");
+    ctx.api->glObjectLabelKHR(GL_SAMPLER, 4, -1, "sampler");
+    EXPECT_EQ(0u, ctx.error());
+    EXPECT_EQ("sampler", group.getSamplerObject(4)->getLabel());
+    EXPECT_EQ("texture", texture->getLabel());
 }
