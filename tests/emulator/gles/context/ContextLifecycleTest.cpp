@@ -7,6 +7,8 @@
 #include "gles/IFramebufferAttachmentPoint.h"
 #include "gles/IFramebufferObject.h"
 #include "gles/IIndexedBindings.h"
+#include "gles/IProgramObject.h"
+#include "gles/IProgramPipelineObject.h"
 #include "gles/ISamplerObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
@@ -413,6 +415,43 @@ TEST_F(Context, SmallStateKeepsWhatItIsGiven)
     context->setQueryTargetID(GL_ANY_SAMPLES_PASSED, 3);
     EXPECT_EQ(3u, context->getQueryTargetID(GL_ANY_SAMPLES_PASSED));
     EXPECT_EQ(0u, context->getQueryTargetID(GL_TIME_ELAPSED_EXT));
+}
+
+// A bound pipeline answers for the program in use by its compute stage,
+// else its vertex stage, else its fragment stage; a program in use wins.
+TEST_F(Context, PipelineStagesStandInForTheProgramInUse)
+{
+    struct Stages {
+        const char* name;
+        GLuint used, compute, vertex, fragment;
+        GLuint expected;
+    };
+    const Stages cases[] = {
+        {"program in use wins", 5, 3, 7, 9, 5},
+        {"compute first", 0, 3, 7, 9, 3},
+        {"vertex when no compute", 0, 0, 7, 9, 7},
+        {"fragment alone", 0, 0, 0, 9, 9},
+        {"empty pipeline", 0, 0, 0, 0, 0},
+    };
+    for (const Stages& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES31);
+        auto& store = *context->getSharedContext();
+        auto pipeline = gles::IProgramPipelineObject::create(4);
+        const std::pair<GLuint, void (gles::IProgramPipelineObject::*)(gles::IProgramPipelineObject::ProgramPtr)>
+            stages[] = {{c.compute, &gles::IProgramPipelineObject::setComputeShaderStageProgram},
+                        {c.vertex, &gles::IProgramPipelineObject::setVertexShaderStageProgram},
+                        {c.fragment, &gles::IProgramPipelineObject::setFragmentShaderStageProgram}};
+        for (const auto& stage : stages) {
+            if (stage.first != 0) {
+                (pipeline.get()->*stage.second)(gles::IProgramObject::create(stage.first));
+            }
+        }
+        store.setProgramPipelineObject(4, pipeline);
+        context->setBoundProgramPipelineObjectID(4);
+        context->setUsedProgramObjectID(c.used);
+        EXPECT_EQ(c.expected, context->getUsedProgramObjectID());
+    }
 }
 
 // ---------------------------------------------------------------- release
