@@ -23,3 +23,13 @@ foreach(variant plain asan)
 endforeach()
 target_compile_options(gles_texture_unpacker_asan_test PRIVATE -fsanitize=address -fno-omit-frame-pointer)
 target_link_options(gles_texture_unpacker_asan_test PRIVATE -fsanitize=address)
+
+# KHR_debug through the library's exports on debug contexts under X.
+find_package(X11 REQUIRED)
+vorn_add_gtest(gles_khrdebug_library_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/apicore/KhrDebugThroughLibraryTest.cpp
+  LIBS X11::X11 ${CMAKE_DL_LIBS}
+  DISPLAY)
+target_compile_definitions(gles_khrdebug_library_test PRIVATE
+  VORN_EMULATOR_LIBRARY="$<TARGET_FILE:VornEmulator>")
+add_dependencies(gles_khrdebug_library_test VornEmulator)
