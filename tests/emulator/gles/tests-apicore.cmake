@@ -33,3 +33,11 @@ vorn_add_gtest(gles_khrdebug_library_test
 target_compile_definitions(gles_khrdebug_library_test PRIVATE
   VORN_EMULATOR_LIBRARY="$<TARGET_FILE:VornEmulator>")
 add_dependencies(gles_khrdebug_library_test VornEmulator)
+
+# Speed checks are benchmark programs, run by hand; they are not tests.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(vorn_bench_gles_apicore ${CMAKE_CURRENT_LIST_DIR}/apicore/ApiCoreBenchmark.cpp)
+  target_link_libraries(vorn_bench_gles_apicore PRIVATE vorn_emulator_core vorn_gl_recording vorn_test_support
+                        benchmark::benchmark)
+endif()
