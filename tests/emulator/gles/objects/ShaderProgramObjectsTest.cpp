@@ -323,6 +323,52 @@ TEST(ProgramPipelineObject, StagesCountTheirPrograms)
     EXPECT_EQ(3u, seven->getUsageCount());
     pipeline->setGeometryShaderStageProgram(nullptr);
     EXPECT_EQ(0u, pipeline->getGeometryShaderStageProgramID());
+    EXPECT_EQ(3u, seven->getUsageCount()) << "an empty stage given nothing takes back no count";
+}
+
+TEST(ProgramPipelineObject, StartsEmptyAndKeepsWhatItIsGiven)
+{
+    auto pipeline = IProgramPipelineObject::create(6);
+    using Getter = GLuint (IProgramPipelineObject::*)() const;
+    for (Getter stage : {&IProgramPipelineObject::getVertexShaderStageProgramID,
+                         &IProgramPipelineObject::getFragmentShaderStageProgramID,
+                         &IProgramPipelineObject::getComputeShaderStageProgramID,
+                         &IProgramPipelineObject::getGeometryShaderStageProgramID,
+                         &IProgramPipelineObject::getTessControlShaderStageProgramID,
+                         &IProgramPipelineObject::getTessEvaluationShaderStageProgramID,
+                         &IProgramPipelineObject::getActiveShaderProgramID}) {
+        EXPECT_EQ(0u, (*pipeline.*stage)());
+    }
+    EXPECT_EQ(6u, pipeline->getGlesId());
+    EXPECT_FALSE(pipeline->getValidateStatus());
+    EXPECT_TRUE(pipeline->getProgramPipelineInfoLogFromGl().empty());
+    EXPECT_EQ(1u, pipeline->getUsageCount());
+
+    pipeline->setLabel(std::string(300, 'p'));
+    EXPECT_EQ(std::string(256, 'p'), pipeline->getLabel());
+    pipeline->setProgramPipelineInfoLogFromGl("log");
+    pipeline->setValidateStatus(true);
+    pipeline->setActiveShaderProgramID(9);
+    EXPECT_EQ("log", pipeline->getProgramPipelineInfoLogFromGl());
+    EXPECT_TRUE(pipeline->getValidateStatus());
+    EXPECT_EQ(9u, pipeline->getActiveShaderProgramID());
+}
+
+// A stage gives its count back without releasing the program through the
+// share group, so a program left at 0 stays stored until released there.
+TEST(ProgramPipelineObject, ProgramLeavingAStageStaysInTheShareGroup)
+{
+    ObjectTestContext context;
+    auto program = IProgramObject::create(5);
+    context.shared->setProgramObject(5, program);
+    program->decUsageCount(); // glDeleteProgram while the stage still holds it
+    auto pipeline = IProgramPipelineObject::create(1);
+    pipeline->setTessEvaluationShaderStageProgram(program);
+    EXPECT_EQ(1u, program->getUsageCount());
+    pipeline->setTessEvaluationShaderStageProgram(nullptr);
+    EXPECT_EQ(0u, program->getUsageCount());
+    EXPECT_EQ(program, context.shared->getProgramObject(5));
+    EXPECT_TRUE(context.gl->calls.empty());
 }
 
 } // namespace
