@@ -23,6 +23,90 @@ bool over_load(int32_t used, uint32_t mask)
     return (uint64_t)used * 8 >= ((uint64_t)mask + 1) * 5;
 }
 
+// string_dict and keyed_map share one scheme and differ only in their slot
+// records, their key comparison and the pool category a grown table comes
+// from; the steps below serve both.
+
+template <typename Slot>
+bool holds_entry(const Slot *slot)
+{
+    return slot && slot->key && !is_tombstone(slot->key);
+}
+
+// Linear probe from the hash: an empty slot ends the walk, and the first
+// tombstone passed is handed back in its place so that it is reused. A live
+// slot is compared only when its stored hash matches.
+template <typename Slot, typename SameKey>
+Slot *probe_linear(Slot *slots, uint32_t mask, uint64_t hash, SameKey same_key)
+{
+    Slot *tombstone = nullptr;
+    for (uint64_t i = hash & mask, n = 0; n <= mask; i = (i + 1) & mask, ++n) {
+        Slot *slot = &slots[i];
+        if (!slot->key)
+            return tombstone ? tombstone : slot;
+        if (is_tombstone(slot->key)) {
+            if (!tombstone)
+                tombstone = slot;
+            continue;
+        }
+        if (slot->hash == hash && same_key(slot))
+            return slot;
+    }
+    return tombstone;
+}
+
+// Bookkeeping of a store into a slot: an empty slot becomes used, an empty
+// or removed one becomes live.
+template <typename Table>
+void count_store(Table *table, const void *slot_key)
+{
+    if (!slot_key)
+        table->used += 1;
+    if (!slot_key || is_tombstone(slot_key))
+        table->live += 1;
+}
+
+// Past the load limit the table doubles; the live entries move over through
+// move_entry and the tombstones are dropped. On allocation failure the old
+// table stays, entry included, and 0 comes back.
+template <typename Table, typename MoveEntry>
+int32_t grow_if_loaded(Table *table, void *(*alloc)(mem_pool *, uint64_t), MoveEntry move_entry)
+{
+    if (!over_load(table->used, table->mask))
+        return 1;
+    uint32_t old_size = table->mask + 1;
+    uint32_t size = old_size * 2;
+    auto *slots = (decltype(table->slots))alloc(table->pool, (uint64_t)size * sizeof(*table->slots));
+    if (!slots)
+        return 0;
+    auto *old = table->slots;
+    table->slots = slots;
+    table->mask = size - 1;
+    table->used = 0;
+    table->live = 0;
+    for (uint32_t i = 0; i < old_size; ++i) {
+        if (holds_entry(&old[i]))
+            move_entry(&old[i]);
+    }
+    return 1;
+}
+
+template <typename Slot>
+void make_tombstone(Slot *slot)
+{
+    slot->key = HASH_TOMBSTONE;
+    slot->hash = 0;
+    slot->value = nullptr;
+}
+
+template <typename Table>
+void clear_slots(Table *table)
+{
+    memset(table->slots, 0, ((uint64_t)table->mask + 1) * sizeof(*table->slots));
+    table->used = 0;
+    table->live = 0;
+}
+
 } // namespace
 
 // ---- counted strings ----
@@ -135,32 +219,15 @@ string_dict *dict_new(mem_pool *pool)
 
 dict_slot *dict_probe(const string_dict *dict, const char *key, int32_t length, uint64_t hash)
 {
-    dict_slot *tombstone = nullptr;
-    uint32_t mask = dict->mask;
-    for (uint64_t i = hash & mask, n = 0; n <= mask; i = (i + 1) & mask, ++n) {
-        dict_slot *slot = &dict->slots[i];
-        if (!slot->key)
-            return tombstone ? tombstone : slot;
-        if (is_tombstone(slot->key)) {
-            if (!tombstone)
-                tombstone = slot;
-            continue;
-        }
-        if (slot->hash == hash &&
-            (slot->key == key ||
-             (slot->key_length >= 0 && length >= 0 &&
-              str_compare_counted(slot->key, slot->key_length, key, length) == 0)))
-            return slot;
-    }
-    return tombstone;
+    return probe_linear(dict->slots, dict->mask, hash, [key, length](const dict_slot *slot) {
+        return slot->key == key || (slot->key_length >= 0 && length >= 0 &&
+                                    str_compare_counted(slot->key, slot->key_length, key, length) == 0);
+    });
 }
 
 void dict_put_slot(string_dict *dict, dict_slot *slot, uint64_t hash, const char *key, int32_t length, void *value)
 {
-    if (!slot->key)
-        dict->used += 1;
-    if (!slot->key || is_tombstone(slot->key))
-        dict->live += 1;
+    count_store(dict, slot->key);
     slot->hash = hash;
     slot->key = key;
     slot->key_length = length;
@@ -170,15 +237,12 @@ void dict_put_slot(string_dict *dict, dict_slot *slot, uint64_t hash, const char
 void *dict_find(const string_dict *dict, const char *key, int32_t length)
 {
     dict_slot *slot = dict_probe(dict, key, length, dict_hash(key, length));
-    if (!slot || !slot->key || is_tombstone(slot->key))
-        return nullptr;
-    return slot->value;
+    return holds_entry(slot) ? slot->value : nullptr;
 }
 
 int32_t dict_contains(const string_dict *dict, const char *key, int32_t length)
 {
-    dict_slot *slot = dict_probe(dict, key, length, dict_hash(key, length));
-    return slot && slot->key && !is_tombstone(slot->key);
+    return holds_entry(dict_probe(dict, key, length, dict_hash(key, length)));
 }
 
 int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *value)
@@ -188,45 +252,26 @@ int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *va
     if (!slot)
         return 0; // full after failed growth: nothing can be stored
     dict_put_slot(dict, slot, hash, key, length, value);
-    if (!over_load(dict->used, dict->mask))
-        return 1;
-
-    uint32_t old_size = dict->mask + 1;
-    uint32_t size = old_size * 2;
-    dict_slot *slots = (dict_slot *)pool_alloc_table(dict->pool, (uint64_t)size * sizeof(dict_slot));
-    if (!slots)
-        return 0;
-    dict_slot *old = dict->slots;
-    dict->slots = slots;
-    dict->mask = size - 1;
-    dict->used = 0;
-    dict->live = 0;
-    for (uint32_t i = 0; i < old_size; ++i) {
-        if (old[i].key && !is_tombstone(old[i].key))
-            dict_put_slot(dict, dict_probe(dict, old[i].key, old[i].key_length, old[i].hash), old[i].hash,
-                          old[i].key, old[i].key_length, old[i].value);
-    }
-    return 1;
+    return grow_if_loaded(dict, pool_alloc_table, [dict](const dict_slot *entry) {
+        dict_put_slot(dict, dict_probe(dict, entry->key, entry->key_length, entry->hash), entry->hash, entry->key,
+                      entry->key_length, entry->value);
+    });
 }
 
 int32_t dict_remove(string_dict *dict, const char *key, int32_t length)
 {
     dict_slot *slot = dict_probe(dict, key, length, dict_hash(key, length));
-    if (!slot || !slot->key || is_tombstone(slot->key))
+    if (!holds_entry(slot))
         return 0;
-    slot->key = HASH_TOMBSTONE;
+    make_tombstone(slot);
     slot->key_length = TOMBSTONE_LENGTH;
-    slot->hash = 0;
-    slot->value = nullptr;
     dict->live -= 1;
     return 1;
 }
 
 void dict_clear(string_dict *dict)
 {
-    memset(dict->slots, 0, ((uint64_t)dict->mask + 1) * sizeof(dict_slot));
-    dict->used = 0;
-    dict->live = 0;
+    clear_slots(dict);
 }
 
 int32_t dict_count(const string_dict *dict)
@@ -245,7 +290,7 @@ str_ref dict_iter_next(dict_iter *iter, void **value)
     const string_dict *dict = iter->dict;
     while (iter->index <= dict->mask) {
         const dict_slot *slot = &dict->slots[iter->index++];
-        if (slot->key && !is_tombstone(slot->key)) {
+        if (holds_entry(slot)) {
             if (value)
                 *value = slot->value;
             return str_ref{slot->key, (uint32_t)slot->key_length};
@@ -272,29 +317,13 @@ int32_t keyed_map_init(keyed_map *map, mem_pool *pool, keyed_map_equal_fn equal,
 
 keyed_map_slot *keyed_map_probe(const keyed_map *map, const void *key, uint64_t hash)
 {
-    keyed_map_slot *tombstone = nullptr;
-    uint32_t mask = map->mask;
-    for (uint64_t i = hash & mask, n = 0; n <= mask; i = (i + 1) & mask, ++n) {
-        keyed_map_slot *slot = &map->slots[i];
-        if (!slot->key)
-            return tombstone ? tombstone : slot;
-        if (is_tombstone(slot->key)) {
-            if (!tombstone)
-                tombstone = slot;
-            continue;
-        }
-        if (slot->hash == hash && map->equal(slot->key, key))
-            return slot;
-    }
-    return tombstone;
+    return probe_linear(map->slots, map->mask, hash,
+                        [map, key](const keyed_map_slot *slot) { return map->equal(slot->key, key); });
 }
 
 void keyed_map_put_slot(keyed_map *map, keyed_map_slot *slot, uint64_t hash, const void *key, void *value)
 {
-    if (!slot->key)
-        map->used += 1;
-    if (!slot->key || is_tombstone(slot->key))
-        map->live += 1;
+    count_store(map, slot->key);
     slot->hash = hash;
     slot->key = key;
     slot->value = value;
@@ -303,15 +332,12 @@ void keyed_map_put_slot(keyed_map *map, keyed_map_slot *slot, uint64_t hash, con
 void *keyed_map_find(const keyed_map *map, const void *key)
 {
     keyed_map_slot *slot = keyed_map_probe(map, key, map->hash(key));
-    if (!slot || !slot->key || is_tombstone(slot->key))
-        return nullptr;
-    return slot->value;
+    return holds_entry(slot) ? slot->value : nullptr;
 }
 
 int32_t keyed_map_contains(const keyed_map *map, const void *key)
 {
-    keyed_map_slot *slot = keyed_map_probe(map, key, map->hash(key));
-    return slot && slot->key && !is_tombstone(slot->key);
+    return holds_entry(keyed_map_probe(map, key, map->hash(key)));
 }
 
 int32_t keyed_map_insert(keyed_map *map, const void *key, void *value)
@@ -321,35 +347,18 @@ int32_t keyed_map_insert(keyed_map *map, const void *key, void *value)
     if (!slot)
         return 0; // full after failed growth: nothing can be stored
     keyed_map_put_slot(map, slot, hash, key, value);
-    if (!over_load(map->used, map->mask))
-        return 1;
-
-    uint32_t old_size = map->mask + 1;
-    uint32_t size = old_size * 2;
-    keyed_map_slot *slots = (keyed_map_slot *)pool_alloc(map->pool, (uint64_t)size * sizeof(keyed_map_slot));
-    if (!slots)
-        return 0;
-    keyed_map_slot *old = map->slots;
-    map->slots = slots;
-    map->mask = size - 1;
-    map->used = 0;
-    map->live = 0;
-    for (uint32_t i = 0; i < old_size; ++i) {
-        if (old[i].key && !is_tombstone(old[i].key))
-            keyed_map_put_slot(map, keyed_map_probe(map, old[i].key, old[i].hash), old[i].hash, old[i].key,
-                               old[i].value);
-    }
-    return 1;
+    return grow_if_loaded(map, pool_alloc, [map](const keyed_map_slot *entry) {
+        keyed_map_put_slot(map, keyed_map_probe(map, entry->key, entry->hash), entry->hash, entry->key,
+                           entry->value);
+    });
 }
 
 int32_t keyed_map_remove(keyed_map *map, const void *key)
 {
     keyed_map_slot *slot = keyed_map_probe(map, key, map->hash(key));
-    if (!slot || !slot->key || is_tombstone(slot->key))
+    if (!holds_entry(slot))
         return 0;
-    slot->key = HASH_TOMBSTONE;
-    slot->hash = 0;
-    slot->value = nullptr;
+    make_tombstone(slot);
     map->live -= 1;
     return 1;
 }
@@ -361,9 +370,7 @@ int32_t keyed_map_count(const keyed_map *map)
 
 void keyed_map_clear(keyed_map *map)
 {
-    memset(map->slots, 0, ((uint64_t)map->mask + 1) * sizeof(keyed_map_slot));
-    map->used = 0;
-    map->live = 0;
+    clear_slots(map);
 }
 
 // ---- ptr_map ----
@@ -563,9 +570,7 @@ int32_t ptr_map_remove(ptr_map *map, const void *key)
         map->table[slot->older].newer = slot->newer;
     else
         map->oldest = slot->newer;
-    slot->key = HASH_TOMBSTONE;
-    slot->hash = 0;
-    slot->value = nullptr;
+    make_tombstone(slot);
     slot->newer = -1;
     slot->older = -1;
     map->live -= 1;
