@@ -382,6 +382,16 @@ int32_t read_named(qtk2_stream *stream, const qtk2_schema *schema, void *out, ui
     return read_child(stream, schema, out, size, 0);
 }
 
+// A block that carries its own header: the record is cleared before the
+// header is read, so a bad header leaves it empty.
+int32_t read_headed(qtk2_stream *stream, const qtk2_schema *schema, void *out)
+{
+    uint32_t size;
+    memset(out, 0, schema->record_size);
+    int32_t code = expect_header(stream, schema->tag, &size);
+    return code ? code : read_child(stream, schema, out, size, 0);
+}
+
 } // namespace
 
 void qtk2_stream_init_reader(qtk2_stream *stream, qtk2_alloc_fn alloc, qtk2_release_fn release,
@@ -512,26 +522,17 @@ int32_t qtk2_read(qtk2_stream *stream, qtk2_block **root)
 
 int32_t qtk2_read_type(qtk2_stream *stream, qtk2_type *out)
 {
-    uint32_t size;
-    memset(out, 0, sizeof(*out));
-    int32_t code = expect_header(stream, "TYPE", &size);
-    return code ? code : read_child(stream, &QTK2_SCHEMA_TYPE, out, size, 0);
+    return read_headed(stream, &QTK2_SCHEMA_TYPE, out);
 }
 
 int32_t qtk2_read_member(qtk2_stream *stream, qtk2_member *out)
 {
-    uint32_t size;
-    memset(out, 0, sizeof(*out));
-    int32_t code = expect_header(stream, "TPSE", &size);
-    return code ? code : read_child(stream, &QTK2_SCHEMA_TPSE, out, size, 0);
+    return read_headed(stream, &QTK2_SCHEMA_TPSE, out);
 }
 
 int32_t qtk2_read_relo(qtk2_stream *stream, qtk2_relo *out)
 {
-    uint32_t size;
-    memset(out, 0, sizeof(*out));
-    int32_t code = expect_header(stream, "RELO", &size);
-    return code ? code : read_child(stream, &QTK2_SCHEMA_RELO, out, size, 0);
+    return read_headed(stream, &QTK2_SCHEMA_RELO, out);
 }
 
 int32_t qtk2_read_vela(qtk2_stream *stream, qtk2_vela *out, uint32_t size)
