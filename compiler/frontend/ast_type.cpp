@@ -95,33 +95,31 @@ ast_type* ast_type_new_opaque(type_store* store, uint32_t kind, uint8_t access) 
   return t;
 }
 
-ast_type* ast_type_new_matrix(mem_pool* pool, ast_type* column, uint32_t columns) {
+// A type built over an element type takes the element's access qualifiers.
+static ast_type* new_composite(mem_pool* pool, uint32_t kind, ast_type* element) {
   ast_type* t = ast_type_alloc(pool);
   if (!t) return nullptr;
-  t->kind = TYPE_MATRIX;
-  t->element = column;
-  t->dims.count = columns;
-  t->access = column ? column->access : 0;
+  t->kind = kind;
+  t->element = element;
+  t->access = element ? element->access : 0;
+  return t;
+}
+
+ast_type* ast_type_new_matrix(mem_pool* pool, ast_type* column, uint32_t columns) {
+  ast_type* t = new_composite(pool, TYPE_MATRIX, column);
+  if (t) t->dims.count = columns;
   return t;
 }
 
 ast_type* ast_type_new_array(mem_pool* pool, ast_type* element, uint32_t length) {
-  ast_type* t = ast_type_alloc(pool);
-  if (!t) return nullptr;
-  t->kind = TYPE_ARRAY;
-  t->element = element;
-  t->dims.count = length;
-  t->access = element ? element->access : 0;
+  ast_type* t = new_composite(pool, TYPE_ARRAY, element);
+  if (t) t->dims.count = length;
   return t;
 }
 
 ast_type* ast_type_new_unresolved_array(mem_pool* pool, ast_type* element, ast_node* size_expression) {
-  ast_type* t = ast_type_alloc(pool);
-  if (!t) return nullptr;
-  t->kind = TYPE_UNRESOLVED_ARRAY;
-  t->element = element;
-  t->size_expression = size_expression;
-  t->access = element ? element->access : 0;
+  ast_type* t = new_composite(pool, TYPE_UNRESOLVED_ARRAY, element);
+  if (t) t->size_expression = size_expression;
   return t;
 }
 
