@@ -214,6 +214,14 @@ static token_kind punct(lexer* lx, uint32_t start, uint32_t n, token_kind kind, 
   return kind;
 }
 
+// Operators that stand single, doubled and with '=': & && &=, + ++ +=, ...
+static token_kind punct_family(lexer* lx, uint32_t start, int c, token_kind single, token_kind doubled,
+                               token_kind assign, lexer_text* out) {
+  int n1 = peek(lx, start + 1);
+  if (n1 == '=') return punct(lx, start, 2, assign, out);
+  return n1 == c ? punct(lx, start, 2, doubled, out) : punct(lx, start, 1, single, out);
+}
+
 token_kind lexer_next(lexer* lx, lexer_text* out) {
   for (;;) {
     uint32_t i = lx->position > 0 ? uint32_t(lx->position) : 0;
@@ -247,21 +255,11 @@ token_kind lexer_next(lexer* lx, lexer_text* out) {
       case '%': return n1 == '=' ? punct(lx, i, 2, TOK_MOD_ASSIGN, out) : punct(lx, i, 1, TOK_PERCENT, out);
       case '*': return n1 == '=' ? punct(lx, i, 2, TOK_MUL_ASSIGN, out) : punct(lx, i, 1, TOK_STAR, out);
       case '=': return n1 == '=' ? punct(lx, i, 2, TOK_EQ_OP, out) : punct(lx, i, 1, TOK_ASSIGN, out);
-      case '&':
-        if (n1 == '=') return punct(lx, i, 2, TOK_AND_ASSIGN, out);
-        return n1 == '&' ? punct(lx, i, 2, TOK_AND_OP, out) : punct(lx, i, 1, TOK_AMPERSAND, out);
-      case '+':
-        if (n1 == '=') return punct(lx, i, 2, TOK_ADD_ASSIGN, out);
-        return n1 == '+' ? punct(lx, i, 2, TOK_INC_OP, out) : punct(lx, i, 1, TOK_PLUS, out);
-      case '-':
-        if (n1 == '=') return punct(lx, i, 2, TOK_SUB_ASSIGN, out);
-        return n1 == '-' ? punct(lx, i, 2, TOK_DEC_OP, out) : punct(lx, i, 1, TOK_DASH, out);
-      case '^':
-        if (n1 == '=') return punct(lx, i, 2, TOK_XOR_ASSIGN, out);
-        return n1 == '^' ? punct(lx, i, 2, TOK_XOR_OP, out) : punct(lx, i, 1, TOK_CARET, out);
-      case '|':
-        if (n1 == '=') return punct(lx, i, 2, TOK_OR_ASSIGN, out);
-        return n1 == '|' ? punct(lx, i, 2, TOK_OR_OP, out) : punct(lx, i, 1, TOK_VERTICAL_BAR, out);
+      case '&': return punct_family(lx, i, c, TOK_AMPERSAND, TOK_AND_OP, TOK_AND_ASSIGN, out);
+      case '+': return punct_family(lx, i, c, TOK_PLUS, TOK_INC_OP, TOK_ADD_ASSIGN, out);
+      case '-': return punct_family(lx, i, c, TOK_DASH, TOK_DEC_OP, TOK_SUB_ASSIGN, out);
+      case '^': return punct_family(lx, i, c, TOK_CARET, TOK_XOR_OP, TOK_XOR_ASSIGN, out);
+      case '|': return punct_family(lx, i, c, TOK_VERTICAL_BAR, TOK_OR_OP, TOK_OR_ASSIGN, out);
       case '<':
         if (n1 == '=') return punct(lx, i, 2, TOK_LE_OP, out);
         if (n1 == '<') {
