@@ -54,6 +54,13 @@ bool is_line_end(uint32_t kind) { return kind == TOK_NEWLINE || kind == TOK_EOF;
 // ---------------------------------------------------------------------------
 // token sources
 
+// No token looked ahead: the text is a placeholder of the marker's length.
+static void clear_lookahead(preprocessor* pp) {
+  pp->look_kind = TOK_UNKNOWN;
+  pp->look_text = kDummy;
+  pp->look_length = uint32_t(sizeof(kDummy) - 1);
+}
+
 static uint32_t pp_raw_token(preprocessor* pp, int keep_space, const char** text, uint32_t* length) {
   uint32_t kind;
   const char* t;
@@ -62,9 +69,7 @@ static uint32_t pp_raw_token(preprocessor* pp, int keep_space, const char** text
     kind = pp->look_kind;
     t = pp->look_text;
     n = pp->look_length;
-    pp->look_kind = TOK_UNKNOWN;
-    pp->look_text = kDummy;
-    pp->look_length = 7;
+    clear_lookahead(pp);
     if (!(kind == TOK_SPACE && !keep_space)) {
       *text = t;
       *length = n;
@@ -1072,9 +1077,7 @@ static int pp_scan_version(preprocessor* pp) {
   if (!found) {
     if (pp->extensions->version == LANGUAGE_VERSION_UNKNOWN) pp->extensions->version = LANGUAGE_ESSL100;
     lx->position = 0;
-    pp->look_kind = TOK_UNKNOWN;
-    pp->look_text = kDummy;
-    pp->look_length = 7;
+    clear_lookahead(pp);
     pp->queue = nullptr;
   }
   lx->comment_mode = LEXER_COMMENTS_AS_SPACE;
@@ -1114,9 +1117,7 @@ int pp_init(preprocessor* pp, mem_pool* pool, mem_pool* scratch, message_log* lo
   pp->log = log;
   pp->lx = lx;
   pp->extensions = extensions;
-  pp->look_kind = TOK_UNKNOWN;
-  pp->look_text = kDummy;
-  pp->look_length = 7;
+  clear_lookahead(pp);
   pp->line_state = PP_LINE_FIRST;
   if (!dict_init(&pp->macros, scratch)) return oom(pp);
   // The prelude runs before any version is known: no macro name limit.
@@ -1137,9 +1138,7 @@ int pp_init(preprocessor* pp, mem_pool* pool, mem_pool* scratch, message_log* lo
     lx->length = length;
     lx->position = position;
   }
-  pp->look_kind = TOK_UNKNOWN;
-  pp->look_text = kDummy;
-  pp->look_length = 7;
+  clear_lookahead(pp);
   pp->queue = nullptr;
   pp->ifs = nullptr;
   pp->line_state = PP_LINE_FIRST;
