@@ -142,12 +142,12 @@ VORN_EXPORT vorn_emulator::TestResults* vorn_emulator__test_gl()
     return testResults.get();
 }
 
-VORN_EXPORT decltype(&gles::GLES20_EMBEDDED_EXTENSIONS) vorn_emulator__get_gles_2_0_extensions()
+VORN_EXPORT const std::vector<const char*>* vorn_emulator__get_gles_2_0_extensions()
 {
     return &gles::GLES20_EMBEDDED_EXTENSIONS;
 }
 
-VORN_EXPORT decltype(&gles::GLES30_EMBEDDED_EXTENSIONS) vorn_emulator__get_gles_3_0_extensions()
+VORN_EXPORT const std::vector<const char*>* vorn_emulator__get_gles_3_0_extensions()
 {
     return &gles::GLES30_EMBEDDED_EXTENSIONS;
 }

@@ -10,9 +10,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" vorn_emulator::TestResults* vorn_emulator__test_gl();
 extern "C" const char* vorn_emulator__get_vorn_shader_compiler_name();
+extern "C" const std::vector<const char*>* vorn_emulator__get_gles_2_0_extensions();
+extern "C" const std::vector<const char*>* vorn_emulator__get_gles_3_0_extensions();
 
 namespace {
 
@@ -61,6 +64,21 @@ TEST(CheckerSupport, NoDisplayIsAReasonNotACrash)
 {
     std::string output;
     EXPECT_EQ(0, vorn::test::runInChild(testWithoutDisplay, nullptr, &output)) << output;
+}
+
+TEST(CheckerSupport, AdvertisedExtensionListsAreCTexts)
+{
+    const vorn_emulator::GetExtensionsFunction es2 = vorn_emulator__get_gles_2_0_extensions;
+    const vorn_emulator::GetExtensionsFunction es3 = vorn_emulator__get_gles_3_0_extensions;
+    ASSERT_NE(nullptr, es2());
+    ASSERT_NE(nullptr, es3());
+    ASSERT_EQ(29u, es2()->size());
+    ASSERT_EQ(42u, es3()->size());
+    EXPECT_STREQ("GL_OES_depth24", es2()->front());
+    EXPECT_STREQ("GL_KHR_debug", es2()->back());
+    EXPECT_STREQ("GL_ZRV_rgba8", es3()->front());
+    EXPECT_STREQ("GL_EXT_color_buffer_float", es3()->back());
+    EXPECT_EQ(es2(), es2()); // one list, handed out each time
 }
 
 TEST(CheckerSupport, NoCompilerIsFound)
