@@ -24,6 +24,25 @@ target_link_options(vorn_fake_gl_forwarding_wrapper PRIVATE "LINKER:--no-as-need
 target_link_libraries(vorn_fake_gl_forwarding_wrapper PRIVATE vorn_fake_glcore)
 set_target_properties(vorn_fake_gl_forwarding_wrapper PROPERTIES OUTPUT_NAME GL_wrapper
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fakegl-forwarding)
+# Libraries that are found but fail to open (an undefined symbol under
+# immediate binding), copied under desktop library names: in "fakegl-none"
+# under all three; in "fakegl-last" under the first two, beside a loadable
+# "libGL.so"; in "fakegl-second" under the first, beside a loadable
+# "libGL.so.1" (the fake wrapper's copy) and "libGL.so".
+add_library(vorn_fake_gl_unloadable SHARED ${hostgl_dir}/FakeGLUnloadable.c)
+set_target_properties(vorn_fake_gl_unloadable PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fakegl-unloadable)
+foreach(copy fakegl-none/libGL_wrapper.so fakegl-none/libGL.so.1 fakegl-none/libGL.so
+             fakegl-last/libGL_wrapper.so fakegl-last/libGL.so.1 fakegl-second/libGL_wrapper.so)
+  add_custom_command(TARGET vorn_fake_gl_unloadable POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vorn_fake_gl_unloadable> ${CMAKE_CURRENT_BINARY_DIR}/${copy})
+endforeach()
+add_library(vorn_fake_gl_last_resort SHARED ${hostgl_dir}/FakeGLLastResort.c)
+set_target_properties(vorn_fake_gl_last_resort PROPERTIES OUTPUT_NAME GL
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fakegl-last)
+add_custom_command(TARGET vorn_fake_gl_last_resort POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vorn_fake_gl_last_resort> ${CMAKE_CURRENT_BINARY_DIR}/fakegl-second/libGL.so)
+add_custom_command(TARGET vorn_fake_gl_wrapper POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vorn_fake_gl_wrapper> ${CMAKE_CURRENT_BINARY_DIR}/fakegl-second/libGL.so.1)
 add_executable(vorn_hostgl_probe ${hostgl_dir}/HostGLProbe.cpp)
 target_link_libraries(vorn_hostgl_probe PRIVATE vorn_emulator_core)
 
@@ -31,11 +50,15 @@ vorn_add_gtest(emulator_hostgl_loading_tests
   SOURCES ${hostgl_dir}/ImportsTest.cpp
   LIBS vorn_emulator_core)
 add_dependencies(emulator_hostgl_loading_tests
-  vorn_hostgl_probe vorn_fake_gl_wrapper vorn_fake_gl_forwarding_wrapper)
+  vorn_hostgl_probe vorn_fake_gl_wrapper vorn_fake_gl_forwarding_wrapper
+  vorn_fake_gl_unloadable vorn_fake_gl_last_resort)
 target_compile_definitions(emulator_hostgl_loading_tests PRIVATE
   VORN_HOSTGL_PROBE="$<TARGET_FILE:vorn_hostgl_probe>"
   VORN_FAKE_GL_DIR="${CMAKE_CURRENT_BINARY_DIR}/fakegl"
-  VORN_FAKE_GL_FORWARDING_DIR="${CMAKE_CURRENT_BINARY_DIR}/fakegl-forwarding")
+  VORN_FAKE_GL_FORWARDING_DIR="${CMAKE_CURRENT_BINARY_DIR}/fakegl-forwarding"
+  VORN_FAKE_GL_NONE_DIR="${CMAKE_CURRENT_BINARY_DIR}/fakegl-none"
+  VORN_FAKE_GL_LAST_DIR="${CMAKE_CURRENT_BINARY_DIR}/fakegl-last"
+  VORN_FAKE_GL_SECOND_DIR="${CMAKE_CURRENT_BINARY_DIR}/fakegl-second")
 
 vorn_add_gtest(emulator_hostgl_driver_tests DISPLAY
   SOURCES ${hostgl_dir}/RealDriverTest.cpp

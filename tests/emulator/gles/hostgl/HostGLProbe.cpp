@@ -5,19 +5,46 @@
 #include "gles/Imports.h"
 #include "gles/LoggingManager.h"
 
+#include <log4cplus/appender.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/spi/loggingevent.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 
+namespace {
+
+// Counts the function table's missing-symbol messages: they are written
+// only while a proxy is being built.
+class TableCheckCounter : public log4cplus::Appender {
+public:
+    ~TableCheckCounter() override { destructorImpl(); }
+    void close() override {}
+    int count = 0;
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent& e) override
+    {
+        count += e.getMessage().find("Couldn't find symbol") != std::string::npos;
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     LoggingManager::initialize();
-    LoggingManager::expectedLevel = 60000; // the fakes lack most functions
+    LoggingManager::expectedLevel = 40000; // both kinds of missing-symbol message; stderr is discarded
+    TableCheckCounter* counter = new TableCheckCounter;
+    log4cplus::Logger::getInstance("libGLESv2").addAppender(log4cplus::SharedAppenderPtr(counter));
     const bool filenameFirst = argc > 1 && std::strcmp(argv[1], "filename-first") == 0;
     std::string filename;
-    if (filenameFirst)
+    if (filenameFirst) {
         filename = gles::GLES30Imports::getNativeLibraryFilename();
+        std::printf("checksBeforeHandle=%d\n", counter->count);
+    }
     auto proxy = gles::GLES30Imports::getNativeLibraryHandle();
     auto again = gles::GLES30Imports::getNativeLibraryHandle();
     if (!filenameFirst)
@@ -30,5 +57,6 @@ int main(int argc, char** argv)
     } catch (const std::bad_function_call&) {
         std::printf("glGetError=missing\n");
     }
+    std::printf("checks=%d\n", counter->count);
     return 0;
 }
