@@ -44,30 +44,29 @@ bool continueLineIfNeeded(Input& in)
     return false;
 }
 
-bool eatWhitespace(Input& in)
+// Takes characters while they are one or the other, stepping over line
+// continuations; true when it took any.
+bool eatEither(Input& in, char one, char other)
 {
     bool took = false;
     for (;;) {
         continueLineIfNeeded(in);
         int c = in.peek();
-        if (c != ' ' && c != '\t')
+        if (c != one && c != other)
             return took;
         in.get();
         took = true;
     }
 }
 
+bool eatWhitespace(Input& in)
+{
+    return eatEither(in, ' ', '\t');
+}
+
 bool eatNewlines(Input& in)
 {
-    bool took = false;
-    for (;;) {
-        continueLineIfNeeded(in);
-        int c = in.peek();
-        if (c != '\n' && c != '\r')
-            return took;
-        in.get();
-        took = true;
-    }
+    return eatEither(in, '\n', '\r');
 }
 
 std::string getLine(Input& in)
