@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 #include <vector>
 
@@ -153,12 +152,7 @@ GlCheck::~GlCheck()
 
 void GlCheck::execute(const std::string& root)
 {
-    OstreamHolder out(&std::cout);
-    OstreamHolder err(&std::cerr);
-    if (!captureOutput) {
-        out.release();
-        err.release();
-    }
+    ConsoleCapture console(captureOutput);
     setenv("VORN_EMULATOR_APP_VERBOSITY", "DEBUG", 1);
 
     std::string error;

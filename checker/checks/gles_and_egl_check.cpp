@@ -1,7 +1,6 @@
 #include "checker/checks/gles_and_egl_check.h"
 
 #include <cstdint>
-#include <iostream>
 
 #include "checker/checks/ostream_holder.h"
 #include "checker/checks/utils.h"
@@ -97,12 +96,7 @@ GlesAndEglCheck::GlesAndEglCheck(bool captureOutput)
 
 void GlesAndEglCheck::execute(const std::string& root)
 {
-    OstreamHolder out(&std::cout);
-    OstreamHolder err(&std::cerr);
-    if (!captureOutput) {
-        out.release();
-        err.release();
-    }
+    ConsoleCapture console(captureOutput);
 
     std::string eglError;
     platform::SharedLibrary egl(shared::getPlatformLibraryName(LIBEGL_NAME), &eglError);

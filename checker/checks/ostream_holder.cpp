@@ -1,5 +1,7 @@
 #include "checker/checks/ostream_holder.h"
 
+#include <iostream>
+
 namespace check {
 
 OstreamHolder::OstreamHolder(std::ostream* stream)
@@ -12,6 +14,14 @@ OstreamHolder::OstreamHolder(std::ostream* stream)
 void OstreamHolder::release()
 {
     saved.reset();
+}
+
+ConsoleCapture::ConsoleCapture(bool capture) : out(&std::cout), err(&std::cerr)
+{
+    if (!capture) {
+        out.release();
+        err.release();
+    }
 }
 
 } // namespace check

@@ -24,4 +24,16 @@ private:
     std::unique_ptr<std::streambuf, std::function<void(std::streambuf*)>> saved;
 };
 
+// What a check that captures its console output holds while it runs:
+// standard output and standard error both redirected when capture is on,
+// both left alone when it is off.
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(bool capture);
+
+private:
+    OstreamHolder out;
+    OstreamHolder err;
+};
+
 } // namespace check

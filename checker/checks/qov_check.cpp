@@ -1,7 +1,5 @@
 #include "checker/checks/qov_check.h"
 
-#include <iostream>
-
 #include "checker/checks/ostream_holder.h"
 #include "checker/checks/utils.h"
 #include "emulator/egl/TestResultKey.h"
@@ -17,12 +15,7 @@ QovCheck::QovCheck(bool captureOutput)
 
 void QovCheck::execute(const std::string& root)
 {
-    OstreamHolder out(&std::cout);
-    OstreamHolder err(&std::cerr);
-    if (!captureOutput) {
-        out.release();
-        err.release();
-    }
+    ConsoleCapture console(captureOutput);
 
     std::string loadError;
     platform::SharedLibrary library(shared::getPlatformLibraryName(LIBVORNEMULATOR_NAME), &loadError);
