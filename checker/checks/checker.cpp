@@ -27,8 +27,11 @@ const std::map<Checker::Check, std::function<ISingleCheck*()>> checkMap = {
     {Checker::Check::GLES_AND_EGL, [] { return new GlesAndEglCheck(true); }},
 };
 
-std::unique_ptr<tinyxml2::XMLDocument> newDocument(tinyxml2::XMLElement** root)
+// A report exists only once the checks have run.
+std::unique_ptr<tinyxml2::XMLDocument> newReport(bool executed, tinyxml2::XMLElement** root)
 {
+    if (!executed)
+        throw Checker::ExecutionException();
     auto document = std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
     tinyxml2_utils::newEndChildDeclaration(document.get(), nullptr);
     *root = tinyxml2_utils::newEndChildElement(document.get(), ROOT_ELEMENT_NAME, nullptr);
@@ -102,10 +105,8 @@ void Checker::execute(const std::string& root)
 
 std::unique_ptr<tinyxml2::XMLDocument> Checker::makeOverview() const
 {
-    if (!executed)
-        throw ExecutionException();
     tinyxml2::XMLElement* root = nullptr;
-    auto document = newDocument(&root);
+    auto document = newReport(executed, &root);
 
     OverviewItems own;
     own.addItem(TITLE_ELEMENT_NAME, CHECKER_TITLE);
@@ -128,10 +129,8 @@ std::unique_ptr<tinyxml2::XMLDocument> Checker::makeOverview() const
 
 std::unique_ptr<tinyxml2::XMLDocument> Checker::makeResults() const
 {
-    if (!executed)
-        throw ExecutionException();
     tinyxml2::XMLElement* root = nullptr;
-    auto document = newDocument(&root);
+    auto document = newReport(executed, &root);
     for (const auto& single : checks) {
         auto results = single->getCheckResults();
         if (!results)
@@ -150,10 +149,8 @@ std::unique_ptr<tinyxml2::XMLDocument> Checker::makeResults() const
 
 std::unique_ptr<tinyxml2::XMLDocument> Checker::makeFeatures() const
 {
-    if (!executed)
-        throw ExecutionException();
     tinyxml2::XMLElement* root = nullptr;
-    auto document = newDocument(&root);
+    auto document = newReport(executed, &root);
     for (const auto& single : checks) {
         auto features = single->getFeatures();
         if (!features)
