@@ -170,7 +170,7 @@ TEST_F(EglTest, ASharedContextJoinsTheShareGroup)
 
 TEST_F(EglTest, ShareContextOfAnotherDisplayIsAMismatch)
 {
-    ::Display* other = XOpenDisplay((std::string(DisplayString(egltest::xDisplay())) + ".0").c_str());
+    ::Display* other = egltest::openUnderAnotherName();
     ASSERT_NE(nullptr, other);
     EGLDisplay second = EGL::eglGetDisplay(other);
     ASSERT_EQ(EGL_TRUE, EGL::eglInitialize(second, nullptr, nullptr));

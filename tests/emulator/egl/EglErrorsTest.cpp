@@ -60,7 +60,7 @@ TEST_F(EglTest, NativeDisplayNamesShareOneHandle)
 TEST_F(EglTest, TerminatedHandleStaysDead)
 {
     // A connection under another name gives a display of its own.
-    ::Display* other = XOpenDisplay((std::string(DisplayString(egltest::xDisplay())) + ".0").c_str());
+    ::Display* other = egltest::openUnderAnotherName();
     ASSERT_NE(nullptr, other);
     EGLDisplay own = EGL::eglGetDisplay(other);
     ASSERT_NE(dpy, own);
@@ -95,7 +95,7 @@ class ValidationOrder : public EglTest, public ::testing::WithParamInterface<Val
 
 TEST_P(ValidationOrder, ReportsTheFirstBadHandle)
 {
-    ::Display* other = XOpenDisplay((std::string(DisplayString(egltest::xDisplay())) + ".0").c_str());
+    ::Display* other = egltest::openUnderAnotherName();
     ASSERT_NE(nullptr, other);
     EGLDisplay uninitialized = EGL::eglGetDisplay(other);
     EGLConfig config = egltest::allSurfacesConfig(dpy);

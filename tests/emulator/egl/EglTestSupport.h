@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,19 @@ inline ::Display* xDisplay()
         return name.empty() ? nullptr : XOpenDisplay(name.c_str());
     }();
     return display;
+}
+
+// A second connection to the same server under another name, which EGL
+// therefore treats as another display.
+inline ::Display* openUnderAnotherName()
+{
+    std::string name = DisplayString(xDisplay());
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > name.rfind(':'))
+        name.erase(dot);
+    else
+        name += ".0";
+    return XOpenDisplay(name.c_str());
 }
 
 inline EGLDisplay initializedDisplay()
