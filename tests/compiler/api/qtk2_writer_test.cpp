@@ -263,50 +263,36 @@ TEST_F(Qtk2Writer, MaximaAreCheckedBeforeWriting)
             EXPECT_EQ(12u + 8 + 8, t.size) << "QTK2 header and count, FMT0 header, VEHW header";
     }
 
-    const Row fsha[] = {
-        {"max", 0x7FFFF7FF, true, ""},
-        {"bit_11_alone", 0x800, true, ""},
-        {"one_above", 0x7FFFF800, false, "Trying to write a value larger than FSHA_flags_MAX_VALUE_ALLOWED for 'flags'"},
-    };
-    for (const Row &r : fsha) {
-        SCOPED_TRACE(r.name);
-        qtk2_stream t;
-        Qtk2Harness hh;
-        ASSERT_EQ(QTK2_OK, hh.initWriter(&t));
-        qtk2_fsha f = {0, 0, 0, 0, r.value};
-        qtk2_ebin ebin = {};
-        ebin.fsha = &f;
-        EXPECT_EQ(r.accepted ? QTK2_OK : QTK2_BAD_DATA, qtk2_write_ebin(&t, &ebin));
-        EXPECT_EQ(r.message, hh.lastError());
-    }
-
+    // Each write puts the value into one field; an empty message: accepted.
     struct Small {
         const char *name;
         int32_t (*write)(qtk2_stream *, uint32_t);
         uint32_t value;
         const char *message;
     };
+    int32_t (*const writeFsha)(qtk2_stream *, uint32_t) = [](qtk2_stream *t, uint32_t v) {
+        qtk2_fsha f = {0, 0, 0, 0, v};
+        qtk2_ebin ebin = {};
+        ebin.fsha = &f;
+        return qtk2_write_ebin(t, &ebin);
+    };
+    int32_t (*const writeBldm)(qtk2_stream *, uint32_t) = [](qtk2_stream *t, uint32_t v) {
+        qtk2_bldm b = {v};
+        qtk2_cfra c = {};
+        c.bldm = &b;
+        qtk2_fmt0 f = {};
+        f.cfra = &c;
+        qtk2_fmt0 *fs[] = {&f};
+        qtk2_block r = {1, fs};
+        return qtk2_write(t, &r);
+    };
     const Small small[] = {
-        {"bldm_ok", [](qtk2_stream *t, uint32_t v) {
-             qtk2_bldm b = {v};
-             qtk2_cfra c = {};
-             c.bldm = &b;
-             qtk2_fmt0 f = {};
-             f.cfra = &c;
-             qtk2_fmt0 *fs[] = {&f};
-             qtk2_block r = {1, fs};
-             return qtk2_write(t, &r);
-         }, 0x7FFF, ""},
-        {"bldm_over", [](qtk2_stream *t, uint32_t v) {
-             qtk2_bldm b = {v};
-             qtk2_cfra c = {};
-             c.bldm = &b;
-             qtk2_fmt0 f = {};
-             f.cfra = &c;
-             qtk2_fmt0 *fs[] = {&f};
-             qtk2_block r = {1, fs};
-             return qtk2_write(t, &r);
-         }, 0x8000, "Trying to write a value larger than BLDM_flags_MAX_VALUE_ALLOWED for 'flags'"},
+        {"fsha_max", writeFsha, 0x7FFFF7FF, ""},
+        {"fsha_bit_11_alone", writeFsha, 0x800, ""},
+        {"fsha_one_above", writeFsha, 0x7FFFF800,
+         "Trying to write a value larger than FSHA_flags_MAX_VALUE_ALLOWED for 'flags'"},
+        {"bldm_ok", writeBldm, 0x7FFF, ""},
+        {"bldm_over", writeBldm, 0x8000, "Trying to write a value larger than BLDM_flags_MAX_VALUE_ALLOWED for 'flags'"},
         {"point_mode", [](qtk2_stream *t, uint32_t v) {
              qtk2_mtse m = {1, 1, 1, v, 3};
              return qtk2_write_mtse(t, &m);
