@@ -5,8 +5,9 @@ The logarithm, quarter-wave and arctangent tables hold, per segment, the cubic
 that interpolates the tabulated function at the four equally spaced points 0,
 1/3, 2/3 and 1 of the segment, scaled to the fixed-point format its kernel
 evaluates and rounded to the nearest integer. The segment table's narrow
-coefficients are fitted one at a time (see segment_row). The 2/pi table holds truncated windows of the binary
-expansion of 2/pi. Run with no arguments to print the C++ source to stdout:
+coefficients are fitted one at a time (see segment_row), except for the rows
+read from the unit itself (UNIT_SEGMENT_ROWS). The 2/pi table holds truncated
+windows of the binary expansion of 2/pi. Run with no arguments to print the C++ source to stdout:
 
     python3 gen_sfu_tables.py > ../sfu_tables.cpp
 
@@ -92,7 +93,28 @@ def segment_table():
     for scale in (4, 2, 1):
         for k in range(16):
             rows.append(segment_row(lambda x, k=k, s=scale: TWO ** 27 * cbrt(s * (1 + (k + x) / 16)), 8))
+    for r, row in UNIT_SEGMENT_ROWS.items():
+        rows[r] = list(row)
     return rows
+
+
+# Rows read from the unit itself. They are kept as they are: no fit of the
+# tabulated functions gives them back (the cubic term of row 191 is 6 where
+# every fit of 2^x over that segment gives 3.5, that of row 128 is 1 where the
+# fits give 1.8), so the unit's own coefficients came from a procedure that
+# cannot be recovered. Every other row is fitted by segment_row; both kinds
+# stay within the truncating kernels' faithful window.
+UNIT_SEGMENT_ROWS = {
+    0: (4, 1024, 262144, 268435489),
+    1: (4, 1049, 266288, 270549154),
+    63: (63, 7815, 1016563, 528611439),
+    64: (-54, 4342, -370727, 189812541),
+    128: (1, 986, 363408, 268435472),
+    191: (6, 1940, 718993, 531087761),
+    192: (12, -1451, 370730, 189812538),
+    256: (92, -5768, 554831, 213057373),
+    303: (11, -1210, 224898, 167323575),
+}
 
 
 # --- Logarithm table: 128 rows (c0, c1, c2, c3) ---------------------------
@@ -199,13 +221,41 @@ def exp2_rows():
 ATAN_BUCKET_RATIOS = [1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256]
 
 
+def single_pattern_even(v):
+    """Nearest single to a positive normal value, ties to even."""
+    e = int(floor(log(v, 2)))
+    if TWO ** e > v:
+        e -= 1
+    elif TWO ** (e + 1) <= v:
+        e += 1
+    scaled = v / TWO ** e * TWO ** 23
+    sig = int(floor(scaled))
+    rest = scaled - sig
+    if rest > mpf(1) / 2 or (rest == mpf(1) / 2 and sig & 1):
+        sig += 1
+    if sig == 1 << 24:
+        sig, e = 1 << 23, e + 1
+    return ((e + 127) << 23) | (sig - (1 << 23))
+
+
+# The angle of a ratio above 1 is formed as the unit forms it: pi/2 and the
+# arctangent of the reciprocal ratio, each a single, subtracted in single
+# precision (nearest even). Ratios up to 1 take the nearest single directly.
+def atan_bucket_angle(ratio):
+    if ratio <= 1:
+        return single_pattern_even(atan(ratio))
+    half_pi = single_value(single_pattern_even(pi / 2))
+    rest = single_value(single_pattern_even(atan(1 / ratio)))
+    return single_pattern_even(half_pi - rest)
+
+
 def atan_bucket_rows():
     rows = []
     for r in ATAN_BUCKET_RATIOS:
         ratio = mpf(r) / 32
         e = int(floor(log(ratio, 2)))
         half = ((e + 15) << 10) | int((ratio / TWO ** e - 1) * 1024)
-        rows.append([half, single_pattern(atan(ratio))])
+        rows.append([half, atan_bucket_angle(ratio)])
     return rows
 
 

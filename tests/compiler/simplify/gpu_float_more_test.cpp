@@ -257,18 +257,37 @@ TEST(GpuFloatSeeds, DocumentedValuesOfTheSeedSteps) {
       {"exp2 table 2", f32_exp2_table(0x12), 0x3f8b95c2},
       {"exp2 table scaled", f32_exp2_table_small(1), 0x1f85aac3},
   });
-  // Quoted ratios and angles of the buckets; the last quoted angle is one
-  // unit above the nearest single to atan(8), which the table holds.
+  // Quoted ratios and angles of the buckets. The last angle is one unit above
+  // the nearest single to atan(8): above 1 the angle is pi/2 less atan(1/r).
   EXPECT_EQ(f32_atan_bucket_ratio(0x3d000000, 0x3f800000) >> 16, 0x2800u);  // bucket 0: 2^-5
   EXPECT_EQ(f32_atan_bucket_angle(0x3d000000, 0x3f800000), 0x3cffeaaeu);
   EXPECT_EQ(f32_atan_bucket_angle(0x3d400000, 0x3f800000), 0x3d3fdc0cu);  // bucket 1: 1.5 * 2^-5
   EXPECT_EQ(f32_atan_bucket_ratio(0x41000000, 0x3f800000) >> 16, 0x4800u);  // bucket 16: 8
-  EXPECT_LE(0x3fb924feu - f32_atan_bucket_angle(0x41000000, 0x3f800000), 1u);
+  EXPECT_EQ(f32_atan_bucket_angle(0x41000000, 0x3f800000), 0x3fb924feu);
   // The low-order corrections complete the sixteenths: hi + lo is 2^(k/16)
   // to far better than single precision.
   for (uint32_t k = 0; k < 16; ++k) {
     double hi = as_f32(f32_exp2_table(k)), lo = as_f32(f32_exp2_table_low(k));
     EXPECT_NEAR(hi + lo, std::exp2(k / 16.0), 1e-14) << k;
+  }
+}
+
+// Every bucket's angle against the host: the nearest single to atan(r) for
+// ratios up to 1; above, the single difference of pi/2 and atan(1/r), each
+// rounded to single first (buckets 13, 15 and 16 then differ from the
+// nearest single to atan(r)).
+TEST(GpuFloatSeeds, ArctangentBucketAnglesFollowTheComplementRule) {
+  const double ratios[17] = {1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};
+  for (int k = 0; k < 17; ++k) {
+    SCOPED_TRACE(k);
+    double r = ratios[k] / 32;
+    // a / b = r with both normal: a = r, b = 1 lands in bucket k.
+    uint32_t ab = bits32(float(r)), bb = 0x3f800000;
+    ASSERT_EQ(f32_atan_ratio_bucket(ab, bb), uint32_t(k));
+    volatile float half_pi = float(M_PI / 2), rest = float(std::atan(1 / r));
+    float want = r <= 1 ? float(std::atan(r)) : float(half_pi - rest);
+    uint32_t got = f32_atan_bucket_angle(ab, bb);
+    EXPECT_EQ(got, bits32(want)) << std::hex << got;
   }
 }
 

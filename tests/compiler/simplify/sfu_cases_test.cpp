@@ -3,6 +3,8 @@
 // replace ending the process, and the coefficient rows the unit is known by.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -241,30 +243,60 @@ TEST(SfuTables, QuotedLogarithmSineAndArctangentRows) {
   }
 }
 
-// The segment rows are fitted independently of the unit's own (whose fit is
-// not recoverable from the quoted rows); they must approximate the same
-// function: over every input of each quoted segment the two rows' values stay
-// within half a unit of the kernel's result.
-TEST(SfuTables, SegmentRowsAgreeWithTheQuotedRows) {
-  struct q { int row; int64_t c[4]; int step; int64_t tolerance; };
+// The segment rows the unit is known by are in the table as they are.
+TEST(SfuTables, KnownSegmentRows) {
+  struct q { int row; int64_t c[4]; };
   const q rows[] = {
-      {0, {4, 1024, 262144, 268435489}, 8, 16},      {1, {4, 1049, 266288, 270549154}, 8, 16},
-      {63, {63, 7815, 1016563, 528611439}, 8, 16},   {64, {-54, 4342, -370727, 189812541}, 4, 8},
-      {128, {1, 986, 363408, 268435472}, 1, 16},     {191, {6, 1940, 718993, 531087761}, 1, 16},
-      {192, {12, -1451, 370730, 189812538}, 4, 8},   {256, {92, -5768, 554831, 213057373}, 2, 8},
-      {303, {11, -1210, 224898, 167323575}, 2, 8},
+      {0, {4, 1024, 262144, 268435489}},     {1, {4, 1049, 266288, 270549154}},
+      {63, {63, 7815, 1016563, 528611439}},  {64, {-54, 4342, -370727, 189812541}},
+      {128, {1, 986, 363408, 268435472}},    {191, {6, 1940, 718993, 531087761}},
+      {192, {12, -1451, 370730, 189812538}}, {256, {92, -5768, 554831, 213057373}},
+      {303, {11, -1210, 224898, 167323575}},
   };
   for (const q& r : rows) {
     SCOPED_TRACE(r.row);
-    int64_t worst = 0;
-    for (uint32_t f = 0; f < (1u << 20); f += r.step) {
-      int64_t g = f >> 5, h = f >> 10;
-      int64_t quoted = ((r.c[3] << 18) + (((r.c[0] * h) >> 5) + 16 * r.c[1]) * ((g * g) >> 12) + 2 * r.c[2] * f) >> 18;
-      int64_t d = sfu_segment_eval(f, unsigned(r.row)) - quoted;
-      if (d < 0) d = -d;
-      if (d > worst) worst = d;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(sfu_segment_table[r.row][i], r.c[i]) << "coefficient " << i;
+  }
+}
+
+// What row r tabulates at the segment position x in [0, 1), in the units of
+// the kernel that reads it (the result's significand is the value shifted
+// right by 5 for the reciprocal and exponential, by 4 for the others).
+long double segment_function(int r, long double x) {
+  if (r < 64) return std::ldexp(1.0L, 29) / (2 - (r + x) / 64 - std::ldexp(1.0L, -23));
+  if (r < 192 && r >= 128) return std::ldexp(1.0L, 28) * std::exp2((r - 128 + x) / 64);
+  if (r < 256) {
+    // Reciprocal square root and square root: even exponents first, then odd.
+    bool root = r >= 192;
+    int k = (r - (root ? 192 : 64)) % 32;
+    bool odd = (r - (root ? 192 : 64)) >= 32;
+    long double m = 1 + (k + x) / 32;
+    if (!odd) m *= 2;
+    return root ? std::ldexp(std::sqrt(m), 27) : std::ldexp(1 / std::sqrt(m), 28);
+  }
+  const int scale[3] = {4, 2, 1};  // exponent modulo 3 of 0, 1 and 2
+  int j = r - 256;
+  return std::ldexp(std::cbrt(scale[j / 16] * (1 + (j % 16 + x) / 16)), 27);
+}
+
+// Every row, the unit's and the fitted ones alike, keeps the truncating
+// kernels faithful: the segment value never falls below the function and
+// stays less than one result unit above it.
+TEST(SfuTables, EverySegmentRowStaysInTheFaithfulWindow) {
+  for (int r = 0; r < 304; ++r) {
+    SCOPED_TRACE(r);
+    bool wide = r < 64 || (r >= 128 && r < 192);
+    long double unit = wide ? 32 : 16;
+    long double lo = unit, hi = -unit;
+    // Fractions as the kernels form them (low bits clear), at a stride.
+    for (uint32_t f = 0; f < (1u << 20); f += 40) {
+      uint32_t used = r < 64 ? f & ~7u : r < 128 ? f & ~3u : r < 192 ? f : r < 256 ? f & ~3u : f & ~1u;
+      long double e = sfu_segment_eval(used, unsigned(r)) - segment_function(r, used / 1048576.0L);
+      lo = std::min(lo, e);
+      hi = std::max(hi, e);
     }
-    EXPECT_LE(worst, r.tolerance);
+    EXPECT_GE(lo, 0.0L);
+    EXPECT_LT(hi, unit);
   }
 }
 
