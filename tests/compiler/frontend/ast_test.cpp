@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FrontendHarness.h"
+#include "TypeStoreFixture.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"
@@ -11,12 +12,8 @@ using vorn::test::FrontendHarness;
 
 namespace {
 
-class Ast : public ::testing::Test {
+class Ast : public vorn::test::TypeStoreFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(h.open(""));
-    ASSERT_TRUE(type_store_init(&store, &h.pool_));
-  }
   mem_pool* pool() { return &h.pool_; }
   ast_node* constant(float v) {
     ast_node* c = ast_new_constant(pool(), 1);
@@ -27,9 +24,6 @@ protected:
   ast_symbol* variable(const char* name) {
     return ast_symbol_new_variable(pool(), name, std::strlen(name), nullptr, SCOPE_LEVEL_LOCAL, 0, 0, 0);
   }
-
-  FrontendHarness h;
-  type_store store{};
 };
 
 TEST_F(Ast, ChildArrayGrowth) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FrontendHarness.h"
+#include "TypeStoreFixture.h"
 #include "XDisplay.h"
 #include "frontend/ast_type.h"
 
@@ -72,12 +73,8 @@ struct block_case {
   std::vector<member_decl> members;
 };
 
-class LayoutOracle : public ::testing::Test {
+class LayoutOracle : public vorn::test::TypeStoreFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(h.open(""));
-    ASSERT_TRUE(type_store_init(&store, &h.pool_));
-  }
 
   ast_type* glsl_type(const std::string& name) {
     auto vec = [&](uint32_t kind, uint32_t n) { return type_store_get(&store, kind, n, PRECISION_HIGHP, 0); };
@@ -92,9 +89,6 @@ protected:
     }
     return nullptr;
   }
-
-  FrontendHarness h;
-  type_store store{};
 };
 
 GLuint build_program(const std::string& source, std::string* log) {

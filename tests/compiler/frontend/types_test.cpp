@@ -4,19 +4,15 @@
 #include <string>
 
 #include "FrontendHarness.h"
+#include "TypeStoreFixture.h"
 #include "frontend/ast_type.h"
 
 using vorn::test::FrontendHarness;
 
 namespace {
 
-class Types : public ::testing::Test {
+class Types : public vorn::test::TypeStoreFixture {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(h.open(""));
-    ASSERT_TRUE(type_store_init(&store, &h.pool_));
-  }
-
   ast_type* basic(uint32_t kind, uint32_t size, int32_t precision = PRECISION_HIGHP) {
     return type_store_get(&store, kind, size, precision, 0);
   }
@@ -50,9 +46,6 @@ protected:
     while (i--) m = m->next;
     return m;
   }
-
-  FrontendHarness h;
-  type_store store{};
 };
 
 TEST_F(Types, StoreSharesBasicTypes) {
