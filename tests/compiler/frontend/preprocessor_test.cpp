@@ -18,14 +18,19 @@ struct pp_case {
 
 void PrintTo(const pp_case& c, std::ostream* os) { *os << c.name; }
 
+// The run's result, its output when it succeeded, and the whole log.
+void expect_preprocessed(const std::string& source, int result, const char* output, const char* log) {
+  FrontendHarness h;
+  EXPECT_EQ(h.preprocess(source), result);
+  if (result) EXPECT_EQ(h.output(), output);
+  EXPECT_EQ(h.log_text(), log);
+}
+
 class Preprocess : public ::testing::TestWithParam<pp_case> {};
 
 TEST_P(Preprocess, OutputAndMessages) {
   const pp_case& c = GetParam();
-  FrontendHarness h;
-  EXPECT_EQ(h.preprocess(c.source), c.result);
-  if (c.result) EXPECT_EQ(h.output(), c.output);
-  EXPECT_EQ(h.log_text(), c.log);
+  expect_preprocessed(c.source, c.result, c.output, c.log);
 }
 
 std::string case_name(const ::testing::TestParamInfo<pp_case>& info) { return info.param.name; }
@@ -177,11 +182,8 @@ class PreprocessExpression : public ::testing::TestWithParam<expr_case> {};
 
 TEST_P(PreprocessExpression, Evaluates) {
   const expr_case& c = GetParam();
-  std::string source = std::string(c.header) + "#if " + c.expression + "\nyes\n#else\nno\n#endif\n";
-  FrontendHarness h;
-  EXPECT_EQ(h.preprocess(source), c.result);
-  if (c.result) EXPECT_EQ(h.output(), c.output);
-  EXPECT_EQ(h.log_text(), c.log);
+  expect_preprocessed(std::string(c.header) + "#if " + c.expression + "\nyes\n#else\nno\n#endif\n", c.result,
+                      c.output, c.log);
 }
 
 std::string expr_name(const ::testing::TestParamInfo<expr_case>& info) { return info.param.name; }
