@@ -222,6 +222,16 @@ static token_kind punct_family(lexer* lx, uint32_t start, int c, token_kind sing
   return n1 == c ? punct(lx, start, 2, doubled, out) : punct(lx, start, 1, single, out);
 }
 
+// Shift operators and the comparisons that share their first character:
+// < <= << <<=, > >= >> >>=.
+static token_kind punct_shift(lexer* lx, uint32_t start, int c, token_kind single, token_kind compare,
+                              token_kind shift, token_kind shift_assign, lexer_text* out) {
+  int n1 = peek(lx, start + 1);
+  if (n1 == '=') return punct(lx, start, 2, compare, out);
+  if (n1 != c) return punct(lx, start, 1, single, out);
+  return peek(lx, start + 2) == '=' ? punct(lx, start, 3, shift_assign, out) : punct(lx, start, 2, shift, out);
+}
+
 token_kind lexer_next(lexer* lx, lexer_text* out) {
   for (;;) {
     uint32_t i = lx->position > 0 ? uint32_t(lx->position) : 0;
@@ -260,20 +270,8 @@ token_kind lexer_next(lexer* lx, lexer_text* out) {
       case '-': return punct_family(lx, i, c, TOK_DASH, TOK_DEC_OP, TOK_SUB_ASSIGN, out);
       case '^': return punct_family(lx, i, c, TOK_CARET, TOK_XOR_OP, TOK_XOR_ASSIGN, out);
       case '|': return punct_family(lx, i, c, TOK_VERTICAL_BAR, TOK_OR_OP, TOK_OR_ASSIGN, out);
-      case '<':
-        if (n1 == '=') return punct(lx, i, 2, TOK_LE_OP, out);
-        if (n1 == '<') {
-          return peek(lx, i + 2) == '=' ? punct(lx, i, 3, TOK_LEFT_ASSIGN, out)
-                                        : punct(lx, i, 2, TOK_LEFT_OP, out);
-        }
-        return punct(lx, i, 1, TOK_LEFT_ANGLE, out);
-      case '>':
-        if (n1 == '=') return punct(lx, i, 2, TOK_GE_OP, out);
-        if (n1 == '>') {
-          return peek(lx, i + 2) == '=' ? punct(lx, i, 3, TOK_RIGHT_ASSIGN, out)
-                                        : punct(lx, i, 2, TOK_RIGHT_OP, out);
-        }
-        return punct(lx, i, 1, TOK_RIGHT_ANGLE, out);
+      case '<': return punct_shift(lx, i, c, TOK_LEFT_ANGLE, TOK_LE_OP, TOK_LEFT_OP, TOK_LEFT_ASSIGN, out);
+      case '>': return punct_shift(lx, i, c, TOK_RIGHT_ANGLE, TOK_GE_OP, TOK_RIGHT_OP, TOK_RIGHT_ASSIGN, out);
       case '/':
         if (n1 == '=') return punct(lx, i, 2, TOK_DIV_ASSIGN, out);
         if (n1 == '/') {
