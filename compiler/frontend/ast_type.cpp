@@ -339,28 +339,31 @@ uint32_t precision_scalar_bytes(int32_t precision) { return precision == PRECISI
 
 int ast_op_is_comparison(const ast_node* node) { return node->op >= 23 && node->op <= 38; }
 
-uint32_t ast_equality_operator_for_type(const ast_type* type) {
-  switch (type->kind) {
-    case TYPE_FLOAT: return 41;
-    case TYPE_INT:
-    case TYPE_BOOL: return 42;
-    case TYPE_MATRIX: return 43;
-    case TYPE_STRUCT: return 45;
-    case TYPE_ARRAY: return 47;
-    default: return 23;
-  }
+// The == and != operators that compare values of a type kind; the last row
+// serves every other kind.
+struct comparison_operators {
+  uint32_t kind;
+  uint32_t equal;
+  uint32_t not_equal;
+};
+
+static const comparison_operators kComparisonOperators[] = {
+    {TYPE_FLOAT, 41, 40},  {TYPE_INT, 42, 39},    {TYPE_BOOL, 42, 39},
+    {TYPE_MATRIX, 43, 44}, {TYPE_STRUCT, 45, 46}, {TYPE_ARRAY, 47, 48},
+    {0, 23, 24},
+};
+
+static const comparison_operators& comparison_operators_for(const ast_type* type) {
+  const uint32_t last = sizeof(kComparisonOperators) / sizeof(kComparisonOperators[0]) - 1;
+  uint32_t i = 0;
+  while (i < last && kComparisonOperators[i].kind != type->kind) ++i;
+  return kComparisonOperators[i];
 }
 
+uint32_t ast_equality_operator_for_type(const ast_type* type) { return comparison_operators_for(type).equal; }
+
 uint32_t ast_inequality_operator_for_type(const ast_type* type) {
-  switch (type->kind) {
-    case TYPE_FLOAT: return 40;
-    case TYPE_INT:
-    case TYPE_BOOL: return 39;
-    case TYPE_MATRIX: return 44;
-    case TYPE_STRUCT: return 46;
-    case TYPE_ARRAY: return 48;
-    default: return 24;
-  }
+  return comparison_operators_for(type).not_equal;
 }
 
 int texture_builtin_uses_implicit_lod(uint32_t op) {

@@ -112,6 +112,28 @@ TEST_F(Types, Equality) {
   EXPECT_FALSE(ast_type_equal(array(basic(TYPE_INT, 1), 2), array(basic(TYPE_INT, 1), 3), 0));
 }
 
+// Each kind that compares by value has its own pair of == and != operators;
+// every other kind takes the generic pair.
+TEST(TypeKindTable, ComparisonOperatorsByKind) {
+  struct row {
+    uint32_t kind;
+    uint32_t equal;
+    uint32_t not_equal;
+  };
+  const row rows[] = {
+      {TYPE_FLOAT, 41, 40},  {TYPE_INT, 42, 39},       {TYPE_BOOL, 42, 39},   {TYPE_MATRIX, 43, 44},
+      {TYPE_STRUCT, 45, 46}, {TYPE_ARRAY, 47, 48},     {TYPE_UNKNOWN, 23, 24}, {TYPE_VOID, 23, 24},
+      {TYPE_IMAGE2D, 23, 24}, {TYPE_UNRESOLVED_ARRAY, 23, 24},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.kind);
+    ast_type type{};
+    type.kind = r.kind;
+    EXPECT_EQ(ast_equality_operator_for_type(&type), r.equal);
+    EXPECT_EQ(ast_inequality_operator_for_type(&type), r.not_equal);
+  }
+}
+
 TEST(TypeKindTable, RowsAndFlags) {
   EXPECT_STREQ(type_kind_name(21), "samplerOESExternal");
   EXPECT_STREQ(type_kind_name(61), "usampler2DMSArray");
