@@ -597,22 +597,29 @@ void ptr_map_release_table(ptr_map *map)
     ptr_map_init(map, map->user, map->alloc, map->release);
 }
 
-void ptr_map_iter_init(ptr_map_iter *iter, const ptr_map *map)
+namespace {
+
+// An inline map has its one entry, if any, at 0; a table starts at either
+// end of the insertion order.
+void ptr_map_iter_start(ptr_map_iter *iter, const ptr_map *map, int32_t first_in_table)
 {
     iter->map = map;
     if (map->inline_mode)
         iter->next = map->live ? 0 : -1;
     else
-        iter->next = map->oldest;
+        iter->next = first_in_table;
+}
+
+} // namespace
+
+void ptr_map_iter_init(ptr_map_iter *iter, const ptr_map *map)
+{
+    ptr_map_iter_start(iter, map, map->oldest);
 }
 
 void ptr_map_iter_init_reverse(ptr_map_iter *iter, const ptr_map *map)
 {
-    iter->map = map;
-    if (map->inline_mode)
-        iter->next = map->live ? 0 : -1;
-    else
-        iter->next = map->newest;
+    ptr_map_iter_start(iter, map, map->newest);
 }
 
 namespace {
