@@ -568,6 +568,15 @@ static int directive_error(preprocessor* pp, int kind, const char* format, const
   return 1;
 }
 
+// The macro name a directive starts with. False when the token is no
+// identifier: the error is reported and the rest of the line dropped, so
+// the directive is done.
+static bool read_macro_name(preprocessor* pp, const char** name, uint32_t* length) {
+  if (token_is_identifier_like(pp_raw_token(pp, 0, name, length))) return true;
+  directive_error(pp, MSG_P0001, "Invalid identifier '%s'\n", cstr(pp, *name, *length));
+  return false;
+}
+
 // Takes the line end that an expression left at the front of the queue.
 static void finish_expression_line(preprocessor* pp) {
   if (is_line_end(pp->last_consumed)) return;
@@ -596,9 +605,8 @@ static int pp_skip_group(preprocessor* pp);
 static int directive_define(preprocessor* pp) {
   const char* name;
   uint32_t name_length;
-  uint32_t k = pp_raw_token(pp, 0, &name, &name_length);
-  if (!token_is_identifier_like(k))
-    return directive_error(pp, MSG_P0001, "Invalid identifier '%s'\n", cstr(pp, name, name_length));
+  if (!read_macro_name(pp, &name, &name_length)) return 1;
+  uint32_t k;
   const char* t;
   uint32_t n;
   macro_token* params = nullptr;
@@ -658,9 +666,7 @@ static int directive_define(preprocessor* pp) {
 static int directive_undef(preprocessor* pp) {
   const char* name;
   uint32_t name_length;
-  uint32_t k = pp_raw_token(pp, 0, &name, &name_length);
-  if (!token_is_identifier_like(k))
-    return directive_error(pp, MSG_P0001, "Invalid identifier '%s'\n", cstr(pp, name, name_length));
+  if (!read_macro_name(pp, &name, &name_length)) return 1;
   macro_def* m = find_macro(pp, name, name_length);
   if (m && m->predefined)
     return directive_error(pp, MSG_P0001, "Cannot undefine a predefined macro '%s'\n", cstr(pp, name, name_length));
@@ -675,9 +681,7 @@ static int directive_ifdef(preprocessor* pp, int negate) {
   if (!pp_push_if_frame(pp)) return 0;
   const char* name;
   uint32_t name_length;
-  uint32_t k = pp_raw_token(pp, 0, &name, &name_length);
-  if (!token_is_identifier_like(k))
-    return directive_error(pp, MSG_P0001, "Invalid identifier '%s'\n", cstr(pp, name, name_length));
+  if (!read_macro_name(pp, &name, &name_length)) return 1;
   bool defined = find_macro(pp, name, name_length) != nullptr;
   if (!rest_is_empty(pp)) {
     directive_error(pp, MSG_P0001, "Unexpected text found after #%s directive\n", negate ? "ifndef" : "ifdef");

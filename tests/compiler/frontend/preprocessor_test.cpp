@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         pp_case{"FunctionNameThenDirective", "#define f(x) x\nf\n#define B 2\nB", "f 2", "", 1},
         pp_case{"ReservedName", "#define GL_X 1\nx", "", "0:1: P0001: Macro name 'GL_X' reserved\n", 0},
         pp_case{"InvalidName", "#define 1 2\nx", "x", "0:1: P0001: Invalid identifier '1'\n", 1},
+        pp_case{"UndefInvalidName", "#undef 1\nx", "x", "0:1: P0001: Invalid identifier '1'\n", 1},
+        pp_case{"IfdefInvalidName", "#ifdef 1\nx\n#endif\ny", "x y", "0:1: P0001: Invalid identifier '1'\n", 1},
         pp_case{"RepeatedParameter", "#define f(a,a) a\nx", "x", "0:1: P0001: Token 'a' repeated in argument list\n", 1},
         pp_case{"ParameterNotIdentifier", "#define f(1) a\nx", "x", "0:1: P0001: Expected identifier, found '1'\n", 1},
         pp_case{"ParameterListMissingComma", "#define f(a b) a\nx", "x",
