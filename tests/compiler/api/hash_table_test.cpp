@@ -176,6 +176,37 @@ TEST_F(HashTables, KeyedMapUsesCallbacksThroughCollisions)
     EXPECT_FALSE(keyed_map_contains(&map, &probe));
 }
 
+// The two tables differ in where a grown slot array comes from: the
+// dictionary's from the table category, the keyed map's from the general one.
+TEST_F(HashTables, GrownSlotArraysComeFromTheirCategories)
+{
+    static int keys[20];
+    for (int i = 0; i < 20; ++i)
+        keys[i] = i;
+    const uint64_t *bytes = root.bytes_by_category;
+
+    string_dict dict;
+    ASSERT_EQ(1, dict_init(&dict, &pool));
+    for (int i = 0; i < 19; ++i)
+        ASSERT_EQ(1, dict_insert(&dict, (const char *)&keys[i], 4, nullptr));
+    uint64_t general = bytes[MEM_CATEGORY_GENERAL], table = bytes[MEM_CATEGORY_TABLE];
+    ASSERT_EQ(1, dict_insert(&dict, (const char *)&keys[19], 4, nullptr));
+    ASSERT_EQ(63u, dict.mask);
+    EXPECT_EQ(general, bytes[MEM_CATEGORY_GENERAL]);
+    EXPECT_EQ(table + 64 * sizeof(dict_slot), bytes[MEM_CATEGORY_TABLE]);
+
+    keyed_map map;
+    ASSERT_EQ(1, keyed_map_init(&map, &pool, int_equal, collide_hash));
+    for (int i = 0; i < 19; ++i)
+        ASSERT_EQ(1, keyed_map_insert(&map, &keys[i], nullptr));
+    general = bytes[MEM_CATEGORY_GENERAL];
+    table = bytes[MEM_CATEGORY_TABLE];
+    ASSERT_EQ(1, keyed_map_insert(&map, &keys[19], nullptr));
+    ASSERT_EQ(63u, map.mask);
+    EXPECT_EQ(general + 64 * sizeof(keyed_map_slot), bytes[MEM_CATEGORY_GENERAL]);
+    EXPECT_EQ(table, bytes[MEM_CATEGORY_TABLE]);
+}
+
 std::vector<const void *> keysInOrder(const ptr_map &map)
 {
     std::vector<const void *> out;
