@@ -6,11 +6,14 @@
 #include "GuardedBytes.h"
 #include "LogCapture.h"
 
+#include <log4cplus/appender.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,61 @@ TEST_F(ErrorProxy, ExceptionFromNextLeavesTheSlotAsItWas)
     EXPECT_TRUE(driver->calls.empty()) << "no error is read after a call that threw";
     EXPECT_EQ(GLenum(GL_OUT_OF_MEMORY), slot.lastResult());
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), slot.popCallResult());
+}
+
+// An appender that fails as a logging facility might (out of memory, say).
+class ThrowingAppender : public log4cplus::Appender {
+public:
+    ~ThrowingAppender() override { destructorImpl(); }
+    void close() override {}
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent&) override { throw std::runtime_error("appender failed"); }
+};
+
+TEST_F(ErrorProxy, ErrorReadButNotTracedIsNotRecorded)
+{
+    struct Case {
+        const char* name;
+        const char* missing;   // function that throws std::bad_function_call, or null
+        bool loggingThrows;
+        std::vector<std::string> driverCalls;
+    };
+    const Case cases[] = {
+        {"glGetError missing", "glGetError", false, {"glScissor"}},
+        {"trace throws", nullptr, true, {"glScissor", "glGetError"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto driver = std::make_shared<RecordingGLApi>();
+        gles::OneElementErrorStack slot;
+        GLErrorProxy proxy(driver, slot);
+        slot.addCallResult(GL_INVALID_ENUM, false);
+        slot.addCallResult(GL_OUT_OF_MEMORY, false);
+        if (c.missing)
+            driver->setMissing(c.missing);
+        driver->failWith("glScissor", GL_INVALID_VALUE);
+        log4cplus::Logger logger = log4cplus::Logger::getInstance("libGLESv2");
+        log4cplus::SharedAppenderPtr appender(new ThrowingAppender);
+        if (c.loggingThrows) {
+            LoggingManager::expectedLevel = 0;
+            logger.addAppender(appender);
+        }
+        bool threw = false;
+        try {
+            proxy.glScissor(0, 0, -1, 1);
+        } catch (const std::bad_function_call&) {
+            threw = c.missing != nullptr;
+        } catch (const std::runtime_error&) {
+            threw = c.loggingThrows;
+        }
+        logger.removeAppender(appender);
+        LoggingManager::expectedLevel = 50000;
+        EXPECT_TRUE(threw) << "the exception reaches the caller unchanged";
+        EXPECT_EQ(c.driverCalls, driver->callNames());
+        EXPECT_EQ(GLenum(GL_OUT_OF_MEMORY), slot.lastResult()) << "nothing recorded";
+        EXPECT_EQ(GLenum(GL_INVALID_ENUM), slot.popCallResult());
+    }
 }
 
 TEST_F(ErrorProxy, AvailabilityQuestionsGoToNextAndLeaveTheSlot)
@@ -197,6 +255,25 @@ TEST_F(ErrorProxyMessages, FollowTheArgumentFormats)
         expectMessage(c.function, c.error, c.text);
         log.reset();
     }
+}
+
+TEST_F(ErrorProxyMessages, EveryFailingCallIsTracedAndGlGetErrorWritesNothing)
+{
+    log = std::make_unique<vorn::test::LogCapture>("libGLESv2");
+    driver->failWith("glEnable", GL_INVALID_ENUM);
+    proxy.glEnable(0xFFFF);
+    driver->failWith("glEnable", GL_INVALID_OPERATION);
+    proxy.glEnable(0xFFFE);
+    std::vector<std::string> traces;
+    for (const auto& r : log->records())
+        if (r.level == log4cplus::TRACE_LOG_LEVEL)
+            traces.push_back(r.message);
+    EXPECT_EQ((std::vector<std::string>{"GL PROXY (error = 500, function = glEnable(ffff))",
+                                        "GL PROXY (error = 502, function = glEnable(fffe))"}),
+              traces);
+    const std::size_t written = log->records().size();
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), proxy.glGetError());
+    EXPECT_EQ(written, log->records().size());
 }
 
 TEST_F(ErrorProxyMessages, RecordCarriesTheMembersSignature)

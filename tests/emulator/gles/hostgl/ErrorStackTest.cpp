@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <log4cplus/appender.h>
+
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,5 +82,42 @@ INSTANTIATE_TEST_SUITE_P(
              {{'a', GL_OUT_OF_MEMORY, false}, {'p', GL_OUT_OF_MEMORY, false}, {'a', GL_INVALID_ENUM, false}},
              GL_INVALID_ENUM, GL_INVALID_ENUM, {line(GL_OUT_OF_MEMORY, false), line(GL_INVALID_ENUM, false)}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+class FailingAppender : public log4cplus::Appender {
+public:
+    ~FailingAppender() override { destructorImpl(); }
+    void close() override {}
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent&) override { throw std::runtime_error("appender failed"); }
+};
+
+TEST(ErrorSlotLogging, FailureWhileLoggingLeavesTheSlotUpdated)
+{
+    LoggingManager::expectedLevel = 40000;
+    log4cplus::Logger logger = log4cplus::Logger::getInstance("libGLESv2");
+    log4cplus::SharedAppenderPtr appender(new FailingAppender);
+    logger.addAppender(appender);
+    gles::OneElementErrorStack slot;
+    EXPECT_THROW(slot.addCallResult(GL_INVALID_VALUE, false), std::runtime_error);
+    logger.removeAppender(appender);
+    LoggingManager::expectedLevel = 50000;
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), slot.lastResult());
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), slot.popCallResult());
+}
+
+TEST(ErrorSlotLogging, DefaultThresholdWritesNothing)
+{
+    LoggingManager::expectedLevel = 50000;
+    vorn::test::LogCapture log("libGLESv2");
+    gles::OneElementErrorStack slot;
+    slot.addCallResult(GL_INVALID_ENUM, true);
+    EXPECT_TRUE(log.records().empty());
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), slot.popCallResult());
+}
 
 } // namespace
