@@ -227,6 +227,32 @@ TEST_F(Context, UnusableDriverFailsTheMakeCurrentInsteadOfEndingTheProcess)
     EXPECT_EQ(0u, driver.gl->count("glGetIntegerv")) << "no alignment was attempted";
 }
 
+// A type without a desktop level fails its make-current with the map's own
+// error and stays not made current; an attribute without a generic value
+// fails the same way.
+TEST_F(Context, MissingKeysFailWithTheMapError)
+{
+    auto odd = gles::test::makeContext(egl, ContextType(25));
+    try {
+        odd->doOnMakeCurrent();
+        ADD_FAILURE() << "a type without a desktop level was made current";
+    } catch (const std::out_of_range& error) {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("map::at"));
+    }
+    EXPECT_FALSE(odd->hasPreviouslyBeenMadeCurrent());
+    EXPECT_EQ(nullptr, odd->getGLFunctionProxy());
+
+    auto context = madeCurrent(gles::CONTEXT_TYPE_GLES20);
+    const unsigned n = unsigned(context->getImplementationDependentConstants().getMaxVertexAttribs());
+    EXPECT_NE(nullptr, context->getGenericVertexAttributeData(n - 1));
+    try {
+        context->getGenericVertexAttributeData(n);
+        ADD_FAILURE() << "an attribute without a generic value was answered";
+    } catch (const std::out_of_range& error) {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("map::at"));
+    }
+}
+
 // ------------------------------------------------------------- API object
 
 std::shared_ptr<GLES32ApiInterface> fakeApi(IGlesContext&)
