@@ -917,6 +917,15 @@ static int pp_directive(preprocessor* pp, const char* word, uint32_t length) {
 
 // Skips lines of a group not taken, up to the #elif, #else or #endif that
 // ends it.
+// Text after #else or #endif in a skipped group is dropped, and reported
+// unless the group is skipped quietly.
+static void drop_skipped_trailing_text(preprocessor* pp, uint32_t bits, const char* directive) {
+  if (rest_is_empty(pp)) return;
+  if (!(bits & PP_SKIP_QUIET))
+    message_log_error(pp->log, MSG_P0001, here(pp), "Unexpected text found after #%s directive\n", directive);
+  pp_discard_line(pp);
+}
+
 static int pp_skip_group(preprocessor* pp) {
   const char* t;
   uint32_t n;
@@ -959,11 +968,7 @@ static int pp_skip_group(preprocessor* pp) {
         }
         break;
       case DIR_ELSE:
-        if (!rest_is_empty(pp)) {
-          if (!(bits & PP_SKIP_QUIET))
-            message_log_error(pp->log, MSG_P0001, here(pp), "Unexpected text found after #else directive\n");
-          pp_discard_line(pp);
-        }
+        drop_skipped_trailing_text(pp, bits, "else");
         if (pp->ifs && pp->ifs->else_seen) {
           message_log_error(pp->log, MSG_P0001, here(pp), "Illegal use of else\n");
           pop_skip(pp);
@@ -977,11 +982,7 @@ static int pp_skip_group(preprocessor* pp) {
         }
         break;
       case DIR_ENDIF:
-        if (!rest_is_empty(pp)) {
-          if (!(bits & PP_SKIP_QUIET))
-            message_log_error(pp->log, MSG_P0001, here(pp), "Unexpected text found after #endif directive\n");
-          pp_discard_line(pp);
-        }
+        drop_skipped_trailing_text(pp, bits, "endif");
         pop_if(pp);
         pop_skip(pp);
         break;

@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         pp_case{"TextAfterElse", "#if 1\na\n#else x\nb\n#endif", "a",
                 "0:3: P0001: Unexpected text found after #else directive\n", 1},
         pp_case{"TextAfterEndif", "#if 1\na\n#endif x\nb", "a b",
+                "0:3: P0001: Unexpected text found after #endif directive\n", 1},
+        pp_case{"TextAfterElseEndingSkip", "#if 0\na\n#else x\nb\n#endif", "b",
+                "0:3: P0001: Unexpected text found after #else directive\n", 1},
+        pp_case{"TextAfterEndifEndingSkip", "#if 0\na\n#endif x\nb", "b",
                 "0:3: P0001: Unexpected text found after #endif directive\n", 1}),
     case_name);
 
