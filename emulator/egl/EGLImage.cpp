@@ -1,28 +1,42 @@
 #include "egl/EGLImage.h"
 
-#include "egl/Api.h"
+#include "egl/IApi.h"
 #include "egl/ApiProvider.h"
 #include "egl/Display.h"
 #include "egl_proxy/egl_proxy.h"
 
 namespace egl {
 
+namespace {
+// Records the error of the first failing check; true when the display is
+// usable and the image request itself is what fails.
+bool refuseAfterDisplayCheck(EGLDisplay dpy)
+{
+    IApi* api = ApiProvider::instance();
+    std::shared_ptr<Display> display = api->getDisplayObjectFor(dpy);
+    if (!display) {
+        api->setError(EGL_BAD_DISPLAY);
+        return false;
+    }
+    if (!display->isInitialized()) {
+        api->setError(EGL_NOT_INITIALIZED);
+        return false;
+    }
+    api->setError(EGL_BAD_PARAMETER);
+    return true;
+}
+} // namespace
+
 EGLImage refuseImageCreation(EGLDisplay dpy)
 {
-    auto* api = static_cast<Api*>(ApiProvider::instance());
-    if (!api->validateDisplayAndSetError(dpy))
-        return EGL_NO_IMAGE;
-    api->setError(EGL_BAD_PARAMETER);
+    refuseAfterDisplayCheck(dpy);
     return EGL_NO_IMAGE;
 }
 
+// No image was ever made, so no handle names one.
 EGLBoolean refuseImageDestruction(EGLDisplay dpy)
 {
-    auto* api = static_cast<Api*>(ApiProvider::instance());
-    if (!api->validateDisplayAndSetError(dpy))
-        return EGL_FALSE;
-    // No image was ever made, so no handle names one.
-    api->setError(EGL_BAD_PARAMETER);
+    refuseAfterDisplayCheck(dpy);
     return EGL_FALSE;
 }
 
