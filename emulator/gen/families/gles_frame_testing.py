@@ -149,6 +149,7 @@ struct FrameCase {
     unsigned int exceptionLine;  // its generated source
     unsigned int otherExceptionLine;
     const char* signature;       // the wrapper's signature, as its log records carry it
+    void (*wrapper)();           // the address of GLES::<entryPoint>
 };
 
 // The source path the wrappers' log records carry.
@@ -204,7 +205,7 @@ def signature(f):
 def cases_source(funcs):
     out = [banner("gles_frame_testing"), '#include "gles_frame_testing/FrameCases.h"',
            '#include "gles_frame_testing/RecordingGlesApi.h"', "",
-           '#include "gles/GLESTypes.h"', "",
+           '#include "gles/GLESTypes.h"', '#include "gles3x_proxy/gles3x_proxy.h"', "",
            "#include <map>", "#include <type_traits>", "",
            'extern "C" {']
     for f in funcs:
@@ -238,10 +239,11 @@ def cases_source(funcs):
                 failure = "0"
             else:
                 failure = "frameBits(static_cast<%s>(%s))" % (f.ret, f.failure_expr())
-            case_rows.append('        {"%s", "%s", %s, %s, %s, &call_%s, {%s}, %s, "%s"},'
+            case_rows.append('        {"%s", "%s", %s, %s, %s, &call_%s, {%s}, %s, "%s",'
+                             ' reinterpret_cast<void (*)()>(&GLES::%s)},'
                              % (e, f.name, 0 if f.introduced == "ext" else f.introduced,
                                 "false" if f.is_void() else "true", failure, e, expect, lines,
-                                signature(f)))
+                                signature(f), f.name))
     out += ["} // namespace", "",
             'const char* const FRAME_SOURCE_NAME = "%s";' % frame.SOURCE_NAME, "",
             "const std::vector<FrameCase>& frameCases()", "{",

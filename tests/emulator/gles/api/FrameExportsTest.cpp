@@ -92,13 +92,14 @@ TEST(ProcTable, HoldsEveryWrapperUnderItsOwnNameOnly)
     std::set<std::string> wrapped;
     for (const auto& c : frameCases()) {
         SCOPED_TRACE(c.exportName);
+        // Every row leads to the wrapper of its own name, never to another.
+        EXPECT_EQ(reinterpret_cast<__eglMustCastToProperFunctionPointerType>(c.wrapper),
+                  egl::lookupProcAddress(c.entryPoint));
         if (std::string(c.exportName) == c.entryPoint) {
             wrapped.insert(c.entryPoint);
-            EXPECT_NE(nullptr, egl::lookupProcAddress(c.entryPoint));
         } else {
             // A second export name of a suffixed function has no row.
             EXPECT_EQ(nullptr, egl::lookupProcAddress(c.exportName));
-            EXPECT_NE(nullptr, egl::lookupProcAddress(c.entryPoint));
         }
     }
     EXPECT_EQ(541u, wrapped.size());
