@@ -16,18 +16,21 @@
 
 namespace {
 
-// Counts the function table's missing-symbol messages: they are written
-// only while a proxy is being built.
+// Counts the function table's missing-symbol messages, written only while
+// a proxy is being built, and the FATAL report that no library opened.
 class TableCheckCounter : public log4cplus::Appender {
 public:
     ~TableCheckCounter() override { destructorImpl(); }
     void close() override {}
     int count = 0;
+    int unopened = 0;
 
 protected:
     void append(const log4cplus::spi::InternalLoggingEvent& e) override
     {
         count += e.getMessage().find("Couldn't find symbol") != std::string::npos;
+        unopened += e.getLogLevel() == log4cplus::FATAL_LOG_LEVEL &&
+                    e.getMessage().find("No desktop OpenGL library could be opened") != std::string::npos;
     }
 };
 
@@ -58,5 +61,6 @@ int main(int argc, char** argv)
         std::printf("glGetError=missing\n");
     }
     std::printf("checks=%d\n", counter->count);
+    std::printf("unopened=%d\n", counter->unopened);
     return 0;
 }

@@ -53,28 +53,30 @@ const std::string second = VORN_FAKE_GL_SECOND_DIR;
 
 // "checks" counts the function table's missing-symbol messages: 1186 when
 // the library offers nothing, two fewer for the fakes' glGetError and glFlush.
+// "unopened" counts the FATAL report that no name opened.
 INSTANTIATE_TEST_SUITE_P(
     Libraries, HostGLLibrarySearch,
     ::testing::Values(
         // The wrapper wins although libGL.so.1 is installed too.
         Case{"WrapperFirst", fake, "handle",
-             "filename=" + fake + "/libGL_wrapper.so\nsame=1\nversion10=0\nglGetError=777\nchecks=1184\n"},
+             "filename=" + fake + "/libGL_wrapper.so\nsame=1\nversion10=0\nglGetError=777\nchecks=1184\nunopened=0\n"},
         // The file name alone opens the library but builds no proxy.
         Case{"FilenameBeforeProxy", fake, "filename-first",
              "checksBeforeHandle=0\nfilename=" + fake +
-                 "/libGL_wrapper.so\nsame=1\nversion10=0\nglGetError=777\nchecks=1184\n"},
+                 "/libGL_wrapper.so\nsame=1\nversion10=0\nglGetError=777\nchecks=1184\nunopened=0\n"},
         // The wrapper takes glGetError from the library it depends on.
         Case{"WrapperForwardsGlGetError", forwarding, "handle",
              "filename=" + forwarding +
-                 "/libvorn_fake_glcore.so\nsame=1\nversion10=0\nglGetError=778\nchecks=1184\n"},
+                 "/libvorn_fake_glcore.so\nsame=1\nversion10=0\nglGetError=778\nchecks=1184\nunopened=0\n"},
         // "libGL.so.1" comes before "libGL.so" when the wrapper fails to open.
         Case{"SecondNameBeforeTheLast", second, "handle",
-             "filename=" + second + "/libGL.so.1\nsame=1\nversion10=0\nglGetError=777\nchecks=1184\n"},
+             "filename=" + second + "/libGL.so.1\nsame=1\nversion10=0\nglGetError=777\nchecks=1184\nunopened=0\n"},
         // "libGL.so" is tried once neither of the other names opens.
         Case{"LastNameWhenTheOthersFailToOpen", last, "handle",
-             "filename=" + last + "/libGL.so\nsame=1\nversion10=0\nglGetError=779\nchecks=1185\n"},
+             "filename=" + last + "/libGL.so\nsame=1\nversion10=0\nglGetError=779\nchecks=1185\nunopened=0\n"},
         // Nothing opens: still one proxy, with every function missing.
-        Case{"NoneOpens", none, "handle", "filename=\nsame=1\nversion10=0\nglGetError=missing\nchecks=1186\n"}),
+        Case{"NoneOpens", none, "handle",
+             "filename=\nsame=1\nversion10=0\nglGetError=missing\nchecks=1186\nunopened=1\n"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(HostGLLibrary, WithoutWrapperTheSystemLibraryProvidesEveryVersion)
