@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     }
 
     std::set<std::string> lacking;
+    // Asking for this symbol, or for the name when set, throws.
+    std::string throwOnSymbol;
+    bool throwOnName = false;
     std::map<std::string, void*> planted;
     // "ptr <name> <null|error>" per address query, "name" per name query.
     mutable std::vector<std::string> queries;
@@ -27,12 +31,16 @@ public:
     const std::string& getSharedLibraryName() const override
     {
         queries.push_back("name");
+        if (throwOnName)
+            throw std::runtime_error("library name unavailable");
         return m_name;
     }
     std::string getFilename(const std::string&, std::string*) const override { return ""; }
     void* getPointer(const std::string& symbol, std::string* error) const override
     {
         queries.push_back("ptr " + symbol + (error ? " error" : " null"));
+        if (symbol == throwOnSymbol)
+            throw std::runtime_error("lookup failed");
         auto p = planted.find(symbol);
         if (p != planted.end())
             return p->second;

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <log4cplus/appender.h>
+
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -136,6 +139,50 @@ TEST(FunctionTable, ResolvesEveryNameInSlotOrderBeforeAskingTheLibraryName)
     for (std::size_t i = names.size(); i < lib->queries.size(); ++i)
         ASSERT_EQ("name", lib->queries[i]);
     EXPECT_EQ(2, lib.use_count()) << "the table keeps one reference to the library";
+}
+
+// Fails as a logging facility might while a check logs.
+class FailingAppender : public log4cplus::Appender {
+public:
+    ~FailingAppender() override { destructorImpl(); }
+    void close() override {}
+
+protected:
+    void append(const log4cplus::spi::InternalLoggingEvent&) override { throw std::runtime_error("appender failed"); }
+};
+
+TEST(FunctionTable, ExceptionWhileBuildingReachesTheCallerAndKeepsNoReference)
+{
+    struct Case {
+        const char* name;
+        std::string throwOnSymbol;
+        bool throwOnName;
+        bool loggingFails;
+        std::size_t queries; // made before the exception
+    };
+    const Case cases[] = {
+        {"address lookup", "glGetError", false, false, 1066},
+        {"library name", "", true, false, 1167 + 1},
+        {"check's log message", "", false, true, 1167 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lib = std::make_shared<vorn::test::FakeGLLibrary>();
+        lib->throwOnSymbol = c.throwOnSymbol;
+        lib->throwOnName = c.throwOnName;
+        if (c.loggingFails)
+            lib->lacking = {"glCopyTexImage1D"};
+        log4cplus::Logger logger = log4cplus::Logger::getInstance("libGLESv2");
+        log4cplus::SharedAppenderPtr appender(new FailingAppender);
+        if (c.loggingFails)
+            logger.addAppender(appender);
+        std::unique_ptr<GLNativeProxy> proxy;
+        EXPECT_THROW(proxy.reset(new GLNativeProxy(lib)), std::runtime_error);
+        logger.removeAppender(appender);
+        EXPECT_FALSE(proxy);
+        EXPECT_EQ(c.queries, lib->queries.size());
+        EXPECT_EQ(1, lib.use_count()) << "the unfinished table released the library";
+    }
 }
 
 TEST(FunctionTable, DefaultThresholdWritesOnlyVersionMessagesButRecordsBoth)
