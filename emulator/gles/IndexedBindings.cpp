@@ -102,90 +102,74 @@ private:
     std::vector<IndexedBindingPtr> m_bindings;
 };
 
-} // namespace
+// The flags and binding set of one owner, behind the owner's interface.
+// The accessors the three owners share by name live here; each owner adds
+// the ones it names differently.
+template <class Interface>
+class BindingSetOwner : public virtual Interface {
+public:
+    explicit BindingSetOwner(GLint limit) : m_set(limit) {}
 
-class TransformFeedbackObject : public virtual ITransformFeedbackObject {
+    bool hasAlreadyBeenBound() const override { return m_set.alreadyBound; }
+    bool isToBeReleasedWhenUnbound() const override { return m_set.releasedWhenUnbound; }
+    void setHasAlreadyBeenBound(bool bound) override { m_set.alreadyBound = bound; }
+    void setToBeReleasedWhenUnbound(bool release) override { m_set.releasedWhenUnbound = release; }
+    bool checkRangeOfBindingsHaveBindingPoint(GLuint count) override { return m_set.haveBuffers(count); }
+
+protected:
+    BindingSet m_set;
+};
+
+class TransformFeedbackObject : public BindingSetOwner<ITransformFeedbackObject> {
 public:
     explicit TransformFeedbackObject(IGlesContext& context)
-        : m_set(context.getImplementationDependentConstants().getMaxTransformFeedbackSeparateAttribs())
+        : BindingSetOwner(context.getImplementationDependentConstants().getMaxTransformFeedbackSeparateAttribs())
     {
     }
 
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
     const std::string& getLabel() const override { return m_label; }
-    bool hasAlreadyBeenBound() const override { return m_set.alreadyBound; }
-    bool isToBeReleasedWhenUnbound() const override { return m_set.releasedWhenUnbound; }
-    void setHasAlreadyBeenBound(bool bound) override { m_set.alreadyBound = bound; }
-    void setToBeReleasedWhenUnbound(bool release) override { m_set.releasedWhenUnbound = release; }
     IndexedBindingPtr getAttribBinding(GLuint index) override { return m_set.get(index); }
-    bool checkRangeOfBindingsHaveBindingPoint(GLuint count) override { return m_set.haveBuffers(count); }
     void resetAttribBindingsByBindingPointGlesID(IGlesContext& context, GLuint bufferName) override
     {
         m_set.resetByBuffer(context, bufferName);
     }
 
 private:
-    BindingSet m_set;
     std::string m_label;
 };
+
+// The atomic-counter and shader-storage binding objects differ only in the
+// limit that sizes their set.
+template <class Interface>
+class BufferBindingObject : public BindingSetOwner<Interface> {
+public:
+    using BindingSetOwner<Interface>::BindingSetOwner;
+
+    IndexedBindingPtr getBinding(GLuint index) override { return this->m_set.get(index); }
+    void resetBindingsByBindingPointGlesID(IGlesContext& context, GLuint bufferName) override
+    {
+        this->m_set.resetByBuffer(context, bufferName);
+    }
+};
+
+} // namespace
 
 std::shared_ptr<ITransformFeedbackObject> ITransformFeedbackObject::create(IGlesContext& context)
 {
     return std::make_shared<TransformFeedbackObject>(context);
 }
 
-class AtomicCounterObject : public virtual IAtomicCounterObject {
-public:
-    explicit AtomicCounterObject(IGlesContext& context)
-        : m_set(context.getImplementationDependentConstants().getMaxAtomicCounterBufferBindings())
-    {
-    }
-
-    bool hasAlreadyBeenBound() const override { return m_set.alreadyBound; }
-    bool isToBeReleasedWhenUnbound() const override { return m_set.releasedWhenUnbound; }
-    void setHasAlreadyBeenBound(bool bound) override { m_set.alreadyBound = bound; }
-    void setToBeReleasedWhenUnbound(bool release) override { m_set.releasedWhenUnbound = release; }
-    IndexedBindingPtr getBinding(GLuint index) override { return m_set.get(index); }
-    bool checkRangeOfBindingsHaveBindingPoint(GLuint count) override { return m_set.haveBuffers(count); }
-    void resetBindingsByBindingPointGlesID(IGlesContext& context, GLuint bufferName) override
-    {
-        m_set.resetByBuffer(context, bufferName);
-    }
-
-private:
-    BindingSet m_set;
-};
-
 std::shared_ptr<IAtomicCounterObject> IAtomicCounterObject::create(IGlesContext& context, unsigned)
 {
-    return std::make_shared<AtomicCounterObject>(context);
+    return std::make_shared<BufferBindingObject<IAtomicCounterObject>>(
+        context.getImplementationDependentConstants().getMaxAtomicCounterBufferBindings());
 }
-
-class ShaderStorageObject : public virtual IShaderStorageObject {
-public:
-    explicit ShaderStorageObject(IGlesContext& context)
-        : m_set(context.getImplementationDependentConstants().getMaxShaderStorageBufferBindings())
-    {
-    }
-
-    bool hasAlreadyBeenBound() const override { return m_set.alreadyBound; }
-    bool isToBeReleasedWhenUnbound() const override { return m_set.releasedWhenUnbound; }
-    void setHasAlreadyBeenBound(bool bound) override { m_set.alreadyBound = bound; }
-    void setToBeReleasedWhenUnbound(bool release) override { m_set.releasedWhenUnbound = release; }
-    IndexedBindingPtr getBinding(GLuint index) override { return m_set.get(index); }
-    bool checkRangeOfBindingsHaveBindingPoint(GLuint count) override { return m_set.haveBuffers(count); }
-    void resetBindingsByBindingPointGlesID(IGlesContext& context, GLuint bufferName) override
-    {
-        m_set.resetByBuffer(context, bufferName);
-    }
-
-private:
-    BindingSet m_set;
-};
 
 std::shared_ptr<IShaderStorageObject> IShaderStorageObject::create(IGlesContext& context)
 {
-    return std::make_shared<ShaderStorageObject>(context);
+    return std::make_shared<BufferBindingObject<IShaderStorageObject>>(
+        context.getImplementationDependentConstants().getMaxShaderStorageBufferBindings());
 }
 
 } // namespace gles

@@ -211,50 +211,131 @@ protected:
     ObjectTestContext context;
 };
 
-TEST_F(IndexedBindingsTest, TransformFeedbackHasOneBindingAboveTheLimit)
-{
-    auto feedback = ITransformFeedbackObject::create(context);
-    EXPECT_FALSE(feedback->getAttribBinding(4)->getBindingPointBufferObjectDescriptor());
-    EXPECT_THROW(feedback->getAttribBinding(5), std::out_of_range);
-    EXPECT_TRUE(feedback->checkRangeOfBindingsHaveBindingPoint(0));
-    EXPECT_FALSE(feedback->checkRangeOfBindingsHaveBindingPoint(1));
-    bind(feedback->getAttribBinding(0), storedBuffer(1));
-    EXPECT_TRUE(feedback->checkRangeOfBindingsHaveBindingPoint(1));
-    for (GLuint index = 1; index < 5; ++index) {
-        bind(feedback->getAttribBinding(index), storedBuffer(index + 1));
+// The three owners of indexed bindings, each reached through its own names.
+struct TransformFeedbackOwner {
+    static constexpr const char* limit = "getMaxTransformFeedbackSeparateAttribs";
+    static std::shared_ptr<ITransformFeedbackObject> create(IGlesContext& context)
+    {
+        return ITransformFeedbackObject::create(context);
     }
-    EXPECT_TRUE(feedback->checkRangeOfBindingsHaveBindingPoint(5));
-    EXPECT_THROW(feedback->checkRangeOfBindingsHaveBindingPoint(6), std::out_of_range);
-    feedback->setLabel(std::string(300, 't'));
-    EXPECT_EQ(256u, feedback->getLabel().size());
+    static IndexedBindingPtr binding(ITransformFeedbackObject& owner, GLuint index)
+    {
+        return owner.getAttribBinding(index);
+    }
+    static void reset(ITransformFeedbackObject& owner, IGlesContext& context, GLuint bufferName)
+    {
+        owner.resetAttribBindingsByBindingPointGlesID(context, bufferName);
+    }
+};
 
-    context.limits.values["getMaxShaderStorageBufferBindings"] = 2;
-    EXPECT_THROW(IShaderStorageObject::create(context)->getBinding(3), std::out_of_range);
-    EXPECT_NO_THROW(IAtomicCounterObject::create(context, 99)->getBinding(1));
+struct AtomicCounterOwner {
+    static constexpr const char* limit = "getMaxAtomicCounterBufferBindings";
+    // The factory's second argument is ignored.
+    static std::shared_ptr<IAtomicCounterObject> create(IGlesContext& context)
+    {
+        return IAtomicCounterObject::create(context, 99);
+    }
+    static IndexedBindingPtr binding(IAtomicCounterObject& owner, GLuint index) { return owner.getBinding(index); }
+    static void reset(IAtomicCounterObject& owner, IGlesContext& context, GLuint bufferName)
+    {
+        owner.resetBindingsByBindingPointGlesID(context, bufferName);
+    }
+};
+
+struct ShaderStorageOwner {
+    static constexpr const char* limit = "getMaxShaderStorageBufferBindings";
+    static std::shared_ptr<IShaderStorageObject> create(IGlesContext& context)
+    {
+        return IShaderStorageObject::create(context);
+    }
+    static IndexedBindingPtr binding(IShaderStorageObject& owner, GLuint index) { return owner.getBinding(index); }
+    static void reset(IShaderStorageObject& owner, IGlesContext& context, GLuint bufferName)
+    {
+        owner.resetBindingsByBindingPointGlesID(context, bufferName);
+    }
+};
+
+template <class Owner>
+class IndexedBindingOwnerTest : public IndexedBindingsTest {
+protected:
+    // Each owner gets a limit of its own, so that one sized by another's
+    // limit shows.
+    IndexedBindingOwnerTest()
+    {
+        context.limits.values[TransformFeedbackOwner::limit] = 4;
+        context.limits.values[AtomicCounterOwner::limit] = 1;
+        context.limits.values[ShaderStorageOwner::limit] = 2;
+    }
+
+    GLuint limit() { return static_cast<GLuint>(context.limits.values[Owner::limit]); }
+};
+
+using IndexedBindingOwners = ::testing::Types<TransformFeedbackOwner, AtomicCounterOwner, ShaderStorageOwner>;
+TYPED_TEST_SUITE(IndexedBindingOwnerTest, IndexedBindingOwners);
+
+TYPED_TEST(IndexedBindingOwnerTest, HasOneBindingAboveItsLimit)
+{
+    using Owner = TypeParam;
+    auto owner = Owner::create(this->context);
+    const GLuint limit = this->limit();
+    EXPECT_FALSE(Owner::binding(*owner, limit)->getBindingPointBufferObjectDescriptor());
+    EXPECT_THROW(Owner::binding(*owner, limit + 1), std::out_of_range);
+    EXPECT_TRUE(owner->checkRangeOfBindingsHaveBindingPoint(0));
+    EXPECT_FALSE(owner->checkRangeOfBindingsHaveBindingPoint(1));
+    this->bind(Owner::binding(*owner, 0), this->storedBuffer(1));
+    EXPECT_TRUE(owner->checkRangeOfBindingsHaveBindingPoint(1));
+    for (GLuint index = 1; index <= limit; ++index) {
+        this->bind(Owner::binding(*owner, index), this->storedBuffer(index + 1));
+    }
+    EXPECT_TRUE(owner->checkRangeOfBindingsHaveBindingPoint(limit + 1));
+    EXPECT_THROW(owner->checkRangeOfBindingsHaveBindingPoint(limit + 2), std::out_of_range);
 }
 
-TEST_F(IndexedBindingsTest, DeletedBufferLeavesEveryBindingItHeld)
+TYPED_TEST(IndexedBindingOwnerTest, FlagsStartClearAndHoldWhatIsSet)
 {
-    auto feedback = ITransformFeedbackObject::create(context);
-    auto deleted = storedBuffer(1);
-    auto other = storedBuffer(2);
-    bind(feedback->getAttribBinding(0), deleted);
-    bind(feedback->getAttribBinding(1), other);
-    bind(feedback->getAttribBinding(2), deleted);
-    IndexedBindingPtr oldBinding = feedback->getAttribBinding(0);
+    auto owner = TypeParam::create(this->context);
+    EXPECT_FALSE(owner->hasAlreadyBeenBound());
+    EXPECT_FALSE(owner->isToBeReleasedWhenUnbound());
+    owner->setHasAlreadyBeenBound(true);
+    EXPECT_TRUE(owner->hasAlreadyBeenBound());
+    EXPECT_FALSE(owner->isToBeReleasedWhenUnbound());
+    owner->setToBeReleasedWhenUnbound(true);
+    owner->setHasAlreadyBeenBound(false);
+    EXPECT_FALSE(owner->hasAlreadyBeenBound());
+    EXPECT_TRUE(owner->isToBeReleasedWhenUnbound());
+}
 
-    feedback->resetAttribBindingsByBindingPointGlesID(context, 1);
+TYPED_TEST(IndexedBindingOwnerTest, DeletedBufferLeavesEveryBindingItHeld)
+{
+    using Owner = TypeParam;
+    this->context.limits.values[Owner::limit] = 4;
+    auto owner = Owner::create(this->context);
+    auto deleted = this->storedBuffer(1);
+    auto other = this->storedBuffer(2);
+    this->bind(Owner::binding(*owner, 0), deleted);
+    this->bind(Owner::binding(*owner, 1), other);
+    this->bind(Owner::binding(*owner, 2), deleted);
+    IndexedBindingPtr oldBinding = Owner::binding(*owner, 0);
+
+    Owner::reset(*owner, this->context, 1);
 
     EXPECT_EQ(1u, deleted->getUsageCount());
-    EXPECT_EQ(other, feedback->getAttribBinding(1)->getBindingPointBufferObjectDescriptor());
+    EXPECT_EQ(other, Owner::binding(*owner, 1)->getBindingPointBufferObjectDescriptor());
     for (GLuint index : {0u, 2u}) {
-        IndexedBindingPtr binding = feedback->getAttribBinding(index);
+        IndexedBindingPtr binding = Owner::binding(*owner, index);
         EXPECT_FALSE(binding->getBindingPointBufferObjectDescriptor());
         EXPECT_EQ(0, binding->getBufferBindingRangeSize());
         EXPECT_FALSE(binding->isSetByGlBindBufferBaseCall());
     }
     EXPECT_EQ(deleted, oldBinding->getBindingPointBufferObjectDescriptor());
     EXPECT_EQ(64, oldBinding->getBufferBindingRangeSize());
+}
+
+TEST_F(IndexedBindingsTest, TransformFeedbackKeepsAShortenedLabel)
+{
+    auto feedback = ITransformFeedbackObject::create(context);
+    feedback->setLabel(std::string(300, 't'));
+    EXPECT_EQ(256u, feedback->getLabel().size());
 }
 
 TEST_F(IndexedBindingsTest, ReleasingABindingGivesItsCountBackAndKeepsThePointer)
