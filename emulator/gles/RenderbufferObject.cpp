@@ -3,9 +3,7 @@
 #include "egl/ApiProvider.h"
 #include "egl/Context.h"
 #include "egl/IApi.h"
-#include "egl/imagekhr/IImageKHRInstance.h"
-#include "gles/LoggingManager.h"
-#include "gles/khrdebug/KhrDebugLog.h"
+#include "gles/EglImageTarget.h"
 
 namespace gles {
 
@@ -15,7 +13,7 @@ public:
 
     ~RenderbufferObject() override
     {
-        if (!m_image) {
+        if (!m_image.get()) {
             return;
         }
         // The image is told only when a context is current to tell it with.
@@ -27,28 +25,12 @@ public:
 
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
     const std::string& getLabel() const override { return m_label; }
-    void setIsEGLImageTarget(const ImagePtr& image) override { m_image = image; }
-    const ImagePtr& getEGLImageAttachedTo() const override { return m_image; }
-
-    void clearIsEGLImageTarget(IGlesContext& context) override
-    {
-        if (m_image) {
-            m_image->detachTarget(context, *this);
-            m_image.reset();
-        }
-    }
-
+    void setIsEGLImageTarget(const ImagePtr& image) override { m_image.set(image); }
+    const ImagePtr& getEGLImageAttachedTo() const override { return m_image.get(); }
+    void clearIsEGLImageTarget(IGlesContext& context) override { m_image.clear(context, *this); }
     bool cloneAndReleaseEGLImageTarget(IGlesContext& context) override
     {
-        ImagePtr image = std::move(m_image);
-        m_image.reset();
-        if (image->clone(context, *this)) {
-            return true;
-        }
-        static const char* const message = "GLES: (%s %i) Could not clone source renderbuffer object";
-        VORN_ERROR(LOG_GLES, message, "cloneAndReleaseEGLImageTarget", __LINE__);
-        logMessageKhr(context, 0x2111, khrdebug::MEDIUM, message, "cloneAndReleaseEGLImageTarget", __LINE__);
-        return false;
+        return m_image.cloneAndRelease(context, *this);
     }
 
     GLint getAlphaSize() const override { return m_alpha; }
@@ -90,7 +72,7 @@ private:
     GLint m_samples = 0;
     GLuint m_glName;
     GLuint m_glesName;
-    ImagePtr m_image;
+    EglImageTarget m_image;
     std::string m_label;
 };
 

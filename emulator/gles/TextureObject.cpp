@@ -1,15 +1,14 @@
 #include "gles/ITextureObject.h"
 
 #include "egl/imagekhr/IImageKHRInstance.h"
+#include "gles/EglImageTarget.h"
 #include "gles/IGlesContext.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/ISamplerObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureParameters.h"
-#include "gles/LoggingManager.h"
 #include "gles/NamePool.h"
 #include "gles/TextureFormatPredicates.h"
-#include "gles/khrdebug/KhrDebugLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,28 +185,12 @@ public:
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
     const std::string& getLabel() const override { return m_label; }
     GLuint getUniqueID() const override { return m_uniqueId; }
-    void setIsEGLImageTarget(const ImagePtr& image) override { m_image = image; }
-    const ImagePtr& getEGLImageAttachedTo() const override { return m_image; }
-
-    void clearIsEGLImageTarget(IGlesContext& context) override
-    {
-        if (m_image) {
-            m_image->detachTarget(context, *this);
-            m_image.reset();
-        }
-    }
-
+    void setIsEGLImageTarget(const ImagePtr& image) override { m_image.set(image); }
+    const ImagePtr& getEGLImageAttachedTo() const override { return m_image.get(); }
+    void clearIsEGLImageTarget(IGlesContext& context) override { m_image.clear(context, *this); }
     bool cloneAndReleaseEGLImageTarget(IGlesContext& context) override
     {
-        ImagePtr image = std::move(m_image);
-        m_image.reset();
-        if (image->clone(context, *this)) {
-            return true;
-        }
-        static const char* const message = "GLES: (%s %i) Could not clone source renderbuffer object";
-        VORN_ERROR(LOG_GLES, message, "cloneAndReleaseEGLImageTarget", __LINE__);
-        logMessageKhr(context, 0x2111, khrdebug::MEDIUM, message, "cloneAndReleaseEGLImageTarget", __LINE__);
-        return false;
+        return m_image.cloneAndRelease(context, *this);
     }
 
     GLuint getGLESid() const override { return m_glesName; }
@@ -270,7 +253,7 @@ public:
 
     ITextureParameters& getParamsofInternalTex2DofTexExtOES() override
     {
-        return m_image->getInternalTexture2D()->getParameters();
+        return m_image.get()->getInternalTexture2D()->getParameters();
     }
 
     bool isCubeComplete() const override
@@ -303,7 +286,7 @@ private:
     }
 
     GLuint m_uniqueId = 0;
-    ImagePtr m_image;
+    EglImageTarget m_image;
     GLuint m_glesName;
     GLenum m_target;
     std::unique_ptr<ITextureParameters> m_parameters;

@@ -2,6 +2,7 @@
 target_sources(vorn_emulator_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BufferObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurrentContext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EglImageTarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FramebufferAttachmentPoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FramebufferObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HostTextLoader.cpp

@@ -68,6 +68,14 @@ TEST(EglImageTarget, OrphaningClonesWithoutDetachingAndReportsFailure)
         const std::vector<khrdebug::MessageId> expected =
             succeeds ? std::vector<khrdebug::MessageId>{} : std::vector<khrdebug::MessageId>{0x2111, 0x2111};
         EXPECT_EQ(expected, postedIds());
+        // Both kinds use the renderbuffer wording.
+        for (const PostedMessage& message : postedMessages()) {
+            EXPECT_EQ(khrdebug::MEDIUM, message.severity);
+            EXPECT_EQ(0u, message.text.rfind("GLES: (cloneAndReleaseEGLImageTarget ", 0)) << message.text;
+            const std::string tail = ") Could not clone source renderbuffer object";
+            ASSERT_GE(message.text.size(), tail.size());
+            EXPECT_EQ(tail, message.text.substr(message.text.size() - tail.size()));
+        }
     }
 }
 
