@@ -24,6 +24,7 @@
 #include "gles/ImplementationDependentValues.h"
 #include "gles/Imports.h"
 #include "gles/LoggingManager.h"
+#include "gles/MapLookup.h"
 #include "platform/CriticalSection.h"
 
 #include <cstdio>
@@ -43,13 +44,6 @@ std::string joinExtensions(const std::vector<const char*>& names)
         joined += name;
     }
     return joined;
-}
-
-template <typename Map>
-typename Map::mapped_type findOrEmpty(const Map& map, typename Map::key_type key)
-{
-    auto it = map.find(key);
-    return it == map.end() ? typename Map::mapped_type() : it->second;
 }
 
 GlesApiFactory& apiFactory()

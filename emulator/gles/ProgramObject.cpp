@@ -7,23 +7,13 @@
 #include "gles/IProgramResources.h"
 #include "gles/IShaderObject.h"
 #include "gles/ISharedContext.h"
+#include "gles/MapLookup.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
 namespace gles {
-
-namespace {
-
-template <typename Map>
-typename Map::mapped_type lookup(const Map& map, const typename Map::key_type& key)
-{
-    auto it = map.find(key);
-    return it == map.end() ? typename Map::mapped_type() : it->second;
-}
-
-} // namespace
 
 class ProgramObjectDescription : public virtual IProgramObject {
 public:
@@ -47,7 +37,7 @@ public:
 
     class ProgramInterfaceImpl : public virtual ProgramInterface {
     public:
-        GLint getProperty(GLenum pname) const override { return lookup(m_properties, pname); }
+        GLint getProperty(GLenum pname) const override { return findOrEmpty(m_properties, pname); }
         void setProperty(GLenum pname, GLint value) override { m_properties[pname] = value; }
 
     private:
@@ -102,7 +92,7 @@ public:
     GLint getNumberOfActiveAtomicCounterBuffers() const override { return m_activeAtomicCounterBuffers; }
     std::shared_ptr<ProgramInterface> getProgramInterface(GLenum programInterface) const override
     {
-        return lookup(m_interfaces, programInterface);
+        return findOrEmpty(m_interfaces, programInterface);
     }
     void setActiveAttributeMaxLength(GLint value) override { m_activeAttributeMaxLength = value; }
     void setActiveUniformBlockMaxNameLength(GLint value) override { m_activeUniformBlockMaxNameLength = value; }
@@ -135,7 +125,7 @@ public:
     std::shared_ptr<TextureSamplerLocation> textureSamplerLocations2d() const override { return m_samplers2d; }
     std::shared_ptr<IProgramObjectVAOBinding> getProgramObjectVAOBinding(GLuint vao) const override
     {
-        return lookup(m_vaoBindings, vao);
+        return findOrEmpty(m_vaoBindings, vao);
     }
     std::shared_ptr<IProgramObjectVAOBinding> getOrAllocateProgramObjectVAOBinding(GLuint vao) override
     {
@@ -153,16 +143,19 @@ public:
         }
         return varying;
     }
-    std::shared_ptr<IUniformBlock> getUniformBlock(GLuint index) const override { return lookup(m_uniformBlocks, index); }
+    std::shared_ptr<IUniformBlock> getUniformBlock(GLuint index) const override
+    {
+        return findOrEmpty(m_uniformBlocks, index);
+    }
     std::shared_ptr<IUniformProperties> getUniformPropertiesIndex(GLint index) const override
     {
-        return lookup(m_uniformsByIndex, index);
+        return findOrEmpty(m_uniformsByIndex, index);
     }
     std::shared_ptr<IUniformProperties> getUniformPropertiesLocation(GLint location) const override
     {
-        return lookup(m_uniformsByLocation, location);
+        return findOrEmpty(m_uniformsByLocation, location);
     }
-    GLenum getActiveAttributeType(GLuint index) const override { return lookup(m_activeAttributeTypes, index); }
+    GLenum getActiveAttributeType(GLuint index) const override { return findOrEmpty(m_activeAttributeTypes, index); }
     void clearTransformFeedbackVaryings() override { m_transformFeedbackVaryings.clear(); }
     void clearUniformBlocks() override { m_uniformBlocks.clear(); }
     void clearUniformProperties() override { m_uniforms.clear(); }

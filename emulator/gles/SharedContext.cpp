@@ -13,17 +13,11 @@
 #include "gles/ISyncObject.h"
 #include "gles/ITextureObject.h"
 #include "gles/LoggingManager.h"
+#include "gles/MapLookup.h"
 
 namespace gles {
 
 namespace {
-
-template <typename Map>
-typename Map::mapped_type lookup(const Map& map, const typename Map::key_type& key)
-{
-    auto it = map.find(key);
-    return it == map.end() ? typename Map::mapped_type() : it->second;
-}
 
 // Removes the entry only while it still holds this very object: a name can
 // be stored again for a new object once the old one was erased.
@@ -84,26 +78,44 @@ SharedContext::~SharedContext()
 platform::CriticalSection& SharedContext::getCriticalSection() const { return m_lock; }
 NamePool& SharedContext::getNamePool() { return *m_namePool; }
 
-std::shared_ptr<IBufferObject> SharedContext::getBufferObject(GLuint name) const { return lookup(m_buffers, name); }
-std::shared_ptr<IProgramObject> SharedContext::getProgramObject(GLuint name) const { return lookup(m_programs, name); }
+std::shared_ptr<IBufferObject> SharedContext::getBufferObject(GLuint name) const
+{
+    return findOrEmpty(m_buffers, name);
+}
+
+std::shared_ptr<IProgramObject> SharedContext::getProgramObject(GLuint name) const
+{
+    return findOrEmpty(m_programs, name);
+}
+
 std::shared_ptr<IProgramPipelineObject> SharedContext::getProgramPipelineObject(GLuint name) const
 {
-    return lookup(m_pipelines, name);
+    return findOrEmpty(m_pipelines, name);
 }
+
 std::shared_ptr<IRenderbufferObject> SharedContext::getRenderbufferObject(GLuint name) const
 {
-    return lookup(m_renderbuffers, name);
+    return findOrEmpty(m_renderbuffers, name);
 }
-std::shared_ptr<IShaderObject> SharedContext::getShaderObject(GLuint name) const { return lookup(m_shaders, name); }
-std::shared_ptr<ISamplerObject> SharedContext::getSamplerObject(GLuint name) const { return lookup(m_samplers, name); }
-std::shared_ptr<ISyncObject> SharedContext::getSyncObject(GLsync sync) const { return lookup(m_syncs, sync); }
+
+std::shared_ptr<IShaderObject> SharedContext::getShaderObject(GLuint name) const
+{
+    return findOrEmpty(m_shaders, name);
+}
+
+std::shared_ptr<ISamplerObject> SharedContext::getSamplerObject(GLuint name) const
+{
+    return findOrEmpty(m_samplers, name);
+}
+
+std::shared_ptr<ISyncObject> SharedContext::getSyncObject(GLsync sync) const { return findOrEmpty(m_syncs, sync); }
 std::shared_ptr<ITextureObject> SharedContext::getTextureObject(GLuint name) { return m_textures.getTextureObject(name); }
 TextureObjectContainer& SharedContext::getTextureObjectContainer() { return m_textures; }
 const TextureObjectContainer& SharedContext::getTextureObjectContainer() const { return m_textures; }
 
 std::shared_ptr<const IMRTT> SharedContext::getTextureToMultisampledRTT(GLuint texture) const
 {
-    return lookup(m_multisampledRTT, texture);
+    return findOrEmpty(m_multisampledRTT, texture);
 }
 
 bool SharedContext::hasTextureToMultisampledRTTMappings() const { return !m_multisampledRTT.empty(); }

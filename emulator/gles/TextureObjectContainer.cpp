@@ -1,6 +1,7 @@
 #include "gles/TextureObjectContainer.h"
 
 #include "gles/ITextureObject.h"
+#include "gles/MapLookup.h"
 
 namespace gles {
 
@@ -16,8 +17,7 @@ void TextureObjectContainer::clear()
 
 std::shared_ptr<ITextureObject> TextureObjectContainer::getTextureObject(GLuint name) const
 {
-    auto it = m_textures.find(name);
-    return it == m_textures.end() ? nullptr : it->second;
+    return findOrEmpty(m_textures, name);
 }
 
 GLuint TextureObjectContainer::getFirstUnusedTextureObjectGLESid()

@@ -1,6 +1,7 @@
 #include "gles/IVertexArrayObject.h"
 
 #include "gles/IBufferObject.h"
+#include "gles/MapLookup.h"
 
 #include <cstring>
 #include <map>
@@ -118,8 +119,7 @@ public:
 
     std::shared_ptr<IVertexAttributeData> getVertexAttributeData(GLuint index) const override
     {
-        auto it = m_attributes.find(index);
-        return it == m_attributes.end() ? nullptr : it->second;
+        return findOrEmpty(m_attributes, index);
     }
 
     void setVertexAttributeData(GLuint index, const std::shared_ptr<IVertexAttributeData>& data) override
