@@ -5,6 +5,27 @@
 
 namespace egl {
 
+namespace {
+
+// Generation 0 is never issued: a thread that has cached nothing misses.
+std::atomic<uint64_t> lastGeneration{0};
+
+uint64_t newGeneration()
+{
+    return lastGeneration.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// The calling thread's record in the store of the given generation.
+// Trivially destructible, so it is still readable from the thread-exit
+// clean-up, which runs after the thread's C++ objects are gone.
+struct CachedRecord {
+    uint64_t generation;
+    ThreadLocalData* record;
+};
+thread_local CachedRecord cachedRecord = {0, nullptr};
+
+} // namespace
+
 int ThreadLocalData::getAndClearError()
 {
     const int error = m_currentError;
@@ -35,7 +56,7 @@ const std::pair<std::shared_ptr<Display>, std::shared_ptr<Context>>& ThreadLocal
     return m_current;
 }
 
-ThreadLocalDataStore::ThreadLocalDataStore()
+ThreadLocalDataStore::ThreadLocalDataStore() : m_generation(newGeneration())
 {
     m_hasExitKey = pthread_key_create(&m_exitKey, &ThreadLocalDataStore::onThreadExit) == 0;
 }
@@ -49,6 +70,22 @@ ThreadLocalDataStore::~ThreadLocalDataStore()
 
 ThreadLocalData& ThreadLocalDataStore::current()
 {
+    const CachedRecord& cached = cachedRecord;
+    if (cached.generation == m_generation.load(std::memory_order_acquire))
+        return *cached.record;
+    return lookUpCurrent();
+}
+
+const ThreadLocalData& ThreadLocalDataStore::current() const
+{
+    const CachedRecord& cached = cachedRecord;
+    if (cached.generation == m_generation.load(std::memory_order_acquire))
+        return *cached.record;
+    return lookUpCurrent();
+}
+
+ThreadLocalData& ThreadLocalDataStore::lookUpCurrent() const
+{
     const uint64_t id = platform::Thread::getCurrentThreadID();
     platform::CriticalSection::Lock lock(m_storeLock);
     auto it = m_records.find(id);
@@ -56,14 +93,10 @@ ThreadLocalData& ThreadLocalDataStore::current()
         it = m_records.emplace(id, ThreadLocalData()).first;
         // Arms the clean-up that runs when this thread ends.
         if (m_hasExitKey)
-            pthread_setspecific(m_exitKey, this);
+            pthread_setspecific(m_exitKey, const_cast<ThreadLocalDataStore*>(this));
     }
+    cachedRecord = {m_generation.load(std::memory_order_relaxed), &it->second};
     return it->second;
-}
-
-const ThreadLocalData& ThreadLocalDataStore::current() const
-{
-    return const_cast<ThreadLocalDataStore*>(this)->current();
 }
 
 void ThreadLocalDataStore::resetCurrent()
@@ -75,6 +108,8 @@ void ThreadLocalDataStore::resetCurrent()
         auto it = m_records.find(id);
         if (it == m_records.end())
             return;
+        if (cachedRecord.record == &it->second)
+            cachedRecord = {0, nullptr};
         released = std::move(it->second);
         m_records.erase(it);
     }
@@ -87,6 +122,8 @@ void ThreadLocalDataStore::clear()
     std::map<uint64_t, ThreadLocalData> released;
     platform::CriticalSection::Lock lock(m_storeLock);
     released.swap(m_records);
+    // Every thread's cached pointer into the old records now misses.
+    m_generation.store(newGeneration(), std::memory_order_release);
     lock.leave();
     released.clear();
     lock.reenter();

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,6 +34,14 @@ private:
 // The records of every thread that has EGL state, by POSIX thread id. A
 // record goes when its thread calls eglReleaseThread or ends, so a later
 // thread that gets the same id starts clean.
+//
+// Every OpenGL ES call asks for its own thread's record, so each thread
+// also keeps a pointer to its record, tagged with the store's generation:
+// current() follows it without the lock. The generation changes whenever
+// records may have gone behind a thread's back (clear(), destruction), and
+// generations are never reused, so a tag also names the store it came from.
+// The map stays the authority: the cross-thread readers walk it under the
+// lock.
 class ThreadLocalDataStore {
 public:
     typedef std::function<bool(uint64_t, const ThreadLocalData&)> Visitor;
@@ -51,12 +60,15 @@ public:
 
 private:
     static void onThreadExit(void* store);
+    ThreadLocalData& lookUpCurrent() const;
 
     mutable platform::CriticalSection m_storeLock;
     mutable std::map<uint64_t, ThreadLocalData> m_records;
     pthread_key_t m_exitKey;
     bool m_hasExitKey;
     ExitHook m_exitHook;
+    // Written only under m_storeLock.
+    std::atomic<uint64_t> m_generation;
 };
 
 } // namespace egl
