@@ -75,9 +75,9 @@ void LoggingManager::initialize()
 namespace {
 // The four loggers never change once created, so their handles are kept
 // rather than looked up by name (under log4cplus's lock) on every record.
-const std::array<log4cplus::Logger, 4>& cachedLoggers()
+std::array<log4cplus::Logger, 4>& cachedLoggers()
 {
-    static const std::array<log4cplus::Logger, 4> loggers = {
+    static std::array<log4cplus::Logger, 4> loggers = {
         log4cplus::Logger::getInstance(LOG_LABELS_MAP->at(LOG_EGL)),
         log4cplus::Logger::getInstance(LOG_LABELS_MAP->at(LOG_GLES)),
         log4cplus::Logger::getInstance(LOG_LABELS_MAP->at(LOG_GL_BRIDGE)),
@@ -87,21 +87,31 @@ const std::array<log4cplus::Logger, 4>& cachedLoggers()
 }
 } // namespace
 
-log4cplus::Logger LoggingManager::get(LogID id)
+const log4cplus::Logger& LoggingManager::prepared(LogID id)
 {
     if (!LOG_LABELS_MAP || id < LOG_EGL || id > LOG_GL_PROXY)
         throw std::out_of_range("map::at");
-    log4cplus::Logger logger = cachedLoggers()[id];
+    log4cplus::Logger& logger = cachedLoggers()[id];
+    int32_t level;
     switch (id) {
     case LOG_GL_BRIDGE:
-        logger.setLogLevel(0);
+        level = 0;
         break;
     case LOG_GL_PROXY:
-        logger.setLogLevel(expectedGlLevel);
+        level = expectedGlLevel;
         break;
     default:
-        logger.setLogLevel(expectedLevel);
+        level = expectedLevel;
         break;
     }
+    // Written only when it differs, so threads logging side by side do not
+    // keep stealing the logger's cache line from each other.
+    if (logger.getLogLevel() != level)
+        logger.setLogLevel(level);
     return logger;
+}
+
+log4cplus::Logger LoggingManager::get(LogID id)
+{
+    return prepared(id);
 }

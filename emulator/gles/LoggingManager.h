@@ -24,6 +24,9 @@ class LoggingManager {
 public:
     static void initialize();
     static log4cplus::Logger get(LogID id);
+    // The same logger, threshold set the same way, handed out in place: the
+    // log statements below test it without copying the shared handle.
+    static const log4cplus::Logger& prepared(LogID id);
 
     static int32_t expectedLevel;
     static int32_t expectedGlLevel;
@@ -36,7 +39,7 @@ extern uintptr_t libVornEmulatorHandle;
 
 // One log statement: the message is formatted only when the level passes,
 // and carries file, line and the enclosing function's full signature.
-#define VORN_LOG(id, LEVEL, ...) LOG4CPLUS_##LEVEL##_FMT(LoggingManager::get(id), __VA_ARGS__)
+#define VORN_LOG(id, LEVEL, ...) LOG4CPLUS_##LEVEL##_FMT(LoggingManager::prepared(id), __VA_ARGS__)
 #define VORN_FATAL(id, ...) VORN_LOG(id, FATAL, __VA_ARGS__)
 #define VORN_ERROR(id, ...) VORN_LOG(id, ERROR, __VA_ARGS__)
 #define VORN_WARNING(id, ...) VORN_LOG(id, WARN, __VA_ARGS__)

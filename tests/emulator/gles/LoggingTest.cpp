@@ -117,6 +117,54 @@ TEST(Logging, SameLoggerAndUnknownId)
     EXPECT_THROW(LoggingManager::get(static_cast<LogID>(7)), std::out_of_range);
 }
 
+// Thresholds are set again by every log statement: a change of the expected
+// level, or a level that someone else put on the logger, is seen by the very
+// next record, for the loggers that follow each variable.
+int followThresholds(void*)
+{
+    unsetenv("VORN_EMULATOR_APP_VERBOSITY");
+    unsetenv("VORN_EMULATOR_GL_VERBOSITY");
+    LoggingManager::initialize();
+    struct Step {
+        int32_t app, gl;
+        int32_t foreign; // put on every logger by hand first; -1 for none
+    } steps[] = {
+        {50000, 50000, -1}, {0, 50000, -1}, {0, 0, -1},  {50000, 0, -1},
+        {50000, 50000, 0},  {0, 0, 60000},  {0, 0, 60000}, {40000, 0, 0},
+    };
+    const LogID ids[] = {LOG_EGL, LOG_GLES, LOG_GL_BRIDGE, LOG_GL_PROXY};
+    int step = 0;
+    for (const Step& s : steps) {
+        LoggingManager::expectedLevel = s.app;
+        LoggingManager::expectedGlLevel = s.gl;
+        for (LogID id : ids) {
+            if (s.foreign >= 0)
+                log4cplus::Logger::getInstance(LOG_LABELS_MAP->at(id)).setLogLevel(s.foreign);
+            VORN_TRACE(id, "step %d logger %d", step, static_cast<int>(id));
+        }
+        ++step;
+    }
+    return 0;
+}
+
+TEST(Logging, ThresholdsFollowEveryChange)
+{
+    std::string out;
+    ASSERT_EQ(vorn::test::runInChild(followThresholds, nullptr, &out), 0);
+    // Per step, which of the four loggers let a TRACE record through.
+    const char* expected[] = {"..B.", "EGB.", "EGBP", "..BP", "..B.", "EGBP", "EGBP", "..BP"};
+    for (int step = 0; step < 8; ++step) {
+        SCOPED_TRACE(step);
+        std::string seen;
+        for (int id = 0; id < 4; ++id) {
+            const bool found = out.find("step " + std::to_string(step) + " logger " + std::to_string(id) + "\n") !=
+                               std::string::npos;
+            seen += found ? "EGBP"[id] : '.';
+        }
+        EXPECT_EQ(expected[step], seen) << out;
+    }
+}
+
 TEST(Logging, LibraryInitRecordsItsHandle)
 {
     library_init();

@@ -4,7 +4,8 @@
 //     level test, version check) -> an API object whose entry point does nothing
 //   FrameExportToLibraryObject: the same export on the library's own object
 //   DesktopDirect: the desktop driver's glStencilMask through its pointer
-//   ContextLookup, LoggerFetch: the frame's two fixed costs on their own
+//   ContextLookup, LoggerInPlace: the frame's two fixed costs on their own
+//   LoggerFetch: the logger handed out by value, for comparison
 #include <benchmark/benchmark.h>
 
 #include "FrameTestSupport.h"
@@ -90,6 +91,13 @@ void LoggerFetch(benchmark::State& state)
         benchmark::DoNotOptimize(LoggingManager::get(LOG_GLES).isEnabledFor(log4cplus::TRACE_LOG_LEVEL));
 }
 BENCHMARK(LoggerFetch);
+
+void LoggerInPlace(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoggingManager::prepared(LOG_GLES).isEnabledFor(log4cplus::TRACE_LOG_LEVEL));
+}
+BENCHMARK(LoggerInPlace);
 
 } // namespace
 
