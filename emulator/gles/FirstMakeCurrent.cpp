@@ -33,6 +33,18 @@ int n_runs = 0;
 // Floating-point state differs only beyond this; a NaN difference counts as equal.
 bool differs(float desktop, float context) { return std::fabs(desktop - context) > 0.0001f; }
 
+// Colours are set whole when any channel differs.
+template <class ContextChannel>
+bool anyChannelDiffers(const GLfloat (&desktop)[4], ContextChannel contextChannel)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (differs(desktop[i], contextChannel(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const char* text(const GLubyte* value) { return value ? reinterpret_cast<const char*>(value) : "NULL"; }
 
 // The OpenGL ES name of the buffer the context has bound to a target.
@@ -281,6 +293,17 @@ const GLenum COMMON_INTEGER_READS[] = {
 // Desktop values read for one block, by parameter.
 class DesktopValues {
 public:
+    DesktopValues() = default;
+
+    // Reads a whole block in its order.
+    template <size_t N>
+    DesktopValues(GLApiInterface& gl, const GLenum (&parameters)[N])
+    {
+        for (GLenum parameter : parameters) {
+            read(gl, parameter);
+        }
+    }
+
     void read(GLApiInterface& gl, GLenum parameter)
     {
         GLint value = 0;
@@ -349,18 +372,10 @@ void runInitialStateChecks(IGlesContext& context, GLApiInterface& gl)
     }
 
     if (type > 30) {
-        DesktopValues es31;
-        for (GLenum parameter : ES31_READS) {
-            es31.read(gl, parameter);
-        }
-        runChecks(context, gl, ES31_CHECKS, es31, "GL ES3.1");
+        runChecks(context, gl, ES31_CHECKS, DesktopValues(gl, ES31_READS), "GL ES3.1");
     }
     if (type > 29) {
-        DesktopValues es30;
-        for (GLenum parameter : ES30_READS) {
-            es30.read(gl, parameter);
-        }
-        runChecks(context, gl, ES30_CHECKS, es30, "GL ES3.0");
+        runChecks(context, gl, ES30_CHECKS, DesktopValues(gl, ES30_READS), "GL ES3.0");
     }
 
     // The active texture is compared as a unit index but reported as read.
@@ -457,19 +472,13 @@ void alignFloatState(IGlesContext& context, GLApiInterface& gl)
         gl.glSampleCoverage(context.getSampleCoverageValue(), GLboolean(int(context.getSampleCoverageInvert())));
     }
     const IBlendingInfo& blending = context.getBlendingInfo();
-    for (int i = 0; i < 4; ++i) {
-        if (differs(blendColor[i], blending.getBlendingColor(i))) {
-            gl.glBlendColor(blending.getBlendingColor(0), blending.getBlendingColor(1), blending.getBlendingColor(2),
-                            blending.getBlendingColor(3));
-            break;
-        }
+    if (anyChannelDiffers(blendColor, [&](int i) { return blending.getBlendingColor(i); })) {
+        gl.glBlendColor(blending.getBlendingColor(0), blending.getBlendingColor(1), blending.getBlendingColor(2),
+                        blending.getBlendingColor(3));
     }
-    for (int i = 0; i < 4; ++i) {
-        if (differs(clearColor[i], context.getClearColor(i))) {
-            gl.glClearColor(context.getClearColor(0), context.getClearColor(1), context.getClearColor(2),
-                            context.getClearColor(3));
-            break;
-        }
+    if (anyChannelDiffers(clearColor, [&](int i) { return context.getClearColor(i); })) {
+        gl.glClearColor(context.getClearColor(0), context.getClearColor(1), context.getClearColor(2),
+                        context.getClearColor(3));
     }
 }
 

@@ -343,6 +343,38 @@ TEST_F(FirstMakeCurrent, FloatStateIsComparedWithATolerance)
     EXPECT_EQ(1.0f, widths[0].asFloat(0));
 }
 
+TEST_F(FirstMakeCurrent, AColourIsSetWholeWhenAnyChannelDiffersBeyondTheTolerance)
+{
+    const struct {
+        GLenum pname;
+        const char* correction;
+    } colours[] = {{GL_BLEND_COLOR, "glBlendColor"}, {GL_COLOR_CLEAR_VALUE, "glClearColor"}};
+    for (const auto& colour : colours) {
+        for (int channel = 0; channel < 4; ++channel) {
+            for (float offset : {0.00005f, 0.5f}) {
+                SCOPED_TRACE(std::string(colour.correction) + " channel " + std::to_string(channel) + " off by " +
+                             std::to_string(offset));
+                ScriptedDriver fresh;
+                gles::test::DriverInstallation use(fresh);
+                std::vector<GLfloat> desktop = {0.0f, 0.0f, 0.0f, 0.0f};
+                desktop[size_t(channel)] = offset;
+                fresh.floats[colour.pname] = desktop;
+                auto ctx = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES30);
+                ctx->doOnMakeCurrent();
+                const auto corrections = fresh.callsOf(colour.correction);
+                if (offset < 0.0001f) {
+                    EXPECT_TRUE(corrections.empty());
+                    continue;
+                }
+                ASSERT_EQ(1u, corrections.size());
+                for (size_t i = 0; i < 4; ++i) {
+                    EXPECT_EQ(0.0f, corrections[0].asFloat(i));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(FirstMakeCurrent, CapabilitiesFollowTheEsDefaultsThroughTheModeSet)
 {
     driver.enabled = {GL_BLEND, GL_PRIMITIVE_RESTART};
