@@ -386,48 +386,41 @@ void ContextImpl::giveBackBindingUsages()
         }
     }
 
+    auto release = [this](IIndexedBufferObjectBinding& binding) {
+        binding.releaseBindingPointBufferObject(*this);
+        binding.setBindingPointBufferObjectDescriptor(nullptr);
+    };
     for (auto* points : {&m_uniformBindingPoints, &m_shaderStorageBindingPoints, &m_atomicCounterBindingPoints}) {
         for (auto& entry : *points) {
             if (entry.second) {
-                entry.second->releaseBindingPointBufferObject(*this);
-                entry.second->setBindingPointBufferObjectDescriptor(nullptr);
+                release(*entry.second);
             }
         }
     }
 
-    auto releaseSet = [this](auto getBinding) {
-        for (GLuint i = 0;; ++i) {
-            std::shared_ptr<IIndexedBufferObjectBinding> binding;
-            try {
-                binding = getBinding(i);
-            } catch (const std::exception&) {
-                break;
+    // An owner's bindings are walked until its index runs out.
+    auto releaseOwners = [&release](auto& owners, auto getBinding) {
+        for (auto& entry : owners) {
+            if (!entry.second) {
+                continue;
             }
-            if (!binding) {
-                break;
+            for (GLuint i = 0;; ++i) {
+                std::shared_ptr<IIndexedBufferObjectBinding> binding;
+                try {
+                    binding = getBinding(*entry.second, i);
+                } catch (const std::exception&) {
+                    break;
+                }
+                if (!binding) {
+                    break;
+                }
+                release(*binding);
             }
-            binding->releaseBindingPointBufferObject(*this);
-            binding->setBindingPointBufferObjectDescriptor(nullptr);
         }
     };
-    for (auto& entry : m_transformFeedbackObjects) {
-        if (entry.second) {
-            auto object = entry.second;
-            releaseSet([&object](GLuint i) { return object->getAttribBinding(i); });
-        }
-    }
-    for (auto& entry : m_atomicCounterObjects) {
-        if (entry.second) {
-            auto object = entry.second;
-            releaseSet([&object](GLuint i) { return object->getBinding(i); });
-        }
-    }
-    for (auto& entry : m_shaderStorageObjects) {
-        if (entry.second) {
-            auto object = entry.second;
-            releaseSet([&object](GLuint i) { return object->getBinding(i); });
-        }
-    }
+    releaseOwners(m_transformFeedbackObjects, [](auto& owner, GLuint i) { return owner.getAttribBinding(i); });
+    releaseOwners(m_atomicCounterObjects, [](auto& owner, GLuint i) { return owner.getBinding(i); });
+    releaseOwners(m_shaderStorageObjects, [](auto& owner, GLuint i) { return owner.getBinding(i); });
 
     if (m_usedProgram != 0) {
         if (auto program = store.getProgramObject(m_usedProgram)) {

@@ -519,10 +519,37 @@ TEST_F(Context, ReleaseGivesBackTheUsagesOfItsBindings)
         buffer->incUsageCount();
         context->getVertexArrayObject(0)->setElementArrayBuffer(buffer);
     }
-    ASSERT_EQ(4u, buffer->getUsageCount());
+    // The indexed binding points and the owners of indexed bindings, the
+    // owners at their first and last index.
+    const auto& limits = context->getImplementationDependentConstants();
+    const GLuint lastFeedback = GLuint(limits.getMaxTransformFeedbackSeparateAttribs());
+    const GLuint lastCounter = GLuint(limits.getMaxAtomicCounterBufferBindings());
+    const GLuint lastStorage = GLuint(limits.getMaxShaderStorageBufferBindings());
+    const std::vector<std::shared_ptr<gles::IIndexedBufferObjectBinding>> indexed = {
+        context->getShaderStorageBlockBindingPoint(0),
+        context->getAtomicCounterBlockBindingPoint(0),
+        context->getTransformFeedbackObject(0)->getAttribBinding(0),
+        context->getTransformFeedbackObject(0)->getAttribBinding(lastFeedback),
+        context->getAtomicCounterObject(0)->getBinding(0),
+        context->getAtomicCounterObject(0)->getBinding(lastCounter),
+        context->getShaderStorageObject(0)->getBinding(0),
+        context->getShaderStorageObject(0)->getBinding(lastStorage),
+    };
+    {
+        platform::CriticalSection::Lock lock(store.getCriticalSection());
+        for (const auto& binding : indexed) {
+            ASSERT_NE(nullptr, binding);
+            buffer->incUsageCount();
+            binding->setBindingPointBufferObjectDescriptor(buffer);
+        }
+    }
+    ASSERT_EQ(4u + indexed.size(), buffer->getUsageCount());
     context->doRelease();
     EXPECT_EQ(1u, buffer->getUsageCount()) << "only the name's own usage remains";
     EXPECT_NE(nullptr, store.getBufferObject(8));
+    for (const auto& binding : indexed) {
+        EXPECT_EQ(nullptr, binding->getBindingPointBufferObjectDescriptor());
+    }
 }
 
 TEST_F(Context, LastContextNeverMadeCurrentReleasesItsGroupWithoutADesktopContext)
