@@ -1,11 +1,5 @@
 #pragma once
-#include <memory>
-
-namespace egl {
-namespace imagekhr {
-class IImageKHRInstance;
-}
-} // namespace egl
+#include "gles/EglImagePtr.h"
 
 namespace gles {
 
@@ -17,7 +11,7 @@ class ITextureObject;
 // such an object leaves it.
 class EglImageTarget {
 public:
-    using ImagePtr = std::shared_ptr<egl::imagekhr::IImageKHRInstance>;
+    using ImagePtr = EglImagePtr;
 
     void set(const ImagePtr& image) { m_image = image; }
     const ImagePtr& get() const { return m_image; }

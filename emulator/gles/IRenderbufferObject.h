@@ -1,14 +1,9 @@
 #pragma once
+#include "gles/EglImagePtr.h"
 #include "gles/GLESTypes.h"
 #include "gles/khrdebug/ILabelable.h"
 
 #include <memory>
-
-namespace egl {
-namespace imagekhr {
-class IImageKHRInstance;
-}
-} // namespace egl
 
 namespace gles {
 
@@ -17,7 +12,7 @@ class IGlesContext;
 // The record of one renderbuffer: its names and storage description.
 class IRenderbufferObject : public khrdebug::ILabelable {
 public:
-    using ImagePtr = std::shared_ptr<egl::imagekhr::IImageKHRInstance>;
+    using ImagePtr = EglImagePtr;
 
     static std::shared_ptr<IRenderbufferObject> create(GLuint glName, GLuint glesName);
 

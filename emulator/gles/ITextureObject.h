@@ -1,4 +1,5 @@
 #pragma once
+#include "gles/EglImagePtr.h"
 #include "gles/GLESTypes.h"
 #include "gles/khrdebug/ILabelable.h"
 
@@ -6,12 +7,6 @@
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-namespace egl {
-namespace imagekhr {
-class IImageKHRInstance;
-}
-} // namespace egl
 
 namespace gles {
 
@@ -83,7 +78,7 @@ bool isCubeCompleteImpl(GLuint level, const std::array<MipmapLevels, 6>& faces);
 // The record of one texture: parameters and level descriptions, never texels.
 class ITextureObject : public khrdebug::ILabelable {
 public:
-    using ImagePtr = std::shared_ptr<egl::imagekhr::IImageKHRInstance>;
+    using ImagePtr = EglImagePtr;
 
     static std::shared_ptr<ITextureObject> create(IGlesContext& context, GLuint name, GLenum target);
 
