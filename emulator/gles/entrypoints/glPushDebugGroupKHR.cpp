@@ -21,11 +21,14 @@ void GLES32Api::glPushDebugGroupKHR(GLenum source, GLuint id, GLsizei length, co
         m_context.getErrorStack().addCallResult(GL_STACK_OVERFLOW, false);
         return;
     }
-    const std::string text = length < 0 ? std::string(message) : std::string(message, std::size_t(length));
-    if (text.size() >= khrdebug::MAX_DEBUG_MESSAGE_LENGTH) {
+    // The length is checked before the text is read: a length beyond the
+    // limit need not describe readable memory.
+    const std::size_t textLength = debugTextLength(length, message);
+    if (textLength >= khrdebug::MAX_DEBUG_MESSAGE_LENGTH) {
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
+    const std::string text = length < 0 ? std::string(message) : std::string(message, textLength);
     const khrdebug::MessageSource messageSource = khrdebug::toSource(source);
     if (messageSource != khrdebug::MessageSource::THIRD_PARTY &&
         messageSource != khrdebug::MessageSource::APPLICATION) {
