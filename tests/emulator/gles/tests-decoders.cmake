@@ -1,5 +1,12 @@
-# CPU decoders of the compressed texture formats.
+# CPU decoders of the compressed texture formats, built on their own so the
+# tests depend on nothing else of the emulator.
 set(decoders_test_dir ${CMAKE_CURRENT_LIST_DIR}/decoders)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(DECODERS_LOG4CPLUS REQUIRED IMPORTED_TARGET log4cplus)
+get_property(decoder_sources GLOBAL PROPERTY VORN_DECODER_SOURCES)
+add_library(vorn_decoders_under_test STATIC ${decoder_sources})
+target_include_directories(vorn_decoders_under_test PUBLIC ${PROJECT_SOURCE_DIR}/emulator ${PROJECT_SOURCE_DIR})
+target_link_libraries(vorn_decoders_under_test PUBLIC PkgConfig::DECODERS_LOG4CPLUS)
 
 vorn_add_gtest(emulator_decoders_tests
   SOURCES
@@ -7,5 +14,11 @@ vorn_add_gtest(emulator_decoders_tests
     ${decoders_test_dir}/AstcDecoderTest.cpp
     ${decoders_test_dir}/EtcDecoderTest.cpp
     ${decoders_test_dir}/PalettedDecoderTest.cpp
-  LIBS vorn_emulator_core)
+  LIBS vorn_decoders_under_test)
 target_include_directories(emulator_decoders_tests PRIVATE ${decoders_test_dir})
+
+# Comparisons with independent decoders (the test material of the set-up).
+vorn_add_gtest(emulator_decoders_reference_tests
+  SOURCES ${decoders_test_dir}/AstcOracleTest.cpp
+  LIBS vorn_decoders_under_test)
+target_include_directories(emulator_decoders_reference_tests PRIVATE ${decoders_test_dir})
