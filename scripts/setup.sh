@@ -14,7 +14,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
 )
 if [ "${VORN_WITH_TEST_MATERIAL:-0}" = 1 ]; then
-  PACKAGES+=(piglit chromium)
+  PACKAGES+=(piglit chromium astcenc etc1tool libpng-dev)
 fi
 
 missing=()
