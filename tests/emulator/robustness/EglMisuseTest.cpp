@@ -107,6 +107,31 @@ void terminateWithLiveObjects(Env& env, Checks& checks)
     checks.accepted("released", eglReleaseThread());
 }
 
+// The application destroys the X window under a current window surface.
+void windowDestroyedWhileCurrent(Env& env, Checks& checks)
+{
+    EGLSurface surface = eglCreateWindowSurface(env.dpy, env.config, env.window, nullptr);
+    checks.accepted("window surface current",
+                    surface != EGL_NO_SURFACE && eglMakeCurrent(env.dpy, surface, surface, env.context));
+    XDestroyWindow(env.x, env.window);
+    XSync(env.x, False);
+    checks.refused("wait with the window gone", !eglWaitGL(), EGL_BAD_CURRENT_SURFACE);
+    checks.refused("wait client with the window gone", !eglWaitClient(), EGL_BAD_CURRENT_SURFACE);
+    checks.refused("wait native with the window gone", !eglWaitNative(EGL_CORE_NATIVE_ENGINE),
+                   EGL_BAD_CURRENT_SURFACE);
+    checks.refused("swap interval with the window gone", !eglSwapInterval(env.dpy, 1), EGL_BAD_SURFACE);
+    checks.refused("made current again", !eglMakeCurrent(env.dpy, surface, surface, env.context),
+                   EGL_BAD_NATIVE_WINDOW);
+    checks.accepted("still current after the refusal", eglGetCurrentSurface(EGL_DRAW) == surface);
+    // The swap reaches a drawable that is gone; whatever it answers, the
+    // thread goes on.
+    eglSwapBuffers(env.dpy, surface);
+    eglGetError();
+    checks.accepted("surface destroyed", eglDestroySurface(env.dpy, surface));
+    checks.accepted("released", eglMakeCurrent(env.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+    checks.accepted("setup usable afterwards", makeCurrent(env) && eglReleaseThread());
+}
+
 void releaseThreadTwice(Env& env, Checks& checks)
 {
     checks.accepted("made current", makeCurrent(env));
@@ -235,6 +260,7 @@ const Case CASES[] = {
     {"DestroySurfaceWhileCurrent", destroySurfaceWhileCurrent},
     {"TerminateWhileCurrent", terminateWhileCurrent},
     {"TerminateWithLiveObjects", terminateWithLiveObjects},
+    {"WindowDestroyedWhileCurrent", windowDestroyedWhileCurrent},
     {"ReleaseThreadTwice", releaseThreadTwice},
     {"MakeCurrentMismatches", makeCurrentMismatches},
     {"ContextsAcrossThreads", contextsAcrossThreads},

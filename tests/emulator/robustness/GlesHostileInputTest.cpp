@@ -412,6 +412,36 @@ void labels(Env& env, Checks& checks)
         expectGlError(checks, "label read with identifier " + std::to_string(identifier), GL_INVALID_ENUM);
         checks.expect(length == 0, "unknown identifier: length 0");
     }
+    // The default framebuffer exists in every current context: labels of
+    // odd lengths, read back into buffers that are too small or absent.
+    const char unterminated[6] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    glObjectLabelKHR(GL_FRAMEBUFFER, 0, 3, unterminated);
+    expectGlError(checks, "label of the default framebuffer", GL_NO_ERROR);
+    GLchar read[8];
+    GLsizei length = -5;
+    for (GLsizei bufSize : {0, -1, INT_MIN}) {
+        std::memset(read, '#', sizeof read);
+        length = -5;
+        glGetObjectLabelKHR(GL_FRAMEBUFFER, 0, bufSize, &length, read);
+        expectGlError(checks, "label read with size " + std::to_string(bufSize), GL_NO_ERROR);
+        checks.expect(length == 3 && read[0] == '#', "size " + std::to_string(bufSize) + ": whole length, no write");
+    }
+    std::memset(read, '#', sizeof read);
+    glGetObjectLabelKHR(GL_FRAMEBUFFER, 0, 2, &length, read);
+    checks.expect(length == 1 && read[0] == 'a' && read[1] == '\0' && read[2] == '#', "size 2: one character");
+    std::memset(read, '#', sizeof read);
+    glGetObjectLabelKHR(GL_FRAMEBUFFER, 0, sizeof read, nullptr, read);
+    checks.expect(std::strcmp(read, "abc") == 0 && read[4] == '#', "label read without a length pointer");
+    const std::string longest(255, 'm');
+    glObjectLabelKHR(GL_FRAMEBUFFER, 0, -1, longest.c_str());
+    std::vector<GLchar> big(300, '#');
+    glGetObjectLabelKHR(GL_FRAMEBUFFER, 0, GLsizei(big.size()), &length, big.data());
+    checks.expect(length == 255 && std::string(big.data()) == longest && big[256] == '#', "255-character label");
+    glObjectLabelKHR(GL_FRAMEBUFFER, 0, 10, nullptr);
+    glGetObjectLabelKHR(GL_FRAMEBUFFER, 0, sizeof read, &length, read);
+    checks.expect(length == 0 && read[0] == '\0', "a null label removes the label");
+    expectGlError(checks, "label round trips", GL_NO_ERROR);
+
     // Sync objects carry no labels; pointers are never looked at.
     int local = 0;
     void* pointers[] = {nullptr, &local, reinterpret_cast<void*>(uintptr_t(0xdeadbeef))};
