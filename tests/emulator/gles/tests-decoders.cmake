@@ -22,3 +22,13 @@ vorn_add_gtest(emulator_decoders_reference_tests
   SOURCES ${decoders_test_dir}/AstcOracleTest.cpp
   LIBS vorn_decoders_under_test)
 target_include_directories(emulator_decoders_reference_tests PRIVATE ${decoders_test_dir})
+
+find_package(PNG QUIET)
+if(PNG_FOUND)
+  vorn_add_gtest(emulator_decoders_etc1_reference_tests
+    SOURCES ${decoders_test_dir}/Etc1OracleTest.cpp
+    LIBS vorn_decoders_under_test PNG::PNG)
+  target_include_directories(emulator_decoders_etc1_reference_tests PRIVATE ${decoders_test_dir})
+else()
+  message(STATUS "libpng not found: the ETC1 reference comparison is not built")
+endif()
