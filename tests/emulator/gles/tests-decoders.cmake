@@ -32,3 +32,15 @@ if(PNG_FOUND)
 else()
   message(STATUS "libpng not found: the ETC1 reference comparison is not built")
 endif()
+
+# The system's own EGL and GL ES libraries (never the emulator's).
+find_library(DECODERS_SYSTEM_EGL NAMES EGL PATHS /usr/lib/x86_64-linux-gnu NO_DEFAULT_PATH)
+find_library(DECODERS_SYSTEM_GLES NAMES GLESv2 PATHS /usr/lib/x86_64-linux-gnu NO_DEFAULT_PATH)
+if(DECODERS_SYSTEM_EGL AND DECODERS_SYSTEM_GLES)
+  vorn_add_gtest(emulator_decoders_driver_reference_tests
+    SOURCES ${decoders_test_dir}/Etc2DriverOracleTest.cpp
+    LIBS vorn_decoders_under_test ${DECODERS_SYSTEM_EGL} ${DECODERS_SYSTEM_GLES})
+  target_include_directories(emulator_decoders_driver_reference_tests PRIVATE ${decoders_test_dir})
+else()
+  message(STATUS "system EGL/GL ES not found: the ETC2/EAC driver comparison is not built")
+endif()
