@@ -23,6 +23,7 @@
 #include "gles/IVertexArrayObject.h"
 #include "gles/ImplementationDependentValues.h"
 #include "gles/Imports.h"
+#include "gles/LogAndPost.h"
 #include "gles/LoggingManager.h"
 #include "gles/MapLookup.h"
 #include "platform/CriticalSection.h"
@@ -294,8 +295,7 @@ void ContextImpl::initializeGLFunctionProxy()
         std::printf("\n");
         std::fflush(stdout);
         auto fatal = [this](khrdebug::MessageId id, const std::string& text) {
-            VORN_FATAL(LOG_GLES, "%s", text.c_str());
-            logMessageKhr(*this, id, khrdebug::HIGH, "%s", text.c_str());
+            VORN_REPORT(FATAL, *this, id, HIGH, "%s", text.c_str());
         };
         char line[512];
         fatal(0x2001, "-------------------------------------------------------------------------------------------");
@@ -825,10 +825,8 @@ unsigned int ContextImpl::getBufferObjectGLId(unsigned int glesName) const
     if (auto buffer = m_sharedContext->getBufferObject(glesName)) {
         return buffer->getGlId();
     }
-    VORN_INFO(LOG_GLES, "GLES: (%s %i) GLES buffer object id [%d] has not been recognized", "getBufferObjectGLId",
-              __LINE__, int(glesName));
-    logMessageKhr(*this, 0x2405, khrdebug::NOTIFICATION, "GLES: (%s %i) GLES buffer object id [%d] has not been recognized",
-                  "getBufferObjectGLId", __LINE__, int(glesName));
+    VORN_REPORT(INFO, *this, 0x2405, NOTIFICATION, "GLES: (%s %i) GLES buffer object id [%d] has not been recognized",
+                "getBufferObjectGLId", __LINE__, int(glesName));
     return 0;
 }
 

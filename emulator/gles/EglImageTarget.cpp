@@ -3,8 +3,7 @@
 #include "egl/imagekhr/IImageKHRInstance.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ITextureObject.h"
-#include "gles/LoggingManager.h"
-#include "gles/khrdebug/KhrDebugLog.h"
+#include "gles/LogAndPost.h"
 
 namespace gles {
 
@@ -30,8 +29,7 @@ bool cloneAndDrop(EglImageTarget::ImagePtr& stored, IGlesContext& context, Targe
     }
     // Textures report with the renderbuffer wording too.
     static const char* const message = "GLES: (%s %i) Could not clone source renderbuffer object";
-    VORN_ERROR(LOG_GLES, message, "cloneAndReleaseEGLImageTarget", __LINE__);
-    logMessageKhr(context, 0x2111, khrdebug::MEDIUM, message, "cloneAndReleaseEGLImageTarget", __LINE__);
+    VORN_REPORT(ERROR, context, 0x2111, MEDIUM, message, "cloneAndReleaseEGLImageTarget", __LINE__);
     return false;
 }
 

@@ -14,8 +14,7 @@
 #include "gles/ISystemFBO.h"
 #include "gles/ITextureUnit.h"
 #include "gles/IVertexArrayObject.h"
-#include "gles/LoggingManager.h"
-#include "gles/khrdebug/KhrDebugLog.h"
+#include "gles/LogAndPost.h"
 
 #include <cmath>
 #include <cstdint>
@@ -93,9 +92,8 @@ void setCapabilityTheEsWay(IGlesContext& context, GLenum capability, bool enable
     }
     if (row == nullptr) {
         const char* name = enable ? "glEnable" : "glDisable";
-        VORN_ERROR(LOG_GLES, "GLES: (%s %i) Unrecognized mode [%d] requested", name, __LINE__, int(capability));
-        logMessageKhr(context, 12342, khrdebug::MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", name, __LINE__,
-                      int(capability));
+        VORN_REPORT(ERROR, context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", name, __LINE__,
+                    int(capability));
         context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
         return;
     }
@@ -326,8 +324,7 @@ private:
 
 void warnAndPost(IGlesContext& context, khrdebug::MessageId id, const char* message)
 {
-    VORN_WARNING(LOG_GLES, "%s", message);
-    logMessageKhr(context, id, khrdebug::LOW, "%s", message);
+    VORN_REPORT(WARNING, context, id, LOW, "%s", message);
 }
 
 void reportIntegerDifference(IGlesContext& context, const char* name, const char* version, khrdebug::MessageId id,
@@ -541,9 +538,7 @@ void init_context_data_from_within_active_context(IGlesContext& context)
 
     context.resetTextureUnits();
 
-    VORN_INFO(LOG_GLES, "GLES: (%s %i) Initializing system FBO!", FUNCTION_NAME, __LINE__);
-    logMessageKhr(context, 0x2546, khrdebug::NOTIFICATION, "GLES: (%s %i) Initializing system FBO!", FUNCTION_NAME,
-                  __LINE__);
+    VORN_REPORT(INFO, context, 0x2546, NOTIFICATION, "GLES: (%s %i) Initializing system FBO!", FUNCTION_NAME, __LINE__);
     context.recreateSystemFBO();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, context.getSystemFBO()->getFboId());
     IFramebufferObject* defaultFramebuffer = context.getFramebufferObject(0);

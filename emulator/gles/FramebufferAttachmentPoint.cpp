@@ -5,9 +5,8 @@
 #include "gles/IRenderbufferObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
-#include "gles/LoggingManager.h"
+#include "gles/LogAndPost.h"
 #include "gles/TextureFormatPredicates.h"
-#include "gles/khrdebug/KhrDebugLog.h"
 #include "platform/CriticalSection.h"
 
 #include <string>
@@ -126,13 +125,6 @@ bool isDepthOrStencilPoint(GLenum attachment)
 }
 
 } // namespace
-
-// Logs on "libGLESv2" and posts the same text as a KHR_debug message.
-#define REPORT(level, context, id, severity, ...)                 \
-    do {                                                           \
-        VORN_##level(LOG_GLES, __VA_ARGS__);                       \
-        logMessageKhr(context, id, khrdebug::severity, __VA_ARGS__); \
-    } while (0)
 
 std::unique_ptr<IMRTT> IMRTT::create(GLuint id)
 {
@@ -279,10 +271,10 @@ void FramebufferAttachmentPoint::addTextureMultisampleSupport(IGlesContext& cont
 
     ISharedContext& shared = *context.getSharedContext();
     if (shared.getTextureToMultisampledRTT(m_texture->getGLESid())) {
-        REPORT(WARNING, context, 0x3011, LOW,
-               "GLES: (%s %i) Underspecified behaviour: the same texture ID is used for multisampled rendering more "
-               "than once",
-               "addTextureMultisampleSupport", __LINE__);
+        VORN_REPORT(WARNING, context, 0x3011, LOW,
+                    "GLES: (%s %i) Underspecified behaviour: the same texture ID is used for multisampled rendering "
+                    "more than once",
+                    "addTextureMultisampleSupport", __LINE__);
         return;
     }
     shared.setTextureToMultisampledRTT(m_texture->getGLESid(), std::shared_ptr<IMRTT>(IMRTT::create(m_ownerName)));
@@ -295,8 +287,9 @@ bool FramebufferAttachmentPoint::isComplete(IGlesContext& context) const
         return true;
     }
     if (m_type != GL_TEXTURE && m_type != GL_RENDERBUFFER) {
-        REPORT(ERROR, context, 0x3119, MEDIUM, "GLES: (%s %i) Unsupported object type in the attachment point [%d]",
-               "isComplete", __LINE__, static_cast<int>(m_type));
+        VORN_REPORT(ERROR, context, 0x3119, MEDIUM,
+                    "GLES: (%s %i) Unsupported object type in the attachment point [%d]", "isComplete", __LINE__,
+                    static_cast<int>(m_type));
         return false;
     }
 
@@ -335,8 +328,8 @@ bool FramebufferAttachmentPoint::isComplete(IGlesContext& context) const
     } else if (m_attachment == GL_STENCIL_ATTACHMENT) {
         renderable = _shared_is_texture_internalformat_stencil_renderable(internalFormat, type);
     } else {
-        REPORT(ERROR, context, 0x3023, MEDIUM, "GLES: (%s %i) Unrecognized attachment [%d]", "isComplete", __LINE__,
-               static_cast<int>(m_attachment));
+        VORN_REPORT(ERROR, context, 0x3023, MEDIUM, "GLES: (%s %i) Unrecognized attachment [%d]", "isComplete",
+                    __LINE__, static_cast<int>(m_attachment));
     }
     return specified && heightOk && widthOk && layerOk && renderable;
 }
@@ -353,9 +346,9 @@ void FramebufferAttachmentPoint::setTextureChannelSizes(GLenum format, GLenum in
             m_sizes[STENCIL] = 8;
             return;
         }
-        REPORT(ERROR, context, 0x3059, MEDIUM,
-               "GLES: (%s %i) Unsupported internal format [%x]: cannot determine channel sizes.",
-               "setTextureChannelSizes", __LINE__, internalformat);
+        VORN_REPORT(ERROR, context, 0x3059, MEDIUM,
+                    "GLES: (%s %i) Unsupported internal format [%x]: cannot determine channel sizes.",
+                    "setTextureChannelSizes", __LINE__, internalformat);
         return;
     }
     bool formatKnown = false;
@@ -377,17 +370,18 @@ void FramebufferAttachmentPoint::setTextureChannelSizes(GLenum format, GLenum in
         }
         const std::string message = std::string("GLES: (%s %i) Unsupported internalformat [%d] for ") + row.formatName
                                     + " format and " + row.typeName + " type";
-        REPORT(WARNING, context, row.warningId, LOW, message.c_str(), "setTextureChannelSizes", __LINE__,
-               static_cast<int>(internalformat));
+        VORN_REPORT(WARNING, context, row.warningId, LOW, message.c_str(), "setTextureChannelSizes", __LINE__,
+                    static_cast<int>(internalformat));
         return;
     }
     if (!formatKnown) {
-        REPORT(ERROR, context, 0x3053, MEDIUM, "GLES: (%s %i) Unsupported format [%x]: cannot determine channel sizes.",
-               "setTextureChannelSizes", __LINE__, format);
+        VORN_REPORT(ERROR, context, 0x3053, MEDIUM,
+                    "GLES: (%s %i) Unsupported format [%x]: cannot determine channel sizes.", "setTextureChannelSizes",
+                    __LINE__, format);
         return;
     }
-    REPORT(ERROR, context, 0x3141, MEDIUM, "GLES: (%s %i) Unsupported type [%x]: cannot determine channel sizes.",
-           "setTextureChannelSizes", __LINE__, type);
+    VORN_REPORT(ERROR, context, 0x3141, MEDIUM, "GLES: (%s %i) Unsupported type [%x]: cannot determine channel sizes.",
+                "setTextureChannelSizes", __LINE__, type);
 }
 
 void FramebufferAttachmentPoint::determineInternalFormat(IGlesContext& context)
@@ -407,8 +401,8 @@ void FramebufferAttachmentPoint::determineInternalFormat(IGlesContext& context)
     } else if (m_attachment == GL_DEPTH_ATTACHMENT) {
         m_layout = GL_DEPTH_STENCIL;
     } else {
-        REPORT(ERROR, context, 0x3164, MEDIUM, "GLES: (%s %i) Warning - cannot determine internal format for FBO!",
-               "determineInternalFormat", __LINE__);
+        VORN_REPORT(ERROR, context, 0x3164, MEDIUM, "GLES: (%s %i) Warning - cannot determine internal format for FBO!",
+                    "determineInternalFormat", __LINE__);
     }
 }
 

@@ -7,19 +7,12 @@
 #include "gles/ISharedContext.h"
 #include "gles/ISystemFBO.h"
 #include "gles/ITextureObject.h"
-#include "gles/LoggingManager.h"
-#include "gles/khrdebug/KhrDebugLog.h"
+#include "gles/LogAndPost.h"
 #include "platform/CriticalSection.h"
 
 #include <stdexcept>
 
 namespace gles {
-
-#define NOTICE(context, id, ...)                                           \
-    do {                                                                   \
-        VORN_INFO(LOG_GLES, __VA_ARGS__);                                  \
-        logMessageKhr(context, id, khrdebug::NOTIFICATION, __VA_ARGS__);   \
-    } while (0)
 
 class FramebufferObject : public IFramebufferObject {
 public:
@@ -184,9 +177,9 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
         }
         anyAttached = true;
         if (!point->isComplete(context)) {
-            NOTICE(context, 0x2037,
-                   "GLES: (%s %i) attachment 0x%X is framebuffer attachment-incomplete! FBO is not fb-complete.",
-                   "updateCompletenessStatus", __LINE__, point->getAttachmentType());
+            VORN_REPORT(INFO, context, 0x2037, NOTIFICATION,
+                        "GLES: (%s %i) attachment 0x%X is framebuffer attachment-incomplete! FBO is not fb-complete.",
+                        "updateCompletenessStatus", __LINE__, point->getAttachmentType());
             return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
         }
     }
@@ -224,20 +217,20 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
                 referenceWidth = width;
                 referenceHeight = height;
             } else if (width != referenceWidth || height != referenceHeight) {
-                NOTICE(context, 0x2030,
-                       "GLES: (%s %i) At least one attached image has a different width or height than all the "
-                       "other attachments",
-                       "updateCompletenessStatus", __LINE__);
+                VORN_REPORT(INFO, context, 0x2030, NOTIFICATION,
+                            "GLES: (%s %i) At least one attached image has a different width or height than all the "
+                            "other attachments",
+                            "updateCompletenessStatus", __LINE__);
                 return GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS;
             }
         }
     }
 
     if (!anyAttached && (m_defaultWidth == 0 || m_defaultHeight == 0)) {
-        NOTICE(context, 0x2635,
-               "GLES: (%s %i) No image attached to the framebuffer and the default width and height have not been "
-               "set - FBO is not fb-complete",
-               "updateCompletenessStatus", __LINE__);
+        VORN_REPORT(INFO, context, 0x2635, NOTIFICATION,
+                    "GLES: (%s %i) No image attached to the framebuffer and the default width and height have not been "
+                    "set - FBO is not fb-complete",
+                    "updateCompletenessStatus", __LINE__);
         return GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT;
     }
 
@@ -246,8 +239,9 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
     if (depth.getAttachedObjectType() != GL_NONE && stencil.getAttachedObjectType() != GL_NONE
         && (depth.getAttachedObjectType() != stencil.getAttachedObjectType()
             || depth.getAttachedObjectName() != stencil.getAttachedObjectName())) {
-        NOTICE(context, 0x2204, "GLES: (%s %i) Depth AP uses a different image than stencil AP - FBO is not fb-complete.",
-               "updateCompletenessStatus", __LINE__);
+        VORN_REPORT(INFO, context, 0x2204, NOTIFICATION,
+                    "GLES: (%s %i) Depth AP uses a different image than stencil AP - FBO is not fb-complete.",
+                    "updateCompletenessStatus", __LINE__);
         return GL_FRAMEBUFFER_UNSUPPORTED;
     }
 
@@ -267,14 +261,14 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
             referenceSamples = samples;
         } else if (samples != referenceSamples) {
             if (point->getAttachedObjectType() == GL_RENDERBUFFER) {
-                NOTICE(context, 0x2210,
-                       "GLES: (%s %i) Determined GL_SAMPLES value is not the same for all attached renderbuffers.",
-                       "updateCompletenessStatus", __LINE__);
+                VORN_REPORT(INFO, context, 0x2210, NOTIFICATION,
+                            "GLES: (%s %i) Determined GL_SAMPLES value is not the same for all attached renderbuffers.",
+                            "updateCompletenessStatus", __LINE__);
             } else {
-                NOTICE(context, 0x2209,
-                       "GLES: (%s %i) Determined GL_SAMPLES value is not the same for all attached renderbuffers "
-                       "and multisampled textures",
-                       "updateCompletenessStatus", __LINE__);
+                VORN_REPORT(INFO, context, 0x2209, NOTIFICATION,
+                            "GLES: (%s %i) Determined GL_SAMPLES value is not the same for all attached renderbuffers "
+                            "and multisampled textures",
+                            "updateCompletenessStatus", __LINE__);
             }
             return GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE;
         }

@@ -1,8 +1,7 @@
 #include "gles/ImplementationDependentValues.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
-#include "gles/LoggingManager.h"
-#include "gles/khrdebug/KhrDebugLog.h"
+#include "gles/LogAndPost.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -447,17 +446,13 @@ void ImplementationDependentValues::reset(GLApiInterface& gl, IGlesContext& cont
     checkLimits(reports, type, es2Compatibility);
     for (const Report& r : reports) {
         // Logged here so that each record names this function.
-        khrdebug::MessageSeverity severity = khrdebug::MEDIUM;
         if (r.level == FATAL) {
-            VORN_FATAL(LOG_GLES, "%s", r.text.c_str());
-            severity = khrdebug::HIGH;
+            VORN_REPORT(FATAL, context, r.id, HIGH, "%s", r.text.c_str());
         } else if (r.level == WARNING) {
-            VORN_WARNING(LOG_GLES, "%s", r.text.c_str());
-            severity = khrdebug::LOW;
+            VORN_REPORT(WARNING, context, r.id, LOW, "%s", r.text.c_str());
         } else {
-            VORN_ERROR(LOG_GLES, "%s", r.text.c_str());
+            VORN_REPORT(ERROR, context, r.id, MEDIUM, "%s", r.text.c_str());
         }
-        logMessageKhr(context, r.id, severity, "%s", r.text.c_str());
     }
 
     const GLubyte* vendor = gl.glGetString(GL_VENDOR);

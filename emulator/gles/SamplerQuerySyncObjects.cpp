@@ -2,8 +2,7 @@
 #include "gles/ISamplerObject.h"
 #include "gles/ISyncObject.h"
 
-#include "gles/LoggingManager.h"
-#include "gles/khrdebug/KhrDebugLog.h"
+#include "gles/LogAndPost.h"
 
 #include <algorithm>
 
@@ -110,8 +109,7 @@ QueryObjectTarget IQueryObject::convertGLEnumToTargetEnum(GLenum value, IGlesCon
         }
     }
     static const char* const message = "GLES: (%s %i) Unrecognized input [%d] to be converted to a _query_object_type!";
-    VORN_ERROR(LOG_GLES, message, __FUNCTION__, __LINE__, static_cast<int>(value));
-    logMessageKhr(context, 0x3035, khrdebug::MEDIUM, message, __FUNCTION__, __LINE__, static_cast<int>(value));
+    VORN_REPORT(ERROR, context, 0x3035, MEDIUM, message, __FUNCTION__, __LINE__, static_cast<int>(value));
     return QUERY_INVALID;
 }
 
@@ -123,8 +121,7 @@ GLenum IQueryObject::convertTargetEnumToGLEnum(QueryObjectTarget value, IGlesCon
         }
     }
     static const char* const message = "GLES: (%s %i) Unrecognized input [%d] - reporting GL_ZERO";
-    VORN_ERROR(LOG_GLES, message, __FUNCTION__, __LINE__, static_cast<int>(value));
-    logMessageKhr(context, 0x3034, khrdebug::MEDIUM, message, __FUNCTION__, __LINE__, static_cast<int>(value));
+    VORN_REPORT(ERROR, context, 0x3034, MEDIUM, message, __FUNCTION__, __LINE__, static_cast<int>(value));
     return 0;
 }
 

@@ -5,8 +5,7 @@
 #include "egl/Context.h"
 #include "egl/IApi.h"
 #include "gles/IGlesContext.h"
-#include "gles/LoggingManager.h"
-#include "gles/khrdebug/KhrDebugLog.h"
+#include "gles/LogAndPost.h"
 
 #include <EGL/egl.h>
 
@@ -32,12 +31,6 @@ const DepthStencilAttachmentItem DEPTH_STENCIL_ATTACHMENT_ITEMS[] = {
     {0, 0, 0, 0, 0, nullptr},
 };
 
-#define REPORT(level, context, id, severity, ...)                   \
-    do {                                                             \
-        VORN_##level(LOG_GLES, __VA_ARGS__);                         \
-        logMessageKhr(context, id, khrdebug::severity, __VA_ARGS__); \
-    } while (0)
-
 SystemFBO::SystemFBO(GLuint depthSize, GLuint stencilSize, GLuint width, GLuint height)
     : m_depthSize(depthSize), m_stencilSize(stencilSize), m_width(width), m_height(height)
 {
@@ -55,8 +48,9 @@ bool SystemFBO::configureDepthStencilAttachments(IGlesContext& context, const EG
     const GLuint wantedStencil = data.stencil > 0 ? 8 : 0;
     for (const DepthStencilAttachmentItem* item = DEPTH_STENCIL_ATTACHMENT_ITEMS; item->name != nullptr; ++item) {
         if (item->depth == wantedDepth && item->stencil == wantedStencil) {
-            REPORT(INFO, context, 0x3169, NOTIFICATION, "GLES: (%s %i) Will use %s for system FBO's depth+stencil attachment",
-                   "configureDepthStencilAttachments", __LINE__, item->name);
+            VORN_REPORT(INFO, context, 0x3169, NOTIFICATION,
+                        "GLES: (%s %i) Will use %s for system FBO's depth+stencil attachment",
+                        "configureDepthStencilAttachments", __LINE__, item->name);
             depth = item->depth;
             stencil = item->stencil;
             return true;
@@ -70,8 +64,8 @@ bool SystemFBO::configureColorAttachment(IGlesContext& context, const EGLSizeDat
     for (const ColourAttachmentItem* item = COLOUR_ATTACHMENT_ITEMS; item->name != nullptr; ++item) {
         if (item->alpha == data.alpha && item->red == data.red && item->green == data.green
             && item->blue == data.blue) {
-            REPORT(INFO, context, 0x3150, NOTIFICATION, "GLES: (%s %i) Using %s for color attachment",
-                   "configureColorAttachment", __LINE__, item->name);
+            VORN_REPORT(INFO, context, 0x3150, NOTIFICATION, "GLES: (%s %i) Using %s for color attachment",
+                        "configureColorAttachment", __LINE__, item->name);
             return true;
         }
     }
@@ -89,17 +83,17 @@ std::unique_ptr<ISystemFBO> SystemFBO::createFromSizeData(IGlesContext& context,
         // stencil, which needs no row of its own).
         stencil = data.stencil > 0 ? 8 : 0;
     } else if (!configureDepthStencilAttachments(context, data, depth, stencil)) {
-        REPORT(FATAL, context, 0x3046, HIGH,
-               "GLES: (%s %i) Unsupported depth/stencil buffer configuration requested (depth:[%d] stencil:[%d])",
-               "create", __LINE__, static_cast<int>(data.depth), static_cast<int>(data.stencil));
+        VORN_REPORT(FATAL, context, 0x3046, HIGH,
+                    "GLES: (%s %i) Unsupported depth/stencil buffer configuration requested (depth:[%d] stencil:[%d])",
+                    "create", __LINE__, static_cast<int>(data.depth), static_cast<int>(data.stencil));
         return unsupported;
     }
     if (!configureColorAttachment(context, data)) {
-        REPORT(FATAL, context, 0x3044, HIGH,
-               "GLES: (%s %i) Unsupported color buffer configuration requested (alpha:[%d] blue:[%d] green:[%d] "
-               "red:[%d])",
-               "create", __LINE__, static_cast<int>(data.alpha), static_cast<int>(data.blue),
-               static_cast<int>(data.green), static_cast<int>(data.red));
+        VORN_REPORT(FATAL, context, 0x3044, HIGH,
+                    "GLES: (%s %i) Unsupported color buffer configuration requested (alpha:[%d] blue:[%d] green:[%d] "
+                    "red:[%d])",
+                    "create", __LINE__, static_cast<int>(data.alpha), static_cast<int>(data.blue),
+                    static_cast<int>(data.green), static_cast<int>(data.red));
         return unsupported;
     }
     return std::unique_ptr<ISystemFBO>(new SystemFBO(depth, stencil, data.width, data.height));

@@ -308,11 +308,16 @@ TEST_F(Context, BufferNamesTranslateThroughTheShareGroup)
     EXPECT_EQ(0u, context->getBufferObjectGLESId(0));
     EXPECT_TRUE(gles::test::drainMessages(*context).empty());
 
+    LoggingManager::expectedLevel = 0;
+    vorn::test::LogCapture log("libGLESv2");
     EXPECT_EQ(0u, context->getBufferObjectGLId(9));
     const auto messages = gles::test::drainMessages(*context);
     ASSERT_EQ(1u, messages.size());
     EXPECT_EQ(0x2405u, messages[0].id);
     EXPECT_NE(std::string::npos, messages[0].text.find("GLES buffer object id [9] has not been recognized"));
+    // The log line and the posted message are one text, line number included.
+    ASSERT_EQ(1u, log.records().size());
+    EXPECT_EQ(messages[0].text, log.records()[0].message);
 }
 
 TEST_F(Context, TextureUnitEnumsAreCheckedUnsigned)

@@ -1,10 +1,12 @@
 #include "ObjectTestContext.h"
+#include "../hostgl/LogCapture.h"
 
 #include "egl/imagekhr/IImageKHRInstance.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ITextureObject.h"
 #include "gles/ITextureParameters.h"
 #include "gles/ITextureUnit.h"
+#include "gles/LoggingManager.h"
 
 #include <gtest/gtest.h>
 
@@ -60,14 +62,22 @@ TEST(EglImageTarget, OrphaningClonesWithoutDetachingAndReportsFailure)
         texture->setIsEGLImageTarget(image);
         renderbuffer->setIsEGLImageTarget(image);
         postedMessages().clear();
+        LoggingManager::expectedLevel = 0;
+        vorn::test::LogCapture log("libGLESv2");
         EXPECT_EQ(succeeds, texture->cloneAndReleaseEGLImageTarget(context));
         EXPECT_EQ(succeeds, renderbuffer->cloneAndReleaseEGLImageTarget(context));
+        LoggingManager::expectedLevel = 50000;
         EXPECT_EQ((std::vector<std::string>{"clone texture", "clone renderbuffer"}), image->calls);
         EXPECT_FALSE(texture->getEGLImageAttachedTo());
         EXPECT_FALSE(renderbuffer->getEGLImageAttachedTo());
         const std::vector<khrdebug::MessageId> expected =
             succeeds ? std::vector<khrdebug::MessageId>{} : std::vector<khrdebug::MessageId>{0x2111, 0x2111};
         EXPECT_EQ(expected, postedIds());
+        // The log carries each posted text, line number included.
+        ASSERT_EQ(postedMessages().size(), log.records().size());
+        for (size_t i = 0; i < log.records().size(); ++i) {
+            EXPECT_EQ(postedMessages()[i].text, log.records()[i].message);
+        }
         // Both kinds use the renderbuffer wording.
         for (const PostedMessage& message : postedMessages()) {
             EXPECT_EQ(khrdebug::MEDIUM, message.severity);
