@@ -44,3 +44,11 @@ if(DECODERS_SYSTEM_EGL AND DECODERS_SYSTEM_GLES)
 else()
   message(STATUS "system EGL/GL ES not found: the ETC2/EAC driver comparison is not built")
 endif()
+
+# Decode throughput; a benchmark program run by hand, not a test.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  add_executable(vorn_bench_decoders ${decoders_test_dir}/DecoderBenchmark.cpp)
+  target_include_directories(vorn_bench_decoders PRIVATE ${decoders_test_dir})
+  target_link_libraries(vorn_bench_decoders PRIVATE vorn_decoders_under_test benchmark::benchmark)
+endif()
