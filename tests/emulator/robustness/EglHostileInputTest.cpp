@@ -363,6 +363,8 @@ void nullPointersAndSizes(Env& env, Checks& checks)
     checks.refused("eglGetProcAddress(null)", eglGetProcAddress(nullptr) == nullptr, EGL_BAD_PARAMETER);
     checks.accepted("eglGetProcAddress of an unknown name", eglGetProcAddress("eglNoSuchFunction") == nullptr);
     checks.accepted("eglGetProcAddress of an empty name", eglGetProcAddress("") == nullptr);
+    const std::string longName = "glClear" + std::string(100000, 'x');
+    checks.accepted("eglGetProcAddress of a long name", eglGetProcAddress(longName.c_str()) == nullptr);
 
     for (EGLint attribute : {0, -1, INT_MAX, INT_MIN, EGL_NONE, EGL_MATCH_NATIVE_PIXMAP}) {
         const std::string a = std::to_string(attribute);
@@ -490,6 +492,7 @@ const std::vector<ListCase>& listCases()
          EGL_BAD_ATTRIBUTE},
         {"context robust negative", Target::CONTEXT,
          {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_CONTEXT_OPENGL_ROBUST_ACCESS, -1}, EGL_BAD_ATTRIBUTE},
+        {"context version given as EGL_NONE", Target::CONTEXT, {EGL_CONTEXT_CLIENT_VERSION, EGL_NONE}, EGL_BAD_MATCH},
         {"context long repeated list", Target::CONTEXT, repeated(EGL_CONTEXT_CLIENT_VERSION, 7, 5000, 2), EGL_SUCCESS},
         {"context repeated ends bad", Target::CONTEXT, repeated(EGL_CONTEXT_CLIENT_VERSION, 2, 50, 7), EGL_BAD_MATCH},
         {"pbuffer unknown key", Target::PBUFFER, {EGL_WIDTH, 4, 0x1234, 4}, EGL_BAD_ATTRIBUTE},
@@ -499,6 +502,10 @@ const std::vector<ListCase>& listCases()
         {"pbuffer bad texture format", Target::PBUFFER, {EGL_TEXTURE_FORMAT, 0x1234}, EGL_BAD_ATTRIBUTE},
         {"pbuffer bad texture target", Target::PBUFFER, {EGL_TEXTURE_TARGET, -1}, EGL_BAD_ATTRIBUTE},
         {"pbuffer format without target", Target::PBUFFER, {EGL_TEXTURE_FORMAT, EGL_TEXTURE_RGBA}, EGL_BAD_MATCH},
+        {"pbuffer huge size", Target::PBUFFER, {EGL_WIDTH, INT_MAX, EGL_HEIGHT, INT_MAX}, EGL_BAD_ALLOC},
+        {"pbuffer huge width", Target::PBUFFER, {EGL_WIDTH, INT_MAX, EGL_HEIGHT, 1}, EGL_BAD_ALLOC},
+        {"pbuffer huge width, largest", Target::PBUFFER, {EGL_WIDTH, INT_MAX, EGL_HEIGHT, 1, EGL_LARGEST_PBUFFER, 1},
+         EGL_SUCCESS},
         {"pbuffer long repeated list", Target::PBUFFER, repeated(EGL_WIDTH, 100000, 5000, 4), EGL_SUCCESS},
         {"window single buffer", Target::WINDOW, {EGL_RENDER_BUFFER, EGL_SINGLE_BUFFER}, EGL_BAD_ATTRIBUTE},
         {"window garbage render buffer", Target::WINDOW, {EGL_RENDER_BUFFER, INT_MIN}, EGL_BAD_ATTRIBUTE},
