@@ -17,6 +17,23 @@ vorn_add_gtest(emulator_decoders_tests
   LIBS vorn_decoders_under_test)
 target_include_directories(emulator_decoders_tests PRIVATE ${decoders_test_dir})
 
+# The same tests with the decoders and the tests under the address and
+# undefined-behaviour sanitizers: any read past the given data fails them.
+set(decoders_sanitize -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+add_library(vorn_decoders_under_sanitizers STATIC ${decoder_sources})
+target_include_directories(vorn_decoders_under_sanitizers PUBLIC ${PROJECT_SOURCE_DIR}/emulator ${PROJECT_SOURCE_DIR})
+target_compile_options(vorn_decoders_under_sanitizers PUBLIC ${decoders_sanitize})
+target_link_options(vorn_decoders_under_sanitizers PUBLIC -fsanitize=address,undefined)
+target_link_libraries(vorn_decoders_under_sanitizers PUBLIC PkgConfig::DECODERS_LOG4CPLUS)
+vorn_add_gtest(emulator_decoders_sanitized_tests
+  SOURCES
+    ${decoders_test_dir}/AlgAllocatorTest.cpp
+    ${decoders_test_dir}/AstcDecoderTest.cpp
+    ${decoders_test_dir}/EtcDecoderTest.cpp
+    ${decoders_test_dir}/PalettedDecoderTest.cpp
+  LIBS vorn_decoders_under_sanitizers)
+target_include_directories(emulator_decoders_sanitized_tests PRIVATE ${decoders_test_dir})
+
 # Comparisons with independent decoders (the test material of the set-up).
 vorn_add_gtest(emulator_decoders_reference_tests
   SOURCES ${decoders_test_dir}/AstcOracleTest.cpp
