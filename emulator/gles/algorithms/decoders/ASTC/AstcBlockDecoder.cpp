@@ -522,9 +522,22 @@ float sf16_to_float(uint16_t h) {
     return f;
 }
 
+// Every 16-bit value's float, computed once: the conversion runs for every
+// channel of every texel.
+const float* unorm16FloatTable() {
+    static float* table = nullptr;
+    if (table == nullptr) {
+        table = new float[65536];
+        for (unsigned v = 0; v < 65536; ++v)
+            table[v] = sf16_to_float(unorm16_to_sf16(static_cast<unsigned short>(v)));
+    }
+    return table;
+}
+
 void imageblock_initialize_orig_from_work(imageblock* blk, int texels) {
+    const float* table = unorm16FloatTable();
     for (int i = 0; i < texels * 4; ++i)
-        blk->orig_data[i] = sf16_to_float(unorm16_to_sf16(static_cast<unsigned short>(blk->work_data[i])));
+        blk->orig_data[i] = table[static_cast<unsigned short>(blk->work_data[i])];
 }
 
 void fillConstant(imageblock* blk, int texels, const float rgba[4]) {

@@ -2,6 +2,7 @@
 // quantisation-mode table and the unquantisation of endpoints and weights.
 #include "gles/algorithms/decoders/ASTC/AstcBlockDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 int quantization_mode_table[17][128];
@@ -185,15 +186,21 @@ void buildIseTables() {
     ise_tables_built = true;
 }
 
-inline int readBits(const uint8_t* data, int pos, int count, int limit) {
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int p = pos + i;
-        if (p < limit && ((data[p >> 3] >> (p & 7)) & 1))
-            value |= 1 << i;
+// The 128 bits of a block as one number; bits at or past `limit` read as 0.
+struct BitReader {
+    unsigned __int128 bits;
+    int limit;
+    BitReader(const uint8_t* data, int limit_) : bits(0), limit(limit_) {
+        for (int i = 15; i >= 0; --i)
+            bits = bits << 8 | data[i];
     }
-    return value;
-}
+    int read(int pos, int count) const {
+        if (count == 0 || pos >= limit || pos >= 128)
+            return 0;
+        const int usable = std::min(count, limit - pos);
+        return static_cast<int>((bits >> pos) & ((static_cast<unsigned __int128>(1) << usable) - 1));
+    }
+};
 
 } // namespace
 
@@ -253,16 +260,16 @@ void decode_ise(int quantization_level, int elements, const uint8_t* input_data,
     int bits, trits, quints;
     find_number_of_bits_trits_quints(quantization_level, &bits, &trits, &quints);
     // Bits past the sequence read as zero, as the last partial group needs.
-    const int limit = bit_offset + compute_ise_bitcount(elements, quantization_method(quantization_level));
+    const BitReader reader(input_data, bit_offset + compute_ise_bitcount(elements, quantization_method(quantization_level)));
     int pos = bit_offset;
     if (trits) {
         static const int tbits[5] = {2, 2, 1, 2, 1};
         for (int group = 0; group < elements; group += 5) {
             int low[5], t = 0, shift = 0;
             for (int i = 0; i < 5; ++i) {
-                low[i] = readBits(input_data, pos, bits, limit);
+                low[i] = reader.read(pos, bits);
                 pos += bits;
-                t |= readBits(input_data, pos, tbits[i], limit) << shift;
+                t |= reader.read(pos, tbits[i]) << shift;
                 pos += tbits[i];
                 shift += tbits[i];
             }
@@ -274,9 +281,9 @@ void decode_ise(int quantization_level, int elements, const uint8_t* input_data,
         for (int group = 0; group < elements; group += 3) {
             int low[3], q = 0, shift = 0;
             for (int i = 0; i < 3; ++i) {
-                low[i] = readBits(input_data, pos, bits, limit);
+                low[i] = reader.read(pos, bits);
                 pos += bits;
-                q |= readBits(input_data, pos, qbits[i], limit) << shift;
+                q |= reader.read(pos, qbits[i]) << shift;
                 pos += qbits[i];
                 shift += qbits[i];
             }
@@ -285,7 +292,7 @@ void decode_ise(int quantization_level, int elements, const uint8_t* input_data,
         }
     } else {
         for (int i = 0; i < elements; ++i, pos += bits)
-            output_data[i] = uint8_t(readBits(input_data, pos, bits, limit));
+            output_data[i] = uint8_t(reader.read(pos, bits));
     }
 }
 
