@@ -4,6 +4,8 @@
 #include "gles/algorithms/decoders/ASTC/AstcBlockDecoder.h"
 
 #include "BlockBits.h"
+#include "XDisplay.h"
+#include "gles/LoggingManager.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +123,29 @@ TEST(AstcImage, RefusesInputsThatWouldReadPastTheDataOrWrap) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(gles::_astc_decompress_texture(c.format, c.w, c.h, c.d, c.size, one.data(), 0, 0), nullptr);
     }
+}
+
+int logDecoderFailures(void*) {
+    LoggingManager::initialize();
+    std::vector<uint8_t> one(16, 0);
+    // Pixel bytes past 32 bits: no buffer, logged as out of memory.
+    if (gles::_astc_decompress_texture(RGBA_4x4, 65536, 65536, 1, 0, one.data(), 0, 0) != nullptr)
+        return 1;
+    int rgbHdr = 0, alphaHdr = 0;
+    vtype4<unsigned short> e0{}, e1{};
+    const int values[8] = {};
+    unpack_color_endpoints(DECODE_LDR, 16, QUANT_256, values, &rgbHdr, &alphaHdr, &e0, &e1);
+    return 0;
+}
+
+TEST(AstcFailures, AreLoggedAtFatalOnTheGlesLogger) {
+    std::string out;
+    ASSERT_EQ(vorn::test::runInChild(logDecoderFailures, nullptr, &out), 0) << out;
+    EXPECT_NE(out.find("GLES: (_astc_decompress_texture "), std::string::npos) << out;
+    EXPECT_NE(out.find(") Out of memory"), std::string::npos) << out;
+    EXPECT_NE(out.find("GLES: (astc_codec_internal_error "), std::string::npos) << out;
+    EXPECT_NE(out.find(") ASTC internal error:["), std::string::npos) << out;
+    EXPECT_NE(out.find("AstcBlockDecoder.cpp:"), std::string::npos) << out;
 }
 
 TEST(AstcBlocks, VoidExtentColourAndErrorColourDependOnTheFormat) {
