@@ -160,6 +160,65 @@ TEST_P(AstcReference, RandomLegalBlocksDecodeLikeTheReference) {
     }
 }
 
+bool usesHdrEndpoints(const symbolic_compressed_block& scb) {
+    for (int p = 0; p < scb.partition_count; ++p) {
+        const int m = scb.endpoint_modes[p];
+        if (m == 2 || m == 3 || m == 7 || m == 11 || m == 14 || m == 15)
+            return true;
+    }
+    return false;
+}
+
+// Data encoded for the HDR profile: blocks with HDR endpoint modes decode to
+// opaque white and HDR void extents to zero (LDR formats only); every other
+// block decodes like the reference's LDR decoding.
+TEST_P(AstcReference, HdrProfileDataFollowsTheLdrRules) {
+    const Footprint& fp = kFootprints[GetParam()];
+    build_quantization_mode_table();
+    TempDir dir;
+    const unsigned w = 37, h = 29;
+    writeTga(dir.file("in.tga"), w, h, testImage(w, h, 300 + GetParam()));
+    const std::string size = std::to_string(fp.x) + "x" + std::to_string(fp.y);
+    ASSERT_TRUE(run("astcenc -ch " + dir.file("in.tga") + " " + dir.file("enc.astc") + " " + size + " -fast -silent"));
+    const std::vector<uint8_t> file = readFile(dir.file("enc.astc"));
+    ASSERT_GT(file.size(), 16u);
+    const std::vector<uint8_t> blocks(file.begin() + 16, file.end());
+    ASSERT_TRUE(run("astcenc -dl " + dir.file("enc.astc") + " " + dir.file("ref.ktx") + " -silent"));
+    unsigned rw = 0, rh = 0;
+    const std::vector<uint8_t> ref = readKtxRgba8(dir.file("ref.ktx"), &rw, &rh);
+    ASSERT_EQ(rw * rh, w * h);
+    const GLenum format = GL_COMPRESSED_RGBA_ASTC_4x4_KHR + static_cast<GLenum>(GetParam());
+    Record ours(gles::_astc_decompress_texture(format, w, h, 1, static_cast<GLsizei>(blocks.size()), blocks.data(), 0, 0));
+    ASSERT_NE(ours, nullptr);
+    const float* f = static_cast<const float*>(ours->pixels);
+    const unsigned across = (w + fp.x - 1) / fp.x;
+    unsigned hdrBlocks = 0, mismatches = 0;
+    for (size_t b = 0; b * 16 < blocks.size(); ++b) {
+        physical_compressed_block pb;
+        std::memcpy(pb.data, &blocks[b * 16], 16);
+        symbolic_compressed_block scb;
+        physical_to_symbolic(fp.x, fp.y, 1, pb, &scb);
+        const bool hdrEndpoints = !scb.is_error_block && scb.block_mode >= 0 && usesHdrEndpoints(scb);
+        const bool hdrVoidExtent = !scb.is_error_block && scb.block_mode == -1;
+        hdrBlocks += hdrEndpoints || hdrVoidExtent;
+        for (int j = 0; j < fp.y; ++j)
+            for (int i = 0; i < fp.x; ++i) {
+                const unsigned x = static_cast<unsigned>(b % across) * fp.x + i, y = static_cast<unsigned>(b / across) * fp.y + j;
+                if (x >= w || y >= h)
+                    continue;
+                for (int c = 0; c < 4; ++c) {
+                    const size_t k = (static_cast<size_t>(y) * w + x) * 4 + c;
+                    const int expected = hdrEndpoints ? 255 : hdrVoidExtent ? 0 : ref[k];
+                    if (toByte(f[k], false) != expected && mismatches++ < 5)
+                        ADD_FAILURE() << "block " << b << " texel " << x << "," << y << " channel " << c << ": ours "
+                                      << int(toByte(f[k], false)) << " expected " << expected;
+                }
+            }
+    }
+    EXPECT_GT(hdrBlocks, 0u) << "the HDR encoding used no HDR endpoints";
+    EXPECT_EQ(mismatches, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Footprints, AstcReference, testing::Range(0, 14), [](const testing::TestParamInfo<int>& i) {
     return std::to_string(kFootprints[i.param].x) + "x" + std::to_string(kFootprints[i.param].y);
 });
