@@ -3,6 +3,8 @@
 //   FrameExportToEmptyEntryPoint: export -> wrapper (context lookup, trace
 //     level test, version check) -> an API object whose entry point does nothing
 //   FrameExportToLibraryObject: the same export on the library's own object
+//   FrameOnSeveralThreads: the first, on threads side by side, each with its
+//     own context (the frame must not make them wait for each other)
 //   DesktopDirect: the desktop driver's glStencilMask through its pointer
 //   ContextLookup, LoggerInPlace: the frame's two fixed costs on their own
 //   LoggerFetch: the logger handed out by value, for comparison
@@ -16,6 +18,7 @@
 #include <GL/glx.h>
 
 #include <memory>
+#include <mutex>
 
 extern "C" void emulGLESv2_glStencilMask(GLuint mask);
 
@@ -57,6 +60,31 @@ void FrameExportToLibraryObject(benchmark::State& state)
         emulGLESv2_glStencilMask(++mask);
 }
 BENCHMARK(FrameExportToLibraryObject);
+
+void FrameOnSeveralThreads(benchmark::State& state)
+{
+    // Contexts are made, and their API objects created by a first call, one
+    // at a time: the API factory is process-wide.
+    static std::mutex setup;
+    EmptyStencilMask api;
+    std::unique_ptr<frametest::RecordingContext> context;
+    {
+        std::lock_guard<std::mutex> lock(setup);
+        context.reset(new frametest::RecordingContext(&api, 2, 0));
+        if (context->ok())
+            emulGLESv2_glStencilMask(0);
+    }
+    if (!context->ok()) {
+        state.SkipWithError("no context");
+        return;
+    }
+    GLuint mask = 0;
+    for (auto _ : state)
+        emulGLESv2_glStencilMask(++mask);
+    std::lock_guard<std::mutex> lock(setup);
+    context.reset();
+}
+BENCHMARK(FrameOnSeveralThreads)->Threads(1)->Threads(2)->Threads(4)->UseRealTime();
 
 void DesktopDirect(benchmark::State& state)
 {
