@@ -43,7 +43,7 @@ void alg_print_line(const char* prefix, bool flush, const char* fmt, ...) {
 void* alg_malloc(unsigned size) {
     void* p = std::malloc(size);
     if (p == nullptr) {
-        alg_print_line("MEMORY ERROR ", false, "Allocation of %d bytes FAILED !", static_cast<int>(size));
+        alg_print_line("MEMORY ERROR ", false, "Allocation of %u bytes FAILED !", size);
         return nullptr;
     }
     return track(p, size);

@@ -223,8 +223,8 @@ _alg_decompressed_data* decompressTexture(alg_compression_format format, unsigne
     const uint64_t paddedHeight = (static_cast<uint64_t>(height) + 3) & ~uint64_t(3);
     const uint64_t expected = paddedHeight * paddedWidth * blockBytes / 16;
     if (expected != image_size) {
-        alg_print_line("ERROR ", true, "Image size corrupted: image_size = %d, calculated_image_size = %lld",
-                       static_cast<int>(image_size), static_cast<long long>(expected));
+        alg_print_line("ERROR ", true, "Image size corrupted: image_size = %u, calculated_image_size = %llu",
+                       image_size, static_cast<unsigned long long>(expected));
         return nullptr;
     }
     is_little_endian = isLittleEndian() ? 1 : 0;

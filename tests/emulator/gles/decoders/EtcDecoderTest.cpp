@@ -87,6 +87,8 @@ TEST(EtcDecoderErrors, ReportOnStandardOutputAndReturnNull) {
         // 65536 x 65536 x 16 / 16 wraps to 0 in 32 bits.
         {"wrapping product", ALG_COMPRESSED_RGBA8_ETC2_EAC, 65536, 65536, 0, data.data(),
          "ERROR Image size corrupted: image_size = 0, calculated_image_size = 4294967296\n"},
+        {"sizes past 31 bits print unsigned", ALG_COMPRESSED_RGBA8_ETC2_EAC, 65536, 65536, 0x80000000u, data.data(),
+         "ERROR Image size corrupted: image_size = 2147483648, calculated_image_size = 4294967296\n"},
         // Rounding 0xFFFFFFFF up to a multiple of 4 wraps to 0 in 32 bits.
         {"wrapping padding", ALG_COMPRESSED_R11_EAC, 0xFFFFFFFFu, 4, 0, data.data(),
          "ERROR Image size corrupted: image_size = 0, calculated_image_size = 8589934592\n"},
