@@ -15,14 +15,17 @@ partition_info* partition_tables[4096];
 
 inline int footprintIndex(int xdim, int ydim, int zdim) { return xdim + 16 * ydim + 256 * zdim; }
 
-inline int readBits(const uint8_t* data, int pos, int count) {
-    int value = 0;
-    for (int i = 0; i < count; ++i) {
-        const int p = pos + i;
-        if (p >= 0 && p < 128 && ((data[p >> 3] >> (p & 7)) & 1))
-            value |= 1 << i;
-    }
-    return value;
+inline unsigned __int128 blockBits(const uint8_t* data) {
+    unsigned __int128 bits = 0;
+    for (int i = 15; i >= 0; --i)
+        bits = bits << 8 | data[i];
+    return bits;
+}
+
+inline int readBits(unsigned __int128 bits, int pos, int count) {
+    if (pos < 0 || pos >= 128 || count <= 0)
+        return 0;
+    return static_cast<int>((bits >> pos) & ((static_cast<unsigned __int128>(1) << count) - 1));
 }
 
 // Grid size, weight level and dual-plane flag of a 2D block mode; false for
@@ -266,17 +269,18 @@ void physical_to_symbolic(int xdim, int ydim, int zdim, physical_compressed_bloc
     res->is_error_block = 0;
     const block_size_descriptor* bsd = get_block_size_descriptor(xdim, ydim, zdim);
     const uint8_t* data = pb.data;
+    const unsigned __int128 bits = blockBits(data);
 
-    if (readBits(data, 0, 9) == 0x1FC) {
+    if (readBits(bits, 0, 9) == 0x1FC) {
         res->partition_count = 0;
-        res->block_mode = readBits(data, 9, 1) ? -1 : -2;
+        res->block_mode = readBits(bits, 9, 1) ? -1 : -2;
         for (int i = 0; i < 4; ++i)
             res->void_extent_color[i] = data[8 + 2 * i] | data[9 + 2 * i] << 8;
         if (zdim == 1) {
-            if (readBits(data, 10, 2) != 3)
+            if (readBits(bits, 10, 2) != 3)
                 res->is_error_block = 1;
-            const int sLow = readBits(data, 12, 13), sHigh = readBits(data, 25, 13);
-            const int tLow = readBits(data, 38, 13), tHigh = readBits(data, 51, 13);
+            const int sLow = readBits(bits, 12, 13), sHigh = readBits(bits, 25, 13);
+            const int tLow = readBits(bits, 38, 13), tHigh = readBits(bits, 51, 13);
             const bool allOnes = sLow == 0x1FFF && sHigh == 0x1FFF && tLow == 0x1FFF && tHigh == 0x1FFF;
             if (!allOnes && !(tLow < tHigh && sLow < sHigh))
                 res->is_error_block = 1;
@@ -284,7 +288,7 @@ void physical_to_symbolic(int xdim, int ydim, int zdim, physical_compressed_bloc
         return;
     }
 
-    const int blockMode = readBits(data, 0, 11);
+    const int blockMode = readBits(bits, 0, 11);
     res->block_mode = blockMode;
     const block_mode_info& mode = bsd->block_modes[blockMode];
     if (!mode.permit_decode) {
@@ -294,7 +298,7 @@ void physical_to_symbolic(int xdim, int ydim, int zdim, physical_compressed_bloc
     const int weightCount = bsd->decimation_mode_weight_count[mode.decimation_mode];
     const int realWeightCount = weightCount * (mode.is_dual_plane ? 2 : 1);
     const int weightBits = compute_ise_bitcount(realWeightCount, quantization_method(mode.quantization_mode));
-    res->partition_count = readBits(data, 11, 2) + 1;
+    res->partition_count = readBits(bits, 11, 2) + 1;
 
     uint8_t reversed[16];
     for (int i = 0; i < 16; ++i)
@@ -318,16 +322,16 @@ void physical_to_symbolic(int xdim, int ydim, int zdim, physical_compressed_bloc
     int extraModeBits = 0;
     if (partitions == 1) {
         res->partition_index = 0;
-        res->endpoint_modes[0] = readBits(data, 13, 4);
+        res->endpoint_modes[0] = readBits(bits, 13, 4);
     } else {
-        res->partition_index = readBits(data, 13, 10);
-        int encoded = readBits(data, 23, 6);
+        res->partition_index = readBits(bits, 13, 10);
+        int encoded = readBits(bits, 23, 6);
         if ((encoded & 3) == 0) {
             for (int p = 0; p < partitions; ++p)
                 res->endpoint_modes[p] = encoded >> 2;
         } else {
             extraModeBits = 3 * partitions - 4;
-            encoded |= readBits(data, 128 - weightBits - extraModeBits, extraModeBits) << 6;
+            encoded |= readBits(bits, 128 - weightBits - extraModeBits, extraModeBits) << 6;
             const int baseClass = (encoded & 3) - 1;
             for (int p = 0; p < partitions; ++p) {
                 const int classOffset = (encoded >> (2 + p)) & 1;
@@ -363,7 +367,7 @@ void physical_to_symbolic(int xdim, int ydim, int zdim, physical_compressed_bloc
             res->endpoint_values[p][i] = values[next++];
     }
     if (mode.is_dual_plane)
-        res->plane2_component = readBits(data, 128 - weightBits - extraModeBits - 2, 2);
+        res->plane2_component = readBits(bits, 128 - weightBits - extraModeBits - 2, 2);
 }
 
 void unpack_color_endpoints(astc_decode_mode decode_mode, int format, int quantization_level, const int* input,
