@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <string>
 
 namespace robustness {
@@ -107,7 +108,12 @@ inline Window makeWindow(::Display* x)
 // given version (not current), an X window and an X pixmap.
 inline bool setUp(Env& env, Checks& checks, EGLint major = 2, EGLint minor = 0)
 {
-    env.x = XOpenDisplay(nullptr);
+    // The server may still be tearing down the previous child's clients.
+    for (int attempt = 0; attempt < 50 && env.x == nullptr; ++attempt) {
+        env.x = XOpenDisplay(nullptr);
+        if (env.x == nullptr)
+            usleep(100000);
+    }
     checks.expect(env.x != nullptr, "X display opened");
     if (env.x == nullptr)
         return false;
