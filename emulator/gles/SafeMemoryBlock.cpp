@@ -1,5 +1,6 @@
 #include "gles/SafeMemoryBlock.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -8,7 +9,9 @@ SafeMemoryBlock::SafeMemoryBlock() : m_length(0), m_data(nullptr) {}
 
 SafeMemoryBlock::SafeMemoryBlock(uint64_t size) : m_length(0), m_data(nullptr)
 {
-    if (size == 0 || size > SIZE_MAX)
+    // No allocator can satisfy more than PTRDIFF_MAX; asking would only fail
+    // (or, under a sanitizer, abort).
+    if (size == 0 || size > static_cast<uint64_t>(PTRDIFF_MAX))
         return;
     m_data = std::malloc(static_cast<size_t>(size));
     if (m_data)
