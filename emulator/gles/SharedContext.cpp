@@ -61,6 +61,15 @@ void walk(const Map& map, const Fn& fn)
     }
 }
 
+// Each release may erase its own entry, so the walk is over a copy.
+template <typename Map, typename Release>
+void releaseEach(Map entries, const Release& release)
+{
+    for (const auto& entry : entries) {
+        release(entry.first, entry.second);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<ISharedContext> ISharedContext::create()
@@ -259,27 +268,12 @@ void SharedContext::releaseSyncObject(IGlesContext& context, const std::shared_p
 
 void SharedContext::releaseAll(IGlesContext& context)
 {
-    // Each release may erase its own entry, so every step walks a copy.
-    auto buffers = m_buffers;
-    for (const auto& entry : buffers) {
-        releaseBufferObject(context, entry.second);
-    }
-    auto shaders = m_shaders;
-    for (const auto& entry : shaders) {
-        releaseShaderObject(context, entry.second);
-    }
-    auto programs = m_programs;
-    for (const auto& entry : programs) {
-        releaseProgramObject(context, entry.first, entry.second);
-    }
-    auto pipelines = m_pipelines;
-    for (const auto& entry : pipelines) {
-        releaseProgramPipelineObject(context, entry.first, entry.second);
-    }
-    auto syncs = m_syncs;
-    for (const auto& entry : syncs) {
-        releaseSyncObject(context, entry.second);
-    }
+    releaseEach(m_buffers, [&](GLuint, const auto& buffer) { releaseBufferObject(context, buffer); });
+    releaseEach(m_shaders, [&](GLuint, const auto& shader) { releaseShaderObject(context, shader); });
+    releaseEach(m_programs, [&](GLuint name, const auto& program) { releaseProgramObject(context, name, program); });
+    releaseEach(m_pipelines,
+                [&](GLuint name, const auto& pipeline) { releaseProgramPipelineObject(context, name, pipeline); });
+    releaseEach(m_syncs, [&](GLsync, const auto& sync) { releaseSyncObject(context, sync); });
     m_textures.clear();
     m_renderbuffers.clear();
 }
