@@ -14,6 +14,9 @@
 #include "gles/IGlesContext.h"
 #include "gles3x_proxy/gles3x_proxy.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace robustness {
 using EGL::eglChooseConfig;
 using EGL::eglCreateContext;
@@ -21,6 +24,7 @@ using EGL::eglCreatePbufferSurface;
 using EGL::eglDestroyContext;
 using EGL::eglGetDisplay;
 using EGL::eglGetError;
+using EGL::eglGetProcAddress;
 using EGL::eglInitialize;
 using EGL::eglMakeCurrent;
 using EGL::eglReleaseThread;
@@ -708,6 +712,86 @@ void withoutACurrentContext(Env& env, Checks& checks)
     checks.accepted("EGL error untouched by GL calls", true);
 }
 
+
+// ---- every entry point, called with all-zero arguments
+
+struct ListedEntryPoint {
+    std::string name;
+    int introduced; // 20, 30, 31, 32; 0 for extension functions
+    bool stub;
+};
+
+// The OpenGL ES functions with an entry wrapper, from the list the entry
+// frame is generated from. Alias exports are left out: eglGetProcAddress
+// knows each wrapper by its own name only.
+std::vector<ListedEntryPoint> listedEntryPoints()
+{
+    std::vector<ListedEntryPoint> out;
+    std::ifstream file(VORN_GLES_LIST);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream row(line);
+        std::string name, introduced, failure, tag;
+        row >> name >> introduced >> failure;
+        bool stub = false, wrapper = true;
+        while (row >> tag) {
+            stub = stub || tag.compare(0, 5, "stub=") == 0;
+            wrapper = wrapper && tag != "nowrapper";
+        }
+        if (!wrapper)
+            continue;
+        const int version = introduced == "ext" ? 0 : std::atoi(introduced.c_str());
+        out.push_back({name, version, stub});
+    }
+    return out;
+}
+
+// Null pointers, zero sizes, counts, names and enums: every entry point must
+// survive them. On x86-64 a call with more integer arguments than the
+// function takes passes its own in the same registers and stack slots.
+using AnyEntryPoint = intptr_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                                   intptr_t, intptr_t, intptr_t, intptr_t);
+
+void callWithZeros(__eglMustCastToProperFunctionPointerType address)
+{
+    reinterpret_cast<AnyEntryPoint>(address)(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+void everyEntryPointWithZeroArguments(Env& env, Checks& checks)
+{
+    const std::vector<ListedEntryPoint> entryPoints = listedEntryPoints();
+    checks.expect(entryPoints.size() > 500, "the list read: " + std::to_string(entryPoints.size()) + " rows");
+    const struct {
+        EGLint major, minor;
+        int type;
+    } versions[] = {{2, 0, 20}, {3, 0, 30}, {3, 2, 32}};
+    for (const auto& version : versions) {
+        makeDebugCurrent(env, checks, version.major, version.minor);
+        const std::string in = " in a " + std::to_string(version.type) + " context";
+        for (const ListedEntryPoint& e : entryPoints) {
+            auto address = eglGetProcAddress(e.name.c_str());
+            checks.expect(address != nullptr, e.name + " has an address");
+            if (address == nullptr)
+                continue;
+            callWithZeros(address);
+            const GLenum error = pendingGlError();
+            // Refused by the version gate, or an extension that is not offered.
+            if (e.introduced > version.type || e.stub)
+                checks.expect(error == GL_INVALID_OPERATION, e.name + in + ": error " + std::to_string(error));
+        }
+        insert(1, "alive");
+        std::vector<Logged> log = drainLog();
+        checks.expect(!log.empty() && log.back().text == "alive", "the context serves after the sweep" + in);
+    }
+    checks.accepted("released", eglReleaseThread());
+    for (const ListedEntryPoint& e : entryPoints)
+        if (auto address = eglGetProcAddress(e.name.c_str()))
+            callWithZeros(address);
+    checks.accepted("no EGL error from OpenGL ES calls without a context", true);
+}
+
 const Case CASES[] = {
     {"MessageInsertion", messageInsertion},
     {"MessageControl", messageControl},
@@ -718,6 +802,7 @@ const Case CASES[] = {
     {"ExtensionStubs", extensionStubs},
     {"VersionGateAndPendingEntryPoints", versionGateAndPendingEntryPoints},
     {"WithoutACurrentContext", withoutACurrentContext},
+    {"EveryEntryPointWithZeroArguments", everyEntryPointWithZeroArguments},
 };
 
 class GlesHostileInput : public ::testing::TestWithParam<Case> {};
