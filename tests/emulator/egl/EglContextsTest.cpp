@@ -254,7 +254,8 @@ TEST_F(EglTest, AnEndedThreadLeavesNoCurrentContextBehind)
 }
 
 // eglReleaseThread and eglMakeCurrent on other threads, over and over:
-// the cross-thread checks read records that the releasing thread changes.
+// the cross-thread checks read records that the releasing thread changes,
+// while each thread keeps reading its own record without the store's lock.
 TEST_F(EglTest, ReleaseThreadAndMakeCurrentRunSideBySide)
 {
     EGLConfig config = egltest::allSurfacesConfig(dpy);
@@ -272,7 +273,11 @@ TEST_F(EglTest, ReleaseThreadAndMakeCurrentRunSideBySide)
             for (int r = 0; r < ROUNDS; ++r) {
                 if (EGL::eglMakeCurrent(dpy, surfaces[i], surfaces[i], contexts[i]) != EGL_TRUE)
                     ++failures;
+                if (EGL::eglGetCurrentContext() != contexts[i] || EGL::eglGetCurrentSurface(EGL_DRAW) != surfaces[i])
+                    ++failures;
                 if (EGL::eglReleaseThread() != EGL_TRUE)
+                    ++failures;
+                if (EGL::eglGetCurrentContext() != EGL_NO_CONTEXT || EGL::eglGetError() != EGL_SUCCESS)
                     ++failures;
             }
         });
