@@ -104,10 +104,12 @@ EGLSurface Api::eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNati
         setError(EGL_BAD_MATCH);
         return EGL_NO_SURFACE;
     }
+    const unsigned long xErrors = Platform::xErrorCount();
     std::unique_ptr<IPlatformWindow> window =
         IPlatformWindow::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), win);
     if (!window) {
-        setError(EGL_BAD_ALLOC);
+        // A drawable the X server refused keeps the error of that refusal.
+        setError(Platform::eglErrorOfXErrorsSince(xErrors, EGL_BAD_ALLOC));
         return EGL_NO_SURFACE;
     }
     std::shared_ptr<Surface> surface = EGLWindowSurfaceObject::create(*display, *cfg, std::move(window));
@@ -144,10 +146,12 @@ EGLSurface Api::eglCreatePixmapSurface(EGLDisplay dpy, EGLConfig config, EGLNati
         setError(EGL_BAD_MATCH);
         return EGL_NO_SURFACE;
     }
+    const unsigned long xErrors = Platform::xErrorCount();
     std::unique_ptr<IPlatformPixmap> platformPixmap =
         IPlatformPixmap::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), pixmap);
     if (!platformPixmap) {
-        setError(EGL_BAD_ALLOC);
+        // A drawable the X server refused keeps the error of that refusal.
+        setError(Platform::eglErrorOfXErrorsSince(xErrors, EGL_BAD_ALLOC));
         return EGL_NO_SURFACE;
     }
     std::shared_ptr<Surface> surface = EGLPixmapSurfaceObject::create(*display, *cfg, std::move(platformPixmap));
@@ -187,10 +191,12 @@ EGLSurface Api::eglCreatePbufferSurface(EGLDisplay dpy, EGLConfig config, const 
     settings.textureTarget = attributes[EGL_TEXTURE_TARGET] == EGL_TEXTURE_2D ? 1 : 0;
     const int format = attributes[EGL_TEXTURE_FORMAT];
     settings.textureFormat = format == EGL_TEXTURE_RGBA ? 2 : (format == EGL_TEXTURE_RGB ? 1 : 0);
+    const unsigned long xErrors = Platform::xErrorCount();
     std::unique_ptr<IPlatformPBuffer> pbuffer =
         IPlatformPBuffer::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), settings);
     if (!pbuffer) {
-        setError(EGL_BAD_ALLOC);
+        // A drawable the X server refused keeps the error of that refusal.
+        setError(Platform::eglErrorOfXErrorsSince(xErrors, EGL_BAD_ALLOC));
         return EGL_NO_SURFACE;
     }
     std::shared_ptr<Surface> surface = EGLPbufferSurfaceObject::create(*display, *cfg, std::move(pbuffer));

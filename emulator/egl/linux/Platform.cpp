@@ -26,6 +26,23 @@ const std::map<int, int> XERROR_CONVERSIONS = {
     {BadLength, EGL_BAD_PARAMETER},
 };
 
+namespace {
+// Errors the handler met on this thread, and the EGL error of the last one
+// (0 when it has none).
+thread_local unsigned long t_xErrors = 0;
+thread_local int t_lastXErrorAsEGL = 0;
+} // namespace
+
+unsigned long Platform::xErrorCount()
+{
+    return t_xErrors;
+}
+
+int Platform::eglErrorOfXErrorsSince(unsigned long count, int otherwise)
+{
+    return t_xErrors != count && t_lastXErrorAsEGL != 0 ? t_lastXErrorAsEGL : otherwise;
+}
+
 void Platform::initialize()
 {
     XSetErrorHandler(&Platform::x11ErrorHandler);
@@ -41,6 +58,8 @@ int Platform::x11ErrorHandler(::Display* display, XErrorEvent* event)
                static_cast<unsigned int>(event->serial), event->error_code,
                name != XERROR_MESSAGES.end() ? name->second : "UNKNOWN", event->request_code, event->minor_code);
     auto converted = XERROR_CONVERSIONS.find(event->error_code);
+    ++t_xErrors;
+    t_lastXErrorAsEGL = converted != XERROR_CONVERSIONS.end() ? converted->second : 0;
     if (converted != XERROR_CONVERSIONS.end())
         ApiProvider::instance()->addPlatformError(display, converted->second);
     return 0;

@@ -15,6 +15,15 @@ public:
     // EGL error; always returns 0 so the process goes on.
     static int x11ErrorHandler(::Display* display, XErrorEvent* event);
     static bool swapBuffers(const IPlatformDisplay& display, IPlatformSurface& surface);
+
+    // The X server may refuse a GLX drawable only with an asynchronous error,
+    // after the id was handed out. The drawable constructors sync and look
+    // at how many X errors this thread's handler has seen, and the surface
+    // entry points record the EGL error that refusal was turned into.
+    static unsigned long xErrorCount();
+    // The EGL error of the X errors since 'count', or 'otherwise' when there
+    // were none or the last one has no EGL equivalent.
+    static int eglErrorOfXErrorsSince(unsigned long count, int otherwise);
 };
 
 extern const std::map<int, const char*> XERROR_MESSAGES;

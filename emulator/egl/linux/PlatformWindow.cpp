@@ -1,3 +1,4 @@
+#include "egl/linux/Platform.h"
 #include "egl/linux/PlatformConfig.h"
 #include "egl/linux/PlatformDisplay.h"
 #include "egl/linux/PlatformSurface.h"
@@ -31,10 +32,15 @@ std::unique_ptr<IPlatformWindow> IPlatformWindow::createSurface(const std::share
                                                                 const IPlatformConfig& config, unsigned long window)
 {
     ::Display* dpy = display->getNativeHandle();
+    // Earlier requests' errors first, so that only this request's count.
+    XSync(dpy, False);
+    const unsigned long errors = Platform::xErrorCount();
     GLXWindow glxWindow = glXCreateWindow(dpy, config.getNativeHandle(), window, nullptr);
     if (glxWindow == 0)
         return nullptr;
     XSync(dpy, False);
+    if (Platform::xErrorCount() != errors)
+        return nullptr; // refused by the server: there is no drawable behind the id
     return std::unique_ptr<IPlatformWindow>(new PlatformWindow(display, window, glxWindow));
 }
 

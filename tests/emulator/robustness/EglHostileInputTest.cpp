@@ -410,14 +410,25 @@ void badNativeDrawables(Env& env, Checks& checks)
         checks.refused("eglCreateWindowSurface window " + std::to_string(window),
                        eglCreateWindowSurface(env.dpy, env.config, window, nullptr) == EGL_NO_SURFACE,
                        EGL_BAD_NATIVE_WINDOW);
-    const unsigned long badPixmaps[] = {0, 1, 0xdeadbeef, ~0ul};
+    // A window passes for a drawable but is no pixmap: the server refuses it.
+    const unsigned long badPixmaps[] = {0, 1, 0xdeadbeef, ~0ul, env.window};
     for (unsigned long pixmap : badPixmaps) {
         checks.refused("eglCreatePixmapSurface pixmap " + std::to_string(pixmap),
                        eglCreatePixmapSurface(env.dpy, env.config, pixmap, nullptr) == EGL_NO_SURFACE,
                        EGL_BAD_NATIVE_PIXMAP);
-        checks.refused("eglCopyBuffers pixmap " + std::to_string(pixmap),
-                       !eglCopyBuffers(env.dpy, env.pbuffer, pixmap), EGL_BAD_NATIVE_PIXMAP);
+        // Copying takes any drawable the X server knows, windows included.
+        if (pixmap != env.window)
+            checks.refused("eglCopyBuffers pixmap " + std::to_string(pixmap),
+                           !eglCopyBuffers(env.dpy, env.pbuffer, pixmap), EGL_BAD_NATIVE_PIXMAP);
     }
+    // A window that cannot be drawn to does not match any configuration.
+    XSetWindowAttributes none;
+    Window inputOnly = XCreateWindow(env.x, DefaultRootWindow(env.x), 0, 0, 8, 8, 0, 0, InputOnly, CopyFromParent, 0,
+                                     &none);
+    XSync(env.x, False);
+    checks.refused("eglCreateWindowSurface on an input-only window",
+                   eglCreateWindowSurface(env.dpy, env.config, inputOnly, nullptr) == EGL_NO_SURFACE, EGL_BAD_MATCH);
+
     // One surface per native window.
     EGLSurface first = eglCreateWindowSurface(env.dpy, env.config, env.window, nullptr);
     checks.accepted("window surface", first != EGL_NO_SURFACE);
