@@ -29,17 +29,29 @@ struct ReleaseAtExit {
 };
 } // namespace
 
+// The exported owner is a plain unique_ptr, yet the ordinary path reads it
+// without the lock: reads and the one publishing store go through atomic
+// accesses to its pointer, so a first creation racing a reader is safe.
+static_assert(sizeof(std::unique_ptr<IApi>) == sizeof(IApi*), "unique_ptr must be a bare pointer");
+
+static IApi* const* singletonSlot()
+{
+    return reinterpret_cast<IApi* const*>(&eglAPISingleton);
+}
+
 IApi* ApiProvider::instance()
 {
-    if (IApi* api = eglAPISingleton.get())
+    if (IApi* api = __atomic_load_n(singletonSlot(), __ATOMIC_ACQUIRE))
         return api;
     std::lock_guard<std::mutex> guard(creationMutex);
-    if (IApi* api = eglAPISingleton.get())
+    if (IApi* api = __atomic_load_n(singletonSlot(), __ATOMIC_ACQUIRE))
         return api;
     Platform::initialize();
-    eglAPISingleton.reset(new Api());
+    IApi* created = new Api();
+    // eglAPISingleton is empty here, so storing the pointer makes it the owner.
+    __atomic_store_n(const_cast<IApi**>(singletonSlot()), created, __ATOMIC_RELEASE);
     static ReleaseAtExit releaseAtExit;
-    return eglAPISingleton.get();
+    return created;
 }
 
 void ApiProvider::release()
