@@ -132,6 +132,40 @@ void windowDestroyedWhileCurrent(Env& env, Checks& checks)
     checks.accepted("setup usable afterwards", makeCurrent(env) && eglReleaseThread());
 }
 
+// The application frees the X pixmap under a pixmap surface.
+void pixmapFreedUnderItsSurface(Env& env, Checks& checks)
+{
+    const EGLint attributes[] = {EGL_SURFACE_TYPE, EGL_PIXMAP_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    checks.accepted("pixmap configurations", eglChooseConfig(env.dpy, attributes, configs, 64, &count) && count > 0);
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLConfig config = nullptr;
+    for (EGLint i = 0; i < count && surface == EGL_NO_SURFACE; ++i) {
+        surface = eglCreatePixmapSurface(env.dpy, configs[i], env.pixmap, nullptr);
+        config = configs[i];
+    }
+    eglGetError();
+    checks.expect(surface != EGL_NO_SURFACE, "a configuration takes the depth-24 pixmap");
+    if (surface == EGL_NO_SURFACE)
+        return;
+    EGLContext context = makeContext(env.dpy, config, 2);
+    checks.accepted("current on the pixmap", context != EGL_NO_CONTEXT &&
+                                                 eglMakeCurrent(env.dpy, surface, surface, context));
+    checks.accepted("released", eglMakeCurrent(env.dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+    XFreePixmap(env.x, env.pixmap);
+    XSync(env.x, False);
+    checks.refused("made current on a freed pixmap", !eglMakeCurrent(env.dpy, surface, surface, context),
+                   EGL_BAD_NATIVE_PIXMAP);
+    checks.refused("copy into the freed pixmap", !eglCopyBuffers(env.dpy, env.pbuffer, env.pixmap),
+                   EGL_BAD_NATIVE_PIXMAP);
+    EGLint width = 0;
+    eglQuerySurface(env.dpy, surface, EGL_WIDTH, &width);
+    eglGetError();
+    checks.accepted("surface of a freed pixmap destroyed", eglDestroySurface(env.dpy, surface));
+    checks.accepted("setup usable afterwards", makeCurrent(env) && eglReleaseThread());
+}
+
 void releaseThreadTwice(Env& env, Checks& checks)
 {
     checks.accepted("made current", makeCurrent(env));
@@ -261,6 +295,7 @@ const Case CASES[] = {
     {"TerminateWhileCurrent", terminateWhileCurrent},
     {"TerminateWithLiveObjects", terminateWithLiveObjects},
     {"WindowDestroyedWhileCurrent", windowDestroyedWhileCurrent},
+    {"PixmapFreedUnderItsSurface", pixmapFreedUnderItsSurface},
     {"ReleaseThreadTwice", releaseThreadTwice},
     {"MakeCurrentMismatches", makeCurrentMismatches},
     {"ContextsAcrossThreads", contextsAcrossThreads},
