@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+// The plain EGL and OpenGL ES names, here and in the shared support code,
+// name the entry wrappers.
 namespace robustness {
 using EGL::eglChooseConfig;
 using EGL::eglCreateContext;
