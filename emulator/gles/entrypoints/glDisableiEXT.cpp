@@ -1,0 +1,31 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+
+#include "gles/ErrorStack.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IGlesContext.h"
+#include "gles/LogAndPost.h"
+#include "gles/LoggingManager.h"
+
+#include <memory>
+
+namespace gles {
+
+// Per-draw-buffer state goes straight to the desktop driver, which validates
+// it; the context's enabled-mode set is neither read nor changed.
+void GLES32Api::glDisableiEXT(GLenum target, GLuint index)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDisableiEXT(...)", __func__, __LINE__);
+    hostBackendCommitChanges(m_context);
+    if (m_context.getType() < 31) {
+        VORN_REPORT(ERROR, m_context, 9111, MEDIUM, "GLES: (%s %i) glDisableiEXT() is not supported contexts lesser than 3.1",
+                    __func__, __LINE__);
+        m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
+        return;
+    }
+    const std::shared_ptr<GLApiInterface> gl = m_context.getGLFunctionProxy();
+    gl->glDisablei(target, index);
+}
+
+} // namespace gles
