@@ -106,6 +106,10 @@ private:
     bool isNativeWindowUsedByAnotherSurface(unsigned long window);
     bool isNativePixmapUsedByAnotherSurface(unsigned long pixmap);
     void registerSurface(Display& display, const std::shared_ptr<Surface>& surface);
+    // The common end of the three surface creators: make the platform
+    // drawable, wrap it in its surface object and register it.
+    template <typename MakeDrawable, typename MakeSurface>
+    EGLSurface finishSurface(Display& display, MakeDrawable makeDrawable, MakeSurface makeSurface);
     EGLBoolean waitFor(bool native);
     EGLBoolean bindOrReleaseTexImage(EGLDisplay dpy, EGLSurface surface, EGLint buffer, bool bind);
     // Releases the desktop binding of a thread that ends without

@@ -77,6 +77,25 @@ void Api::registerSurface(Display& display, const std::shared_ptr<Surface>& surf
     surfaces[surface->getEGLSurface()] = surface;
 }
 
+template <typename MakeDrawable, typename MakeSurface>
+EGLSurface Api::finishSurface(Display& display, MakeDrawable makeDrawable, MakeSurface makeSurface)
+{
+    const unsigned long xErrors = Platform::xErrorCount();
+    auto drawable = makeDrawable();
+    if (!drawable) {
+        // A drawable the X server refused keeps the error of that refusal.
+        setError(Platform::eglErrorOfXErrorsSince(xErrors, EGL_BAD_ALLOC));
+        return EGL_NO_SURFACE;
+    }
+    std::shared_ptr<Surface> surface = makeSurface(std::move(drawable));
+    if (!surface) {
+        setError(EGL_BAD_ALLOC);
+        return EGL_NO_SURFACE;
+    }
+    registerSurface(display, surface);
+    return surface->getEGLSurface();
+}
+
 EGLSurface Api::eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNativeWindowType win,
                                        const EGLint* attrib_list)
 {
@@ -104,21 +123,9 @@ EGLSurface Api::eglCreateWindowSurface(EGLDisplay dpy, EGLConfig config, EGLNati
         setError(EGL_BAD_MATCH);
         return EGL_NO_SURFACE;
     }
-    const unsigned long xErrors = Platform::xErrorCount();
-    std::unique_ptr<IPlatformWindow> window =
-        IPlatformWindow::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), win);
-    if (!window) {
-        // A drawable the X server refused keeps the error of that refusal.
-        setError(Platform::eglErrorOfXErrorsSince(xErrors, EGL_BAD_ALLOC));
-        return EGL_NO_SURFACE;
-    }
-    std::shared_ptr<Surface> surface = EGLWindowSurfaceObject::create(*display, *cfg, std::move(window));
-    if (!surface) {
-        setError(EGL_BAD_ALLOC);
-        return EGL_NO_SURFACE;
-    }
-    registerSurface(*display, surface);
-    return surface->getEGLSurface();
+    return finishSurface(
+        *display, [&] { return IPlatformWindow::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), win); },
+        [&](auto drawable) { return EGLWindowSurfaceObject::create(*display, *cfg, std::move(drawable)); });
 }
 
 EGLSurface Api::eglCreatePixmapSurface(EGLDisplay dpy, EGLConfig config, EGLNativePixmapType pixmap,
@@ -146,21 +153,9 @@ EGLSurface Api::eglCreatePixmapSurface(EGLDisplay dpy, EGLConfig config, EGLNati
         setError(EGL_BAD_MATCH);
         return EGL_NO_SURFACE;
     }
-    const unsigned long xErrors = Platform::xErrorCount();
-    std::unique_ptr<IPlatformPixmap> platformPixmap =
-        IPlatformPixmap::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), pixmap);
-    if (!platformPixmap) {
-        // A drawable the X server refused keeps the error of that refusal.
-        setError(Platform::eglErrorOfXErrorsSince(xErrors, EGL_BAD_ALLOC));
-        return EGL_NO_SURFACE;
-    }
-    std::shared_ptr<Surface> surface = EGLPixmapSurfaceObject::create(*display, *cfg, std::move(platformPixmap));
-    if (!surface) {
-        setError(EGL_BAD_ALLOC);
-        return EGL_NO_SURFACE;
-    }
-    registerSurface(*display, surface);
-    return surface->getEGLSurface();
+    return finishSurface(
+        *display, [&] { return IPlatformPixmap::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), pixmap); },
+        [&](auto drawable) { return EGLPixmapSurfaceObject::create(*display, *cfg, std::move(drawable)); });
 }
 
 EGLSurface Api::eglCreatePbufferSurface(EGLDisplay dpy, EGLConfig config, const EGLint* attrib_list)
@@ -191,21 +186,9 @@ EGLSurface Api::eglCreatePbufferSurface(EGLDisplay dpy, EGLConfig config, const 
     settings.textureTarget = attributes[EGL_TEXTURE_TARGET] == EGL_TEXTURE_2D ? 1 : 0;
     const int format = attributes[EGL_TEXTURE_FORMAT];
     settings.textureFormat = format == EGL_TEXTURE_RGBA ? 2 : (format == EGL_TEXTURE_RGB ? 1 : 0);
-    const unsigned long xErrors = Platform::xErrorCount();
-    std::unique_ptr<IPlatformPBuffer> pbuffer =
-        IPlatformPBuffer::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), settings);
-    if (!pbuffer) {
-        // A drawable the X server refused keeps the error of that refusal.
-        setError(Platform::eglErrorOfXErrorsSince(xErrors, EGL_BAD_ALLOC));
-        return EGL_NO_SURFACE;
-    }
-    std::shared_ptr<Surface> surface = EGLPbufferSurfaceObject::create(*display, *cfg, std::move(pbuffer));
-    if (!surface) {
-        setError(EGL_BAD_ALLOC);
-        return EGL_NO_SURFACE;
-    }
-    registerSurface(*display, surface);
-    return surface->getEGLSurface();
+    return finishSurface(
+        *display, [&] { return IPlatformPBuffer::createSurface(display->getPlatformDisplayPtr(), cfg->getPlatformConfig(), settings); },
+        [&](auto drawable) { return EGLPbufferSurfaceObject::create(*display, *cfg, std::move(drawable)); });
 }
 
 EGLSurface Api::eglCreatePbufferFromClientBuffer(EGLDisplay, EGLenum, EGLClientBuffer, EGLConfig, const EGLint*)
