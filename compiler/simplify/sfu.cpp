@@ -567,6 +567,17 @@ void pow_fixed(bool neg, uint32_t x, uint32_t y, uint32_t v[4]) {
   v[3] = uint32_t(G);
 }
 
+// Exponents 2, 1/2, -1 and -1/2 go to their own second-step codes instead of
+// through the logarithm.
+bool power_by_code(uint32_t x, uint32_t y, uint32_t v[4]) {
+  unsigned code = y == 0x40000000 ? 43 : y == 0x3f000000 ? 44 : y == 0xbf800000 ? 45 : y == 0xbf000000 ? 46 : 0;
+  if (!code) return false;
+  v[0] = code;
+  v[1] = x;
+  v[2] = v[3] = 0;
+  return true;
+}
+
 // y integral (exponent from 127 up, no fraction bit) and odd (units bit).
 void classify_integral(uint32_t y, bool* integral, bool* odd) {
   int E = int(biased_exp(y));
@@ -607,17 +618,7 @@ void fpow_it1(uint32_t x, uint32_t y, uint32_t v[4]) {
     if (x == 0xbf800000) return set_final(v, odd ? 0xbf800000 : kOne);
   }
   if (mag32(y) < 0x2f800000) return set_final(v, kOne);  // below 2^-32
-  unsigned code = 0;
-  if (y == 0x40000000) code = 43;
-  else if (y == 0xbf800000) code = 45;
-  else if (y == 0x3f000000) code = 44;
-  else if (y == 0xbf000000) code = 46;
-  if (code) {
-    v[0] = code;
-    v[1] = x;
-    v[2] = v[3] = 0;
-    return;
-  }
+  if (power_by_code(x, y, v)) return;
   pow_fixed(odd && (x & kSign), mag32(x), y, v);
 }
 
@@ -632,17 +633,7 @@ void fpowr_it1(uint32_t x, uint32_t y, uint32_t v[4]) {
   if (x == kOne) return set_final(v, is_inf32(y) ? kInvalid : kOne);
   if (mag32(y) < 0x2f800000) return set_final(v, kOne);
   if (mag32(y) >= 0x4f000000) return set_final(v, ((x > kOne) == ypos) ? kPosInf : 0);
-  unsigned code = 0;
-  if (y == 0x40000000) code = 43;
-  else if (y == 0xbf800000) code = 45;
-  else if (y == 0xbf000000) code = 46;
-  else if (y == 0x3f000000) code = 44;
-  if (code) {
-    v[0] = code;
-    v[1] = x;
-    v[2] = v[3] = 0;
-    return;
-  }
+  if (power_by_code(x, y, v)) return;
   pow_fixed(false, x, y, v);
 }
 
