@@ -16,11 +16,11 @@ const uint32_t kOne = 0x3f800000, kPosInf = 0x7f800000, kNegInf = 0xff800000, kS
 
 inline int clz32(uint32_t v) { return __builtin_clz(v | 1); }
 inline int clz64(uint64_t v) { return __builtin_clzll(v | 1); }
-inline bool is_nan32(uint32_t x) { return (x & 0x7fffffff) > kPosInf; }
-inline bool is_inf32(uint32_t x) { return (x & 0x7fffffff) == kPosInf; }
-inline bool is_zero32(uint32_t x) { return (x & 0x7fffffff) == 0; }
-inline bool is_sub32(uint32_t x) { uint32_t m = x & 0x7fffffff; return m != 0 && m <= 0x7fffff; }
-inline uint32_t quiet32(uint32_t x) { return x | 0x400000; }
+inline bool is_nan32(uint32_t x) { return gpu_impl::is_nan<gpu_impl::s32>(x); }
+inline bool is_inf32(uint32_t x) { return gpu_impl::is_inf<gpu_impl::s32>(x); }
+inline bool is_zero32(uint32_t x) { return gpu_impl::is_zero<gpu_impl::s32>(x); }
+inline bool is_sub32(uint32_t x) { return gpu_impl::is_sub<gpu_impl::s32>(x); }
+inline uint32_t quiet32(uint32_t x) { return uint32_t(gpu_impl::quiet<gpu_impl::s32>(x)); }
 inline uint32_t mag32(uint32_t x) { return x & 0x7fffffff; }
 inline unsigned biased_exp(uint32_t x) { return (x >> 23) & 0xff; }
 inline uint32_t mant24(uint32_t x) { return (x & 0x7fffff) | (biased_exp(x) ? 0x800000u : 0); }
