@@ -93,6 +93,12 @@ unsigned fold_index_element(unsigned lane_count, uint64_t index, unsigned size_c
 
 namespace {
 
+uint64_t fadd_lane(int bits, uint64_t a, uint64_t b) {
+  if (bits == 16) return f16_add(uint16_t(a), uint16_t(b), 3, 0);
+  if (bits == 32) return f32_add(uint32_t(a), uint32_t(b), 3, 0);
+  return f64_add(a, b, 3, 0);
+}
+
 uint64_t fmul_lane(int bits, uint64_t a, uint64_t b) {
   if (bits == 16) return f16_mul(uint16_t(a), uint16_t(b), 3, 0);
   if (bits == 32) return f32_mul(uint32_t(a), uint32_t(b), 3, 0);
@@ -139,11 +145,7 @@ uint64_t frcp_c_lane(int bits, uint64_t a, uint64_t b) {
 uint64_t fold_dot(unsigned size_class, unsigned lanes, const uint64_t* a, const uint64_t* b) {
   const int bits = lane_bits(size_class);
   uint64_t s = 0;
-  for (unsigned i = 0; i < lanes; ++i) {
-    uint64_t p = fmul_lane(bits, a[i], b[i]);
-    s = bits == 16 ? f16_add(uint16_t(s), uint16_t(p), 3, 0)
-        : bits == 32 ? f32_add(uint32_t(s), uint32_t(p), 3, 0) : f64_add(s, p, 3, 0);
-  }
+  for (unsigned i = 0; i < lanes; ++i) s = fadd_lane(bits, s, fmul_lane(bits, a[i], b[i]));
   return s;
 }
 
@@ -167,8 +169,7 @@ int fold_float_lane(fold_lane_op op, unsigned size_class, uint64_t a, uint64_t b
   b &= m;
   switch (op) {
     case FOLD_FADD:
-      *out = bits == 16 ? f16_add(uint16_t(a), uint16_t(b), 3, 0)
-             : bits == 32 ? f32_add(uint32_t(a), uint32_t(b), 3, 0) : f64_add(a, b, 3, 0);
+      *out = fadd_lane(bits, a, b);
       return 1;
     case FOLD_FDIV:
       if (bits != 32) return 0;
