@@ -486,7 +486,7 @@ uint32_t f32_len_step(uint32_t a, uint32_t b, uint32_t acc, uint32_t d, uint32_t
   if (top4(b) > f) f = top4(b);
   if (top4(d) > f) f = top4(d);
   *out = e * 16 + f;
-  uint32_t g = flush32(f32_ldexp_lowsat(a, e ? -16385 : (10 - int32_t(f)) * 16, 2));
+  uint32_t g = flush32(f32_ldexp_lowsat(a, len_scale_exp32(*out), 2));
   return f32_fma(g, g, acc, 3, 0, 0);
 }
 
@@ -500,7 +500,7 @@ uint64_t f64_len_step(uint64_t a, uint64_t b, uint64_t acc, uint64_t d, uint32_t
   if (top4(b) > f) f = top4(b);
   if (top4(d) > f) f = top4(d);
   *out = e * 16 + f;
-  uint64_t g = flush64(f64_ldexp_lowsat(a, e ? -16385 : (10 - int32_t(f)) * 128, 2));
+  uint64_t g = flush64(f64_ldexp_lowsat(a, len_scale_exp64(*out), 2));
   return f64_fma(g, g, acc, 3, 0, 0);
 }
 
@@ -520,7 +520,7 @@ void f16_len_step2(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint16_t acc0
     if (t > h) h = t;
   }
   *out2 = e * 16 + h;
-  int32_t n = e ? -16385 : 17 - 4 * int32_t(h);
+  int32_t n = half_len_exp(*out2);
   uint16_t sa = flush16(f16_ldexp_lowsat(a, n, 2)), sb = flush16(f16_ldexp_lowsat(b, n, 2));
   *out0 = f16_fma(sa, sa, acc0, 3, 0, 0);
   *out1 = f16_fma(sb, sb, acc1, 3, 0, 0);
