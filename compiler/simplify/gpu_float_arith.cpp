@@ -6,19 +6,29 @@ using namespace gpu_impl;
 
 namespace {
 
-// The exact product of two From operands in the wider format To.
-template <class From, class To> inline uint64_t mul_exact(uint64_t a, uint64_t b, uint64_t dnan) {
-  bool na = is_nan<From>(a), nb = is_nan<From>(b);
-  if (na || nb) return convert_nan<From, To>(nan_select<From>(a, b));
-  unsigned s = sign_of<From>(a) ^ sign_of<From>(b);
-  uint64_t sbit = s ? To::sign_bit : 0;
+// The product of two From operands in format To when either is a NaN, an
+// infinity or a zero; false when both are finite and nonzero.
+template <class From, class To> inline bool mul_special(uint64_t a, uint64_t b, uint64_t dnan, uint64_t* out) {
+  if (is_nan<From>(a) || is_nan<From>(b)) {
+    *out = convert_nan<From, To>(nan_select<From>(a, b));
+    return true;
+  }
+  uint64_t sbit = (sign_of<From>(a) ^ sign_of<From>(b)) ? To::sign_bit : 0;
   bool ia = is_inf<From>(a), ib = is_inf<From>(b);
   bool za = is_zero<From>(a), zb = is_zero<From>(b);
-  if ((ia && zb) || (ib && za)) return dnan | To::qnan | sbit;
-  if (ia || ib) return sbit | To::inf;
-  if (za || zb) return sbit;
+  if ((ia && zb) || (ib && za)) *out = dnan | To::qnan | sbit;
+  else if (ia || ib) *out = sbit | To::inf;
+  else if (za || zb) *out = sbit;
+  else return false;
+  return true;
+}
+
+// The exact product of two From operands in the wider format To.
+template <class From, class To> inline uint64_t mul_exact(uint64_t a, uint64_t b, uint64_t dnan) {
+  uint64_t r;
+  if (mul_special<From, To>(a, b, dnan, &r)) return r;
   unpacked ua = unpack<From>(a), ub = unpack<From>(b);
-  return round_pack<To>(s, ua.e + ub.e, u128(ua.sig) * ub.sig, 3);
+  return round_pack<To>(ua.sign ^ ub.sign, ua.e + ub.e, u128(ua.sig) * ub.sig, 3);
 }
 
 }  // namespace
@@ -37,21 +47,15 @@ uint32_t f32_mul(uint32_t a, uint32_t b, unsigned mode, uint32_t dnan) {
 }
 
 uint64_t f64_mul(uint64_t a, uint64_t b, unsigned mode, uint64_t dnan) {
-  bool na = is_nan<d64>(a), nb = is_nan<d64>(b);
-  if (na || nb) return quiet<d64>(nan_select<d64>(a, b));
-  unsigned s = sign_of<d64>(a) ^ sign_of<d64>(b);
-  uint64_t sbit = s ? d64::sign_bit : 0;
-  bool ia = is_inf<d64>(a), ib = is_inf<d64>(b);
-  bool za = is_zero<d64>(a), zb = is_zero<d64>(b);
-  if ((ia && zb) || (ib && za)) return dnan | d64::qnan | sbit;
-  if (ia || ib) return sbit | d64::inf;
-  if (za || zb) return sbit;
+  uint64_t r;
+  if (mul_special<d64, d64>(a, b, dnan, &r)) return r;
   unpacked ua = unpack<d64>(a), ub = unpack<d64>(b);
+  unsigned s = ua.sign ^ ub.sign;
   u128 p = u128(ua.sig) * ub.sig;
   int e = ua.e + ub.e;
   // Round-to-odd gives zero below 2^-1076 rather than the smallest
   // subnormal: the hardware's subnormal shifter runs out of bits there.
-  if (mode == 5 && e + msb128(p) < -1076) return sbit;
+  if (mode == 5 && e + msb128(p) < -1076) return s ? d64::sign_bit : 0;
   return round_pack<d64>(s, e, p, mode);
 }
 
