@@ -839,7 +839,7 @@ uint32_t sfu_eval_unary(int code, uint32_t x) {
 uint32_t sfu_divide(uint32_t p, uint32_t q) {
   uint32_t a[4] = {p, 0, 0, 0}, b[4] = {q, 0, 0, 0}, r1[4] = {0, 0, 0, 0}, r2[4] = {0, 0, 0, 0};
   vlut_eval(VLUT_FDIV_IT1, a, b, r1, 3);
-  uint32_t m[4] = {f64_to_f32(f32_mul_to_f64(r1[1], r1[3], 0), 3), 0, 0, 0};
+  uint32_t m[4] = {mul_rte(r1[1], r1[3]), 0, 0, 0};
   vlut_eval(VLUT_FLUT_IT2, r1, m, r2, 3);
   return r2[0];
 }
