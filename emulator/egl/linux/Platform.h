@@ -24,6 +24,22 @@ public:
     // The EGL error of the X errors since 'count', or 'otherwise' when there
     // were none or the last one has no EGL equivalent.
     static int eglErrorOfXErrorsSince(unsigned long count, int otherwise);
+
+    // Runs 'create' (a GLX drawable request) and waits for the server's
+    // answer: the drawable id, or 0 when the request failed or the server
+    // refused it (then there is no drawable behind the id).
+    template <class Create>
+    static unsigned long createDrawable(::Display* dpy, Create create)
+    {
+        // Earlier requests' errors first, so that only this request's count.
+        XSync(dpy, False);
+        const unsigned long errors = xErrorCount();
+        const unsigned long drawable = create();
+        if (drawable == 0)
+            return 0;
+        XSync(dpy, False);
+        return xErrorCount() == errors ? drawable : 0;
+    }
 };
 
 extern const std::map<int, const char*> XERROR_MESSAGES;

@@ -56,15 +56,10 @@ std::unique_ptr<IPlatformPBuffer> IPlatformPBuffer::createSurface(const std::sha
     const int attributes[] = {GLX_PBUFFER_WIDTH,     width, GLX_PBUFFER_HEIGHT, height,
                               GLX_LARGEST_PBUFFER,   settings.largestPbuffer ? 1 : 0,
                               GLX_PRESERVED_CONTENTS, 1,     0};
-    // Earlier requests' errors first, so that only this request's count.
-    XSync(dpy, False);
-    const unsigned long errors = Platform::xErrorCount();
-    GLXPbuffer pbuffer = glXCreatePbuffer(dpy, config.getNativeHandle(), attributes);
+    const GLXPbuffer pbuffer =
+        Platform::createDrawable(dpy, [&] { return glXCreatePbuffer(dpy, config.getNativeHandle(), attributes); });
     if (pbuffer == 0)
         return nullptr;
-    XSync(dpy, False);
-    if (Platform::xErrorCount() != errors)
-        return nullptr; // refused by the server: there is no drawable behind the id
     return std::unique_ptr<IPlatformPBuffer>(new PlatformPBuffer(display, settings, pbuffer));
 }
 

@@ -98,15 +98,10 @@ std::unique_ptr<IPlatformPixmap> IPlatformPixmap::createSurface(const std::share
     auto visual = autoCleaningGetVisualInfo(dpy, config.getNativeHandle());
     if (visual->get() == nullptr)
         return nullptr;
-    // Earlier requests' errors first, so that only this request's count.
-    XSync(dpy, False);
-    const unsigned long errors = Platform::xErrorCount();
-    GLXPixmap glxPixmap = glXCreateGLXPixmap(dpy, visual->get(), pixmap);
+    const GLXPixmap glxPixmap =
+        Platform::createDrawable(dpy, [&] { return glXCreateGLXPixmap(dpy, visual->get(), pixmap); });
     if (glxPixmap == 0)
         return nullptr;
-    XSync(dpy, False);
-    if (Platform::xErrorCount() != errors)
-        return nullptr; // refused by the server: there is no drawable behind the id
     return std::unique_ptr<IPlatformPixmap>(new PlatformPixmap(display, pixmap, glxPixmap));
 }
 

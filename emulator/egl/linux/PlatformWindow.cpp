@@ -32,15 +32,10 @@ std::unique_ptr<IPlatformWindow> IPlatformWindow::createSurface(const std::share
                                                                 const IPlatformConfig& config, unsigned long window)
 {
     ::Display* dpy = display->getNativeHandle();
-    // Earlier requests' errors first, so that only this request's count.
-    XSync(dpy, False);
-    const unsigned long errors = Platform::xErrorCount();
-    GLXWindow glxWindow = glXCreateWindow(dpy, config.getNativeHandle(), window, nullptr);
+    const GLXWindow glxWindow =
+        Platform::createDrawable(dpy, [&] { return glXCreateWindow(dpy, config.getNativeHandle(), window, nullptr); });
     if (glxWindow == 0)
         return nullptr;
-    XSync(dpy, False);
-    if (Platform::xErrorCount() != errors)
-        return nullptr; // refused by the server: there is no drawable behind the id
     return std::unique_ptr<IPlatformWindow>(new PlatformWindow(display, window, glxWindow));
 }
 
