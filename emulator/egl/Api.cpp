@@ -3,7 +3,6 @@
 
 #include "egl/Context.h"
 #include "egl/Display.h"
-#include "egl/EGLImage.h"
 #include "egl/Extensions.h"
 #include "egl/Surface.h"
 #include "egl/linux/PlatformContext.h"
@@ -266,14 +265,21 @@ EGLBoolean Api::eglGetSyncAttrib(EGLDisplay, EGLSync, EGLint, EGLAttrib*)
     return EGL_FALSE;
 }
 
+// EGL images are not offered yet: every request on a usable display fails
+// the way EGL fails an image it does not support.
 EGLImage Api::eglCreateImage(EGLDisplay dpy, EGLContext, EGLenum, EGLClientBuffer, const EGLAttrib*)
 {
-    return refuseImageCreation(dpy);
+    if (validateDisplayAndSetError(dpy))
+        setError(EGL_BAD_PARAMETER);
+    return EGL_NO_IMAGE;
 }
 
+// No image was ever made, so no handle names one.
 EGLBoolean Api::eglDestroyImage(EGLDisplay dpy, EGLImage)
 {
-    return refuseImageDestruction(dpy);
+    if (validateDisplayAndSetError(dpy))
+        setError(EGL_BAD_PARAMETER);
+    return EGL_FALSE;
 }
 
 } // namespace egl
