@@ -10,8 +10,6 @@
 #include "gles/CurrentContext.h"
 #include "platform/Thread.h"
 
-#include <algorithm>
-
 namespace egl {
 
 Api::Api()
@@ -163,7 +161,7 @@ bool Api::validateSurfaceStillValid(const Surface& surface)
 
 bool Api::validateAttribute(const std::set<int>& allowed, int attribute)
 {
-    if (std::find(allowed.begin(), allowed.end(), attribute) != allowed.end())
+    if (allowed.count(attribute) != 0)
         return true;
     setError(EGL_BAD_ATTRIBUTE);
     return false;

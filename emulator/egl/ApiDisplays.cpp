@@ -17,6 +17,17 @@ const std::set<int> VALID_GET_CONFIG_ATTRIB_VALUES = {
     EGL_TRANSPARENT_TYPE,     EGL_TRANSPARENT_RED_VALUE, EGL_TRANSPARENT_GREEN_VALUE, EGL_TRANSPARENT_BLUE_VALUE,
 };
 
+namespace {
+// Hands out the first configurations that fit the caller's array.
+EGLint copyConfigs(const Config::List& list, EGLConfig* configs, EGLint config_size)
+{
+    const size_t n = std::min(list.size(), static_cast<size_t>(config_size));
+    for (size_t i = 0; i < n; ++i)
+        configs[i] = list[i]->getEGLConfig();
+    return static_cast<EGLint>(n);
+}
+} // namespace
+
 EGLDisplay Api::eglGetDisplay(EGLNativeDisplayType display_id)
 {
     _XDisplay* native = static_cast<_XDisplay*>(display_id);
@@ -120,10 +131,7 @@ EGLBoolean Api::eglGetConfigs(EGLDisplay dpy, EGLConfig* configs, EGLint config_
         *num_config = static_cast<EGLint>(all.size());
         return EGL_TRUE;
     }
-    const size_t n = std::min(all.size(), static_cast<size_t>(config_size));
-    for (size_t i = 0; i < n; ++i)
-        configs[i] = all[i]->getEGLConfig();
-    *num_config = static_cast<EGLint>(n);
+    *num_config = copyConfigs(all, configs, config_size);
     return EGL_TRUE;
 }
 
@@ -144,13 +152,8 @@ EGLBoolean Api::eglChooseConfig(EGLDisplay dpy, const EGLint* attrib_list, EGLCo
     }
     const Config::List matching =
         Config::filterAllMatching(display->getAllConfigs(), requested.second, config_size > 0 && configs != nullptr);
-    *num_config = static_cast<EGLint>(matching.size());
-    if (configs != nullptr) {
-        const size_t n = std::min(matching.size(), static_cast<size_t>(config_size));
-        for (size_t i = 0; i < n; ++i)
-            configs[i] = matching[i]->getEGLConfig();
-        *num_config = static_cast<EGLint>(n);
-    }
+    *num_config = configs != nullptr ? copyConfigs(matching, configs, config_size)
+                                     : static_cast<EGLint>(matching.size());
     return EGL_TRUE;
 }
 

@@ -15,10 +15,7 @@ std::unique_ptr<Extensions> Extensions::create()
 
 bool Extensions::isEnabled(const std::string& name) const
 {
-    for (const auto& extension : SUPPORTED_EXTENSIONS)
-        if (extension == name)
-            return true;
-    return false;
+    return SUPPORTED_EXTENSIONS.count(name) != 0;
 }
 
 std::string Extensions::getExtensionsString() const
