@@ -44,11 +44,12 @@ Context* Api::getCurrentContext() const
 std::pair<int32_t, int32_t> Api::getCurrentDrawSurfaceDimensions() const
 {
     Context* context = getCurrentContext();
-    if (context == nullptr || context->getDrawSurfaceObject() == nullptr)
+    const Surface* draw = context != nullptr ? context->getDrawSurfaceObject() : nullptr;
+    if (draw == nullptr)
         return {0, 0};
     int width = 0, height = 0;
-    context->getDrawSurfaceObject()->getAttribute(EGL_WIDTH, width);
-    context->getDrawSurfaceObject()->getAttribute(EGL_HEIGHT, height);
+    draw->getAttribute(EGL_WIDTH, width);
+    draw->getAttribute(EGL_HEIGHT, height);
     return {width, height};
 }
 

@@ -18,6 +18,20 @@ double pixelsPerMetre(double pixels, double millimetres)
         return FALLBACK_PIXELS_PER_METRE;
     return pixels * 1000.0 / millimetres;
 }
+
+// GLX's size of the drawable, or the X window's when GLX has none to tell.
+int drawableSize(::Display* dpy, GLXWindow glxWindow, Window window, int glxAttribute,
+                 int XWindowAttributes::*windowField)
+{
+    unsigned int value = 0;
+    glXQueryDrawable(dpy, glxWindow, glxAttribute, &value);
+    if (value != 0)
+        return static_cast<int>(value);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(dpy, window, &attributes) == 0)
+        return 0;
+    return attributes.*windowField;
+}
 } // namespace
 
 bool IPlatformWindow::isValidNativeWindow(const IPlatformDisplay& display, unsigned long window)
@@ -57,26 +71,12 @@ bool PlatformWindow::isValidNativeWindow() const
 
 int PlatformWindow::getWidth() const
 {
-    unsigned int value = 0;
-    glXQueryDrawable(m_display->getNativeHandle(), m_handle, GLX_WIDTH, &value);
-    if (value != 0)
-        return static_cast<int>(value);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(m_display->getNativeHandle(), m_window, &attributes) == 0)
-        return 0;
-    return attributes.width;
+    return drawableSize(m_display->getNativeHandle(), m_handle, m_window, GLX_WIDTH, &XWindowAttributes::width);
 }
 
 int PlatformWindow::getHeight() const
 {
-    unsigned int value = 0;
-    glXQueryDrawable(m_display->getNativeHandle(), m_handle, GLX_HEIGHT, &value);
-    if (value != 0)
-        return static_cast<int>(value);
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(m_display->getNativeHandle(), m_window, &attributes) == 0)
-        return 0;
-    return attributes.height;
+    return drawableSize(m_display->getNativeHandle(), m_handle, m_window, GLX_HEIGHT, &XWindowAttributes::height);
 }
 
 double PlatformWindow::getHorizontalResolution() const
