@@ -1,23 +1,41 @@
 #include "gles/entrypoints/CapabilitiesShared.h"
 
+#include "gl_native_proxy/GLApiInterface.h"
+
+#include "gles/ErrorStack.h"
+#include "gles/LogAndPost.h"
+#include "gles/LoggingManager.h"
+
+#include <memory>
+
 namespace gles {
 
 namespace {
 
+// The sample-shading refusal names a 2.0 context also when a 3.0 one is refused.
+const char* const SAMPLE_SHADING_REFUSAL = "GL_MIN_SAMPLE_SHADING_VALUE_OES mode not supported for GLES2.0 context";
+
 const CapabilityEntry CAPABILITIES[] = {
-    {GL_PRIMITIVE_RESTART_FIXED_INDEX, IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX, DESKTOP_PRIMITIVE_RESTART},
-    {GL_CULL_FACE, IGlesContext::MODE_CULL_FACE, GL_CULL_FACE},
-    {GL_BLEND, IGlesContext::MODE_BLEND, GL_BLEND},
-    {GL_DITHER, IGlesContext::MODE_DITHER, GL_DITHER},
-    {GL_STENCIL_TEST, IGlesContext::MODE_STENCIL_TEST, GL_STENCIL_TEST},
-    {GL_DEPTH_TEST, IGlesContext::MODE_DEPTH_TEST, GL_DEPTH_TEST},
-    {GL_SCISSOR_TEST, IGlesContext::MODE_SCISSOR_TEST, GL_SCISSOR_TEST},
-    {GL_POLYGON_OFFSET_FILL, IGlesContext::MODE_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_FILL},
-    {GL_SAMPLE_ALPHA_TO_COVERAGE, IGlesContext::MODE_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_ALPHA_TO_COVERAGE},
-    {GL_SAMPLE_COVERAGE, IGlesContext::MODE_SAMPLE_COVERAGE, GL_SAMPLE_COVERAGE},
-    {GL_RASTERIZER_DISCARD, IGlesContext::MODE_RASTERIZER_DISCARD, GL_RASTERIZER_DISCARD},
-    {GL_SAMPLE_MASK, IGlesContext::MODE_SAMPLE_MASK, GL_SAMPLE_MASK},
-    {GL_SAMPLE_SHADING, IGlesContext::MODE_SAMPLE_SHADING, GL_SAMPLE_SHADING},
+    {GL_PRIMITIVE_RESTART_FIXED_INDEX, IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX, DESKTOP_PRIMITIVE_RESTART, 30,
+     8995, "GL_PRIMITIVE_RESTART_FIXED_INDEX mode not supported for GLES2.0 context", 8996,
+     "GL_PRIMITIVE_RESTART_FIXED_INDEX mode not supported for GLES2.0 contexts"},
+    {GL_CULL_FACE, IGlesContext::MODE_CULL_FACE, GL_CULL_FACE, 20, 0, nullptr, 0, nullptr},
+    {GL_BLEND, IGlesContext::MODE_BLEND, GL_BLEND, 20, 0, nullptr, 0, nullptr},
+    {GL_DITHER, IGlesContext::MODE_DITHER, GL_DITHER, 20, 0, nullptr, 0, nullptr},
+    {GL_STENCIL_TEST, IGlesContext::MODE_STENCIL_TEST, GL_STENCIL_TEST, 20, 0, nullptr, 0, nullptr},
+    {GL_DEPTH_TEST, IGlesContext::MODE_DEPTH_TEST, GL_DEPTH_TEST, 20, 0, nullptr, 0, nullptr},
+    {GL_SCISSOR_TEST, IGlesContext::MODE_SCISSOR_TEST, GL_SCISSOR_TEST, 20, 0, nullptr, 0, nullptr},
+    {GL_POLYGON_OFFSET_FILL, IGlesContext::MODE_POLYGON_OFFSET_FILL, GL_POLYGON_OFFSET_FILL, 20, 0, nullptr, 0,
+     nullptr},
+    {GL_SAMPLE_ALPHA_TO_COVERAGE, IGlesContext::MODE_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_ALPHA_TO_COVERAGE, 20, 0,
+     nullptr, 0, nullptr},
+    {GL_SAMPLE_COVERAGE, IGlesContext::MODE_SAMPLE_COVERAGE, GL_SAMPLE_COVERAGE, 20, 0, nullptr, 0, nullptr},
+    {GL_RASTERIZER_DISCARD, IGlesContext::MODE_RASTERIZER_DISCARD, GL_RASTERIZER_DISCARD, 30, 9001,
+     "GL_RASTERIZER_DISCARD mode not supported for GLES2.0 context", 9008,
+     "GL_RASTERIZER_DISCARD mode not supported for GLES2.0 contexts"},
+    {GL_SAMPLE_MASK, IGlesContext::MODE_SAMPLE_MASK, GL_SAMPLE_MASK, 20, 0, nullptr, 0, nullptr},
+    {GL_SAMPLE_SHADING, IGlesContext::MODE_SAMPLE_SHADING, GL_SAMPLE_SHADING, 31, 8979, SAMPLE_SHADING_REFUSAL, 8979,
+     SAMPLE_SHADING_REFUSAL},
 };
 
 } // namespace
@@ -29,6 +47,38 @@ const CapabilityEntry* findCapability(GLenum cap)
             return &entry;
     }
     return nullptr;
+}
+
+void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
+{
+    const CapabilityEntry* entry = findCapability(cap);
+    if (entry == nullptr) {
+        VORN_REPORT(ERROR, context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", function, __LINE__,
+                    int(cap));
+        context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+        return;
+    }
+    if (int(context.getType()) < entry->switchableFrom) {
+        VORN_REPORT(ERROR, context, enable ? entry->enableRefusalId : entry->disableRefusalId, MEDIUM,
+                    "GLES: (%s %i) %s", function, __LINE__, enable ? entry->enableRefusal : entry->disableRefusal);
+        context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+        return;
+    }
+    if (context.isModeEnabled(entry->mode) == enable)
+        return;
+    {
+        const std::shared_ptr<GLApiInterface> gl = context.getGLFunctionProxy();
+        if (enable)
+            gl->glEnable(entry->desktopCap);
+        else
+            gl->glDisable(entry->desktopCap);
+    }
+    if (context.getErrorStack().lastResult() != GL_NO_ERROR)
+        return;
+    if (enable)
+        context.enableMode(entry->mode);
+    else
+        context.disableMode(entry->mode);
 }
 
 } // namespace gles

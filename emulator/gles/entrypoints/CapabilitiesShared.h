@@ -1,20 +1,32 @@
 #pragma once
 #include "gles/IGlesContext.h"
+#include "gles/khrdebug/KhrDebugLog.h"
 
 #include <GLES3/gl32.h>
 
 namespace gles {
 
-// One capability of a context's enabled-mode set and the desktop capability
-// that carries it out.
+// One capability of a context's enabled-mode set, the desktop capability
+// that carries it out, and how glEnable/glDisable refuse it on contexts
+// older than switchableFrom.
 struct CapabilityEntry {
     GLenum cap;
     IGlesContext::Mode mode;
     GLenum desktopCap;
+    int switchableFrom;
+    khrdebug::MessageId enableRefusalId;
+    const char* enableRefusal;
+    khrdebug::MessageId disableRefusalId;
+    const char* disableRefusal;
 };
 
 // The entry of an ES capability, null when cap is none of the set's.
 const CapabilityEntry* findCapability(GLenum cap);
+
+// glEnable/glDisable of a capability of the table: refuses one unknown or
+// too new for the context, otherwise switches the desktop capability and the
+// mode set when the set disagrees. function names the caller in messages.
+void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function);
 
 // Desktop capability that carries out GL_PRIMITIVE_RESTART_FIXED_INDEX.
 constexpr GLenum DESKTOP_PRIMITIVE_RESTART = 0x8F9D;
