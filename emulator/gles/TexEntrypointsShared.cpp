@@ -182,6 +182,14 @@ void walk(TexTupleValidator& v, std::initializer_list<const FormatCombinationTab
     }
 }
 
+// The unsized ES 2.0 combinations with the extensions every texture target takes.
+void walkGLES20Unsized(TexTupleValidator& v)
+{
+    walk(v, {&validGLES20FormatCombinations, &validEXT_texture_rgFormatCombinations,
+             &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
+             &validEXT_texture_format_BGRA8888FormatCombinations});
+}
+
 } // namespace
 
 bool isPowerOfTwo(unsigned value) { return value != 0 && (value & (value - 1)) == 0; }
@@ -338,10 +346,8 @@ bool isValidBoundPixelUnpackBufferForFormatAndType3D(IGlesContext& context, GLen
 
 void validateGLES20SizedTexture2DTexTuple(TexTupleValidator& v, GLenum target)
 {
-    walk(v, {&validOES_required_internalformatFormatCombinations,
-             &validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
-             &validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
-             &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations});
+    validateGLES20SizedTexture3DTexTuple(v, target);
+    walk(v, {&validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations});
     if (target == GL_TEXTURE_2D) {
         walk(v, {&validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
                  &validOES_required_internalformatWithOES_depth_textureFormatCombinations,
@@ -351,9 +357,7 @@ void validateGLES20SizedTexture2DTexTuple(TexTupleValidator& v, GLenum target)
 
 void validateGLES20Texture2DTexTuple(TexTupleValidator& v, GLenum target)
 {
-    walk(v, {&validGLES20FormatCombinations, &validEXT_texture_rgFormatCombinations,
-             &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
-             &validEXT_texture_format_BGRA8888FormatCombinations});
+    walkGLES20Unsized(v);
     validateGLES20SizedTexture2DTexTuple(v, target);
     if (target == GL_TEXTURE_2D) {
         walk(v, {&validOES_depth_textureFormatCombinations, &validOES_packed_depth_stencilFormatCombinations});
@@ -388,9 +392,7 @@ void validateGLES20SizedTexture3DTexTuple(TexTupleValidator& v, GLenum)
 
 void validateGLES20Texture3DTexTuple(TexTupleValidator& v, GLenum target)
 {
-    walk(v, {&validGLES20FormatCombinations, &validEXT_texture_rgFormatCombinations,
-             &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
-             &validEXT_texture_format_BGRA8888FormatCombinations});
+    walkGLES20Unsized(v);
     validateGLES20SizedTexture3DTexTuple(v, target);
 }
 
@@ -408,13 +410,8 @@ void validateGLES30SizedTexture3DTexTuple(TexTupleValidator& v, GLenum target)
 
 void validateGLES30Texture3DTexTuple(TexTupleValidator& v, GLenum target)
 {
-    walk(v, {&validGLES20FormatCombinations, &validEXT_texture_rgFormatCombinations,
-             &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
-             &validEXT_texture_format_BGRA8888FormatCombinations});
+    walkGLES20Unsized(v);
     validateGLES30SizedTexture3DTexTuple(v, target);
-    if (target == GL_TEXTURE_2D_ARRAY) {
-        walk(v, {&validStencilIndex8Combinations});
-    }
 }
 
 } // namespace gles
