@@ -31,13 +31,8 @@ void GLES32Api::glObjectLabelKHR(GLenum identifier, GLuint name, GLsizei length,
         errors.addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    if (label == nullptr) {
-        object->setLabel(std::string());
-    } else if (length < 0) {
-        object->setLabel(std::string(label));
-    } else {
-        object->setLabel(std::string(label, labelLength));
-    }
+    // labelLength is already the text's own length when length is negative.
+    object->setLabel(label == nullptr ? std::string() : std::string(label, labelLength));
 }
 
 } // namespace gles
