@@ -7,12 +7,13 @@
 namespace gles {
 
 // One capability of a context's enabled-mode set, the desktop capability
-// that carries it out, and how glEnable/glDisable refuse it on contexts
-// older than switchableFrom.
+// that carries it out, the lowest context types on which glIsEnabled and
+// glEnable/glDisable accept it, and how the latter two refuse it.
 struct CapabilityEntry {
     GLenum cap;
     IGlesContext::Mode mode;
     GLenum desktopCap;
+    int queryableFrom;
     int switchableFrom;
     khrdebug::MessageId enableRefusalId;
     const char* enableRefusal;

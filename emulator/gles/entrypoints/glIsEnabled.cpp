@@ -19,18 +19,18 @@ GLboolean GLES32Api::glIsEnabled(GLenum cap)
     if (cap == GL_DEBUG_OUTPUT_SYNCHRONOUS)
         return GL_FALSE;
     hostBackendCommitChanges(m_context);
-    if (m_context.getType() < 30 && (cap == GL_PRIMITIVE_RESTART_FIXED_INDEX || cap == GL_RASTERIZER_DISCARD)) {
-        VORN_REPORT(ERROR, m_context, 9238, MEDIUM,
-                    "GLES: (%s %i) GLES2.0 contexts do not support GL_PRIMITIVE_RESTART_FIXED_INDEX and "
-                    "GL_RASTERIZER_DISCARD pnames for glIsEnabled() calls.",
-                    __func__, __LINE__);
-        m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
-        return GL_FALSE;
-    }
     const CapabilityEntry* entry = findCapability(cap);
     if (entry == nullptr) {
         VORN_REPORT(ERROR, m_context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", __func__,
                     __LINE__, int(cap));
+        m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+        return GL_FALSE;
+    }
+    if (int(m_context.getType()) < entry->queryableFrom) {
+        VORN_REPORT(ERROR, m_context, 9238, MEDIUM,
+                    "GLES: (%s %i) GLES2.0 contexts do not support GL_PRIMITIVE_RESTART_FIXED_INDEX and "
+                    "GL_RASTERIZER_DISCARD pnames for glIsEnabled() calls.",
+                    __func__, __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
         return GL_FALSE;
     }
