@@ -16,8 +16,8 @@ namespace {
 const char* const SAMPLE_SHADING_REFUSAL = "GL_MIN_SAMPLE_SHADING_VALUE_OES mode not supported for GLES2.0 context";
 
 const CapabilityEntry CAPABILITIES[] = {
-    {GL_PRIMITIVE_RESTART_FIXED_INDEX, IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX, DESKTOP_PRIMITIVE_RESTART, 30, 30,
-     8995, "GL_PRIMITIVE_RESTART_FIXED_INDEX mode not supported for GLES2.0 context", 8996,
+    {GL_PRIMITIVE_RESTART_FIXED_INDEX, IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX, DESKTOP_PRIMITIVE_RESTART, 30,
+     30, 8995, "GL_PRIMITIVE_RESTART_FIXED_INDEX mode not supported for GLES2.0 context", 8996,
      "GL_PRIMITIVE_RESTART_FIXED_INDEX mode not supported for GLES2.0 contexts"},
     {GL_CULL_FACE, IGlesContext::MODE_CULL_FACE, GL_CULL_FACE, 20, 20, 0, nullptr, 0, nullptr},
     {GL_BLEND, IGlesContext::MODE_BLEND, GL_BLEND, 20, 20, 0, nullptr, 0, nullptr},
@@ -34,8 +34,8 @@ const CapabilityEntry CAPABILITIES[] = {
      "GL_RASTERIZER_DISCARD mode not supported for GLES2.0 context", 9008,
      "GL_RASTERIZER_DISCARD mode not supported for GLES2.0 contexts"},
     {GL_SAMPLE_MASK, IGlesContext::MODE_SAMPLE_MASK, GL_SAMPLE_MASK, 20, 20, 0, nullptr, 0, nullptr},
-    {GL_SAMPLE_SHADING, IGlesContext::MODE_SAMPLE_SHADING, GL_SAMPLE_SHADING, 20, 31, 8979, SAMPLE_SHADING_REFUSAL, 8979,
-     SAMPLE_SHADING_REFUSAL},
+    {GL_SAMPLE_SHADING, IGlesContext::MODE_SAMPLE_SHADING, GL_SAMPLE_SHADING, 20, 31, 8979, SAMPLE_SHADING_REFUSAL,
+     8979, SAMPLE_SHADING_REFUSAL},
 };
 
 } // namespace
