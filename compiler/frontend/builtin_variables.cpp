@@ -76,7 +76,7 @@ ast_symbol* declare_variable(builtin_context* b, const char* name, ast_type* typ
   uint32_t length = uint32_t(strlen(name));
   ast_symbol* s = ast_symbol_new_qualified_variable(b->pool, name, length, type, state, klass, &q, id, 0);
   if (!s) return oom(b), nullptr;
-  s->descriptor = uint16_t(s->descriptor | SYMBOL_BUILTIN);
+  s->flags = uint16_t(s->flags | SYMBOL_BUILTIN);
   if (!ast_scope_insert(b->ext->global_scope, name, length, s)) return oom(b), nullptr;
   return s;
 }

@@ -33,7 +33,7 @@ int declare_nameless_block(parser_state* p, ast_type* block, str_ref name, int32
                            const qualifier_block* q, bool redeclared) {
   ast_symbol* var = parser_new_variable(p, name, block, DECL_DECLARED, 0, q, 0, position);
   if (!var) return 0;
-  if (redeclared) var->descriptor = uint16_t(var->descriptor | SYMBOL_REDECLARED);
+  if (redeclared) var->flags = uint16_t(var->flags | SYMBOL_REDECLARED);
   if (!ast_scope_insert(p->scope, name.text, uint32_t(name.length), var)) return parser_out_of_memory(p);
   if (!append_declaration(p, list, var)) return 0;
   for (ast_member* m = block->members; m; m = m->next) {
@@ -126,7 +126,7 @@ int redeclare_per_vertex(parser_state* p, ast_type* block, ast_node* list, quali
     // Nothing built in to replace in this stage: an ordinary block.
     return -1;
   }
-  if (builtin->descriptor & SYMBOL_REDECLARED)
+  if (builtin->flags & SYMBOL_REDECLARED)
     return error_named(p, MSG_S0022, p->position, "Symbol '%s' redeclared more than once\n", builtin->name,
                        builtin->name_length);
   if (old_block->block_kind != block->block_kind)
@@ -176,7 +176,7 @@ int redeclare_per_vertex(parser_state* p, ast_type* block, ast_node* list, quali
                                         block->block_kind == 3 ? CLASS_PER_VERTEX_IN : CLASS_PER_VERTEX_OUT, q, 0,
                                         p->position);
   if (!var) return 0;
-  var->descriptor = uint16_t(var->descriptor | SYMBOL_REDECLARED);
+  var->flags = uint16_t(var->flags | SYMBOL_REDECLARED);
   if (!ast_scope_insert(p->global_scope, instance_name.text, uint32_t(instance_name.length), var))
     return parser_out_of_memory(p);
   return append_declaration(p, list, var);

@@ -766,9 +766,9 @@ ast_node* parse_init_declarators(parser_state* p, ast_type* type, str_ref name, 
     } else if (existing) {
       if (frag_io && ast_type_equal(existing->type, t, TYPE_EQUAL_SIGNEDNESS) &&
           qualifiers_compatible_but_precision(&existing->qualifiers, q)) {
-        if (existing->descriptor & SYMBOL_REDECLARED)
+        if (existing->flags & SYMBOL_REDECLARED)
           copy_error(p, MSG_S0022, "Symbol '%s' redeclared more than once\n", name);
-        existing->descriptor = uint16_t(existing->descriptor | SYMBOL_REDECLARED);
+        existing->flags = uint16_t(existing->flags | SYMBOL_REDECLARED);
       } else {
         copy_error(p, MSG_S0022, "Symbol '%s' redeclared\n", name);
       }

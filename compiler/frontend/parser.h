@@ -79,8 +79,10 @@ enum : uint32_t {
 // Declaration states of a symbol.
 enum : uint32_t { DECL_DECLARED = 1, DECL_PARAMETER = 2, DECL_CLASSIFIED = 4 };
 
-// Symbol marks beyond those of ast_symbol.h.
-enum : uint16_t { SYMBOL_PIXEL_LOCAL = 1 << 13, SYMBOL_REDECLARED = 1 << 14, SYMBOL_BUILTIN = 1 << 15 };
+// Symbol marks beyond those of ast_symbol.h: the pixel-local mark in the
+// descriptor, the others in the flag word above the built-in id.
+enum : uint16_t { SYMBOL_PIXEL_LOCAL = 1 << 13 };
+enum : uint16_t { SYMBOL_REDECLARED = 1 << 11, SYMBOL_BUILTIN = 1 << 12, SYMBOL_PRECISE_DERIVED = 1 << 13 };
 
 // Type flags (ast_type::parse_flags).
 enum : uint32_t {

@@ -581,7 +581,7 @@ TEST(ParserDeclarations, PerVertexRedeclarationHidesTheOtherMembers) {
   ASSERT_EQ(h.log_text(), "");
   EXPECT_NE(h.global("gl_Position"), nullptr);
   EXPECT_EQ(h.global("gl_PointSize"), nullptr);
-  EXPECT_TRUE(h.global("gl_PerVertex")->descriptor & SYMBOL_REDECLARED);
+  EXPECT_TRUE(h.global("gl_PerVertex")->flags & SYMBOL_REDECLARED);
 }
 
 TEST(ParserDeclarations, StorageClassesByStage) {
