@@ -1,7 +1,8 @@
 // The names of the language's built-in functions, so that calls to them
-// resolve while the parser runs. Each name is bound to a family symbol in
-// a scope above the global scope; the checker's function tables decide
-// later which overload, if any, a call means.
+// resolve while the parser runs. A name is bound to a family symbol in a
+// scope above the global scope the first time a lookup misses, so that a
+// compilation pays only for the names it calls; the checker's function
+// tables decide later which overload, if any, a call means.
 #include <string.h>
 
 #include "api/mem_pool.h"
@@ -59,16 +60,31 @@ const char* const kNames[] = {
 int builtin_function_names_declare(parser_state* p) {
   ast_scope* scope = static_cast<ast_scope*>(pool_alloc(p->scratch, sizeof(ast_scope)));
   if (!scope || !ast_scope_init(scope, p->scratch)) return parser_out_of_memory(p);
-  uint32_t row = 0;
-  for (const char* name : kNames) {
-    uint32_t length = uint32_t(strlen(name));
-    ast_symbol* s = ast_symbol_new_builtin_family(p->pool, name, length, row++);
-    if (!s) return parser_out_of_memory(p);
-    if (length == 7 && memcmp(name, "barrier", 7) == 0) s->op = BARRIER_OP;
-    if (!ast_scope_insert(scope, name, length, s)) return parser_out_of_memory(p);
-  }
   scope->parent = p->global_scope->parent;
   p->global_scope->parent = scope;
   p->builtin_scope = scope;
   return 1;
+}
+
+ast_symbol* parser_lookup_function(parser_state* p, ast_scope* scope, const char* name, uint32_t length) {
+  ast_symbol* s = ast_scope_lookup(scope, name, length);
+  if (s || !p->builtin_scope) return s;
+  uint32_t row = 0;
+  for (const char* known : kNames) {
+    if (strlen(known) == length && memcmp(known, name, length) == 0) {
+      s = ast_symbol_new_builtin_family(p->pool, known, length, row);
+      if (!s) {
+        parser_out_of_memory(p);
+        return nullptr;
+      }
+      if (length == 7 && memcmp(known, "barrier", 7) == 0) s->op = BARRIER_OP;
+      if (!ast_scope_insert(p->builtin_scope, known, length, s)) {
+        parser_out_of_memory(p);
+        return nullptr;
+      }
+      return s;
+    }
+    ++row;
+  }
+  return nullptr;
 }

@@ -876,8 +876,9 @@ static ast_node* parse_function_prototype(parser_state* p, ast_type* return_type
       copy_error(p, MSG_S0024, "Symbol '%s' redeclared as a function\n", name);
       return nullptr;
     }
-  } else if (p->global_scope->parent) {
-    existing = ast_scope_lookup_local(p->global_scope->parent, name.text, uint32_t(name.length));
+  } else if (p->builtin_scope) {
+    existing = parser_lookup_function(p, p->builtin_scope, name.text, uint32_t(name.length));
+    if (p->log->out_of_memory) return nullptr;
   }
   ast_symbol* f = ast_symbol_new_function(p->pool, name.text, name.length, return_type, uint32_t(position), q);
   if (!f) {

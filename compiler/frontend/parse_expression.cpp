@@ -451,8 +451,9 @@ bool read_tokens(expr_run* r) {
       if (after == TOK_LEFT_PAREN) {
         parser_next(p, nullptr);
         int32_t position = p->position;
-        ast_symbol* s = ast_scope_lookup(p->scope, text.text, uint32_t(text.length));
+        ast_symbol* s = parser_lookup_function(p, p->scope, text.text, uint32_t(text.length));
         if (!s) {
+          if (p->log->out_of_memory) return oom(r);
           char* copy = parser_copy_name(p, text.text, text.length);
           if (!copy) return fail(r);
           parser_error(p, MSG_L0002, "No matching function for call to '%s'\n", copy);

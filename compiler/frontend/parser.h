@@ -338,9 +338,13 @@ ast_node* parse_expression(parser_state* p, uint32_t mode, uint32_t stop);
 
 // Built-in variables and constants.
 int builtins_declare(extension_state* ext, string_dict* block_members);
-// Names of the built-in functions, bound to placeholder symbols in a scope
-// above the global scope until the built-in function tables exist.
+// Names of the built-in functions, bound on first use to placeholder
+// symbols in a scope above the global scope until the built-in function
+// tables exist.
 int builtin_function_names_declare(parser_state* p);
+// Looks a name up through the scopes from `scope` outwards, then among the
+// built-in function names.
+ast_symbol* parser_lookup_function(parser_state* p, ast_scope* scope, const char* name, uint32_t length);
 
 // Two-operand constant folding.
 typedef uint64_t (*fold_component_fn)(void* context, const ast_type* result, uint32_t op, uint64_t a, uint64_t b,
