@@ -38,7 +38,7 @@ enum : uint32_t {
 // does; these keep those walks within the stack.
 enum : uint32_t {
   PARSER_MAX_EXPRESSION_DEPTH = 512,
-  PARSER_MAX_STATEMENT_DEPTH = 256,
+  PARSER_MAX_STATEMENT_DEPTH = 512,
   PARSER_MAX_STRUCT_DEPTH = 16
 };
 

@@ -870,22 +870,26 @@ TEST(ParserLimits, DeepNestingIsAResourceErrorNotACrash) {
   for (int i = 0; i < 600; ++i) unary += "- ";
   unary += "1;";
   std::string blocks;
-  for (int i = 0; i < 300; ++i) blocks += "{";
-  for (int i = 0; i < 300; ++i) blocks += "}";
+  for (int i = 0; i < 600; ++i) blocks += "{";
+  for (int i = 0; i < 600; ++i) blocks += "}";
   std::string ifs;
-  for (int i = 0; i < 300; ++i) ifs += "if (true) ";
+  for (int i = 0; i < 600; ++i) ifs += "if (true) ";
   ifs += ";";
+  std::string constructor = "float a = float";
+  for (int i = 0; i < 40; ++i) constructor += "[1]";
+  constructor += "(1.0);";
   std::string sum = "int a = 1";
   for (int i = 0; i < 600; ++i) sum += " + 1";
   sum += ";";
   const row rows[] = {
       {unary, "F0003: Expression nested too deeply. Maximum allowed depth is 512\n"},
       {sum, "F0003: Expression nested too deeply. Maximum allowed depth is 512\n"},
-      {blocks, "F0003: Statements nested too deeply. Maximum allowed depth is 256\n"},
-      {ifs, "F0003: Statements nested too deeply. Maximum allowed depth is 256\n"},
+      {blocks, "F0003: Statements nested too deeply. Maximum allowed depth is 512\n"},
+      {ifs, "F0003: Statements nested too deeply. Maximum allowed depth is 512\n"},
+      {constructor, "F0003: Array constructor has too many dimensions. Maximum allowed number is 32\n"},
   };
   for (const row& r : rows) {
-    std::string log = log_of("void main() { " + r.body + " }\n", STAGE_KIND_VERTEX);
+    std::string log = log_of("#version 300 es\nvoid main() { " + r.body + " }\n", STAGE_KIND_VERTEX);
     EXPECT_NE(log.find(r.message), std::string::npos) << log.substr(0, 200);
   }
   std::string structs = "struct S0 { ";
@@ -899,10 +903,13 @@ TEST(ParserLimits, DeepNestingIsAResourceErrorNotACrash) {
   parens += "1";
   for (int i = 0; i < 100000; ++i) parens += ")";
   EXPECT_EQ(log_of("void main() { " + parens + "; }\n", STAGE_KIND_VERTEX), "");
-  // Just inside the limits passes.
+  // Just inside the limits passes, and a long else-if chain fits.
   std::string fine = "int a = 1";
   for (int i = 0; i < 500; ++i) fine += " + 1";
   EXPECT_EQ(log_of("void main() { " + fine + "; }\n", STAGE_KIND_VERTEX), "");
+  std::string chain = "int a; if (a == 0) a = 1;";
+  for (int i = 0; i < 200; ++i) chain += " else if (a == " + std::to_string(i + 1) + ") a = 2;";
+  EXPECT_EQ(log_of("void main() { " + chain + " }\n", STAGE_KIND_VERTEX), "");
 }
 
 }  // namespace
