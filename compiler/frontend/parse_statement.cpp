@@ -293,7 +293,8 @@ step_result parse_for_header(parser_state* p) {
 }
 
 step_result parse_keyword_statement(parser_state* p, uint32_t k) {
-  ast_node* enclosing_list = p->contexts->kind == TOK_LEFT_BRACE ? p->contexts->list : p->contexts->list;
+  // Every context keeps the list of the block it stands in.
+  ast_node* enclosing_list = p->contexts->list;
   switch (k) {
     case TOK_DO:
       parser_next(p, nullptr);
@@ -406,7 +407,6 @@ step_result parse_simple_statement(parser_state* p, uint32_t k) {
   if (sub_scope && !open_scope(p)) return STEP_FATAL;
   ast_node* statement = nullptr;
   bool in_list = false;
-  step_result failure = STEP_SKIP;
   if (starts_declaration(p)) {
     ast_node* list = (c->kind == TOK_LEFT_BRACE || c->kind == FUNCTION_BODY) ? c->list : nullptr;
     statement = parse_external_declaration(p, list);
@@ -446,10 +446,10 @@ step_result parse_simple_statement(parser_state* p, uint32_t k) {
   } else {
     statement = parse_expression(p, EXPR_MODE_PLAIN, TOK_UNKNOWN);
   }
-  if (statement && !in_list) statement->position = statement->position ? statement->position : uint32_t(p->position);
+  if (statement && !in_list && !statement->position) statement->position = uint32_t(p->position);
   if (!statement || p->log->out_of_memory) {
     p->scope = before;
-    return p->log->out_of_memory ? STEP_FATAL : failure;
+    return p->log->out_of_memory ? STEP_FATAL : STEP_SKIP;
   }
   if (!parser_expect(p, TOK_SEMICOLON)) {
     p->scope = before;
