@@ -146,6 +146,7 @@ int parse_type_keyword(parser_state* p, ast_type* type) {
   const token_props& r = p->props[k];
   if (r.qualifier_class != QC_TYPE) {
     parser_next(p, nullptr);
+    if (k == TOK_EOF) return parser_error(p, MSG_L0001, "Typename expected, found '%s'\n", token_name(k));
     return copy_error(p, MSG_L0001, "Typename expected, found '%s'\n", text);
   }
   if (!parser_reserved_check(p, k)) return 0;

@@ -193,6 +193,7 @@ const message_case kDeclarations[] = {
     {"VariableRedeclared", "float a;\nint a;\n", VERT, "0:2: S0022: Symbol 'a' redeclared\n"},
     {"MissingIdentifier", "float 3;\n", VERT, "0:1: L0001: Expected identifier, found '3'\n"},
     {"NotAType", "precision mediump float;\nfoo x;\n", FRAG, "0:2: L0001: Typename expected, found 'foo'\n"},
+    {"EndAfterQualifier", "uniform", VERT, "0:1: L0001: Typename expected, found 'end of file'\n"},
     {"ArrayInitialiserEssl1", "float a[2] = 1.0;\n", VERT, "0:1: L0001: Expected token ';', found '='\n"},
     {"BindingOnStructMember", "#version 310 es\nstruct S { layout(binding = 1) float a; };\n", VERT,
      "0:2: L0001: Inside structures, 'binding' qualifier can be used only for samplers and image variables.\n"},
