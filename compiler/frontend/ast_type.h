@@ -66,6 +66,12 @@ struct ast_type {
   uint64_t identity;
   uint32_t block_kind;  // 0, 1 uniform, 2 storage, 3 input, 4 output
   uint32_t reserved;
+  // What the parser records beyond the layout: sized/last-member/block
+  // marks, a block's type name and a structure's declaring scope.
+  uint32_t parse_flags;
+  const char* block_name;
+  uint64_t block_name_length;
+  struct ast_scope* declared_in;
 };
 
 struct ast_member {

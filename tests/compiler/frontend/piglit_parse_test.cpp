@@ -1,0 +1,211 @@
+// Every ES shading-language source of the public compiler test suite goes
+// through preprocessing and parsing without an internal error; the sources
+// it expects to fail for a reason of syntax fail here, and the ones it
+// expects to pass are accepted unless a rule of ours says otherwise.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ParserHarness.h"
+
+namespace {
+
+const char kPiglitSpec[] = "/usr/lib/x86_64-linux-gnu/piglit/tests/spec/";
+
+const char* const kRoots[] = {"glsl-es-1.00", "glsl-es-3.00", "glsl-es-3.10", "oes_geometry_shader",
+                              "oes_shader_io_blocks", "oes_standard_derivatives", "oes_viewport_array"};
+
+// Expected to fail for a reason of syntax, layout, qualifier or
+// declaration rules that the parser owns: each must be rejected.
+const char* const kSyntaxFailures[] = {
+    "glsl-es-1.00/compiler/redeclaration-disallowed-3.vert",
+    "glsl-es-1.00/compiler/redeclaration-disallowed-4.vert",
+    "glsl-es-1.00/compiler/redeclaration-disallowed-5.vert",
+    "glsl-es-1.00/compiler/redeclaration-disallowed-6.vert",
+    "glsl-es-1.00/compiler/arithmetic-operators/modulus-00.frag",
+    "glsl-es-1.00/compiler/assignment-operators/modulus-assign-00.frag",
+    "glsl-es-1.00/compiler/precision-qualifiers/default-precision-bool-01.frag",
+    "glsl-es-1.00/compiler/precision-qualifiers/default-precision-vec-01.frag",
+    "glsl-es-1.00/compiler/precision-qualifiers/precision-bool-01.frag",
+    "glsl-es-1.00/compiler/precision-qualifiers/precision-literal-const-01.frag",
+    "glsl-es-1.00/compiler/precision-qualifiers/precision-literal-const-02.frag",
+    "glsl-es-1.00/compiler/structure-and-array-operations/anonymous-struct.vert",
+    "glsl-es-1.00/compiler/structure-and-array-operations/embedded-struct-01.vert",
+    "glsl-es-3.00/compiler/no-statement-before-first-case.vert",
+    "glsl-es-3.00/compiler/no-unsized-arrays-01.vert",
+    "glsl-es-3.00/compiler/uniform_block/block-array.vert",
+    "glsl-es-3.00/compiler/uniform_block/interface-name-access-without-interface-name.vert",
+    "oes_shader_io_blocks/compiler/layout-component.vert",
+    "oes_shader_io_blocks/compiler/layout-depth_any.frag",
+    "oes_shader_io_blocks/compiler/layout-depth_greater.frag",
+    "oes_shader_io_blocks/compiler/layout-depth_less.frag",
+    "oes_shader_io_blocks/compiler/layout-depth_unchanged.frag",
+    "oes_shader_io_blocks/compiler/layout-gl_ClipDistance.frag",
+    "oes_shader_io_blocks/compiler/layout-gl_ClipDistance.vert",
+    "oes_shader_io_blocks/compiler/layout-gl_PerFragment.frag",
+    "oes_shader_io_blocks/compiler/layout-output-index.frag",
+};
+
+// Expected to pass, rejected by an intended rule.
+struct intended {
+  const char* path;
+  const char* message;
+};
+const intended kIntendedRejections[] = {
+    // An array suffix on the type ("float[2] x") exists from ESSL 3.00 on.
+    {"glsl-es-1.00/compiler/qualifiers/fn-inout-array-allowed-cstyle.frag", "L0001: Expected identifier, found '['"},
+    {"glsl-es-1.00/compiler/qualifiers/fn-inout-array-allowed-cstyle.vert", "L0001: Expected identifier, found '['"},
+    {"glsl-es-1.00/compiler/qualifiers/fn-out-array-allowed-cstyle.frag", "L0001: Expected identifier, found '['"},
+    {"glsl-es-1.00/compiler/qualifiers/fn-out-array-allowed-cstyle.vert", "L0001: Expected identifier, found '['"},
+    // Bytes outside the character set are reported in an unused #define.
+    {"glsl-es-3.00/compiler/utf8-unused-define.vert", "L0001: Unknown character"},
+};
+
+bool read_file(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  *out = s.str();
+  return true;
+}
+
+void walk(const std::string& dir, const std::string& rel, std::vector<std::string>* out) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "/" + name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode))
+      walk(path, rel + "/" + name, out);
+    else
+      out->push_back(rel + "/" + name);
+  }
+  closedir(d);
+  std::sort(out->begin(), out->end());
+}
+
+uint32_t stage_of(const std::string& suffix) {
+  if (suffix == "vert" || suffix == "vertex shader") return STAGE_KIND_VERTEX;
+  if (suffix == "frag" || suffix == "fragment shader") return STAGE_KIND_FRAGMENT;
+  if (suffix == "comp" || suffix == "compute shader") return STAGE_KIND_COMPUTE;
+  if (suffix == "geom" || suffix == "geometry shader") return STAGE_KIND_GEOMETRY;
+  if (suffix == "tesc" || suffix == "tessellation control shader") return STAGE_KIND_TESS_CONTROL;
+  if (suffix == "tese" || suffix == "tessellation evaluation shader") return STAGE_KIND_TESS_EVALUATION;
+  return 0;
+}
+
+// The suite's files open with a configuration comment; our preprocessor
+// wants "#version" first, so the comment is dropped.
+std::string from_version(const std::string& text) {
+  size_t at = text.find("#version");
+  if (at == std::string::npos) return text;
+  static const std::regex kOnlyComments(R"(^(\s|/\*[\s\S]*?\*/|//[^\n]*)*$)");
+  std::string head = text.substr(0, at);
+  return std::regex_match(head, kOnlyComments) ? text.substr(at) : text;
+}
+
+int tess_geometry_core(uint32_t, uint32_t feature) { return feature == 21; }
+
+struct outcome {
+  bool ran;
+  bool internal;
+  int errors;
+  std::string log;
+};
+
+outcome run(const std::string& source, uint32_t stage) {
+  vorn::test::ParserHarness h;
+  h.features_ = tess_geometry_core;
+  outcome o;
+  o.ran = h.parse(source, stage);
+  o.internal = h.log_.internal_errors > 0 || h.log_.out_of_memory;
+  o.errors = h.errors();
+  o.log = h.log_text();
+  return o;
+}
+
+bool piglit_installed() {
+  struct stat st;
+  return stat((std::string(kPiglitSpec) + "glsl-es-3.00").c_str(), &st) == 0;
+}
+
+TEST(PiglitParse, CompilerFiles) {
+  if (!piglit_installed()) GTEST_SKIP() << "piglit is not installed";
+  std::set<std::string> syntax(std::begin(kSyntaxFailures), std::end(kSyntaxFailures));
+  std::set<std::string> seen;
+  int files = 0;
+  for (const char* root : kRoots) {
+    std::vector<std::string> paths;
+    walk(std::string(kPiglitSpec) + root, root, &paths);
+    for (const std::string& rel : paths) {
+      std::string suffix = rel.substr(rel.rfind('.') + 1);
+      uint32_t stage = stage_of(suffix);
+      if (!stage) continue;
+      std::string text;
+      ASSERT_TRUE(read_file(std::string(kPiglitSpec) + rel, &text)) << rel;
+      std::smatch m;
+      if (!std::regex_search(text, m, std::regex(R"(expect_result:\s*(\w+))"))) continue;
+      ++files;
+      seen.insert(rel);
+      outcome o = run(from_version(text), stage);
+      EXPECT_TRUE(o.ran) << rel;
+      EXPECT_FALSE(o.internal) << rel << "\n" << o.log;
+      const intended* why = nullptr;
+      for (const intended& i : kIntendedRejections)
+        if (rel == i.path) why = &i;
+      if (m[1] == "pass" && !why) EXPECT_EQ(o.errors, 0) << rel << "\n" << o.log;
+      if (why) EXPECT_NE(o.log.find(why->message), std::string::npos) << rel << "\n" << o.log;
+      if (syntax.count(rel)) EXPECT_GT(o.errors, 0) << rel;
+    }
+  }
+  EXPECT_GT(files, 100);
+  for (const std::string& rel : syntax) EXPECT_TRUE(seen.count(rel)) << "listed but not found: " << rel;
+}
+
+TEST(PiglitParse, ShaderTestSections) {
+  if (!piglit_installed()) GTEST_SKIP() << "piglit is not installed";
+  std::vector<std::string> paths;
+  walk(std::string(kPiglitSpec), "", &paths);
+  static const std::regex kSection(R"(^\[([a-z ]+ shader)\][ \t]*\n)", std::regex::multiline);
+  static const std::regex kEsVersion(R"(^\s*#\s*version\s+(100|300\s+es|310\s+es))");
+  int sections = 0;
+  for (const std::string& rel : paths) {
+    if (rel.size() < 12 || rel.compare(rel.size() - 12, 12, ".shader_test") != 0) continue;
+    std::string text;
+    ASSERT_TRUE(read_file(std::string(kPiglitSpec) + rel, &text)) << rel;
+    std::vector<std::pair<uint32_t, size_t>> starts;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kSection); it != std::sregex_iterator(); ++it)
+      starts.push_back({stage_of((*it)[1]), size_t(it->position() + it->length())});
+    for (size_t i = 0; i < starts.size(); ++i) {
+      if (!starts[i].first) continue;
+      size_t end = text.find("\n[", starts[i].second);
+      std::string source = text.substr(starts[i].second, end == std::string::npos ? std::string::npos
+                                                                                  : end + 1 - starts[i].second);
+      if (!std::regex_search(source, kEsVersion)) continue;
+      ++sections;
+      outcome o = run(source, starts[i].first);
+      EXPECT_TRUE(o.ran) << rel;
+      EXPECT_FALSE(o.internal) << rel << "\n" << o.log;
+      // These are execution tests: every shader in them must be accepted,
+      // except for extensions this core does not offer.
+      if (o.log.find("P0003: Extension 'GL_OES_viewport_array' not supported") == std::string::npos)
+        EXPECT_EQ(o.errors, 0) << rel << "\n" << o.log;
+    }
+  }
+  EXPECT_GT(sections, 20);
+}
+
+}  // namespace
