@@ -3,6 +3,7 @@
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/IBufferObject.h"
 #include "gles/IFramebufferObject.h"
+#include "gles/IImplementationDependentValues.h"
 #include "gles/IIndexedBindings.h"
 #include "gles/IProgramObject.h"
 #include "gles/IProgramPipelineObject.h"
@@ -12,8 +13,12 @@
 #include "gles/ITextureObject.h"
 #include "gles/ITextureUnit.h"
 #include "gles/IVertexArrayObject.h"
+#include "gles/SafeMemoryBlock.h"
 #include "gles/entrypoints/BufferShared.h"
 #include "platform/CriticalSection.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace gles {
 
@@ -261,6 +266,215 @@ void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& progr
     });
 }
 
+
+// ------------------------------------------------ disabled-attribute feed
+
+// Components and base type of an attribute type a program declares.
+struct AttributeShape {
+    GLint components;
+    GLenum baseType;
+};
+
+AttributeShape attributeShape(GLenum type)
+{
+    switch (type) {
+    case GL_FLOAT:
+        return {1, GL_FLOAT};
+    case GL_FLOAT_VEC2:
+    case GL_FLOAT_MAT2:
+    case GL_FLOAT_MAT2x3:
+    case GL_FLOAT_MAT2x4:
+        return {type == GL_FLOAT_VEC2 || type == GL_FLOAT_MAT2 ? 2 : type == GL_FLOAT_MAT2x3 ? 3 : 4, GL_FLOAT};
+    case GL_FLOAT_VEC3:
+    case GL_FLOAT_MAT3:
+    case GL_FLOAT_MAT3x2:
+    case GL_FLOAT_MAT3x4:
+        return {type == GL_FLOAT_MAT3x2 ? 2 : type == GL_FLOAT_MAT3x4 ? 4 : 3, GL_FLOAT};
+    case GL_FLOAT_VEC4:
+    case GL_FLOAT_MAT4:
+    case GL_FLOAT_MAT4x2:
+    case GL_FLOAT_MAT4x3:
+        return {type == GL_FLOAT_MAT4x2 ? 2 : type == GL_FLOAT_MAT4x3 ? 3 : 4, GL_FLOAT};
+    case GL_INT:
+        return {1, GL_INT};
+    case GL_INT_VEC2:
+        return {2, GL_INT};
+    case GL_INT_VEC3:
+        return {3, GL_INT};
+    case GL_INT_VEC4:
+        return {4, GL_INT};
+    case GL_UNSIGNED_INT:
+        return {1, GL_UNSIGNED_INT};
+    case GL_UNSIGNED_INT_VEC2:
+        return {2, GL_UNSIGNED_INT};
+    case GL_UNSIGNED_INT_VEC3:
+        return {3, GL_UNSIGNED_INT};
+    case GL_UNSIGNED_INT_VEC4:
+        return {4, GL_UNSIGNED_INT};
+    default:
+        return {4, GL_FLOAT};
+    }
+}
+
+// Vertices a draw reads: up to first + count for array draws, up to the
+// largest index plus one for indexed draws (read from the element buffer's
+// copy or from client memory). 0 when it cannot be known (indirect draws).
+uint64_t verticesRead(IGlesContext& context, _shared_draw_execution_path path,
+                      const _shared_gl_draw_call_arguments* args)
+{
+    if (path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED) {
+        return uint64_t(args->first) + uint64_t(args->count);
+    }
+    if (path == DRAW_ARRAYS_INDIRECT || path == DRAW_ELEMENTS_INDIRECT || args->count <= 0) {
+        return 0;
+    }
+    const unsigned size = args->type == GL_UNSIGNED_BYTE ? 1 : args->type == GL_UNSIGNED_SHORT ? 2 : 4;
+    const char* data = static_cast<const char*>(args->indices);
+    if (auto elements = _shared_get_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER)) {
+        const uint64_t offset = reinterpret_cast<uintptr_t>(args->indices);
+        if (offset + uint64_t(args->count) * size > elements->getSize()) {
+            return 0;
+        }
+        data = elements->getData() + offset;
+    }
+    if (data == nullptr) {
+        return 0;
+    }
+    uint64_t highest = 0;
+    for (GLsizei i = 0; i < args->count; ++i) {
+        uint32_t index = 0;
+        if (size == 1) {
+            index = static_cast<const unsigned char*>(static_cast<const void*>(data))[i];
+        } else if (size == 2) {
+            uint16_t value;
+            std::memcpy(&value, data + 2 * size_t(i), 2);
+            index = value;
+        } else {
+            std::memcpy(&index, data + 4 * size_t(i), 4);
+        }
+        highest = std::max<uint64_t>(highest, index);
+    }
+    return highest + 1;
+}
+
+// Some desktop drivers do not feed an attribute that a program reads but
+// whose array is disabled from its current value. For the draw, each such
+// attribute reads an array of its own in the context's scratch block,
+// holding its current value once per vertex the draw reads; afterwards the
+// desktop array is disabled and set back to what the application gave it.
+class DisabledAttributeFeed {
+public:
+    static constexpr GLuint MAX_ATTRIBUTES = 64;
+
+    // False when nothing may be drawn.
+    bool prepare(IGlesContext& context, const IProgramObject& program, _shared_draw_execution_path path,
+                 const _shared_gl_draw_call_arguments* args)
+    {
+        const GLuint vertexArrayName = context.getBoundVertexArrayObjectId();
+        m_binding = program.getProgramObjectVAOBinding(vertexArrayName);
+        if (!m_binding) {
+            VORN_REPORT(ERROR, context, 8263, MEDIUM,
+                        "GLES: (%s %i) Binding of program object with id [%d] and VAO with id [%d] not found", kHost,
+                        __LINE__, int(context.getUsedProgramObjectID()), int(vertexArrayName));
+            return false;
+        }
+        const GLint active = std::min<GLint>(program.getNumberOfActiveAttributes(), GLint(MAX_ATTRIBUTES));
+        const uint64_t vertices = verticesRead(context, path, args);
+        uint64_t total = 0;
+        for (GLint j = 0; j < active; ++j) {
+            if (!m_binding->isAttributeDisabled(GLuint(j)) || !context.hasGenericVertexAttributeData(GLuint(j))) {
+                continue;
+            }
+            const AttributeShape shape = attributeShape(program.getActiveAttributeType(GLuint(j)));
+            m_attributes[m_count++] = {GLuint(j), shape, total};
+            total += vertices * uint64_t(shape.components) * 4;
+        }
+        if (m_count == 0 || vertices == 0) {
+            m_count = 0;
+            return true;
+        }
+        SafeMemoryBlock& scratch = context.getVertexAttributeDataBuffer();
+        if (scratch.length() < total) {
+            SafeMemoryBlock grown(total);
+            if (grown.length() != total) {
+                m_count = 0;  // no memory: the draw goes ahead without the feed
+                return true;
+            }
+            SafeMemoryBlock::swap(scratch, grown);
+        }
+        auto gl = context.getGLFunctionProxy();
+        GLint previousArrayBuffer = 0;
+        gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousArrayBuffer);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        for (size_t a = 0; a < m_count; ++a) {
+            const Attribute& attribute = m_attributes[a];
+            const auto& value = *context.getGenericVertexAttributeData(attribute.index);
+            char* out = static_cast<char*>(scratch.getPointer(int64_t(attribute.offset)));
+            uint32_t words[4];
+            for (unsigned c = 0; c < 4; ++c) {
+                words[c] = value.getUInt(c);
+            }
+            const size_t element = size_t(attribute.shape.components) * 4;
+            for (uint64_t v = 0; v < vertices; ++v) {
+                std::memcpy(out + v * element, words, element);
+            }
+            gl->glEnableVertexAttribArray(attribute.index);
+            if (attribute.shape.baseType == GL_FLOAT) {
+                gl->glVertexAttribPointer(attribute.index, attribute.shape.components, GL_FLOAT, GL_FALSE, 0, out);
+            } else {
+                gl->glVertexAttribIPointer(attribute.index, attribute.shape.components, attribute.shape.baseType, 0,
+                                           out);
+            }
+        }
+        gl->glBindBuffer(GL_ARRAY_BUFFER, GLuint(previousArrayBuffer));
+        return true;
+    }
+
+    void finish(IGlesContext& context)
+    {
+        if (m_count == 0) {
+            return;
+        }
+        auto gl = context.getGLFunctionProxy();
+        GLint previousArrayBuffer = 0;
+        gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousArrayBuffer);
+        auto vertexArray = context.getVertexArrayObject(context.getBoundVertexArrayObjectId());
+        for (size_t a = 0; a < m_count; ++a) {
+            const GLuint index = m_attributes[a].index;
+            gl->glDisableVertexAttribArray(index);
+            auto record = vertexArray ? vertexArray->getVertexAttributeData(index) : nullptr;
+            if (!record) {
+                continue;
+            }
+            auto buffer = record->getArrayBufferObjectDescriptor();
+            gl->glBindBuffer(GL_ARRAY_BUFFER, buffer ? buffer->getGlId() : 0);
+            if (record->isInteger()) {
+                gl->glVertexAttribIPointer(index, record->getNumberOfComponents(), record->getType(),
+                                           record->getStride(), record->getOffset());
+            } else {
+                GLenum type = record->getType();
+                if (type == GL_FIXED && !context.supportsExtension(IGlesContext::ES2_COMPATIBILITY)) {
+                    type = GL_FLOAT;
+                }
+                gl->glVertexAttribPointer(index, record->getNumberOfComponents(), type,
+                                          record->isNormalized() ? GL_TRUE : GL_FALSE, record->getStride(),
+                                          record->getOffset());
+            }
+        }
+        gl->glBindBuffer(GL_ARRAY_BUFFER, GLuint(previousArrayBuffer));
+    }
+
+private:
+    struct Attribute {
+        GLuint index;
+        AttributeShape shape;
+        uint64_t offset;
+    };
+    std::shared_ptr<IProgramObjectVAOBinding> m_binding;
+    Attribute m_attributes[MAX_ATTRIBUTES];
+    size_t m_count = 0;
+};
+
 } // namespace
 
 void _analyse(IGlesContext& context, _analysis_results* results)
@@ -310,6 +524,14 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
         return;
     }
     auto gl = context.getGLFunctionProxy();
+    const unsigned usedProgram = context.getUsedProgramObjectID();
+    const bool feedDisabled = context.getImplementationDependentConstants().areAtiDriversUsed() && usedProgram != 0 &&
+                              (context.getBufferObjectTargetBinding(GL_ARRAY_BUFFER) ||
+                               context.getBoundVertexArrayObjectId() == 0);
+    DisabledAttributeFeed feed;
+    if (feedDisabled && !feed.prepare(context, *programs[0], path, args)) {
+        return;
+    }
     UnboundTextures unbound;
     bool samplers = false;
     for (size_t s = 0; s < stages; ++s) {
@@ -349,6 +571,7 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
         }
         gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
     }
+    feed.finish(context);
 }
 
 void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _shared_gl_draw_call_arguments* args)

@@ -54,6 +54,40 @@ const char* setupUniform()
     return g_uniform < 0 ? "no uniform location" : nullptr;
 }
 
+const char* setupBufferSubData()
+{
+    static GLuint buffer = 0;
+    if (!buffer) {
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, 256, nullptr, GL_DYNAMIC_DRAW);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    return glGetError() == GL_NO_ERROR ? nullptr : "no buffer";
+}
+
+// One small triangle from a buffer; nothing changes between draws.
+const char* setupDraw()
+{
+    static const GLuint program = buildProgram("attribute vec4 p; void main() { gl_Position = p; }",
+                                               "precision mediump float; void main() { gl_FragColor = vec4(1.0); }");
+    if (!program)
+        return "no program";
+    static GLuint buffer = 0;
+    if (!buffer) {
+        const GLfloat triangle[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.0f, 0.5f};
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
+    }
+    glUseProgram(program);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+    glFinish();
+    return glGetError() == GL_NO_ERROR ? nullptr : "draw set-up refused";
+}
+
 const Row kRows[] = {
     {"glGetError", nullptr,
      [](long n) {
@@ -76,6 +110,17 @@ const Row kRows[] = {
      [](long n) {
          for (long i = 0; i < n; ++i)
              glUniform4f(g_uniform, 0.25f, 0.5f, 0.75f, static_cast<float>(i & 1));
+     }},
+    {"glBufferSubData (64 bytes)", setupBufferSubData,
+     [](long n) {
+         static const unsigned char bytes[64] = {1};
+         for (long i = 0; i < n; ++i)
+             glBufferSubData(GL_ARRAY_BUFFER, (i & 3) * 64, 64, bytes);
+     }},
+    {"glDrawArrays (small triangle)", setupDraw,
+     [](long n) {
+         for (long i = 0; i < n; ++i)
+             glDrawArrays(GL_TRIANGLES, 0, 3);
      }},
 };
 

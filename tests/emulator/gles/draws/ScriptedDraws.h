@@ -24,8 +24,10 @@ using gles::ContextType;
 
 class ScriptedContext {
 public:
-    explicit ScriptedContext(ContextType type)
+    explicit ScriptedContext(ContextType type, const char* vendor = nullptr)
     {
+        if (vendor != nullptr)
+            driver.strings[GL_VENDOR] = vendor;
         driver.gl->setHandler("glGenBuffers", [this](const gles::test::RecordedGLCall& c) {
             for (int64_t i = 0; i < c.asInt(0); ++i)
                 c.asPointer<GLuint>(1)[i] = nextDesktopName++;

@@ -3,6 +3,7 @@
 // driver.
 #include "ScriptedDraws.h"
 
+#include "gles/IImplementationDependentValues.h"
 #include "gles/IProgramObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/IVertexArrayObject.h"
@@ -315,6 +316,52 @@ TEST_P(VertexArrays, PrimitiveRestartIsSetUpPerDraw)
         if (call.name == "glDisable" || call.name == "glEnable" || call.name == "glDrawArrays")
             seen.push_back(call.name);
     EXPECT_EQ(expected, seen) << "restart back on although the draw failed";
+}
+
+// On drivers that do not feed disabled attributes their current value, each
+// such attribute the program reads gets an array holding that value for
+// every vertex the draw reads, first included; the application's array comes
+// back after the draw.
+TEST_P(VertexArrays, DisabledAttributesAreFedTheirCurrentValueOnDriversThatNeedIt)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type(), "ATI Technologies Inc.");
+    ASSERT_TRUE(es.context->getImplementationDependentConstants().areAtiDriversUsed());
+    auto program = gles::IProgramObject::create(9);
+    program->setNumberOfActiveAttributes(2);
+    program->setActiveAttributeType(0, GL_FLOAT_VEC2);
+    program->setActiveAttributeType(1, GL_FLOAT_VEC4);
+    es.context->getSharedContext()->setProgramObject(9, program);
+    es.context->setUsedProgramObjectID(9);
+    es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+    EXPECT_TRUE(es.desktop("glDrawArrays").empty()) << "no record of the program for the vertex array";
+
+    auto binding = program->getOrAllocateProgramObjectVAOBinding(0);
+    binding->setAttributeDisabled(1, true);
+    es.api->glVertexAttrib4f(1, 1.0f, 2.0f, 3.0f, 4.0f);
+    es.driver.gl->calls.clear();
+    es.api->glDrawArrays(GL_TRIANGLES, 2, 3);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
+    const auto& scratch = es.context->getVertexAttributeDataBuffer();
+    ASSERT_GE(scratch.length(), 5u * 16u) << "sized for first + count vertices";
+    GLfloat last[4] = {};
+    std::memcpy(last, scratch.getPointer(4 * 16), sizeof last);
+    EXPECT_EQ(4.0f, last[3]);
+    EXPECT_EQ(1.0f, last[0]);
+
+    std::vector<std::string> order;
+    for (const auto& call : es.driver.gl->calls)
+        if (call.name == "glEnableVertexAttribArray" || call.name == "glDisableVertexAttribArray" ||
+            call.name == "glVertexAttribPointer" || call.name == "glDrawArrays")
+            order.push_back(call.name);
+    const std::vector<std::string> expected = {"glEnableVertexAttribArray", "glVertexAttribPointer", "glDrawArrays",
+                                               "glDisableVertexAttribArray", "glVertexAttribPointer"};
+    EXPECT_EQ(expected, order);
+    const auto pointers = es.desktop("glVertexAttribPointer");
+    EXPECT_EQ(scratch.getPointer(0), pointers.at(0).asPointer<void>(5));
+    EXPECT_EQ(nullptr, pointers.at(1).asPointer<void>(5)) << "the application's array again";
+    EXPECT_EQ(GL_FLOAT, GLenum(es.context->getVertexArrayObject(0)->getVertexAttributeData(1)->getType()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VertexArrays,
