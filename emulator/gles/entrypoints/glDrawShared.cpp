@@ -316,45 +316,23 @@ AttributeShape attributeShape(GLenum type)
     }
 }
 
+bool indexRange(IGlesContext& context, const _shared_gl_draw_call_arguments* args, uint32_t& lo, uint32_t& hi);
+
 // Vertices a draw reads: up to first + count for array draws, up to the
-// largest index plus one for indexed draws (read from the element buffer's
-// copy or from client memory). 0 when it cannot be known (indirect draws).
+// largest index plus one for indexed draws. 0 when it cannot be known
+// (indirect draws).
 uint64_t verticesRead(IGlesContext& context, _shared_draw_execution_path path,
                       const _shared_gl_draw_call_arguments* args)
 {
     if (path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED) {
         return uint64_t(args->first) + uint64_t(args->count);
     }
-    if (path == DRAW_ARRAYS_INDIRECT || path == DRAW_ELEMENTS_INDIRECT || args->count <= 0) {
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    if (path == DRAW_ARRAYS_INDIRECT || path == DRAW_ELEMENTS_INDIRECT || !indexRange(context, args, lo, hi)) {
         return 0;
     }
-    const unsigned size = args->type == GL_UNSIGNED_BYTE ? 1 : args->type == GL_UNSIGNED_SHORT ? 2 : 4;
-    const char* data = static_cast<const char*>(args->indices);
-    if (auto elements = _shared_get_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER)) {
-        const uint64_t offset = reinterpret_cast<uintptr_t>(args->indices);
-        if (offset + uint64_t(args->count) * size > elements->getSize()) {
-            return 0;
-        }
-        data = elements->getData() + offset;
-    }
-    if (data == nullptr) {
-        return 0;
-    }
-    uint64_t highest = 0;
-    for (GLsizei i = 0; i < args->count; ++i) {
-        uint32_t index = 0;
-        if (size == 1) {
-            index = static_cast<const unsigned char*>(static_cast<const void*>(data))[i];
-        } else if (size == 2) {
-            uint16_t value;
-            std::memcpy(&value, data + 2 * size_t(i), 2);
-            index = value;
-        } else {
-            std::memcpy(&index, data + 4 * size_t(i), 4);
-        }
-        highest = std::max<uint64_t>(highest, index);
-    }
-    return highest + 1;
+    return uint64_t(hi) + 1;
 }
 
 // Some desktop drivers do not feed an attribute that a program reads but
@@ -474,6 +452,197 @@ private:
     Attribute m_attributes[MAX_ATTRIBUTES];
     size_t m_count = 0;
 };
+
+
+// ------------------------------------------------------- fixed-point data
+
+const char* const kVisitor = "operator()";
+
+// Smallest and largest index an indexed draw reads (the element buffer's
+// copy or client memory); false when there is nothing to read.
+bool indexRange(IGlesContext& context, const _shared_gl_draw_call_arguments* args, uint32_t& lo, uint32_t& hi)
+{
+    if (args->count <= 0) {
+        return false;
+    }
+    const unsigned size = args->type == GL_UNSIGNED_BYTE ? 1 : args->type == GL_UNSIGNED_SHORT ? 2 : 4;
+    const char* data = static_cast<const char*>(args->indices);
+    if (auto elements = _shared_get_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER)) {
+        const uint64_t offset = reinterpret_cast<uintptr_t>(args->indices);
+        if (offset + uint64_t(args->count) * size > elements->getSize()) {
+            return false;
+        }
+        data = elements->getData() + offset;
+    }
+    if (data == nullptr) {
+        return false;
+    }
+    lo = 0xFFFFFFFFu;
+    hi = 0;
+    for (GLsizei i = 0; i < args->count; ++i) {
+        uint32_t index = 0;
+        if (size == 1) {
+            index = static_cast<unsigned char>(data[i]);
+        } else if (size == 2) {
+            uint16_t value;
+            std::memcpy(&value, data + 2 * size_t(i), 2);
+            index = value;
+        } else {
+            std::memcpy(&index, data + 4 * size_t(i), 4);
+        }
+        lo = std::min(lo, index);
+        hi = std::max(hi, index);
+    }
+    return true;
+}
+
+} // namespace
+
+void _determine_draw_region_for_elements_drawing(const _shared_gl_draw_call_arguments* args, bool rangeDraw,
+                                                 GLint* first, GLint* last, IGlesContext& context)
+{
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    if (!indexRange(context, args, lo, hi)) {
+        *first = 0;
+        *last = -1;
+        return;
+    }
+    if (rangeDraw) {
+        lo = std::max(lo, args->start);
+        hi = args->end >= hi ? hi : args->end;
+    }
+    *first = GLint(lo);
+    *last = GLint(hi);
+}
+
+// The desktop attribute is declared GL_FLOAT: the region's bytes go to the
+// desktop buffer with each fixed-point component of the range replaced by
+// the float of the same value. The CPU copy keeps the application's bytes.
+void _convert_gl_fixed_to_gl_float_and_upload(const std::shared_ptr<IBufferObject>& buffer,
+                                              const std::shared_ptr<IBufferObjectFixedTypeRegion>& region,
+                                              const std::shared_ptr<IVertexAttributeData>& record, GLintptr start,
+                                              GLintptr end, IGlesContext& context)
+{
+    auto object = context.getSharedContext()->getBufferObject(buffer->getGlesId());
+    if (!object) {
+        VORN_REPORT(ERROR, context, 8329, MEDIUM, "GLES: (%s %i) Cannot find buffer object [ID=%d] descriptor",
+                    __func__, __LINE__, int(buffer->getGlesId()));
+        return;
+    }
+    const int64_t regionStart = int64_t(reinterpret_cast<uintptr_t>(region->getOffset()));
+    const int64_t regionSize = region->getDeterminedSize();
+    if (regionStart < 0 || regionSize <= 0 || uint64_t(regionStart) + uint64_t(regionSize) > object->getSize()) {
+        return;
+    }
+    SafeMemoryBlock converted(uint64_t(regionSize), object->getData() + regionStart);
+    if (converted.length() != uint64_t(regionSize)) {
+        return;
+    }
+    const int64_t element = int64_t(record->getNumberOfComponents()) * 4;
+    const int64_t spacing = record->getStride() != 0 ? record->getStride() : element;
+    char* bytes = static_cast<char*>(static_cast<void*>(converted));
+    for (int64_t vertex = start; vertex + element <= end; vertex += spacing) {
+        for (int64_t c = 0; c < element; c += 4) {
+            const int64_t at = vertex + c - regionStart;
+            if (at < 0 || at + 4 > regionSize) {
+                continue;
+            }
+            int32_t fixedValue;
+            std::memcpy(&fixedValue, bytes + at, 4);
+            const float value = float(fixedValue) / 65536.0f;
+            std::memcpy(bytes + at, &value, 4);
+        }
+    }
+    auto gl = context.getGLFunctionProxy();
+    GLint previous = 0;
+    gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, object->getGlId());
+    gl->glBufferSubData(GL_ARRAY_BUFFER, regionStart, regionSize, bytes);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, GLuint(previous));
+    region->setConvertedToGlFloat(true);
+}
+
+void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysis, IGlesContext& context,
+                                                _shared_gl_draw_call_arguments* args, bool arrayDraw, bool rangeDraw)
+{
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    if (!analysis->vertexArrayObject) {
+        return;
+    }
+    analysis->vertexArrayObject->forEachVertexAttributeData([&](GLuint index, std::shared_ptr<IVertexAttributeData> record) {
+        if (!record || record->getType() != GL_FIXED || !record->isEnabled()) {
+            return true;
+        }
+        auto buffer = record->getArrayBufferObjectDescriptor();
+        if (!buffer) {
+            VORN_REPORT(ERROR, context, 8294, MEDIUM,
+                        "GLES: (%s %i) Buffer object not defined for VAA - skipping! This could be an error - please "
+                        "investigate.",
+                        kVisitor, __LINE__);
+            return true;
+        }
+        GLint first = 0;
+        GLint last = -1;
+        if (arrayDraw) {
+            first = args->first;
+            last = GLint(int64_t(args->first) + args->count - 1);
+        } else {
+            _determine_draw_region_for_elements_drawing(args, rangeDraw, &first, &last, context);
+        }
+        if (last < first) {
+            return true;  // nothing is read
+        }
+        // Offsets in 64 bits: no vertex number wraps them.
+        const int64_t element = int64_t(record->getNumberOfComponents()) * 4;
+        const int64_t spacing = record->getStride() != 0 ? record->getStride() : element;
+        const int64_t base = int64_t(reinterpret_cast<uintptr_t>(record->getOffset()));
+        const int64_t start = base + int64_t(first) * spacing;
+        const int64_t end = base + int64_t(last) * spacing + element;
+        auto region = buffer->find([&](const IBufferObject::RegionKey&, size_t, IBufferObject::RegionPtr candidate) {
+            const int64_t offset = int64_t(reinterpret_cast<uintptr_t>(candidate->getOffset()));
+            if (candidate->getDeterminedSize() == 0 && end - offset > 0 && end - offset <= INT32_MAX) {
+                candidate->setDeterminedSize(int32_t(end - offset));
+            }
+            const int64_t size = candidate->getDeterminedSize();
+            if (size <= 0) {
+                return false;
+            }
+            if (offset == start && offset + size == end && candidate->getStride() == record->getStride()) {
+                VORN_REPORT(INFO, context, 8740, NOTIFICATION, "GLES: (%s %i) Exact buffer object store block match!",
+                            kVisitor, __LINE__);
+                return true;
+            }
+            if (candidate->getStride() == record->getStride() && spacing > 0 && offset % spacing == start % spacing &&
+                offset <= start && offset + size >= end) {
+                VORN_REPORT(INFO, context, 9796, NOTIFICATION,
+                            "GLES: (%s %i) Non-exact buffer object store block match!", kVisitor, __LINE__);
+                return true;
+            }
+            return false;
+        });
+        if (region) {
+            if (region->isConvertedToGlFloat()) {
+                return true;
+            }
+            VORN_REPORT(INFO, context, 8452, NOTIFICATION, "GLES: (%s %i) Converting existing region descriptor.",
+                        kVisitor, __LINE__);
+        } else {
+            if (end - start > INT32_MAX) {
+                return true;
+            }
+            region = IBufferObjectFixedTypeRegion::create(reinterpret_cast<const void*>(uintptr_t(start)),
+                                                          record->getNumberOfComponents(), record->getStride(),
+                                                          GL_FIXED);
+            region->setDeterminedSize(int32_t(end - start));
+            buffer->appendRegionDescriptor({analysis->vertexArrayObjectId, index}, region);
+        }
+        _convert_gl_fixed_to_gl_float_and_upload(buffer, region, record, start, end, context);
+        return true;
+    });
+}
+
+namespace {
 
 } // namespace
 
@@ -670,6 +839,11 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
         VORN_REFUSE(context, GL_INVALID_FRAMEBUFFER_OPERATION, 8596, kDraw,
                     "Currently bound framebuffer object is not FBO-complete!");
         return;
+    }
+    if (!context.supportsExtension(IGlesContext::ES2_COMPATIBILITY) && analysis.fixedTypeDataFound) {
+        _check_if_vaa_fixed_data_conversion_needed(&analysis, context, args,
+                                                   path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED,
+                                                   path == DRAW_RANGE_ELEMENTS);
     }
     _call_underlying_gl_implementation(context, path, args);
 }

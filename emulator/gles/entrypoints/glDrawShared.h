@@ -6,7 +6,10 @@
 namespace gles {
 
 class IGlesContext;
+class IBufferObject;
+class IBufferObjectFixedTypeRegion;
 class IVertexArrayObject;
+class IVertexAttributeData;
 
 // Which OpenGL ES call a draw came from.
 enum _shared_draw_execution_path {
@@ -44,6 +47,12 @@ struct _analysis_results {
 // The OpenGL ES rules of every draw, then the desktop draw.
 void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _shared_gl_draw_call_arguments* args);
 void _analyse(IGlesContext& context, _analysis_results* results);
+// The draw-time side of GL_FIXED data on desktop drivers that cannot take
+// it: the regions a draw reads go to the desktop buffer as floats.
+void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysis, IGlesContext& context,
+                                                _shared_gl_draw_call_arguments* args, bool arrayDraw, bool rangeDraw);
+void _determine_draw_region_for_elements_drawing(const _shared_gl_draw_call_arguments* args, bool rangeDraw,
+                                                 GLint* first, GLint* last, IGlesContext& context);
 void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_execution_path path,
                                         const _shared_gl_draw_call_arguments* args);
 

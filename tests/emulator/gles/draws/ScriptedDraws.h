@@ -24,10 +24,14 @@ using gles::ContextType;
 
 class ScriptedContext {
 public:
-    explicit ScriptedContext(ContextType type, const char* vendor = nullptr)
+    explicit ScriptedContext(ContextType type, const char* vendor = nullptr, bool es2Compatible = true)
     {
         if (vendor != nullptr)
             driver.strings[GL_VENDOR] = vendor;
+        if (!es2Compatible) {
+            driver.strings[GL_EXTENSIONS] = "";
+            driver.gl->extensions.clear();
+        }
         driver.gl->setHandler("glGenBuffers", [this](const gles::test::RecordedGLCall& c) {
             for (int64_t i = 0; i < c.asInt(0); ++i)
                 c.asPointer<GLuint>(1)[i] = nextDesktopName++;

@@ -7,6 +7,7 @@
 #include "gles/IProgramObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/IVertexArrayObject.h"
+#include "gles/entrypoints/glDrawShared.h"
 
 #include <cstring>
 #include <functional>
@@ -362,6 +363,77 @@ TEST_P(VertexArrays, DisabledAttributesAreFedTheirCurrentValueOnDriversThatNeedI
     EXPECT_EQ(scratch.getPointer(0), pointers.at(0).asPointer<void>(5));
     EXPECT_EQ(nullptr, pointers.at(1).asPointer<void>(5)) << "the application's array again";
     EXPECT_EQ(GL_FLOAT, GLenum(es.context->getVertexArrayObject(0)->getVertexAttributeData(1)->getType()));
+}
+
+// Without GL_ARB_ES2_compatibility the desktop array is declared GL_FLOAT:
+// each draw sends the fixed-point regions it reads as floats, once per
+// region until the buffer is written again.
+TEST_P(VertexArrays, FixedPointRegionsGoToDriversWithoutFixedAsFloats)
+{
+    ScriptedContext es(type(), nullptr, false);
+    ASSERT_FALSE(es.context->supportsExtension(gles::IGlesContext::ES2_COMPATIBILITY));
+    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
+    es.context->setUsedProgramObjectID(9);
+    std::vector<std::pair<GLintptr, std::vector<char>>> uploads;
+    es.driver.gl->setHandler("glBufferSubData", [&](const gles::test::RecordedGLCall& c) {
+        const char* bytes = c.asPointer<const char>(3);
+        uploads.push_back({GLintptr(c.asInt(1)), std::vector<char>(bytes, bytes + c.asInt(2))});
+    });
+    GLfixed positions[30];
+    for (int i = 0; i < 30; ++i)
+        positions[i] = i * 0x10000;
+    GLuint b = 0;
+    es.api->glGenBuffers(1, &b);
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, b);
+    es.api->glBufferData(GL_ARRAY_BUFFER, sizeof positions, positions, GL_STATIC_DRAW);
+    es.api->glVertexAttribPointer(0, 3, GL_FIXED, GL_FALSE, 0, nullptr);
+    EXPECT_EQ(GL_FLOAT, es.desktop("glVertexAttribPointer").at(0).asInt(2));
+    es.api->glEnableVertexAttribArray(0);
+
+    es.api->glDrawArrays(GL_TRIANGLES, 2, 3);  // bytes 24 to 59
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ(0, uploads[0].first) << "the registered region, sized at its first draw";
+    ASSERT_EQ(60u, uploads[0].second.size());
+    float value = 0;
+    std::memcpy(&value, uploads[0].second.data() + 24, 4);
+    EXPECT_EQ(6.0f, value);
+    GLfixed untouched = 0;
+    std::memcpy(&untouched, uploads[0].second.data(), 4);
+    EXPECT_EQ(0, untouched);
+    EXPECT_EQ(6 * 0x10000, reinterpret_cast<const GLfixed*>(es.buffer(b)->getData())[6])
+        << "the CPU copy keeps the application's data";
+
+    es.api->glDrawArrays(GL_TRIANGLES, 2, 3);
+    EXPECT_EQ(1u, uploads.size()) << "a converted region is not sent again";
+    es.api->glDrawArrays(GL_LINES, 6, 2);  // bytes 72 to 95: no region holds them
+    ASSERT_EQ(2u, uploads.size());
+    EXPECT_EQ(72, uploads[1].first);
+    EXPECT_EQ(24u, uploads[1].second.size());
+    std::memcpy(&value, uploads[1].second.data() + 12, 4);
+    EXPECT_EQ(21.0f, value);
+
+    if (type() >= 30) {
+        es.api->glMapBufferRange(GL_ARRAY_BUFFER, 0, 4, GL_MAP_WRITE_BIT);
+        es.api->glUnmapBuffer(GL_ARRAY_BUFFER);
+        uploads.clear();
+        es.api->glDrawArrays(GL_TRIANGLES, 2, 3);
+        EXPECT_EQ(1u, uploads.size()) << "a write mapping makes the regions convert again";
+    }
+
+    const GLushort indices[] = {7, 3, 9};
+    gles::_shared_gl_draw_call_arguments args{};
+    args.count = 3;
+    args.type = GL_UNSIGNED_SHORT;
+    args.indices = indices;
+    args.start = 4;
+    args.end = 8;
+    GLint first = 0, last = 0;
+    gles::_determine_draw_region_for_elements_drawing(&args, false, &first, &last, *es.context);
+    EXPECT_EQ(3, first);
+    EXPECT_EQ(9, last);
+    gles::_determine_draw_region_for_elements_drawing(&args, true, &first, &last, *es.context);
+    EXPECT_EQ(4, first);
+    EXPECT_EQ(8, last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VertexArrays,
