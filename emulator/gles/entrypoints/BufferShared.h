@@ -44,8 +44,8 @@ inline bool rangesOverlap(int64_t aOffset, int64_t aLength, int64_t bOffset, int
     return aLength > 0 && bLength > 0 && aOffset < bOffset + bLength && bOffset < aOffset + aLength;
 }
 
-// Sends bytes of the buffer's CPU copy to its own desktop store, whatever is
-// bound to the target meanwhile; the target's binding is restored.
+// Sends bytes of the buffer's CPU copy to the desktop store through the
+// target, which holds the buffer; nothing outside the copy is read.
 void uploadBufferRange(IGlesContext& context, IBufferObject& buffer, GLenum target, int64_t offset, int64_t length);
 
 } // namespace gles

@@ -104,27 +104,12 @@ bool _shared_generate_buffer_for_bind_buffer_purposes(IGlesContext& context, GLu
 
 void uploadBufferRange(IGlesContext& context, IBufferObject& buffer, GLenum target, int64_t offset, int64_t length)
 {
+    // Never beyond the current store, whatever the mapping record says.
     if (offset < 0 || length < 0 || uint64_t(offset) + uint64_t(length) > buffer.getSize()) {
         return;
     }
-    auto gl = context.getGLFunctionProxy();
     const void* source = length > 0 ? buffer.getData() + offset : nullptr;
-    auto bound = target != 0 ? _shared_get_bound_buffer(context, target) : nullptr;
-    if (bound.get() == &buffer) {
-        gl->glBufferSubData(target, offset, length, source);
-        return;
-    }
-    // The target holds another buffer (or none): go through the copy-write
-    // binding point, which no draw reads, and put its binding back.
-    const GLenum scratch = context.getType() > 29 ? GLenum(GL_COPY_WRITE_BUFFER) : GLenum(GL_ARRAY_BUFFER);
-    auto previous = _shared_get_bound_buffer(context, scratch);
-    gl->glBindBuffer(scratch, buffer.getGlId());
-    gl->glBufferSubData(scratch, offset, length, source);
-    const GLenum uploaded = context.getErrorStack().lastResult();
-    gl->glBindBuffer(scratch, previous ? previous->getGlId() : 0);
-    if (uploaded != GL_NO_ERROR) {
-        context.getErrorStack().addCallResult(uploaded, false);
-    }
+    context.getGLFunctionProxy()->glBufferSubData(target, offset, length, source);
 }
 
 } // namespace gles

@@ -289,6 +289,51 @@ TEST_P(VertexArrays, DrawVersionGateAloneOverridesAndTransformFeedbackComesFirst
     EXPECT_TRUE(es.desktop("glDrawElements").empty()) << "no program, no desktop draw";
 }
 
+// Active transform feedback is checked before every argument; array draws
+// must fit the bound buffers, worked out without 32-bit wrap.
+TEST_P(VertexArrays, ActiveTransformFeedbackRulesComeFirst)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type());
+    auto program = gles::IProgramObject::create(9);
+    program->setNumberOfTransformFeedbackVaryings(1);
+    program->getOrAllocateTransformFeedbackVaryings(0)->setSize(1);
+    program->getOrAllocateTransformFeedbackVaryings(0)->setType(GL_FLOAT_VEC4);
+    es.context->getSharedContext()->setProgramObject(9, program);
+    es.context->setUsedProgramObjectID(9);
+    GLuint t = es.makeBuffer(GL_ARRAY_BUFFER, 32);
+    es.api->glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, t);
+    es.context->setTransformFeedbackOperatingMode(GL_INTERLEAVED_ATTRIBS);
+    es.context->setTransformFeedbackState(9, GL_TRIANGLES, gles::IGlesContext::TFO_STATUS_ACTIVE);
+    es.error();
+    es.messageIds();
+
+    const DrawRow rows[] = {
+        {"elements", [](gles::GLES32Api& a) { a.glDrawElements(7, -1, GL_FLOAT, nullptr); }, GL_INVALID_OPERATION, 8723},
+        {"mode", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLE_STRIP, -1, -1); }, GL_INVALID_OPERATION, 10097},
+        {"too big", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, 0, 3); }, GL_INVALID_OPERATION, 8296},
+        {"wraps in 32 bits", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, 0, 0x10000000); },
+         GL_INVALID_OPERATION, 8296},
+        {"fits", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, 0, 2); }, GL_NO_ERROR, 0},
+    };
+    for (const DrawRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        es.driver.gl->calls.clear();
+        row.call(*es.api);
+        EXPECT_EQ(row.error, es.error());
+        std::vector<khrdebug::MessageId> errors;
+        for (auto id : es.messageIds())
+            if (id != 10342)
+                errors.push_back(id);
+        EXPECT_EQ(row.id ? std::vector<khrdebug::MessageId>{row.id} : std::vector<khrdebug::MessageId>{}, errors);
+        EXPECT_EQ(row.error == GL_NO_ERROR, !es.desktop("glDrawArrays").empty());
+    }
+    es.context->setTransformFeedbackStatus(gles::IGlesContext::TFO_STATUS_PAUSED);
+    es.api->glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error()) << "paused: the rules are skipped";
+}
+
 // The desktop restart index follows the index type; array draws switch the
 // desktop capability off for their length only, whatever ends them.
 TEST_P(VertexArrays, PrimitiveRestartIsSetUpPerDraw)
