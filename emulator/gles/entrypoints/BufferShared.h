@@ -13,10 +13,10 @@ class IBufferObject;
 
 // Reports one refused call in the inline form: ERROR line and KHR_debug
 // message (MEDIUM) carrying the checking function's name, then the GL error.
-#define VORN_REFUSE(context, error, id, function, format, ...)                                            \
-    do {                                                                                                 \
-        VORN_REPORT(ERROR, context, id, MEDIUM, "GLES: (%s %i) " format, function, __LINE__, ##__VA_ARGS__); \
-        (context).getErrorStack().addCallResult(error, false);                                           \
+#define VORN_REFUSE(context, error, id, function, format, ...)                                                         \
+    do {                                                                                                               \
+        VORN_REPORT(ERROR, context, id, MEDIUM, "GLES: (%s %i) " format, function, __LINE__, ##__VA_ARGS__);           \
+        (context).getErrorStack().addCallResult(error, false);                                                         \
     } while (0)
 
 // The generic buffer targets a context of the type may bind, fill, map and

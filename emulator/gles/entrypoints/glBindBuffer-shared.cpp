@@ -69,15 +69,17 @@ GLuint _shared_get_gles_buffer_id(IGlesContext& context, GLenum target)
 
 bool _shared_generate_buffer_for_bind_buffer_purposes(IGlesContext& context, GLuint name, GLuint* desktopName)
 {
-    VORN_TRACE(LOG_GLES,
-               "GLES: (%s %i) _shared_generate_buffer_for_bind_buffer_purposes(context=[%p] gles_buffer_object_id=[%d])",
-               __func__, __LINE__, static_cast<void*>(&context), int(name));
+    VORN_TRACE(
+        LOG_GLES,
+        "GLES: (%s %i) _shared_generate_buffer_for_bind_buffer_purposes(context=[%p] gles_buffer_object_id=[%d])",
+        __func__, __LINE__, static_cast<void*>(&context), int(name));
     auto& store = *context.getSharedContext();
     if (store.getBufferObject(name)) {
-        VORN_REPORT(FATAL, context, 8599, HIGH,
-                    "GLES: (%s %i) Custom buffer object id mapping [buffer id:%d] already exists - overriding! Resource "
-                    "leak (or worse) ahead.",
-                    __func__, __LINE__, int(name));
+        VORN_REPORT(
+            FATAL, context, 8599, HIGH,
+            "GLES: (%s %i) Custom buffer object id mapping [buffer id:%d] already exists - overriding! Resource "
+            "leak (or worse) ahead.",
+            __func__, __LINE__, int(name));
     }
     context.getGLFunctionProxy()->glGenBuffers(1, desktopName);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
@@ -93,10 +95,11 @@ bool _shared_generate_buffer_for_bind_buffer_purposes(IGlesContext& context, GLu
         return false;
     }
     if (store.getBufferObject(name)) {
-        VORN_REPORT(FATAL, context, 8760, HIGH,
-                    "GLES: (%s %i) Generate-upon-binding behavior is broken! About to overwrite information on existing "
-                    "GLES BO id [%d] ! PLEASE REPORT",
-                    kSuccess, __LINE__, int(name));
+        VORN_REPORT(
+            FATAL, context, 8760, HIGH,
+            "GLES: (%s %i) Generate-upon-binding behavior is broken! About to overwrite information on existing "
+            "GLES BO id [%d] ! PLEASE REPORT",
+            kSuccess, __LINE__, int(name));
     }
     store.setBufferObject(name, IBufferObject::create(name, *desktopName, 0, GL_STATIC_DRAW, nullptr));
     return true;

@@ -142,8 +142,8 @@ void shared_glBindBufferRange(IGlesContext& context, GLenum target, GLuint index
         VORN_TRACE(LOG_GLES, "GLES: (%s %i) _glBindBufferRange()", __func__, __LINE__);
     }
     if (context.getType() == 20) {
-        VORN_REPORT(ERROR, context, 9058, MEDIUM, "GLES: (%s %i) glBindBufferBase() not supported for GL ES 2.0 contexts!",
-                    __func__, __LINE__);
+        VORN_REPORT(ERROR, context, 9058, MEDIUM,
+                    "GLES: (%s %i) glBindBufferBase() not supported for GL ES 2.0 contexts!", __func__, __LINE__);
         context.getErrorStack().addCallResult(GL_INVALID_OPERATION, true);
         return;
     }

@@ -30,10 +30,11 @@ void _on_successful_gl_copy_buffer_sub_data(IGlesContext& context, const std::sh
         return;
     }
     writeBuffer->setData(source + readOffset, size_t(writeOffset), size_t(size));
-    writeBuffer->forEachFixedTypeRegion([](const IBufferObject::RegionKey&, size_t, const IBufferObject::RegionPtr& region) {
-        region->setConvertedToGlFloat(false);
-        return true;
-    });
+    writeBuffer->forEachFixedTypeRegion(
+        [](const IBufferObject::RegionKey&, size_t, const IBufferObject::RegionPtr& region) {
+            region->setConvertedToGlFloat(false);
+            return true;
+        });
 }
 
 void GLES32Api::glCopyBufferSubData(GLenum readTarget, GLenum writeTarget, GLintptr readOffset, GLintptr writeOffset,
@@ -46,8 +47,8 @@ void GLES32Api::glCopyBufferSubData(GLenum readTarget, GLenum writeTarget, GLint
     hostBackendCommitChanges(m_context);
     const ContextType type = m_context.getType();
     if (type <= 29) {
-        VORN_REPORT(ERROR, m_context, 9092, MEDIUM, "GLES: (%s %i) glCopyBufferSubData() unsupported for GLES2.0 contexts",
-                    __func__, __LINE__);
+        VORN_REPORT(ERROR, m_context, 9092, MEDIUM,
+                    "GLES: (%s %i) glCopyBufferSubData() unsupported for GLES2.0 contexts", __func__, __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, true);
         return;
     }

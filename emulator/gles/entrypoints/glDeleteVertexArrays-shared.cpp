@@ -39,7 +39,8 @@ void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint*
     for (GLuint name : names) {
         auto object = context.getVertexArrayObject(name);
         if (!object) {
-            VORN_TRACE(LOG_GLES, "GLES: (%s %i) Request to remove vertex array object [%d] even though it does not exist",
+            VORN_TRACE(LOG_GLES,
+                       "GLES: (%s %i) Request to remove vertex array object [%d] even though it does not exist",
                        "_on_successful_gl_delete_vertex_arrays", __LINE__, int(name));
             continue;
         }

@@ -17,8 +17,8 @@ void GLES32Api::glDeleteVertexArrays(GLsizei n, const GLuint* arrays)
     hostBackendCommitChanges(m_context);
     platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
     if (m_context.getType() == 20) {
-        VORN_REPORT(ERROR, m_context, 9109, MEDIUM, "GLES: (%s %i) glDeleteVertexArrays() unsupported for GLES2.0 contexts",
-                    __func__, __LINE__);
+        VORN_REPORT(ERROR, m_context, 9109, MEDIUM,
+                    "GLES: (%s %i) glDeleteVertexArrays() unsupported for GLES2.0 contexts", __func__, __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, true);
         return;
     }

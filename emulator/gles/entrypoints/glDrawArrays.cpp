@@ -8,7 +8,8 @@ namespace gles {
 
 void GLES32Api::glDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawArrays(mode=[%x] first=[%d] count=[%d])", __func__, __LINE__, mode, first, count);
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawArrays(mode=[%x] first=[%d] count=[%d])", __func__, __LINE__, mode, first,
+               count);
     hostBackendCommitChanges(m_context);
     _shared_gl_draw_call_arguments args{};
     args.mode = mode;

@@ -8,8 +8,8 @@ namespace gles {
 
 void GLES32Api::glDrawArraysInstanced(GLenum mode, GLint first, GLsizei count, GLsizei instanceCount)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawArraysInstanced(mode=[%x] first=[%d] count=[%d] instanceCount=[%d])", __func__, __LINE__,
-               mode, first, count, instanceCount);
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawArraysInstanced(mode=[%x] first=[%d] count=[%d] instanceCount=[%d])",
+               __func__, __LINE__, mode, first, count, instanceCount);
     hostBackendCommitChanges(m_context);
     _shared_gl_draw_call_arguments args{};
     args.mode = mode;

@@ -8,8 +8,8 @@ namespace gles {
 
 void GLES32Api::glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawElements(mode=[%x] count=[%d] type=[%x] indices=[%p])", __func__, __LINE__, mode, count,
-               type, indices);
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawElements(mode=[%x] count=[%d] type=[%x] indices=[%p])", __func__,
+               __LINE__, mode, count, type, indices);
     hostBackendCommitChanges(m_context);
     _shared_gl_draw_call_arguments args{};
     args.mode = mode;

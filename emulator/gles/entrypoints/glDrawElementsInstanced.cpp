@@ -6,9 +6,11 @@
 
 namespace gles {
 
-void GLES32Api::glDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices, GLsizei instanceCount)
+void GLES32Api::glDrawElementsInstanced(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices,
+                                        GLsizei instanceCount)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawElementsInstanced(mode=[%x] count=[%d] type=[%x] indices=[%p] instanceCount=[%d])",
+    VORN_TRACE(LOG_GLES,
+               "GLES: (%s %i) glDrawElementsInstanced(mode=[%x] count=[%d] type=[%x] indices=[%p] instanceCount=[%d])",
                __func__, __LINE__, mode, count, type, indices, instanceCount);
     hostBackendCommitChanges(m_context);
     _shared_gl_draw_call_arguments args{};

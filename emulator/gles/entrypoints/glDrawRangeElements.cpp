@@ -6,9 +6,11 @@
 
 namespace gles {
 
-void GLES32Api::glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const GLvoid* indices)
+void GLES32Api::glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                    const GLvoid* indices)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawRangeElements(mode=[%x] start=[%d] end=[%d] count=[%d] type=[%x] indices=[%p])",
+    VORN_TRACE(LOG_GLES,
+               "GLES: (%s %i) glDrawRangeElements(mode=[%x] start=[%d] end=[%d] count=[%d] type=[%x] indices=[%p])",
                __func__, __LINE__, mode, start, end, count, type, indices);
     hostBackendCommitChanges(m_context);
     _shared_gl_draw_call_arguments args{};

@@ -8,7 +8,8 @@
 namespace gles {
 
 // Straight to the desktop driver: no checks, no set-up of any kind.
-void GLES32Api::glDrawRangeElementsBaseVertexOES(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type, const void* indices, GLint basevertex)
+void GLES32Api::glDrawRangeElementsBaseVertexOES(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                                 const void* indices, GLint basevertex)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawRangeElementsBaseVertexOES(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);

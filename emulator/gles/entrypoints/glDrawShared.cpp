@@ -33,7 +33,10 @@ bool isArrayPath(_shared_draw_execution_path path)
     return path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED || path == DRAW_ARRAYS_INDIRECT;
 }
 
-bool isIndexedPath(_shared_draw_execution_path path) { return !isArrayPath(path); }
+bool isIndexedPath(_shared_draw_execution_path path)
+{
+    return !isArrayPath(path);
+}
 
 // Bytes of one value of a shader variable's type, for the transform
 // feedback size rule.
@@ -142,7 +145,10 @@ bool isAllowedMode(ContextType type, GLenum mode)
 // whatever way it ends.
 class RestartSuspension {
 public:
-    explicit RestartSuspension(IGlesContext& context) : m_context(context) {}
+    explicit RestartSuspension(IGlesContext& context)
+        : m_context(context)
+    {
+    }
     RestartSuspension(const RestartSuspension&) = delete;
     RestartSuspension& operator=(const RestartSuspension&) = delete;
     ~RestartSuspension()
@@ -230,8 +236,9 @@ void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& progr
     program.textureSamplerLocations()->forEach([&](GLint location) {
         auto uniform = program.getUniformPropertiesLocation(location);
         if (!uniform) {
-            VORN_REPORT(ERROR, context, 8516, MEDIUM, "GLES: (%s %i) Could not find uniform descriptor for uniform index [%d]",
-                        "operator()", __LINE__, int(location));
+            VORN_REPORT(ERROR, context, 8516, MEDIUM,
+                        "GLES: (%s %i) Could not find uniform descriptor for uniform index [%d]", "operator()",
+                        __LINE__, int(location));
             return true;
         }
         const GLint unit = uniform->getSamplerAssignedTextureUnit();
@@ -249,10 +256,11 @@ void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& progr
         if (texture->isTextureComplete(unitData.getBoundSampler())) {
             return true;
         }
-        VORN_REPORT(WARNING, context, 12646, LOW,
-                    "GLES: (%s %i) Warning: texture bound to texture unit [%d] is NOT texture-filterable. Unbinding for "
-                    "the time of the draw call to match GLES3 behavior",
-                    "operator()", __LINE__, int(unit));
+        VORN_REPORT(
+            WARNING, context, 12646, LOW,
+            "GLES: (%s %i) Warning: texture bound to texture unit [%d] is NOT texture-filterable. Unbinding for "
+            "the time of the draw call to match GLES3 behavior",
+            "operator()", __LINE__, int(unit));
         gl->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
         const GLenum query = textureBindingQuery(target);
         if (query == 0 || unbound.size == UnboundTextures::CAPACITY) {
@@ -265,7 +273,6 @@ void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& progr
         return true;
     });
 }
-
 
 // ------------------------------------------------ disabled-attribute feed
 
@@ -375,7 +382,7 @@ public:
         if (scratch.length() < total) {
             SafeMemoryBlock grown(total);
             if (grown.length() != total) {
-                m_count = 0;  // no memory: the draw goes ahead without the feed
+                m_count = 0; // no memory: the draw goes ahead without the feed
                 return true;
             }
             SafeMemoryBlock::swap(scratch, grown);
@@ -452,7 +459,6 @@ private:
     Attribute m_attributes[MAX_ATTRIBUTES];
     size_t m_count = 0;
 };
-
 
 // ------------------------------------------------------- fixed-point data
 
@@ -570,7 +576,8 @@ void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysi
     if (!analysis->vertexArrayObject) {
         return;
     }
-    analysis->vertexArrayObject->forEachVertexAttributeData([&](GLuint index, std::shared_ptr<IVertexAttributeData> record) {
+    analysis->vertexArrayObject->forEachVertexAttributeData([&](GLuint index,
+                                                                std::shared_ptr<IVertexAttributeData> record) {
         if (!record || record->getType() != GL_FIXED || !record->isEnabled()) {
             return true;
         }
@@ -591,7 +598,7 @@ void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysi
             _determine_draw_region_for_elements_drawing(args, rangeDraw, &first, &last, context);
         }
         if (last < first) {
-            return true;  // nothing is read
+            return true; // nothing is read
         }
         // Offsets in 64 bits: no vertex number wraps them.
         const int64_t element = int64_t(record->getNumberOfComponents()) * 4;
@@ -631,9 +638,9 @@ void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysi
             if (end - start > INT32_MAX) {
                 return true;
             }
-            region = IBufferObjectFixedTypeRegion::create(reinterpret_cast<const void*>(uintptr_t(start)),
-                                                          record->getNumberOfComponents(), record->getStride(),
-                                                          GL_FIXED);
+            region =
+                IBufferObjectFixedTypeRegion::create(reinterpret_cast<const void*>(uintptr_t(start)),
+                                                     record->getNumberOfComponents(), record->getStride(), GL_FIXED);
             region->setDeterminedSize(int32_t(end - start));
             buffer->appendRegionDescriptor({analysis->vertexArrayObjectId, index}, region);
         }
@@ -656,8 +663,8 @@ void _analyse(IGlesContext& context, _analysis_results* results)
     results->vertexArrayObjectId = context.getBoundVertexArrayObjectId();
     results->vertexArrayObject = context.getVertexArrayObject(results->vertexArrayObjectId);
     if (!results->vertexArrayObject) {
-        VORN_REPORT(FATAL, context, 8280, HIGH, "GLES: (%s %i) Bound VAO has no corresponding descriptor (%d)", __func__,
-                    __LINE__, int(results->vertexArrayObjectId));
+        VORN_REPORT(FATAL, context, 8280, HIGH, "GLES: (%s %i) Bound VAO has no corresponding descriptor (%d)",
+                    __func__, __LINE__, int(results->vertexArrayObjectId));
     } else {
         results->vertexArrayObject->forEachVertexAttributeData(
             [results](GLuint, std::shared_ptr<IVertexAttributeData> record) {
@@ -694,9 +701,9 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
     }
     auto gl = context.getGLFunctionProxy();
     const unsigned usedProgram = context.getUsedProgramObjectID();
-    const bool feedDisabled = context.getImplementationDependentConstants().areAtiDriversUsed() && usedProgram != 0 &&
-                              (context.getBufferObjectTargetBinding(GL_ARRAY_BUFFER) ||
-                               context.getBoundVertexArrayObjectId() == 0);
+    const bool feedDisabled =
+        context.getImplementationDependentConstants().areAtiDriversUsed() && usedProgram != 0 &&
+        (context.getBufferObjectTargetBinding(GL_ARRAY_BUFFER) || context.getBoundVertexArrayObjectId() == 0);
     DisabledAttributeFeed feed;
     if (feedDisabled && !feed.prepare(context, *programs[0], path, args)) {
         return;
@@ -814,11 +821,13 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
     _analysis_results analysis;
     _analyse(context, &analysis);
     if (analysis.vertexAttribArrayMapped) {
-        VORN_REFUSE(context, GL_INVALID_OPERATION, 8243, kDraw, "At least one VAA is currently mapped - cannot continue.");
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 8243, kDraw,
+                    "At least one VAA is currently mapped - cannot continue.");
         return;
     }
     if (analysis.arrayBufferMapped) {
-        VORN_REFUSE(context, GL_INVALID_OPERATION, 8584, kDraw, "Current buffer object bound to array target is mapped!");
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 8584, kDraw,
+                    "Current buffer object bound to array target is mapped!");
         return;
     }
     if (path == DRAW_ARRAYS_INDIRECT || path == DRAW_ELEMENTS_INDIRECT) {

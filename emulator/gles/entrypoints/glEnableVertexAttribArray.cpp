@@ -20,7 +20,8 @@ void GLES32Api::glEnableVertexAttribArray(GLuint index)
     const GLint limit = m_context.getImplementationDependentConstants().getMaxVertexAttribs();
     if (limit <= 0 || index >= GLuint(limit)) {
         VORN_REFUSE(m_context, GL_INVALID_VALUE, 8328, __func__,
-                    "Cannot enable vertex attribute array at index [%d]: Larger than GL_MAX_VERTEX_ATTRIBS", int(index));
+                    "Cannot enable vertex attribute array at index [%d]: Larger than GL_MAX_VERTEX_ATTRIBS",
+                    int(index));
         return;
     }
     m_context.getGLFunctionProxy()->glEnableVertexAttribArray(index);
@@ -38,8 +39,8 @@ void GLES32Api::glEnableVertexAttribArray(GLuint index)
     }
     auto record = vertexArray->getVertexAttributeData(index);
     if (!record) {
-        VORN_REPORT(ERROR, m_context, 8517, MEDIUM, "GLES: (%s %i) Could not find VA descriptor at index [%d]", kSuccess,
-                    __LINE__, int(index));
+        VORN_REPORT(ERROR, m_context, 8517, MEDIUM, "GLES: (%s %i) Could not find VA descriptor at index [%d]",
+                    kSuccess, __LINE__, int(index));
         return;
     }
     record->setEnabled(true);

@@ -52,11 +52,13 @@ void GLES32Api::glFlushMappedBufferRange(GLenum target, GLintptr offset, GLsizei
     }
     auto buffer = _shared_get_bound_buffer(m_context, target);
     if (offset < 0) {
-        VORN_REFUSE(m_context, GL_INVALID_VALUE, 9813, __func__, "Offset is negative [%lld]", static_cast<long long>(offset));
+        VORN_REFUSE(m_context, GL_INVALID_VALUE, 9813, __func__, "Offset is negative [%lld]",
+                    static_cast<long long>(offset));
         return;
     }
     if (length < 0) {
-        VORN_REFUSE(m_context, GL_INVALID_VALUE, 9606, __func__, "Length is negative [%lld]", static_cast<long long>(length));
+        VORN_REFUSE(m_context, GL_INVALID_VALUE, 9606, __func__, "Length is negative [%lld]",
+                    static_cast<long long>(length));
         return;
     }
     if (!buffer || !buffer->isMappingActive()) {

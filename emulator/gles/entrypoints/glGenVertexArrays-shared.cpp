@@ -30,8 +30,9 @@ void shared_glGenVertexArrays(IGlesContext& context, GLsizei n, GLuint* arrays)
                         "GLES: (%s %i) Vertex array object [%d] already created, overriding internal representation",
                         "_on_successful_gl_gen_vertex_arrays", __LINE__, int(arrays[i]));
         }
-        context.setVertexArrayObject(arrays[i], IVertexArrayObject::create(GLuint(limits.getMaxVertexAttribs()),
-                                                                          GLuint(limits.getMaxVertexAttribBindings())));
+        context.setVertexArrayObject(arrays[i],
+                                     IVertexArrayObject::create(GLuint(limits.getMaxVertexAttribs()),
+                                                                GLuint(limits.getMaxVertexAttribBindings())));
     }
     // The program records live in the share group; the OES twins come here
     // without the entry point's lock, so it is taken for the walk itself.

@@ -16,8 +16,8 @@ void GLES32Api::glGenVertexArrays(GLsizei n, GLuint* arrays)
     hostBackendCommitChanges(m_context);
     platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
     if (m_context.getType() == 20) {
-        VORN_REPORT(ERROR, m_context, 9264, MEDIUM, "GLES: (%s %i) glGenVertexArrays() not supported for GLES2.0 contexts",
-                    __func__, __LINE__);
+        VORN_REPORT(ERROR, m_context, 9264, MEDIUM,
+                    "GLES: (%s %i) glGenVertexArrays() not supported for GLES2.0 contexts", __func__, __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }

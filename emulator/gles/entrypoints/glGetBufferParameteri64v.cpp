@@ -33,7 +33,8 @@ void GLES32Api::glGetBufferParameteri64v(GLenum target, GLenum pname, GLint64* p
         return;
     }
     if (params == nullptr) {
-        VORN_REPORT(WARNING, m_context, 9845, LOW, "GLES: (%s %i) Params is null, nothing happens.", __func__, __LINE__);
+        VORN_REPORT(WARNING, m_context, 9845, LOW, "GLES: (%s %i) Params is null, nothing happens.", __func__,
+                    __LINE__);
         return;
     }
     auto buffer = _shared_get_bound_buffer(m_context, target);

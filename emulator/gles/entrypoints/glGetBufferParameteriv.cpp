@@ -29,7 +29,8 @@ void GLES32Api::glGetBufferParameteriv(GLenum target, GLenum pname, GLint* param
         return;
     }
     if (params == nullptr) {
-        VORN_REPORT(WARNING, m_context, 9845, LOW, "GLES: (%s %i) Params is null, nothing happens.", __func__, __LINE__);
+        VORN_REPORT(WARNING, m_context, 9845, LOW, "GLES: (%s %i) Params is null, nothing happens.", __func__,
+                    __LINE__);
         return;
     }
     auto buffer = _shared_get_bound_buffer(m_context, target);

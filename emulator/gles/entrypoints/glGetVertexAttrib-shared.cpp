@@ -35,8 +35,8 @@ void _shared_gl_get_vertex_attrib_handler(IGlesContext& context, _handler_type k
     }
     const GLint limit = context.getImplementationDependentConstants().getMaxVertexAttribs();
     if (limit <= 0 || index >= GLuint(limit)) {
-        VORN_REFUSE(context, GL_INVALID_VALUE, 9523, __func__, "Index [%d] exceeds G_MAX_VERTEX_ATTRIBS parameter value [%d].",
-                    int(index), int(limit));
+        VORN_REFUSE(context, GL_INVALID_VALUE, 9523, __func__,
+                    "Index [%d] exceeds G_MAX_VERTEX_ATTRIBS parameter value [%d].", int(index), int(limit));
         return;
     }
     const GLuint vertexArrayName = context.getBoundVertexArrayObjectId();
@@ -44,8 +44,8 @@ void _shared_gl_get_vertex_attrib_handler(IGlesContext& context, _handler_type k
     if (pname == GL_CURRENT_VERTEX_ATTRIB) {
         if (!context.hasGenericVertexAttributeData(index)) {
             VORN_REPORT(ERROR, context, 8486, MEDIUM,
-                        "GLES: (%s %i) Could not find generic vertex attribute data descriptor for index [%d]", __func__,
-                        __LINE__, int(index));
+                        "GLES: (%s %i) Could not find generic vertex attribute data descriptor for index [%d]",
+                        __func__, __LINE__, int(index));
             if (index == 0) {
                 context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
             }
@@ -71,8 +71,9 @@ void _shared_gl_get_vertex_attrib_handler(IGlesContext& context, _handler_type k
         return;
     }
     if (!vertexArray) {
-        VORN_REPORT(ERROR, context, 8519, MEDIUM, "GLES: (%s %i) Could not find VAO descriptor for currently bound VAO [%d]",
-                    __func__, __LINE__, int(vertexArrayName));
+        VORN_REPORT(ERROR, context, 8519, MEDIUM,
+                    "GLES: (%s %i) Could not find VAO descriptor for currently bound VAO [%d]", __func__, __LINE__,
+                    int(vertexArrayName));
         return;
     }
     auto record = vertexArray->getVertexAttributeData(index);

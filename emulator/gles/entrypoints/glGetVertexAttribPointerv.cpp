@@ -27,8 +27,8 @@ void GLES32Api::glGetVertexAttribPointerv(GLuint index, GLenum pname, GLvoid** p
         return;
     }
     if (!vertexArray->getVertexAttributeData(index)) {
-        VORN_REPORT(ERROR, m_context, 8518, MEDIUM, "GLES: (%s %i) Could not find VA descriptor for index [%d]", __func__,
-                    __LINE__, int(index));
+        VORN_REPORT(ERROR, m_context, 8518, MEDIUM, "GLES: (%s %i) Could not find VA descriptor for index [%d]",
+                    __func__, __LINE__, int(index));
         return;
     }
     if (pname != GL_VERTEX_ATTRIB_ARRAY_POINTER) {

@@ -8,8 +8,8 @@ namespace gles {
 
 void GLES32Api::glGetVertexAttribfv(GLuint index, GLenum pname, GLfloat* params)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetVertexAttribfv(index=[%d] pname=[%x] params=[%p])", __func__, __LINE__, index, pname,
-               static_cast<void*>(params));
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetVertexAttribfv(index=[%d] pname=[%x] params=[%p])", __func__, __LINE__,
+               index, pname, static_cast<void*>(params));
     hostBackendCommitChanges(m_context);
     _shared_gl_get_vertex_attrib_handler(m_context, HANDLER_FLOAT, index, pname, params);
 }

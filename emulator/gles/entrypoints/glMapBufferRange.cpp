@@ -33,18 +33,21 @@ bool areArgumentsValid(IGlesContext& context, std::shared_ptr<IBufferObject> buf
         return false;
     }
     if (length < 0) {
-        VORN_REFUSE(context, GL_INVALID_VALUE, 9606, __func__, "Length is negative [%lld]", static_cast<long long>(length));
+        VORN_REFUSE(context, GL_INVALID_VALUE, 9606, __func__, "Length is negative [%lld]",
+                    static_cast<long long>(length));
         return false;
     }
     if (offset < 0) {
-        VORN_REFUSE(context, GL_INVALID_VALUE, 9813, __func__, "Offset is negative [%lld]", static_cast<long long>(offset));
+        VORN_REFUSE(context, GL_INVALID_VALUE, 9813, __func__, "Offset is negative [%lld]",
+                    static_cast<long long>(offset));
         return false;
     }
     // Both are non-negative: the unsigned sum cannot wrap.
     const uint64_t end = uint64_t(offset) + uint64_t(length);
     if (end > buffer->getSize()) {
-        VORN_REFUSE(context, GL_INVALID_VALUE, 9811, __func__, "offset + length [%lld] is greater than buffer size [%lld]",
-                    static_cast<long long>(end), static_cast<long long>(buffer->getSize()));
+        VORN_REFUSE(context, GL_INVALID_VALUE, 9811, __func__,
+                    "offset + length [%lld] is greater than buffer size [%lld]", static_cast<long long>(end),
+                    static_cast<long long>(buffer->getSize()));
         return false;
     }
     if ((access & ~GLbitfield(0x3F)) != 0) {
@@ -79,10 +82,11 @@ void on_successful_gl_map_buffer_range_call(const std::shared_ptr<IBufferObject>
 {
     buffer->setMapping(access, length, offset);
     if ((access & GL_MAP_WRITE_BIT) != 0) {
-        buffer->forEachFixedTypeRegion([](const IBufferObject::RegionKey&, size_t, const IBufferObject::RegionPtr& region) {
-            region->setConvertedToGlFloat(false);
-            return true;
-        });
+        buffer->forEachFixedTypeRegion(
+            [](const IBufferObject::RegionKey&, size_t, const IBufferObject::RegionPtr& region) {
+                region->setConvertedToGlFloat(false);
+                return true;
+            });
     }
 }
 

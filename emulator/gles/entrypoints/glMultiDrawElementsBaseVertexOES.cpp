@@ -8,7 +8,8 @@
 namespace gles {
 
 // Straight to the desktop driver: no checks, no set-up of any kind.
-void GLES32Api::glMultiDrawElementsBaseVertexOES(GLenum mode, const GLsizei* count, GLenum type, const void* const* indices, GLsizei drawcount, const GLint* basevertex)
+void GLES32Api::glMultiDrawElementsBaseVertexOES(GLenum mode, const GLsizei* count, GLenum type,
+                                                 const void* const* indices, GLsizei drawcount, const GLint* basevertex)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glMultiDrawElementsBaseVertexEXT(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);

@@ -14,16 +14,16 @@ GLboolean GLES32Api::glUnmapBuffer(GLenum target)
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUnmapBuffer(target=[%x])", __func__, __LINE__, target);
     hostBackendCommitChanges(m_context);
     if (m_context.getType() <= 29) {
-        VORN_REPORT(ERROR, m_context, 9473, MEDIUM, "GLES: (%s %i) glUnmapBuffer() is not supported for GLES2.0 contexts",
-                    __func__, __LINE__);
+        VORN_REPORT(ERROR, m_context, 9473, MEDIUM,
+                    "GLES: (%s %i) glUnmapBuffer() is not supported for GLES2.0 contexts", __func__, __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, true);
         return GL_TRUE;
     }
     platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
     auto buffer = _shared_get_bound_buffer(m_context, target);
     if (!buffer) {
-        VORN_REPORT(ERROR, m_context, 9779, MEDIUM, "GLES: (%s %i) No GLES buffer object bound to target [%d].", __func__,
-                    __LINE__, int(target));
+        VORN_REPORT(ERROR, m_context, 9779, MEDIUM, "GLES: (%s %i) No GLES buffer object bound to target [%d].",
+                    __func__, __LINE__, int(target));
         return GL_TRUE;
     }
     if (!buffer->isMappingActive()) {

@@ -20,8 +20,8 @@ GLboolean GLES32Api::glUnmapBufferOES(GLenum target)
     platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
     auto buffer = _shared_get_bound_buffer(m_context, GL_ARRAY_BUFFER);
     if (!buffer) {
-        VORN_REPORT(ERROR, m_context, 9779, MEDIUM, "GLES: (%s %i) No GLES buffer object bound to target [%d].", __func__,
-                    __LINE__, int(GL_ARRAY_BUFFER));
+        VORN_REPORT(ERROR, m_context, 9779, MEDIUM, "GLES: (%s %i) No GLES buffer object bound to target [%d].",
+                    __func__, __LINE__, int(GL_ARRAY_BUFFER));
         return GL_TRUE;
     }
     if (!buffer->isMappingActive()) {

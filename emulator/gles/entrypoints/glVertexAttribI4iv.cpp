@@ -11,8 +11,8 @@ void GLES32Api::glVertexAttribI4iv(GLuint index, const GLint* v)
 {
     hostBackendCommitChanges(m_context);
     if (m_context.getType() <= 29) {
-        VORN_REPORT(ERROR, m_context, 9480, MEDIUM, "GLES: (%s %i) glVertexAttribI4iv() is not supported for GLES2.0 contexts",
-                    __func__, __LINE__);
+        VORN_REPORT(ERROR, m_context, 9480, MEDIUM,
+                    "GLES: (%s %i) glVertexAttribI4iv() is not supported for GLES2.0 contexts", __func__, __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, true);
         return;
     }

@@ -47,8 +47,8 @@ struct Scene {
         const char* vertex = "#version 330\nlayout(location = 0) in vec4 p; void main() { gl_Position = p; }";
         const char* fragment = "#version 330\nout vec4 c; void main() { c = vec4(1.0); }";
         const GLuint program = gl->glCreateProgram();
-        for (auto stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex),
-                           std::make_pair(GLenum(GL_FRAGMENT_SHADER), fragment)}) {
+        for (auto stage :
+             {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), std::make_pair(GLenum(GL_FRAGMENT_SHADER), fragment)}) {
             const GLuint shader = gl->glCreateShader(stage.first);
             gl->glShaderSource(shader, 1, &stage.second, nullptr);
             gl->glCompileShader(shader);

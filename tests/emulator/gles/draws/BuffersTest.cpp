@@ -13,7 +13,7 @@ using drawstest::ScriptedContext;
 using drawstest::ScriptedTest;
 using gles::ContextType;
 
-class Buffers : public ScriptedTest {};
+class Buffers : public ScriptedTest { };
 
 // The lowest context type accepting each generic target; 0 for none.
 struct TargetRow {
@@ -23,11 +23,20 @@ struct TargetRow {
 };
 
 const TargetRow TARGETS[] = {
-    {GL_ARRAY_BUFFER, 20, 30},          {GL_ELEMENT_ARRAY_BUFFER, 20, 30},   {GL_COPY_READ_BUFFER, 30, 30},
-    {GL_COPY_WRITE_BUFFER, 30, 30},     {GL_PIXEL_PACK_BUFFER, 30, 30},      {GL_PIXEL_UNPACK_BUFFER, 30, 30},
-    {GL_TRANSFORM_FEEDBACK_BUFFER, 30, 30}, {GL_UNIFORM_BUFFER, 30, 30},     {GL_TEXTURE_BUFFER, 31, 0},
-    {GL_SHADER_STORAGE_BUFFER, 31, 31}, {GL_DISPATCH_INDIRECT_BUFFER, 31, 31}, {GL_ATOMIC_COUNTER_BUFFER, 31, 31},
-    {GL_DRAW_INDIRECT_BUFFER, 31, 31},  {GL_RENDERBUFFER, 0, 0},
+    {GL_ARRAY_BUFFER, 20, 30},
+    {GL_ELEMENT_ARRAY_BUFFER, 20, 30},
+    {GL_COPY_READ_BUFFER, 30, 30},
+    {GL_COPY_WRITE_BUFFER, 30, 30},
+    {GL_PIXEL_PACK_BUFFER, 30, 30},
+    {GL_PIXEL_UNPACK_BUFFER, 30, 30},
+    {GL_TRANSFORM_FEEDBACK_BUFFER, 30, 30},
+    {GL_UNIFORM_BUFFER, 30, 30},
+    {GL_TEXTURE_BUFFER, 31, 0},
+    {GL_SHADER_STORAGE_BUFFER, 31, 31},
+    {GL_DISPATCH_INDIRECT_BUFFER, 31, 31},
+    {GL_ATOMIC_COUNTER_BUFFER, 31, 31},
+    {GL_DRAW_INDIRECT_BUFFER, 31, 31},
+    {GL_RENDERBUFFER, 0, 0},
 };
 
 TEST_P(Buffers, EachTargetIsAcceptedFromItsVersionOnByBindDataAndCopy)
@@ -84,9 +93,9 @@ TEST_P(Buffers, NameClashesGiveAFreeNameWithADesktopStoreOfItsOwn)
 {
     ScriptedContext es(type());
     GLuint first = 0;
-    es.api->glGenBuffers(1, &first);  // 100 -> desktop 100
-    es.api->glBindBuffer(GL_ARRAY_BUFFER, 101);  // never generated: desktop 101
-    es.nextDesktopName = 100;  // the driver hands 100 out again, then 101, then 102
+    es.api->glGenBuffers(1, &first); // 100 -> desktop 100
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, 101); // never generated: desktop 101
+    es.nextDesktopName = 100; // the driver hands 100 out again, then 101, then 102
 
     GLuint clash[2] = {};
     es.api->glGenBuffers(2, clash);
@@ -231,13 +240,14 @@ TEST_P(Buffers, SubDataChecksItsRangeAgainstTheStoreAndTheMapping)
     ScriptedContext es(type());
     es.makeBuffer(GL_ARRAY_BUFFER, 192);
     auto object = es.context->getBufferObjectTargetBinding(GL_ARRAY_BUFFER);
-    object->setMapping(GL_MAP_WRITE_BIT, 64, 64);  // bytes 64 to 127
+    object->setMapping(GL_MAP_WRITE_BIT, 64, 64); // bytes 64 to 127
     const unsigned char bytes[192] = {0xAB};
     const SubDataRow rows[] = {
-        {0, 64, GL_NO_ERROR},           {128, 64, GL_NO_ERROR},       {32, 64, GL_INVALID_OPERATION},
-        {96, 5, GL_INVALID_OPERATION},  {0, 192, GL_INVALID_OPERATION}, {192, 0, GL_NO_ERROR},
-        {191, 2, GL_INVALID_VALUE},     {-1, 1, GL_INVALID_VALUE},    {1, -1, GL_INVALID_VALUE},
-        {GLintptr(1) << 62, GLsizeiptr(1) << 62, GL_INVALID_VALUE},
+        {0, 64, GL_NO_ERROR},           {128, 64, GL_NO_ERROR},
+        {32, 64, GL_INVALID_OPERATION}, {96, 5, GL_INVALID_OPERATION},
+        {0, 192, GL_INVALID_OPERATION}, {192, 0, GL_NO_ERROR},
+        {191, 2, GL_INVALID_VALUE},     {-1, 1, GL_INVALID_VALUE},
+        {1, -1, GL_INVALID_VALUE},      {GLintptr(1) << 62, GLsizeiptr(1) << 62, GL_INVALID_VALUE},
     };
     for (const SubDataRow& row : rows) {
         SCOPED_TRACE(std::to_string(row.offset) + "+" + std::to_string(row.size));
@@ -308,11 +318,11 @@ TEST_P(Buffers, MapRangeChecksInOrder)
         return;
     }
     const MapRow rows[] = {
-        {-1, -1, 0x40, GL_INVALID_VALUE, 9606},  // length before offset
-        {-1, 4, 0x40, GL_INVALID_VALUE, 9813},   // offset before range
-        {120, 9, 0x40, GL_INVALID_VALUE, 9811},  // range before bits
-        {GLintptr(1) << 62, GLsizeiptr(1) << 62, GL_MAP_READ_BIT, GL_INVALID_VALUE, 9811},  // no wrap
-        {0, 4, 0x41, GL_INVALID_VALUE, 9508},    // unknown bit before the read/write test
+        {-1, -1, 0x40, GL_INVALID_VALUE, 9606}, // length before offset
+        {-1, 4, 0x40, GL_INVALID_VALUE, 9813}, // offset before range
+        {120, 9, 0x40, GL_INVALID_VALUE, 9811}, // range before bits
+        {GLintptr(1) << 62, GLsizeiptr(1) << 62, GL_MAP_READ_BIT, GL_INVALID_VALUE, 9811}, // no wrap
+        {0, 4, 0x41, GL_INVALID_VALUE, 9508}, // unknown bit before the read/write test
         {0, 4, GL_MAP_FLUSH_EXPLICIT_BIT, GL_INVALID_OPERATION, 9750},
         {0, 4, GL_MAP_READ_BIT | GL_MAP_INVALIDATE_RANGE_BIT, GL_INVALID_OPERATION, 9751},
         {0, 4, GL_MAP_READ_BIT | GL_MAP_UNSYNCHRONIZED_BIT, GL_INVALID_OPERATION, 9751},
@@ -469,8 +479,8 @@ TEST_P(Buffers, QueriesAnswerFromTheEmulatedObject)
     EXPECT_EQ(0, wide) << "written only when the desktop driver accepts the query";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, Buffers, ::testing::Values(ContextType(20), ContextType(30), ContextType(31),
-                                                               ContextType(32)),
+INSTANTIATE_TEST_SUITE_P(Versions, Buffers,
+                         ::testing::Values(ContextType(20), ContextType(30), ContextType(31), ContextType(32)),
                          drawstest::versionName);
 
 } // namespace

@@ -203,7 +203,8 @@ TEST_P(RealDraws, BadInputGetsTheEsErrorAlone)
              GLES::glCopyBufferSubData(GL_ARRAY_BUFFER, GL_ARRAY_BUFFER, 0, 60, 8);
          },
          GL_INVALID_VALUE},
-        {"wrapping range", [] { GLES::glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(1) << 62, GLsizeiptr(1) << 62, GL_MAP_READ_BIT); },
+        {"wrapping range",
+         [] { GLES::glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(1) << 62, GLsizeiptr(1) << 62, GL_MAP_READ_BIT); },
          GL_INVALID_VALUE},
         {"huge size", [] { GLES::glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(1) << 62, nullptr, GL_STATIC_DRAW); },
          GL_OUT_OF_MEMORY},

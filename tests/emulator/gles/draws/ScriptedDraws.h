@@ -65,7 +65,10 @@ public:
             ids.push_back(m.id);
         return ids;
     }
-    std::shared_ptr<gles::IBufferObject> buffer(GLuint name) { return context->getSharedContext()->getBufferObject(name); }
+    std::shared_ptr<gles::IBufferObject> buffer(GLuint name)
+    {
+        return context->getSharedContext()->getBufferObject(name);
+    }
     std::vector<gles::test::RecordedGLCall> desktop(const std::string& name) const { return driver.callsOf(name); }
 
     // A generated buffer bound to the target, with `size` bytes counting up

@@ -18,7 +18,7 @@ using drawstest::ScriptedContext;
 using drawstest::ScriptedTest;
 using gles::ContextType;
 
-class VertexArrays : public ScriptedTest {};
+class VertexArrays : public ScriptedTest { };
 
 TEST_P(VertexArrays, CoreEntryPointsNeedThreeTheOesTwinsServeEveryVersion)
 {
@@ -92,7 +92,7 @@ struct PointerRow {
     GLint size;
     GLenum type;
     GLsizei stride;
-    int from;  // lowest context type accepting the row; 0 for none
+    int from; // lowest context type accepting the row; 0 for none
     GLenum error;
 };
 
@@ -100,13 +100,13 @@ TEST_P(VertexArrays, PointerChecksInOrderAndRecordsTheApplicationsValues)
 {
     ScriptedContext es(type());
     const PointerRow rows[] = {
-        {16, 9, GL_DOUBLE, -1, 0, GL_INVALID_VALUE},                  // index first
+        {16, 9, GL_DOUBLE, -1, 0, GL_INVALID_VALUE}, // index first
         {0x80000000u, 1, GL_FLOAT, 0, 0, GL_INVALID_VALUE},
-        {0, 9, GL_DOUBLE, 0, 0, GL_INVALID_ENUM},                     // type before size
+        {0, 9, GL_DOUBLE, 0, 0, GL_INVALID_ENUM}, // type before size
         {0, 5, GL_FLOAT, 0, 0, GL_INVALID_VALUE},
         {0, 4, GL_FLOAT, -4, 0, GL_INVALID_VALUE},
-        {0, 3, GL_INT_2_10_10_10_REV, 0, 0, GL_INVALID_OPERATION},    // ES 2.0: enum
-        {0, 5, GL_INT_2_10_10_10_REV, 0, 0, GL_INVALID_VALUE},        // ES 2.0: enum
+        {0, 3, GL_INT_2_10_10_10_REV, 0, 0, GL_INVALID_OPERATION}, // ES 2.0: enum
+        {0, 5, GL_INT_2_10_10_10_REV, 0, 0, GL_INVALID_VALUE}, // ES 2.0: enum
         {0, 4, GL_HALF_FLOAT, 0, 30, GL_NO_ERROR},
         {0, 4, GL_INT, 0, 30, GL_NO_ERROR},
         {0, 4, GL_HALF_FLOAT_OES, 0, 20, GL_NO_ERROR},
@@ -132,9 +132,9 @@ TEST_P(VertexArrays, PointerChecksInOrderAndRecordsTheApplicationsValues)
 
     GLint value = 0;
     const std::pair<GLenum, GLint> answers[] = {
-        {GL_VERTEX_ATTRIB_ARRAY_SIZE, 3},       {GL_VERTEX_ATTRIB_ARRAY_TYPE, GL_FIXED},
-        {GL_VERTEX_ATTRIB_ARRAY_STRIDE, 0},     {GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, 1},
-        {GL_VERTEX_ATTRIB_ARRAY_ENABLED, 0},    {GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, GLint(b)},
+        {GL_VERTEX_ATTRIB_ARRAY_SIZE, 3},    {GL_VERTEX_ATTRIB_ARRAY_TYPE, GL_FIXED},
+        {GL_VERTEX_ATTRIB_ARRAY_STRIDE, 0},  {GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, 1},
+        {GL_VERTEX_ATTRIB_ARRAY_ENABLED, 0}, {GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, GLint(b)},
     };
     for (const auto& answer : answers) {
         es.api->glGetVertexAttribiv(5, answer.first, &value);
@@ -150,11 +150,12 @@ TEST_P(VertexArrays, PointerChecksInOrderAndRecordsTheApplicationsValues)
     es.api->glBindBuffer(GL_ARRAY_BUFFER, b);
     es.api->glVertexAttribPointer(6, 3, GL_FIXED, GL_FALSE, 0, reinterpret_cast<const void*>(12));
     size_t regions = 0;
-    object->forEachFixedTypeRegion([&](const gles::IBufferObject::RegionKey& key, size_t, const gles::IBufferObject::RegionPtr&) {
-        EXPECT_EQ(5u, key.second);
-        ++regions;
-        return true;
-    });
+    object->forEachFixedTypeRegion(
+        [&](const gles::IBufferObject::RegionKey& key, size_t, const gles::IBufferObject::RegionPtr&) {
+            EXPECT_EQ(5u, key.second);
+            ++regions;
+            return true;
+        });
     EXPECT_EQ(1u, regions);
     es.api->glMapBufferRange(GL_ARRAY_BUFFER, 0, 4, GL_MAP_WRITE_BIT);
     if (type() == 20)
@@ -249,14 +250,20 @@ TEST_P(VertexArrays, DrawChecksInOrder)
     es.context->setUsedProgramObjectID(9);
     const DrawRow rows[] = {
         {"mode", [](gles::GLES32Api& a) { a.glDrawArrays(7, -1, -1); }, GL_INVALID_ENUM, 12566},
-        {"count", [](gles::GLES32Api& a) { a.glDrawArraysInstanced(GL_TRIANGLES, -1, -1, -1); }, GL_INVALID_VALUE, 8578},
-        {"instances", [](gles::GLES32Api& a) { a.glDrawArraysInstanced(GL_TRIANGLES, -1, 3, -1); }, GL_INVALID_VALUE, 9876},
+        {"count", [](gles::GLES32Api& a) { a.glDrawArraysInstanced(GL_TRIANGLES, -1, -1, -1); }, GL_INVALID_VALUE,
+         8578},
+        {"instances", [](gles::GLES32Api& a) { a.glDrawArraysInstanced(GL_TRIANGLES, -1, 3, -1); }, GL_INVALID_VALUE,
+         9876},
         {"first", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_INVALID_VALUE, 8745},
         {"range", [](gles::GLES32Api& a) { a.glDrawRangeElements(GL_TRIANGLES, 10, 9, 3, GL_FLOAT, nullptr); },
          GL_INVALID_VALUE, 8728},
-        {"type", [](gles::GLES32Api& a) { a.glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, nullptr); }, GL_INVALID_ENUM, 10358},
+        {"type", [](gles::GLES32Api& a) { a.glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, nullptr); }, GL_INVALID_ENUM,
+         10358},
         {"patches", [](gles::GLES32Api& a) { a.glDrawArrays(GL_PATCHES, 0, 3); }, GL_NO_ERROR, 0},
-        {"uint", [](gles::GLES32Api& a) { a.glDrawRangeElements(GL_TRIANGLES, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, GL_UNSIGNED_INT, nullptr); },
+        {"uint",
+         [](gles::GLES32Api& a) {
+             a.glDrawRangeElements(GL_TRIANGLES, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, GL_UNSIGNED_INT, nullptr);
+         },
          GL_NO_ERROR, 0},
     };
     for (const DrawRow& row : rows) {
@@ -310,7 +317,8 @@ TEST_P(VertexArrays, ActiveTransformFeedbackRulesComeFirst)
     es.messageIds();
 
     const DrawRow rows[] = {
-        {"elements", [](gles::GLES32Api& a) { a.glDrawElements(7, -1, GL_FLOAT, nullptr); }, GL_INVALID_OPERATION, 8723},
+        {"elements", [](gles::GLES32Api& a) { a.glDrawElements(7, -1, GL_FLOAT, nullptr); }, GL_INVALID_OPERATION,
+         8723},
         {"mode", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLE_STRIP, -1, -1); }, GL_INVALID_OPERATION, 10097},
         {"too big", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, 0, 3); }, GL_INVALID_OPERATION, 8296},
         {"wraps in 32 bits", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, 0, 0x10000000); },
@@ -435,7 +443,7 @@ TEST_P(VertexArrays, FixedPointRegionsGoToDriversWithoutFixedAsFloats)
     EXPECT_EQ(GL_FLOAT, es.desktop("glVertexAttribPointer").at(0).asInt(2));
     es.api->glEnableVertexAttribArray(0);
 
-    es.api->glDrawArrays(GL_TRIANGLES, 2, 3);  // bytes 24 to 59
+    es.api->glDrawArrays(GL_TRIANGLES, 2, 3); // bytes 24 to 59
     ASSERT_EQ(1u, uploads.size());
     EXPECT_EQ(0, uploads[0].first) << "the registered region, sized at its first draw";
     ASSERT_EQ(60u, uploads[0].second.size());
@@ -450,7 +458,7 @@ TEST_P(VertexArrays, FixedPointRegionsGoToDriversWithoutFixedAsFloats)
 
     es.api->glDrawArrays(GL_TRIANGLES, 2, 3);
     EXPECT_EQ(1u, uploads.size()) << "a converted region is not sent again";
-    es.api->glDrawArrays(GL_LINES, 6, 2);  // bytes 72 to 95: no region holds them
+    es.api->glDrawArrays(GL_LINES, 6, 2); // bytes 72 to 95: no region holds them
     ASSERT_EQ(2u, uploads.size());
     EXPECT_EQ(72, uploads[1].first);
     EXPECT_EQ(24u, uploads[1].second.size());
