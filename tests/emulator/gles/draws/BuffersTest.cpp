@@ -418,6 +418,36 @@ TEST_P(Buffers, FlushUploadsTheRangeOfTheMappingAndUnmapUploadsTheStore)
     EXPECT_EQ(nullptr, pointer);
 }
 
+// Shaders may have written shader-storage and atomic-counter buffers: from
+// 3.1 on, any mapping first refills their CPU copies from the desktop.
+TEST_P(Buffers, MappingsOf31ReadShaderWritableBuffersBack)
+{
+    if (type() < 31)
+        return;
+    ScriptedContext es(type());
+    GLuint storage = es.makeBuffer(GL_SHADER_STORAGE_BUFFER, 16);
+    es.api->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, storage);
+    GLuint other = es.makeBuffer(GL_ARRAY_BUFFER, 16);
+    static unsigned char written[16];
+    std::memset(written, 0x77, sizeof written);
+    es.driver.gl->setHandler("glGetBufferParameteriv",
+                             [](const gles::test::RecordedGLCall& c) { *c.asPointer<GLint>(2) = 16; });
+    es.driver.gl->setResult("glMapBufferRange", reinterpret_cast<uintptr_t>(written));
+    es.driver.gl->calls.clear();
+
+    ASSERT_NE(nullptr, es.api->glMapBufferRange(GL_ARRAY_BUFFER, 0, 4, GL_MAP_READ_BIT));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
+    EXPECT_EQ(0x77, static_cast<unsigned char>(es.buffer(storage)->getData()[15]));
+    EXPECT_EQ(0, es.buffer(other)->getData()[0]) << "the mapped buffer itself is not refilled";
+    EXPECT_EQ(1u, es.desktop("glMemoryBarrier").size());
+    std::vector<int64_t> storageBindings;
+    for (const auto& call : es.desktop("glBindBuffer"))
+        if (call.asInt(0) == GL_SHADER_STORAGE_BUFFER)
+            storageBindings.push_back(call.asInt(1));
+    EXPECT_EQ(std::vector<int64_t>{int64_t(es.buffer(storage)->getGlId())}, storageBindings)
+        << "the general binding again";
+}
+
 TEST_P(Buffers, OesMappingCoversTheWholeBufferInEveryVersion)
 {
     ScriptedContext es(type());
