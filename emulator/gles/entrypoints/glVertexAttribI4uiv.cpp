@@ -1,6 +1,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EntrypointsShared.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/entrypoints/BufferShared.h"
 #include "gles/entrypoints/VertexAttribShared.h"
@@ -17,6 +18,12 @@ void GLES32Api::glVertexAttribI4uiv(GLuint index, const GLuint* v)
         return;
     }
     if (!checkAttributeIndex(m_context, index, __func__)) {
+        return;
+    }
+    if (v == nullptr) {
+        // Nothing to read the value from: refused before the desktop driver
+        // would read through the null pointer.
+        glErrorAndLog(m_context, GL_INVALID_VALUE, "The value pointer is null", __func__, __LINE__);
         return;
     }
     m_context.getGLFunctionProxy()->glVertexAttribI4uiv(index, v);

@@ -183,6 +183,10 @@ TEST_P(VertexArrays, GenericValuesKeepTheirBitsAcrossViews)
     EXPECT_EQ(1.0f, floats[3]);
     es.api->glVertexAttrib1f(16, 1.0f);
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error());
+    es.driver.gl->calls.clear();
+    es.api->glVertexAttrib4fv(2, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error());
+    EXPECT_TRUE(es.desktop("glVertexAttrib4fv").empty()) << "the driver never reads through the null pointer";
     if (type() == 20) {
         es.api->glVertexAttribI4i(1, -1, 2, 3, 4);
         EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error());
