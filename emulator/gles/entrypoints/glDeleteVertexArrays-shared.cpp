@@ -1,0 +1,69 @@
+#include "gles/entrypoints/VertexArrayShared.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ErrorStack.h"
+#include "gles/IBufferObject.h"
+#include "gles/IGlesContext.h"
+#include "gles/IProgramObject.h"
+#include "gles/ISharedContext.h"
+#include "gles/IVertexArrayObject.h"
+#include "gles/LoggingManager.h"
+#include "gles3x_proxy/GLES32ApiInterface.h"
+#include "platform/CriticalSection.h"
+
+#include <vector>
+
+namespace gles {
+
+void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint* arrays)
+{
+    if (n < 0) {
+        context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+        return;
+    }
+    std::vector<GLuint> names;
+    for (GLsizei i = 0; i < n; ++i) {
+        if (arrays[i] != 0) {
+            names.push_back(arrays[i]);
+        }
+    }
+    if (names.empty()) {
+        return;
+    }
+    context.getGLFunctionProxy()->glDeleteVertexArrays(GLsizei(names.size()), names.data());
+    if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
+        return;
+    }
+    // Buffers and program records belong to the share group.
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    for (GLuint name : names) {
+        auto object = context.getVertexArrayObject(name);
+        if (!object) {
+            VORN_TRACE(LOG_GLES,
+                       "GLES: (%s %i) Request to remove vertex array object [%d] even though it does not exist",
+                       "_on_successful_gl_delete_vertex_arrays", __LINE__, int(name));
+            continue;
+        }
+        if (context.getBoundVertexArrayObjectId() == name) {
+            auto& api = context.getGlesApi();
+            if (context.getType() == 20) {
+                api.glBindVertexArrayOES(0);
+            } else {
+                api.glBindVertexArray(0);
+            }
+        }
+        if (auto elements = object->getElementArrayBuffer()) {
+            object->setElementArrayBuffer(nullptr);
+            context.getSharedContext()->releaseBufferObject(context, elements);
+        }
+        context.eraseVertexArrayObjects(name);
+        context.getSharedContext()->forEachProgramObject([name](GLuint, std::shared_ptr<IProgramObject> program) {
+            if (program) {
+                program->removeProgramObjectVAOBinding(name);
+            }
+            return true;
+        });
+    }
+}
+
+} // namespace gles

@@ -1,0 +1,19 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IGlesContext.h"
+#include "gles/LoggingManager.h"
+
+namespace gles {
+
+// Straight to the desktop driver: no checks, no set-up of any kind.
+void GLES32Api::glDrawElementsBaseVertexOES(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                            GLint basevertex)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawElementsBaseVertexOES(...)", __func__, __LINE__);
+    hostBackendCommitChanges(m_context);
+    m_context.getGLFunctionProxy()->glDrawElementsBaseVertex(mode, count, type, indices, basevertex);
+}
+
+} // namespace gles

@@ -1,0 +1,860 @@
+#include "gles/entrypoints/glDrawShared.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/IBufferObject.h"
+#include "gles/IFramebufferObject.h"
+#include "gles/IImplementationDependentValues.h"
+#include "gles/IIndexedBindings.h"
+#include "gles/IProgramObject.h"
+#include "gles/IProgramPipelineObject.h"
+#include "gles/IProgramResources.h"
+#include "gles/ISamplerObject.h"
+#include "gles/ISharedContext.h"
+#include "gles/ITextureObject.h"
+#include "gles/ITextureUnit.h"
+#include "gles/IVertexArrayObject.h"
+#include "gles/SafeMemoryBlock.h"
+#include "gles/entrypoints/BufferShared.h"
+#include "platform/CriticalSection.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace gles {
+
+namespace {
+
+constexpr GLenum DESKTOP_PRIMITIVE_RESTART = 0x8F9D;
+
+const char* const kDraw = "_shared_gl_draw";
+
+bool isArrayPath(_shared_draw_execution_path path)
+{
+    return path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED || path == DRAW_ARRAYS_INDIRECT;
+}
+
+bool isIndexedPath(_shared_draw_execution_path path)
+{
+    return !isArrayPath(path);
+}
+
+// Bytes of one value of a shader variable's type, for the transform
+// feedback size rule.
+int32_t shaderTypeSize(GLenum type)
+{
+    switch (type) {
+    case GL_FLOAT:
+    case GL_INT:
+    case GL_UNSIGNED_INT:
+    case GL_BOOL:
+        return 4;
+    case GL_FLOAT_VEC2:
+    case GL_INT_VEC2:
+    case GL_UNSIGNED_INT_VEC2:
+    case GL_BOOL_VEC2:
+        return 8;
+    case GL_FLOAT_VEC3:
+    case GL_INT_VEC3:
+    case GL_UNSIGNED_INT_VEC3:
+    case GL_BOOL_VEC3:
+        return 12;
+    case GL_FLOAT_VEC4:
+    case GL_INT_VEC4:
+    case GL_UNSIGNED_INT_VEC4:
+    case GL_BOOL_VEC4:
+    case GL_FLOAT_MAT2:
+        return 16;
+    case GL_FLOAT_MAT2x3:
+    case GL_FLOAT_MAT3x2:
+        return 24;
+    case GL_FLOAT_MAT2x4:
+    case GL_FLOAT_MAT4x2:
+        return 32;
+    case GL_FLOAT_MAT3:
+        return 36;
+    case GL_FLOAT_MAT3x4:
+    case GL_FLOAT_MAT4x3:
+        return 48;
+    case GL_FLOAT_MAT4:
+        return 64;
+    default:
+        return 0;
+    }
+}
+
+// Whether the bound transform feedback buffers hold what an array draw of
+// `count` vertices writes. Sizes are worked out in 64 bits so that no large
+// count wraps a product into a small one.
+bool transformFeedbackBuffersLargeEnough(IGlesContext& context, GLsizei count)
+{
+    auto& store = *context.getSharedContext();
+    auto program = store.getProgramObject(context.getUsedProgramObjectID());
+    auto feedback = context.getTransformFeedbackObject(context.getBoundTransformFeedbackObjectId());
+    auto pipeline = store.getProgramPipelineObject(context.getBoundProgramPipelineObjectID());
+    if ((!program && !pipeline) || !feedback) {
+        VORN_REPORT(ERROR, context, 9765, MEDIUM,
+                    "GLES: (%s %i) No current program found or no transform feedback object is bound", kDraw, __LINE__);
+        return true;
+    }
+    if (!program) {
+        program = store.getProgramObject(pipeline->getVertexShaderStageProgramID());
+        if (!program) {
+            return true;
+        }
+    }
+    const GLuint varyings = program->getNumberOfTransformFeedbackVaryings();
+    auto required = [&](GLuint i) {
+        auto varying = program->getOrAllocateTransformFeedbackVaryings(i);
+        return int64_t(varying->getSize()) * shaderTypeSize(varying->getType()) * int64_t(count);
+    };
+    const GLenum mode = context.getTransformFeedbackOperatingMode();
+    if (mode == GL_SEPARATE_ATTRIBS) {
+        bool enough = true;
+        for (GLuint i = 0; i < varyings; ++i) {
+            auto point = feedback->getAttribBinding(i);
+            const int64_t size = point ? point->getBufferBindingRangeSize() : 0;
+            const int64_t need = required(i);
+            VORN_REPORT(INFO, context, 10105, NOTIFICATION,
+                        "GLES: (%s %i) Required buffer size [%lld] for varying [%d], buffer size is [%lld]", kDraw,
+                        __LINE__, static_cast<long long>(need), int(i), static_cast<long long>(size));
+            enough = enough && need <= size;
+        }
+        return enough;
+    }
+    if (mode == GL_INTERLEAVED_ATTRIBS) {
+        int64_t total = 0;
+        for (GLuint i = 0; i < varyings; ++i) {
+            total += required(i);
+        }
+        auto point = feedback->getAttribBinding(0);
+        const int64_t size0 = point ? point->getBufferBindingRangeSize() : 0;
+        VORN_REPORT(INFO, context, 10342, NOTIFICATION,
+                    "GLES: (%s %i) Total required buffer size [%lld], buffer '0' size is [%lld]", kDraw, __LINE__,
+                    static_cast<long long>(total), static_cast<long long>(size0));
+        return total <= size0;
+    }
+    return true;
+}
+
+bool isAllowedMode(ContextType type, GLenum mode)
+{
+    return mode <= GL_TRIANGLE_FAN || (type > 30 && mode >= GL_LINES_ADJACENCY && mode <= GL_PATCHES);
+}
+
+// Re-enables the desktop restart capability when an array draw ends, by
+// whatever way it ends.
+class RestartSuspension {
+public:
+    explicit RestartSuspension(IGlesContext& context)
+        : m_context(context)
+    {
+    }
+    RestartSuspension(const RestartSuspension&) = delete;
+    RestartSuspension& operator=(const RestartSuspension&) = delete;
+    ~RestartSuspension()
+    {
+        if (m_suspended) {
+            m_context.getGLFunctionProxy()->glEnable(DESKTOP_PRIMITIVE_RESTART);
+        }
+    }
+    void suspend()
+    {
+        m_context.getGLFunctionProxy()->glDisable(DESKTOP_PRIMITIVE_RESTART);
+        m_suspended = true;
+    }
+
+private:
+    IGlesContext& m_context;
+    bool m_suspended = false;
+};
+
+GLenum textureBindingQuery(GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_2D:
+        return GL_TEXTURE_BINDING_2D;
+    case GL_TEXTURE_3D:
+        return GL_TEXTURE_BINDING_3D;
+    case GL_TEXTURE_CUBE_MAP:
+        return GL_TEXTURE_BINDING_CUBE_MAP;
+    case GL_TEXTURE_2D_ARRAY:
+        return GL_TEXTURE_BINDING_2D_ARRAY;
+    case GL_TEXTURE_2D_MULTISAMPLE:
+        return GL_TEXTURE_BINDING_2D_MULTISAMPLE;
+    case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
+        return GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY;
+    case GL_TEXTURE_CUBE_MAP_ARRAY:
+        return GL_TEXTURE_BINDING_CUBE_MAP_ARRAY;
+    case GL_TEXTURE_BUFFER:
+        return GL_TEXTURE_BINDING_BUFFER;
+    default:
+        return 0;
+    }
+}
+
+// Desktop textures unbound for the length of one draw, to be bound again.
+struct UnboundTextures {
+    static constexpr size_t CAPACITY = 96;
+    struct Entry {
+        GLint unit;
+        GLenum target;
+        GLint name;
+    } entries[CAPACITY];
+    size_t size = 0;
+};
+
+// The programs whose samplers a draw reads: the one in use, or the stages of
+// the bound pipeline (vertex, fragment, compute).
+size_t stagePrograms(IGlesContext& context, std::shared_ptr<IProgramObject> (&out)[3])
+{
+    auto& store = *context.getSharedContext();
+    if (auto program = store.getProgramObject(context.getUsedProgramObjectID())) {
+        out[0] = program;
+        return 1;
+    }
+    size_t n = 0;
+    if (auto pipeline = store.getProgramPipelineObject(context.getBoundProgramPipelineObjectID())) {
+        for (GLuint name : {pipeline->getVertexShaderStageProgramID(), pipeline->getFragmentShaderStageProgramID(),
+                            pipeline->getComputeShaderStageProgramID()}) {
+            if (name != 0) {
+                if (auto program = store.getProgramObject(name)) {
+                    out[n++] = program;
+                }
+            }
+        }
+    }
+    return n;
+}
+
+const char* const kHost = "_call_underlying_gl_implementation";
+
+// A texture that is not complete under its sampler state is unbound on the
+// desktop for the draw, so that the draw samples it as OpenGL ES defines.
+void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& program, UnboundTextures& unbound)
+{
+    auto gl = context.getGLFunctionProxy();
+    program.textureSamplerLocations()->forEach([&](GLint location) {
+        auto uniform = program.getUniformPropertiesLocation(location);
+        if (!uniform) {
+            VORN_REPORT(ERROR, context, 8516, MEDIUM,
+                        "GLES: (%s %i) Could not find uniform descriptor for uniform index [%d]", "operator()",
+                        __LINE__, int(location));
+            return true;
+        }
+        const GLint unit = uniform->getSamplerAssignedTextureUnit();
+        const GLenum target = uniform->getSamplerTextureType();
+        if (unit < 0 || !context.isTextureUnit(GLuint(unit))) {
+            return true;
+        }
+        auto& unitData = context.getTextureUnitData(GLuint(unit));
+        auto texture = unitData.getBoundTexture(target);
+        if (!texture) {
+            VORN_REPORT(ERROR, context, 12355, MEDIUM, "GLES: (%s %i) Unrecognized texture target [%d]", "operator()",
+                        __LINE__, int(target));
+            return true;
+        }
+        if (texture->isTextureComplete(unitData.getBoundSampler())) {
+            return true;
+        }
+        VORN_REPORT(
+            WARNING, context, 12646, LOW,
+            "GLES: (%s %i) Warning: texture bound to texture unit [%d] is NOT texture-filterable. Unbinding for "
+            "the time of the draw call to match GLES3 behavior",
+            "operator()", __LINE__, int(unit));
+        gl->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        const GLenum query = textureBindingQuery(target);
+        if (query == 0 || unbound.size == UnboundTextures::CAPACITY) {
+            return true;
+        }
+        GLint name = 0;
+        gl->glGetIntegerv(query, &name);
+        unbound.entries[unbound.size++] = {unit, target, name};
+        gl->glBindTexture(target, 0);
+        return true;
+    });
+}
+
+// ------------------------------------------------ disabled-attribute feed
+
+// Components and base type of an attribute type a program declares.
+struct AttributeShape {
+    GLint components;
+    GLenum baseType;
+};
+
+AttributeShape attributeShape(GLenum type)
+{
+    switch (type) {
+    case GL_FLOAT:
+        return {1, GL_FLOAT};
+    case GL_FLOAT_VEC2:
+    case GL_FLOAT_MAT2:
+    case GL_FLOAT_MAT2x3:
+    case GL_FLOAT_MAT2x4:
+        return {type == GL_FLOAT_VEC2 || type == GL_FLOAT_MAT2 ? 2 : type == GL_FLOAT_MAT2x3 ? 3 : 4, GL_FLOAT};
+    case GL_FLOAT_VEC3:
+    case GL_FLOAT_MAT3:
+    case GL_FLOAT_MAT3x2:
+    case GL_FLOAT_MAT3x4:
+        return {type == GL_FLOAT_MAT3x2 ? 2 : type == GL_FLOAT_MAT3x4 ? 4 : 3, GL_FLOAT};
+    case GL_FLOAT_VEC4:
+    case GL_FLOAT_MAT4:
+    case GL_FLOAT_MAT4x2:
+    case GL_FLOAT_MAT4x3:
+        return {type == GL_FLOAT_MAT4x2 ? 2 : type == GL_FLOAT_MAT4x3 ? 3 : 4, GL_FLOAT};
+    case GL_INT:
+        return {1, GL_INT};
+    case GL_INT_VEC2:
+        return {2, GL_INT};
+    case GL_INT_VEC3:
+        return {3, GL_INT};
+    case GL_INT_VEC4:
+        return {4, GL_INT};
+    case GL_UNSIGNED_INT:
+        return {1, GL_UNSIGNED_INT};
+    case GL_UNSIGNED_INT_VEC2:
+        return {2, GL_UNSIGNED_INT};
+    case GL_UNSIGNED_INT_VEC3:
+        return {3, GL_UNSIGNED_INT};
+    case GL_UNSIGNED_INT_VEC4:
+        return {4, GL_UNSIGNED_INT};
+    default:
+        return {4, GL_FLOAT};
+    }
+}
+
+bool indexRange(IGlesContext& context, const _shared_gl_draw_call_arguments* args, uint32_t& lo, uint32_t& hi);
+
+// Vertices a draw reads: up to first + count for array draws, up to the
+// largest index plus one for indexed draws. 0 when it cannot be known
+// (indirect draws).
+uint64_t verticesRead(IGlesContext& context, _shared_draw_execution_path path,
+                      const _shared_gl_draw_call_arguments* args)
+{
+    if (path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED) {
+        return uint64_t(args->first) + uint64_t(args->count);
+    }
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    if (path == DRAW_ARRAYS_INDIRECT || path == DRAW_ELEMENTS_INDIRECT || !indexRange(context, args, lo, hi)) {
+        return 0;
+    }
+    return uint64_t(hi) + 1;
+}
+
+// Some desktop drivers do not feed an attribute that a program reads but
+// whose array is disabled from its current value. For the draw, each such
+// attribute reads an array of its own in the context's scratch block,
+// holding its current value once per vertex the draw reads; afterwards the
+// desktop array is disabled and set back to what the application gave it.
+class DisabledAttributeFeed {
+public:
+    static constexpr GLuint MAX_ATTRIBUTES = 64;
+
+    // False when nothing may be drawn.
+    bool prepare(IGlesContext& context, const IProgramObject& program, _shared_draw_execution_path path,
+                 const _shared_gl_draw_call_arguments* args)
+    {
+        const GLuint vertexArrayName = context.getBoundVertexArrayObjectId();
+        m_binding = program.getProgramObjectVAOBinding(vertexArrayName);
+        if (!m_binding) {
+            VORN_REPORT(ERROR, context, 8263, MEDIUM,
+                        "GLES: (%s %i) Binding of program object with id [%d] and VAO with id [%d] not found", kHost,
+                        __LINE__, int(context.getUsedProgramObjectID()), int(vertexArrayName));
+            return false;
+        }
+        const GLint active = std::min<GLint>(program.getNumberOfActiveAttributes(), GLint(MAX_ATTRIBUTES));
+        const uint64_t vertices = verticesRead(context, path, args);
+        uint64_t total = 0;
+        for (GLint j = 0; j < active; ++j) {
+            if (!m_binding->isAttributeDisabled(GLuint(j)) || !context.hasGenericVertexAttributeData(GLuint(j))) {
+                continue;
+            }
+            const AttributeShape shape = attributeShape(program.getActiveAttributeType(GLuint(j)));
+            m_attributes[m_count++] = {GLuint(j), shape, total};
+            total += vertices * uint64_t(shape.components) * 4;
+        }
+        if (m_count == 0 || vertices == 0) {
+            m_count = 0;
+            return true;
+        }
+        SafeMemoryBlock& scratch = context.getVertexAttributeDataBuffer();
+        if (scratch.length() < total) {
+            SafeMemoryBlock grown(total);
+            if (grown.length() != total) {
+                m_count = 0; // no memory: the draw goes ahead without the feed
+                return true;
+            }
+            SafeMemoryBlock::swap(scratch, grown);
+        }
+        auto gl = context.getGLFunctionProxy();
+        GLint previousArrayBuffer = 0;
+        gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousArrayBuffer);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        for (size_t a = 0; a < m_count; ++a) {
+            const Attribute& attribute = m_attributes[a];
+            const auto& value = *context.getGenericVertexAttributeData(attribute.index);
+            char* out = static_cast<char*>(scratch.getPointer(int64_t(attribute.offset)));
+            uint32_t words[4];
+            for (unsigned c = 0; c < 4; ++c) {
+                words[c] = value.getUInt(c);
+            }
+            const size_t element = size_t(attribute.shape.components) * 4;
+            for (uint64_t v = 0; v < vertices; ++v) {
+                std::memcpy(out + v * element, words, element);
+            }
+            gl->glEnableVertexAttribArray(attribute.index);
+            if (attribute.shape.baseType == GL_FLOAT) {
+                gl->glVertexAttribPointer(attribute.index, attribute.shape.components, GL_FLOAT, GL_FALSE, 0, out);
+            } else {
+                gl->glVertexAttribIPointer(attribute.index, attribute.shape.components, attribute.shape.baseType, 0,
+                                           out);
+            }
+        }
+        gl->glBindBuffer(GL_ARRAY_BUFFER, GLuint(previousArrayBuffer));
+        return true;
+    }
+
+    void finish(IGlesContext& context)
+    {
+        if (m_count == 0) {
+            return;
+        }
+        auto gl = context.getGLFunctionProxy();
+        GLint previousArrayBuffer = 0;
+        gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousArrayBuffer);
+        auto vertexArray = context.getVertexArrayObject(context.getBoundVertexArrayObjectId());
+        for (size_t a = 0; a < m_count; ++a) {
+            const GLuint index = m_attributes[a].index;
+            gl->glDisableVertexAttribArray(index);
+            auto record = vertexArray ? vertexArray->getVertexAttributeData(index) : nullptr;
+            if (!record) {
+                continue;
+            }
+            auto buffer = record->getArrayBufferObjectDescriptor();
+            gl->glBindBuffer(GL_ARRAY_BUFFER, buffer ? buffer->getGlId() : 0);
+            if (record->isInteger()) {
+                gl->glVertexAttribIPointer(index, record->getNumberOfComponents(), record->getType(),
+                                           record->getStride(), record->getOffset());
+            } else {
+                GLenum type = record->getType();
+                if (type == GL_FIXED && !context.supportsExtension(IGlesContext::ES2_COMPATIBILITY)) {
+                    type = GL_FLOAT;
+                }
+                gl->glVertexAttribPointer(index, record->getNumberOfComponents(), type,
+                                          record->isNormalized() ? GL_TRUE : GL_FALSE, record->getStride(),
+                                          record->getOffset());
+            }
+        }
+        gl->glBindBuffer(GL_ARRAY_BUFFER, GLuint(previousArrayBuffer));
+    }
+
+private:
+    struct Attribute {
+        GLuint index;
+        AttributeShape shape;
+        uint64_t offset;
+    };
+    std::shared_ptr<IProgramObjectVAOBinding> m_binding;
+    Attribute m_attributes[MAX_ATTRIBUTES];
+    size_t m_count = 0;
+};
+
+// ------------------------------------------------------- fixed-point data
+
+const char* const kVisitor = "operator()";
+
+// Smallest and largest index an indexed draw reads (the element buffer's
+// copy or client memory); false when there is nothing to read.
+bool indexRange(IGlesContext& context, const _shared_gl_draw_call_arguments* args, uint32_t& lo, uint32_t& hi)
+{
+    if (args->count <= 0) {
+        return false;
+    }
+    const unsigned size = args->type == GL_UNSIGNED_BYTE ? 1 : args->type == GL_UNSIGNED_SHORT ? 2 : 4;
+    const char* data = static_cast<const char*>(args->indices);
+    if (auto elements = _shared_get_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER)) {
+        const uint64_t offset = reinterpret_cast<uintptr_t>(args->indices);
+        if (offset + uint64_t(args->count) * size > elements->getSize()) {
+            return false;
+        }
+        data = elements->getData() + offset;
+    }
+    if (data == nullptr) {
+        return false;
+    }
+    lo = 0xFFFFFFFFu;
+    hi = 0;
+    for (GLsizei i = 0; i < args->count; ++i) {
+        uint32_t index = 0;
+        if (size == 1) {
+            index = static_cast<unsigned char>(data[i]);
+        } else if (size == 2) {
+            uint16_t value;
+            std::memcpy(&value, data + 2 * size_t(i), 2);
+            index = value;
+        } else {
+            std::memcpy(&index, data + 4 * size_t(i), 4);
+        }
+        lo = std::min(lo, index);
+        hi = std::max(hi, index);
+    }
+    return true;
+}
+
+} // namespace
+
+void _determine_draw_region_for_elements_drawing(const _shared_gl_draw_call_arguments* args, bool rangeDraw,
+                                                 GLint* first, GLint* last, IGlesContext& context)
+{
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    if (!indexRange(context, args, lo, hi)) {
+        *first = 0;
+        *last = -1;
+        return;
+    }
+    if (rangeDraw) {
+        lo = std::max(lo, args->start);
+        hi = args->end >= hi ? hi : args->end;
+    }
+    *first = GLint(lo);
+    *last = GLint(hi);
+}
+
+// The desktop attribute is declared GL_FLOAT: the region's bytes go to the
+// desktop buffer with each fixed-point component of the range replaced by
+// the float of the same value. The CPU copy keeps the application's bytes.
+void _convert_gl_fixed_to_gl_float_and_upload(const std::shared_ptr<IBufferObject>& buffer,
+                                              const std::shared_ptr<IBufferObjectFixedTypeRegion>& region,
+                                              const std::shared_ptr<IVertexAttributeData>& record, GLintptr start,
+                                              GLintptr end, IGlesContext& context)
+{
+    auto object = context.getSharedContext()->getBufferObject(buffer->getGlesId());
+    if (!object) {
+        VORN_REPORT(ERROR, context, 8329, MEDIUM, "GLES: (%s %i) Cannot find buffer object [ID=%d] descriptor",
+                    __func__, __LINE__, int(buffer->getGlesId()));
+        return;
+    }
+    const int64_t regionStart = int64_t(reinterpret_cast<uintptr_t>(region->getOffset()));
+    const int64_t regionSize = region->getDeterminedSize();
+    if (regionStart < 0 || regionSize <= 0 || uint64_t(regionStart) + uint64_t(regionSize) > object->getSize()) {
+        return;
+    }
+    SafeMemoryBlock converted(uint64_t(regionSize), object->getData() + regionStart);
+    if (converted.length() != uint64_t(regionSize)) {
+        return;
+    }
+    const int64_t element = int64_t(record->getNumberOfComponents()) * 4;
+    const int64_t spacing = record->getStride() != 0 ? record->getStride() : element;
+    char* bytes = static_cast<char*>(static_cast<void*>(converted));
+    for (int64_t vertex = start; vertex + element <= end; vertex += spacing) {
+        for (int64_t c = 0; c < element; c += 4) {
+            const int64_t at = vertex + c - regionStart;
+            if (at < 0 || at + 4 > regionSize) {
+                continue;
+            }
+            int32_t fixedValue;
+            std::memcpy(&fixedValue, bytes + at, 4);
+            const float value = float(fixedValue) / 65536.0f;
+            std::memcpy(bytes + at, &value, 4);
+        }
+    }
+    auto gl = context.getGLFunctionProxy();
+    GLint previous = 0;
+    gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, object->getGlId());
+    gl->glBufferSubData(GL_ARRAY_BUFFER, regionStart, regionSize, bytes);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, GLuint(previous));
+    region->setConvertedToGlFloat(true);
+}
+
+void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysis, IGlesContext& context,
+                                                _shared_gl_draw_call_arguments* args, bool arrayDraw, bool rangeDraw)
+{
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    if (!analysis->vertexArrayObject) {
+        return;
+    }
+    analysis->vertexArrayObject->forEachVertexAttributeData([&](GLuint index,
+                                                                std::shared_ptr<IVertexAttributeData> record) {
+        if (!record || record->getType() != GL_FIXED || !record->isEnabled()) {
+            return true;
+        }
+        auto buffer = record->getArrayBufferObjectDescriptor();
+        if (!buffer) {
+            VORN_REPORT(ERROR, context, 8294, MEDIUM,
+                        "GLES: (%s %i) Buffer object not defined for VAA - skipping! This could be an error - please "
+                        "investigate.",
+                        kVisitor, __LINE__);
+            return true;
+        }
+        GLint first = 0;
+        GLint last = -1;
+        if (arrayDraw) {
+            first = args->first;
+            last = GLint(int64_t(args->first) + args->count - 1);
+        } else {
+            _determine_draw_region_for_elements_drawing(args, rangeDraw, &first, &last, context);
+        }
+        if (last < first) {
+            return true; // nothing is read
+        }
+        // Offsets in 64 bits: no vertex number wraps them.
+        const int64_t element = int64_t(record->getNumberOfComponents()) * 4;
+        const int64_t spacing = record->getStride() != 0 ? record->getStride() : element;
+        const int64_t base = int64_t(reinterpret_cast<uintptr_t>(record->getOffset()));
+        const int64_t start = base + int64_t(first) * spacing;
+        const int64_t end = base + int64_t(last) * spacing + element;
+        auto region = buffer->find([&](const IBufferObject::RegionKey&, size_t, IBufferObject::RegionPtr candidate) {
+            const int64_t offset = int64_t(reinterpret_cast<uintptr_t>(candidate->getOffset()));
+            if (candidate->getDeterminedSize() == 0 && end - offset > 0 && end - offset <= INT32_MAX) {
+                candidate->setDeterminedSize(int32_t(end - offset));
+            }
+            const int64_t size = candidate->getDeterminedSize();
+            if (size <= 0) {
+                return false;
+            }
+            if (offset == start && offset + size == end && candidate->getStride() == record->getStride()) {
+                VORN_REPORT(INFO, context, 8740, NOTIFICATION, "GLES: (%s %i) Exact buffer object store block match!",
+                            kVisitor, __LINE__);
+                return true;
+            }
+            if (candidate->getStride() == record->getStride() && spacing > 0 && offset % spacing == start % spacing &&
+                offset <= start && offset + size >= end) {
+                VORN_REPORT(INFO, context, 9796, NOTIFICATION,
+                            "GLES: (%s %i) Non-exact buffer object store block match!", kVisitor, __LINE__);
+                return true;
+            }
+            return false;
+        });
+        if (region) {
+            if (region->isConvertedToGlFloat()) {
+                return true;
+            }
+            VORN_REPORT(INFO, context, 8452, NOTIFICATION, "GLES: (%s %i) Converting existing region descriptor.",
+                        kVisitor, __LINE__);
+        } else {
+            if (end - start > INT32_MAX) {
+                return true;
+            }
+            region =
+                IBufferObjectFixedTypeRegion::create(reinterpret_cast<const void*>(uintptr_t(start)),
+                                                     record->getNumberOfComponents(), record->getStride(), GL_FIXED);
+            region->setDeterminedSize(int32_t(end - start));
+            buffer->appendRegionDescriptor({analysis->vertexArrayObjectId, index}, region);
+        }
+        _convert_gl_fixed_to_gl_float_and_upload(buffer, region, record, start, end, context);
+        return true;
+    });
+}
+
+namespace {
+
+} // namespace
+
+void _analyse(IGlesContext& context, _analysis_results* results)
+{
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    results->vertexAttribArrayMapped = false;
+    results->arrayBufferMapped = false;
+    results->elementArrayBufferMapped = false;
+    results->fixedTypeDataFound = false;
+    results->vertexArrayObjectId = context.getBoundVertexArrayObjectId();
+    results->vertexArrayObject = context.getVertexArrayObject(results->vertexArrayObjectId);
+    if (!results->vertexArrayObject) {
+        VORN_REPORT(FATAL, context, 8280, HIGH, "GLES: (%s %i) Bound VAO has no corresponding descriptor (%d)",
+                    __func__, __LINE__, int(results->vertexArrayObjectId));
+    } else {
+        results->vertexArrayObject->forEachVertexAttributeData(
+            [results](GLuint, std::shared_ptr<IVertexAttributeData> record) {
+                if (!record) {
+                    return true;
+                }
+                results->fixedTypeDataFound = results->fixedTypeDataFound || record->getType() == GL_FIXED;
+                auto buffer = record->getArrayBufferObjectDescriptor();
+                if (record->isEnabled() && buffer && buffer->isMappingActive()) {
+                    results->vertexAttribArrayMapped = true;
+                }
+                return true;
+            });
+    }
+    auto arrayBuffer = _shared_get_bound_buffer(context, GL_ARRAY_BUFFER);
+    auto elementBuffer = _shared_get_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER);
+    results->arrayBufferMapped = arrayBuffer && arrayBuffer->isMappingActive();
+    results->elementArrayBufferMapped = elementBuffer && elementBuffer->isMappingActive();
+}
+
+void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_execution_path path,
+                                        const _shared_gl_draw_call_arguments* args)
+{
+    if (context.getUsedProgramObjectID() == 0 && context.getBoundProgramPipelineObjectID() == 0) {
+        return;
+    }
+    std::shared_ptr<IProgramObject> programs[3];
+    const size_t stages = stagePrograms(context, programs);
+    if (stages == 0) {
+        VORN_REPORT(WARNING, context, 10054, LOW,
+                    "GLES: (%s %i) Redundant draw call - no descriptor found for active program object", kHost,
+                    __LINE__);
+        return;
+    }
+    auto gl = context.getGLFunctionProxy();
+    const unsigned usedProgram = context.getUsedProgramObjectID();
+    const bool feedDisabled =
+        context.getImplementationDependentConstants().areAtiDriversUsed() && usedProgram != 0 &&
+        (context.getBufferObjectTargetBinding(GL_ARRAY_BUFFER) || context.getBoundVertexArrayObjectId() == 0);
+    DisabledAttributeFeed feed;
+    if (feedDisabled && !feed.prepare(context, *programs[0], path, args)) {
+        return;
+    }
+    UnboundTextures unbound;
+    bool samplers = false;
+    for (size_t s = 0; s < stages; ++s) {
+        if (programs[s]->textureSamplerLocations()->count() > 0) {
+            samplers = true;
+            unbindIncompleteTextures(context, *programs[s], unbound);
+        }
+    }
+    switch (path) {
+    case DRAW_ARRAYS:
+        gl->glDrawArrays(args->mode, args->first, args->count);
+        break;
+    case DRAW_ARRAYS_INSTANCED:
+        gl->glDrawArraysInstanced(args->mode, args->first, args->count, args->instanceCount);
+        break;
+    case DRAW_ELEMENTS:
+        gl->glDrawElements(args->mode, args->count, args->type, args->indices);
+        break;
+    case DRAW_ELEMENTS_INSTANCED:
+        gl->glDrawElementsInstanced(args->mode, args->count, args->type, args->indices, args->instanceCount);
+        break;
+    case DRAW_RANGE_ELEMENTS:
+        gl->glDrawRangeElements(args->mode, args->start, args->end, args->count, args->type, args->indices);
+        break;
+    case DRAW_ARRAYS_INDIRECT:
+        gl->glDrawArraysIndirect(args->mode, args->indirect);
+        break;
+    case DRAW_ELEMENTS_INDIRECT:
+        gl->glDrawElementsIndirect(args->mode, args->type, args->indirect);
+        break;
+    }
+    if (samplers) {
+        for (size_t i = unbound.size; i-- > 0;) {
+            const auto& entry = unbound.entries[i];
+            gl->glActiveTexture(GL_TEXTURE0 + GLenum(entry.unit));
+            gl->glBindTexture(entry.target, GLuint(entry.name));
+        }
+        gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
+    }
+    feed.finish(context);
+}
+
+void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _shared_gl_draw_call_arguments* args)
+{
+    const ContextType type = context.getType();
+    const bool allowed = type > 29 || path == DRAW_ARRAYS || path == DRAW_ELEMENTS || path == DRAW_ARRAYS_INDIRECT ||
+                         path == DRAW_ELEMENTS_INDIRECT;
+    if (!allowed) {
+        VORN_REPORT(ERROR, context, 8305, MEDIUM, "GLES: (%s %i) Call not supported for a GLES2.0 context!", kDraw,
+                    __LINE__);
+        context.getErrorStack().addCallResult(GL_INVALID_OPERATION, true);
+        return;
+    }
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    if (context.getTransformFeedbackStatus() == IGlesContext::TFO_STATUS_ACTIVE) {
+        if ((path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED) &&
+            args->mode != context.getTransformFeedbackPrimitiveMode()) {
+            VORN_REFUSE(context, GL_INVALID_OPERATION, 10097, kDraw,
+                        "Requested mode [%d] is different from the one used for currently active TF [%d] "
+                        "(DrawArrays()/DrawArraysInstanced() )",
+                        int(args->mode), int(context.getTransformFeedbackPrimitiveMode()));
+            return;
+        }
+        if (path != DRAW_ARRAYS && path != DRAW_ARRAYS_INSTANCED) {
+            VORN_REFUSE(context, GL_INVALID_OPERATION, 8723, kDraw,
+                        "DrawElements() / DrawElementsInstanced() / DrawRangeElements() called while TF is active and "
+                        "nt paused.");
+            return;
+        }
+        if (!transformFeedbackBuffersLargeEnough(context, args->count)) {
+            VORN_REFUSE(context, GL_INVALID_OPERATION, 8296, kDraw, "Buffer too small for transform feedback");
+            return;
+        }
+    }
+    if (!isAllowedMode(type, args->mode)) {
+        VORN_REFUSE(context, GL_INVALID_ENUM, 12566, kDraw, "Unsupported mode requested [%d]", int(args->mode));
+        return;
+    }
+    if (path <= DRAW_RANGE_ELEMENTS && args->count < 0) {
+        VORN_REFUSE(context, GL_INVALID_VALUE, 8578, kDraw, "Count [%d] is negative", args->count);
+        return;
+    }
+    if ((path == DRAW_ARRAYS_INSTANCED || path == DRAW_ELEMENTS_INSTANCED) && args->instanceCount < 0) {
+        VORN_REFUSE(context, GL_INVALID_VALUE, 9876, kDraw, "Primcount is negative [%d]", args->instanceCount);
+        return;
+    }
+    if ((path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED) && args->first < 0) {
+        VORN_REFUSE(context, GL_INVALID_VALUE, 8745, kDraw, "first [%d] is negative", args->first);
+        return;
+    }
+    if (path == DRAW_RANGE_ELEMENTS && args->end < args->start) {
+        VORN_REFUSE(context, GL_INVALID_VALUE, 8728, kDraw, "end [%d] < start [%d]", int(args->end), int(args->start));
+        return;
+    }
+    if (isIndexedPath(path) && args->type != GL_UNSIGNED_BYTE && args->type != GL_UNSIGNED_SHORT &&
+        args->type != GL_UNSIGNED_INT) {
+        VORN_REFUSE(context, GL_INVALID_ENUM, 10358, kDraw, "Type [%d] is invalid", int(args->type));
+        return;
+    }
+    RestartSuspension restart(context);
+    if (context.isModeEnabled(IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX)) {
+        if (isIndexedPath(path)) {
+            const GLuint index = args->type == GL_UNSIGNED_BYTE    ? 0xFFu
+                                 : args->type == GL_UNSIGNED_SHORT ? 0xFFFFu
+                                                                   : 0xFFFFFFFFu;
+            context.getGLFunctionProxy()->glPrimitiveRestartIndex(index);
+        } else {
+            restart.suspend();
+        }
+    }
+    _analysis_results analysis;
+    _analyse(context, &analysis);
+    if (analysis.vertexAttribArrayMapped) {
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 8243, kDraw,
+                    "At least one VAA is currently mapped - cannot continue.");
+        return;
+    }
+    if (analysis.arrayBufferMapped) {
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 8584, kDraw,
+                    "Current buffer object bound to array target is mapped!");
+        return;
+    }
+    if (path == DRAW_ARRAYS_INDIRECT || path == DRAW_ELEMENTS_INDIRECT) {
+        auto indirect = context.getBufferObjectTargetBinding(GL_DRAW_INDIRECT_BUFFER);
+        if (indirect && indirect->isMappingActive()) {
+            VORN_REFUSE(context, GL_INVALID_OPERATION, 8585, kDraw,
+                        "Current buffer object bound to draw indirect target is mapped!");
+            return;
+        }
+    }
+    if (isIndexedPath(path) && analysis.elementArrayBufferMapped) {
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 8592, kDraw,
+                    "Current buffer object bound to element array target is mapped while instancing is used!");
+        return;
+    }
+    const IFramebufferObject* framebuffer = context.getBoundDrawFramebuffer();
+    if (framebuffer != nullptr && !framebuffer->isComplete()) {
+        VORN_REFUSE(context, GL_INVALID_FRAMEBUFFER_OPERATION, 8596, kDraw,
+                    "Currently bound framebuffer object is not FBO-complete!");
+        return;
+    }
+    if (!context.supportsExtension(IGlesContext::ES2_COMPATIBILITY) && analysis.fixedTypeDataFound) {
+        _check_if_vaa_fixed_data_conversion_needed(&analysis, context, args,
+                                                   path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED,
+                                                   path == DRAW_RANGE_ELEMENTS);
+    }
+    _call_underlying_gl_implementation(context, path, args);
+}
+
+} // namespace gles

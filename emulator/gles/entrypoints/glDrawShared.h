@@ -1,0 +1,59 @@
+#pragma once
+#include "gles/GLESTypes.h"
+
+#include <memory>
+
+namespace gles {
+
+class IGlesContext;
+class IBufferObject;
+class IBufferObjectFixedTypeRegion;
+class IVertexArrayObject;
+class IVertexAttributeData;
+
+// Which OpenGL ES call a draw came from.
+enum _shared_draw_execution_path {
+    DRAW_ARRAYS = 0,
+    DRAW_ARRAYS_INSTANCED = 1,
+    DRAW_ELEMENTS = 2,
+    DRAW_ELEMENTS_INSTANCED = 3,
+    DRAW_RANGE_ELEMENTS = 4,
+    DRAW_ARRAYS_INDIRECT = 5,
+    DRAW_ELEMENTS_INDIRECT = 6,
+};
+
+// One draw; each path fills only its own fields.
+struct _shared_gl_draw_call_arguments {
+    GLsizei count;
+    GLuint end;
+    GLint first;
+    const void* indices;
+    GLenum mode;
+    GLsizei instanceCount;
+    GLuint start;
+    GLenum type;
+    const void* indirect;
+};
+
+struct _analysis_results {
+    bool vertexAttribArrayMapped = false;
+    bool arrayBufferMapped = false;
+    bool elementArrayBufferMapped = false;
+    bool fixedTypeDataFound = false;
+    std::shared_ptr<IVertexArrayObject> vertexArrayObject;
+    GLuint vertexArrayObjectId = 0;
+};
+
+// The OpenGL ES rules of every draw, then the desktop draw.
+void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _shared_gl_draw_call_arguments* args);
+void _analyse(IGlesContext& context, _analysis_results* results);
+// The draw-time side of GL_FIXED data on desktop drivers that cannot take
+// it: the regions a draw reads go to the desktop buffer as floats.
+void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysis, IGlesContext& context,
+                                                _shared_gl_draw_call_arguments* args, bool arrayDraw, bool rangeDraw);
+void _determine_draw_region_for_elements_drawing(const _shared_gl_draw_call_arguments* args, bool rangeDraw,
+                                                 GLint* first, GLint* last, IGlesContext& context);
+void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_execution_path path,
+                                        const _shared_gl_draw_call_arguments* args);
+
+} // namespace gles

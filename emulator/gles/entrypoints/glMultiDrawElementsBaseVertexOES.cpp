@@ -1,0 +1,19 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IGlesContext.h"
+#include "gles/LoggingManager.h"
+
+namespace gles {
+
+// Straight to the desktop driver: no checks, no set-up of any kind.
+void GLES32Api::glMultiDrawElementsBaseVertexOES(GLenum mode, const GLsizei* count, GLenum type,
+                                                 const void* const* indices, GLsizei drawcount, const GLint* basevertex)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glMultiDrawElementsBaseVertexEXT(...)", __func__, __LINE__);
+    hostBackendCommitChanges(m_context);
+    m_context.getGLFunctionProxy()->glMultiDrawElementsBaseVertex(mode, count, type, indices, drawcount, basevertex);
+}
+
+} // namespace gles

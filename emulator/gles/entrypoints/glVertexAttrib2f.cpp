@@ -1,0 +1,24 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/entrypoints/BufferShared.h"
+#include "gles/entrypoints/VertexAttribShared.h"
+
+namespace gles {
+
+void GLES32Api::glVertexAttrib2f(GLuint index, GLfloat x, GLfloat y)
+{
+    hostBackendCommitChanges(m_context);
+    if (!checkAttributeIndex(m_context, index, __func__)) {
+        return;
+    }
+    m_context.getGLFunctionProxy()->glVertexAttrib2f(index, x, y);
+    if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
+        return;
+    }
+    const GLfloat v[] = {x, y};
+    storeGenericAttribute(m_context, index, GenericView::FLOAT, 2, v, "_on_successful_gl_vertex_attrib_2f_call");
+}
+
+} // namespace gles

@@ -1,0 +1,24 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/entrypoints/BufferShared.h"
+#include "gles/entrypoints/VertexAttribShared.h"
+
+namespace gles {
+
+void GLES32Api::glVertexAttrib3f(GLuint index, GLfloat x, GLfloat y, GLfloat z)
+{
+    hostBackendCommitChanges(m_context);
+    if (!checkAttributeIndex(m_context, index, __func__)) {
+        return;
+    }
+    m_context.getGLFunctionProxy()->glVertexAttrib3f(index, x, y, z);
+    if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
+        return;
+    }
+    const GLfloat v[] = {x, y, z};
+    storeGenericAttribute(m_context, index, GenericView::FLOAT, 3, v, "_on_successful_gl_vertex_attrib_3f_call");
+}
+
+} // namespace gles

@@ -1,0 +1,30 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/entrypoints/BufferShared.h"
+#include "gles/entrypoints/VertexAttribShared.h"
+
+namespace gles {
+
+void GLES32Api::glVertexAttribI4i(GLuint index, GLint x, GLint y, GLint z, GLint w)
+{
+    hostBackendCommitChanges(m_context);
+    if (m_context.getType() <= 29) {
+        VORN_REPORT(ERROR, m_context, 9479, MEDIUM,
+                    "GLES: (%s %i) glVertexAttribI4i() is not supported for GLES2.0 contexts", __func__, __LINE__);
+        m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, true);
+        return;
+    }
+    if (!checkAttributeIndex(m_context, index, __func__)) {
+        return;
+    }
+    m_context.getGLFunctionProxy()->glVertexAttribI4i(index, x, y, z, w);
+    if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
+        return;
+    }
+    const GLint v[] = {x, y, z, w};
+    storeGenericAttribute(m_context, index, GenericView::INT, 4, v, "_on_successful_gl_vertex_attribI_4i_call");
+}
+
+} // namespace gles

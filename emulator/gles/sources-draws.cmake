@@ -1,0 +1,23 @@
+# OpenGL ES buffers, vertex arrays and draws.
+set(draws_entrypoints
+  glBindBuffer-shared glBindBufferRange-shared
+  glGenBuffers glDeleteBuffers glIsBuffer glBindBuffer glBindBufferBase glBindBufferRange
+  glBufferData glBufferSubData glCopyBufferSubData
+  glMapBufferRange glFlushMappedBufferRange glUnmapBuffer glMapBufferOES glUnmapBufferOES
+  glGetBufferParameteriv glGetBufferParameteri64v glGetBufferPointerv glGetBufferPointervOES
+  glGenVertexArrays-shared glBindVertexArray-shared glDeleteVertexArrays-shared
+  glGenVertexArrays glBindVertexArray glDeleteVertexArrays glIsVertexArray
+  glGenVertexArraysOES glBindVertexArrayOES glDeleteVertexArraysOES glIsVertexArrayOES
+  glVertexAttribPointer-shared glVertexAttribPointer glVertexAttribIPointer
+  glEnableVertexAttribArray glDisableVertexAttribArray glVertexAttribDivisor glVertexBindingDivisor
+  glVertexAttrib-shared glVertexAttrib1f glVertexAttrib1fv glVertexAttrib2f glVertexAttrib2fv
+  glVertexAttrib3f glVertexAttrib3fv glVertexAttrib4f glVertexAttrib4fv
+  glVertexAttribI4i glVertexAttribI4iv glVertexAttribI4ui glVertexAttribI4uiv
+  glGetVertexAttrib-shared glGetVertexAttribfv glGetVertexAttribiv glGetVertexAttribIiv glGetVertexAttribIuiv
+  glGetVertexAttribPointerv
+  glDrawShared glDrawArrays glDrawArraysInstanced glDrawElements glDrawElementsInstanced glDrawRangeElements
+  glDrawElementsBaseVertexOES glDrawRangeElementsBaseVertexOES glDrawElementsInstancedBaseVertexOES
+  glMultiDrawElementsBaseVertexOES)
+list(TRANSFORM draws_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoints/)
+list(TRANSFORM draws_entrypoints APPEND .cpp)
+target_sources(vorn_emulator_core PRIVATE ${draws_entrypoints})

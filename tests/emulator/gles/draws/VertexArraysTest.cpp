@@ -1,0 +1,500 @@
+// Vertex-array objects, attribute arrays, enables, divisors, generic values,
+// their queries and the checks of the draw path, over the scripted desktop
+// driver.
+#include "ScriptedDraws.h"
+
+#include "gles/IImplementationDependentValues.h"
+#include "gles/IProgramObject.h"
+#include "gles/IProgramResources.h"
+#include "gles/IVertexArrayObject.h"
+#include "gles/entrypoints/glDrawShared.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using drawstest::ScriptedContext;
+using drawstest::ScriptedTest;
+using gles::ContextType;
+
+class VertexArrays : public ScriptedTest { };
+
+TEST_P(VertexArrays, CoreEntryPointsNeedThreeTheOesTwinsServeEveryVersion)
+{
+    ScriptedContext es(type());
+    GLuint names[2] = {};
+    es.api->glGenVertexArrays(2, names);
+    if (type() == 20) {
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error());
+        es.context->getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+        es.api->glBindVertexArray(0);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error()) << "refused with override";
+        es.api->glGenVertexArraysOES(2, names);
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
+    EXPECT_EQ(1u, names[0]);
+    EXPECT_EQ(GL_FALSE, es.api->glIsVertexArrayOES(names[0])) << "not a vertex array until bound";
+    es.api->glBindVertexArrayOES(names[0]);
+    es.api->glBindVertexArrayOES(0);
+    EXPECT_EQ(GL_TRUE, es.api->glIsVertexArrayOES(names[0]));
+    EXPECT_EQ(GL_FALSE, es.api->glIsVertexArrayOES(0));
+
+    es.api->glBindVertexArrayOES(123);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error());
+    EXPECT_EQ(2u, es.desktop("glBindVertexArray").size()) << "the unknown name never reached the driver";
+
+    const GLuint some[3] = {0, names[1], 0};
+    es.api->glDeleteVertexArraysOES(3, some);
+    const auto deletions = es.desktop("glDeleteVertexArrays");
+    ASSERT_EQ(1u, deletions.size());
+    EXPECT_EQ(1, deletions[0].asInt(0));
+    EXPECT_EQ(std::vector<GLuint>{names[1]}, es.deletedArrays);
+    EXPECT_FALSE(es.context->getVertexArrayObject(names[1]));
+}
+
+// Deleting the bound vertex array rebinds 0, gives its element buffer back
+// and removes the program records of its name.
+TEST_P(VertexArrays, DeletingTheBoundArrayReleasesWhatItHolds)
+{
+    ScriptedContext es(type());
+    auto program = gles::IProgramObject::create(7);
+    es.context->getSharedContext()->setProgramObject(7, program);
+    GLuint array = 0;
+    es.api->glGenVertexArraysOES(1, &array);
+    ASSERT_TRUE(program->getProgramObjectVAOBinding(array));
+    EXPECT_TRUE(program->getProgramObjectVAOBinding(array)->isAttributeDisabled(3));
+    es.api->glBindVertexArrayOES(array);
+
+    GLuint elements = es.makeBuffer(GL_ELEMENT_ARRAY_BUFFER, 8);
+    auto object = es.buffer(elements);
+    EXPECT_EQ(2u, object->getUsageCount());
+    EXPECT_FALSE(es.context->getBufferObjectTargetBinding(GL_ELEMENT_ARRAY_BUFFER))
+        << "the element binding lives in the bound vertex array";
+    es.api->glEnableVertexAttribArray(3);
+    EXPECT_FALSE(program->getProgramObjectVAOBinding(array)->isAttributeDisabled(3));
+
+    es.api->glDeleteVertexArraysOES(1, &array);
+    EXPECT_EQ(0u, es.context->getBoundVertexArrayObjectId());
+    EXPECT_EQ(1u, object->getUsageCount());
+    EXPECT_FALSE(es.context->getVertexArrayObject(array));
+    EXPECT_FALSE(program->getProgramObjectVAOBinding(array));
+    EXPECT_EQ(0, es.desktop("glBindVertexArray").back().asInt(0));
+
+    // The name's reference is the last one now.
+    es.api->glDeleteBuffers(1, &elements);
+    EXPECT_EQ(0u, object->getUsageCount());
+    EXPECT_EQ(1u, es.desktop("glDeleteBuffers").size());
+}
+
+struct PointerRow {
+    GLuint index;
+    GLint size;
+    GLenum type;
+    GLsizei stride;
+    int from; // lowest context type accepting the row; 0 for none
+    GLenum error;
+};
+
+TEST_P(VertexArrays, PointerChecksInOrderAndRecordsTheApplicationsValues)
+{
+    ScriptedContext es(type());
+    const PointerRow rows[] = {
+        {16, 9, GL_DOUBLE, -1, 0, GL_INVALID_VALUE}, // index first
+        {0x80000000u, 1, GL_FLOAT, 0, 0, GL_INVALID_VALUE},
+        {0, 9, GL_DOUBLE, 0, 0, GL_INVALID_ENUM}, // type before size
+        {0, 5, GL_FLOAT, 0, 0, GL_INVALID_VALUE},
+        {0, 4, GL_FLOAT, -4, 0, GL_INVALID_VALUE},
+        {0, 3, GL_INT_2_10_10_10_REV, 0, 0, GL_INVALID_OPERATION}, // ES 2.0: enum
+        {0, 5, GL_INT_2_10_10_10_REV, 0, 0, GL_INVALID_VALUE}, // ES 2.0: enum
+        {0, 4, GL_HALF_FLOAT, 0, 30, GL_NO_ERROR},
+        {0, 4, GL_INT, 0, 30, GL_NO_ERROR},
+        {0, 4, GL_HALF_FLOAT_OES, 0, 20, GL_NO_ERROR},
+        {0, 2, GL_FIXED, 0, 20, GL_NO_ERROR},
+    };
+    for (const PointerRow& row : rows) {
+        SCOPED_TRACE(row.type);
+        es.api->glVertexAttribPointer(row.index, row.size, row.type, GL_FALSE, row.stride, nullptr);
+        GLenum expected = row.error;
+        if (row.from != 0 && type() < row.from)
+            expected = GL_INVALID_ENUM;
+        if ((row.type == GL_INT_2_10_10_10_REV) && type() == 20)
+            expected = GL_INVALID_ENUM;
+        EXPECT_EQ(expected, es.error());
+    }
+
+    GLuint b = es.makeBuffer(GL_ARRAY_BUFFER, 64);
+    es.driver.gl->calls.clear();
+    es.api->glVertexAttribPointer(5, 3, GL_FIXED, GL_TRUE, 0, reinterpret_cast<const void*>(12));
+    ASSERT_EQ(GLenum(GL_NO_ERROR), es.error());
+    EXPECT_EQ(GL_FIXED, es.desktop("glVertexAttribPointer").at(0).asInt(2)) << "the driver takes GL_FIXED";
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    GLint value = 0;
+    const std::pair<GLenum, GLint> answers[] = {
+        {GL_VERTEX_ATTRIB_ARRAY_SIZE, 3},    {GL_VERTEX_ATTRIB_ARRAY_TYPE, GL_FIXED},
+        {GL_VERTEX_ATTRIB_ARRAY_STRIDE, 0},  {GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, 1},
+        {GL_VERTEX_ATTRIB_ARRAY_ENABLED, 0}, {GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, GLint(b)},
+    };
+    for (const auto& answer : answers) {
+        es.api->glGetVertexAttribiv(5, answer.first, &value);
+        EXPECT_EQ(answer.second, value) << answer.first;
+    }
+    es.api->glGetVertexAttribiv(5, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &value);
+    EXPECT_EQ(type() == 20 ? GLenum(GL_INVALID_ENUM) : GLenum(GL_NO_ERROR), es.error());
+    es.api->glGetVertexAttribiv(5, GL_VERTEX_ATTRIB_BINDING, &value);
+    EXPECT_EQ(type() <= 30 ? GLenum(GL_INVALID_ENUM) : GLenum(GL_NO_ERROR), es.error());
+
+    // One region per (offset, components, stride), whoever registers it.
+    auto object = es.buffer(b);
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, b);
+    es.api->glVertexAttribPointer(6, 3, GL_FIXED, GL_FALSE, 0, reinterpret_cast<const void*>(12));
+    size_t regions = 0;
+    object->forEachFixedTypeRegion(
+        [&](const gles::IBufferObject::RegionKey& key, size_t, const gles::IBufferObject::RegionPtr&) {
+            EXPECT_EQ(5u, key.second);
+            ++regions;
+            return true;
+        });
+    EXPECT_EQ(1u, regions);
+    es.api->glMapBufferRange(GL_ARRAY_BUFFER, 0, 4, GL_MAP_WRITE_BIT);
+    if (type() == 20)
+        object->setMapping(GL_MAP_WRITE_BIT, 4, 0);
+    es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error()) << "a mapped array buffer stops every draw";
+}
+
+TEST_P(VertexArrays, GenericValuesKeepTheirBitsAcrossViews)
+{
+    ScriptedContext es(type());
+    es.api->glVertexAttrib4f(1, 1.7f, -1.7f, 0.5f, 3.0f);
+    GLfloat floats[4] = {};
+    GLint ints[4] = {};
+    es.api->glGetVertexAttribfv(1, GL_CURRENT_VERTEX_ATTRIB, floats);
+    EXPECT_EQ(-1.7f, floats[1]);
+    es.api->glGetVertexAttribiv(1, GL_CURRENT_VERTEX_ATTRIB, ints);
+    EXPECT_EQ(1, ints[0]);
+    EXPECT_EQ(-1, ints[1]);
+    EXPECT_EQ(3, ints[3]);
+    const GLfloat three[3] = {2.0f, 4.0f, 8.0f};
+    es.api->glVertexAttrib3fv(2, three);
+    es.api->glGetVertexAttribfv(2, GL_CURRENT_VERTEX_ATTRIB, floats);
+    EXPECT_EQ(8.0f, floats[2]);
+    EXPECT_EQ(1.0f, floats[3]);
+    es.api->glVertexAttrib1f(16, 1.0f);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error());
+    es.driver.gl->calls.clear();
+    es.api->glVertexAttrib4fv(2, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error());
+    EXPECT_TRUE(es.desktop("glVertexAttrib4fv").empty()) << "the driver never reads through the null pointer";
+    if (type() == 20) {
+        es.api->glVertexAttribI4i(1, -1, 2, 3, 4);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error());
+        return;
+    }
+    es.api->glVertexAttribI4i(1, -1, 2, 3, 4);
+    es.api->glGetVertexAttribfv(1, GL_CURRENT_VERTEX_ATTRIB, floats);
+    int32_t bits = 0;
+    std::memcpy(&bits, &floats[0], 4);
+    EXPECT_EQ(-1, bits) << "the integer's bits, not its value";
+    es.driver.gl->failWith("glVertexAttrib4f", GL_INVALID_VALUE);
+    es.api->glVertexAttrib4f(1, 9.0f, 9.0f, 9.0f, 9.0f);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error());
+    es.api->glGetVertexAttribIiv(1, GL_CURRENT_VERTEX_ATTRIB, ints);
+    EXPECT_EQ(2, ints[1]) << "a refused value is not kept";
+}
+
+TEST_P(VertexArrays, DivisorsOfAttributesAndBindingPoints)
+{
+    ScriptedContext es(type());
+    if (type() == 20)
+        return;
+    es.api->glVertexAttribDivisor(16, 1);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error());
+    EXPECT_TRUE(es.messageIds().empty());
+    es.api->glVertexAttribDivisor(2, 3);
+    GLuint divisor = 0;
+    es.api->glGetVertexAttribIuiv(2, GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
+    EXPECT_EQ(3u, divisor);
+    es.api->glVertexBindingDivisor(0, 2);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error()) << "3.0 refuses the entry point, 3.1 the default vertex array";
+    if (type() == 30)
+        return;
+    es.api->glVertexBindingDivisor(16, 2);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error()) << "the index check comes first";
+    GLuint array = 0;
+    es.api->glGenVertexArrays(1, &array);
+    es.api->glBindVertexArray(array);
+    auto object = es.context->getVertexArrayObject(array);
+    object->getVertexAttributeData(3)->setIndexBindingPoint(1);
+    es.api->glVertexBindingDivisor(1, 2);
+    EXPECT_EQ(2u, object->getIndexedBindingPoint(1).divisor);
+    EXPECT_EQ(2u, object->getVertexAttributeData(1)->getDivisor());
+    EXPECT_EQ(2u, object->getVertexAttributeData(3)->getDivisor());
+    EXPECT_EQ(0u, object->getVertexAttributeData(0)->getDivisor());
+}
+
+// -------------------------------------------------------------- draw path
+
+struct DrawRow {
+    const char* name;
+    std::function<void(gles::GLES32Api&)> call;
+    GLenum error;
+    khrdebug::MessageId id;
+};
+
+// With a program in use (so that passing draws reach the driver), each row
+// breaks one rule; the first broken rule decides.
+TEST_P(VertexArrays, DrawChecksInOrder)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type());
+    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
+    es.context->setUsedProgramObjectID(9);
+    const DrawRow rows[] = {
+        {"mode", [](gles::GLES32Api& a) { a.glDrawArrays(7, -1, -1); }, GL_INVALID_ENUM, 12566},
+        {"count", [](gles::GLES32Api& a) { a.glDrawArraysInstanced(GL_TRIANGLES, -1, -1, -1); }, GL_INVALID_VALUE,
+         8578},
+        {"instances", [](gles::GLES32Api& a) { a.glDrawArraysInstanced(GL_TRIANGLES, -1, 3, -1); }, GL_INVALID_VALUE,
+         9876},
+        {"first", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, -1, 3); }, GL_INVALID_VALUE, 8745},
+        {"range", [](gles::GLES32Api& a) { a.glDrawRangeElements(GL_TRIANGLES, 10, 9, 3, GL_FLOAT, nullptr); },
+         GL_INVALID_VALUE, 8728},
+        {"type", [](gles::GLES32Api& a) { a.glDrawElements(GL_TRIANGLES, 3, GL_FLOAT, nullptr); }, GL_INVALID_ENUM,
+         10358},
+        {"patches", [](gles::GLES32Api& a) { a.glDrawArrays(GL_PATCHES, 0, 3); }, GL_NO_ERROR, 0},
+        {"uint",
+         [](gles::GLES32Api& a) {
+             a.glDrawRangeElements(GL_TRIANGLES, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, GL_UNSIGNED_INT, nullptr);
+         },
+         GL_NO_ERROR, 0},
+    };
+    for (const DrawRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        es.messageIds();
+        const size_t draws = es.driver.gl->calls.size();
+        row.call(*es.api);
+        GLenum expected = row.error;
+        if (std::string(row.name) == "patches" && type() == 30)
+            expected = GL_INVALID_ENUM;
+        EXPECT_EQ(expected, es.error());
+        if (expected != GL_NO_ERROR && row.id != 0) {
+            EXPECT_EQ(std::vector<khrdebug::MessageId>{row.id}, es.messageIds());
+            EXPECT_EQ(draws, es.driver.gl->calls.size()) << "nothing reached the driver";
+        }
+    }
+}
+
+TEST_P(VertexArrays, DrawVersionGateAloneOverridesAndTransformFeedbackComesFirst)
+{
+    ScriptedContext es(type());
+    es.context->getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+    es.api->glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 1);
+    EXPECT_EQ(type() == 20 ? GLenum(GL_INVALID_OPERATION) : GLenum(GL_INVALID_VALUE), es.error());
+    es.context->getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+    es.api->glDrawArrays(7, 0, 3);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error()) << "a refused mode keeps the waiting error";
+    es.api->glDrawElements(GL_TRIANGLES, 0, GL_UNSIGNED_INT, nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error()) << "GL_UNSIGNED_INT in every version";
+    EXPECT_TRUE(es.desktop("glDrawElements").empty()) << "no program, no desktop draw";
+}
+
+// Active transform feedback is checked before every argument; array draws
+// must fit the bound buffers, worked out without 32-bit wrap.
+TEST_P(VertexArrays, ActiveTransformFeedbackRulesComeFirst)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type());
+    auto program = gles::IProgramObject::create(9);
+    program->setNumberOfTransformFeedbackVaryings(1);
+    program->getOrAllocateTransformFeedbackVaryings(0)->setSize(1);
+    program->getOrAllocateTransformFeedbackVaryings(0)->setType(GL_FLOAT_VEC4);
+    es.context->getSharedContext()->setProgramObject(9, program);
+    es.context->setUsedProgramObjectID(9);
+    GLuint t = es.makeBuffer(GL_ARRAY_BUFFER, 32);
+    es.api->glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, t);
+    es.context->setTransformFeedbackOperatingMode(GL_INTERLEAVED_ATTRIBS);
+    es.context->setTransformFeedbackState(9, GL_TRIANGLES, gles::IGlesContext::TFO_STATUS_ACTIVE);
+    es.error();
+    es.messageIds();
+
+    const DrawRow rows[] = {
+        {"elements", [](gles::GLES32Api& a) { a.glDrawElements(7, -1, GL_FLOAT, nullptr); }, GL_INVALID_OPERATION,
+         8723},
+        {"mode", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLE_STRIP, -1, -1); }, GL_INVALID_OPERATION, 10097},
+        {"too big", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, 0, 3); }, GL_INVALID_OPERATION, 8296},
+        {"wraps in 32 bits", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, 0, 0x10000000); },
+         GL_INVALID_OPERATION, 8296},
+        {"fits", [](gles::GLES32Api& a) { a.glDrawArrays(GL_TRIANGLES, 0, 2); }, GL_NO_ERROR, 0},
+    };
+    for (const DrawRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        es.driver.gl->calls.clear();
+        row.call(*es.api);
+        EXPECT_EQ(row.error, es.error());
+        std::vector<khrdebug::MessageId> errors;
+        for (auto id : es.messageIds())
+            if (id != 10342)
+                errors.push_back(id);
+        EXPECT_EQ(row.id ? std::vector<khrdebug::MessageId>{row.id} : std::vector<khrdebug::MessageId>{}, errors);
+        EXPECT_EQ(row.error == GL_NO_ERROR, !es.desktop("glDrawArrays").empty());
+    }
+    es.context->setTransformFeedbackStatus(gles::IGlesContext::TFO_STATUS_PAUSED);
+    es.api->glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error()) << "paused: the rules are skipped";
+}
+
+// The desktop restart index follows the index type; array draws switch the
+// desktop capability off for their length only, whatever ends them.
+TEST_P(VertexArrays, PrimitiveRestartIsSetUpPerDraw)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type());
+    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
+    es.context->setUsedProgramObjectID(9);
+    es.api->glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+    es.driver.gl->calls.clear();
+    es.api->glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
+    EXPECT_EQ(0xFFFF, es.desktop("glPrimitiveRestartIndex").at(0).asInt(0));
+    es.api->glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_INT, nullptr);
+    EXPECT_EQ(0xFFFFFFFFu, uint32_t(es.desktop("glPrimitiveRestartIndex").at(1).asInt(0)));
+    EXPECT_TRUE(es.desktop("glDisable").empty());
+
+    es.makeBuffer(GL_ARRAY_BUFFER, 16);
+    es.api->glMapBufferRange(GL_ARRAY_BUFFER, 0, 4, GL_MAP_READ_BIT);
+    es.driver.gl->calls.clear();
+    es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error());
+    const std::vector<std::string> expected = {"glDisable", "glEnable"};
+    std::vector<std::string> seen;
+    for (const auto& call : es.driver.gl->calls)
+        if (call.name == "glDisable" || call.name == "glEnable" || call.name == "glDrawArrays")
+            seen.push_back(call.name);
+    EXPECT_EQ(expected, seen) << "restart back on although the draw failed";
+}
+
+// On drivers that do not feed disabled attributes their current value, each
+// such attribute the program reads gets an array holding that value for
+// every vertex the draw reads, first included; the application's array comes
+// back after the draw.
+TEST_P(VertexArrays, DisabledAttributesAreFedTheirCurrentValueOnDriversThatNeedIt)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type(), "ATI Technologies Inc.");
+    ASSERT_TRUE(es.context->getImplementationDependentConstants().areAtiDriversUsed());
+    auto program = gles::IProgramObject::create(9);
+    program->setNumberOfActiveAttributes(2);
+    program->setActiveAttributeType(0, GL_FLOAT_VEC2);
+    program->setActiveAttributeType(1, GL_FLOAT_VEC4);
+    es.context->getSharedContext()->setProgramObject(9, program);
+    es.context->setUsedProgramObjectID(9);
+    es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+    EXPECT_TRUE(es.desktop("glDrawArrays").empty()) << "no record of the program for the vertex array";
+
+    auto binding = program->getOrAllocateProgramObjectVAOBinding(0);
+    binding->setAttributeDisabled(1, true);
+    es.api->glVertexAttrib4f(1, 1.0f, 2.0f, 3.0f, 4.0f);
+    es.driver.gl->calls.clear();
+    es.api->glDrawArrays(GL_TRIANGLES, 2, 3);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
+    const auto& scratch = es.context->getVertexAttributeDataBuffer();
+    ASSERT_GE(scratch.length(), 5u * 16u) << "sized for first + count vertices";
+    GLfloat last[4] = {};
+    std::memcpy(last, scratch.getPointer(4 * 16), sizeof last);
+    EXPECT_EQ(4.0f, last[3]);
+    EXPECT_EQ(1.0f, last[0]);
+
+    std::vector<std::string> order;
+    for (const auto& call : es.driver.gl->calls)
+        if (call.name == "glEnableVertexAttribArray" || call.name == "glDisableVertexAttribArray" ||
+            call.name == "glVertexAttribPointer" || call.name == "glDrawArrays")
+            order.push_back(call.name);
+    const std::vector<std::string> expected = {"glEnableVertexAttribArray", "glVertexAttribPointer", "glDrawArrays",
+                                               "glDisableVertexAttribArray", "glVertexAttribPointer"};
+    EXPECT_EQ(expected, order);
+    const auto pointers = es.desktop("glVertexAttribPointer");
+    EXPECT_EQ(scratch.getPointer(0), pointers.at(0).asPointer<void>(5));
+    EXPECT_EQ(nullptr, pointers.at(1).asPointer<void>(5)) << "the application's array again";
+    EXPECT_EQ(GL_FLOAT, GLenum(es.context->getVertexArrayObject(0)->getVertexAttributeData(1)->getType()));
+}
+
+// Without GL_ARB_ES2_compatibility the desktop array is declared GL_FLOAT:
+// each draw sends the fixed-point regions it reads as floats, once per
+// region until the buffer is written again.
+TEST_P(VertexArrays, FixedPointRegionsGoToDriversWithoutFixedAsFloats)
+{
+    ScriptedContext es(type(), nullptr, false);
+    ASSERT_FALSE(es.context->supportsExtension(gles::IGlesContext::ES2_COMPATIBILITY));
+    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
+    es.context->setUsedProgramObjectID(9);
+    std::vector<std::pair<GLintptr, std::vector<char>>> uploads;
+    es.driver.gl->setHandler("glBufferSubData", [&](const gles::test::RecordedGLCall& c) {
+        const char* bytes = c.asPointer<const char>(3);
+        uploads.push_back({GLintptr(c.asInt(1)), std::vector<char>(bytes, bytes + c.asInt(2))});
+    });
+    GLfixed positions[30];
+    for (int i = 0; i < 30; ++i)
+        positions[i] = i * 0x10000;
+    GLuint b = 0;
+    es.api->glGenBuffers(1, &b);
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, b);
+    es.api->glBufferData(GL_ARRAY_BUFFER, sizeof positions, positions, GL_STATIC_DRAW);
+    es.api->glVertexAttribPointer(0, 3, GL_FIXED, GL_FALSE, 0, nullptr);
+    EXPECT_EQ(GL_FLOAT, es.desktop("glVertexAttribPointer").at(0).asInt(2));
+    es.api->glEnableVertexAttribArray(0);
+
+    es.api->glDrawArrays(GL_TRIANGLES, 2, 3); // bytes 24 to 59
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ(0, uploads[0].first) << "the registered region, sized at its first draw";
+    ASSERT_EQ(60u, uploads[0].second.size());
+    float value = 0;
+    std::memcpy(&value, uploads[0].second.data() + 24, 4);
+    EXPECT_EQ(6.0f, value);
+    GLfixed untouched = 0;
+    std::memcpy(&untouched, uploads[0].second.data(), 4);
+    EXPECT_EQ(0, untouched);
+    EXPECT_EQ(6 * 0x10000, reinterpret_cast<const GLfixed*>(es.buffer(b)->getData())[6])
+        << "the CPU copy keeps the application's data";
+
+    es.api->glDrawArrays(GL_TRIANGLES, 2, 3);
+    EXPECT_EQ(1u, uploads.size()) << "a converted region is not sent again";
+    es.api->glDrawArrays(GL_LINES, 6, 2); // bytes 72 to 95: no region holds them
+    ASSERT_EQ(2u, uploads.size());
+    EXPECT_EQ(72, uploads[1].first);
+    EXPECT_EQ(24u, uploads[1].second.size());
+    std::memcpy(&value, uploads[1].second.data() + 12, 4);
+    EXPECT_EQ(21.0f, value);
+
+    if (type() >= 30) {
+        es.api->glMapBufferRange(GL_ARRAY_BUFFER, 0, 4, GL_MAP_WRITE_BIT);
+        es.api->glUnmapBuffer(GL_ARRAY_BUFFER);
+        uploads.clear();
+        es.api->glDrawArrays(GL_TRIANGLES, 2, 3);
+        EXPECT_EQ(1u, uploads.size()) << "a write mapping makes the regions convert again";
+    }
+
+    const GLushort indices[] = {7, 3, 9};
+    gles::_shared_gl_draw_call_arguments args{};
+    args.count = 3;
+    args.type = GL_UNSIGNED_SHORT;
+    args.indices = indices;
+    args.start = 4;
+    args.end = 8;
+    GLint first = 0, last = 0;
+    gles::_determine_draw_region_for_elements_drawing(&args, false, &first, &last, *es.context);
+    EXPECT_EQ(3, first);
+    EXPECT_EQ(9, last);
+    gles::_determine_draw_region_for_elements_drawing(&args, true, &first, &last, *es.context);
+    EXPECT_EQ(4, first);
+    EXPECT_EQ(8, last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VertexArrays,
+                         ::testing::Values(ContextType(20), ContextType(30), ContextType(31), ContextType(32)),
+                         drawstest::versionName);
+
+} // namespace
