@@ -1,0 +1,254 @@
+#include "codegen/cg_lanes.h"
+
+uint32_t size_class_bytes(uint32_t size)
+{
+    return size <= 2 ? 1u << size : 8u;
+}
+
+uint32_t size_class_max_lanes(uint32_t size)
+{
+    static const uint32_t lanes[4] = {16, 8, 4, 2};
+    return size < 4 ? lanes[size] : 1u;
+}
+
+namespace {
+
+uint32_t element_bits(uint32_t size, uint32_t offset)
+{
+    uint32_t bytes = size_class_bytes(size);
+    if (offset >= 16)
+        return 0;
+    return (((1u << bytes) - 1u) << offset) & 0xFFFFu;
+}
+
+} // namespace
+
+uint32_t lanes_byte_mask_packed(uint32_t size, swizzle_mask map)
+{
+    uint32_t bytes = size_class_bytes(size);
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < 16 / bytes; ++i)
+        if (lane_used(map.lanes[i]))
+            mask |= element_bits(size, bytes * i);
+    return mask;
+}
+
+uint32_t lanes_byte_mask_read(uint32_t size, swizzle_mask map)
+{
+    uint32_t bytes = size_class_bytes(size);
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < 16 / bytes; ++i)
+        if (lane_used(map.lanes[i]))
+            mask |= element_bits(size, bytes * map.lanes[i]);
+    return mask;
+}
+
+uint32_t lanes_byte_mask_pairs(uint32_t size, swizzle_mask map)
+{
+    if (size != 0)
+        return lanes_byte_mask_packed(size, map);
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < 16; i += 2)
+        if (lane_used(map.lanes[i]) || lane_used(map.lanes[i + 1]))
+            mask |= 3u << i;
+    return mask;
+}
+
+swizzle_mask lanes_widen(swizzle_mask map)
+{
+    swizzle_mask out;
+    swizzle_fill_unused(&out);
+    for (uint32_t i = 0; i < 16; ++i)
+        if (lane_used(map.lanes[i]) && !lane_used(out.lanes[i / 2]))
+            out.lanes[i / 2] = (uint8_t)(map.lanes[i] / 2);
+    return out;
+}
+
+swizzle_mask lanes_narrow(swizzle_mask map)
+{
+    swizzle_mask out;
+    swizzle_fill_unused(&out);
+    uint32_t base = 0;
+    for (uint32_t i = 8; i < 16; ++i)
+        if (lane_used(map.lanes[i]))
+            base = 8;
+    for (uint32_t k = 0; k < 8; ++k) {
+        uint8_t a = map.lanes[base + k];
+        if (!lane_used(a))
+            continue;
+        out.lanes[2 * k] = (uint8_t)(2 * a);
+        out.lanes[2 * k + 1] = (uint8_t)(2 * a + 1);
+    }
+    return out;
+}
+
+swizzle_mask lanes_widen_to(uint32_t size, swizzle_mask map)
+{
+    switch (size) {
+    case 0:
+        return lanes_widen(lanes_widen(map));
+    case 1:
+        return lanes_widen(map);
+    case 3:
+        return lanes_narrow(map);
+    default:
+        return map;
+    }
+}
+
+int32_t lanes_first_used(swizzle_mask map)
+{
+    for (uint32_t i = 0; i < 16; ++i)
+        if (lane_used(map.lanes[i]))
+            return map.lanes[i];
+    return -1;
+}
+
+int32_t lanes_highest_used(swizzle_mask map)
+{
+    for (int32_t i = 15; i >= 0; --i)
+        if (lane_used(map.lanes[i]))
+            return i;
+    return -1;
+}
+
+uint32_t lane_mask4(uint32_t size, swizzle_mask lanes)
+{
+    uint32_t packed = lanes_byte_mask_packed(size, lanes);
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (packed & (7u << (4 * i)))
+            out |= 1u << i;
+    return out;
+}
+
+uint32_t lane_mask8(uint32_t size, swizzle_mask lanes)
+{
+    uint32_t packed = lanes_byte_mask_packed(size, lanes);
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+        if (packed & (3u << (2 * i)))
+            out |= 1u << i;
+    return out;
+}
+
+uint32_t swizzle8(swizzle_mask lanes)
+{
+    int32_t first = -1;
+    for (uint32_t i = 0; i < 4 && first < 0; ++i)
+        if (lane_used(lanes.lanes[i]))
+            first = lanes.lanes[i];
+    if (first < 0)
+        return 0;
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        uint32_t source = lane_used(lanes.lanes[i]) ? lanes.lanes[i] : (uint32_t)first;
+        out |= (source & 3u) << (2 * i);
+    }
+    return out;
+}
+
+int32_t half_split(swizzle_mask lanes, uint32_t first_group, uint32_t *out_pair, swizzle_mask *out_lanes)
+{
+    swizzle_mask positions;
+    swizzle_fill_unused(&positions);
+    uint32_t halves[2] = {2, 2};
+    for (uint32_t g = 0; g < 2; ++g) {
+        for (uint32_t i = 0; i < 4; ++i) {
+            uint8_t v = lanes.lanes[first_group + 4 * g + i];
+            if (!lane_used(v))
+                continue;
+            uint32_t half = v < 4 ? 0 : 1;
+            if (halves[g] == 2)
+                halves[g] = half;
+            else if (halves[g] != half)
+                return 0;
+        }
+    }
+    for (uint32_t i = 0; i < 4; ++i) {
+        uint8_t a = lanes.lanes[first_group + i];
+        uint8_t b = lanes.lanes[first_group + 4 + i];
+        if (lane_used(a) && lane_used(b) && (a & 3) != (b & 3))
+            return 0;
+        uint8_t p = lane_used(a) ? (uint8_t)(a & 3) : lane_used(b) ? (uint8_t)(b & 3) : (uint8_t)SWIZZLE_UNUSED;
+        positions.lanes[i] = p;
+        positions.lanes[4 + i] = p;
+    }
+    out_pair[0] = halves[0];
+    out_pair[1] = halves[1];
+    *out_lanes = positions;
+    return 1;
+}
+
+int32_t narrow_half(swizzle_mask lanes, uint32_t operand_size, uint32_t *out_code)
+{
+    uint32_t limit = size_class_max_lanes(operand_size + 1);
+    uint32_t low = 0, high = 0;
+    for (uint32_t i = 0; i < 16; ++i) {
+        if (!lane_used(lanes.lanes[i]))
+            continue;
+        if (lanes.lanes[i] < limit)
+            low = 1;
+        else
+            high = 1;
+    }
+    if (low && high)
+        return 0;
+    *out_code = high ? 5 : 4;
+    return 1;
+}
+
+uint32_t lane_mask_resize(uint32_t mask, uint32_t from_size, uint32_t to_size)
+{
+    while (from_size < to_size) {
+        uint32_t out = 0;
+        for (uint32_t i = 0; i < 16; ++i)
+            if (mask & (3u << (2 * i)))
+                out |= 1u << i;
+        mask = out;
+        ++from_size;
+    }
+    while (from_size > to_size) {
+        uint32_t out = 0;
+        for (uint32_t i = 0; i < 16; ++i)
+            if (mask & (1u << i))
+                out |= 3u << (2 * i);
+        mask = out & 0xFFFFu;
+        --from_size;
+    }
+    return mask;
+}
+
+namespace {
+
+uint32_t fold_groups(uint32_t mask, uint32_t group)
+{
+    uint32_t out = 0;
+    uint32_t ones = (1u << group) - 1u;
+    for (uint32_t i = 0; i < 16 / group; ++i)
+        if (mask & (ones << (group * i)))
+            out |= 1u << i;
+    return out;
+}
+
+} // namespace
+
+uint32_t lane_mask_16_to_8(uint32_t mask)
+{
+    return fold_groups(mask, 2);
+}
+
+uint32_t lane_mask_16_to_4(uint32_t mask)
+{
+    return fold_groups(mask, 4);
+}
+
+uint32_t lane_mask_16_to_2(uint32_t mask)
+{
+    return fold_groups(mask, 8);
+}
+
+uint32_t bit_count(uint32_t mask)
+{
+    return (uint32_t)__builtin_popcount(mask);
+}
