@@ -30,6 +30,9 @@ struct format_row {
 #define ALL(v) {v, v, v, v, v, v}
 
 const format_row FORMAT_ROWS[] = {
+#define PLAIN_FLOAT(lo, hi) {lo, hi, 1, 1, 2055, CAPS(2055), Z6, Z6, 0}
+    PLAIN_FLOAT(-1, 3), PLAIN_FLOAT(5, 5), PLAIN_FLOAT(7, 9), PLAIN_FLOAT(16, 19), PLAIN_FLOAT(32, 32),
+    PLAIN_FLOAT(40, 47), PLAIN_FLOAT(52, 55), PLAIN_FLOAT(198, 199),
     {20, 24, 1, 1, 2055, CAPS(2055), ALL(LP_WIDE), Z6, 0},
     {48, 51, 1, 1, 2055, CAPS(2055), Z6, Z6, 1},
     {56, 59, 1, 1, 2055, CAPS(2055), {4, 1, 0, 0, 0, 0}, Z6, 0},
@@ -264,6 +267,11 @@ const ls_class_row LS_CLASS_ROWS[] = {
 };
 
 } // namespace
+
+int32_t op_format_listed(int32_t opcode)
+{
+    return find_row(opcode) != nullptr;
+}
 
 op_format op_format_of(int32_t opcode, uint32_t size)
 {

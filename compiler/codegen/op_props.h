@@ -18,6 +18,8 @@ struct op_format {
 };
 
 op_format op_format_of(int32_t opcode, uint32_t size);
+// The opcode has a row of its own (any other takes the default row).
+int32_t op_format_listed(int32_t opcode);
 uint32_t instr_unit_mask(const gpu_instr *instr);
 uint32_t instr_unit_mask_special(const gpu_instr *instr);
 uint32_t ls_op_class(const gpu_instr *instr);
