@@ -43,6 +43,8 @@ struct emit_ir_access {
     // A STORE whose address lies in the workgroup-local or global space.
     int32_t (*node_is_shared_store)(const ir_node *node);
     uint32_t (*symbol_address_space)(const ir_symbol *symbol);
+    // The built-in meaning of a symbol, 0 for none.
+    uint32_t (*symbol_semantics)(const ir_symbol *symbol);
     // The symbol's type is an interface block of layout 0, or an array of one.
     int32_t (*symbol_is_layout0_block)(const ir_symbol *symbol);
     code_reloc **(*symbol_use_list)(ir_symbol *symbol);

@@ -4,6 +4,7 @@
 
 #include "codegen/cg_instr.h"
 #include "codegen/cg_lanes.h"
+#include "codegen/emit.h"
 
 namespace {
 
@@ -441,4 +442,98 @@ uint32_t word_port_class(const instruction_word *word)
     if (bank_a == 1 || bank_b == 1)
         return c != 0 ? 1 : 0;
     return c;
+}
+
+int32_t ls_is_pairable(const emit_ir_access *ir, const gpu_instr *in)
+{
+    if (in->opcode != 408 && in->opcode != 4504)
+        return 0;
+    if (in->op_size != SIZE_16 && in->op_size != SIZE_32)
+        return 0;
+    uint32_t low = (uint32_t)in->operands[1].const_offset & 7;
+    if (low & 4)
+        return 0;
+    if (in->op_size == SIZE_32) {
+        int32_t signed3 = (int32_t)(low << 29) >> 29;
+        if (signed3 > 1)
+            return 0;
+    }
+    if (((uint32_t)(lanes_highest_used(in->dest_lanes) + 1) << in->op_size) > 8)
+        return 0;
+    swizzle_mask wide = in->dest_lanes;
+    for (uint32_t i = in->dest_size; i > 0; --i)
+        wide = lanes_narrow(wide);
+    for (uint8_t l : wide.lanes)
+        if (lane_used(l) && l > 7)
+            return 0;
+    const ir_symbol *base = in->operands[0].base_symbol;
+    return base && ir->symbol_semantics(base) == 0;
+}
+
+int32_t ls_can_pair(const emit_ir_access *ir, const gpu_instr *a, const gpu_instr *b)
+{
+    return ls_is_pairable(ir, a) && ls_is_pairable(ir, b) && !a->operands[1].used && !b->operands[1].used &&
+           (a->operands[1].const_offset >> 3) == (b->operands[1].const_offset >> 3);
+}
+
+int32_t ls_pair_allowed(const emit_ir_access *ir, uint32_t features, const gpu_instr *in)
+{
+    if (features & ((1u << 10) | (1u << 11)))
+        return ls_is_pairable(ir, in);
+    return 1;
+}
+
+namespace {
+
+bool registers_collide(const gpu_instr *a, const gpu_instr *b)
+{
+    return a->dest_reg != b->dest_reg && ((a->dest_reg ^ b->dest_reg) & 3) == 0 && a->dest_reg <= 23 &&
+           b->dest_reg <= 23;
+}
+
+} // namespace
+
+int32_t ls_can_share_word(const emit_ir_access *ir, uint32_t features, const gpu_instr *a, const gpu_instr *b,
+                          ls_conflict_fn conflict)
+{
+    if (features & ((1u << 10) | (1u << 11))) {
+        if (!ls_can_pair(ir, a, b))
+            return 0;
+        return a->dest_reg == b->dest_reg || ((a->dest_reg ^ b->dest_reg) & 3) != 0 || a->dest_reg > 23 ||
+               b->dest_reg > 23;
+    }
+    uint32_t ca = ls_op_class(a), cb = ls_op_class(b);
+    uint32_t lo = ca < cb ? ca : cb, hi = ca < cb ? cb : ca;
+    if ((lo == 1 || lo == 3) && (hi == 1 || hi == 2 || hi == 3))
+        return 0;
+    if (lo == 2 && (hi == 1 || hi == 3))
+        return 0;
+    if (hi == 2 && !ls_can_pair(ir, a, b))
+        return 0;
+    if ((lo == 4 && hi == 4) || (lo == 5 && hi == 5))
+        return 0;
+    if (registers_collide(a, b))
+        return 0;
+    return !(conflict && conflict(a, b));
+}
+
+void ls_set_special_base(gpu_operand *op, uint32_t base_kind, int32_t flag)
+{
+    int32_t reg;
+    if (base_kind == 6)
+        reg = 51;
+    else if (base_kind == 5)
+        reg = 50;
+    else if (base_kind == 8 && flag)
+        reg = 48;
+    else {
+        op->used = 0;
+        op->reg = REG_NONE;
+        return;
+    }
+    op->reg = reg;
+    op->size = SIZE_64;
+    op->used = 1;
+    if (base_kind == 6)
+        swizzle_single(&op->swizzle, 1);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct gpu_instr;
+struct gpu_operand;
 struct instruction_word;
 
 struct op_format {
@@ -30,6 +31,17 @@ int32_t op_has_effects(int32_t opcode);
 int32_t instr_is_dual_unit(const gpu_instr *instr);
 int32_t instr_is_move(const gpu_instr *instr);
 int32_t instr_writes_exclusive(const gpu_instr *instr);
+
+struct emit_ir_access;
+
+// Load/store pairing; `features` holds the hardware feature bits.
+int32_t ls_is_pairable(const emit_ir_access *ir, const gpu_instr *instr);
+int32_t ls_can_pair(const emit_ir_access *ir, const gpu_instr *a, const gpu_instr *b);
+int32_t ls_pair_allowed(const emit_ir_access *ir, uint32_t features, const gpu_instr *instr);
+typedef int32_t (*ls_conflict_fn)(const gpu_instr *a, const gpu_instr *b);
+int32_t ls_can_share_word(const emit_ir_access *ir, uint32_t features, const gpu_instr *a, const gpu_instr *b,
+                          ls_conflict_fn conflict);
+void ls_set_special_base(gpu_operand *operand, uint32_t base_kind, int32_t flag);
 
 uint32_t instr_port_class(const gpu_instr *instr);
 uint32_t word_port_class(const instruction_word *word);

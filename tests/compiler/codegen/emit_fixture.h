@@ -30,6 +30,7 @@ struct fake_symbol {
     int32_t layout0;
     code_reloc *uses;
     fake_symbol *copy;
+    uint32_t semantics;
 };
 
 inline ir_node *as_node(fake_node *n)
@@ -51,26 +52,33 @@ struct fake_module {
 
 inline const emit_ir_access *fake_access()
 {
-    static const emit_ir_access access = {
-        [](const ir_node *n, uint32_t i) { return reinterpret_cast<const fake_node *>(n)->payload[i]; },
-        [](const ir_node *n, uint32_t i) { return n ? reinterpret_cast<const fake_node *>(n)->elements[i] : 0; },
-        [](const ir_node *n, uint32_t) { return reinterpret_cast<const fake_node *>(n)->element_double; },
-        [](const ir_node *n) { return reinterpret_cast<const fake_node *>(n)->is_kill; },
-        [](const ir_node *n) { return reinterpret_cast<const fake_node *>(n)->is_shared_store; },
-        [](const ir_symbol *s) { return reinterpret_cast<const fake_symbol *>(s)->space; },
-        [](const ir_symbol *s) { return reinterpret_cast<const fake_symbol *>(s)->layout0; },
-        [](ir_symbol *s) { return &reinterpret_cast<fake_symbol *>(s)->uses; },
-        [](void *, ir_symbol *s) { return as_symbol(reinterpret_cast<fake_symbol *>(s)->copy); },
-        [](void *user, const char *key) {
-            fake_module *m = static_cast<fake_module *>(user);
-            if (m->refuse_flags)
-                return 0;
-            m->flags.push_back(key);
-            return 1;
-        },
-        nullptr,  // set per fixture: needs the module
-        nullptr,
-        nullptr,
+    static emit_ir_access access;
+    access.tex_payload = [](const ir_node *n, uint32_t i) { return reinterpret_cast<const fake_node *>(n)->payload[i]; };
+    access.constant_element = [](const ir_node *n, uint32_t i) -> uint64_t {
+        return n ? reinterpret_cast<const fake_node *>(n)->elements[i] : 0;
+    };
+    access.constant_element_double = [](const ir_node *n, uint32_t) {
+        return reinterpret_cast<const fake_node *>(n)->element_double;
+    };
+    access.node_is_kill = [](const ir_node *n) { return reinterpret_cast<const fake_node *>(n)->is_kill; };
+    access.node_is_shared_store = [](const ir_node *n) {
+        return reinterpret_cast<const fake_node *>(n)->is_shared_store;
+    };
+    access.symbol_address_space = [](const ir_symbol *s) { return reinterpret_cast<const fake_symbol *>(s)->space; };
+    access.symbol_semantics = [](const ir_symbol *s) {
+        return reinterpret_cast<const fake_symbol *>(s)->semantics;
+    };
+    access.symbol_is_layout0_block = [](const ir_symbol *s) {
+        return reinterpret_cast<const fake_symbol *>(s)->layout0;
+    };
+    access.symbol_use_list = [](ir_symbol *s) { return &reinterpret_cast<fake_symbol *>(s)->uses; };
+    access.symbol_copy = [](void *, ir_symbol *s) { return as_symbol(reinterpret_cast<fake_symbol *>(s)->copy); };
+    access.set_module_flag = [](void *user, const char *key) {
+        fake_module *m = static_cast<fake_module *>(user);
+        if (m->refuse_flags)
+            return 0;
+        m->flags.push_back(key);
+        return 1;
     };
     return &access;
 }
