@@ -4,6 +4,7 @@
 
 #include "codegen/cg_instr.h"
 #include "codegen/op_props.h"
+#include "emit_fixture.h"
 
 namespace {
 
@@ -196,6 +197,71 @@ TEST(PortClass, WordClassCountsTemporaryBanks)
     EXPECT_EQ(0u, word_port_class(&w));
     br.branch_truth = 0xFFFF;
     EXPECT_EQ(1u, word_port_class(&w));
+}
+
+} // namespace
+
+namespace {
+
+class LsPairing : public cg_test::EmitFixture {
+protected:
+    cg_test::fake_symbol varyings = {};
+    gpu_instr *varying(int32_t dest, int32_t offset)
+    {
+        gpu_instr *in = instr(408);
+        in->dest_reg = dest;
+        lanes(&in->dest_lanes, {0, 1});
+        use(in->operands[0], 32, SIZE_32, {0});
+        in->operands[0].base_symbol = cg_test::as_symbol(&varyings);
+        in->operands[1].const_offset = offset;
+        return in;
+    }
+};
+
+TEST_F(LsPairing, ClassesAndRegistersDecideSharing)
+{
+    const uint32_t pairs = (1u << 10) | (1u << 11);
+    gpu_instr *a = instr(320), *b = instr(322);
+    a->dest_reg = 1;
+    b->dest_reg = 2;
+    EXPECT_FALSE(ls_can_share_word(&access, 0, a, b, nullptr));
+    gpu_instr *c = instr(392), *d = instr(392);
+    c->dest_reg = 5;
+    d->dest_reg = 9;
+    EXPECT_FALSE(ls_can_share_word(&access, 0, c, d, nullptr));
+    d->dest_reg = 6;
+    EXPECT_TRUE(ls_can_share_word(&access, 0, c, d, nullptr));
+    EXPECT_FALSE(ls_can_share_word(&access, 0, c, d, [](const gpu_instr *, const gpu_instr *) { return 1; }));
+    // With the pairing features only pairable varying loads share a word.
+    EXPECT_FALSE(ls_can_share_word(&access, pairs, c, d, nullptr));
+    gpu_instr *v1 = varying(1, 0), *v2 = varying(2, 1);
+    EXPECT_TRUE(ls_is_pairable(&access, v1));
+    EXPECT_TRUE(ls_can_share_word(&access, pairs, v1, v2, nullptr));
+    v2->dest_reg = 5;
+    EXPECT_FALSE(ls_can_share_word(&access, pairs, v1, v2, nullptr));
+    v2->operands[1].const_offset = 8;
+    EXPECT_FALSE(ls_can_pair(&access, v1, v2));
+    v1->operands[1].const_offset = 4;
+    EXPECT_FALSE(ls_is_pairable(&access, v1));
+    EXPECT_FALSE(ls_pair_allowed(&access, pairs, v1));
+    EXPECT_TRUE(ls_pair_allowed(&access, 0, v1));
+    varyings.semantics = 41;
+    EXPECT_FALSE(ls_is_pairable(&access, v2));
+}
+
+TEST(LsSpecialBase, AddressRegisters)
+{
+    gpu_operand op = {};
+    ls_set_special_base(&op, 6, 0);
+    EXPECT_EQ(51, op.reg);
+    EXPECT_EQ(1, op.used);
+    EXPECT_EQ(SIZE_64, op.size);
+    EXPECT_EQ(1, op.swizzle.lanes[0]);
+    ls_set_special_base(&op, 8, 1);
+    EXPECT_EQ(48, op.reg);
+    ls_set_special_base(&op, 8, 0);
+    EXPECT_EQ(0, op.used);
+    EXPECT_EQ(REG_NONE, op.reg);
 }
 
 } // namespace
