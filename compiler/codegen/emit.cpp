@@ -226,3 +226,61 @@ void patch_branch_offsets(emit_state *st, emit_blocks blocks)
             }
         }
 }
+
+int32_t emit_constant_data(emit_state *st, uint32_t alignment, const const_data_item *items, uint32_t count,
+                           uint64_t *address)
+{
+    word_stream *s = st->stream;
+    if (alignment > 1 && !stream_align(s, alignment))
+        return 0;
+    *address = word_stream_size_bytes(s);
+    for (uint32_t i = 0; i < count; ++i) {
+        const const_data_item &item = items[i];
+        if (item.symbol) {
+            ir_symbol *sym = item.symbol;
+            ir_symbol *copy = st->ir->symbol_copy ? st->ir->symbol_copy(st->ir->user, sym) : nullptr;
+            if (copy)
+                sym = copy;
+            int32_t kind = item.size == SIZE_32 ? 3 : 4;
+            uint64_t at = word_stream_size_bytes(s);
+            if (!reloc_add(st, kind, at, 0, sym) || !reloc_add_to_function(st, kind, at))
+                return 0;
+            if (!word_stream_put_bits(s, 32, (uint32_t)item.addend))
+                return 0;
+            if (kind == 4 && !word_stream_put_bits(s, 32, (uint32_t)(item.addend >> 32)))
+                return 0;
+            continue;
+        }
+        for (uint32_t e = 0; e < item.count; ++e) {
+            uint64_t v = item.elements[e];
+            int32_t ok;
+            switch (item.size) {
+            case SIZE_8:
+                ok = word_stream_put_bits(s, 8, (uint32_t)v & 0xFF);
+                break;
+            case SIZE_16:
+                ok = word_stream_put_bits(s, 16, (uint32_t)v & 0xFFFF);
+                break;
+            case SIZE_32:
+                ok = word_stream_put_bits(s, 32, (uint32_t)v);
+                break;
+            default:
+                ok = word_stream_put_bits(s, 32, (uint32_t)v) && word_stream_put_bits(s, 32, (uint32_t)(v >> 32));
+                break;
+            }
+            if (!ok)
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int32_t emit_constant_trailer(emit_state *st)
+{
+    if (!stream_align(st->stream, 4))
+        return 0;
+    for (int i = 0; i < 4; ++i)
+        if (!word_stream_put_bits(st->stream, 32, 0))
+            return 0;
+    return stream_align(st->stream, 4);
+}

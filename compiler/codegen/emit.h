@@ -138,6 +138,23 @@ int32_t reloc_add_to_function(emit_state *st, int32_t kind, uint64_t byte_offset
 int32_t record_var_load(emit_state *st);
 int32_t word_has_memory_write(const emit_state *st, instruction_word *word);
 
+// One initialiser of a constant-space symbol: elements of a CONSTANT, or a
+// pointer to a symbol plus an addend.
+struct const_data_item {
+    uint32_t size;              // element size class of the node's type
+    uint32_t count;
+    const uint64_t *elements;
+    ir_symbol *symbol;          // a pointer item when set
+    uint64_t addend;
+};
+
+// Places one constant symbol's data behind the code, aligned; *address
+// receives its byte offset in the stream.
+int32_t emit_constant_data(emit_state *st, uint32_t alignment, const const_data_item *items, uint32_t count,
+                           uint64_t *address);
+// Closes an entry point's constant data with four zero words.
+int32_t emit_constant_trailer(emit_state *st);
+
 // Fails the encoding of a value the hardware field cannot hold, as an
 // internal error; always 0.
 int32_t emit_bad_field(emit_state *st, const char *what, int32_t value);

@@ -137,3 +137,51 @@ TEST_F(EmitFixture, EncodedOffsetsReceiveTheirSymbolAddresses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EmitFixture, ConstantDataIsAlignedAndItsPointersRelocated)
+{
+    fake_symbol target_symbol = {ADDRESS_SPACE_CONSTANT, 0, nullptr, nullptr};
+    fake_symbol original = {ADDRESS_SPACE_CONSTANT, 0, nullptr, &target_symbol};
+    ASSERT_EQ(1, word_stream_put_bits(&ws, 8, 0xAA));
+    const uint64_t halves[4] = {0x1111, 0x2222, 0x3333, 0x4444};
+    const uint64_t wide[1] = {0x0123456789ABCDEFull};
+    const_data_item items[] = {
+        {SIZE_16, 4, halves, nullptr, 0},
+        {SIZE_64, 1, wide, nullptr, 0},
+        {SIZE_32, 1, nullptr, as_symbol(&original), 8},
+        {SIZE_64, 1, nullptr, as_symbol(&original), 0x100000004ull},
+    };
+    uint64_t address = 0;
+    ASSERT_EQ(1, emit_constant_data(&st, 8, items, 4, &address));
+    EXPECT_EQ(8u, address);
+    ASSERT_EQ(1, emit_constant_trailer(&st));
+    std::vector<uint32_t> w = words();
+    ASSERT_EQ(2u + 2 + 2 + 1 + 2 + 4, w.size());
+    EXPECT_EQ(0x22221111u, w[2]);
+    EXPECT_EQ(0x44443333u, w[3]);
+    EXPECT_EQ(0x89ABCDEFu, w[4]);
+    EXPECT_EQ(0x01234567u, w[5]);
+    EXPECT_EQ(8u, w[6]);
+    EXPECT_EQ(4u, w[7]);
+    EXPECT_EQ(1u, w[8]);
+    // The copy named by the entry point gets both relocations, the original none.
+    EXPECT_EQ(nullptr, original.uses);
+    ASSERT_NE(nullptr, target_symbol.uses);
+    EXPECT_EQ(4, target_symbol.uses->kind);
+    EXPECT_EQ(28, target_symbol.uses->byte_offset);
+    ASSERT_NE(nullptr, target_symbol.uses->next);
+    EXPECT_EQ(3, target_symbol.uses->next->kind);
+    EXPECT_EQ(24, target_symbol.uses->next->byte_offset);
+    ASSERT_NE(nullptr, function_relocs);
+    EXPECT_EQ(4, function_relocs->kind);
+    // Patched, the fields hold address + addend.
+    ASSERT_EQ(1, reloc_patch(target_symbol.uses->next, 0x40, 0));
+    ASSERT_EQ(1, reloc_patch(target_symbol.uses, 0x40, 0));
+    EXPECT_EQ(0x48u, ws.words[6]);
+    EXPECT_EQ(0x44u, ws.words[7]);
+    EXPECT_EQ(1u, ws.words[8]);
+}
+
+} // namespace
