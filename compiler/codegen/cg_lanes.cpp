@@ -1,21 +1,12 @@
 #include "codegen/cg_lanes.h"
 
-uint32_t size_class_bytes(uint32_t size)
-{
-    return size <= 2 ? 1u << size : 8u;
-}
-
-uint32_t size_class_max_lanes(uint32_t size)
-{
-    static const uint32_t lanes[4] = {16, 8, 4, 2};
-    return size < 4 ? lanes[size] : 1u;
-}
+#include "ir/ir_type.h"
 
 namespace {
 
 uint32_t element_bits(uint32_t size, uint32_t offset)
 {
-    uint32_t bytes = size_class_bytes(size);
+    uint32_t bytes = ir_size_class_bytes(size);
     if (offset >= 16)
         return 0;
     return (((1u << bytes) - 1u) << offset) & 0xFFFFu;
@@ -25,7 +16,7 @@ uint32_t element_bits(uint32_t size, uint32_t offset)
 
 uint32_t lanes_byte_mask_packed(uint32_t size, swizzle_mask map)
 {
-    uint32_t bytes = size_class_bytes(size);
+    uint32_t bytes = ir_size_class_bytes(size);
     uint32_t mask = 0;
     for (uint32_t i = 0; i < 16 / bytes; ++i)
         if (lane_used(map.lanes[i]))
@@ -35,7 +26,7 @@ uint32_t lanes_byte_mask_packed(uint32_t size, swizzle_mask map)
 
 uint32_t lanes_byte_mask_read(uint32_t size, swizzle_mask map)
 {
-    uint32_t bytes = size_class_bytes(size);
+    uint32_t bytes = ir_size_class_bytes(size);
     uint32_t mask = 0;
     for (uint32_t i = 0; i < 16 / bytes; ++i)
         if (lane_used(map.lanes[i]))
@@ -182,7 +173,7 @@ int32_t half_split(swizzle_mask lanes, uint32_t first_group, uint32_t *out_pair,
 
 int32_t narrow_half(swizzle_mask lanes, uint32_t operand_size, uint32_t *out_code)
 {
-    uint32_t limit = size_class_max_lanes(operand_size + 1);
+    uint32_t limit = ir_size_class_max_lanes(operand_size + 1);
     uint32_t low = 0, high = 0;
     for (uint32_t i = 0; i < 16; ++i) {
         if (!lane_used(lanes.lanes[i]))

@@ -12,9 +12,6 @@ inline bool lane_used(uint8_t lane)
     return lane < 128;
 }
 
-uint32_t size_class_bytes(uint32_t size);
-uint32_t size_class_max_lanes(uint32_t size);
-
 // Bytes of the result register written (lane i at byte offset bytes x i).
 uint32_t lanes_byte_mask_packed(uint32_t size, swizzle_mask map);
 // Bytes of the operand register read (lane i reads byte offset bytes x map[i]).

@@ -5,6 +5,7 @@
 #include "codegen/cg_lanes.h"
 #include "codegen/emit.h"
 #include "codegen/op_props.h"
+#include "ir/ir_type.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void set_unit_code(arith_ctx &c, uint32_t unit_index, uint32_t code)
 
 uint32_t lane_count(uint32_t size)
 {
-    return size_class_max_lanes(size);
+    return ir_size_class_max_lanes(size);
 }
 
 swizzle_mask xor_positions(swizzle_mask lanes, uint32_t n)

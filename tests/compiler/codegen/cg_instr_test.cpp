@@ -5,16 +5,13 @@
 #include "TestHeap.h"
 #include "codegen/cg_instr.h"
 #include "codegen/cg_lanes.h"
+#include "lane_helpers.h"
 
 namespace {
 
-swizzle_mask lanes(std::vector<int> v)
+swizzle_mask lanes(const std::vector<int> &v)
 {
-    swizzle_mask m;
-    swizzle_fill_unused(&m);
-    for (size_t i = 0; i < v.size(); ++i)
-        m.lanes[i] = v[i] < 0 ? SWIZZLE_UNUSED : (uint8_t)v[i];
-    return m;
+    return cg_test::make_lanes(v);
 }
 
 std::vector<int> as_vector(swizzle_mask m, size_t n)

@@ -5,21 +5,16 @@
 #include <vector>
 
 #include "codegen/const_pack.h"
+#include "lane_helpers.h"
 
 namespace {
 
-uint64_t dbits(double d)
-{
-    uint64_t u;
-    std::memcpy(&u, &d, 8);
-    return u;
-}
+using cg_test::double_bits;
+using cg_test::float_bits;
 
-uint32_t fbits(float f)
+swizzle_mask lanes(const std::vector<int> &v)
 {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
+    return cg_test::make_lanes(v);
 }
 
 TEST(SmallFloat, HalfLayout)
@@ -30,12 +25,12 @@ TEST(SmallFloat, HalfLayout)
     };
     for (auto &c : fit) {
         uint32_t out = 0;
-        EXPECT_EQ(1, fits_small_float(dbits(c.first), 5, 10, &out)) << c.first;
+        EXPECT_EQ(1, fits_small_float(double_bits(c.first), 5, 10, &out)) << c.first;
         EXPECT_EQ(c.second, out) << c.first;
     }
     for (double d : {65536.0, std::ldexp(1.0, -15), 1.0e-5, 1.0 + std::ldexp(1.0, -11), (double)NAN}) {
         uint32_t out;
-        EXPECT_EQ(0, fits_small_float(dbits(d), 5, 10, &out)) << d;
+        EXPECT_EQ(0, fits_small_float(double_bits(d), 5, 10, &out)) << d;
     }
 }
 
@@ -49,15 +44,6 @@ cg_constant splat(uint32_t size, std::vector<uint64_t> values)
     return c;
 }
 
-swizzle_mask lanes(std::vector<int> v)
-{
-    swizzle_mask m;
-    swizzle_fill_unused(&m);
-    for (size_t i = 0; i < v.size(); ++i)
-        m.lanes[i] = v[i] < 0 ? SWIZZLE_UNUSED : (uint8_t)v[i];
-    return m;
-}
-
 struct inline_case {
     const char *what;
     cg_constant c;
@@ -69,16 +55,16 @@ struct inline_case {
 TEST(PackConstant, InlineOrBlock)
 {
     const inline_case cases[] = {
-        {"float 1.0", splat(SIZE_32, {fbits(1.0f), fbits(1.0f)}), 1, true, 0x3C00},
-        {"float 1e-5 needs a subnormal", splat(SIZE_32, {fbits(1.0e-5f)}), 1, false, 0},
-        {"mixed floats", splat(SIZE_32, {fbits(1.0f), fbits(2.0f)}), 1, false, 0},
+        {"float 1.0", splat(SIZE_32, {float_bits(1.0f), float_bits(1.0f)}), 1, true, 0x3C00},
+        {"float 1e-5 needs a subnormal", splat(SIZE_32, {float_bits(1.0e-5f)}), 1, false, 0},
+        {"mixed floats", splat(SIZE_32, {float_bits(1.0f), float_bits(2.0f)}), 1, false, 0},
         {"half 1.5", splat(SIZE_16, {0x3E00, 0x3E00}), 1, true, 0x3E00},
         {"int 70000", splat(SIZE_32, {70000}), 0, false, 0},
         {"int -1 of 16 bits", splat(SIZE_16, {0xFFFF}), 0, true, 0xFFFF},
         {"int -1 of 32 bits", splat(SIZE_32, {0xFFFFFFFFu}), 0, true, 0xFFFF},
         {"int 32767", splat(SIZE_32, {32767}), 0, true, 0x7FFF},
         {"int 32768", splat(SIZE_32, {32768}), 0, false, 0},
-        {"double 2.0", splat(SIZE_64, {dbits(2.0)}), 1, true, 0x4000},
+        {"double 2.0", splat(SIZE_64, {double_bits(2.0)}), 1, true, 0x4000},
     };
     for (const inline_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,8 +181,8 @@ int32_t read_fake(const ir_node *node, cg_constant *out)
 
 TEST(PackInstrConstants, OperandsReadTheBlockOrTheInlineConstant)
 {
-    cg_constant one = splat(SIZE_32, {fbits(1.0f)});
-    cg_constant many = splat(SIZE_32, {fbits(1.0f), fbits(3.0f)});
+    cg_constant one = splat(SIZE_32, {float_bits(1.0f)});
+    cg_constant many = splat(SIZE_32, {float_bits(1.0f), float_bits(3.0f)});
     gpu_instr in = {};
     in.opcode = 16;
     in.op_size = SIZE_32;

@@ -13,6 +13,7 @@
 #include "api/message_log.h"
 #include "api/word_stream.h"
 #include "codegen/emit.h"
+#include "lane_helpers.h"
 #include "stream_decoder.h"
 
 namespace cg_test {
@@ -130,10 +131,7 @@ protected:
 
     static void lanes(swizzle_mask *m, std::initializer_list<int> values)
     {
-        swizzle_fill_unused(m);
-        int i = 0;
-        for (int v : values)
-            m->lanes[i++] = v < 0 ? SWIZZLE_UNUSED : (uint8_t)v;
+        *m = make_lanes(std::vector<int>(values));
     }
 
     static void use(gpu_operand &op, int32_t reg, uint32_t size, std::initializer_list<int> values)

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "emit_fixture.h"
+#include "lane_helpers.h"
 
 using namespace cg_test;
 
@@ -247,13 +248,6 @@ TEST_F(TexEncode, UnencodableTextureRegistersFail)
     EXPECT_EQ(1, message_log_error_count(&log));
 }
 
-uint32_t single(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 TEST(LodToFixed, SignedEightDotEight)
 {
     const std::pair<float, uint32_t> cases[] = {
@@ -261,7 +255,7 @@ TEST(LodToFixed, SignedEightDotEight)
         {1.0f / 512, 0x0000}, {3.0f / 512, 0x0002}, {std::numeric_limits<float>::infinity(), 0x7FFF},
     };
     for (auto &c : cases)
-        EXPECT_EQ(c.second, lod_to_fixed(single(c.first))) << c.first;
+        EXPECT_EQ(c.second, lod_to_fixed(float_bits(c.first))) << c.first;
     EXPECT_EQ(0u, lod_to_fixed(0x7FC00000u));
 }
 
