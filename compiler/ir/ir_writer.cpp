@@ -458,19 +458,11 @@ int32_t write_node(ir_writer *w, const ir_node *n)
     if (ir_node_is_ordered(n)) {
         write_token(w, IR_TOK_CONTROL_DEP, "    ", " ");
         write_ref(w, n);
-        // Dependencies in the order they were added.
-        uint32_t count = 0;
-        for (const ir_edge *e = n->deps; e; e = e->next_in)
-            ++count;
-        const ir_edge **deps = (const ir_edge **)pool_alloc(w->pool, sizeof(ir_edge *) * (count + 1));
-        if (!deps)
-            return 0;
-        count = 0;
-        for (const ir_edge *e = n->deps; e; e = e->next_in)
-            deps[count++] = e;
-        for (uint32_t i = 0; i < count; ++i) {
-            write_token(w, i ? IR_TOK_COMMA : IR_TOK_COLON, nullptr, " ");
-            write_ref(w, ir_edge_source_node(deps[count - 1 - i]));
+        int first = 1;
+        for (const ir_edge *e = n->deps; e; e = e->next_in) {
+            write_token(w, first ? IR_TOK_COLON : IR_TOK_COMMA, nullptr, " ");
+            first = 0;
+            write_ref(w, ir_edge_source_node(e));
         }
         layout(w, "\n");
     }
