@@ -1,0 +1,192 @@
+// The text and binary forms: scanner rules, writer line forms, exact bytes
+// of the binary form, round trips and the reader's refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/compiler_options.h"
+#include "ir/ir_text.h"
+#include "support/IrTestContext.h"
+#include "support/ir_golden.h"
+#include "support/ir_verify.h"
+
+namespace {
+
+using vornoc_test::TestHeap;
+
+std::string write(ir_context *c, uint32_t binary)
+{
+    uint32_t length = 0;
+    uint8_t *bytes = ir_write_program(c, &length, binary, TestHeap::alloc, TestHeap::release);
+    if (!bytes)
+        return "<write failed>";
+    std::string out((const char *)bytes, length);
+    TestHeap::release(bytes);
+    return out;
+}
+
+ir_context *read(const std::string &bytes)
+{
+    return ir_read_module((const uint8_t *)bytes.data(), (uint32_t)bytes.size(), TestHeap::alloc, TestHeap::release,
+                          nullptr);
+}
+
+struct IrText : testing::Test {
+    void SetUp() override { TestHeap::reset(); }
+    void TearDown() override { EXPECT_EQ(TestHeap::get().live, 0); }
+};
+
+TEST_F(IrText, GoldenModuleSurvivesTextBinaryText)
+{
+    ir_context *first = read(vornoc_test::ir_golden_module());
+    ASSERT_NE(first, nullptr) << ir_read_last_message();
+    EXPECT_EQ(vornoc_test::ir_verify_module(first->module), "");
+    std::string first_text = write(first, 0);
+    ir_context_destroy(first);
+    // Node ids are names the reader replaces in creation order, and ordered
+    // nodes move behind the others: once written in that order the text is
+    // canonical.
+    ir_context *canonical = read(first_text);
+    ASSERT_NE(canonical, nullptr) << ir_read_last_message();
+    std::string text = write(canonical, 0);
+    ir_context_destroy(canonical);
+
+    ir_context *again = read(text);
+    ASSERT_NE(again, nullptr) << ir_read_last_message() << "\n" << text;
+    EXPECT_EQ(write(again, 0), text) << "text is a fixed point of read and write";
+    std::string binary = write(again, 1);
+    ir_context_destroy(again);
+    ASSERT_EQ(binary.compare(0, 4, std::string("BIR\x01", 4)), 0);
+    EXPECT_LT(binary.size(), text.size());
+
+    ir_context *from_binary = read(binary);
+    ASSERT_NE(from_binary, nullptr) << ir_read_last_message();
+    EXPECT_EQ(write(from_binary, 0), text);
+    EXPECT_EQ(from_binary->target->stage, (uint32_t)IR_STAGE_FRAGMENT);
+    EXPECT_EQ(compiler_options_hw_id(from_binary->target->options), 0x60100u);
+    EXPECT_EQ(from_binary->finite_math, 1u);
+    ir_context_destroy(from_binary);
+
+    // Every line form of the writer is in the golden text.
+    const char *forms[] = {
+        "!context{ir_after_expand=false, ", "backend=gles}\n", "!target{kind=fragment_shader, hw_rev=0x60100}\n",
+        "attribs = {", "semantics(_position)", "address(40)", "qtk2_tpsa(qtk2_kind = 9)", "qtk2_tpar(",
+        "qtk2_tpma(", "qtk2_tpib(", "qtk2_tpac(", "qtk2_tppo(", "qtk2_tpst(", "qtk2_instance_name = @inst",
+        "= { <1 x i32> 0x7 } ", "@tab0 + 0x8", "qtk2_type() ", "define {<1 x f32>, <1 x i32>}  @helper(<1 x f32>) noinline",
+        "entrypoint {", " = getparam <1 x i32> 0\n", " = fptosi _rtz <1 x i32> %", " = icmp _slt <1 x b32> %",
+        " = load align(16) <4 x f32> %", " = constant <4 x b8> (true, false, true, false)\n",
+        " = alloca p32 addrspace(_thread_local) 16, 4\n", " = buffer_of p32 addrspace(_uniform) @u\n",
+        " = call noinline @helper %", " = getresult <1 x f32> %", " = swizzle <4 x f32> 0s0~10 %",
+        " = vector_combine <4 x f32> 0c0101 %", " = memory_fence read_fence write_fence _global _ssbo \n",
+        " = tex_tex {_barrier _float _2d _clamp_0_1 _compare } <4 x f32> %", " = tex_delta {_float _cube _dy _fine } ",
+        " = tex_grdesc {_signed _3d _nobias } ", " = tex_tex_grd {_unsigned _1d _gather4g _noclamp } ",
+        " = phi <4 x f32> [%", "    control_dep %", " = discard %", "  br %", " brd %", " brnd %", " brndout %",
+        "  br label %bb", "  ret %", ", label %bb",
+    };
+    for (const char *form : forms)
+        EXPECT_NE(text.find(form), std::string::npos) << form << "\n" << text;
+}
+
+TEST_F(IrText, BinaryFormExactBytes)
+{
+    std::string module = "!context{backend=cl}\n!target{kind=vertex_shader, hw_rev=0x80200}\n"
+                         "@s = addrspace(_global), size(0), align(1) attribs = {@e=@} \n"
+                         "define <1 x i32> @f() {\nbb2:\n  %7 = constant <1 x i32> 0x0\n  ret %7\n}\n";
+    ir_context *c = read(module);
+    ASSERT_NE(c, nullptr) << ir_read_last_message();
+    EXPECT_EQ(c->backend, (uint32_t)IR_BACKEND_CL);
+    std::string b = write(c, 1);
+    ir_context_destroy(c);
+    const std::string header("BIR\x01\x09" "context\0\x15", 14);
+    EXPECT_EQ(b.compare(0, header.size(), header), 0);
+    EXPECT_NE(b.find(std::string("\x03\x00", 2)), std::string::npos) << "lit_int 0";
+    EXPECT_NE(b.find(std::string("\x08\x00", 2)), std::string::npos) << "an empty atstring";
+    // The RET opcode token 250 as two varint bytes, then a varref.
+    size_t ret = b.rfind(std::string("\xfa\x01\x06", 3));
+    ASSERT_NE(ret, std::string::npos);
+    EXPECT_EQ(ret + 4, b.size() - 1) << "ret, varref id, then the closing brace";
+    EXPECT_EQ((uint8_t)b.back(), IR_TOK_RBRACE);
+}
+
+TEST_F(IrText, ScannerRules)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+    } cases[] = {
+        {"define <4 x f32> @f() {\nbb0:\n  %1 = undef <4 x f32> \n  ret %1\n}\n", true},
+        {"define <4 x f32> @f() {\nbb0:\n  %1 = undef <4 x f32> ; a comment\n  ret %1\n}\n", true},
+        {"define <4 x f32> @f() {\nbb0:\n  %1 = undef <4 x f32> \n  %3 = swizzle <4 x f32> 0s012 %1\n  ret %3\n}\n", false},
+        {"define <4 x f32> @f() {\nbb0:\n  %1 = undef <4 x f32> \n}\n", false},
+        {"define <4 x f32> @f() {\nbb0:\n  %1 = UNDEF <4 x f32> \n  ret %1\n}\n", false},
+        {"define <1 x i32> @f() {\nbb0:\n  ret\n}\n", false},
+        {"define  @f() {\nbb0:\n  %1 = call @g \n  ret\n}\n", false},
+        {"define  @f() {\nbb0:\n  brd %bb0\n}\n", false},
+        {"define  @f() {\nbb0:\n  %1 = addr_of p32 addrspace(_uniform) @nowhere\n  ret\n}\n", false},
+        {"!target{kind=unknown_shader}\n", false},
+        {"!context{backend=gles4}\n", false},
+        {"!target{hw_rev=true}\n", false},
+        {"!target{}\n!target{}\n", false},
+        {"define <17 x f32> @f() {\nbb0:\n  ret\n}\n", false},
+        {"define  @f() {\nbb0:\n  %1 = abort \n  ret\n}\n", true},
+        {"define  @f() {\nbb0:\n  %1 = memory_fence _global _ssbo \n  ret\n}\n", true},
+        {"define  @f() {\nbb0:\n  %1 = constant <4 x i32> 0x1, 0x2\n  ret\n}\n", false},
+    };
+    for (const Case &k : cases) {
+        ir_context *c = read(k.text);
+        EXPECT_EQ(c != nullptr, k.ok) << k.text << ir_read_last_message();
+        if (!c)
+            EXPECT_STRNE(ir_read_last_message(), "") << "a failure says why: " << k.text;
+        if (c && strstr(k.text, "memory_fence")) {
+            ir_node *fence = ir_function_first_block(c->module->functions->function)->first;
+            EXPECT_EQ(fence->payload.u32[0], (1u << 7) | (1u << 10));
+        }
+        ir_context_destroy(c);
+    }
+    EXPECT_EQ(ir_read_number("08"), 0);
+    EXPECT_EQ(ir_read_number("0x1f"), 31);
+    EXPECT_EQ(ir_read_number("-12"), -12);
+    EXPECT_EQ(ir_read_number("18446744073709551615"), -1);
+    EXPECT_EQ(ir_read_number("184467440737095516150"), -1);
+}
+
+TEST_F(IrText, WriterRefusesWhatTheReaderCannotTake)
+{
+    ir_context *c = vornoc_test::make_ir_context();
+    ir_function *f = ir_build_function(c, 0, nullptr, "f", 1, 0, nullptr);
+    ir_block *a = ir_build_block(c, f), *b = ir_build_block(c, f);
+    ir_block_set_terminator(c, a, IR_OP_BRD, ir_new_bool_splat(c, a, 1, 1, 2), b, b);
+    ir_block_set_return(c, b, 0, nullptr);
+    EXPECT_NE(write(c, 0), "<write failed>");
+    ir_block_set_condition(a, nullptr);
+    EXPECT_EQ(write(c, 0), "<write failed>") << "a conditional branch without its condition";
+    EXPECT_EQ(write(c, 1), "<write failed>");
+    ir_context_destroy(c);
+}
+
+TEST_F(IrText, WriterChunksAndAllocationFailures)
+{
+    ir_context *c = vornoc_test::make_ir_context();
+    for (int i = 0; i < 40; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "symbol_%02d", i);
+        ir_symbol_create(c, name, IR_SPACE_GLOBAL, 4, 4);
+    }
+    std::string text = write(c, 0);
+    ASSERT_GT(text.size(), 2024u) << "spans at least three chunks";
+    EXPECT_NE(text.find("@symbol_00 = addrspace(_global), size(4), align(4)\n"), std::string::npos);
+    for (int64_t fail = 0; fail < 6; ++fail) {
+        int64_t live_before = TestHeap::get().live;
+        TestHeap::get().failFromCall = (int64_t)TestHeap::get().requests.size() + fail;
+        uint32_t length = 0;
+        uint8_t *bytes = ir_write_program(c, &length, 0, TestHeap::alloc, TestHeap::release);
+        TestHeap::get().failFromCall = -1;
+        EXPECT_EQ(bytes, nullptr) << fail;
+        EXPECT_EQ(TestHeap::get().live, live_before) << "chunks and record given back";
+    }
+    ir_context_destroy(c);
+}
+
+} // namespace
