@@ -1,90 +1,41 @@
 #include "codegen/cg_lanes.h"
 
+#include "ir/ir.h"
 #include "ir/ir_type.h"
 
-namespace {
-
-uint32_t element_bits(uint32_t size, uint32_t offset)
-{
-    uint32_t bytes = ir_size_class_bytes(size);
-    if (offset >= 16)
-        return 0;
-    return (((1u << bytes) - 1u) << offset) & 0xFFFFu;
-}
-
-} // namespace
-
+// The IR owns the lane-map arithmetic; these adapt it to swizzle_mask.
 uint32_t lanes_byte_mask_packed(uint32_t size, swizzle_mask map)
 {
-    uint32_t bytes = ir_size_class_bytes(size);
-    uint32_t mask = 0;
-    for (uint32_t i = 0; i < 16 / bytes; ++i)
-        if (lane_used(map.lanes[i]))
-            mask |= element_bits(size, bytes * i);
-    return mask;
+    return ir_swizzle_lane_mask_packed(size, map.lanes);
 }
 
 uint32_t lanes_byte_mask_read(uint32_t size, swizzle_mask map)
 {
-    uint32_t bytes = ir_size_class_bytes(size);
-    uint32_t mask = 0;
-    for (uint32_t i = 0; i < 16 / bytes; ++i)
-        if (lane_used(map.lanes[i]))
-            mask |= element_bits(size, bytes * map.lanes[i]);
-    return mask;
+    return ir_swizzle_lane_mask(size, map.lanes, 0);
 }
 
 uint32_t lanes_byte_mask_pairs(uint32_t size, swizzle_mask map)
 {
-    if (size != 0)
-        return lanes_byte_mask_packed(size, map);
-    uint32_t mask = 0;
-    for (uint32_t i = 0; i < 16; i += 2)
-        if (lane_used(map.lanes[i]) || lane_used(map.lanes[i + 1]))
-            mask |= 3u << i;
-    return mask;
+    return ir_swizzle_lane_mask_pairs(size, map.lanes);
 }
 
 swizzle_mask lanes_widen(swizzle_mask map)
 {
-    swizzle_mask out;
-    swizzle_fill_unused(&out);
-    for (uint32_t i = 0; i < 16; ++i)
-        if (lane_used(map.lanes[i]) && !lane_used(out.lanes[i / 2]))
-            out.lanes[i / 2] = (uint8_t)(map.lanes[i] / 2);
-    return out;
+    ir_swizzle_widen(map.lanes);
+    return map;
 }
 
 swizzle_mask lanes_narrow(swizzle_mask map)
 {
-    swizzle_mask out;
-    swizzle_fill_unused(&out);
-    uint32_t base = 0;
-    for (uint32_t i = 8; i < 16; ++i)
-        if (lane_used(map.lanes[i]))
-            base = 8;
-    for (uint32_t k = 0; k < 8; ++k) {
-        uint8_t a = map.lanes[base + k];
-        if (!lane_used(a))
-            continue;
-        out.lanes[2 * k] = (uint8_t)(2 * a);
-        out.lanes[2 * k + 1] = (uint8_t)(2 * a + 1);
-    }
-    return out;
+    ir_swizzle_narrow(map.lanes);
+    return map;
 }
 
 swizzle_mask lanes_widen_to(uint32_t size, swizzle_mask map)
 {
-    switch (size) {
-    case 0:
-        return lanes_widen(lanes_widen(map));
-    case 1:
-        return lanes_widen(map);
-    case 3:
-        return lanes_narrow(map);
-    default:
-        return map;
-    }
+    swizzle_mask out;
+    ir_swizzle_widen_to(size, map.lanes, out.lanes);
+    return out;
 }
 
 int32_t lanes_first_used(swizzle_mask map)

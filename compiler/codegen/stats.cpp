@@ -425,12 +425,9 @@ void stats_print_notes(FILE *out, int32_t had_callees)
 void stats_fill_record(const stats_entry_report *e, shader_statistics *out)
 {
     std::memset(out, 0, sizeof *out);
-    out->work_registers_used = e->work_registers;
-    out->uniform_registers_used = e->uniform_registers;
-    out->spilling_used = e->spill_weight;
-    out->arithmetic_cycles = e->words[0];
-    out->load_store_cycles = e->words[1];
-    out->texture_cycles = e->words[2];
+    out->work_registers = (int32_t)e->work_registers;
+    out->uniform_registers = (int32_t)e->uniform_registers;
+    out->spilling = (int32_t)e->spill_weight;
     float a_short = e->paths.shortest[0], a_long = e->paths.longest[0];
     if (e->fragment_like) {
         if (a_short < 1.0f)
@@ -438,10 +435,8 @@ void stats_fill_record(const stats_entry_report *e, shader_statistics *out)
         if (a_long < 1.0f)
             a_long = 1.0f;
     }
-    out->arithmetic_shortest_path = a_short;
-    out->arithmetic_longest_path = a_long;
-    out->load_store_shortest_path = e->paths.shortest[1];
-    out->load_store_longest_path = e->paths.longest[1];
-    out->texture_shortest_path = e->paths.shortest[2];
-    out->texture_longest_path = e->paths.longest[2];
+    // Per pipe: words, shortest path, longest path.
+    const float values[9] = {e->words[0], a_short, a_long, e->words[1], e->paths.shortest[1], e->paths.longest[1],
+                             e->words[2], e->paths.shortest[2], e->paths.longest[2]};
+    std::memcpy(out->cycles, values, sizeof values);
 }

@@ -7,24 +7,10 @@
 #include <cstdio>
 
 #include "codegen/cg_instr.h"
+#include "ir/shader_statistics.h"
 
 struct emit_ir_access;
 struct mem_pool;
-
-struct shader_statistics {
-    uint32_t work_registers_used;
-    uint32_t uniform_registers_used;
-    uint32_t spilling_used;
-    float arithmetic_cycles;
-    float arithmetic_shortest_path;
-    float arithmetic_longest_path;
-    float load_store_cycles;
-    float load_store_shortest_path;
-    float load_store_longest_path;
-    float texture_cycles;
-    float texture_shortest_path;
-    float texture_longest_path;
-};
 
 struct path_cycles {
     float shortest[4];          // A, L, T and a fourth pipe that stays 0

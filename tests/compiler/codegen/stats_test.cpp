@@ -271,12 +271,12 @@ TEST_F(Stats, CollectedRecordRaisesFragmentArithmetic)
     e.fragment_like = 1;
     shader_statistics s;
     stats_fill_record(&e, &s);
-    EXPECT_EQ(3u, s.work_registers_used);
-    EXPECT_EQ(5u, s.spilling_used);
-    EXPECT_EQ(1.0f, s.arithmetic_shortest_path);
-    EXPECT_EQ(1.0f, s.arithmetic_longest_path);
-    EXPECT_EQ(4.0f, s.load_store_cycles);
-    EXPECT_EQ(4.0f, s.load_store_longest_path);
+    EXPECT_EQ(3, s.work_registers);
+    EXPECT_EQ(2, s.uniform_registers);
+    EXPECT_EQ(5, s.spilling);
+    const float want[9] = {0, 1, 1, 4, 2, 4, 0, 0, 0};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(want[i], s.cycles[i]) << i;
     static_assert(sizeof(shader_statistics) == 48, "twelve 4-byte fields");
 }
 
