@@ -152,6 +152,23 @@ struct instruction_word {
     uint32_t pipeline_flags;
 };
 
+// The code generator's annotation of an IR value, kept in the node's first
+// stage word.
+struct node_annot {
+    int32_t pending;
+    uint32_t users_left;
+    uint32_t users_total;
+    int32_t height;
+    int32_t max_dist;
+    int32_t min_dist;
+    void *events;
+    uint32_t instr_kind;
+    uint16_t flags;             // bit 0 initialised, 1 uniform register, 2 fixed, 3-10 register
+    uint8_t lane_map[16];
+};
+
+enum { ANNOT_INITIALISED = 1, ANNOT_UNIFORM_REGISTER = 2, ANNOT_FIXED_REGISTER = 4 };
+
 gpu_instr *gpu_instr_create(mem_pool *pool, uint32_t units, int32_t opcode, int32_t sched_pos);
 gpu_instr *gpu_instr_new_empty(mem_pool *pool);
 instruction_word *instruction_word_create(mem_pool *pool, uint32_t kind, uint32_t index,
