@@ -65,6 +65,28 @@ int32_t node_is_move_like(const ir_node *node)
     return facts_are_move_like(&f);
 }
 
+uint32_t instr_value_count(const gpu_instr *instr)
+{
+    uint32_t n = 0;
+    if (instr->node && instr->node->opcode != IR_OP_STORE && instr->dest_reg != REG_FORWARD)
+        n = 1;
+    for (const gpu_operand &op : instr->operands)
+        if (op.used && op.value)
+            ++n;
+    return n;
+}
+
+uint32_t word_value_count(const instruction_word *word)
+{
+    const gpu_instr *slots[9] = {word->slot_ls0, word->slot_ls1, word->slot_tex, word->slot_v0, word->slot_s0,
+                                 word->slot_v1, word->slot_s1, word->slot_lut, word->slot_branch};
+    uint32_t n = 0;
+    for (const gpu_instr *in : slots)
+        if (in)
+            n += instr_value_count(in);
+    return n;
+}
+
 namespace {
 
 uint32_t tex_payload(const ir_node *node, uint32_t index)

@@ -17,6 +17,10 @@ int32_t hw_opcode_for_node(const ir_node *node, int32_t *swap);
 int32_t isel_move_opcode(const ir_node *node);
 int32_t node_is_move_like(const ir_node *node);
 
+// Register values an instruction touches, for the per-word value limit.
+uint32_t instr_value_count(const gpu_instr *instr);
+uint32_t word_value_count(const instruction_word *word);
+
 // What emission reads of the IR, over the IR's own records. The user
 // record names the module (for its meta flags) and the map from a constant
 // symbol to its copy for the entry point being encoded.

@@ -60,6 +60,32 @@ TEST_F(CgIr, HardwareOpcodesOfNodes)
     EXPECT_EQ(123, isel_move_opcode(i32(b, 4)));
 }
 
+TEST_F(CgIr, ValuesTouchedPerWord)
+{
+    ir_node *x = f32(b, 1.0f);
+    ir_node *sum = ir_new_op2(c, b, IR_OP_FADD, IR_TYPE_FLOAT32, x, x);
+    ir_node *store = ir_new_mem_op2(c, b, IR_OP_STORE, IR_TYPE_VOID, 0, pointer(5), sum);
+    gpu_instr add = {}, st = {}, fwd = {};
+    add.node = sum;
+    add.dest_reg = 3;
+    add.operands[0].used = add.operands[1].used = 1;
+    add.operands[0].value = add.operands[1].value = x;
+    add.operands[2].used = 1;   // a constant: no IR value
+    st.node = store;
+    st.operands[0].used = 1;
+    st.operands[0].value = sum;
+    fwd = add;
+    fwd.dest_reg = REG_FORWARD;
+    EXPECT_EQ(3u, instr_value_count(&add));
+    EXPECT_EQ(1u, instr_value_count(&st));
+    EXPECT_EQ(2u, instr_value_count(&fwd));
+    instruction_word w = {};
+    w.slot_v0 = &add;
+    w.slot_ls1 = &st;
+    w.slot_branch = &fwd;
+    EXPECT_EQ(6u, word_value_count(&w));
+}
+
 TEST_F(CgIr, EmissionReadsNodesSymbolsAndMeta)
 {
     emit_ir_access access;
