@@ -30,3 +30,23 @@ struct cg_emit_user {
 };
 
 void cg_ir_access_init(emit_ir_access *access, cg_emit_user *user);
+
+// The code generator's fields of an IR block (held in its codegen word).
+struct cg_block_fields {
+    gpu_instr *term_instr;
+    instruction_word *word_head;
+    instruction_word *word_tail;
+    void *ready_set;
+    uint32_t first_index;
+    uint32_t last_index;
+    uint32_t exec_weight;
+    uint32_t ends_flow;
+    uint8_t cg_flags;
+};
+
+cg_block_fields *cg_block_of(const ir_block *block);
+
+// Encodes every entry point of the module into a stream of its own, with
+// its callees and the entry's copies of the constant data behind the code.
+// 0 when out of memory or an instruction has no encoding.
+int32_t codegen_emit_module(mem_pool *pool, ir_module *module, message_log *log);

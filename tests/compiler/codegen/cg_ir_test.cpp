@@ -3,6 +3,8 @@
 #include "codegen/cg_ir.h"
 #include "ir/ir_meta.h"
 #include "ir/ir_opcode.h"
+#include "api/word_stream.h"
+#include "stream_decoder.h"
 #include "support/IrTestContext.h"
 
 namespace {
@@ -124,6 +126,113 @@ TEST_F(CgIr, EmissionReadsNodesSymbolsAndMeta)
     EXPECT_EQ(0u, ir_meta_get_bool(c->module->meta, "buffer_usage.tilebuffer_read"));
     ASSERT_EQ(1, access.set_module_flag(&user, "buffer_usage.tilebuffer_read"));
     EXPECT_EQ(1u, ir_meta_get_bool(c->module->meta, "buffer_usage.tilebuffer_read"));
+}
+
+
+// Each entry point gets a stream with its callees and its own copy of the
+// constant data; the copies replace the originals in the module.
+struct CgEmitModule : vornoc_test::IrFixture {
+    ir_symbol *table = nullptr;
+
+    instruction_word *word_reading(ir_symbol *symbol, int32_t dest)
+    {
+        instruction_word *w = instruction_word_create(c->pool, WORD_KIND_ARITH, 0, nullptr);
+        gpu_instr *in = gpu_instr_create(c->pool, UNIT_V0, 16, 0);
+        in->op_size = in->dest_size = SIZE_32;
+        in->dest_reg = dest;
+        swizzle_identity_padded(&in->dest_lanes, 4, 16);
+        w->slot_v0 = in;
+        if (symbol) {
+            w->consts.used_mask = 0xC0;
+            w->consts.reloc_count = 1;
+            w->consts.relocs[0] = {symbol, SIZE_32, 12};
+        }
+        return w;
+    }
+    ir_block *block_with(ir_function *f, instruction_word *w)
+    {
+        ir_block *b = ir_build_block(c, f);
+        cg_block_fields *cg = (cg_block_fields *)pool_alloc(c->pool, sizeof(cg_block_fields));
+        cg->word_head = cg->word_tail = w;
+        b->codegen = cg;
+        f->cfg->layout = (ir_block **)pool_alloc(c->pool, sizeof(ir_block *));
+        f->cfg->layout[0] = b;
+        f->cfg->layout_count = 1;
+        return b;
+    }
+    static std::vector<uint32_t> words_of(const word_stream *s)
+    {
+        return std::vector<uint32_t>(s->words, s->words + s->word_count);
+    }
+};
+
+TEST_F(CgEmitModule, StreamsPerEntryPointWithConstantCopies)
+{
+    const uint32_t values[2] = {0x11111111u, 0x22222222u};
+    ir_node *init = ir_new_constant_u32(c, c->init_block, ir_type_make(IR_KIND_INT, IR_SIZE_32, 2), 2, values);
+    table = ir_symbol_create_initialised(c, "c", 8, 8, 8, 1, &init);
+    ASSERT_NE(nullptr, table);
+    ir_function *helper = function("helper");
+    helper->entry_point = 0;
+    ir_function *main_fn = function("main");
+    ir_function *other = function("other");
+    block_with(helper, word_reading(nullptr, 7));
+    ir_block *mb = block_with(main_fn, word_reading(table, 1));
+    ASSERT_NE(nullptr, ir_new_call(c, mb, helper, 0, nullptr));
+    block_with(other, word_reading(table, 2));
+    uint32_t recursion = 0;
+    ASSERT_EQ(1, ir_module_order_functions(c, &recursion));
+
+    ASSERT_EQ(1, codegen_emit_module(c->pool, c->module, c->log));
+    ASSERT_NE(nullptr, main_fn->code);
+    ASSERT_NE(nullptr, other->code);
+    EXPECT_EQ(nullptr, helper->code);
+    std::vector<uint32_t> m = words_of(main_fn->code), o = words_of(other->code);
+    // main: its word and the helper's, the data, four zero words.
+    ASSERT_EQ(4u + 4 + 2 + 4, m.size());
+    ASSERT_EQ(4u + 2 + 4, o.size());
+    EXPECT_EQ(0x11111111u, m[8]);
+    EXPECT_EQ(0x22222222u, m[9]);
+    EXPECT_EQ(0x11111111u, o[4]);
+    std::vector<decoded_word> d;
+    std::string error;
+    std::vector<uint32_t> code(m.begin(), m.begin() + 8);
+    ASSERT_TRUE(decode_stream(code, &d, &error)) << error;
+    ASSERT_EQ(2u, d.size());
+    EXPECT_EQ(1u, d[0].units[0].regs.dest);
+    EXPECT_EQ(7u, d[1].units[0].regs.dest);
+
+    ir_symbol *first = c->module->symbols[8];
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, first->next);
+    EXPECT_EQ(nullptr, first->next->next);
+    EXPECT_STREQ("other_c", first->name);
+    EXPECT_STREQ("main_c", first->next->name);
+    ir_symbol *main_c = first->next;
+    EXPECT_EQ(32, main_c->address);
+    EXPECT_EQ(16, first->address);
+    code_reloc *r = (code_reloc *)main_c->uses;
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(3, r->kind);
+    EXPECT_EQ(12, r->byte_offset);
+    EXPECT_EQ(main_fn->code, r->stream);
+    EXPECT_EQ(nullptr, table->uses);
+    ASSERT_NE(nullptr, main_fn->relocations);
+    EXPECT_EQ(12, ((code_reloc *)main_fn->relocations)->byte_offset);
+    EXPECT_EQ(0u, main_fn->flag_byte & 0x1D);
+}
+
+TEST_F(CgEmitModule, ModuleWithoutCodeGetsNoConstantData)
+{
+    const uint32_t value = 5;
+    ir_node *init = ir_new_constant_u32(c, c->init_block, IR_TYPE_INT32, 1, &value);
+    ASSERT_NE(nullptr, ir_symbol_create_initialised(c, "k", 8, 4, 4, 1, &init));
+    ir_function *main_fn = function("main");
+    main_fn->cfg->layout_count = 0;
+    ASSERT_EQ(1, codegen_emit_module(c->pool, c->module, c->log));
+    ASSERT_NE(nullptr, main_fn->code);
+    EXPECT_EQ(0u, main_fn->code->word_count);
+    EXPECT_EQ(nullptr, c->module->symbols[8]);
 }
 
 } // namespace
