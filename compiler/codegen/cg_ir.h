@@ -46,6 +46,20 @@ struct cg_block_fields {
 
 cg_block_fields *cg_block_of(const ir_block *block);
 
+// The code generator's words of an IR module (held in its codegen word).
+struct cg_module_fields {
+    uint32_t stack_bytes;
+    uint32_t uniform_regs_used;
+    uint32_t spilling_used;
+    uint32_t data_size_word;    // data size without the render-target area
+    uint32_t per_thread_size;   // with it
+};
+
+// Patches every code relocation with its symbol's address and fixes the
+// data sizes from the module's thread-local size. 0 when a relocation names
+// a field outside its stream, or the module has no codegen words.
+int32_t codegen_layout_data(ir_module *module);
+
 // Encodes every entry point of the module into a stream of its own, with
 // its callees and the entry's copies of the constant data behind the code.
 // 0 when out of memory or an instruction has no encoding.

@@ -10,6 +10,8 @@
 #include "codegen/cg_ir.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
+#include "codegen/data_layout.h"
+#include "ir/ir_meta.h"
 #include "ir/ir_target.h"
 
 cg_block_fields *cg_block_of(const ir_block *block)
@@ -249,5 +251,27 @@ int32_t codegen_emit_module(mem_pool *pool, ir_module *module, message_log *log)
             return 0;
     }
     module->symbols[list] = result;
+    return 1;
+}
+
+int32_t codegen_layout_data(ir_module *module)
+{
+    cg_module_fields *cg = (cg_module_fields *)module->codegen;
+    if (!cg)
+        return 0;
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+        for (ir_symbol *s = module->symbols[space]; s; s = s->next) {
+            int32_t aligned = s->address_space == ADDRESS_SPACE_UNIFORM && s->alignment == 0x10000;
+            for (code_reloc *r = (code_reloc *)s->uses; r; r = r->next)
+                if (!reloc_patch(r, (uint64_t)s->address, aligned))
+                    return 0;
+        }
+    ir_target *t = module->target;
+    uint32_t hw = t ? ir_target_hw_id(t) : 0;
+    int32_t mrt_area = t && t->stage == IR_STAGE_FRAGMENT && hw_has_feature(hw, HW_FEATURE_MRT_AREA) &&
+                       (ir_meta_get_int(module->meta, "mrt_mask") != 0 || t->mrt_flag != 0);
+    data_sizes d = layout_data_sizes(module->thread_local_size, cg->stack_bytes, mrt_area);
+    cg->data_size_word = d.size_word;
+    cg->per_thread_size = d.per_thread;
     return 1;
 }

@@ -220,6 +220,18 @@ TEST_F(CgEmitModule, StreamsPerEntryPointWithConstantCopies)
     ASSERT_NE(nullptr, main_fn->relocations);
     EXPECT_EQ(12, ((code_reloc *)main_fn->relocations)->byte_offset);
     EXPECT_EQ(0u, main_fn->flag_byte & 0x1D);
+
+    // Data layout adds each copy's address into the constant that names it.
+    cg_module_fields fields = {};
+    fields.stack_bytes = 8;
+    c->module->codegen = &fields;
+    c->module->thread_local_size = 20;
+    ASSERT_EQ(1, codegen_layout_data(c->module));
+    EXPECT_EQ(32u, main_fn->code->words[3]);
+    EXPECT_EQ(16u, other->code->words[3]);
+    EXPECT_EQ(32u, fields.data_size_word);
+    EXPECT_EQ(32u, fields.per_thread_size);
+    c->module->codegen = nullptr;
 }
 
 TEST_F(CgEmitModule, ModuleWithoutCodeGetsNoConstantData)
