@@ -159,6 +159,7 @@ struct ir_cfg {
     ir_block **layout;
     uint32_t layout_count;
     uint32_t postorder_capacity;
+    void *walk_stack;  // reused by the numbering, sized like the post-order array
     // Fields of later stages.
     uint64_t code_start;
     uint64_t code_end;
