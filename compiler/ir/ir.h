@@ -159,6 +159,7 @@ struct ir_cfg {
     ir_block **layout;
     uint32_t layout_count;
     uint32_t postorder_capacity;
+    void *walk_stack;  // reused by the numbering, sized like the post-order array
     // Fields of later stages.
     uint64_t code_start;
     uint64_t code_end;
@@ -294,6 +295,24 @@ struct ir_module {
     uint32_t constant_range_answer;
     void *varying_loads;
     void *rt_alpha_info[4];
+    // Written by the address allocation and the code generator, read by the
+    // output builder.
+    uint32_t data_size;
+    uint32_t data_size_without_rt_area;
+    uint32_t uniform_registers;
+    uint32_t workgroup_local_storage;
+    uint32_t stack_size;
+    uint32_t spilling;
+    uint32_t per_thread_data_size;
+    uint32_t per_thread_data_word;
+    struct render_target {
+        ir_symbol *first;
+        ir_symbol *second;
+        uint32_t kind;
+        uint8_t values[2];
+    } render_targets[4];
+    void *geometry_stream;
+    uint32_t first_code_word;
     void *codegen;
 };
 
@@ -505,6 +524,17 @@ ir_node *ir_new_tex_delta(ir_context *c, ir_block *b, ir_type t, uint32_t barrie
                           uint32_t dimension, uint32_t clamp, uint32_t axis, uint32_t fine, ir_node *a0);
 ir_node *ir_new_tex_tex(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
                         uint32_t dimension, uint32_t clamp, uint32_t mode, ir_node *const operands[5]);
+ir_node *ir_new_tex_tex_index(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                              uint32_t dimension, uint32_t clamp, uint32_t mode, ir_node *const operands[5]);
+ir_node *ir_new_tex_tex_grd(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                            uint32_t dimension, uint32_t clamp, uint32_t mode, uint32_t bias, uint32_t lod_clamp,
+                            ir_node *const operands[5]);
+ir_node *ir_new_tex_grdesc(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                           uint32_t dimension, uint32_t bias, uint32_t lod_clamp, ir_node *const operands[4]);
+ir_node *ir_new_tex_grdesc_der(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                               uint32_t dimension, uint32_t bias, uint32_t lod_clamp, ir_node *const operands[5]);
+ir_node *ir_new_tex_mov_tex(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                            uint32_t dimension, uint32_t mode, ir_node *const operands[6]);
 ir_node *ir_new_alloca(ir_context *c, ir_block *b, ir_type t, uint64_t size, uint32_t alignment);
 ir_node *ir_new_addr_of(ir_context *c, ir_block *b, ir_type t, ir_symbol *symbol);
 ir_node *ir_new_offset_of(ir_context *c, ir_block *b, ir_type t, ir_symbol *symbol);

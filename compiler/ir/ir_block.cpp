@@ -450,18 +450,19 @@ int32_t ir_cfg_number_postorder(ir_cfg *cfg, mem_pool *pool)
         ((ir_block *)v)->po_number = -1;
         ++count;
     }
-    if (count > cfg->postorder_capacity || !cfg->postorder) {
+    // Both arrays are kept for the next numbering: dominators are redone
+    // after every pass.
+    if (count > cfg->postorder_capacity || !cfg->postorder || !cfg->walk_stack) {
         cfg->postorder = (ir_block **)pool_alloc(pool, sizeof(ir_block *) * (count ? count : 1));
-        if (!cfg->postorder)
+        cfg->walk_stack = pool_alloc(pool, sizeof(po_frame) * (count + 1));
+        if (!cfg->postorder || !cfg->walk_stack)
             return 0;
         cfg->postorder_capacity = count;
     }
     cfg->block_count = 0;
     if (!cfg->entry)
         return 1;
-    po_frame *stack = (po_frame *)pool_alloc(pool, sizeof(po_frame) * (count + 1));
-    if (!stack)
-        return 0;
+    po_frame *stack = (po_frame *)cfg->walk_stack;
     uint32_t top = 0, next_number = 0;
     cfg->entry->po_number = 1;  // visiting
     stack[top++] = {cfg->entry, cfg->entry->succs};

@@ -207,3 +207,94 @@ ir_type ir_build_varargs_type() { return IR_TYPE_VARARGS; }
 int32_t ir_build_is_float_conversion(uint32_t opcode) { return ir_op_is_float_conversion(opcode); }
 void *ir_build_alloc(ir_context *c, uint64_t size) { return pool_alloc(c->pool, size); }
 void ir_build_set_context_word(ir_context *c, uint64_t word) { c->context_word = word; }
+
+ir_node *ir_build_op6(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1, ir_node *a2,
+                      ir_node *a3, ir_node *a4, ir_node *a5)
+{
+    return recorded(c, b, ir_new_op6(c, b, op, t, a0, a1, a2, a3, a4, a5));
+}
+
+ir_node *ir_build_op7(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1, ir_node *a2,
+                      ir_node *a3, ir_node *a4, ir_node *a5, ir_node *a6)
+{
+    return recorded(c, b, ir_new_op7(c, b, op, t, a0, a1, a2, a3, a4, a5, a6));
+}
+
+ir_node *ir_build_op9(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1, ir_node *a2,
+                      ir_node *a3, ir_node *a4, ir_node *a5, ir_node *a6, ir_node *a7, ir_node *a8)
+{
+    return recorded(c, b, ir_new_op9(c, b, op, t, a0, a1, a2, a3, a4, a5, a6, a7, a8));
+}
+
+ir_node *ir_build_op2_alt(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1)
+{
+    return recorded(c, b, ir_new_op2_alt(c, b, op, t, a0, a1));
+}
+
+ir_node *ir_build_op3_alt(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1, ir_node *a2)
+{
+    return recorded(c, b, ir_new_op3_alt(c, b, op, t, a0, a1, a2));
+}
+
+ir_node *ir_build_constant_u8(ir_context *c, ir_block *b, ir_type t, uint32_t count, const uint8_t *v)
+{
+    return ir_new_constant_u8(c, b, t, count, v);
+}
+
+ir_node *ir_build_constant_u16(ir_context *c, ir_block *b, ir_type t, uint32_t count, const uint16_t *v)
+{
+    return ir_new_constant_u16(c, b, t, count, v);
+}
+
+ir_node *ir_build_constant_u64(ir_context *c, ir_block *b, ir_type t, uint32_t count, const uint64_t *v)
+{
+    return ir_new_constant_u64(c, b, t, count, v);
+}
+
+ir_node *ir_build_offset_of(ir_context *c, ir_block *b, ir_type t, ir_symbol *symbol)
+{
+    return ir_new_offset_of(c, b, t, symbol);
+}
+
+ir_node *ir_build_buffer_of(ir_context *c, ir_block *b, ir_type t, ir_symbol *symbol)
+{
+    return ir_new_buffer_of(c, b, t, symbol);
+}
+
+ir_node *ir_build_tex_delta(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                            uint32_t dimension, uint32_t axis, uint32_t fine, ir_node *operand)
+{
+    return recorded(c, b, ir_new_tex_delta(c, b, t, barrier, format, dimension, 0, axis, fine, operand));
+}
+
+ir_node *ir_build_tex_grdesc(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                             uint32_t dimension, uint32_t bias, uint32_t lod_clamp, ir_node *const operands[4])
+{
+    return recorded(c, b, ir_new_tex_grdesc(c, b, t, barrier, format, dimension, bias, lod_clamp, operands));
+}
+
+ir_node *ir_build_tex_grdesc_der(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                                 uint32_t dimension, uint32_t bias, uint32_t lod_clamp, ir_node *const operands[5])
+{
+    return recorded(c, b, ir_new_tex_grdesc_der(c, b, t, barrier, format, dimension, bias, lod_clamp, operands));
+}
+
+ir_node *ir_build_tex_tex_index(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                                uint32_t dimension, uint32_t mode, ir_node *const operands[5])
+{
+    return recorded(c, b, ir_new_tex_tex_index(c, b, t, barrier, format, dimension, 0, mode, operands));
+}
+
+ir_node *ir_build_tex_tex_grd(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                              uint32_t dimension, uint32_t mode, uint32_t bias, uint32_t lod_clamp,
+                              ir_node *const operands[5])
+{
+    return recorded(c, b, ir_new_tex_tex_grd(c, b, t, barrier, format, dimension, 0, mode, bias, lod_clamp, operands));
+}
+
+uint16_t ir_build_half_bits(double x) { return ir_double_to_half_bits(x); }
+uint32_t ir_build_float_bits(double x) { return ir_double_to_float_bits(x); }
+uint64_t ir_build_double_bits(double x) { return ir_double_bits(x); }
+double ir_build_half_to_double(uint16_t bits) { return ir_half_bits_to_double(bits); }
+double ir_build_float_to_double(uint32_t bits) { return ir_float_bits_to_double(bits); }
+double ir_build_bits_to_double(uint64_t bits) { return ir_bits_to_double(bits); }

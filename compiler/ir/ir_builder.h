@@ -15,6 +15,15 @@ ir_node *ir_build_op4(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_nod
                       ir_node *a3);
 ir_node *ir_build_op5(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1, ir_node *a2,
                       ir_node *a3, ir_node *a4);
+ir_node *ir_build_op6(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1, ir_node *a2,
+                      ir_node *a3, ir_node *a4, ir_node *a5);
+ir_node *ir_build_op7(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1, ir_node *a2,
+                      ir_node *a3, ir_node *a4, ir_node *a5, ir_node *a6);
+ir_node *ir_build_op9(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1, ir_node *a2,
+                      ir_node *a3, ir_node *a4, ir_node *a5, ir_node *a6, ir_node *a7, ir_node *a8);
+ir_node *ir_build_op2_alt(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1);
+ir_node *ir_build_op3_alt(ir_context *c, ir_block *b, uint32_t op, ir_type t, ir_node *a0, ir_node *a1,
+                          ir_node *a2);
 ir_node *ir_build_opn(ir_context *c, ir_block *b, uint32_t op, ir_type t, uint32_t count, ir_node *const *operands);
 ir_node *ir_build_load(ir_context *c, ir_block *b, uint32_t op, ir_type t, uint32_t access, ir_node *address);
 ir_node *ir_build_store(ir_context *c, ir_block *b, uint32_t op, ir_type t, uint32_t access, ir_node *address,
@@ -27,6 +36,28 @@ ir_node *ir_build_op2_mod(ir_context *c, ir_block *b, uint32_t op, ir_type t, ui
 ir_node *ir_build_swizzle(ir_context *c, ir_block *b, ir_type t, uint64_t lo, uint64_t hi, ir_node *operand);
 ir_node *ir_build_vector_combine(ir_context *c, ir_block *b, ir_type t, uint64_t lo, uint64_t hi, uint32_t count,
                                  ir_node *const *operands);
+ir_node *ir_build_constant_u8(ir_context *c, ir_block *b, ir_type t, uint32_t count, const uint8_t *values);
+ir_node *ir_build_constant_u16(ir_context *c, ir_block *b, ir_type t, uint32_t count, const uint16_t *values);
+ir_node *ir_build_constant_u64(ir_context *c, ir_block *b, ir_type t, uint32_t count, const uint64_t *values);
+ir_node *ir_build_offset_of(ir_context *c, ir_block *b, ir_type t, ir_symbol *symbol);
+ir_node *ir_build_buffer_of(ir_context *c, ir_block *b, ir_type t, ir_symbol *symbol);
+ir_node *ir_build_tex_delta(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                            uint32_t dimension, uint32_t axis, uint32_t fine, ir_node *operand);
+ir_node *ir_build_tex_grdesc(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                             uint32_t dimension, uint32_t bias, uint32_t lod_clamp, ir_node *const operands[4]);
+ir_node *ir_build_tex_grdesc_der(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                                 uint32_t dimension, uint32_t bias, uint32_t lod_clamp, ir_node *const operands[5]);
+ir_node *ir_build_tex_tex_index(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                                uint32_t dimension, uint32_t mode, ir_node *const operands[5]);
+ir_node *ir_build_tex_tex_grd(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                              uint32_t dimension, uint32_t mode, uint32_t bias, uint32_t lod_clamp,
+                              ir_node *const operands[5]);
+uint16_t ir_build_half_bits(double x);
+uint32_t ir_build_float_bits(double x);
+uint64_t ir_build_double_bits(double x);
+double ir_build_half_to_double(uint16_t bits);
+double ir_build_float_to_double(uint32_t bits);
+double ir_build_bits_to_double(uint64_t bits);
 ir_node *ir_build_constant_u32(ir_context *c, ir_block *b, ir_type t, uint32_t count, const uint32_t *values);
 ir_node *ir_build_alloca(ir_context *c, ir_block *b, ir_type t, uint64_t size, uint32_t alignment);
 ir_node *ir_build_addr_of(ir_context *c, ir_block *b, ir_type t, ir_symbol *symbol);

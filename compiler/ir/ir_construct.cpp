@@ -271,6 +271,42 @@ ir_node *ir_new_tex_tex(ir_context *c, ir_block *b, ir_type t, uint32_t barrier,
     return ir_new_texture(c, b, IR_OP_TEX_TEX, t, params, 5, operands);
 }
 
+ir_node *ir_new_tex_tex_index(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                              uint32_t dimension, uint32_t clamp, uint32_t mode, ir_node *const operands[5])
+{
+    const uint32_t params[7] = {barrier, format, dimension, clamp, mode, 0, 0};
+    return ir_new_texture(c, b, IR_OP_TEX_TEX_INDEX, t, params, 5, operands);
+}
+
+ir_node *ir_new_tex_tex_grd(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                            uint32_t dimension, uint32_t clamp, uint32_t mode, uint32_t bias, uint32_t lod_clamp,
+                            ir_node *const operands[5])
+{
+    const uint32_t params[7] = {barrier, format, dimension, clamp, mode, bias, lod_clamp};
+    return ir_new_texture(c, b, IR_OP_TEX_TEX_GRD, t, params, 5, operands);
+}
+
+ir_node *ir_new_tex_grdesc(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                           uint32_t dimension, uint32_t bias, uint32_t lod_clamp, ir_node *const operands[4])
+{
+    const uint32_t params[7] = {barrier, format, dimension, 0, bias, lod_clamp, 0};
+    return ir_new_texture(c, b, IR_OP_TEX_GRDESC, t, params, 4, operands);
+}
+
+ir_node *ir_new_tex_grdesc_der(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                               uint32_t dimension, uint32_t bias, uint32_t lod_clamp, ir_node *const operands[5])
+{
+    const uint32_t params[7] = {barrier, format, dimension, 0, bias, lod_clamp, 0};
+    return ir_new_texture(c, b, IR_OP_TEX_GRDESC_DER, t, params, 5, operands);
+}
+
+ir_node *ir_new_tex_mov_tex(ir_context *c, ir_block *b, ir_type t, uint32_t barrier, uint32_t format,
+                            uint32_t dimension, uint32_t mode, ir_node *const operands[6])
+{
+    const uint32_t params[7] = {barrier, format, dimension, 0, mode, 0, 0};
+    return ir_new_texture(c, b, IR_OP_TEX_MOV_TEX, t, params, 6, operands);
+}
+
 ir_node *ir_new_alloca(ir_context *, ir_block *b, ir_type t, uint64_t size, uint32_t alignment)
 {
     ir_node *n = ir_node_alloc(b, IR_OP_ALLOCA, t);

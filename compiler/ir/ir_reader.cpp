@@ -550,15 +550,6 @@ int32_t read_constant(reader *r, ir_block *block, ir_type t, ir_node **out)
 
 // ---- type descriptions ----
 
-enum {
-    T_ADDRESS_SPACE = 159, T_PRIVATE = 160, T_ARRAY_SIZE = 164, T_AUX = 165, T_FLAGS = 166,
-    T_INSTANCE_NAME = 167, T_ROW_MAJOR = 168, T_KIND = 169, T_UNIFORM_BUFFER = 170, T_LAYOUT = 174,
-    T_LOCATION = 175, T_MAJOR_STRIDE = 176, T_NAME = 177, T_COLUMNS = 178, T_MEMBERS = 179, T_OFFSET = 180,
-    T_PRECISION = 181, T_PRECISION_FIRST = 182, T_SCALAR_SIZE = 186, T_SIZE_FIRST = 187, T_SCALAR_TYPE = 191,
-    T_TYPE_FIRST = 192, T_SEMANTICS = 196, T_STRIDE = 197, T_TPAC = 198, T_TPAR = 199, T_TPGE = 200,
-    T_TPIB = 201, T_TPMA = 202, T_TPPO = 203, T_TPSA = 204, T_TPSE = 205, T_TPST = 206, T_TYPE = 207,
-    T_VECTOR_SIZE = 208
-};
 
 int32_t field_int(reader *r, uint32_t key, int32_t code, uint32_t *out)
 {
@@ -592,13 +583,13 @@ int32_t read_description(reader *r, qtk2_type *t, uint32_t depth);
 
 int32_t read_generic(reader *r, qtk2_tpge *g)
 {
-    return expect(r, T_TPGE, 304) && expect(r, IR_TOK_LPAREN, 306) &&
-           field_token(r, T_SCALAR_TYPE, 308, T_TYPE_FIRST, 4, 1, &g->scalar_type) && expect(r, IR_TOK_COMMA, 334) &&
-           field_int(r, T_VECTOR_SIZE, 336, &g->vector_size) && expect(r, IR_TOK_COMMA, 343) &&
-           field_token(r, T_SCALAR_SIZE, 345, T_SIZE_FIRST, 4, 0, &g->scalar_size) && expect(r, IR_TOK_COMMA, 371) &&
-           field_token(r, T_PRECISION, 373, T_PRECISION_FIRST, 4, 0, &g->precision) &&
-           expect(r, IR_TOK_COMMA, 399) && field_int(r, T_STRIDE, 401, &g->stride) && expect(r, IR_TOK_COMMA, 408) &&
-           field_int(r, T_AUX, 410, &g->aux_qualifier) && expect(r, IR_TOK_RPAREN, 418);
+    return expect(r, IR_TOK_Q_TPGE, 304) && expect(r, IR_TOK_LPAREN, 306) &&
+           field_token(r, IR_TOK_Q_SCALAR_TYPE, 308, IR_TOK_Q_TYPE_FIRST, 4, 1, &g->scalar_type) && expect(r, IR_TOK_COMMA, 334) &&
+           field_int(r, IR_TOK_Q_VECTOR_SIZE, 336, &g->vector_size) && expect(r, IR_TOK_COMMA, 343) &&
+           field_token(r, IR_TOK_Q_SCALAR_SIZE, 345, IR_TOK_Q_SIZE_FIRST, 4, 0, &g->scalar_size) && expect(r, IR_TOK_COMMA, 371) &&
+           field_token(r, IR_TOK_Q_PRECISION, 373, IR_TOK_Q_PRECISION_FIRST, 4, 0, &g->precision) &&
+           expect(r, IR_TOK_COMMA, 399) && field_int(r, IR_TOK_Q_STRIDE, 401, &g->stride) && expect(r, IR_TOK_COMMA, 408) &&
+           field_int(r, IR_TOK_Q_AUX, 410, &g->aux_qualifier) && expect(r, IR_TOK_RPAREN, 418);
 }
 
 int32_t read_counted(reader *r, qtk2_string *out, int32_t code)
@@ -627,12 +618,12 @@ int32_t read_members(reader *r, uint32_t count, qtk2_member **out, uint32_t dept
     for (uint32_t i = 0; i < count; ++i) {
         qtk2_member &m = members[i];
         uint32_t location = 0;
-        if ((i && !expect(r, IR_TOK_COMMA, code)) || !expect(r, T_TPSE, 837) || !expect(r, IR_TOK_LPAREN, 839) ||
-            !expect(r, T_NAME, 841) || !expect(r, IR_TOK_EQUALS, 843) || !read_counted(r, &m.name, 109) ||
-            !expect(r, IR_TOK_COMMA, 846) || !field_int(r, T_OFFSET, 848, &m.offset) ||
-            !expect(r, IR_TOK_COMMA, 855) || !field_int(r, T_FLAGS, 857, &m.flags) ||
-            !expect(r, IR_TOK_COMMA, 865) || !field_int(r, T_LOCATION, 867, &location) ||
-            !expect(r, IR_TOK_COMMA, 874) || !field_int(r, T_SEMANTICS, 876, &m.semantics) ||
+        if ((i && !expect(r, IR_TOK_COMMA, code)) || !expect(r, IR_TOK_Q_TPSE, 837) || !expect(r, IR_TOK_LPAREN, 839) ||
+            !expect(r, IR_TOK_Q_NAME, 841) || !expect(r, IR_TOK_EQUALS, 843) || !read_counted(r, &m.name, 109) ||
+            !expect(r, IR_TOK_COMMA, 846) || !field_int(r, IR_TOK_Q_OFFSET, 848, &m.offset) ||
+            !expect(r, IR_TOK_COMMA, 855) || !field_int(r, IR_TOK_Q_FLAGS, 857, &m.flags) ||
+            !expect(r, IR_TOK_COMMA, 865) || !field_int(r, IR_TOK_Q_LOCATION, 867, &location) ||
+            !expect(r, IR_TOK_COMMA, 874) || !field_int(r, IR_TOK_Q_SEMANTICS, 876, &m.semantics) ||
             !expect(r, IR_TOK_COMMA, 883) || !read_description(r, &m.type, depth + 1) ||
             !expect(r, IR_TOK_RPAREN, 886))
             return 0;
@@ -646,40 +637,40 @@ int32_t read_description(reader *r, qtk2_type *t, uint32_t depth)
 {
     if (depth > MAX_DESCRIPTION_DEPTH)
         return report(r, "Parse error at line %u: type description nested too deeply\n", r->line);
-    if (!expect(r, T_TYPE, 1032) || !expect(r, IR_TOK_LPAREN, 1034))
+    if (!expect(r, IR_TOK_Q_TYPE, 1032) || !expect(r, IR_TOK_LPAREN, 1034))
         return 0;
     switch (r->tok) {
-    case T_TPAC:
+    case IR_TOK_Q_TPAC:
         if (!(t->tpac = alloc_record<qtk2_tpac>(r)))
             return 0;
-        if (!expect(r, T_TPAC, 142) || !expect(r, IR_TOK_LPAREN, 144) || !field_int(r, T_OFFSET, 146, &t->tpac->offset) ||
+        if (!expect(r, IR_TOK_Q_TPAC, 142) || !expect(r, IR_TOK_LPAREN, 144) || !field_int(r, IR_TOK_Q_OFFSET, 146, &t->tpac->offset) ||
             !expect(r, IR_TOK_RPAREN, 153))
             return 0;
         break;
-    case T_TPAR:
+    case IR_TOK_Q_TPAR:
         if (!(t->tpar = alloc_record<qtk2_tpar>(r)))
             return 0;
-        if (!expect(r, T_TPAR, 182) || !expect(r, IR_TOK_LPAREN, 184) ||
-            !field_int(r, T_ARRAY_SIZE, 186, &t->tpar->array_size) || !expect(r, IR_TOK_COMMA, 193) ||
+        if (!expect(r, IR_TOK_Q_TPAR, 182) || !expect(r, IR_TOK_LPAREN, 184) ||
+            !field_int(r, IR_TOK_Q_ARRAY_SIZE, 186, &t->tpar->array_size) || !expect(r, IR_TOK_COMMA, 193) ||
             !read_description(r, &t->tpar->element, depth + 1) || !expect(r, IR_TOK_RPAREN, 196))
             return 0;
         break;
-    case T_TPGE:
+    case IR_TOK_Q_TPGE:
         if (!(t->tpge = alloc_record<qtk2_tpge>(r)) || !read_generic(r, t->tpge))
             return 0;
         break;
-    case T_TPIB: {
+    case IR_TOK_Q_TPIB: {
         qtk2_tpib *ib = alloc_record<qtk2_tpib>(r);
         if (!(t->tpib = ib))
             return 0;
-        if (!expect(r, T_TPIB, 497) || !expect(r, IR_TOK_LPAREN, 499) || !field_int(r, T_LAYOUT, 501, &ib->layout) ||
+        if (!expect(r, IR_TOK_Q_TPIB, 497) || !expect(r, IR_TOK_LPAREN, 499) || !field_int(r, IR_TOK_Q_LAYOUT, 501, &ib->layout) ||
             !expect(r, IR_TOK_COMMA, 509) ||
-            !field_token(r, T_KIND, 511, T_UNIFORM_BUFFER, 4, 0, &ib->kind) || !expect(r, IR_TOK_COMMA, 537) ||
-            !field_int(r, T_STRIDE, 539, &ib->stride) || !expect(r, IR_TOK_COMMA, 546) ||
-            !field_int(r, T_MEMBERS, 548, &ib->nof_members) || !expect(r, IR_TOK_COMMA, 555) ||
+            !field_token(r, IR_TOK_Q_KIND, 511, IR_TOK_Q_UNIFORM_BUFFER, 4, 0, &ib->kind) || !expect(r, IR_TOK_COMMA, 537) ||
+            !field_int(r, IR_TOK_Q_STRIDE, 539, &ib->stride) || !expect(r, IR_TOK_COMMA, 546) ||
+            !field_int(r, IR_TOK_Q_MEMBERS, 548, &ib->nof_members) || !expect(r, IR_TOK_COMMA, 555) ||
             !read_members(r, ib->nof_members, &ib->members, depth, 565) || !expect(r, IR_TOK_COMMA, 571))
             return 0;
-        if (r->tok == T_INSTANCE_NAME) {
+        if (r->tok == IR_TOK_Q_INSTANCE_NAME) {
             next(r);
             if (!expect(r, IR_TOK_EQUALS, 576) || !(ib->instance_name = alloc_record<qtk2_string>(r)) ||
                 !read_counted(r, ib->instance_name, 576))
@@ -689,53 +680,53 @@ int32_t read_description(reader *r, qtk2_type *t, uint32_t depth)
             return 0;
         break;
     }
-    case T_TPMA: {
+    case IR_TOK_Q_TPMA: {
         qtk2_tpma *ma = alloc_record<qtk2_tpma>(r);
         uint32_t columns = 0, row_major = 0;
         if (!(t->tpma = ma))
             return 0;
-        if (!expect(r, T_TPMA, 619) || !expect(r, IR_TOK_LPAREN, 621) || !field_int(r, T_COLUMNS, 623, &columns) ||
-            !expect(r, IR_TOK_COMMA, 630) || !expect(r, T_ROW_MAJOR, 632) || !expect(r, IR_TOK_EQUALS, 634))
+        if (!expect(r, IR_TOK_Q_TPMA, 619) || !expect(r, IR_TOK_LPAREN, 621) || !field_int(r, IR_TOK_Q_COLUMNS, 623, &columns) ||
+            !expect(r, IR_TOK_COMMA, 630) || !expect(r, IR_TOK_Q_ROW_MAJOR, 632) || !expect(r, IR_TOK_EQUALS, 634))
             return 0;
         if (r->tok != IR_TOK_TRUE && r->tok != IR_TOK_FALSE)
             return report(r, "Parse error (%d) at line %u, got '%s', expected '%s'\n", 642, r->line,
                           token_name(r->tok), "false");
         row_major = r->tok == IR_TOK_TRUE;
         next(r);
-        if (!expect(r, IR_TOK_COMMA, 646) || !field_int(r, T_MAJOR_STRIDE, 648, &ma->major_stride) ||
+        if (!expect(r, IR_TOK_COMMA, 646) || !field_int(r, IR_TOK_Q_MAJOR_STRIDE, 648, &ma->major_stride) ||
             !expect(r, IR_TOK_COMMA, 655) || !read_generic(r, &ma->column) || !expect(r, IR_TOK_RPAREN, 658))
             return 0;
         ma->nof_columns = (uint8_t)columns;
         ma->is_row_major = row_major;
         break;
     }
-    case T_TPPO: {
+    case IR_TOK_Q_TPPO: {
         qtk2_tppo *po = alloc_record<qtk2_tppo>(r);
         uint32_t size = 0;
         if (!(t->tppo = po))
             return 0;
-        if (!expect(r, T_TPPO, 711) || !expect(r, IR_TOK_LPAREN, 713) || !field_int(r, T_SCALAR_SIZE, 715, &size) ||
+        if (!expect(r, IR_TOK_Q_TPPO, 711) || !expect(r, IR_TOK_LPAREN, 713) || !field_int(r, IR_TOK_Q_SCALAR_SIZE, 715, &size) ||
             !expect(r, IR_TOK_COMMA, 722) ||
-            !field_token(r, T_ADDRESS_SPACE, 724, T_PRIVATE, 4, 0, &po->address_space) ||
+            !field_token(r, IR_TOK_Q_ADDRESS_SPACE, 724, IR_TOK_Q_PRIVATE, 4, 0, &po->address_space) ||
             !expect(r, IR_TOK_COMMA, 750) || !read_description(r, &po->pointee, depth + 1) ||
             !expect(r, IR_TOK_RPAREN, 753))
             return 0;
         po->scalar_size = (uint8_t)size;
         break;
     }
-    case T_TPSA:
+    case IR_TOK_Q_TPSA:
         if (!(t->tpsa = alloc_record<qtk2_tpsa>(r)))
             return 0;
-        if (!expect(r, T_TPSA, 780) || !expect(r, IR_TOK_LPAREN, 782) || !field_int(r, T_KIND, 784, &t->tpsa->kind) ||
+        if (!expect(r, IR_TOK_Q_TPSA, 780) || !expect(r, IR_TOK_LPAREN, 782) || !field_int(r, IR_TOK_Q_KIND, 784, &t->tpsa->kind) ||
             !expect(r, IR_TOK_RPAREN, 791))
             return 0;
         break;
-    case T_TPST: {
+    case IR_TOK_Q_TPST: {
         qtk2_tpst *st = alloc_record<qtk2_tpst>(r);
         if (!(t->tpst = st))
             return 0;
-        if (!expect(r, T_TPST, 929) || !expect(r, IR_TOK_LPAREN, 931) || !field_int(r, T_STRIDE, 933, &st->stride) ||
-            !expect(r, IR_TOK_COMMA, 940) || !field_int(r, T_MEMBERS, 942, &st->nof_members) ||
+        if (!expect(r, IR_TOK_Q_TPST, 929) || !expect(r, IR_TOK_LPAREN, 931) || !field_int(r, IR_TOK_Q_STRIDE, 933, &st->stride) ||
+            !expect(r, IR_TOK_COMMA, 940) || !field_int(r, IR_TOK_Q_MEMBERS, 942, &st->nof_members) ||
             !expect(r, IR_TOK_COMMA, 949) || !read_members(r, st->nof_members, &st->members, depth, 959) ||
             !expect(r, IR_TOK_RPAREN, 965))
             return 0;
@@ -768,7 +759,7 @@ int32_t read_symbol(reader *r)
             next(r);
             if (!expect(r, IR_TOK_LPAREN, 288) || !expect_int(r, 290, &address) || !expect(r, IR_TOK_RPAREN, 293))
                 return 0;
-        } else if (r->tok == T_TYPE) {
+        } else if (r->tok == IR_TOK_Q_TYPE) {
             if (!(description = alloc_record<qtk2_type>(r)) || !read_description(r, description, 0))
                 return 0;
         } else if (r->tok == IR_TOK_SEMANTICS) {

@@ -558,15 +558,6 @@ void write_sep(ir_writer *w)
     write_token(w, IR_TOK_COMMA, nullptr, " ");
 }
 
-enum {
-    T_ADDRESS_SPACE = 159, T_PRIVATE = 160, T_ARRAY_SIZE = 164, T_AUX = 165, T_FLAGS = 166,
-    T_INSTANCE_NAME = 167, T_ROW_MAJOR = 168, T_KIND = 169, T_UNIFORM_BUFFER = 170, T_LAYOUT = 174,
-    T_LOCATION = 175, T_MAJOR_STRIDE = 176, T_NAME = 177, T_COLUMNS = 178, T_MEMBERS = 179, T_OFFSET = 180,
-    T_PRECISION = 181, T_PRECISION_FIRST = 182, T_SCALAR_SIZE = 186, T_SIZE_FIRST = 187, T_SCALAR_TYPE = 191,
-    T_TYPE_FIRST = 192, T_SEMANTICS = 196, T_STRIDE = 197, T_TPAC = 198, T_TPAR = 199, T_TPGE = 200,
-    T_TPIB = 201, T_TPMA = 202, T_TPPO = 203, T_TPSA = 204, T_TPSE = 205, T_TPST = 206, T_TYPE = 207,
-    T_VECTOR_SIZE = 208
-};
 
 void write_counted(ir_writer *w, const qtk2_string &s, char *scratch, uint32_t scratch_size)
 {
@@ -581,25 +572,25 @@ void write_counted(ir_writer *w, const qtk2_string &s, char *scratch, uint32_t s
 
 void write_type_generic(ir_writer *w, const qtk2_tpge *g)
 {
-    write_token(w, T_TPGE);
+    write_token(w, IR_TOK_Q_TPGE);
     write_token(w, IR_TOK_LPAREN);
-    write_field_name(w, T_SCALAR_TYPE);
+    write_field_name(w, IR_TOK_Q_SCALAR_TYPE);
     if (g->scalar_type >= 1 && g->scalar_type <= 4)
-        write_token(w, T_TYPE_FIRST + g->scalar_type - 1);
+        write_token(w, IR_TOK_Q_TYPE_FIRST + g->scalar_type - 1);
     write_sep(w);
-    write_field_number(w, T_VECTOR_SIZE, g->vector_size, NUM_DECIMAL);
+    write_field_number(w, IR_TOK_Q_VECTOR_SIZE, g->vector_size, NUM_DECIMAL);
     write_sep(w);
-    write_field_name(w, T_SCALAR_SIZE);
+    write_field_name(w, IR_TOK_Q_SCALAR_SIZE);
     if (g->scalar_size <= 3)
-        write_token(w, T_SIZE_FIRST + g->scalar_size);
+        write_token(w, IR_TOK_Q_SIZE_FIRST + g->scalar_size);
     write_sep(w);
-    write_field_name(w, T_PRECISION);
+    write_field_name(w, IR_TOK_Q_PRECISION);
     if (g->precision <= 3)
-        write_token(w, T_PRECISION_FIRST + g->precision);
+        write_token(w, IR_TOK_Q_PRECISION_FIRST + g->precision);
     write_sep(w);
-    write_field_number(w, T_STRIDE, g->stride, NUM_DECIMAL);
+    write_field_number(w, IR_TOK_Q_STRIDE, g->stride, NUM_DECIMAL);
     write_sep(w);
-    write_field_number(w, T_AUX, g->aux_qualifier, NUM_HEX);
+    write_field_number(w, IR_TOK_Q_AUX, g->aux_qualifier, NUM_HEX);
     write_token(w, IR_TOK_RPAREN);
 }
 
@@ -610,18 +601,18 @@ void write_members(ir_writer *w, uint32_t count, const qtk2_member *members)
         if (i)
             write_sep(w);
         const qtk2_member &m = members[i];
-        write_token(w, T_TPSE);
+        write_token(w, IR_TOK_Q_TPSE);
         write_token(w, IR_TOK_LPAREN);
-        write_field_name(w, T_NAME);
+        write_field_name(w, IR_TOK_Q_NAME);
         write_counted(w, m.name, name, sizeof(name));
         write_sep(w);
-        write_field_number(w, T_OFFSET, m.offset, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_OFFSET, m.offset, NUM_DECIMAL);
         write_sep(w);
-        write_field_number(w, T_FLAGS, m.flags, NUM_HEX);
+        write_field_number(w, IR_TOK_Q_FLAGS, m.flags, NUM_HEX);
         write_sep(w);
-        write_field_number(w, T_LOCATION, m.location, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_LOCATION, m.location, NUM_DECIMAL);
         write_sep(w);
-        write_field_number(w, T_SEMANTICS, m.semantics, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_SEMANTICS, m.semantics, NUM_DECIMAL);
         write_sep(w);
         write_type_description(w, &m.type);
         write_token(w, IR_TOK_RPAREN);
@@ -630,17 +621,17 @@ void write_members(ir_writer *w, uint32_t count, const qtk2_member *members)
 
 void write_type_description(ir_writer *w, const qtk2_type *t)
 {
-    write_token(w, T_TYPE);
+    write_token(w, IR_TOK_Q_TYPE);
     write_token(w, IR_TOK_LPAREN);
     if (t->tpac) {
-        write_token(w, T_TPAC);
+        write_token(w, IR_TOK_Q_TPAC);
         write_token(w, IR_TOK_LPAREN);
-        write_field_number(w, T_OFFSET, t->tpac->offset, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_OFFSET, t->tpac->offset, NUM_DECIMAL);
         write_token(w, IR_TOK_RPAREN);
     } else if (t->tpar) {
-        write_token(w, T_TPAR);
+        write_token(w, IR_TOK_Q_TPAR);
         write_token(w, IR_TOK_LPAREN);
-        write_field_number(w, T_ARRAY_SIZE, t->tpar->array_size, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_ARRAY_SIZE, t->tpar->array_size, NUM_DECIMAL);
         write_sep(w);
         write_type_description(w, &t->tpar->element);
         write_token(w, IR_TOK_RPAREN);
@@ -648,62 +639,62 @@ void write_type_description(ir_writer *w, const qtk2_type *t)
         write_type_generic(w, t->tpge);
     } else if (t->tpib) {
         const qtk2_tpib *ib = t->tpib;
-        write_token(w, T_TPIB);
+        write_token(w, IR_TOK_Q_TPIB);
         write_token(w, IR_TOK_LPAREN);
-        write_field_number(w, T_LAYOUT, ib->layout, NUM_HEX);
+        write_field_number(w, IR_TOK_Q_LAYOUT, ib->layout, NUM_HEX);
         write_sep(w);
-        write_field_name(w, T_KIND);
+        write_field_name(w, IR_TOK_Q_KIND);
         if (ib->kind <= 3)
-            write_token(w, T_UNIFORM_BUFFER + ib->kind);
+            write_token(w, IR_TOK_Q_UNIFORM_BUFFER + ib->kind);
         write_sep(w);
-        write_field_number(w, T_STRIDE, ib->stride, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_STRIDE, ib->stride, NUM_DECIMAL);
         write_sep(w);
-        write_field_number(w, T_MEMBERS, ib->nof_members, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_MEMBERS, ib->nof_members, NUM_DECIMAL);
         write_sep(w);
         write_members(w, ib->nof_members, ib->members);
         write_sep(w);
         if (ib->instance_name) {
             char name[256];
-            write_field_name(w, T_INSTANCE_NAME);
+            write_field_name(w, IR_TOK_Q_INSTANCE_NAME);
             write_counted(w, *ib->instance_name, name, sizeof(name));
         }
         write_token(w, IR_TOK_RPAREN);
     } else if (t->tpma) {
         const qtk2_tpma *ma = t->tpma;
-        write_token(w, T_TPMA);
+        write_token(w, IR_TOK_Q_TPMA);
         write_token(w, IR_TOK_LPAREN);
-        write_field_number(w, T_COLUMNS, ma->nof_columns, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_COLUMNS, ma->nof_columns, NUM_DECIMAL);
         write_sep(w);
-        write_field_name(w, T_ROW_MAJOR);
+        write_field_name(w, IR_TOK_Q_ROW_MAJOR);
         write_token(w, ma->is_row_major ? IR_TOK_TRUE : IR_TOK_FALSE);
         write_sep(w);
-        write_field_number(w, T_MAJOR_STRIDE, ma->major_stride, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_MAJOR_STRIDE, ma->major_stride, NUM_DECIMAL);
         write_sep(w);
         write_type_generic(w, &ma->column);
         write_token(w, IR_TOK_RPAREN);
     } else if (t->tppo) {
         const qtk2_tppo *po = t->tppo;
-        write_token(w, T_TPPO);
+        write_token(w, IR_TOK_Q_TPPO);
         write_token(w, IR_TOK_LPAREN);
-        write_field_number(w, T_SCALAR_SIZE, po->scalar_size, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_SCALAR_SIZE, po->scalar_size, NUM_DECIMAL);
         write_sep(w);
-        write_field_name(w, T_ADDRESS_SPACE);
+        write_field_name(w, IR_TOK_Q_ADDRESS_SPACE);
         if (po->address_space <= 3)
-            write_token(w, T_PRIVATE + po->address_space);
+            write_token(w, IR_TOK_Q_PRIVATE + po->address_space);
         write_sep(w);
         write_type_description(w, &po->pointee);
         write_token(w, IR_TOK_RPAREN);
     } else if (t->tpsa) {
-        write_token(w, T_TPSA);
+        write_token(w, IR_TOK_Q_TPSA);
         write_token(w, IR_TOK_LPAREN);
-        write_field_number(w, T_KIND, t->tpsa->kind, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_KIND, t->tpsa->kind, NUM_DECIMAL);
         write_token(w, IR_TOK_RPAREN);
     } else if (t->tpst) {
-        write_token(w, T_TPST);
+        write_token(w, IR_TOK_Q_TPST);
         write_token(w, IR_TOK_LPAREN);
-        write_field_number(w, T_STRIDE, t->tpst->stride, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_STRIDE, t->tpst->stride, NUM_DECIMAL);
         write_sep(w);
-        write_field_number(w, T_MEMBERS, t->tpst->nof_members, NUM_DECIMAL);
+        write_field_number(w, IR_TOK_Q_MEMBERS, t->tpst->nof_members, NUM_DECIMAL);
         write_sep(w);
         write_members(w, t->tpst->nof_members, t->tpst->members);
         write_token(w, IR_TOK_RPAREN);

@@ -21,16 +21,7 @@ bool reaches_changed_leaf(const ir_node *n)
     return false;
 }
 
-struct IrHash : IrFixture {
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
-
-    void SetUp() override
-    {
-        IrFixture::SetUp();
-        f = function();
-        b = ir_build_block(c, f);
-    }
+struct IrHash : vornoc_test::IrBlockFixture {
 
     // A random expression DAG over a few leaves, the same for the same seed.
     ir_node *random_graph(uint32_t seed, uint32_t size, uint32_t perturb_leaf = ~0u)

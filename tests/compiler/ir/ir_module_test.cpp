@@ -8,6 +8,7 @@
 
 #include "api/compiler_options.h"
 #include "ir/ir_pass.h"
+#include "ir/ir_text.h"
 #include "support/IrTestContext.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
@@ -285,6 +286,37 @@ TEST(IrBackend, ModesStatusesAndContextOwnership)
         ir_backend_result_free(r);
         EXPECT_EQ(TestHeap::get().live, 0);
     }
+}
+
+TEST(IrBackend, SplitRunResumesFromTheBinaryForm)
+{
+    TestHeap::reset();
+    ir_context *c = vornoc_test::make_ir_context(1, 0x60100);
+    ir_function *f = build_loop(c, "main");
+    ASSERT_NE(f, nullptr);
+    ir_backend_request q = {};
+    q.mode = 1;
+    ir_backend_result *first = ir_backend_run(c, &q);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->status, (uint32_t)IR_RESULT_SUCCESS);
+    ir_context *resumed = ir_read_module(first->buffer, first->length, TestHeap::alloc, TestHeap::release, nullptr);
+    ir_backend_result_free(first);
+    ASSERT_NE(resumed, nullptr) << ir_read_last_message();
+    EXPECT_EQ(resumed->target->stage, (uint32_t)IR_STAGE_FRAGMENT);
+    EXPECT_EQ(compiler_options_hw_id(resumed->target->options), 0x60100u);
+    ir_function *main_again = ir_module_find_function(resumed, "main");
+    ASSERT_NE(main_again, nullptr);
+    vornoc_test::IrRun run = vornoc_test::ir_interpret(main_again, {vornoc_test::ir_value_i32(4)});
+    EXPECT_EQ(run.error, "");
+    EXPECT_EQ(run.results.at(0).lanes[0], 6u);
+    resumed->target->codegen = fake_codegen;
+    fake_codegen_result = 1;
+    q.mode = 2;
+    ir_backend_result *second = ir_backend_run(resumed, &q);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->status, (uint32_t)IR_RESULT_SUCCESS);
+    ir_backend_result_free(second);
+    EXPECT_EQ(TestHeap::get().live, 0);
 }
 
 TEST(IrBackend, PassConditionsReadTheTarget)

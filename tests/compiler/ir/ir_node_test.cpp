@@ -12,16 +12,7 @@ namespace {
 
 using vornoc_test::IrFixture;
 
-struct IrNodes : IrFixture {
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
-
-    void SetUp() override
-    {
-        IrFixture::SetUp();
-        f = function();
-        b = ir_build_block(c, f);
-    }
+struct IrNodes : vornoc_test::IrBlockFixture {
 
     std::vector<ir_node *> order() const
     {

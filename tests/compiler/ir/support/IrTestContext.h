@@ -55,4 +55,17 @@ struct IrFixture : testing::Test {
     }
 };
 
+// A context with one function and one block to build nodes in.
+struct IrBlockFixture : IrFixture {
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        f = function();
+        b = ir_build_block(c, f);
+    }
+};
+
 } // namespace vornoc_test
