@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "codegen/cg_instr.h"
 #include "codegen/emit.h"
 
+struct ir_function;
 struct ir_module;
 struct ptr_map;
 
@@ -54,6 +56,25 @@ struct cg_module_fields {
     uint32_t data_size_word;    // data size without the render-target area
     uint32_t per_thread_size;   // with it
 };
+
+// The code generator's words of an IR function (held in its codegen word).
+struct cg_function_fields {
+    uint8_t word_value_peak;
+    uint8_t word_value_limit;
+    uint32_t reschedule;
+    uint32_t work_regs_used;
+    uint32_t spill_weight;
+};
+
+struct shader_statistics;
+
+// Statistics of one entry point from its final words: the collected record
+// (left zeroed when memory runs out; the result is always 1), and the text
+// report of every entry point on `out`. The backend driver calls
+// stats_collect_entry and print_statistics.
+int32_t stats_collect_entry(mem_pool *pool, ir_function *function, shader_statistics *out);
+void stats_print_module(mem_pool *pool, ir_module *module, FILE *out);
+void print_statistics(mem_pool *pool, ir_module *module);
 
 // Patches every code relocation with its symbol's address and fixes the
 // data sizes from the module's thread-local size. 0 when a relocation names

@@ -5,6 +5,7 @@
 #include "ir/ir_opcode.h"
 #include "api/word_stream.h"
 #include "stream_decoder.h"
+#include "ir/shader_statistics.h"
 #include "support/IrTestContext.h"
 
 namespace {
@@ -154,7 +155,9 @@ struct CgEmitModule : vornoc_test::IrFixture {
         ir_block *b = ir_build_block(c, f);
         cg_block_fields *cg = (cg_block_fields *)pool_alloc(c->pool, sizeof(cg_block_fields));
         cg->word_head = cg->word_tail = w;
+        cg->exec_weight = 1;
         b->codegen = cg;
+        b->kind = IR_TERM_EXIT;
         f->cfg->layout = (ir_block **)pool_alloc(c->pool, sizeof(ir_block *));
         f->cfg->layout[0] = b;
         f->cfg->layout_count = 1;
@@ -231,6 +234,29 @@ TEST_F(CgEmitModule, StreamsPerEntryPointWithConstantCopies)
     EXPECT_EQ(16u, other->code->words[3]);
     EXPECT_EQ(32u, fields.data_size_word);
     EXPECT_EQ(32u, fields.per_thread_size);
+
+    // The statistics of the entry points, from the same words.
+    fields.uniform_regs_used = 2;
+    c->module->codegen = &fields;
+    char *text = nullptr;
+    size_t length = 0;
+    FILE *out = open_memstream(&text, &length);
+    stats_print_module(c->pool, c->module, out);
+    fclose(out);
+    std::string report(text, length);
+    free(text);
+    EXPECT_NE(std::string::npos, report.find("\nEntry point: main\n1 work registers used, 2 uniform registers used\n"))
+        << report;
+    EXPECT_NE(std::string::npos, report.find("\nEntry point: other\n")) << report;
+    EXPECT_EQ(std::string::npos, report.find("Entry point: helper"));
+    EXPECT_NE(std::string::npos, report.find("Number of instruction words emitted:      1 + 0 + 0 =  1\n"));
+    EXPECT_NE(std::string::npos, report.find("printf are not included"));
+    shader_statistics record;
+    EXPECT_EQ(1, stats_collect_entry(c->pool, main_fn, &record));
+    EXPECT_EQ(1, record.work_registers);
+    EXPECT_EQ(2, record.uniform_registers);
+    EXPECT_EQ(1.0f, record.cycles[0]);
+    EXPECT_EQ(1.0f, record.cycles[1]);  // half a cycle, raised to one in a fragment shader
     c->module->codegen = nullptr;
 }
 
