@@ -787,7 +787,8 @@ int32_t read_symbol(reader *r)
         next(r);
         if (!expect(r, IR_TOK_LBRACE, 2448))
             return 0;
-        while (r->tok != IR_TOK_RBRACE) {
+        // At least one initialiser: "{ }" reads its brace as a missing type.
+        while (count == 0 || r->tok != IR_TOK_RBRACE) {
             if (r->tok == IR_TOK_EOF)
                 return report(r, "Parse error (%d) at line %u, got '%s', expected '%s'\n", 2504, r->line, "eof", "}");
             if (count && !expect(r, IR_TOK_COMMA, 2500))

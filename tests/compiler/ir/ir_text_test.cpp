@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/compiler_options.h"
+#include "api/qtk2.h"
 #include "ir/ir_text.h"
 #include "support/IrTestContext.h"
 #include "support/ir_golden.h"
@@ -150,6 +151,59 @@ TEST_F(IrText, ScannerRules)
     EXPECT_EQ(ir_read_number("-12"), -12);
     EXPECT_EQ(ir_read_number("18446744073709551615"), -1);
     EXPECT_EQ(ir_read_number("184467440737095516150"), -1);
+}
+
+TEST_F(IrText, SymbolLinesTypesAndAttribs)
+{
+    ir_context *c = read("attribs = {@a=true @b=0x10,} \n"
+                         "@s = addrspace(_uniform), size(16), align(16), semantics(_view_id), address(3)\n"
+                         "@t = addrspace(_global), size(4), align(0), semantics(_eq), qtk2_type() attribs = {} \n"
+                         "define <3 x i16> @f(i16, p32 addrspace(_constant), <2 x b64>) {\nbb0:\n"
+                         "  %1 = undef <3 x i16> \n  ret %1\n}\n");
+    ASSERT_NE(c, nullptr) << ir_read_last_message();
+    EXPECT_EQ(ir_meta_count(c->module->meta), 2);
+    EXPECT_EQ(ir_meta_get_bool(c->module->meta, "a"), 1u);
+    EXPECT_EQ(ir_meta_get_int(c->module->meta, "b"), 0x10u);
+    ir_symbol *s = ir_module_find_symbol(c, "s", IR_SPACE_UNIFORM);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->semantics, 72u);
+    EXPECT_EQ(s->address, 3);
+    ir_symbol *t = ir_module_find_symbol(c, "t", IR_SPACE_GLOBAL);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->semantics, 0u);
+    EXPECT_EQ(t->alignment, 1u);
+    ASSERT_NE(t->type, nullptr);
+    EXPECT_EQ(t->type->tpge, nullptr) << "an empty description";
+    ir_function *f = c->module->functions->function;
+    EXPECT_EQ(f->result_types[0], ir_type_make(IR_KIND_INT, 1, 3));
+    EXPECT_EQ(f->param_types[0], ir_type_make(IR_KIND_INT, 1, 1));
+    EXPECT_EQ(f->param_types[1], ir_type_make_pointer(2, IR_SPACE_CONSTANT));
+    EXPECT_EQ(f->param_types[2], ir_type_make(IR_KIND_BOOL, 3, 2));
+    ir_context_destroy(c);
+
+    const char *refused[] = {
+        "@k = addrspace(_constant), size(16), align(4) = { }\n",
+        "@k = addrspace(_constant), size(16), align(4) = { <4 x i32> 0x1, 0x2, 0x3, 0x4 }\n",
+        "define  @f() {\nbb0:\n  %1 = addr_of p32 addrspace(_global) @later\n  ret\n}\n"
+        "@later = addrspace(_global), size(4), align(4)\n",
+        "@d = addrspace(_global), size(4), align(4), qtk2_type(qtk2_tpst(qtk2_stride = 0, qtk2_nof_members = 4000000000, ))\n",
+        "attribs = {@a=}\n",
+        "attribs = {@a=true\n",
+    };
+    for (const char *text : refused) {
+        ir_context *bad = read(text);
+        EXPECT_EQ(bad, nullptr) << text;
+        EXPECT_STRNE(ir_read_last_message(), "") << text;
+        ir_context_destroy(bad);
+    }
+    std::string deep = "@d = addrspace(_global), size(4), align(4), ";
+    for (int i = 0; i < 100; ++i)
+        deep += "qtk2_type(qtk2_tpar(qtk2_array_size = 1, ";
+    deep += "qtk2_type()";
+    for (int i = 0; i < 100; ++i)
+        deep += "))";
+    deep += "\n";
+    EXPECT_EQ(read(deep), nullptr) << "nesting is bounded";
 }
 
 TEST_F(IrText, WriterRefusesWhatTheReaderCannotTake)
