@@ -119,6 +119,8 @@ uint8_t *ir_write_one_function(ir_context *context, ir_function *function, uint3
 uint8_t *ir_write_module(ir_context *context, ir_function_list *functions, const char *filter_key,
                          uint32_t *length, uint32_t binary, mem_alloc_fn alloc, mem_free_fn free);
 const char *ir_term_kind_name(uint32_t kind);
+struct ir_block;
+const char *ir_block_term_kind_name(const ir_block *block);
 
 // ---- reader ----
 

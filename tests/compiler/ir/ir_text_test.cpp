@@ -231,6 +231,22 @@ TEST_F(IrText, WriterChunksAndAllocationFailures)
     std::string text = write(c, 0);
     ASSERT_GT(text.size(), 2024u) << "spans at least three chunks";
     EXPECT_NE(text.find("@symbol_00 = addrspace(_global), size(4), align(4)\n"), std::string::npos);
+    ir_symbol *kept = ir_module_find_symbol(c, "symbol_07", IR_SPACE_GLOBAL);
+    ASSERT_TRUE(ir_meta_set_bool(kept->meta, "keep", 1));
+    ir_function *f = ir_build_function(c, 0, nullptr, "only", 1, 0, nullptr);
+    ir_block_set_return(c, ir_build_block(c, f), 0, nullptr);
+    ir_build_function(c, 0, nullptr, "other", 1, 0, nullptr);
+    uint32_t one_length = 0;
+    uint8_t *one = ir_write_one_function(c, f, &one_length, 0, "keep", TestHeap::alloc, TestHeap::release);
+    ASSERT_NE(one, nullptr);
+    std::string one_text((const char *)one, one_length);
+    TestHeap::release(one);
+    EXPECT_NE(one_text.find("@symbol_07 = "), std::string::npos);
+    EXPECT_EQ(one_text.find("@symbol_06 = "), std::string::npos) << "filtered out";
+    EXPECT_NE(one_text.find("@only("), std::string::npos);
+    EXPECT_EQ(one_text.find("@other("), std::string::npos);
+    EXPECT_STREQ(ir_block_term_kind_name(f->cfg->entry), "VURAVI_TERM_KIND_EXIT");
+    EXPECT_EQ(ir_term_kind_name(8), nullptr);
     for (int64_t fail = 0; fail < 6; ++fail) {
         int64_t live_before = TestHeap::get().live;
         TestHeap::get().failFromCall = (int64_t)TestHeap::get().requests.size() + fail;
