@@ -1746,6 +1746,16 @@ ir_module *ir_read_file(ir_context *c, FILE *file, ptr_map *node_ids)
     return read_program(&r);
 }
 
+uint32_t ir_read_scan(const uint8_t *bytes, uint32_t length, uint32_t binary, uint32_t *tokens, uint32_t capacity)
+{
+    reader r;
+    reader_init(&r, nullptr, bytes, length, binary, nullptr, nullptr);
+    uint32_t count = 0;
+    for (next(&r); r.tok != IR_TOK_EOF && count < capacity; next(&r))
+        tokens[count++] = r.tok;
+    return count;
+}
+
 const char *ir_read_last_message()
 {
     return last_message;

@@ -111,6 +111,38 @@ TEST_F(IrText, BinaryFormExactBytes)
     EXPECT_EQ((uint8_t)b.back(), IR_TOK_RBRACE);
 }
 
+std::vector<uint32_t> scan(const std::string &text, uint32_t binary = 0)
+{
+    uint32_t tokens[64];
+    uint32_t n = ir_read_scan((const uint8_t *)text.data(), (uint32_t)text.size(), binary, tokens, 64);
+    return std::vector<uint32_t>(tokens, tokens + n);
+}
+
+TEST_F(IrText, TokensByLongestMatch)
+{
+    const uint32_t XOR = IR_TOK_OPCODE_FIRST + IR_OP_XOR, FADD = IR_TOK_OPCODE_FIRST + IR_OP_FADD;
+    struct Case {
+        const char *text;
+        std::vector<uint32_t> tokens;
+    } cases[] = {
+        {"xor x x1", {XOR, IR_TOK_X, IR_TOK_ID}},
+        {"<4 x f32>", {IR_TOK_LESS, IR_TOK_LIT_INT, IR_TOK_X, IR_TOK_F8 + 2, IR_TOK_GREATER}},
+        {"0sz 0x 0s1~", {IR_TOK_LIT_INT, IR_TOK_ID, IR_TOK_LIT_INT, IR_TOK_X, IR_TOK_LIT_SWZ}},
+        {"%12 %bb12 bb12: bb12", {IR_TOK_VARREF, IR_TOK_LABELREF, IR_TOK_LABELDEF, IR_TOK_ID}},
+        {"@gles.location @1abc", {IR_TOK_ATSTRING, IR_TOK_ATSTRING, IR_TOK_LIT_INT, IR_TOK_ID}},
+        {"FADD fadd", {IR_TOK_ID, FADD}},
+        {"1.5e3 -2. ... .", {IR_TOK_LIT_FLOAT, IR_TOK_LIT_FLOAT, IR_TOK_ELLIPSIS, IR_TOK_LIT_FLOAT}},
+        {"a ; b c\nd", {IR_TOK_ID, IR_TOK_ID}},
+        {"!context ? {", {IR_TOK_META, IR_TOK_UNKNOWN, IR_TOK_LBRACE}},
+        {"12345678901234567890123456789012345", {IR_TOK_LIT_INT, IR_TOK_LIT_INT}},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(scan(k.text), k.tokens) << k.text;
+    EXPECT_EQ(scan(std::string("\x80\x01\x8b\x04\x03\x00\x08\x00\x08", 9), 1),
+              (std::vector<uint32_t>{128, 523, IR_TOK_LIT_INT, IR_TOK_ATSTRING, IR_TOK_UNKNOWN}))
+        << "an item cut by the end of the data is no token";
+}
+
 TEST_F(IrText, ScannerRules)
 {
     struct Case {
