@@ -459,9 +459,14 @@ ir_node *ir_new_phi(ir_context *c, ir_block *b, ir_type t)
     return n;
 }
 
+// A marker for later stages: outside the PHI list, the program order and
+// the unused list, so that no walk over the block's nodes meets it.
 ir_node *ir_block_new_phi(ir_block *b)
 {
-    return ir_node_alloc(b, IR_OP_PHI, IR_TYPE_VOID);
+    ir_node *n = ir_node_alloc(b, IR_OP_PHI, IR_TYPE_VOID);
+    if (n)
+        ir_node_detach(n);
+    return n;
 }
 
 ir_node *ir_new_builtin_constructor(ir_context *, ir_block *b, uint32_t count, ir_node *const *operands)

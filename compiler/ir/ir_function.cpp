@@ -361,9 +361,12 @@ int32_t clone_block_nodes(clone_state *s, ir_block *old, ir_block *nb)
         }
     }
     nb->po_number = old->po_number;
+    // Placeholders stand outside the node list: the copy gets its own.
     for (int i = 0; i < 2; ++i)
-        if (old->placeholders[i] && !(nb->placeholders[i] = (ir_node *)mapped(s, old->placeholders[i])))
+        if (old->placeholders[i] && (!(nb->placeholders[i] = ir_block_new_phi(nb)) ||
+                                     !ptr_map_insert(&s->map, old->placeholders[i], nb->placeholders[i])))
             return 0;
+    nb->fallthrough_word = old->fallthrough_word;
     return 1;
 }
 

@@ -787,7 +787,8 @@ int32_t read_symbol(reader *r)
         next(r);
         if (!expect(r, IR_TOK_LBRACE, 2448))
             return 0;
-        while (r->tok != IR_TOK_RBRACE) {
+        // At least one initialiser: "{ }" reads its brace as a missing type.
+        while (count == 0 || r->tok != IR_TOK_RBRACE) {
             if (r->tok == IR_TOK_EOF)
                 return report(r, "Parse error (%d) at line %u, got '%s', expected '%s'\n", 2504, r->line, "eof", "}");
             if (count && !expect(r, IR_TOK_COMMA, 2500))
@@ -1743,6 +1744,16 @@ ir_module *ir_read_file(ir_context *c, FILE *file, ptr_map *node_ids)
     reader r;
     reader_init(&r, c, bytes, (uint32_t)size, 0, c->pool, node_ids);
     return read_program(&r);
+}
+
+uint32_t ir_read_scan(const uint8_t *bytes, uint32_t length, uint32_t binary, uint32_t *tokens, uint32_t capacity)
+{
+    reader r;
+    reader_init(&r, nullptr, bytes, length, binary, nullptr, nullptr);
+    uint32_t count = 0;
+    for (next(&r); r.tok != IR_TOK_EOF && count < capacity; next(&r))
+        tokens[count++] = r.tok;
+    return count;
 }
 
 const char *ir_read_last_message()

@@ -119,6 +119,8 @@ uint8_t *ir_write_one_function(ir_context *context, ir_function *function, uint3
 uint8_t *ir_write_module(ir_context *context, ir_function_list *functions, const char *filter_key,
                          uint32_t *length, uint32_t binary, mem_alloc_fn alloc, mem_free_fn free);
 const char *ir_term_kind_name(uint32_t kind);
+struct ir_block;
+const char *ir_block_term_kind_name(const ir_block *block);
 
 // ---- reader ----
 
@@ -129,6 +131,9 @@ ir_context *ir_read_module(const uint8_t *bytes, uint32_t length, mem_alloc_fn a
 ir_module *ir_read_string(ir_context *context, const char *text, ptr_map *node_ids);
 ir_module *ir_read_file(ir_context *context, FILE *file, ptr_map *node_ids);
 int64_t ir_read_number(const char *text);
+// The scanner alone: the token numbers of `bytes` up to the end, at most
+// `capacity` of them; the count scanned.
+uint32_t ir_read_scan(const uint8_t *bytes, uint32_t length, uint32_t binary, uint32_t *tokens, uint32_t capacity);
 
 // What made the last read fail, for callers and tests that want to know:
 // the first report or fatal message of the last read on this thread.

@@ -910,6 +910,11 @@ const char *ir_term_kind_name(uint32_t kind)
     return kind <= 7 ? kNames[kind] : nullptr;
 }
 
+const char *ir_block_term_kind_name(const ir_block *block)
+{
+    return ir_term_kind_name(block->kind);
+}
+
 uint8_t *ir_write_module(ir_context *c, ir_function_list *functions, const char *filter, uint32_t *length,
                          uint32_t binary, mem_alloc_fn alloc, mem_free_fn free)
 {

@@ -15,6 +15,14 @@ namespace {
 
 using vornoc_test::IrFixture;
 
+uint32_t cfg_layout_index(ir_function *f, ir_block *b)
+{
+    for (uint32_t i = 0; i < f->cfg->layout_count; ++i)
+        if (f->cfg->layout[i] == b)
+            return i;
+    return ~0u;
+}
+
 struct IrCfg : IrFixture {
     ir_function *f = nullptr;
 
@@ -215,6 +223,32 @@ TEST_F(IrCfg, UnreachableBlocksCanBeRemoved)
     ASSERT_TRUE(ir_function_remove_unreachable_blocks(c->pool, f));
     EXPECT_EQ(vornoc_test::ir_verify_function(f), "");
     EXPECT_EQ(bb[1]->preds->next_in, nullptr);
+}
+
+TEST_F(IrCfg, FallThroughBlockForABranchOut)
+{
+    // Created last first: the block list reads a, t, s, x.
+    ir_block *x = ir_build_block(c, f), *s = ir_build_block(c, f), *t = ir_build_block(c, f),
+             *a = ir_build_block(c, f);
+    f->cfg->entry = a;
+    ir_node *flag = ir_new_getparam(c, a, IR_TYPE_BOOL32, 0);
+    ir_node *one = i32(a, 1);
+    ir_block_set_terminator(c, a, IR_OP_BRNDOUT, flag, t, s);
+    ir_block_set_terminator(c, t, IR_OP_BR, nullptr, s, nullptr);
+    ir_node *phi = ir_new_phi(c, s, IR_TYPE_INT32);
+    ir_phi_add_incoming(c, s, phi, one, a);
+    ir_phi_add_incoming(c, s, phi, one, t);
+    ir_block_set_terminator(c, s, IR_OP_BR, nullptr, x, nullptr);
+    ir_block_set_return(c, x, 0, nullptr);
+    ASSERT_EQ(vornoc_test::ir_verify_function(f), "");
+    ASSERT_TRUE(ir_cfg_insert_fallthrough_blocks(c->pool, f));
+    ir_block *between = ir_block_next(a);
+    ASSERT_NE(between, t) << "a block was put right behind the branch";
+    EXPECT_EQ(succs(a), (std::vector<std::pair<ir_block *, uint32_t>>{{between, 0}, {t, 1}}));
+    EXPECT_EQ(succs(between), (std::vector<std::pair<ir_block *, uint32_t>>{{s, 0}}));
+    EXPECT_NE(between->placeholders[0], nullptr);
+    EXPECT_EQ(cfg_layout_index(f, between), a->layout_index + 1);
+    EXPECT_EQ(vornoc_test::ir_verify_function(f), "") << "the PHI input now arrives from the new block";
 }
 
 TEST_F(IrCfg, OrdersVisitReachableBlocks)

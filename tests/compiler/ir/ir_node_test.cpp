@@ -213,6 +213,43 @@ TEST_F(IrNodes, ConstructorsAndLaneMaps)
     EXPECT_EQ(ir_swizzle_lane_mask_packed(2, w), 0xffffu);
 }
 
+TEST(IrLaneMaps, MasksGroupsAndConversions)
+{
+    auto map_of = [](std::vector<uint8_t> lanes) {
+        std::vector<uint8_t> m(16, 255);
+        for (size_t i = 0; i < lanes.size(); ++i)
+            m[i] = lanes[i];
+        return m;
+    };
+    struct Case {
+        uint32_t size_class;
+        std::vector<uint8_t> map;
+        uint32_t read, written, pairs;
+    } cases[] = {
+        {2, {0, 1, 2, 3}, 0xffff, 0xffff, 0xffff},
+        {2, {3, 255, 255, 255}, 0xf000, 0x000f, 0x000f},
+        {1, {1, 255, 0}, 0x000f, 0x0033, 0x0033},
+        {0, {5, 255, 255, 7}, 0x00a0, 0x0009, 0x000f},
+        {3, {1, 255}, 0xff00, 0x00ff, 0x00ff},
+    };
+    for (const Case &k : cases) {
+        std::vector<uint8_t> m = map_of(k.map);
+        EXPECT_EQ(ir_swizzle_lane_mask(k.size_class, m.data(), 0), k.read);
+        EXPECT_EQ(ir_swizzle_lane_mask_packed(k.size_class, m.data()), k.written);
+        EXPECT_EQ(ir_swizzle_lane_mask_pairs(k.size_class, m.data()), k.pairs);
+    }
+    EXPECT_TRUE(ir_swizzle_is_aligned_groups(map_of({2, 3, 255, 255, 0, 1}).data(), 1));
+    EXPECT_FALSE(ir_swizzle_is_aligned_groups(map_of({1, 2}).data(), 1)) << "a run must start on an even lane";
+    EXPECT_FALSE(ir_swizzle_is_aligned_groups(map_of({0, 255}).data(), 1)) << "half-used group";
+    uint8_t out[16];
+    std::vector<uint8_t> m = map_of({1, 0});
+    ir_swizzle_convert(m.data(), 2, 0, out);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 9), (std::vector<uint8_t>{4, 5, 6, 7, 0, 1, 2, 3, 255}));
+    ir_swizzle_widen_to(0, map_of({4, 5, 6, 7}).data(), out);
+    EXPECT_EQ(out[0], 1u);
+    EXPECT_EQ(out[1], 255u);
+}
+
 TEST_F(IrNodes, ConstantsSplatsAndDeduplication)
 {
     ir_node *h = ir_new_float_splat(c, b, 1, 1, 0.1);

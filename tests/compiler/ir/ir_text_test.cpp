@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/compiler_options.h"
+#include "api/qtk2.h"
 #include "ir/ir_text.h"
 #include "support/IrTestContext.h"
 #include "support/ir_golden.h"
@@ -110,6 +111,38 @@ TEST_F(IrText, BinaryFormExactBytes)
     EXPECT_EQ((uint8_t)b.back(), IR_TOK_RBRACE);
 }
 
+std::vector<uint32_t> scan(const std::string &text, uint32_t binary = 0)
+{
+    uint32_t tokens[64];
+    uint32_t n = ir_read_scan((const uint8_t *)text.data(), (uint32_t)text.size(), binary, tokens, 64);
+    return std::vector<uint32_t>(tokens, tokens + n);
+}
+
+TEST_F(IrText, TokensByLongestMatch)
+{
+    const uint32_t XOR = IR_TOK_OPCODE_FIRST + IR_OP_XOR, FADD = IR_TOK_OPCODE_FIRST + IR_OP_FADD;
+    struct Case {
+        const char *text;
+        std::vector<uint32_t> tokens;
+    } cases[] = {
+        {"xor x x1", {XOR, IR_TOK_X, IR_TOK_ID}},
+        {"<4 x f32>", {IR_TOK_LESS, IR_TOK_LIT_INT, IR_TOK_X, IR_TOK_F8 + 2, IR_TOK_GREATER}},
+        {"0sz 0x 0s1~", {IR_TOK_LIT_INT, IR_TOK_ID, IR_TOK_LIT_INT, IR_TOK_X, IR_TOK_LIT_SWZ}},
+        {"%12 %bb12 bb12: bb12", {IR_TOK_VARREF, IR_TOK_LABELREF, IR_TOK_LABELDEF, IR_TOK_ID}},
+        {"@gles.location @1abc", {IR_TOK_ATSTRING, IR_TOK_ATSTRING, IR_TOK_LIT_INT, IR_TOK_ID}},
+        {"FADD fadd", {IR_TOK_ID, FADD}},
+        {"1.5e3 -2. ... .", {IR_TOK_LIT_FLOAT, IR_TOK_LIT_FLOAT, IR_TOK_ELLIPSIS, IR_TOK_LIT_FLOAT}},
+        {"a ; b c\nd", {IR_TOK_ID, IR_TOK_ID}},
+        {"!context ? {", {IR_TOK_META, IR_TOK_UNKNOWN, IR_TOK_LBRACE}},
+        {"12345678901234567890123456789012345", {IR_TOK_LIT_INT, IR_TOK_LIT_INT}},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(scan(k.text), k.tokens) << k.text;
+    EXPECT_EQ(scan(std::string("\x80\x01\x8b\x04\x03\x00\x08\x00\x08", 9), 1),
+              (std::vector<uint32_t>{128, 523, IR_TOK_LIT_INT, IR_TOK_ATSTRING, IR_TOK_UNKNOWN}))
+        << "an item cut by the end of the data is no token";
+}
+
 TEST_F(IrText, ScannerRules)
 {
     struct Case {
@@ -152,6 +185,59 @@ TEST_F(IrText, ScannerRules)
     EXPECT_EQ(ir_read_number("184467440737095516150"), -1);
 }
 
+TEST_F(IrText, SymbolLinesTypesAndAttribs)
+{
+    ir_context *c = read("attribs = {@a=true @b=0x10,} \n"
+                         "@s = addrspace(_uniform), size(16), align(16), semantics(_view_id), address(3)\n"
+                         "@t = addrspace(_global), size(4), align(0), semantics(_eq), qtk2_type() attribs = {} \n"
+                         "define <3 x i16> @f(i16, p32 addrspace(_constant), <2 x b64>) {\nbb0:\n"
+                         "  %1 = undef <3 x i16> \n  ret %1\n}\n");
+    ASSERT_NE(c, nullptr) << ir_read_last_message();
+    EXPECT_EQ(ir_meta_count(c->module->meta), 2);
+    EXPECT_EQ(ir_meta_get_bool(c->module->meta, "a"), 1u);
+    EXPECT_EQ(ir_meta_get_int(c->module->meta, "b"), 0x10u);
+    ir_symbol *s = ir_module_find_symbol(c, "s", IR_SPACE_UNIFORM);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->semantics, 72u);
+    EXPECT_EQ(s->address, 3);
+    ir_symbol *t = ir_module_find_symbol(c, "t", IR_SPACE_GLOBAL);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->semantics, 0u);
+    EXPECT_EQ(t->alignment, 1u);
+    ASSERT_NE(t->type, nullptr);
+    EXPECT_EQ(t->type->tpge, nullptr) << "an empty description";
+    ir_function *f = c->module->functions->function;
+    EXPECT_EQ(f->result_types[0], ir_type_make(IR_KIND_INT, 1, 3));
+    EXPECT_EQ(f->param_types[0], ir_type_make(IR_KIND_INT, 1, 1));
+    EXPECT_EQ(f->param_types[1], ir_type_make_pointer(2, IR_SPACE_CONSTANT));
+    EXPECT_EQ(f->param_types[2], ir_type_make(IR_KIND_BOOL, 3, 2));
+    ir_context_destroy(c);
+
+    const char *refused[] = {
+        "@k = addrspace(_constant), size(16), align(4) = { }\n",
+        "@k = addrspace(_constant), size(16), align(4) = { <4 x i32> 0x1, 0x2, 0x3, 0x4 }\n",
+        "define  @f() {\nbb0:\n  %1 = addr_of p32 addrspace(_global) @later\n  ret\n}\n"
+        "@later = addrspace(_global), size(4), align(4)\n",
+        "@d = addrspace(_global), size(4), align(4), qtk2_type(qtk2_tpst(qtk2_stride = 0, qtk2_nof_members = 4000000000, ))\n",
+        "attribs = {@a=}\n",
+        "attribs = {@a=true\n",
+    };
+    for (const char *text : refused) {
+        ir_context *bad = read(text);
+        EXPECT_EQ(bad, nullptr) << text;
+        EXPECT_STRNE(ir_read_last_message(), "") << text;
+        ir_context_destroy(bad);
+    }
+    std::string deep = "@d = addrspace(_global), size(4), align(4), ";
+    for (int i = 0; i < 100; ++i)
+        deep += "qtk2_type(qtk2_tpar(qtk2_array_size = 1, ";
+    deep += "qtk2_type()";
+    for (int i = 0; i < 100; ++i)
+        deep += "))";
+    deep += "\n";
+    EXPECT_EQ(read(deep), nullptr) << "nesting is bounded";
+}
+
 TEST_F(IrText, WriterRefusesWhatTheReaderCannotTake)
 {
     ir_context *c = vornoc_test::make_ir_context();
@@ -177,6 +263,22 @@ TEST_F(IrText, WriterChunksAndAllocationFailures)
     std::string text = write(c, 0);
     ASSERT_GT(text.size(), 2024u) << "spans at least three chunks";
     EXPECT_NE(text.find("@symbol_00 = addrspace(_global), size(4), align(4)\n"), std::string::npos);
+    ir_symbol *kept = ir_module_find_symbol(c, "symbol_07", IR_SPACE_GLOBAL);
+    ASSERT_TRUE(ir_meta_set_bool(kept->meta, "keep", 1));
+    ir_function *f = ir_build_function(c, 0, nullptr, "only", 1, 0, nullptr);
+    ir_block_set_return(c, ir_build_block(c, f), 0, nullptr);
+    ir_build_function(c, 0, nullptr, "other", 1, 0, nullptr);
+    uint32_t one_length = 0;
+    uint8_t *one = ir_write_one_function(c, f, &one_length, 0, "keep", TestHeap::alloc, TestHeap::release);
+    ASSERT_NE(one, nullptr);
+    std::string one_text((const char *)one, one_length);
+    TestHeap::release(one);
+    EXPECT_NE(one_text.find("@symbol_07 = "), std::string::npos);
+    EXPECT_EQ(one_text.find("@symbol_06 = "), std::string::npos) << "filtered out";
+    EXPECT_NE(one_text.find("@only("), std::string::npos);
+    EXPECT_EQ(one_text.find("@other("), std::string::npos);
+    EXPECT_STREQ(ir_block_term_kind_name(f->cfg->entry), "VURAVI_TERM_KIND_EXIT");
+    EXPECT_EQ(ir_term_kind_name(8), nullptr);
     for (int64_t fail = 0; fail < 6; ++fail) {
         int64_t live_before = TestHeap::get().live;
         TestHeap::get().failFromCall = (int64_t)TestHeap::get().requests.size() + fail;
