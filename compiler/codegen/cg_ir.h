@@ -1,0 +1,87 @@
+// The code generator's view of the IR records: node annotations, the
+// hardware opcode of a node, and the IR side of emission.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "codegen/cg_instr.h"
+#include "codegen/emit.h"
+
+struct ir_function;
+struct ir_module;
+struct ptr_map;
+
+node_annot *node_annot_of(const ir_node *node);
+node_annot *node_annot_attach(mem_pool *pool, ir_node *node);
+
+int32_t hw_opcode_for_node(const ir_node *node, int32_t *swap);
+int32_t isel_move_opcode(const ir_node *node);
+int32_t node_is_move_like(const ir_node *node);
+
+// Register values an instruction touches, for the per-word value limit.
+uint32_t instr_value_count(const gpu_instr *instr);
+uint32_t word_value_count(const instruction_word *word);
+
+// What emission reads of the IR, over the IR's own records. The user
+// record names the module (for its meta flags) and the map from a constant
+// symbol to its copy for the entry point being encoded.
+struct cg_emit_user {
+    ir_module *module;
+    ptr_map *symbol_copies;     // may be null
+};
+
+void cg_ir_access_init(emit_ir_access *access, cg_emit_user *user);
+
+// The code generator's fields of an IR block (held in its codegen word).
+struct cg_block_fields {
+    gpu_instr *term_instr;
+    instruction_word *word_head;
+    instruction_word *word_tail;
+    void *ready_set;
+    uint32_t first_index;
+    uint32_t last_index;
+    uint32_t exec_weight;
+    uint32_t ends_flow;
+    uint8_t cg_flags;
+};
+
+cg_block_fields *cg_block_of(const ir_block *block);
+
+// The code generator's words of an IR module (held in its codegen word).
+struct cg_module_fields {
+    uint32_t stack_bytes;
+    uint32_t uniform_regs_used;
+    uint32_t spilling_used;
+    uint32_t data_size_word;    // data size without the render-target area
+    uint32_t per_thread_size;   // with it
+};
+
+// The code generator's words of an IR function (held in its codegen word).
+struct cg_function_fields {
+    uint8_t word_value_peak;
+    uint8_t word_value_limit;
+    uint32_t reschedule;
+    uint32_t work_regs_used;
+    uint32_t spill_weight;
+};
+
+struct shader_statistics;
+
+// Statistics of one entry point from its final words: the collected record
+// (left zeroed when memory runs out; the result is always 1), and the text
+// report of every entry point on `out`. The backend driver calls
+// stats_collect_entry and print_statistics.
+int32_t stats_collect_entry(mem_pool *pool, ir_function *function, shader_statistics *out);
+void stats_print_module(mem_pool *pool, ir_module *module, FILE *out);
+void print_statistics(mem_pool *pool, ir_module *module);
+
+// Patches every code relocation with its symbol's address and fixes the
+// data sizes from the module's thread-local size. 0 when a relocation names
+// a field outside its stream, or the module has no codegen words.
+int32_t codegen_layout_data(ir_module *module);
+
+// Encodes every entry point of the module into a stream of its own, with
+// its callees and the entry's copies of the constant data behind the code.
+// 0 when out of memory or an instruction has no encoding.
+int32_t codegen_emit_module(mem_pool *pool, ir_module *module, message_log *log);

@@ -1,0 +1,352 @@
+#include "codegen/const_pack.h"
+
+#include <cstring>
+
+#include "codegen/cg_lanes.h"
+#include "codegen/op_props.h"
+#include "simplify/gpu_float.h"
+
+int32_t fits_small_float(uint64_t d, uint32_t e, uint32_t m, uint32_t *out)
+{
+    uint32_t sign = (uint32_t)(d >> 63) << (e + m);
+    uint32_t exponent = (uint32_t)(d >> 52) & 0x7FF;
+    uint64_t mantissa = d & ((1ull << 52) - 1);
+    if (exponent == 0 && mantissa == 0) {
+        *out = sign;
+        return 1;
+    }
+    if (exponent == 0x7FF) {
+        if (mantissa)
+            return 0;
+        *out = sign | (((1u << e) - 1) << m);
+        return 1;
+    }
+    if (exponent == 0)
+        return 0;
+    int32_t unbiased = (int32_t)exponent - 1023;
+    int32_t bias = (1 << (e - 1)) - 1;
+    if (unbiased < -(bias - 1) || unbiased > bias)
+        return 0;
+    if (mantissa & ((1ull << (52 - m)) - 1))
+        return 0;
+    *out = sign | ((uint32_t)(unbiased + bias) << m) | (uint32_t)(mantissa >> (52 - m));
+    return 1;
+}
+
+namespace {
+
+struct gathered {
+    uint16_t halves[8];
+    uint32_t needed;
+};
+
+uint32_t halves_per_element(uint32_t size)
+{
+    return size == SIZE_16 ? 1 : size == SIZE_32 ? 2 : 4;
+}
+
+gathered gather(const cg_constant *c, swizzle_mask swizzle)
+{
+    gathered g = {};
+    if (c->size == SIZE_8) {
+        for (uint8_t b : swizzle.lanes) {
+            if (!lane_used(b) || b >= 16)
+                continue;
+            uint32_t k = b / 2;
+            uint64_t value = b < c->count ? c->elements[b] & 0xFF : 0;
+            g.halves[k] = (uint16_t)(g.halves[k] | (value << (8 * (b & 1))));
+            g.needed |= 1u << k;
+        }
+        return g;
+    }
+    uint32_t w = halves_per_element(c->size);
+    for (uint8_t e : swizzle.lanes) {
+        if (!lane_used(e) || w * e >= 8)
+            continue;
+        uint64_t value = e < c->count ? c->elements[e] : 0;
+        for (uint32_t i = 0; i < w; ++i) {
+            g.halves[w * e + i] = (uint16_t)(value >> (16 * i));
+            g.needed |= 1u << (w * e + i);
+        }
+    }
+    return g;
+}
+
+int32_t pack_address(const_block *block, const cg_constant *c, int32_t *out_reg, swizzle_mask *out_lanes)
+{
+    if (block->reloc_count >= 2)
+        return 0;
+    uint32_t size = c->size;
+    uint32_t needed = size == SIZE_16 ? 1 : size == SIZE_32 ? 3 : 15;
+    uint32_t step = size == SIZE_16 ? 1 : size == SIZE_32 ? 2 : 4;
+    for (uint32_t h = 0; h < 8; h += step) {
+        uint32_t m = (needed << h) & 0xFF;
+        if ((needed << h) > 0xFF || (block->used_mask & m))
+            continue;
+        for (uint32_t i = 0; i < 8; ++i)
+            if (m & (1u << i))
+                block->halves[i] = 0;
+        block->used_mask |= m;
+        word_reloc &r = block->relocs[block->reloc_count++];
+        r.symbol = c->address_symbol;
+        r.size_code = (uint16_t)size;
+        r.byte_position = (uint16_t)(2 * h);
+        swizzle_fill_unused(out_lanes);
+        out_lanes->lanes[0] = (uint8_t)(h / step);
+        *out_reg = REG_CONST_BLOCK;
+        return 1;
+    }
+    return 0;
+}
+
+uint64_t half_to_double(uint16_t h)
+{
+    return f32_to_f64(f16_to_f32(h));
+}
+
+int32_t try_inline(const gathered &g, uint32_t size, int32_t is_float, uint32_t *out)
+{
+    if (!g.needed)
+        return 0;
+    uint32_t w = size == SIZE_8 ? 1 : halves_per_element(size);
+    bool have = false;
+    uint64_t value = 0;
+    for (uint32_t e = 0; e < 8; e += w) {
+        uint32_t mask = ((1u << w) - 1) << e;
+        if (!(g.needed & mask))
+            continue;
+        uint64_t v = 0;
+        for (uint32_t i = 0; i < w; ++i)
+            v |= (uint64_t)g.halves[e + i] << (16 * i);
+        if (is_float) {
+            if (size == SIZE_16)
+                v = half_to_double((uint16_t)v);
+            else if (size == SIZE_32)
+                v = f32_to_f64((uint32_t)v);
+            else if (size == SIZE_8)
+                return 0;
+        }
+        if (have && v != value)
+            return 0;
+        have = true;
+        value = v;
+    }
+    if (is_float)
+        return fits_small_float(value, 5, 10, out);
+    int64_t s;
+    switch (size) {
+    case SIZE_8:
+    case SIZE_16:
+        s = (int16_t)value;
+        break;
+    case SIZE_32:
+        s = (int32_t)value;
+        break;
+    default:
+        s = (int64_t)value;
+        break;
+    }
+    if (s < -32768 || s > 32767)
+        return 0;
+    *out = (uint32_t)s & 0xFFFF;
+    return 1;
+}
+
+int32_t pack_groups(const_block *block, const gathered &g, uint32_t d, swizzle_mask *out_lanes)
+{
+    const_block trial = *block;
+    swizzle_fill_unused(out_lanes);
+    for (uint32_t e = 0; e * d < 8; ++e) {
+        uint32_t mask = (((1u << d) - 1) << (e * d)) & g.needed;
+        if (!mask)
+            continue;
+        bool placed = false;
+        for (uint32_t h = 0; h < 8 && !placed; h += d) {
+            bool ok = true;
+            for (uint32_t i = 0; i < d && ok; ++i) {
+                if (!(mask & (1u << (e * d + i))))
+                    continue;
+                uint32_t at = h + i;
+                if (trial.used_mask & (1u << at))
+                    ok = (trial.exact_mask & (1u << at)) && trial.halves[at] == g.halves[e * d + i];
+            }
+            if (!ok)
+                continue;
+            for (uint32_t i = 0; i < d; ++i) {
+                if (!(mask & (1u << (e * d + i))))
+                    continue;
+                uint32_t at = h + i;
+                trial.halves[at] = g.halves[e * d + i];
+                trial.used_mask |= 1u << at;
+                trial.exact_mask |= 1u << at;
+            }
+            out_lanes->lanes[e] = (uint8_t)(h / d);
+            placed = true;
+        }
+        if (!placed)
+            return 0;
+    }
+    *block = trial;
+    return 1;
+}
+
+} // namespace
+
+int32_t pack_halves(const_block *block, uint32_t upper, uint32_t operand_size, const uint16_t source[8],
+                    int32_t sharing, uint32_t needed, swizzle_mask *out_lanes)
+{
+    const_block trial = *block;
+    uint32_t g = upper ? 4 : 0;
+    int32_t place[8];
+    bool fresh[8] = {};
+    for (int32_t &p : place)
+        p = -1;
+    for (uint32_t n = 0; n < 8; ++n) {
+        uint32_t p = (g + n) % 8;
+        if (!(needed & (1u << p)))
+            continue;
+        uint32_t start = p < 4 ? g : (g + 4) % 8;
+        bool done = false;
+        for (uint32_t k = 0; k < 4 && !done; ++k) {
+            uint32_t j = (start + k) % 8;
+            int32_t partner = place[p ^ 4];
+            if (partner >= 0 && (uint32_t)partner != (j + 4) % 8)
+                continue;
+            uint32_t bit = 1u << j;
+            if (!(trial.used_mask & bit)) {
+                trial.halves[j] = source[p];
+                trial.used_mask |= bit;
+                trial.exact_mask |= bit;
+                place[p] = (int32_t)j;
+                fresh[p] = true;
+                done = true;
+            } else if (sharing && (trial.exact_mask & bit) && trial.halves[j] == source[p]) {
+                place[p] = (int32_t)j;
+                done = true;
+            }
+        }
+        if (!done)
+            return 0;
+    }
+    // Fold lanes i + 4 onto lanes i when they hold the same values.
+    bool fold = true;
+    for (uint32_t i = g; i < g + 4 && fold; ++i) {
+        uint32_t a = i % 8, b = (i + 4) % 8;
+        bool na = needed & (1u << a), nb = needed & (1u << b);
+        if (na != nb || (na && source[a] != source[b]))
+            fold = false;
+    }
+    if (fold)
+        for (uint32_t i = g; i < g + 4; ++i) {
+            uint32_t a = i % 8, b = (i + 4) % 8;
+            if (!(needed & (1u << b)) || place[b] == place[a])
+                continue;
+            int32_t old = place[b];
+            place[b] = place[a];
+            // Free the halfword only when this call wrote it and no other
+            // lane of the operand still reads it.
+            bool still_read = false;
+            for (uint32_t q = 0; q < 8; ++q)
+                if (place[q] == old)
+                    still_read = true;
+            if (fresh[b] && !still_read) {
+                trial.used_mask &= ~(1u << old);
+                trial.exact_mask &= ~(1u << old);
+            }
+        }
+    swizzle_fill_unused(out_lanes);
+    for (uint32_t p = 0; p < 8; ++p) {
+        if (place[p] < 0)
+            continue;
+        if (operand_size == SIZE_8) {
+            out_lanes->lanes[2 * p] = (uint8_t)(2 * place[p]);
+            out_lanes->lanes[2 * p + 1] = (uint8_t)(2 * place[p] + 1);
+        } else {
+            out_lanes->lanes[p] = (uint8_t)place[p];
+        }
+    }
+    *block = trial;
+    return 1;
+}
+
+int32_t pack_constant(const_block *block, const cg_constant *constant, swizzle_mask swizzle, int32_t is_float,
+                      uint32_t operand_size, int32_t inline_allowed, int32_t *out_reg, swizzle_mask *out_lanes,
+                      uint32_t *out_inline)
+{
+    *out_reg = REG_NONE;
+    *out_inline = 0;
+    if (operand_size > SIZE_64 || constant->size > SIZE_64)
+        return 0;
+    if (constant->address_symbol)
+        return pack_address(block, constant, out_reg, out_lanes);
+    gathered g = gather(constant, swizzle);
+    if (inline_allowed && try_inline(g, constant->size, is_float, out_inline))
+        return 1;
+    *out_inline = 0;
+    *out_reg = REG_CONST_BLOCK;
+    if (constant->size == SIZE_8 || constant->size == SIZE_16) {
+        for (uint32_t upper = 0; upper < 2; ++upper)
+            for (int32_t sharing = 1; sharing >= 0; --sharing)
+                if (pack_halves(block, upper, constant->size, g.halves, sharing, g.needed, out_lanes))
+                    return 1;
+        *out_reg = REG_NONE;
+        return 0;
+    }
+    if (pack_groups(block, g, halves_per_element(constant->size), out_lanes))
+        return 1;
+    *out_reg = REG_NONE;
+    return 0;
+}
+
+namespace {
+
+int32_t pack_operands(const_block *block, gpu_instr *instr, uint32_t format_index, cg_constant_reader read,
+                      bool apply)
+{
+    for (uint32_t i = 0; i < 6; ++i) {
+        gpu_operand &op = instr->operands[i];
+        if (!op.const_node)
+            continue;
+        cg_constant c;
+        std::memset(&c, 0, sizeof c);
+        if (!read(op.const_node, &c))
+            return 0;
+        bool plain = (op.modifier & ~8u) == 0;
+        bool same_size = (uint32_t)op.size == instr->op_size;
+        int32_t inline_allowed;
+        if (apply) {
+            inline_allowed = i == 1 && (same_size || plain || op.modifier == 12);
+        } else {
+            inline_allowed = i == 1 && plain && same_size;
+            if (format_index == 0 && instr->op_size != SIZE_32 && op_is_unsigned_opcode(instr->opcode))
+                inline_allowed = 0;
+        }
+        int32_t reg;
+        swizzle_mask lanes;
+        uint32_t bits;
+        if (!pack_constant(block, &c, op.swizzle, (op.modifier & 8) == 0, (uint32_t)op.size, inline_allowed, &reg,
+                           &lanes, &bits))
+            return 0;
+        if (!apply)
+            continue;
+        op.reg = reg;
+        if (reg == REG_NONE)
+            instr->inline_constant = bits;
+        else
+            op.swizzle = swizzle_compose(op.swizzle, lanes);
+    }
+    return 1;
+}
+
+} // namespace
+
+int32_t pack_instr_constants(const_block *block, gpu_instr *instr, uint32_t format_index, cg_constant_reader read)
+{
+    return pack_operands(block, instr, format_index, read, true);
+}
+
+int32_t constants_fit(const_block *block, const gpu_instr *instr, uint32_t format_index, cg_constant_reader read)
+{
+    gpu_instr copy = *instr;
+    return pack_operands(block, &copy, format_index, read, false);
+}

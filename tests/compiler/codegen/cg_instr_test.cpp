@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "TestHeap.h"
+#include "codegen/cg_instr.h"
+#include "codegen/cg_lanes.h"
+#include "lane_helpers.h"
+
+namespace {
+
+swizzle_mask lanes(const std::vector<int> &v)
+{
+    return cg_test::make_lanes(v);
+}
+
+std::vector<int> as_vector(swizzle_mask m, size_t n)
+{
+    std::vector<int> v;
+    for (size_t i = 0; i < n; ++i)
+        v.push_back(m.lanes[i] == SWIZZLE_UNUSED ? -1 : m.lanes[i]);
+    return v;
+}
+
+TEST(Lanes, WidenNarrowAndMasks)
+{
+    EXPECT_EQ((std::vector<int>{0, 1, -1}), as_vector(lanes_widen(lanes({0, 1, 2, 3})), 3));
+    EXPECT_EQ((std::vector<int>{2, 3, 0, 1, -1}), as_vector(lanes_narrow(lanes({1, 0})), 5));
+    EXPECT_EQ((std::vector<int>{4, 5, -1}), as_vector(lanes_narrow(lanes({-1, -1, -1, -1, -1, -1, -1, -1, 2})), 3));
+    EXPECT_EQ(0x00F0u, lanes_byte_mask_packed(SIZE_32, lanes({-1, 1})));
+    EXPECT_EQ(0xF000u, lanes_byte_mask_read(SIZE_32, lanes({3})));
+    EXPECT_EQ(0x0003u, lanes_byte_mask_pairs(SIZE_8, lanes({-1, 5})));
+    EXPECT_EQ(0x3u, lane_mask4(SIZE_32, lanes({0, 1})));
+    EXPECT_EQ(0x3u, lane_mask8(SIZE_16, lanes({0, 1})));
+    EXPECT_EQ(0xA5u, swizzle8(lanes({-1, 1, 2, 2})));  // lane 0 takes lane 1's source
+    EXPECT_EQ(0u, swizzle8(lanes({})));
+    EXPECT_EQ(0x0Fu, lane_mask_resize(0xFF, 0, 1));
+    EXPECT_EQ(0x0Fu, lane_mask_resize(0x3, 1, 0));
+    EXPECT_EQ(0x81u, lane_mask_16_to_8(0x4001));
+    EXPECT_EQ(0x9u, lane_mask_16_to_4(0x8001));
+    EXPECT_EQ(0x2u, lane_mask_16_to_2(0x0100));
+}
+
+TEST(Lanes, HalfSplitAndNarrowHalf)
+{
+    uint32_t h[2];
+    swizzle_mask pos;
+    ASSERT_EQ(1, half_split(lanes({4, 5, -1, -1, 0, 1}), 0, h, &pos));
+    EXPECT_EQ(1u, h[0]);
+    EXPECT_EQ(0u, h[1]);
+    EXPECT_EQ((std::vector<int>{0, 1, -1, -1}), as_vector(pos, 4));
+    // Lanes 2 and 6 read different positions.
+    EXPECT_EQ(0, half_split(lanes({0, 1, 2, 3, 4, 5, 7, 7}), 0, h, &pos));
+    // Lanes 0-3 mix both halves.
+    EXPECT_EQ(0, half_split(lanes({0, 5}), 0, h, &pos));
+    uint32_t code;
+    ASSERT_EQ(1, narrow_half(lanes({0, 1, 2, 3}), SIZE_16, &code));
+    EXPECT_EQ(4u, code);
+    ASSERT_EQ(1, narrow_half(lanes({4, 7}), SIZE_16, &code));
+    EXPECT_EQ(5u, code);
+    EXPECT_EQ(0, narrow_half(lanes({3, 4}), SIZE_16, &code));
+}
+
+class Words : public ::testing::Test, protected vornoc_test::TestRoot {
+protected:
+    mem_pool pool;
+    void SetUp() override { ASSERT_EQ(1, pool_init(&pool, 0, &root)); }
+    void TearDown() override { pool_release(&pool); }
+};
+
+TEST_F(Words, CreationDefaults)
+{
+    gpu_instr *in = gpu_instr_create(&pool, 8, 16, 40);
+    ASSERT_NE(nullptr, in);
+    EXPECT_EQ(REG_NONE, in->dest_reg);
+    EXPECT_EQ(1, swizzle_is_empty(in->dest_lanes));
+    for (const gpu_operand &op : in->operands) {
+        EXPECT_EQ(0, op.used);
+        EXPECT_EQ(REG_NONE, op.reg);
+        EXPECT_EQ(1, op.index_scale);
+        EXPECT_EQ(1, swizzle_is_empty(op.swizzle));
+    }
+    instruction_word seed = {};
+    seed.held_temps[0] = 3;
+    seed.held_temps[1] = 5;
+    instruction_word *w = instruction_word_create(&pool, WORD_KIND_ARITH, 7, &seed);
+    EXPECT_EQ(-1, w->stream_offset);
+    EXPECT_EQ(-1, w->branch_field_word);
+    EXPECT_EQ(-1, w->branch_field_bit);
+    EXPECT_EQ(3, w->held_temps[0]);
+    EXPECT_EQ(5, w->held_temps[1]);
+}
+
+TEST_F(Words, SlotsByUnitAndGroup)
+{
+    instruction_word *w = instruction_word_create(&pool, WORD_KIND_ARITH, 1, nullptr);
+    for (uint32_t unit : {256u, 512u, 3u, 0u})
+        EXPECT_EQ(&w->slot_branch, word_slot_for_unit(w, unit)) << unit;
+    EXPECT_EQ(&w->slot_s0, word_slot_for_unit(w, UNIT_S0));
+    gpu_instr b = {};
+    w->slot_branch = &b;
+    gpu_instr **out[9];
+    ASSERT_EQ(1u, word_slots(w, out));
+    EXPECT_EQ(&w->slot_branch, out[0]);
+    EXPECT_EQ(0u, word_slot_group(w, out, 1));
+    EXPECT_EQ(1u, word_slot_group(w, out, 0));
+    EXPECT_FALSE(word_is_empty(w));
+    b.opcode = 770;
+    b.branch_truth = 0xFFFF;
+    EXPECT_TRUE(word_branch_is_plain(w));
+    b.branch_truth = 0xAAAA;
+    EXPECT_FALSE(word_branch_is_plain(w));
+    instruction_word *ls = instruction_word_create(&pool, WORD_KIND_LS, 1, nullptr);
+    EXPECT_TRUE(word_is_empty(ls));
+    ls->slot_ls1 = &b;
+    ASSERT_EQ(1u, word_slots(ls, out));
+    EXPECT_EQ(&ls->slot_ls1, out[0]);
+}
+
+gpu_instr move(int32_t opcode, int32_t dest, int32_t src, std::vector<int> dl, std::vector<int> sl)
+{
+    gpu_instr m = {};
+    m.opcode = opcode;
+    m.op_size = m.dest_size = SIZE_32;
+    m.dest_reg = dest;
+    m.dest_lanes = lanes(dl);
+    m.operands[1].used = 1;
+    m.operands[1].reg = src;
+    m.operands[1].size = SIZE_32;
+    m.operands[1].swizzle = lanes(sl);
+    m.operands[1].modifier = opcode == 123 ? 8 : 0;
+    return m;
+}
+
+TEST_F(Words, OnlyTrueNoOpMovesAreDropped)
+{
+    gpu_instr same = move(123, 4, 4, {0, 1}, {0, 1});
+    gpu_instr shuffled = move(48, 4, 4, {0, 1}, {1, 0});
+    gpu_instr other = move(48, 4, 5, {0, 1}, {0, 1});
+    gpu_instr negated = move(48, 4, 4, {0, 1}, {0, 1});
+    negated.operands[1].modifier = 2;
+    instruction_word *w = instruction_word_create(&pool, WORD_KIND_ARITH, 1, nullptr);
+    w->slot_v0 = &same;
+    w->slot_v1 = &shuffled;
+    w->slot_s0 = &other;
+    w->slot_lut = &negated;
+    w->slot_mask = UNIT_V0 | UNIT_V1 | UNIT_S0 | UNIT_LUT;
+    w->ends_block = 1;
+    word_drop_nop_moves(w);
+    EXPECT_EQ(&same, w->slot_v0);
+    w->ends_block = 0;
+    word_drop_nop_moves(w);
+    EXPECT_EQ(nullptr, w->slot_v0);
+    EXPECT_EQ(&shuffled, w->slot_v1);
+    EXPECT_EQ(&other, w->slot_s0);
+    EXPECT_EQ(&negated, w->slot_lut);
+    EXPECT_EQ((uint32_t)(UNIT_V1 | UNIT_S0 | UNIT_LUT), w->slot_mask);
+}
+
+TEST_F(Words, ConflictsBetweenInstructions)
+{
+    gpu_instr a = move(48, 4, 1, {0, 1}, {0, 1});
+    gpu_instr b = move(48, 4, 2, {-1, -1, 2}, {0, 0, 0});
+    EXPECT_FALSE(instr_dest_overlap(&a, &b));
+    EXPECT_FALSE(instr_conflict(&a, &b));
+    gpu_instr reader = move(48, 6, 4, {0}, {1});
+    uint32_t lanes_read = 0;
+    EXPECT_TRUE(instr_feeds(&a, &reader, &lanes_read));
+    EXPECT_EQ(0x00F0u, lanes_read);
+    EXPECT_TRUE(instr_conflict(&reader, &a));
+    gpu_instr miss = move(48, 6, 4, {0}, {3});
+    EXPECT_FALSE(instr_conflict(&a, &miss));
+    gpu_instr none = move(48, REG_NONE, 4, {0}, {3});
+    gpu_instr none2 = none;
+    EXPECT_FALSE(instr_dest_overlap(&none, &none2));
+    EXPECT_EQ(8u, instr_dest_bytes(&a));
+    gpu_instr spread = move(48, 4, 1, {3, -1, 0}, {0});
+    EXPECT_EQ(16u, instr_lane_span(&spread));
+    EXPECT_EQ(12u, instr_dest_bytes(&spread));
+}
+
+} // namespace

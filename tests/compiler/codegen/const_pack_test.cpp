@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "codegen/const_pack.h"
+#include "lane_helpers.h"
+
+namespace {
+
+using cg_test::double_bits;
+using cg_test::float_bits;
+
+swizzle_mask lanes(const std::vector<int> &v)
+{
+    return cg_test::make_lanes(v);
+}
+
+TEST(SmallFloat, HalfLayout)
+{
+    const std::pair<double, uint32_t> fit[] = {
+        {1.0, 0x3C00}, {-2.0, 0xC000}, {65504.0, 0x7BFF}, {0.0, 0}, {-0.0, 0x8000},
+        {INFINITY, 0x7C00}, {-INFINITY, 0xFC00}, {std::ldexp(1.0, -14), 0x0400}, {0.5, 0x3800},
+    };
+    for (auto &c : fit) {
+        uint32_t out = 0;
+        EXPECT_EQ(1, fits_small_float(double_bits(c.first), 5, 10, &out)) << c.first;
+        EXPECT_EQ(c.second, out) << c.first;
+    }
+    for (double d : {65536.0, std::ldexp(1.0, -15), 1.0e-5, 1.0 + std::ldexp(1.0, -11), (double)NAN}) {
+        uint32_t out;
+        EXPECT_EQ(0, fits_small_float(double_bits(d), 5, 10, &out)) << d;
+    }
+}
+
+cg_constant splat(uint32_t size, std::vector<uint64_t> values)
+{
+    cg_constant c = {};
+    c.size = size;
+    c.count = (uint32_t)values.size();
+    for (size_t i = 0; i < values.size(); ++i)
+        c.elements[i] = values[i];
+    return c;
+}
+
+struct inline_case {
+    const char *what;
+    cg_constant c;
+    int32_t is_float;
+    bool inlined;
+    uint32_t bits;
+};
+
+TEST(PackConstant, InlineOrBlock)
+{
+    const inline_case cases[] = {
+        {"float 1.0", splat(SIZE_32, {float_bits(1.0f), float_bits(1.0f)}), 1, true, 0x3C00},
+        {"float 1e-5 needs a subnormal", splat(SIZE_32, {float_bits(1.0e-5f)}), 1, false, 0},
+        {"mixed floats", splat(SIZE_32, {float_bits(1.0f), float_bits(2.0f)}), 1, false, 0},
+        {"half 1.5", splat(SIZE_16, {0x3E00, 0x3E00}), 1, true, 0x3E00},
+        {"int 70000", splat(SIZE_32, {70000}), 0, false, 0},
+        {"int -1 of 16 bits", splat(SIZE_16, {0xFFFF}), 0, true, 0xFFFF},
+        {"int -1 of 32 bits", splat(SIZE_32, {0xFFFFFFFFu}), 0, true, 0xFFFF},
+        {"int 32767", splat(SIZE_32, {32767}), 0, true, 0x7FFF},
+        {"int 32768", splat(SIZE_32, {32768}), 0, false, 0},
+        {"double 2.0", splat(SIZE_64, {double_bits(2.0)}), 1, true, 0x4000},
+    };
+    for (const inline_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const_block block = {};
+        int32_t reg;
+        swizzle_mask out;
+        uint32_t bits;
+        ASSERT_EQ(1, pack_constant(&block, &c.c, lanes({0, c.c.count > 1 ? 1 : 0}), c.is_float, c.c.size, 1, &reg, &out, &bits));
+        EXPECT_EQ(c.inlined ? REG_NONE : REG_CONST_BLOCK, reg);
+        EXPECT_EQ(c.bits, bits);
+        EXPECT_EQ(c.inlined, block.used_mask == 0);
+    }
+}
+
+TEST(PackConstant, EqualPairsAreShared)
+{
+    const_block block = {};
+    cg_constant a = splat(SIZE_32, {0x12345678u});
+    int32_t reg;
+    swizzle_mask out;
+    uint32_t bits;
+    ASSERT_EQ(1, pack_constant(&block, &a, lanes({0}), 0, SIZE_32, 0, &reg, &out, &bits));
+    EXPECT_EQ(0x03u, block.used_mask);
+    EXPECT_EQ(0, out.lanes[0]);
+    ASSERT_EQ(1, pack_constant(&block, &a, lanes({0}), 0, SIZE_32, 0, &reg, &out, &bits));
+    EXPECT_EQ(0x03u, block.used_mask);
+    EXPECT_EQ(0, out.lanes[0]);
+    cg_constant b = splat(SIZE_32, {0x9ABCDEF0u});
+    ASSERT_EQ(1, pack_constant(&block, &b, lanes({0}), 0, SIZE_32, 0, &reg, &out, &bits));
+    EXPECT_EQ(0x0Fu, block.used_mask);
+    EXPECT_EQ(1, out.lanes[0]);
+    EXPECT_EQ(0x5678, block.halves[0]);
+    EXPECT_EQ(0x1234, block.halves[1]);
+    EXPECT_EQ(0xDEF0, block.halves[2]);
+    // Four more pairs do not fit.
+    cg_constant full = splat(SIZE_32, {1, 2, 3});
+    EXPECT_EQ(0, pack_constant(&block, &full, lanes({0, 1, 2}), 0, SIZE_32, 0, &reg, &out, &bits));
+    EXPECT_EQ(0x0Fu, block.used_mask);
+}
+
+TEST(PackConstant, SixtyFourBitValuesTakeAlignedQuads)
+{
+    const_block block = {};
+    block.used_mask = 0x01;
+    cg_constant d = splat(SIZE_64, {0x1111222233334444ull});
+    int32_t reg;
+    swizzle_mask out;
+    uint32_t bits;
+    ASSERT_EQ(1, pack_constant(&block, &d, lanes({0}), 0, SIZE_64, 0, &reg, &out, &bits));
+    EXPECT_EQ(0xF1u, block.used_mask);
+    EXPECT_EQ(1, out.lanes[0]);
+    EXPECT_EQ(0x4444, block.halves[4]);
+    EXPECT_EQ(0x1111, block.halves[7]);
+}
+
+TEST(PackConstant, ThirdAddressConstantFails)
+{
+    const_block block = {};
+    cg_constant a = {};
+    a.size = SIZE_32;
+    a.address_symbol = reinterpret_cast<ir_symbol *>(&block);
+    int32_t reg;
+    swizzle_mask out;
+    uint32_t bits;
+    ASSERT_EQ(1, pack_constant(&block, &a, lanes({0}), 0, SIZE_32, 1, &reg, &out, &bits));
+    EXPECT_EQ(REG_CONST_BLOCK, reg);
+    EXPECT_EQ(0, out.lanes[0]);
+    ASSERT_EQ(1, pack_constant(&block, &a, lanes({0}), 0, SIZE_32, 1, &reg, &out, &bits));
+    EXPECT_EQ(1, out.lanes[0]);
+    EXPECT_EQ(2, block.reloc_count);
+    EXPECT_EQ(4, block.relocs[1].byte_position);
+    EXPECT_EQ(SIZE_32, block.relocs[1].size_code);
+    EXPECT_EQ(0, pack_constant(&block, &a, lanes({0}), 0, SIZE_32, 1, &reg, &out, &bits));
+    EXPECT_EQ(0x0Fu, block.used_mask);
+}
+
+TEST(PackHalves, LanePairsStayFourApartAndFold)
+{
+    // Lanes 4-7 repeat lanes 0-3: one group of four halfwords serves both.
+    const uint16_t repeat[8] = {1, 2, 3, 4, 1, 2, 3, 4};
+    const_block block = {};
+    swizzle_mask out;
+    ASSERT_EQ(1, pack_halves(&block, 0, SIZE_16, repeat, 1, 0xFF, &out));
+    EXPECT_EQ(0x0Fu, block.used_mask);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(i, out.lanes[i]);
+        EXPECT_EQ(i, out.lanes[i + 4]);
+    }
+    // Distinct values fill the whole block, pairs four apart.
+    const uint16_t distinct[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const_block fresh = {};
+    ASSERT_EQ(1, pack_halves(&fresh, 0, SIZE_16, distinct, 1, 0xFF, &out));
+    EXPECT_EQ(0xFFu, fresh.used_mask);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(out.lanes[i] + 4, out.lanes[i + 4]);
+    // A block with its lower half taken places lane 0 in the upper half.
+    const_block half = {};
+    half.used_mask = 0x0F;
+    const uint16_t one[8] = {9};
+    ASSERT_EQ(1, pack_halves(&half, 1, SIZE_16, one, 0, 0x01, &out));
+    EXPECT_EQ(4, out.lanes[0]);
+    // 8-bit operands map two byte lanes per halfword.
+    const_block bytes = {};
+    ASSERT_EQ(1, pack_halves(&bytes, 0, SIZE_8, one, 0, 0x01, &out));
+    EXPECT_EQ(0, out.lanes[0]);
+    EXPECT_EQ(1, out.lanes[1]);
+}
+
+int32_t read_fake(const ir_node *node, cg_constant *out)
+{
+    *out = *reinterpret_cast<const cg_constant *>(node);
+    return 1;
+}
+
+TEST(PackInstrConstants, OperandsReadTheBlockOrTheInlineConstant)
+{
+    cg_constant one = splat(SIZE_32, {float_bits(1.0f)});
+    cg_constant many = splat(SIZE_32, {float_bits(1.0f), float_bits(3.0f)});
+    gpu_instr in = {};
+    in.opcode = 16;
+    in.op_size = SIZE_32;
+    for (int i = 0; i < 2; ++i) {
+        in.operands[i].used = 1;
+        in.operands[i].size = SIZE_32;
+        in.operands[i].swizzle = lanes({1, 0});
+    }
+    in.operands[0].const_node = reinterpret_cast<ir_node *>(&many);
+    in.operands[1].const_node = reinterpret_cast<ir_node *>(&one);
+    in.operands[1].swizzle = lanes({0, 0});
+    const_block block = {};
+    ASSERT_EQ(1, constants_fit(&block, &in, 0, read_fake));
+    // The test reserves the block's room but leaves the operands alone.
+    EXPECT_EQ(0x0Fu, block.used_mask);
+    EXPECT_EQ(0, in.operands[0].reg);
+    const_block packed = {};
+    ASSERT_EQ(1, pack_instr_constants(&packed, &in, 0, read_fake));
+    EXPECT_EQ(REG_CONST_BLOCK, in.operands[0].reg);
+    EXPECT_EQ(0x0Fu, packed.used_mask);
+    EXPECT_EQ(1, in.operands[0].swizzle.lanes[0]);
+    EXPECT_EQ(0, in.operands[0].swizzle.lanes[1]);
+    EXPECT_EQ(REG_NONE, in.operands[1].reg);
+    EXPECT_EQ(0x3C00u, in.inline_constant);
+}
+
+TEST(PackInstrConstants, UnsignedNarrowOperationsNeverFitInline)
+{
+    cg_constant one = splat(SIZE_16, {1});
+    gpu_instr in = {};
+    in.opcode = 73;
+    in.op_size = SIZE_16;
+    in.operands[1].used = 1;
+    in.operands[1].size = SIZE_16;
+    in.operands[1].modifier = 8;
+    in.operands[1].swizzle = lanes({0});
+    in.operands[1].const_node = reinterpret_cast<ir_node *>(&one);
+    const_block block = {};
+    ASSERT_EQ(1, constants_fit(&block, &in, 0, read_fake));
+    EXPECT_EQ(0x01u, block.used_mask);
+    const_block other = {};
+    ASSERT_EQ(1, constants_fit(&other, &in, 1, read_fake));
+    EXPECT_EQ(0u, other.used_mask);
+}
+
+} // namespace
