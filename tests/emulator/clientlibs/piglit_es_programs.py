@@ -40,7 +40,7 @@ import xml.etree.ElementTree as ET
 
 PIGLIT = os.environ.get("PIGLIT_ROOT", "/usr/lib/x86_64-linux-gnu/piglit")
 LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "piglit_es_expected.txt")
-TIMEOUT = 60
+TIMEOUT = 120  # per program; generous, since CI runs it beside the other tests
 RANK = {"pass": 3, "skip": 2, "warn": 1, "fail": 1, "crash": 0, "timeout": 0, "noresult": 0}
 CLIENT_LIBRARIES = ("libEGL.so.1", "libGLESv2.so.2")
 EMULATOR_LIBRARY = "libVornEmulator.so"
