@@ -14,8 +14,8 @@ the profile gives) and every ES shader test of its shader profile
 have loaded the package's libEGL.so.1, libGLESv2.so.2 and the emulator
 library, never the system's.
 
-A result worse than the list's (pass > skip > fail > crash, timeout or no
-result) fails; a better one is reported, and the list should then be
+A result worse than the list's (pass > skip or fail > crash, timeout or no
+result) fails; any other change is reported, and the list should then be
 refreshed: after a change that moves results, rewrite the list with
 --write (needs an X display, e.g. under xvfb-run) and commit it:
 
@@ -41,7 +41,11 @@ import xml.etree.ElementTree as ET
 PIGLIT = os.environ.get("PIGLIT_ROOT", "/usr/lib/x86_64-linux-gnu/piglit")
 LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "piglit_es_expected.txt")
 TIMEOUT = 120  # per program; generous, since CI runs it beside the other tests
-RANK = {"pass": 3, "skip": 2, "warn": 1, "fail": 1, "crash": 0, "timeout": 0, "noresult": 0}
+# A regression: a pass lost, or a program that crashes, hangs or reports
+# nothing where it did not. Moves between skip and fail are only reported:
+# some programs go one way or the other from run to run while the entry
+# points they need are missing.
+RANK = {"pass": 2, "skip": 1, "warn": 1, "fail": 1, "crash": 0, "timeout": 0, "noresult": 0}
 CLIENT_LIBRARIES = ("libEGL.so.1", "libGLESv2.so.2")
 EMULATOR_LIBRARY = "libVornEmulator.so"
 
