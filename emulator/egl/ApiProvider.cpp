@@ -3,16 +3,20 @@
 #include "egl/Api.h"
 #include "egl/linux/Platform.h"
 
+#include <memory>
 #include <mutex>
 
-std::unique_ptr<egl::IApi> eglAPISingleton;
+// Constant-initialised: empty before any static initialiser of the library
+// runs; its destructor deletes whatever it still holds at unload.
+egl::ApiOwner eglAPISingleton;
 
 namespace egl {
 
 namespace {
-// Serialises a first creation racing from two threads; the ordinary path
-// reads the pointer without it.
-std::mutex creationMutex;
+// Serialises a first creation racing from two threads, and release against
+// creation; the ordinary path reads the pointer without it. Recursive, since
+// releasing the objects may reach the EGL implementation again.
+std::recursive_mutex creationMutex;
 // Set once the objects were released at exit; a plain flag, so it can be
 // read after every static object has gone.
 bool releasedAtExit = false;
@@ -29,37 +33,36 @@ struct ReleaseAtExit {
 };
 } // namespace
 
-// The exported owner is a plain unique_ptr, yet the ordinary path reads it
-// without the lock: reads and the one publishing store go through atomic
-// accesses to its pointer, so a first creation racing a reader is safe.
-static_assert(sizeof(std::unique_ptr<IApi>) == sizeof(IApi*), "unique_ptr must be a bare pointer");
+ApiOwner::~ApiOwner() { reset(); }
 
-static IApi* const* singletonSlot()
-{
-    return reinterpret_cast<IApi* const*>(&eglAPISingleton);
-}
+void ApiOwner::reset(IApi* api) noexcept { delete m_api.exchange(api, std::memory_order_acq_rel); }
 
 IApi* ApiProvider::instance()
 {
-    if (IApi* api = __atomic_load_n(singletonSlot(), __ATOMIC_ACQUIRE))
+    if (IApi* api = eglAPISingleton.get())
         return api;
-    std::lock_guard<std::mutex> guard(creationMutex);
-    if (IApi* api = __atomic_load_n(singletonSlot(), __ATOMIC_ACQUIRE))
+    std::lock_guard<std::recursive_mutex> guard(creationMutex);
+    if (IApi* api = eglAPISingleton.get())
         return api;
     Platform::initialize();
-    IApi* created = new Api();
-    // eglAPISingleton is empty here, so storing the pointer makes it the owner.
-    __atomic_store_n(const_cast<IApi**>(singletonSlot()), created, __ATOMIC_RELEASE);
+    std::unique_ptr<IApi> created(new Api());
+    IApi* api = created.get();
+    eglAPISingleton.reset(created.release());
     static ReleaseAtExit releaseAtExit;
-    return created;
+    return api;
 }
 
 void ApiProvider::release()
 {
-    if (releasedAtExit || !eglAPISingleton)
+    if (releasedAtExit)
         return;
-    eglAPISingleton->releaseAll();
-    std::unique_ptr<IApi> released(std::move(eglAPISingleton));
+    std::lock_guard<std::recursive_mutex> guard(creationMutex);
+    IApi* api = eglAPISingleton.get();
+    if (!api)
+        return;
+    api->releaseAll();
+    // Emptied before the object goes, so no reader finds it half destroyed.
+    std::unique_ptr<IApi> released(eglAPISingleton.release());
 }
 
 } // namespace egl

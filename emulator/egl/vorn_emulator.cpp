@@ -13,6 +13,7 @@
 #include "platform/Shared.h"
 
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ namespace {
 
 std::unique_ptr<TestResults> testResults;
 std::unique_ptr<std::string> compilerName;
+// Held while a test replaces and fills testResults, so that two callers on
+// different threads do not both write the one map.
+std::mutex testResultsMutex;
 
 class TestNotCompleteException : public std::runtime_error {
 public:
@@ -131,6 +135,7 @@ extern "C" {
 VORN_EXPORT vorn_emulator::TestResults* vorn_emulator__test_gl()
 {
     using namespace vorn_emulator;
+    std::lock_guard<std::mutex> guard(testResultsMutex);
     testResults.reset(new TestResults());
     egl::ApiProvider::instance();
     try {

@@ -48,7 +48,12 @@ std::string GLES30Imports::getNativeLibraryFilename()
 
 void GLES30Imports::releaseNativeLibrary()
 {
-    GL_API_INSTANCE.reset();
+    std::shared_ptr<GLApiInterface> released;
+    platform::CriticalSection::Lock lock(singletonCS);
+    released.swap(GL_API_INSTANCE);
+    // The proxy goes outside the lock: a getter on another thread need not
+    // wait for its destruction.
+    lock.leave();
 }
 
 } // namespace gles

@@ -83,28 +83,25 @@ TEST_F(RealEmulator, ReportsTheDriver)
     ASSERT_EQ(r.status, 0) << r.err;
     auto messages = glMessages(root / "r.xhtml");
     ASSERT_FALSE(messages.empty());
-    bool driverSeen = false;
+    // With a display the desktop driver answers: its vendor line is required,
+    // a failed check is a fault here.
+    bool vendorSeen = false;
     for (const auto& m : messages) {
         EXPECT_EQ(m.find("This probably means"), std::string::npos) << m;
         EXPECT_EQ(m.find("cannot open shared object"), std::string::npos) << m;
-        driverSeen |= m.rfind("info: OpenGL Vendor: ", 0) == 0 || m.rfind("error: OpenGL check failed becasue: ", 0) == 0;
-    }
-    EXPECT_TRUE(driverSeen) << ::testing::PrintToString(messages);
-
-    // A driver that answered gets its OpenGL ES versions and extensions listed.
-    bool vendorSeen = false;
-    for (const auto& m : messages)
         vendorSeen |= m.rfind("info: OpenGL Vendor: ", 0) == 0;
-    if (vendorSeen) {
-        tinyxml2::XMLDocument report;
-        ASSERT_EQ(report.LoadFile((root / "r.xhtml").c_str()), tinyxml2::XML_SUCCESS);
-        const auto* table = tinyxml2_utils::getElementById(&report, "features_table");
-        ASSERT_NE(table, nullptr);
-        size_t rows = 0;
-        for (auto* row = table->FirstChildElement("div"); row; row = row->NextSiblingElement("div"))
-            ++rows;
-        EXPECT_GT(rows, 5u);
     }
+    ASSERT_TRUE(vendorSeen) << ::testing::PrintToString(messages);
+
+    // The driver that answered gets its OpenGL ES versions and extensions listed.
+    tinyxml2::XMLDocument report;
+    ASSERT_EQ(report.LoadFile((root / "r.xhtml").c_str()), tinyxml2::XML_SUCCESS);
+    const auto* table = tinyxml2_utils::getElementById(&report, "features_table");
+    ASSERT_NE(table, nullptr);
+    size_t rows = 0;
+    for (auto* row = table->FirstChildElement("div"); row; row = row->NextSiblingElement("div"))
+        ++rows;
+    EXPECT_GT(rows, 5u);
 }
 
 TEST_F(RealEmulator, NoDisplayGivesAReportEntry)

@@ -3,6 +3,8 @@
 // rules intend spelt out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,7 +63,13 @@ class PiglitVerdict : public ::testing::TestWithParam<piglit_case> {};
 TEST_P(PiglitVerdict, MatchesExpectation) {
   const piglit_case& c = GetParam();
   std::string source;
-  if (!read_file(std::string(kPiglitSpec) + c.path, &source)) GTEST_SKIP() << "piglit is not installed";
+  if (!read_file(std::string(kPiglitSpec) + c.path, &source)) {
+    // Without piglit there is nothing to compare; with it, a missing file
+    // means the case list no longer matches the installed tests.
+    struct stat spec;
+    if (stat(kPiglitSpec, &spec) != 0) GTEST_SKIP() << "piglit is not installed";
+    FAIL() << "cannot read " << kPiglitSpec << c.path;
+  }
   bool expect_pass;
   if (source.find("expect_result: pass") != std::string::npos)
     expect_pass = true;

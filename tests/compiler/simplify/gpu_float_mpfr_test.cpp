@@ -221,11 +221,13 @@ TEST_P(MpfrDirectedAndNearest, IntegerConversionsAndRoundToIntegral) {
     uint64_t want = pattern_from_exact(kHalf, r.get());
     if (mpfr_zero_p(r.get())) want = h & 0x8000;
     ASSERT_EQ(f16_round_to_int(uint16_t(h), mode), want) << std::hex << h;
-    if (h <= 0x7bff && mode <= 4) {
-      // f16 -> i16 by the same rounding, saturated from 2^15.
+    if (mode <= 4) {
+      // f16 -> i16 by the same rounding, saturated by sign from 2^15;
+      // f16 -> u16 gives 0 for every negative half.
       long n = mpfr_get_si(r.get(), MPFR_RNDN);
-      ASSERT_EQ(f16_to_u16(uint16_t(h), mode), uint16_t(n)) << std::hex << h;
-      ASSERT_EQ(f16_to_i16(uint16_t(h), mode), uint16_t(n > 32767 ? 32767 : n)) << std::hex << h;
+      long i16 = n > 32767 ? 32767 : n < -32768 ? -32768 : n;
+      ASSERT_EQ(f16_to_u16(uint16_t(h), mode), uint16_t(h & 0x8000 ? 0 : n)) << std::hex << h;
+      ASSERT_EQ(f16_to_i16(uint16_t(h), mode), uint16_t(i16)) << std::hex << h;
     }
   }
 }

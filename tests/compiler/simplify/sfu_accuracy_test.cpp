@@ -29,8 +29,11 @@ double ulp_error(uint32_t got, mpfr_srcptr exact) {
 }
 
 float uniform(pattern_gen& g, float lo, float hi) { return lo + (hi - lo) * float(g.rng()() >> 11) * 0x1p-53f; }
-float log_uniform(pattern_gen& g, float lo, float hi) {
-  return std::exp2(uniform(g, std::log2(lo), std::log2(hi))) * ((g.rng()() & 1) ? 1 : 1);
+// Magnitudes spread evenly over the binades of [lo, hi]; with both_signs,
+// each sample is negated with probability one half.
+float log_uniform(pattern_gen& g, float lo, float hi, bool both_signs = false) {
+  float v = std::exp2(uniform(g, std::log2(lo), std::log2(hi)));
+  return both_signs && (g.rng()() & 1) ? -v : v;
 }
 
 struct unary_accuracy {
@@ -40,6 +43,7 @@ struct unary_accuracy {
   float lo, hi;
   bool logarithmic;
   double max_ulp;
+  bool both_signs;  // odd functions: sample negative inputs too
 };
 
 int reciprocal(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_ui_div(r, 1, x, rnd); }
@@ -56,7 +60,7 @@ TEST_P(SfuUnaryAccuracy, WithinBoundOverTheRange) {
   double worst = 0;
   float worst_at = 0;
   for (int i = 0; i < kSamples; ++i) {
-    float v = p.logarithmic ? log_uniform(g, p.lo, p.hi) : uniform(g, p.lo, p.hi);
+    float v = p.logarithmic ? log_uniform(g, p.lo, p.hi, p.both_signs) : uniform(g, p.lo, p.hi);
     mpfr_set_flt(x.get(), v, MPFR_RNDN);
     p.exact(r.get(), x.get(), MPFR_RNDN);
     double e = ulp_error(sfu_eval_unary(p.code, bits32(v)), r.get());
@@ -74,12 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                     unary_accuracy{"exp2_subnormal", 21, mpfr_exp2, -149, -126, false, 1.0},
                     unary_accuracy{"exp", -2, mpfr_exp, -87, 88, false, 1.0},
                     unary_accuracy{"exp10", -3, mpfr_exp10, -37, 38, false, 1.0},
-                    unary_accuracy{"reciprocal", 24, reciprocal, 1e-38f, 1e38f, true, 1.0},
-                    unary_accuracy{"reciprocal_large", 24, reciprocal, 3e-39f, 1e-38f, true, 1.0},
-                    unary_accuracy{"reciprocal_subnormal_result", 24, reciprocal, 8.6e37f, 3.4e38f, true, 1.0},
+                    unary_accuracy{"reciprocal", 24, reciprocal, 1e-38f, 1e38f, true, 1.0, true},
+                    unary_accuracy{"reciprocal_large", 24, reciprocal, 3e-39f, 1e-38f, true, 1.0, true},
+                    unary_accuracy{"reciprocal_subnormal_result", 24, reciprocal, 8.6e37f, 3.4e38f, true, 1.0, true},
                     unary_accuracy{"rsqrt", 25, mpfr_rec_sqrt, 1e-44f, 3e38f, true, 1.0},
                     unary_accuracy{"sqrt", 30, mpfr_sqrt, 1e-44f, 3e38f, true, 1.0},
-                    unary_accuracy{"cbrt", 35, mpfr_cbrt, 1e-44f, 3e38f, true, 1.0},
+                    unary_accuracy{"cbrt", 35, mpfr_cbrt, 1e-44f, 3e38f, true, 1.0, true},
                     unary_accuracy{"log2", 16, mpfr_log2, 1e-44f, 3e38f, true, 1.0},
                     unary_accuracy{"sinpi", 27, mpfr_sinpi, -8, 8, false, 1.0},
                     unary_accuracy{"cospi", 17, mpfr_cospi, -8, 8, false, 1.0},
@@ -135,8 +139,7 @@ TEST(SfuAccuracy, SineAndCosineAfterReduction) {
   }
 }
 
-uint32_t two_step(int first, uint32_t x, uint32_t y, bool units = false) {
-  (void)units;
+uint32_t two_step(int first, uint32_t x, uint32_t y) {
   uint32_t a[4] = {x, 0, 0, 0}, b[4] = {y, 0, 0, 0}, r1[4], r2[4];
   EXPECT_EQ(vlut_eval(first, a, b, r1, 3), VLUT_OK);
   uint32_t t[4] = {f32_mul(r1[2], r1[3], 3, 0), 0, 0, 0};
@@ -150,7 +153,7 @@ TEST(SfuAccuracy, TwoArgumentArctangent) {
   double worst = 0, worst_pi = 0;
   for (int i = 0; i < kSamples; ++i) {
     float yv = uniform(g, -10, 10), xv = uniform(g, -10, 10);
-    if (i % 4 == 0) yv = log_uniform(g, 1e-30f, 1e30f), xv = -log_uniform(g, 1e-30f, 1e30f);
+    if (i % 4 == 0) yv = log_uniform(g, 1e-30f, 1e30f, true), xv = log_uniform(g, 1e-30f, 1e30f, true);
     mpfr_set_flt(y.get(), yv, MPFR_RNDN);
     mpfr_set_flt(x.get(), xv, MPFR_RNDN);
     mpfr_atan2(r.get(), y.get(), x.get(), MPFR_RNDN);

@@ -4,14 +4,7 @@
 // the call fails, and the GL error the rules give.
 //
 // The calls go to the entry wrappers that the library's exports jump to.
-// glGetError has no implementation yet, so the pending error is read from
-// the current context's error slot, which is what glGetError will report.
-#include "egl/ApiProvider.h"
-#include "egl/Context.h"
-#include "egl/IApi.h"
 #include "egl_proxy/egl_proxy.h"
-#include "gles/ErrorStack.h"
-#include "gles/IGlesContext.h"
 #include "gles3x_proxy/gles3x_proxy.h"
 
 #include <fstream>
@@ -106,12 +99,7 @@ namespace {
 
 const GLuint SENTINEL = 0xA5A5A5A5u;
 
-// The error glGetError would return: the slot's pending error, cleared.
-GLenum pendingGlError()
-{
-    egl::Context* context = egl::ApiProvider::instance()->getCurrentContext();
-    return context == nullptr ? GLenum(GL_NO_ERROR) : context->getGLESContext().getErrorStack().popCallResult();
-}
+GLenum pendingGlError() { return glGetError(); }
 
 void expectGlError(Checks& checks, const std::string& what, GLenum expected)
 {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -14,8 +15,11 @@ struct AllocationSlot {
 };
 
 AllocationSlot allocation_table[ALG_ALLOCATION_TABLE_SIZE];
+// Textures may be decoded on several threads at once: the table is shared.
+std::mutex allocation_table_lock;
 
 void* track(void* p, unsigned long long size) {
+    std::lock_guard<std::mutex> guard(allocation_table_lock);
     for (unsigned i = 0; i < ALG_ALLOCATION_TABLE_SIZE; ++i) {
         if (allocation_table[i].address == nullptr) {
             allocation_table[i].address = p;
@@ -64,10 +68,12 @@ void* alg_calloc(unsigned count, unsigned size) {
 void alg_free(void* p) {
     if (p == nullptr)
         return;
+    std::unique_lock<std::mutex> guard(allocation_table_lock);
     unsigned j = 0;
     while (j < ALG_ALLOCATION_TABLE_SIZE && allocation_table[j].address != p)
         ++j;
     if (j == ALG_ALLOCATION_TABLE_SIZE) {
+        guard.unlock();
         alg_print_line("FATAL ", true, "Address of record = %p not found in allocation table!", p);
         alg_print_line("MEMORY ERROR ", false, "Record not found !");
         std::free(p);
@@ -81,10 +87,12 @@ void alg_free(void* p) {
     allocation_table[j] = allocation_table[last];
     allocation_table[last].address = nullptr;
     allocation_table[last].size = 0;
+    guard.unlock();
     std::free(p);
 }
 
 unsigned alg_tracked_allocation_count() {
+    std::lock_guard<std::mutex> guard(allocation_table_lock);
     unsigned n = 0;
     for (const AllocationSlot& slot : allocation_table)
         if (slot.address != nullptr)

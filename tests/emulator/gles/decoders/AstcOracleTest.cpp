@@ -1,8 +1,8 @@
 // The ASTC decoder against the reference command-line codec: images it
-// encodes, and streams of random legal blocks, decoded by both and compared
-// as 8-bit values, which the format defines exactly for LDR data.
+// encodes, and streams of random blocks, decoded by both and compared as
+// 8-bit values, which the format defines exactly for LDR data. Which blocks
+// are legal, and which hold HDR content, is the reference's judgement.
 #include "gles/Astc.h"
-#include "gles/algorithms/decoders/ASTC/AstcBlockDecoder.h"
 
 #include "BlockBits.h"
 #include "OracleFiles.h"
@@ -46,31 +46,62 @@ std::vector<uint8_t> astcFile(int bx, int by, unsigned w, unsigned h, const std:
     return v;
 }
 
-// Decodes with the reference codec and with ours; counts differing bytes.
-void compareWithReference(const TempDir& dir, bool srgb, const Footprint& fp, unsigned w, unsigned h,
-                          const std::vector<uint8_t>& blocks) {
+// The reference codec's error colour, opaque magenta: what its LDR profile
+// gives the texels of an illegal block (255, 0, 255, 255) and those of HDR
+// content (254, 0, 254, 254).
+bool referenceError(const uint8_t* p) { return p[0] >= 254 && p[1] == 0 && p[2] >= 254 && p[3] >= 254; }
+
+struct Comparison {
+    unsigned errorTexels = 0; // texels the reference decoded to its error colour
+};
+
+// Decodes with the reference codec and with ours and compares texel by
+// texel. Where the reference gives its error colour, ours must give this
+// decoder's error colours instead: opaque magenta in an sRGB format; in an
+// RGBA format transparent black (illegal blocks, HDR void extents) or
+// opaque white (HDR endpoints). Everywhere else the bytes must match.
+Comparison compareWithReference(const TempDir& dir, bool srgb, const Footprint& fp, unsigned w, unsigned h,
+                                const std::vector<uint8_t>& blocks) {
+    Comparison result;
     writeFile(dir.file("in.astc"), astcFile(fp.x, fp.y, w, h, blocks));
-    ASSERT_TRUE(run(std::string("astcenc ") + (srgb ? "-ds" : "-dl") + " " + dir.file("in.astc") + " " +
+    EXPECT_TRUE(run(std::string("astcenc ") + (srgb ? "-ds" : "-dl") + " " + dir.file("in.astc") + " " +
                     dir.file("ref.ktx") + " -silent"))
         << "astcenc failed to decode";
     unsigned rw = 0, rh = 0;
     const std::vector<uint8_t> ref = readKtxRgba8(dir.file("ref.ktx"), &rw, &rh);
-    ASSERT_EQ(rw, w);
-    ASSERT_EQ(rh, h);
+    EXPECT_EQ(rw, w);
+    EXPECT_EQ(rh, h);
+    if (rw != w || rh != h)
+        return result;
     const GLenum format = (srgb ? GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR : GL_COMPRESSED_RGBA_ASTC_4x4_KHR) +
                           static_cast<GLenum>(&fp - kFootprints);
     Record ours(gles::_astc_decompress_texture(format, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 1,
                                                static_cast<GLsizei>(blocks.size()), blocks.data(), 0, 0));
-    ASSERT_NE(ours, nullptr);
-    ASSERT_EQ(ours->pixels_size, w * h * 16);
+    EXPECT_NE(ours, nullptr);
+    if (!ours)
+        return result;
+    EXPECT_EQ(ours->pixels_size, w * h * 16);
     const float* f = static_cast<const float*>(ours->pixels);
     unsigned mismatches = 0;
-    for (unsigned i = 0; i < w * h * 4; ++i) {
-        if (toByte(f[i], srgb) != ref[i] && mismatches++ < 5)
-            ADD_FAILURE() << "texel " << (i / 4) % w << "," << (i / 4) / w << " channel " << i % 4 << ": ours "
-                          << int(toByte(f[i], srgb)) << " reference " << int(ref[i]);
+    for (unsigned t = 0; t < w * h; ++t) {
+        const float* o = f + 4 * t;
+        if (referenceError(&ref[4 * t])) {
+            ++result.errorTexels;
+            const bool magenta = o[0] == 1 && o[1] == 0 && o[2] == 1 && o[3] == 1;
+            const bool black = o[0] == 0 && o[1] == 0 && o[2] == 0 && o[3] == 0;
+            const bool white = o[0] == 1 && o[1] == 1 && o[2] == 1 && o[3] == 1;
+            if (!(srgb ? magenta : black || white) && mismatches++ < 5)
+                ADD_FAILURE() << "texel " << t % w << "," << t / w << " (error colour in the reference): ours " << o[0]
+                              << " " << o[1] << " " << o[2] << " " << o[3];
+            continue;
+        }
+        for (unsigned c = 0; c < 4; ++c)
+            if (toByte(o[c], srgb) != ref[4 * t + c] && mismatches++ < 5)
+                ADD_FAILURE() << "texel " << t % w << "," << t / w << " channel " << c << ": ours "
+                              << int(toByte(o[c], srgb)) << " reference " << int(ref[4 * t + c]);
     }
     EXPECT_EQ(mismatches, 0u);
+    return result;
 }
 
 std::vector<uint8_t> testImage(unsigned w, unsigned h, uint64_t seed) {
@@ -118,63 +149,53 @@ TEST_P(AstcReference, EncodedImagesDecodeLikeTheReference) {
             << "astcenc failed to encode";
         const std::vector<uint8_t> file = readFile(dir.file("enc.astc"));
         ASSERT_GT(file.size(), 16u);
-        compareWithReference(dir, srgb, fp, w, h, std::vector<uint8_t>(file.begin() + 16, file.end()));
+        EXPECT_EQ(compareWithReference(dir, srgb, fp, w, h, std::vector<uint8_t>(file.begin() + 16, file.end()))
+                      .errorTexels,
+                  0u);
     }
 }
 
-// Random 128-bit blocks that are legal LDR encodings: every block mode,
-// partition pattern, endpoint mode and dual-plane layout the bits select.
-TEST_P(AstcReference, RandomLegalBlocksDecodeLikeTheReference) {
+// An HDR void extent, read from the block's own bits: 0x1FC in bits 0-8 and
+// bit 9 set.
+bool hdrVoidExtent(const uint8_t* block) {
+    const unsigned low = block[0] | block[1] << 8;
+    return (low & 0x1FF) == 0x1FC && (low >> 9 & 1);
+}
+
+// Random 128-bit blocks, most of them illegal, with LDR and HDR void extents
+// among them. Which are legal is the reference's judgement, not the decoder
+// under test's: legal texels decode alike, the others to the error colours.
+TEST_P(AstcReference, RandomBlocksDecodeLikeTheReferenceOrToTheErrorColours) {
     const Footprint& fp = kFootprints[GetParam()];
-    build_quantization_mode_table();
     Lcg rng(0xA57C + GetParam());
-    const unsigned across = 16, down = 8;
+    const unsigned across = 32, down = 32;
     std::vector<uint8_t> blocks;
-    unsigned kept = 0;
-    while (kept < across * down) {
-        physical_compressed_block pb;
-        for (auto& b : pb.data)
-            b = static_cast<uint8_t>(rng.next());
-        if (kept % 7 == 0) { // some LDR void extents too
-            pb.data[0] = 0xFC;
-            pb.data[1] = 0xFD;
+    for (unsigned k = 0; k < across * down; ++k) {
+        std::vector<uint8_t> b(16);
+        for (auto& byte : b)
+            byte = static_cast<uint8_t>(rng.next());
+        if (k % 7 == 0) { // void extents, every other one HDR
+            b[0] = 0xFC;
+            b[1] = static_cast<uint8_t>(0xFD | (k % 14 == 0 ? 0x02 : 0));
         }
-        symbolic_compressed_block scb;
-        physical_to_symbolic(fp.x, fp.y, 1, pb, &scb);
-        if (scb.is_error_block || scb.block_mode == -1)
-            continue;
-        bool hdr = false;
-        for (int p = 0; p < scb.partition_count; ++p) {
-            const int m = scb.endpoint_modes[p];
-            hdr = hdr || m == 2 || m == 3 || m == 7 || m == 11 || m == 14 || m == 15;
-        }
-        if (hdr)
-            continue;
-        blocks.insert(blocks.end(), pb.data, pb.data + 16);
-        ++kept;
+        blocks.insert(blocks.end(), b.begin(), b.end());
     }
     TempDir dir;
     for (bool srgb : {false, true}) {
         SCOPED_TRACE(srgb ? "sRGB" : "linear");
-        compareWithReference(dir, srgb, fp, across * fp.x, down * fp.y, blocks);
+        const Comparison c = compareWithReference(dir, srgb, fp, across * fp.x, down * fp.y, blocks);
+        const unsigned texels = across * down * fp.x * fp.y;
+        EXPECT_GT(c.errorTexels, 0u);
+        EXPECT_LT(c.errorTexels, texels - texels / 50) << "too few legal blocks to compare";
     }
 }
 
-bool usesHdrEndpoints(const symbolic_compressed_block& scb) {
-    for (int p = 0; p < scb.partition_count; ++p) {
-        const int m = scb.endpoint_modes[p];
-        if (m == 2 || m == 3 || m == 7 || m == 11 || m == 14 || m == 15)
-            return true;
-    }
-    return false;
-}
-
-// Data encoded for the HDR profile: blocks with HDR endpoint modes decode to
-// opaque white and HDR void extents to zero (LDR formats only); every other
-// block decodes like the reference's LDR decoding.
+// Data encoded for the HDR profile, in an RGBA format: where the
+// reference's LDR decoding gives its error colour (HDR content), ours gives
+// opaque white, or transparent black for an HDR void extent (told by its
+// bits); everywhere else the bytes of the reference.
 TEST_P(AstcReference, HdrProfileDataFollowsTheLdrRules) {
     const Footprint& fp = kFootprints[GetParam()];
-    build_quantization_mode_table();
     TempDir dir;
     const unsigned w = 37, h = 29;
     writeTga(dir.file("in.tga"), w, h, testImage(w, h, 300 + GetParam()));
@@ -192,30 +213,21 @@ TEST_P(AstcReference, HdrProfileDataFollowsTheLdrRules) {
     ASSERT_NE(ours, nullptr);
     const float* f = static_cast<const float*>(ours->pixels);
     const unsigned across = (w + fp.x - 1) / fp.x;
-    unsigned hdrBlocks = 0, mismatches = 0;
-    for (size_t b = 0; b * 16 < blocks.size(); ++b) {
-        physical_compressed_block pb;
-        std::memcpy(pb.data, &blocks[b * 16], 16);
-        symbolic_compressed_block scb;
-        physical_to_symbolic(fp.x, fp.y, 1, pb, &scb);
-        const bool hdrEndpoints = !scb.is_error_block && scb.block_mode >= 0 && usesHdrEndpoints(scb);
-        const bool hdrVoidExtent = !scb.is_error_block && scb.block_mode == -1;
-        hdrBlocks += hdrEndpoints || hdrVoidExtent;
-        for (int j = 0; j < fp.y; ++j)
-            for (int i = 0; i < fp.x; ++i) {
-                const unsigned x = static_cast<unsigned>(b % across) * fp.x + i, y = static_cast<unsigned>(b / across) * fp.y + j;
-                if (x >= w || y >= h)
-                    continue;
-                for (int c = 0; c < 4; ++c) {
-                    const size_t k = (static_cast<size_t>(y) * w + x) * 4 + c;
-                    const int expected = hdrEndpoints ? 255 : hdrVoidExtent ? 0 : ref[k];
-                    if (toByte(f[k], false) != expected && mismatches++ < 5)
-                        ADD_FAILURE() << "block " << b << " texel " << x << "," << y << " channel " << c << ": ours "
-                                      << int(toByte(f[k], false)) << " expected " << expected;
-                }
+    unsigned hdrTexels = 0, mismatches = 0;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x) {
+            const size_t t = size_t(y) * w + x;
+            const size_t block = size_t(y / fp.y) * across + x / fp.x;
+            const bool hdr = referenceError(&ref[4 * t]);
+            hdrTexels += hdr;
+            for (int c = 0; c < 4; ++c) {
+                const int expected = hdr ? (hdrVoidExtent(&blocks[block * 16]) ? 0 : 255) : ref[4 * t + c];
+                if (toByte(f[4 * t + c], false) != expected && mismatches++ < 5)
+                    ADD_FAILURE() << "block " << block << " texel " << x << "," << y << " channel " << c << ": ours "
+                                  << int(toByte(f[4 * t + c], false)) << " expected " << expected;
             }
-    }
-    EXPECT_GT(hdrBlocks, 0u) << "the HDR encoding used no HDR endpoints";
+        }
+    EXPECT_GT(hdrTexels, 0u) << "the HDR encoding used no HDR content";
     EXPECT_EQ(mismatches, 0u);
 }
 

@@ -83,9 +83,25 @@ void compareWithReference(const TempDir& dir, unsigned w, unsigned h, const std:
     EXPECT_EQ(mismatches, 0u);
 }
 
+// Whether a block (its 64 bits, first byte highest) is ETC1 data, read
+// from the format itself rather than from the decoder under test: in the
+// differential mode (bit 33) each 5-bit base colour plus its 3-bit signed
+// offset must stay within 0..31; those that overflow are other modes in ETC2.
+bool isEtc1Block(uint64_t word) {
+    if (!(word >> 33 & 1))
+        return true;
+    for (int shift : {59, 51, 43}) {
+        const int base = static_cast<int>(word >> shift & 31);
+        int offset = static_cast<int>(word >> (shift - 3) & 7);
+        if (offset >= 4)
+            offset -= 8;
+        if (base + offset < 0 || base + offset > 31)
+            return false;
+    }
+    return true;
+}
+
 TEST(Etc1Reference, RandomLegalBlocksDecodeLikeTheReference) {
-    // Differential blocks whose second colour overflows are other modes in
-    // ETC2; they are not ETC1 data and are skipped here.
     Lcg rng(0xE7C1);
     const unsigned w = 64, h = 36;
     std::vector<uint8_t> blocks;
@@ -94,7 +110,7 @@ TEST(Etc1Reference, RandomLegalBlocksDecodeLikeTheReference) {
         uint64_t word = 0;
         for (uint8_t byte : b)
             word = word << 8 | byte;
-        if (rgb8_etc2_getCompressionMode(word, ALG_ETC1_RGB8_OES) > 1)
+        if (!isEtc1Block(word))
             continue;
         blocks.insert(blocks.end(), b.begin(), b.end());
     }

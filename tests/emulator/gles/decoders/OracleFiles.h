@@ -72,17 +72,26 @@ inline uint32_t le32(const std::vector<uint8_t>& v, size_t at) {
 }
 
 // The first image of an uncompressed little-endian RGBA8 KTX 1 file.
+// RGBA8 texels of a KTX file of 8-bit RGBA or RGB data (the codec writes
+// RGB when every alpha is 255; alpha then reads as 255).
 inline std::vector<uint8_t> readKtxRgba8(const std::string& path, unsigned* w, unsigned* h) {
     const std::vector<uint8_t> v = readFile(path);
-    if (v.size() < 68 || le32(v, 16) != 0x1401 || le32(v, 24) != 0x1908)
-        throw std::runtime_error("not an RGBA8 KTX file: " + path);
+    if (v.size() < 68 || le32(v, 16) != 0x1401 || (le32(v, 24) != 0x1908 && le32(v, 24) != 0x1907))
+        throw std::runtime_error("not an RGBA8 or RGB8 KTX file: " + path);
+    const unsigned channels = le32(v, 24) == 0x1908 ? 4 : 3;
     *w = le32(v, 36);
     *h = le32(v, 40);
     const size_t at = 64 + le32(v, 60);
     const uint32_t size = le32(v, at);
-    if (at + 4 + size > v.size())
+    const size_t row = (size_t(*w) * channels + 3) & ~size_t(3); // rows are padded to 4 bytes
+    if (at + 4 + size > v.size() || size < row * *h)
         throw std::runtime_error("truncated KTX file: " + path);
-    return std::vector<uint8_t>(v.begin() + static_cast<long>(at) + 4, v.begin() + static_cast<long>(at + 4 + size));
+    std::vector<uint8_t> rgba(size_t(*w) * *h * 4, 255);
+    for (size_t y = 0; y < *h; ++y)
+        for (size_t x = 0; x < *w; ++x)
+            for (unsigned c = 0; c < channels; ++c)
+                rgba[4 * (y * *w + x) + c] = v[at + 4 + y * row + channels * x + c];
+    return rgba;
 }
 
 } // namespace decoder_test

@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
 
 block_size_descriptor* bsd_pointers[4096];
 partition_info* partition_tables[4096];
+// Two threads may decode the same footprint at once: each entry is built once.
+std::once_flag bsd_built[4096];
+std::once_flag partition_tables_built[4096];
 
 inline int footprintIndex(int xdim, int ydim, int zdim) { return xdim + 16 * ydim + 256 * zdim; }
 
@@ -248,15 +252,14 @@ Rgba8 blue_contract(int r, int g, int b, int a) { return {(r + b) >> 1, (g + b) 
 
 const block_size_descriptor* get_block_size_descriptor(int xdim, int ydim, int zdim) {
     const int index = footprintIndex(xdim, ydim, zdim);
-    if (bsd_pointers[index] == nullptr)
-        bsd_pointers[index] = construct_block_size_descriptor_2d(xdim, ydim);
+    std::call_once(bsd_built[index], [&] { bsd_pointers[index] = construct_block_size_descriptor_2d(xdim, ydim); });
     return bsd_pointers[index];
 }
 
 const partition_info* get_partition_table(int xdim, int ydim, int zdim, int partition_count) {
     const int index = footprintIndex(xdim, ydim, zdim);
-    if (partition_tables[index] == nullptr)
-        partition_tables[index] = buildPartitionTables(xdim, ydim, zdim);
+    std::call_once(partition_tables_built[index],
+                   [&] { partition_tables[index] = buildPartitionTables(xdim, ydim, zdim); });
     return partition_count == 1 ? partition_tables[index] : partition_tables[index] + 1 + (partition_count - 2) * 1024;
 }
 
@@ -529,12 +532,13 @@ float sf16_to_float(uint16_t h) {
 // Every 16-bit value's float, computed once: the conversion runs for every
 // channel of every texel.
 const float* unorm16FloatTable() {
-    static float* table = nullptr;
-    if (table == nullptr) {
-        table = new float[65536];
+    // A function-local static: built once even when two threads ask first.
+    static const float* const table = [] {
+        float* values = new float[65536];
         for (unsigned v = 0; v < 65536; ++v)
-            table[v] = sf16_to_float(unorm16_to_sf16(static_cast<unsigned short>(v)));
-    }
+            values[v] = sf16_to_float(unorm16_to_sf16(static_cast<unsigned short>(v)));
+        return values;
+    }();
     return table;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace gles {
 
@@ -34,14 +35,14 @@ bool isAstcFormat(GLenum f) {
 _alg_decompressed_data* _astc_decompress_texture(GLenum internalformat, GLsizei width, GLsizei height,
                                                  GLsizei depth, GLsizei imageSize, const GLvoid* data,
                                                  GLenum format, GLenum type) {
-    static bool has_initialized_astc = false;
-    if (!has_initialized_astc) {
+    // Textures may be decoded on several threads at once.
+    static std::once_flag has_initialized_astc;
+    std::call_once(has_initialized_astc, [] {
         if (!astc_const_tables_init) {
             build_quantization_mode_table();
             astc_const_tables_init = true;
         }
-        has_initialized_astc = true;
-    }
+    });
 
     // A footprint of 0 would divide by zero; negative sizes and sizes whose
     // byte count no longer fits the record would wrap.
@@ -92,7 +93,7 @@ _alg_decompressed_data* _astc_decompress_texture(GLenum internalformat, GLsizei 
 
     const uint8_t* block = static_cast<const uint8_t*>(data);
     float* out = static_cast<float*>(pixels);
-    static imageblock blk;
+    imageblock blk{}; // one per call: a shared scratch block would mix two threads' texels
     symbolic_compressed_block scb;
     for (uint64_t z = 0; z < bz; ++z)
         for (uint64_t y = 0; y < by; ++y)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 int quantization_mode_table[17][128];
 bool astc_const_tables_init = false;
@@ -14,7 +15,7 @@ uint8_t trits_of_integer[256][5];
 uint8_t quints_of_integer[128][3];
 uint8_t color_unquantization_tables[21][256];
 uint8_t quant_and_xfer_tables[12][32];
-bool ise_tables_built = false;
+std::once_flag ise_tables_built; // decoders on two threads may ask at once
 
 inline int bit(int v, int n) { return (v >> n) & 1; }
 
@@ -178,12 +179,11 @@ void buildUnquantizationTables() {
 }
 
 void buildIseTables() {
-    if (ise_tables_built)
-        return;
-    buildTritTable();
-    buildQuintTable();
-    buildUnquantizationTables();
-    ise_tables_built = true;
+    std::call_once(ise_tables_built, [] {
+        buildTritTable();
+        buildQuintTable();
+        buildUnquantizationTables();
+    });
 }
 
 // The 128 bits of a block as one number; bits at or past `limit` read as 0.
