@@ -1,0 +1,18 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/IProgramResources.h"
+#include "gles/entrypoints/ProgramsShared.h"
+#include "gles/entrypoints/glUniformShared.h"
+
+namespace gles {
+
+void GLES32Api::glUniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform3f(location=[%d] x=[%f] y=[%f] z=[%f])", __func__, __LINE__, int(location), double(x), double(y), double(z));
+    auto action = [this, location, x, y, z](std::shared_ptr<IUniformProperties>) {
+        m_context.getGLFunctionProxy()->glUniform3f(location, x, y, z);
+    };
+    do_uniform1x(m_context, location, 1, action);
+}
+
+} // namespace gles
