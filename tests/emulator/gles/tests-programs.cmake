@@ -60,3 +60,15 @@ vorn_add_gtest(gles_programs_entry_points_test
 target_compile_definitions(gles_programs_entry_points_test PRIVATE
   VORN_TEST_COMPILER_MANAGER_DIR="${VORN_TEST_COMPILER_MANAGER_DIR}")
 add_dependencies(gles_programs_entry_points_test vorn_test_compiler)
+
+# The same entry points through the wrappers on real contexts under X.
+find_package(X11 REQUIRED)
+vorn_add_gtest(gles_programs_real_contexts_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/programs/ProgramsOnRealContextsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
+  LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
+  DISPLAY)
+target_compile_definitions(gles_programs_real_contexts_test PRIVATE
+  VORN_TEST_COMPILER_MANAGER_DIR="${VORN_TEST_COMPILER_MANAGER_DIR}")
+add_dependencies(gles_programs_real_contexts_test vorn_test_compiler)
