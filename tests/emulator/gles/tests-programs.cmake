@@ -72,3 +72,12 @@ vorn_add_gtest(gles_programs_real_contexts_test
 target_compile_definitions(gles_programs_real_contexts_test PRIVATE
   VORN_TEST_COMPILER_MANAGER_DIR="${VORN_TEST_COMPILER_MANAGER_DIR}")
 add_dependencies(gles_programs_real_contexts_test vorn_test_compiler)
+
+vorn_add_gtest(vorn_cube_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/programs/VornCubeTest.cpp
+  DISPLAY)
+target_compile_definitions(vorn_cube_test PRIVATE
+  VORN_CUBE="$<TARGET_FILE:vorn-cube>"
+  NATIVE_GLES_DIR="/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}"
+  VORN_TEST_COMPILER_MANAGER_DIR="${VORN_TEST_COMPILER_MANAGER_DIR}")
+add_dependencies(vorn_cube_test vorn-cube vorn_test_compiler)
