@@ -8,14 +8,18 @@ namespace gles {
 
 void GLES32Api::glUniform1iv(GLint location, GLsizei count, const GLint* v)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform1iv(location=[%d] count=[%d] v=[%p])", __func__, __LINE__, int(location), int(count), static_cast<const void*>(v));
-    auto action = [this, location, count, v](std::shared_ptr<IUniformProperties> uniform) {
-        if (v && count >= 1 && !checkSamplerValue(m_context, *uniform, v[0], "operator()", __LINE__)) {
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform1iv(location=[%d] count=[%d] v=[%p])",
+               __func__, __LINE__, int(location), int(count), static_cast<const void*>(v));
+    const struct {
+        GLint location; GLsizei count; const GLint* v;
+    } a{location, count, v};
+    auto action = [this, &a](std::shared_ptr<IUniformProperties> uniform) {
+        if (a.v && a.count >= 1 && !checkSamplerValue(m_context, *uniform, a.v[0], "operator()", __LINE__)) {
             return;
         }
-        m_context.getGLFunctionProxy()->glUniform1iv(location, count, v);
-        if (hostSucceeded(m_context) && count >= 1 && v) {
-            uniform->setSamplerAssignedTextureUnit(v[0]);
+        m_context.getGLFunctionProxy()->glUniform1iv(a.location, a.count, a.v);
+        if (hostSucceeded(m_context) && a.count >= 1 && a.v) {
+            uniform->setSamplerAssignedTextureUnit(a.v[0]);
         }
     };
     do_uniform1x(m_context, location, count, action);

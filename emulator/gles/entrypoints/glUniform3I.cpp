@@ -8,9 +8,13 @@ namespace gles {
 
 void GLES32Api::glUniform3i(GLint location, GLint x, GLint y, GLint z)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform3i(location=[%d] x=[%d] y=[%d] z=[%d])", __func__, __LINE__, int(location), int(x), int(y), int(z));
-    auto action = [this, location, x, y, z](std::shared_ptr<IUniformProperties>) {
-        m_context.getGLFunctionProxy()->glUniform3i(location, x, y, z);
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform3i(location=[%d] x=[%d] y=[%d] z=[%d])",
+               __func__, __LINE__, int(location), int(x), int(y), int(z));
+    const struct {
+        GLint location; GLint x; GLint y; GLint z;
+    } a{location, x, y, z};
+    auto action = [this, &a](std::shared_ptr<IUniformProperties>) {
+        m_context.getGLFunctionProxy()->glUniform3i(a.location, a.x, a.y, a.z);
     };
     do_uniform1x(m_context, location, 1, action);
 }

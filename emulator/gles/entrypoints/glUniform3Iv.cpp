@@ -8,9 +8,13 @@ namespace gles {
 
 void GLES32Api::glUniform3iv(GLint location, GLsizei count, const GLint* v)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform3iv(location=[%d] count=[%d] v=[%p])", __func__, __LINE__, int(location), int(count), static_cast<const void*>(v));
-    auto action = [this, location, count, v](std::shared_ptr<IUniformProperties>) {
-        m_context.getGLFunctionProxy()->glUniform3iv(location, count, v);
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform3iv(location=[%d] count=[%d] v=[%p])",
+               __func__, __LINE__, int(location), int(count), static_cast<const void*>(v));
+    const struct {
+        GLint location; GLsizei count; const GLint* v;
+    } a{location, count, v};
+    auto action = [this, &a](std::shared_ptr<IUniformProperties>) {
+        m_context.getGLFunctionProxy()->glUniform3iv(a.location, a.count, a.v);
     };
     do_uniform1x(m_context, location, count, action);
 }

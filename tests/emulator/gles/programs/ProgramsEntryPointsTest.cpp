@@ -8,6 +8,7 @@
 
 #include "gles/ErrorStack.h"
 #include "gles/IProgramObject.h"
+#include "gles/IShaderObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/ISharedContext.h"
 #include "gles/ShaderCompiler.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <list>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -360,6 +363,74 @@ TEST_F(ProgramsTest, InfoLogCopiesAndPrecisionFormats)
     api->glGetShaderPrecisionFormat(GL_COMPUTE_SHADER, GL_HIGH_INT, range, &precision);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
     EXPECT_EQ(1u, driver.gl.count("glGetShaderPrecisionFormat")) << "the driver offers ES2 compatibility";
+}
+
+TEST_F(ProgramsTest, CompilerDirectoryIsTheConfiguredOneElseTheLibrarysNeverTheCurrent)
+{
+    gles::Settings settings;
+    EXPECT_EQ(VORN_TEST_COMPILER_MANAGER_DIR, settings.getVornCompilerManagerInstallDir());
+
+    // A current directory that would qualify is not searched.
+    char saved[4096] = {};
+    ASSERT_NE(nullptr, getcwd(saved, sizeof saved));
+    ASSERT_EQ(0, chdir(VORN_TEST_COMPILER_MANAGER_DIR));
+    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", "/nonexistent", 1);
+    const std::string fallback = settings.getVornCompilerManagerInstallDir();
+    ASSERT_EQ(0, chdir(saved));
+    EXPECT_NE(".", fallback);
+    EXPECT_NE(std::string::npos, fallback.find("/")) << "the directory of the emulator code's own file";
+    // The compiler manager is one per process: let the shared compiler go
+    // before a compiler of the test's own replaces the manager.
+    gles::Services::compilerIntegrationInstance.reset();
+    gles::Services::compilerIntf.reset();
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(gles::glessl::VornShaderCompiler{settings}, gles::glessl::NoCompilerFound);
+    testing::internal::GetCapturedStderr();
+}
+
+// A compiler that fails every source containing "bad" and lists the given
+// extensions as supported.
+class FakeCompiler : public gles::glessl::IShaderCompiler {
+public:
+    std::string name() const override { return "fake"; }
+    gles::glessl::CompilationResult compileShader(const std::string& source, gles::glessl::ShaderType) override
+    {
+        ++compiles;
+        const bool bad = source.find("bad") != std::string::npos;
+        return {!bad, bad ? "Error: bad\n" : ""};
+    }
+    std::list<std::string> supportedExtensions() override { return supported; }
+    std::list<std::string> supported = {"GL_OES_standard_derivatives"};
+    int compiles = 0;
+};
+
+TEST_F(ProgramsTest, OfflineJudgementByShaderTypeSourceAndExtensions)
+{
+    struct Case {
+        GLenum type;
+        const char* source;
+        bool result;
+        bool verdict; // after a false start
+        int compiles;
+    };
+    const Case cases[] = {
+        {GL_GEOMETRY_SHADER, "bad", true, false, 0},
+        {GL_VERTEX_SHADER, "", true, true, 0},
+        {GL_FRAGMENT_SHADER, "#extension GL_EXT_geometry_shader : enable\nbad", true, true, 0},
+        {GL_FRAGMENT_SHADER, "#extension GL_OES_standard_derivatives : enable\nbad", false, false, 1},
+        {GL_COMPUTE_SHADER, "fine", true, true, 1},
+    };
+    for (const Case& c : cases) {
+        FakeCompiler compiler;
+        gles::VornOfflineShaderCompilerIntegration integration(compiler);
+        auto shader = gles::IShaderObject::create(5, c.type);
+        shader->setShaderSourceFromGles(c.source);
+        shader->setShaderInfoLogFromVornOsc("earlier");
+        EXPECT_EQ(c.result, integration.vorn_check_shader(shader, *context)) << c.source;
+        EXPECT_EQ(c.verdict, shader->isAcceptedByVornOfflineShaderCompiler()) << c.source;
+        EXPECT_EQ(c.result ? "" : "Error: bad\n", shader->getShaderInfoLogFromVornOsc()) << c.source;
+        EXPECT_EQ(c.compiles, compiler.compiles) << c.source;
+    }
 }
 
 // --------------------------------------------------------------- programs
