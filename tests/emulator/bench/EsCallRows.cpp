@@ -44,8 +44,18 @@ namespace {
 
 GLint g_uniform = -1;
 
+// The package side needs a compiler library: the build tree's test compiler
+// unless one is configured.
+void useTestCompiler()
+{
+#ifdef VORN_BENCH_COMPILER_MANAGER_DIR
+    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_BENCH_COMPILER_MANAGER_DIR, 0);
+#endif
+}
+
 const char* setupUniform()
 {
+    useTestCompiler();
     static const GLuint program = buildProgram("attribute vec4 p; void main() { gl_Position = p; }",
                                         "precision mediump float; uniform vec4 c;"
                                         " void main() { gl_FragColor = c; }");
@@ -56,8 +66,7 @@ const char* setupUniform()
     return g_uniform < 0 ? "no uniform location" : nullptr;
 }
 
-// Programs, shaders and uniforms. The package side needs a compiler library:
-// the build tree's test compiler unless one is configured.
+// Programs, shaders and uniforms.
 struct ProgramRows {
     GLuint program = 0;
     GLuint other = 0;
@@ -68,9 +77,7 @@ ProgramRows g_programs;
 
 const char* setupPrograms()
 {
-#ifdef VORN_BENCH_COMPILER_MANAGER_DIR
-    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_BENCH_COMPILER_MANAGER_DIR, 0);
-#endif
+    useTestCompiler();
     static const char* const vertex = "attribute vec4 p; uniform mat4 m; void main() { gl_Position = m * p; }";
     static const char* const fragment = "precision mediump float; uniform sampler2D s;"
                                         " void main() { gl_FragColor = texture2D(s, vec2(0.5)); }";
