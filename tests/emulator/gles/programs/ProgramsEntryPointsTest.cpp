@@ -543,6 +543,120 @@ TEST_F(ProgramsTest, RelinkRefreshesUniformsWithoutStaleLocations)
     EXPECT_EQ(0u, object->textureSamplerLocations()->count());
 }
 
+TEST_F(ProgramsTest, ProgramQueriesByContextVersion)
+{
+    struct Row {
+        GLenum pname;
+        int minimumType; // accepted from this context type on
+    };
+    const Row rows[] = {{GL_DELETE_STATUS, 20},          {GL_INFO_LOG_LENGTH, 20},
+                        {GL_ACTIVE_UNIFORM_BLOCKS, 30},  {GL_TRANSFORM_FEEDBACK_BUFFER_MODE, 30},
+                        {GL_PROGRAM_SEPARABLE, 31},      {GL_ACTIVE_ATOMIC_COUNTER_BUFFERS, 31},
+                        {GL_GEOMETRY_VERTICES_OUT, 31},  {GL_PROGRAM_BINARY_LENGTH, 30}};
+    for (ContextType type : {gles::CONTEXT_TYPE_GLES20, gles::CONTEXT_TYPE_GLES30, gles::CONTEXT_TYPE_GLES31}) {
+        use(type);
+        const GLuint program = api->glCreateProgram();
+        for (const Row& row : rows) {
+            const GLint value = programParam(program, row.pname);
+            const bool accepted = type >= row.minimumType;
+            EXPECT_EQ(GLenum(accepted ? GL_NO_ERROR : GL_INVALID_ENUM), error()) << type << " " << row.pname;
+            EXPECT_EQ(accepted, value != -7) << "a refused pname writes nothing";
+        }
+        EXPECT_EQ(1, programParam(program, GL_INFO_LOG_LENGTH)) << "never linked";
+        EXPECT_EQ(type > 30 ? 1u : 0u, driver.gl.count("glGetProgramiv")) << "only geometry queries ask the driver";
+        driver.gl.calls.clear();
+        api->glGetProgramiv(program, 0x1234, nullptr);
+        EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    }
+
+    const GLuint program = api->glCreateProgram();
+    api->glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, 1);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(0, programParam(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT));
+    api->glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, -1);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    api->glProgramParameteri(program, GL_PROGRAM_SEPARABLE, 1);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(1, programParam(program, GL_PROGRAM_SEPARABLE));
+    api->glProgramBinary(program, 0, nullptr, 0);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    api->glProgramBinary(4242, 0, nullptr, 0);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    char log[4] = {'x', 'x', 'x', 'x'};
+    GLsizei length = -1;
+    api->glGetProgramInfoLog(4242, 0, &length, log);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << "bufsize 0 is checked before the name";
+    EXPECT_EQ(-1, length);
+}
+
+TEST_F(ProgramsTest, TransformFeedbackVaryingsAreRecordedBeforeTheLink)
+{
+    const GLuint program = api->glCreateProgram();
+    const char* names[] = {"abc", "positions"};
+    api->glTransformFeedbackVaryings(program, 2, names, GL_INTERLEAVED_ATTRIBS);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(2, programParam(program, GL_TRANSFORM_FEEDBACK_VARYINGS));
+    EXPECT_EQ(10, programParam(program, GL_TRANSFORM_FEEDBACK_VARYING_MAX_LENGTH));
+    EXPECT_EQ(GLint(GL_INTERLEAVED_ATTRIBS), programParam(program, GL_TRANSFORM_FEEDBACK_BUFFER_MODE));
+    EXPECT_EQ(program, context->getTransformFeedbackOwnerProgramId());
+
+    const char* five[] = {"a", "b", "c", "d", "e"};
+    api->glTransformFeedbackVaryings(program, 4, five, GL_SEPARATE_ATTRIBS);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << "4 separate attributes is the limit";
+    api->glTransformFeedbackVaryings(program, 5, five, GL_SEPARATE_ATTRIBS);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    EXPECT_EQ(2u, driver.gl.count("glTransformFeedbackVaryings"));
+
+    const GLuint vertex = shader(GL_VERTEX_SHADER, VERTEX);
+    api->glTransformFeedbackVaryings(vertex, 1, names, GL_INTERLEAVED_ATTRIBS);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    api->glDeleteShader(vertex);
+    api->glTransformFeedbackVaryings(vertex, 1, names, GL_INTERLEAVED_ATTRIBS);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+
+    GLsizei size = 0;
+    GLenum type = 0;
+    api->glGetTransformFeedbackVarying(program, 4, 0, nullptr, &size, &type, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error()) << "index equal to the count";
+    api->glGetTransformFeedbackVarying(program, 0, 0, nullptr, &size, &type, nullptr);
+    EXPECT_EQ(1u, driver.gl.count("glGetTransformFeedbackVarying"));
+
+    use(gles::CONTEXT_TYPE_GLES20);
+    api->glTransformFeedbackVaryings(program, 1, names, GL_INTERLEAVED_ATTRIBS);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+}
+
+TEST_F(ProgramsTest, UniformBlockBindingChecksAndRecords)
+{
+    scripted.gl->setHandler("glGetProgramiv", [this](const gles::test::RecordedGLCall& c) {
+        GLint* out = c.asPointer<GLint>(2);
+        switch (GLenum(c.asInt(1))) {
+        case GL_LINK_STATUS: *out = 1; break;
+        case GL_ACTIVE_UNIFORM_BLOCKS: *out = 2; break;
+        default: *out = 0; break;
+        }
+    });
+    const GLuint program = linkedProgram();
+    ASSERT_EQ(2, programParam(program, GL_ACTIVE_UNIFORM_BLOCKS));
+    api->glUniformBlockBinding(4242, 0, 36);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error()) << "the binding limit is tested before the program";
+    api->glUniformBlockBinding(program, 2, 1);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    api->glUniformBlockBinding(program, 1, 7);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_TRUE(context->getUniformBlockBindingPoint(7));
+    GLint binding = -1;
+    api->glGetActiveUniformBlockiv(program, 1, GL_UNIFORM_BLOCK_BINDING, &binding);
+    EXPECT_EQ(7, binding);
+    api->glGetActiveUniformBlockiv(program, 1, 0x8A45, &binding);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    api->glGetActiveUniformBlockiv(program, 1, GL_UNIFORM_BLOCK_BINDING, nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    context->getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
+    EXPECT_EQ(GL_INVALID_INDEX, api->glGetUniformBlockIndex(4242, "b"));
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error()) << "replaces the waiting error";
+}
+
 // --------------------------------------------------------------- uniforms
 
 TEST_F(ProgramsTest, UniformSetterChecks)
