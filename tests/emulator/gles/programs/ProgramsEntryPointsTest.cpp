@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+extern "C" const char* vorn_emulator__get_vorn_shader_compiler_name();
+
 namespace gles {
 uint32_t _calculate_crc32(const std::string& text);
 size_t _find_version_number(const std::string& text, const std::string& keyword);
@@ -431,6 +433,32 @@ TEST_F(ProgramsTest, OfflineJudgementByShaderTypeSourceAndExtensions)
         EXPECT_EQ(c.result ? "" : "Error: bad\n", shader->getShaderInfoLogFromVornOsc()) << c.source;
         EXPECT_EQ(c.compiles, compiler.compiles) << c.source;
     }
+}
+
+TEST_F(ProgramsTest, CheckerExportNamesTheCompilerOrNothing)
+{
+    gles::Services::compilerIntegrationInstance.reset();
+    gles::Services::compilerIntf.reset();
+    const char* name = vorn_emulator__get_vorn_shader_compiler_name();
+    ASSERT_NE(nullptr, name);
+    EXPECT_STREQ("Vorn Compiler Manager v3.1.0", name);
+    const std::string first = name;
+
+    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", "/nonexistent", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, vorn_emulator__get_vorn_shader_compiler_name());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, name) << "the text of the last successful call stays";
+
+    // With a live compiler the export asks it rather than replacing the
+    // process-wide manager under it.
+    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_TEST_COMPILER_MANAGER_DIR, 1);
+    const GLuint vertex = shader(GL_VERTEX_SHADER, VERTEX);
+    api->glCompileShader(vertex);
+    EXPECT_STREQ("Vorn Compiler Manager v3.1.0", vorn_emulator__get_vorn_shader_compiler_name());
+    const GLuint fragment = shader(GL_FRAGMENT_SHADER, FRAGMENT);
+    api->glCompileShader(fragment);
+    EXPECT_EQ(1, shaderParam(fragment, GL_COMPILE_STATUS));
 }
 
 // --------------------------------------------------------------- programs
