@@ -458,8 +458,14 @@ void Vorncm_compiler_manager::load_compilers(std::string directory)
             const bool es = type == "openglessl";
             const bool cl = type == "opencl";
             std::vector<unsigned int> versions;
-            for (const std::string& text : es ? esVersions : cl ? clVersions : std::vector<std::string>()) {
-                versions.push_back(unsigned(std::stoi(text)));
+            try {
+                for (const std::string& text : es ? esVersions : cl ? clVersions : std::vector<std::string>()) {
+                    versions.push_back(unsigned(std::stoi(text)));
+                }
+            } catch (...) {
+                // The construction fails, but the library's cores go back to it.
+                library->release_capabilities(&capabilities);
+                throw;
             }
             const std::string& extensionText = es ? esExtensions : cl ? clExtensions : std::string();
             for (uint32_t c = 0; c < capabilities.core_count; ++c) {
