@@ -1,16 +1,39 @@
 #!/bin/bash
-# The main job: build and install the package, then check this machine with it.
+# The main job: build and install the package, check this machine with it,
+# then draw the sample cube into a PNG file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 PREFIX=${VORN_PREFIX:-$PWD/prefix}
-if [ -x "$PREFIX/bin/vorn-checker" ]; then
-  if [ -z "${DISPLAY:-}" ]; then
-    echo "DISPLAY is not set: the OpenGL check will report that no X display is available."
-  fi
-  export VORN_CHECKER_EMULATOR_ROOT="$PREFIX"
-  # The checks load the package's libraries by file name, as applications do.
-  export LD_LIBRARY_PATH="$PREFIX/lib/vorn-opengl-es-emulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-  exec "$PREFIX/bin/vorn-checker" --all --no-open "$@"
+if [ ! -x "$PREFIX/bin/vorn-checker" ]; then
+  echo "The package is in $PREFIX (lib/vorn-opengl-es-emulator holds libVornEmulator)."
+  exit 0
 fi
-echo "The package is in $PREFIX (lib/vorn-opengl-es-emulator holds libVornEmulator)."
+
+XVFB_PID=
+if [ -z "${DISPLAY:-}" ]; then
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+  read -r _ XVFB_PID <&3
+  read -r num <&3
+  export DISPLAY=":$num"
+  echo "Started Xvfb on $DISPLAY"
+fi
+cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true; }
+trap cleanup EXIT
+
+export VORN_CHECKER_EMULATOR_ROOT="$PREFIX"
+# The checks load the package's libraries by file name, as applications do.
+export LD_LIBRARY_PATH="$PREFIX/lib/vorn-opengl-es-emulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+export VORN_EMULATOR_COMPILER_MANAGER_PATH="${VORN_EMULATOR_COMPILER_MANAGER_PATH:-$PREFIX/lib/vorn-opengl-es-emulator/vorn-compiler-manager}"
+
+checker_status=0
+"$PREFIX/bin/vorn-checker" --all --no-open "$@" || checker_status=$?
+echo "Checker finished with status $checker_status (the report's path is printed above)."
+
+PICTURE=${VORN_CUBE_PNG:-$PWD/vorn-cube.png}
+if "$PREFIX/bin/vorn-cube" --png "$PICTURE"; then
+  echo "vorn-cube drew its cube into $PICTURE"
+else
+  echo "vorn-cube could not draw its cube (see the line above); no picture was written."
+fi
+exit "$checker_status"

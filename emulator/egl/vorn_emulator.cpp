@@ -10,6 +10,7 @@
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ContextTables.h"
 #include "gles/Imports.h"
+#include "gles/ShaderCompiler.h"
 #include "platform/Shared.h"
 
 #include <memory>
@@ -157,11 +158,23 @@ VORN_EXPORT const std::vector<const char*>* vorn_emulator__get_gles_3_0_extensio
     return &gles::GLES30_EMBEDDED_EXTENSIONS;
 }
 
-// No shader compiler manager is built into the library yet, so no
-// compiler is ever found.
 VORN_EXPORT const char* vorn_emulator__get_vorn_shader_compiler_name()
 {
-    return nullptr;
+    // A compiler of its own would re-initialise and then release the
+    // process-wide compiler manager under a live compiler: ask that one.
+    std::lock_guard<std::recursive_mutex> guard(gles::Services::compilerLock());
+    if (gles::Services::compilerIntf) {
+        vorn_emulator::compilerName.reset(new std::string(gles::Services::compilerIntf->name()));
+        return vorn_emulator::compilerName->c_str();
+    }
+    try {
+        gles::Settings settings;
+        gles::glessl::VornShaderCompiler compiler(settings);
+        vorn_emulator::compilerName.reset(new std::string(compiler.name()));
+    } catch (const gles::glessl::NoCompilerFound&) {
+        return nullptr;
+    }
+    return vorn_emulator::compilerName->c_str();
 }
 
 } // extern "C"

@@ -1,10 +1,7 @@
 // Stand-ins for the texture-format predicates, which the texture entry
-// points and pixel-format tables define, and for the shader-source text
-// helpers of the shader rewriting. They are weak so that the real
+// points and pixel-format tables define. They are weak so that the real
 // definitions replace them wherever those are linked; until then the object
-// model links and behaves as if every format passed the predicates and
-// sources had no comments to remove.
-#include "gles/ShaderSourceProcessor.h"
+// model links and behaves as if every format passed the predicates.
 #include "gles/TextureFormatPredicates.h"
 
 #define VORN_WEAK __attribute__((weak))
@@ -42,17 +39,3 @@ VORN_WEAK bool _shared_is_astc_srgb_internalformat(GLenum)
 {
     return false;
 }
-
-namespace gles {
-
-VORN_WEAK std::string ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(std::string source)
-{
-    return source;
-}
-
-VORN_WEAK bool ShaderSourceProcessor::isWhiteSpace(char c)
-{
-    return c == ' ' || c == '\f' || c == '\t' || c == '\v';
-}
-
-} // namespace gles

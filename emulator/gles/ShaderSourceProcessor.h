@@ -1,16 +1,62 @@
 #pragma once
+#include "gles/IShaderSource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
 #include <string>
 
 namespace gles {
 
-// Text helpers of the shader-source processing.
+class IGlesContext;
+
+// Text passes of the shader rewriting. They know nothing of the shading
+// language's grammar: every target is found by substring search.
 class ShaderSourceProcessor {
 public:
-    // The source with line ends normalised to newlines, comments removed and
-    // every run of blanks, tabs, vertical tabs and form feeds made one blank.
+    enum ExtensionState : int32_t {
+        DISABLE = 0,
+        ENABLE = 1,
+        REQUIRE = 2,
+        WARN = 3,
+    };
+
+    struct ValidationResult {
+        bool valid;
+        std::string message;
+        std::string processedSource;
+    };
+
+    static const std::string MACRO_PREFIX;
+
+    static std::string mergeShaderSourceStrings(int count, const char* const* strings, const int* lengths);
+    // The source with line ends normalised to newlines, continuation lines
+    // joined, comments removed and every run of blanks made one space.
     static std::string removeCommentsAndExcessWhiteSpace(std::string source);
     // Blank, form feed, tab and vertical tab; not newline or carriage return.
     static bool isWhiteSpace(char c);
+    static IShaderSource::ESSLVersion detectESSLVersion(const std::string& text, size_t* position, size_t* length);
+    static std::string replaceESSLWithGLSLVersion(std::string text, IShaderSource::ESSLVersion& version);
+    static std::string removePrecisionDirective(std::string text);
+    static std::string insertGlPerVertexBlock(const std::string& text);
+    static std::string replaceMissingConstants(const std::string& text);
+    static std::string replaceIconrrectlyReportedConstants(const std::string& text, const int* workGroupSize,
+                                                           unsigned int uniformComponents,
+                                                           unsigned int combinedAtomicCounters);
+    static std::string insertAdditionalFunctions(const std::string& text, const std::string& functions);
+    static std::list<std::string> getUsedExtensions(const std::string& text);
+    static std::string makeRenamedMacro(const std::string& prefix, const std::string& name);
+    static std::string replaceMacro(std::string text, const std::string& name, const std::string& value);
+    static std::string insertExtension(const std::string& text, const std::string& name, ExtensionState state);
+    // Checks the preprocessor directives and rewrites the #extension lines;
+    // atSourceTime is true for the run inside the rewriting, false for the
+    // one of glCompileShader.
+    static ValidationResult validateSource(const IGlesContext& context, std::string source, bool atSourceTime);
 };
+
+extern const std::map<ShaderSourceProcessor::ExtensionState, std::string> EXTENSION_STATE_LABELS;
+extern const std::string INVALID_EXTENSION_NAME;
+extern const std::map<std::string, std::string> EXTENSION_REPLACEMENTS;
 
 } // namespace gles

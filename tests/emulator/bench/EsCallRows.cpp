@@ -7,6 +7,8 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstdlib>
+
 namespace vorn { namespace bench {
 
 namespace {
@@ -42,8 +44,18 @@ namespace {
 
 GLint g_uniform = -1;
 
+// The package side needs a compiler library: the build tree's test compiler
+// unless one is configured.
+void useTestCompiler()
+{
+#ifdef VORN_BENCH_COMPILER_MANAGER_DIR
+    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_BENCH_COMPILER_MANAGER_DIR, 0);
+#endif
+}
+
 const char* setupUniform()
 {
+    useTestCompiler();
     static const GLuint program = buildProgram("attribute vec4 p; void main() { gl_Position = p; }",
                                         "precision mediump float; uniform vec4 c;"
                                         " void main() { gl_FragColor = c; }");
@@ -69,6 +81,7 @@ const char* setupBufferSubData()
 // One small triangle from a buffer; nothing changes between draws.
 const char* setupDraw()
 {
+    useTestCompiler();
     static const GLuint program = buildProgram("attribute vec4 p; void main() { gl_Position = p; }",
                                                "precision mediump float; void main() { gl_FragColor = vec4(1.0); }");
     if (!program)
@@ -87,6 +100,32 @@ const char* setupDraw()
     glFinish();
     return glGetError() == GL_NO_ERROR ? nullptr : "draw set-up refused";
 }
+
+// Programs, shaders and uniforms.
+struct ProgramRows {
+    GLuint program = 0;
+    GLuint other = 0;
+    GLint sampler = -1;
+    GLint matrix = -1;
+};
+ProgramRows g_programs;
+
+const char* setupPrograms()
+{
+    useTestCompiler();
+    static const char* const vertex = "attribute vec4 p; uniform mat4 m; void main() { gl_Position = m * p; }";
+    static const char* const fragment = "precision mediump float; uniform sampler2D s;"
+                                        " void main() { gl_FragColor = texture2D(s, vec2(0.5)); }";
+    static const GLuint program = buildProgram(vertex, fragment);
+    static const GLuint other = buildProgram(vertex, fragment);
+    if (!program || !other)
+        return "no program";
+    g_programs = {program, other, glGetUniformLocation(program, "s"), glGetUniformLocation(program, "m")};
+    glUseProgram(program);
+    return g_programs.sampler < 0 || g_programs.matrix < 0 ? "no uniform location" : nullptr;
+}
+
+const char* const kCompiledSource = "precision mediump float; uniform vec4 c; void main() { gl_FragColor = c; }";
 
 const Row kRows[] = {
     {"glGetError", nullptr,
@@ -121,6 +160,41 @@ const Row kRows[] = {
      [](long n) {
          for (long i = 0; i < n; ++i)
              glDrawArrays(GL_TRIANGLES, 0, 3);
+     }},
+    {"glUniform1i (sampler)", setupPrograms,
+     [](long n) {
+         for (long i = 0; i < n; ++i)
+             glUniform1i(g_programs.sampler, static_cast<GLint>(i & 7));
+     }},
+    {"glUniformMatrix4fv", setupPrograms,
+     [](long n) {
+         static const GLfloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+         for (long i = 0; i < n; ++i)
+             glUniformMatrix4fv(g_programs.matrix, 1, GL_FALSE, identity);
+     }},
+    {"glGetUniformLocation", setupPrograms,
+     [](long n) {
+         for (long i = 0; i < n; ++i)
+             glGetUniformLocation(g_programs.program, "m");
+     }},
+    {"glGetProgramiv (GL_LINK_STATUS)", setupPrograms,
+     [](long n) {
+         GLint status = 0;
+         for (long i = 0; i < n; ++i)
+             glGetProgramiv(g_programs.program, GL_LINK_STATUS, &status);
+     }},
+    {"glUseProgram (two programs)", setupPrograms,
+     [](long n) {
+         for (long i = 0; i < n; ++i)
+             glUseProgram((i & 1) ? g_programs.other : g_programs.program);
+     }},
+    {"glShaderSource + glCompileShader", setupPrograms,
+     [](long n) {
+         static const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+         for (long i = 0; i < n; ++i) {
+             glShaderSource(shader, 1, &kCompiledSource, nullptr);
+             glCompileShader(shader);
+         }
      }},
 };
 

@@ -1,0 +1,217 @@
+#include "gles/IShaderSource.h"
+
+#include "gles/ContextTables.h"
+#include "gles/GLExtensionStringParser.h"
+#include "gles/IGlesContext.h"
+#include "gles/IImplementationDependentValues.h"
+#include "gles/ShaderSourceProcessor.h"
+
+#include <map>
+
+namespace gles {
+
+const std::map<IShaderSource::ESSLVersion, std::string> REPLACE_VERSION_MACRO_VALUES = {
+    {IShaderSource::ESSL_100, "100"}, {IShaderSource::ESSL_120, "120"}, {IShaderSource::ESSL_300, "300"},
+    {IShaderSource::ESSL_310, "310"}, {IShaderSource::ESSL_320, "320"},
+};
+
+// The ESSL 3.00 packing built-ins for desktop languages without them.
+const std::string GLES30_ADDITIONAL_FUNCTIONS = R"(
+uint packSnorm2x16(vec2 v)
+{
+    uvec2 u = uvec2(ivec2(round(clamp(v, -1.0, 1.0) * 32767.0))) & uvec2(0xffffu);
+    return u.x | (u.y << 16);
+}
+vec2 unpackSnorm2x16(uint p)
+{
+    ivec2 q = ivec2(int(p << 16) >> 16, int(p) >> 16);
+    return clamp(vec2(q) / 32767.0, -1.0, 1.0);
+}
+uint packUnorm2x16(vec2 v)
+{
+    uvec2 u = uvec2(round(clamp(v, 0.0, 1.0) * 65535.0));
+    return u.x | (u.y << 16);
+}
+vec2 unpackUnorm2x16(uint p)
+{
+    return vec2(float(p & 0xffffu), float(p >> 16)) / 65535.0;
+}
+uint packHalf2x16(vec2 v)
+{
+    uint packed = 0u;
+    for (int i = 0; i < 2; ++i) {
+        uint b = floatBitsToUint(v[i]);
+        uint s = (b >> 16) & 0x8000u;
+        uint m = b & 0x7fffffu;
+        int e = int((b >> 23) & 0xffu);
+        uint h;
+        if (e == 255) {
+            h = s | 0x7c00u | (m != 0u ? 0x200u : 0u);
+        } else if (e - 112 >= 31) {
+            h = s | 0x7c00u;
+        } else if (e - 112 <= 0) {
+            h = (e - 112 < -10) ? s : s | ((m | 0x800000u) >> uint(126 - e));
+        } else {
+            h = s | (uint(e - 112) << 10) | (m >> 13);
+        }
+        packed |= h << (16 * i);
+    }
+    return packed;
+}
+vec2 unpackHalf2x16(uint v)
+{
+    vec2 r;
+    for (int i = 0; i < 2; ++i) {
+        uint h = (v >> (16 * i)) & 0xffffu;
+        uint s = (h >> 15) << 31;
+        uint e = (h >> 10) & 0x1fu;
+        uint m = h & 0x3ffu;
+        if (e == 0u) {
+            r[i] = (s != 0u ? -1.0 : 1.0) * float(m) / 16777216.0;
+        } else if (e == 31u) {
+            r[i] = uintBitsToFloat(s | 0x7f800000u | (m << 13));
+        } else {
+            r[i] = uintBitsToFloat(s | ((e + 112u) << 23) | (m << 13));
+        }
+    }
+    return r;
+}
+)";
+
+// The ESSL 3.10 mix overloads that the desktop language lacks.
+const std::string GLES31_ADDITIONAL_FUNCTIONS = R"(
+vec4 mix(vec4 x, vec4 y, bvec4 a) { return vec4(a.x ? y.x : x.x, a.y ? y.y : x.y, a.z ? y.z : x.z, a.w ? y.w : x.w); }
+vec3 mix(vec3 x, vec3 y, bvec3 a) { return vec3(a.x ? y.x : x.x, a.y ? y.y : x.y, a.z ? y.z : x.z); }
+vec2 mix(vec2 x, vec2 y, bvec2 a) { return vec2(a.x ? y.x : x.x, a.y ? y.y : x.y); }
+ivec4 mix(ivec4 x, ivec4 y, bvec4 a) { return ivec4(a.x ? y.x : x.x, a.y ? y.y : x.y, a.z ? y.z : x.z, a.w ? y.w : x.w); }
+ivec3 mix(ivec3 x, ivec3 y, bvec3 a) { return ivec3(a.x ? y.x : x.x, a.y ? y.y : x.y, a.z ? y.z : x.z); }
+ivec2 mix(ivec2 x, ivec2 y, bvec2 a) { return ivec2(a.x ? y.x : x.x, a.y ? y.y : x.y); }
+uvec4 mix(uvec4 x, uvec4 y, bvec4 a) { return uvec4(a.x ? y.x : x.x, a.y ? y.y : x.y, a.z ? y.z : x.z, a.w ? y.w : x.w); }
+uvec3 mix(uvec3 x, uvec3 y, bvec3 a) { return uvec3(a.x ? y.x : x.x, a.y ? y.y : x.y, a.z ? y.z : x.z); }
+uvec2 mix(uvec2 x, uvec2 y, bvec2 a) { return uvec2(a.x ? y.x : x.x, a.y ? y.y : x.y); }
+bvec4 mix(bvec4 x, bvec4 y, bvec4 a) { return bvec4(a.x ? y.x : x.x, a.y ? y.y : x.y, a.z ? y.z : x.z, a.w ? y.w : x.w); }
+bvec3 mix(bvec3 x, bvec3 y, bvec3 a) { return bvec3(a.x ? y.x : x.x, a.y ? y.y : x.y, a.z ? y.z : x.z); }
+bvec2 mix(bvec2 x, bvec2 y, bvec2 a) { return bvec2(a.x ? y.x : x.x, a.y ? y.y : x.y); }
+float mix(float x, float y, float a) { return (1.0 - a) * x + a * y; }
+vec2 mix(vec2 x, vec2 y, float a) { return (1.0 - a) * x + a * y; }
+vec3 mix(vec3 x, vec3 y, float a) { return (1.0 - a) * x + a * y; }
+vec4 mix(vec4 x, vec4 y, float a) { return (1.0 - a) * x + a * y; }
+vec2 mix(vec2 x, vec2 y, vec2 a) { return (vec2(1.0) - a) * x + a * y; }
+vec3 mix(vec3 x, vec3 y, vec3 a) { return (vec3(1.0) - a) * x + a * y; }
+vec4 mix(vec4 x, vec4 y, vec4 a) { return (vec4(1.0) - a) * x + a * y; }
+)";
+
+const std::string ESSL_PRECISION_FUNCTIONS = R"(
+float max(float a, float b) { return a > b ? a : b; }
+vec2 max(vec2 a, vec2 b) { return vec2(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y); }
+vec3 max(vec3 a, vec3 b) { return vec3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z); }
+vec4 max(vec4 a, vec4 b) { return vec4(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z, a.w > b.w ? a.w : b.w); }
+)";
+
+namespace {
+
+class ShaderSourceImpl : public virtual IShaderSource {
+public:
+    ShaderSourceImpl(ESSLVersion version, const std::string& original, const std::string& processed)
+        : esslVersion(version), originalSource(original), processedSource(processed)
+    {
+    }
+    ESSLVersion getESSLVersion() override { return esslVersion; }
+    const std::string& getOriginalSource() override { return originalSource; }
+    const std::string& getProcessedSource() override { return processedSource; }
+
+private:
+    ESSLVersion esslVersion;
+    std::string originalSource;
+    std::string processedSource;
+};
+
+void define(std::string& text, const char* name, const std::string& value)
+{
+    text = ShaderSourceProcessor::replaceMacro(std::move(text), name, value);
+}
+
+void define(std::string& text, const char* name, int value)
+{
+    define(text, name, std::to_string(value));
+}
+
+} // namespace
+
+std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::ESSLVersion version, std::string& text)
+{
+    const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
+    const ContextType type = context.getType();
+    define(text, "gl_MaxVertexUniformVectors", limits.getMaxVertexUniformVectors());
+    define(text, "gl_MaxFragmentUniformVectors", limits.getMaxFragmentUniformVectors());
+    define(text, "gl_MaxVaryingVectors", limits.getMaxVaryingVectors());
+    if (type > 29) {
+        define(text, "gl_MaxVertexOutputVectors", limits.getMaxVertexOutputComponents() / 4);
+        define(text, "gl_MaxFragmentInputVectors", limits.getMaxFragmentInputComponents() / 4);
+        define(text, "gl_MinProgramTexelOffset", limits.getMinProgramTexelOffset());
+        define(text, "gl_MaxProgramTexelOffset", limits.getMaxProgramTexelOffset());
+    }
+    if (type > 30) {
+        define(text, "gl_MaxCombinedShaderOutputResources", limits.getMaxCombinedShaderOutputResources());
+        define(text, "gl_MaxVertexImageUniforms", limits.getMaxVertexImageUniforms());
+        define(text, "gl_MaxFragmentImageUniforms", limits.getMaxFragmentImageUniforms());
+        define(text, "gl_MaxCombinedImageUniforms", limits.getMaxCombinedImageUniforms());
+    }
+    define(text, "samplerExternalOES", "sampler2D");
+    if (type == 30) {
+        const bool modern = version > IShaderSource::ESSL_120;
+        define(text, "shadow2DEXT", modern ? "texture" : "shadow2D");
+        define(text, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
+    }
+    const auto& embedded = type == CONTEXT_TYPE_GLES20 ? GLES20_EMBEDDED_EXTENSIONS : GLES30_EMBEDDED_EXTENSIONS;
+    for (const char* name : embedded) {
+        if (name && *name) {
+            define(text, name, "1");
+        }
+    }
+    return text;
+}
+
+std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int count, ShaderType type,
+                                                     const char* const* strings, const int* lengths)
+{
+    const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
+    const std::string merged = ShaderSourceProcessor::mergeShaderSourceStrings(count, strings, lengths);
+    std::string text = ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(merged);
+    ESSLVersion version = ESSL_INVALID;
+    text = ShaderSourceProcessor::replaceESSLWithGLSLVersion(text, version);
+    if (type == VERTEX_SHADER) {
+        text = ShaderSourceProcessor::insertGlPerVertexBlock(text);
+    } else if (type == COMPUTE_SHADER) {
+        text = ShaderSourceProcessor::replaceIconrrectlyReportedConstants(
+            text, limits.getMaxComputeWorkGroupSize(), unsigned(limits.getMaxComputeUniformComponents()),
+            unsigned(limits.getMaxCombinedAtomicCounters()));
+    }
+    text = ShaderSourceProcessor::replaceMissingConstants(text);
+    text = ShaderSourceProcessor::replaceMacro(text, "GL_ES", "1");
+    addAllDefinedConstants(context, version, text);
+    if (version != ESSL_INVALID) {
+        text = ShaderSourceProcessor::replaceMacro(text, "__VERSION__", REPLACE_VERSION_MACRO_VALUES.at(version));
+    }
+    text = ShaderSourceProcessor::removePrecisionDirective(text);
+    ShaderSourceProcessor::ValidationResult checked = ShaderSourceProcessor::validateSource(context, text, true);
+    if (checked.valid) {
+        text = std::move(checked.processedSource);
+    }
+    const ContextType contextType = context.getType();
+    if (contextType > 29 && version == ESSL_300) {
+        if (limits.getGLExtensions().isExtensionSupported("GL_ARB_shading_language_packing")) {
+            text = ShaderSourceProcessor::insertExtension(text, "GL_ARB_shading_language_packing",
+                                                          ShaderSourceProcessor::REQUIRE);
+        } else {
+            text += GLES30_ADDITIONAL_FUNCTIONS;
+        }
+    }
+    if (contextType > 30 && (version == ESSL_310 || version == ESSL_320)) {
+        text = ShaderSourceProcessor::insertAdditionalFunctions(text, GLES31_ADDITIONAL_FUNCTIONS);
+    }
+    text += ESSL_PRECISION_FUNCTIONS;
+    return std::make_unique<ShaderSourceImpl>(version, merged, text);
+}
+
+} // namespace gles

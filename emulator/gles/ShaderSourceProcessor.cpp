@@ -1,0 +1,510 @@
+#include "gles/ShaderSourceProcessor.h"
+
+#include "gles/ContextTables.h"
+#include "gles/IGlesContext.h"
+
+#include <cstring>
+#include <vector>
+
+namespace gles {
+
+const std::string ShaderSourceProcessor::MACRO_PREFIX = "VORN_EMULATOR_REPLACEMENT";
+
+const std::map<ShaderSourceProcessor::ExtensionState, std::string> EXTENSION_STATE_LABELS = {
+    {ShaderSourceProcessor::DISABLE, "disable"},
+    {ShaderSourceProcessor::ENABLE, "enable"},
+    {ShaderSourceProcessor::REQUIRE, "require"},
+    {ShaderSourceProcessor::WARN, "warn"},
+};
+
+const std::string INVALID_EXTENSION_NAME = "GL_VORN_EMULATOR_Invalid_Extension_Name";
+
+const std::map<std::string, std::string> EXTENSION_REPLACEMENTS = {
+    {"GL_VORN_EMULATOR_Invalid_Extension_Name", "GL_VORN_EMULATOR_Invalid_Extension_Name"},
+    {"GL_ARB_shading_language_packing", "GL_ARB_shading_language_packing"},
+    {"GL_EXT_texture_array", "GL_EXT_texture_array"},
+    {"GL_OES_texture_3D", "GL_EXT_texture3D"},
+    {"GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced"},
+};
+
+namespace {
+
+const char* const UNDEFINED_SYMBOL = "VORN_EMULATOR____UNDEFINED_SYMBOL";
+
+bool isIdentifierChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Replaces every occurrence, going on from the last replacement.
+void replaceAllFrom(std::string& text, const std::string& from, const std::string& to)
+{
+    size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+    }
+}
+
+std::string trimSpaces(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+size_t lineEndOf(const std::string& text, size_t pos)
+{
+    const size_t end = text.find('\n', pos);
+    return end == std::string::npos ? text.size() : end;
+}
+
+// Whether only blanks stand between the start of the line and pos.
+bool onlyBlanksBefore(const std::string& text, size_t pos)
+{
+    const size_t newline = pos == 0 ? std::string::npos : text.rfind('\n', pos - 1);
+    const size_t start = newline == std::string::npos ? 0 : newline + 1;
+    for (size_t i = start; i < pos; ++i) {
+        if (!ShaderSourceProcessor::isWhiteSpace(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Directly after the version line's newline; the end of the text when that
+// line has none; the start when there is no version line.
+size_t definitionInsertionPoint(const std::string& text)
+{
+    const size_t version = text.find("#version");
+    if (version == std::string::npos) {
+        return 0;
+    }
+    const size_t newline = text.find('\n', version);
+    return newline == std::string::npos ? text.size() : newline + 1;
+}
+
+std::string replaceString(std::string text, const char* name, const char* replacement)
+{
+    const size_t length = std::strlen(name);
+    size_t pos;
+    while ((pos = text.find(name)) != std::string::npos) {
+        text.replace(pos, length, replacement);
+    }
+    return text;
+}
+
+std::string replaceString(std::string text, const char* name, const int& value)
+{
+    return replaceString(std::move(text), name, std::to_string(value).c_str());
+}
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = lineEndOf(text, start);
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) {
+            out += '\n';
+        }
+        out += lines[i];
+    }
+    return out;
+}
+
+// In every directive line holding the marker and the name, the first
+// occurrence of the name is replaced.
+std::string rewriteTests(const std::string& text, const char* marker, const std::string& name, const char* replacement)
+{
+    std::vector<std::string> lines = splitLines(text);
+    for (std::string& line : lines) {
+        if (line.find('#') != std::string::npos && line.find(marker) != std::string::npos) {
+            const size_t at = line.find(name);
+            if (at != std::string::npos) {
+                line.replace(at, name.size(), replacement);
+            }
+        }
+    }
+    return joinLines(lines);
+}
+
+ShaderSourceProcessor::ValidationResult fault(std::string message, std::string text)
+{
+    return {false, std::move(message), std::move(text)};
+}
+
+} // namespace
+
+std::string ShaderSourceProcessor::mergeShaderSourceStrings(int count, const char* const* strings, const int* lengths)
+{
+    std::string merged;
+    for (int i = 0; i < count; ++i) {
+        if (lengths && lengths[i] > 0) {
+            merged.append(strings[i], size_t(lengths[i]));
+        } else {
+            merged.append(strings[i]);
+        }
+    }
+    return merged;
+}
+
+bool ShaderSourceProcessor::isWhiteSpace(char c)
+{
+    return c == ' ' || c == '\f' || c == '\t' || c == '\v';
+}
+
+std::string ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(std::string source)
+{
+    replaceAllFrom(source, "\r\n", "\n");
+    replaceAllFrom(source, "\r", "\n");
+    replaceAllFrom(source, "\\\n", "");
+
+    size_t pos = 0;
+    while ((pos = source.find('/', pos)) != std::string::npos) {
+        if (pos + 1 >= source.size()) {
+            break;
+        }
+        if (source[pos + 1] == '/') {
+            source.erase(pos, lineEndOf(source, pos) - pos);
+        } else if (source[pos + 1] == '*') {
+            const size_t end = source.find("*/", pos + 2);
+            if (end == std::string::npos) {
+                break; // an unterminated comment stays, and so does the rest
+            }
+            source.erase(pos, end + 2 - pos);
+        } else {
+            ++pos;
+        }
+    }
+
+    std::string out;
+    out.reserve(source.size());
+    bool inBlanks = false;
+    for (char c : source) {
+        if (isWhiteSpace(c)) {
+            if (!inBlanks) {
+                out += ' ';
+            }
+            inBlanks = true;
+        } else {
+            out += c;
+            inBlanks = false;
+        }
+    }
+    return out;
+}
+
+IShaderSource::ESSLVersion ShaderSourceProcessor::detectESSLVersion(const std::string& text, size_t* position,
+                                                                    size_t* length)
+{
+    const size_t at = text.find("#version");
+    if (at == std::string::npos) {
+        if (position) {
+            *position = std::string::npos;
+        }
+        if (length) {
+            *length = 0;
+        }
+        return IShaderSource::ESSL_100;
+    }
+    if (!onlyBlanksBefore(text, at)) {
+        return IShaderSource::ESSL_INVALID;
+    }
+    if (at + 8 >= text.size() || !isWhiteSpace(text[at + 8])) {
+        return IShaderSource::ESSL_INVALID;
+    }
+    const size_t end = lineEndOf(text, at);
+    std::string line;
+    for (size_t i = at; i < end; ++i) {
+        const char c = isWhiteSpace(text[i]) ? ' ' : text[i];
+        if (c == ' ' && !line.empty() && line.back() == ' ') {
+            continue;
+        }
+        line += c;
+    }
+    line = trimSpaces(line);
+    static const std::pair<const char*, IShaderSource::ESSLVersion> known[] = {
+        {"#version 100", IShaderSource::ESSL_100},    {"#version 120", IShaderSource::ESSL_120},
+        {"#version 300 es", IShaderSource::ESSL_300}, {"#version 310 es", IShaderSource::ESSL_310},
+        {"#version 320 es", IShaderSource::ESSL_320},
+    };
+    for (const auto& row : known) {
+        if (line == row.first) {
+            if (position) {
+                *position = at;
+            }
+            if (length) {
+                *length = end - at + 1;
+            }
+            return row.second;
+        }
+    }
+    return IShaderSource::ESSL_INVALID;
+}
+
+std::string ShaderSourceProcessor::replaceESSLWithGLSLVersion(std::string text, IShaderSource::ESSLVersion& version)
+{
+    size_t position = 0;
+    size_t length = 0;
+    version = detectESSLVersion(text, &position, &length);
+    const char* header = nullptr;
+    switch (version) {
+    case IShaderSource::ESSL_INVALID:
+        return text;
+    case IShaderSource::ESSL_300:
+        header = "#version 330\n";
+        break;
+    case IShaderSource::ESSL_310:
+    case IShaderSource::ESSL_320:
+        header = "#version 430\n";
+        break;
+    default:
+        header = "#version 130\n";
+        break;
+    }
+    if (position != std::string::npos && length != 0) {
+        text.erase(position, length);
+    }
+    return header + text;
+}
+
+std::string ShaderSourceProcessor::removePrecisionDirective(std::string text)
+{
+    size_t pos = text.find("precision");
+    while (pos != std::string::npos) {
+        const size_t semicolon = text.find(';', pos);
+        if (semicolon != std::string::npos) {
+            bool qualified = false;
+            for (const char* word : {"lowp", "mediump", "highp"}) {
+                const size_t at = text.find(word, pos + 9);
+                qualified = qualified || (at != std::string::npos && at < semicolon);
+            }
+            if (qualified) {
+                text.erase(pos, semicolon - pos + 1);
+            }
+        }
+        pos = text.find("precision", pos + 1);
+    }
+    return text;
+}
+
+std::string ShaderSourceProcessor::insertGlPerVertexBlock(const std::string& text)
+{
+    const std::string version = "#version 430\n";
+    const size_t at = text.find(version);
+    const bool position = text.find("gl_Position") != std::string::npos;
+    const bool pointSize = text.find("gl_PointSize") != std::string::npos;
+    if (at == std::string::npos || text.find("gl_PerVertex") != std::string::npos || !(position || pointSize)) {
+        return text;
+    }
+    std::string block = "out gl_PerVertex { ";
+    if (position) {
+        block += "vec4 gl_Position; ";
+    }
+    if (pointSize) {
+        block += "highp float gl_PointSize; ";
+    }
+    block += "};\n";
+    std::string out = text;
+    out.insert(at + version.size(), block);
+    return out;
+}
+
+std::string ShaderSourceProcessor::replaceMissingConstants(const std::string& text)
+{
+    return replaceString(text, "gl_MaxSamples", "4");
+}
+
+std::string ShaderSourceProcessor::replaceIconrrectlyReportedConstants(const std::string& text,
+                                                                       const int* workGroupSize,
+                                                                       unsigned int uniformComponents,
+                                                                       unsigned int combinedAtomicCounters)
+{
+    std::string out = replaceString(text, "gl_MaxComputeUniformComponents", std::to_string(uniformComponents).c_str());
+    const std::string size = "ivec3(" + std::to_string(workGroupSize[0]) + "," + std::to_string(workGroupSize[1])
+                             + "," + std::to_string(workGroupSize[2]) + ")";
+    out = replaceString(out, "gl_MaxComputeWorkGroupSize", size.c_str());
+    return replaceString(out, "gl_MaxCombinedAtomicCounters", std::to_string(combinedAtomicCounters).c_str());
+}
+
+std::string ShaderSourceProcessor::insertAdditionalFunctions(const std::string& text, const std::string& functions)
+{
+    if (text.find("#version") == std::string::npos) {
+        return functions + text;
+    }
+    const size_t newline = text.find('\n');
+    if (newline == std::string::npos) {
+        return text;
+    }
+    std::string out = text;
+    out.insert(newline + 1, functions);
+    return out;
+}
+
+std::list<std::string> ShaderSourceProcessor::getUsedExtensions(const std::string& text)
+{
+    const std::string clean = removeCommentsAndExcessWhiteSpace(text);
+    std::list<std::string> names;
+    size_t pos = clean.find("#extension");
+    while (pos != std::string::npos) {
+        const size_t end = lineEndOf(clean, pos);
+        const std::string rest = trimSpaces(clean.substr(pos + 10, end - pos - 10));
+        const std::string name = rest.substr(0, rest.find(' '));
+        if (!name.empty()) {
+            names.push_back(name);
+        }
+        pos = clean.find("#extension", end);
+    }
+    return names;
+}
+
+std::string ShaderSourceProcessor::makeRenamedMacro(const std::string& prefix, const std::string& name)
+{
+    return prefix + name;
+}
+
+std::string ShaderSourceProcessor::replaceMacro(std::string text, const std::string& name, const std::string& value)
+{
+    size_t insertAt = definitionInsertionPoint(text);
+    const std::string renamed = makeRenamedMacro(MACRO_PREFIX, name);
+    bool replaced = false;
+    size_t pos = 0;
+    while ((pos = text.find(name, pos)) != std::string::npos) {
+        const size_t after = pos + name.size();
+        const bool wholeWord = (pos == 0 || !isIdentifierChar(text[pos - 1]))
+                               && (after >= text.size() || !isIdentifierChar(text[after]));
+        if (!wholeWord) {
+            pos = after;
+            continue;
+        }
+        text.replace(pos, name.size(), renamed);
+        if (pos < insertAt) {
+            insertAt += renamed.size() - name.size();
+        }
+        replaced = true;
+        pos += renamed.size();
+    }
+    if (replaced) {
+        text.insert(insertAt, "#define " + renamed + " " + value + "\n");
+    }
+    return text;
+}
+
+std::string ShaderSourceProcessor::insertExtension(const std::string& text, const std::string& name,
+                                                   ExtensionState state)
+{
+    std::string out = text;
+    out.insert(definitionInsertionPoint(text), "#extension " + name + " : " + EXTENSION_STATE_LABELS.at(state) + "\n");
+    return out;
+}
+
+ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(const IGlesContext& context,
+                                                                              std::string source, bool atSourceTime)
+{
+    // #define of a reserved name.
+    for (size_t hash = source.find('#'); hash != std::string::npos;) {
+        const size_t end = lineEndOf(source, hash);
+        size_t word = source.find_first_not_of(" \t", hash + 1);
+        if (word != std::string::npos && word < end && source.compare(word, 6, "define") == 0) {
+            size_t name = source.find_first_not_of(" \t", word + 7);
+            if (name == std::string::npos) {
+                name = source.size();
+            }
+            if (name < end && end - name >= 3 && source[name] == '_' && source[name + 1] == '_') {
+                return fault("Defining symbol starting with __ '" + source.substr(hash, end - hash) + "'", source);
+            }
+        }
+        hash = source.find('#', end);
+    }
+
+    const size_t include = source.find("#include");
+    if (include != std::string::npos && onlyBlanksBefore(source, include)) {
+        return fault("Unexpected # directive '" + source.substr(include, lineEndOf(source, include) - include) + "'",
+                     source);
+    }
+
+    const auto& embedded = context.getType() == CONTEXT_TYPE_GLES20 ? GLES20_EMBEDDED_EXTENSIONS
+                                                                    : GLES30_EMBEDDED_EXTENSIONS;
+    std::vector<std::string> unsupported;
+    size_t pos = source.find("#extension");
+    while (pos != std::string::npos) {
+        if (!onlyBlanksBefore(source, pos)) {
+            pos = source.find("#extension", pos + 1);
+            continue;
+        }
+        const size_t end = lineEndOf(source, pos);
+        const size_t removeLength = (end < source.size() ? end + 1 : end) - pos;
+        const std::string directive = source.substr(pos, end - pos);
+        const std::string rest = trimSpaces(directive.substr(10));
+        const size_t colon = rest.find(':');
+        const std::string invalid = "Invalid #expression directive '" + directive + "'";
+        if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size()) {
+            return fault(invalid, source);
+        }
+        const std::string name = trimSpaces(rest.substr(0, colon));
+        const std::string behaviour = trimSpaces(rest.substr(colon + 1));
+        if (behaviour != "enable" && behaviour != "require" && behaviour != "warn" && behaviour != "disable") {
+            return fault(invalid, source);
+        }
+
+        std::string written; // empty: the line goes
+        if (name == "all") {
+            if (behaviour == "enable" || behaviour == "require") {
+                return fault("Using 'all' with 'enable'/'require' is not supported for #extension in '" + directive
+                                 + "'",
+                             source);
+            }
+        } else {
+            const char* entry = nullptr;
+            for (const char* candidate : embedded) {
+                if (candidate && *candidate && (name == candidate || name == MACRO_PREFIX + candidate)) {
+                    entry = candidate;
+                    break;
+                }
+            }
+            const std::string* replacement = nullptr;
+            if (!entry && !atSourceTime) {
+                for (const auto& row : EXTENSION_REPLACEMENTS) {
+                    if (row.first == name || row.second == name) {
+                        replacement = &row.second;
+                        break;
+                    }
+                }
+            }
+            if (entry) {
+                if (EXTENSION_REPLACEMENTS.count(entry)) {
+                    written = "#extension " + std::string(entry) + " : " + behaviour + "\n";
+                }
+            } else if (replacement) {
+                written = "#extension " + *replacement + " : " + behaviour + "\n";
+            } else {
+                unsupported.push_back(name);
+                if (behaviour == "require") {
+                    written = "#extension " + INVALID_EXTENSION_NAME + " : require\n";
+                }
+            }
+        }
+        source.replace(pos, removeLength, written);
+        pos = source.find("#extension", pos + written.size());
+    }
+
+    for (const std::string& name : unsupported) {
+        source = rewriteTests(source, "ifdef", name, UNDEFINED_SYMBOL);
+        source = rewriteTests(source, "if", name, "(0)");
+    }
+    return {true, std::string(), source};
+}
+
+} // namespace gles

@@ -1,0 +1,40 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/entrypoints/ProgramsShared.h"
+
+#include <cstring>
+
+namespace gles {
+
+GLint GLES32Api::glGetUniformLocation(GLuint program, const GLchar* name)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetUniformLocation(program=[%d] name=[%s])", __func__, __LINE__,
+               int(program), textOrNull(name));
+    hostBackendCommitChanges(m_context);
+    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
+    auto object = m_context.getSharedContext()->getProgramObject(program);
+    if (!object) {
+        VORN_REPORT(ERROR, m_context, 10007, MEDIUM, "GLES: (%s %i) Program not found.", __func__, __LINE__);
+        recordError(m_context, programNameErrorLiveShader(m_context, program));
+        return -1;
+    }
+    if (name && std::strlen(name) > 2 && std::strncmp(name, "gl_", 3) == 0) {
+        VORN_REPORT(ERROR, m_context, 9745, MEDIUM, "GLES: (%s %i) name starts with gl_", __func__, __LINE__);
+        return -1;
+    }
+    if (object->getLinkStatus() == 0) {
+        VORN_REPORT(ERROR, m_context, 9321, MEDIUM, "GLES: (%s %i) glLinkProgram has not been called for a program [%d]",
+                    __func__, __LINE__, int(program));
+        recordError(m_context, GL_INVALID_OPERATION);
+        return -1;
+    }
+    if (!object->glLinkWasCalled()) {
+        VORN_REPORT(ERROR, m_context, 9984, MEDIUM, "GLES: (%s %i) Program [%d] has not been linked", __func__,
+                    __LINE__, int(program));
+        recordError(m_context, GL_INVALID_OPERATION);
+        return -1;
+    }
+    return m_context.getGLFunctionProxy()->glGetUniformLocation(program, name);
+}
+
+} // namespace gles

@@ -1,0 +1,16 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/entrypoints/ProgramsShared.h"
+#include "gles/entrypoints/glGetUniform-shared.h"
+
+namespace gles {
+
+void GLES32Api::glGetnUniformivKHR(GLuint program, GLint location, GLsizei bufSize, GLint* params)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetnUniformivKHR(program=[%d] location=[%d] bufSize=[%d] params=[%p])",
+               __func__, __LINE__, int(program), int(location), int(bufSize), static_cast<void*>(params));
+    std::shared_ptr<GLApiInterface> gl = m_context.getGLFunctionProxy();
+    getUniform(m_context, [gl, bufSize, params](unsigned int p, int l) { gl->glGetnUniformivARB(p, l, bufSize, params); }, program, location);
+}
+
+} // namespace gles

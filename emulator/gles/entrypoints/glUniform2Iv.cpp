@@ -1,0 +1,22 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/IProgramResources.h"
+#include "gles/entrypoints/ProgramsShared.h"
+#include "gles/entrypoints/glUniformShared.h"
+
+namespace gles {
+
+void GLES32Api::glUniform2iv(GLint location, GLsizei count, const GLint* v)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform2iv(location=[%d] count=[%d] v=[%p])",
+               __func__, __LINE__, int(location), int(count), static_cast<const void*>(v));
+    const struct {
+        GLint location; GLsizei count; const GLint* v;
+    } a{location, count, v};
+    auto action = [this, &a](std::shared_ptr<IUniformProperties>) {
+        m_context.getGLFunctionProxy()->glUniform2iv(a.location, a.count, a.v);
+    };
+    do_uniform1x(m_context, location, count, action);
+}
+
+} // namespace gles

@@ -1,0 +1,22 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/IProgramResources.h"
+#include "gles/entrypoints/ProgramsShared.h"
+#include "gles/entrypoints/glUniformShared.h"
+
+namespace gles {
+
+void GLES32Api::glUniform2ui(GLint location, GLuint v0, GLuint v1)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform2ui(location=[%d] v0=[%d] v1=[%d])",
+               __func__, __LINE__, int(location), int(v0), int(v1));
+    const struct {
+        GLint location; GLuint v0; GLuint v1;
+    } a{location, v0, v1};
+    auto action = [this, &a](std::shared_ptr<IUniformProperties>) {
+        m_context.getGLFunctionProxy()->glUniform2ui(a.location, a.v0, a.v1);
+    };
+    do_uniform1x(m_context, location, 1, action);
+}
+
+} // namespace gles

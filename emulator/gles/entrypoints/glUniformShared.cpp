@@ -1,0 +1,108 @@
+#include "gles/entrypoints/glUniformShared.h"
+
+#include "gles/IImplementationDependentValues.h"
+#include "gles/IProgramResources.h"
+#include "gles/entrypoints/ProgramsShared.h"
+
+namespace gles {
+
+bool _is_uniform_sampler_type(GLenum type)
+{
+    switch (type) {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_3D:
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
+    case GL_SAMPLER_CUBE_SHADOW:
+    case GL_INT_SAMPLER_2D:
+    case GL_INT_SAMPLER_3D:
+    case GL_INT_SAMPLER_CUBE:
+    case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool _is_uniform_image_type(GLenum type)
+{
+    switch (type) {
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_INT_IMAGE_CUBE:
+    case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void do_uniform1x(IGlesContext& context, GLint location, GLsizei count,
+                  std::function<void(std::shared_ptr<IUniformProperties>)> action)
+{
+    hostBackendCommitChanges(context);
+    const GLuint program = context.getUsedProgramObjectID();
+    if (program == 0) {
+        VORN_REPORT(ERROR, context, 9782, MEDIUM, "GLES: (%s %i) No program being currently used!", __func__, __LINE__);
+        recordError(context, GL_INVALID_OPERATION);
+        return;
+    }
+    // Held through the action, so that a relink on another context cannot
+    // replace the description between the lookup and the desktop call.
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    auto object = context.getSharedContext()->getProgramObject(program);
+    if (!object) {
+        return;
+    }
+    auto uniform = object->getUniformPropertiesLocation(location);
+    if (!uniform) {
+        VORN_REPORT(ERROR, context, 12312, MEDIUM, "GLES: (%s %i) Uniform location [%d] was not recognized", __func__,
+                    __LINE__, int(location));
+        return;
+    }
+    if (_is_uniform_image_type(uniform->getType())) {
+        VORN_REPORT(ERROR, context, 12311, MEDIUM, "GLES: (%s %i) Uniform is image object.", __func__, __LINE__);
+        recordError(context, GL_INVALID_OPERATION);
+        return;
+    }
+    if (count < 0) {
+        VORN_REPORT(ERROR, context, 8580, MEDIUM, "GLES: (%s %i) Count less than zero.", __func__, __LINE__);
+        recordError(context, GL_INVALID_VALUE);
+        return;
+    }
+    action(uniform);
+}
+
+bool checkSamplerValue(IGlesContext& context, const IUniformProperties& uniform, GLint value, const char* function,
+                       int line)
+{
+    if (!_is_uniform_sampler_type(uniform.getType())) {
+        return true;
+    }
+    const GLint max = context.getImplementationDependentConstants().getMaxCombinedTextureImageUnits();
+    if (value < 0 || value >= max) {
+        VORN_REPORT(ERROR, context, 10118, MEDIUM,
+                    "GLES: (%s %i) Sampler's value [%d] is outside of allowed range (0 to "
+                    "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, which is %d)!",
+                    function, line, int(value), int(max - 1));
+        recordError(context, GL_INVALID_VALUE);
+        return false;
+    }
+    return true;
+}
+
+} // namespace gles

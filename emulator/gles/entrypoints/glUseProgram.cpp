@@ -1,0 +1,62 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/entrypoints/ProgramsShared.h"
+
+namespace gles {
+
+static void _on_successful_gl_use_program_call(IGlesContext& context, GLuint program)
+{
+    auto& store = context.getSharedContext();
+    const GLuint previous = storedUsedProgram(context);
+    // The new usage is taken before the old one is given up: re-using the
+    // current program after its deletion was requested must not release it.
+    if (auto next = store->getProgramObject(program)) {
+        next->incUsageCount();
+    } else if (program != 0) {
+        VORN_REPORT(ERROR, context, 8338, MEDIUM,
+                    "GLES: (%s %i) Cannot find program object [ID=%d] that was going to be used", __func__, __LINE__,
+                    int(program));
+    }
+    if (auto old = store->getProgramObject(previous)) {
+        store->releaseProgramObject(context, previous, old);
+    } else if (previous != 0) {
+        VORN_REPORT(ERROR, context, 8339, MEDIUM,
+                    "GLES: (%s %i) Cannot find program object that is currently marked as used! [%d]", __func__,
+                    __LINE__, int(previous));
+    }
+    context.setUsedProgramObjectID(program);
+}
+
+void GLES32Api::glUseProgram(GLuint program)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUseProgram(program=[%d])", __func__, __LINE__, int(program));
+    hostBackendCommitChanges(m_context);
+    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
+    auto object = m_context.getSharedContext()->getProgramObject(program);
+    if (program != 0 && !object) {
+        VORN_REPORT(ERROR, m_context, 8496, MEDIUM,
+                    "GLES: (%s %i) Could not find program object [%d] that was requested for usage!", __func__,
+                    __LINE__, int(program));
+        recordError(m_context, programNameError(m_context, program));
+        return;
+    }
+    const auto status = m_context.getTransformFeedbackStatus();
+    if (status != 0 && status != 2) {
+        VORN_REPORT(ERROR, m_context, 10345, MEDIUM, "GLES: (%s %i) Transform Feedback must either be disabled or paused.",
+                    __func__, __LINE__);
+        recordError(m_context, GL_INVALID_OPERATION);
+        return;
+    }
+    if (program != 0 && object->getLinkStatus() != 1) {
+        VORN_REPORT(ERROR, m_context, 9987, MEDIUM, "GLES: (%s %i) Program [%d] has not been successfully linked",
+                    __func__, __LINE__, int(program));
+        recordError(m_context, GL_INVALID_OPERATION);
+        return;
+    }
+    m_context.getGLFunctionProxy()->glUseProgram(program);
+    if (hostSucceeded(m_context)) {
+        _on_successful_gl_use_program_call(m_context, program);
+    }
+}
+
+} // namespace gles

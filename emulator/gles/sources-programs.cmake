@@ -1,0 +1,23 @@
+# Shaders, programs and uniforms: the entry points, the shader rewriting and
+# the offline-compiler integration.
+set(programs_entrypoints
+  ProgramsShared glUniformShared glUniformMatrixShared glGetUniform-shared
+  glCreateShader glDeleteShader glIsShader glShaderSource glGetShaderSource glShaderBinary glReleaseShaderCompiler
+  glCompileShader glGetShaderiv glGetShaderInfoLog glGetShaderPrecisionFormat
+  glCreateProgram glDeleteProgram glIsProgram glAttachShader glDetachShader glGetAttachedShaders glBindAttribLocation
+  glUseProgram glValidateProgram glGetProgramiv glGetProgramInfoLog glGetProgramBinary glProgramBinary
+  glProgramParameteri glLinkProgram glTransformFeedbackVaryings glGetTransformFeedbackVarying
+  glGetActiveAttrib glGetActiveUniform glGetActiveUniformsiv glGetAttribLocation glGetFragDataLocation
+  glGetUniformIndices glGetUniformLocation
+  glGetActiveUniformBlockName glGetActiveUniformBlockiv glGetUniformBlockIndex glUniformBlockBinding
+  glUniform1F glUniform1Fv glUniform1I glUniform1Iv glUniform1Ui glUniform1Uiv glUniform2F glUniform2Fv glUniform2I glUniform2Iv glUniform2Ui glUniform2Uiv glUniform3F glUniform3Fv glUniform3I glUniform3Iv glUniform3Ui glUniform3Uiv glUniform4F glUniform4Fv glUniform4I glUniform4Iv glUniform4Ui glUniform4Uiv
+  glUniformMatrix2Fv glUniformMatrix3Fv glUniformMatrix4Fv glUniformMatrix2X3Fv glUniformMatrix2X4Fv glUniformMatrix3X2Fv glUniformMatrix3X4Fv glUniformMatrix4X2Fv glUniformMatrix4X3Fv
+  glGetUniformfv glGetUniformiv glGetUniformuiv glGetnUniformfvKHR glGetnUniformivKHR glGetnUniformuivKHR)
+list(TRANSFORM programs_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoints/)
+list(TRANSFORM programs_entrypoints APPEND .cpp)
+target_sources(vorn_emulator_core PRIVATE
+  ${programs_entrypoints}
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderCompiler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderSource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShaderSourceProcessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VornOfflineShaderCompilerIntegration.cpp)

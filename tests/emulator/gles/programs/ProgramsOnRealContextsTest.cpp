@@ -1,0 +1,212 @@
+// Shaders and programs through the library's wrappers on real contexts over
+// the desktop driver, with the test compiler library accepting every shader:
+// the rewriting must give texts the desktop driver compiles, and the
+// description refreshed after a link must match the driver's program.
+#include "gles3x_proxy/gles3x_proxy.h"
+
+#include "../api/FrameTestSupport.h"
+
+#include "gles3x_proxy/GLES32Api.h"
+#include "gles/IGlesContext.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using frametest::RecordingContext;
+
+class RealPrograms : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_TEST_COMPILER_MANAGER_DIR, 1); }
+    void open(int major, int minor)
+    {
+        context.reset();
+        context.reset(new RecordingContext(nullptr, major, minor));
+        ASSERT_TRUE(context->ok());
+        ASSERT_NE(nullptr, dynamic_cast<gles::GLES32Api*>(&RecordingContext::current().getGlesApi()));
+    }
+    // Compiles; an empty text when it compiled, else the info log.
+    std::string compile(GLenum type, const std::string& text, GLuint* out = nullptr)
+    {
+        const GLuint shader = GLES::glCreateShader(type);
+        const char* source = text.c_str();
+        GLES::glShaderSource(shader, 1, &source, nullptr);
+        GLES::glCompileShader(shader);
+        GLint status = 0;
+        GLES::glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+        char log[2048] = {};
+        GLES::glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        if (out) {
+            *out = shader;
+        } else {
+            GLES::glDeleteShader(shader);
+        }
+        return status ? std::string() : std::string("failed: ") + log;
+    }
+
+    std::unique_ptr<RecordingContext> context;
+};
+
+// The ES shaders of the installed conformance suite that are meant to compile.
+struct SuiteShader {
+    std::string path;
+    std::string text;
+    GLenum type;
+    int contextMajor;
+    int contextMinor;
+};
+
+void collect(const std::string& dir, std::vector<SuiteShader>& out)
+{
+    DIR* listing = opendir(dir.c_str());
+    if (!listing) {
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string path = dir + "/" + name;
+        const bool vertex = name.size() > 5 && name.compare(name.size() - 5, 5, ".vert") == 0;
+        const bool fragment = name.size() > 5 && name.compare(name.size() - 5, 5, ".frag") == 0;
+        if (!vertex && !fragment) {
+            collect(path, out);
+            continue;
+        }
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string body = text.str();
+        // The emulator refuses a shader without an entry function of its own
+        // accord, so texts without one are not the desktop driver's to judge.
+        if (body.find("expect_result: pass") == std::string::npos || body.find("main") == std::string::npos) {
+            continue;
+        }
+        const bool es31 = body.find("glsl_version: 3.10") != std::string::npos;
+        out.push_back({path, body, vertex ? GLenum(GL_VERTEX_SHADER) : GLenum(GL_FRAGMENT_SHADER), 3,
+                       es31 ? 1 : 0});
+    }
+    closedir(listing);
+}
+
+// Texts the fixed version mapping cannot carry: the desktop language of the
+// mapped version rules them out.
+const char* const desktopLanguageLimits[] = {
+    "glsl-es-1.00/compiler/array-sized-by-sequence-in-parenthesis.vert", // GLSL 1.30: no comma in a constant size
+    "glsl-es-1.00/compiler/structure-and-array-operations/sampler-array-index.frag", // GLSL 1.30 sampler indexing
+    "glsl-es-3.10/compiler/helper-invocation.frag", // gl_HelperInvocation is not in GLSL 4.30
+};
+
+bool isDesktopLanguageLimit(const std::string& path)
+{
+    for (const char* known : desktopLanguageLimits) {
+        if (path.size() >= std::strlen(known) && path.compare(path.size() - std::strlen(known), std::string::npos, known) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(RealPrograms, AcceptedSuiteShadersCompileAfterRewriting)
+{
+    const std::string root = "/usr/lib/x86_64-linux-gnu/piglit/tests/spec";
+    std::vector<SuiteShader> shaders;
+    for (const char* dir : {"glsl-es-1.00", "glsl-es-3.00", "glsl-es-3.10"}) {
+        collect(root + "/" + dir, shaders);
+    }
+    if (shaders.empty()) {
+        GTEST_SKIP() << "no conformance suite installed under " << root;
+    }
+    size_t compiled = 0;
+    for (int minor : {0, 1}) {
+        open(3, minor);
+        for (const SuiteShader& s : shaders) {
+            if (s.contextMinor == minor) {
+                const std::string result = compile(s.type, s.text);
+                if (isDesktopLanguageLimit(s.path)) {
+                    EXPECT_NE("", result) << s.path << " now compiles: drop it from the known limits";
+                } else {
+                    EXPECT_EQ("", result) << s.path;
+                }
+                ++compiled;
+            }
+        }
+    }
+    EXPECT_EQ(shaders.size(), compiled);
+}
+
+TEST_F(RealPrograms, LinkedDescriptionMatchesTheDriversProgram)
+{
+    open(3, 0);
+    GLuint vertex = 0, fragment = 0;
+    ASSERT_EQ("", compile(GL_VERTEX_SHADER,
+                          "#version 300 es\nin vec4 position;\nuniform mat4 mvp;\nout vec2 uv;\n"
+                          "void main() { uv = position.xy; gl_Position = mvp * position; }\n",
+                          &vertex));
+    ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
+                          "#version 300 es\nprecision mediump float;\nin vec2 uv;\nuniform sampler2D tex[2];\n"
+                          "uniform vec4 tint;\nout vec4 colour;\n"
+                          "void main() { colour = tint * texture(tex[0], uv) + texture(tex[1], uv); }\n",
+                          &fragment));
+    const GLuint program = GLES::glCreateProgram();
+    GLES::glAttachShader(program, vertex);
+    GLES::glAttachShader(program, fragment);
+    GLES::glLinkProgram(program);
+    GLint linked = 0;
+    GLES::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(1, linked);
+    GLint uniforms = 0;
+    GLES::glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    EXPECT_EQ(3, uniforms);
+    EXPECT_EQ(0, GLES::glGetAttribLocation(program, "position"));
+
+    GLES::glUseProgram(program);
+    const GLint tint = GLES::glGetUniformLocation(program, "tint");
+    const GLint tex1 = GLES::glGetUniformLocation(program, "tex[1]");
+    ASSERT_NE(-1, tint);
+    ASSERT_NE(-1, tex1);
+    GLES::glUniform4f(tint, 0.25f, 0.5f, 0.75f, 1.0f);
+    GLES::glUniform1i(tex1, 3);
+    const GLfloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GLES::glUniformMatrix4fv(GLES::glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+
+    GLfloat readBack[4] = {};
+    GLES::glGetUniformfv(program, tint, readBack);
+    EXPECT_EQ(0.75f, readBack[2]);
+    GLint unit = -1;
+    GLES::glGetUniformiv(program, tex1, &unit);
+    EXPECT_EQ(3, unit);
+    GLES::glUniform1i(tex1, 1000);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), GLES::glGetError()) << "beyond the combined texture units";
+
+    bool sawSamplerArray = false;
+    for (GLuint i = 0; i < GLuint(uniforms); ++i) {
+        char name[64] = {};
+        GLint size = 0;
+        GLenum type = 0;
+        GLES::glGetActiveUniform(program, i, sizeof name, nullptr, &size, &type, name);
+        if (std::string(name) == "tex[0]") {
+            sawSamplerArray = true;
+            EXPECT_EQ(2, size);
+            EXPECT_EQ(GLenum(GL_SAMPLER_2D), type);
+        }
+    }
+    EXPECT_TRUE(sawSamplerArray);
+    GLES::glUseProgram(0);
+    GLES::glDeleteProgram(program);
+    EXPECT_EQ(GL_FALSE, GLES::glIsProgram(program));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
+} // namespace
