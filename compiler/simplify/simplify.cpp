@@ -398,5 +398,8 @@ ir_node *simplify_node(ir_context *c, ir_node *n)
     r = constant_fold_node(c, n);
     if (r != n)
         return finish_step(n, r);
+    r = algebraic_simplify_node(c, n);
+    if (r != n)
+        return finish_step(n, r);
     return n;
 }

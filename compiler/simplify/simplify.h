@@ -23,3 +23,4 @@ ir_node *wide_vector_combine_pieces(ir_context *context, ir_node *templ, uint32_
 // or NULL out of memory.
 ir_node *split_wide_swizzle(ir_context *context, ir_node *swizzle);
 ir_node *simplify_vector_node(ir_context *context, ir_node *node);
+ir_node *algebraic_simplify_node(ir_context *context, ir_node *node);
