@@ -153,12 +153,80 @@ ir_node *reassociate(ir_context *c, ir_node *n)
 
 bool is_int_zero(const ir_node *n) { return is_const(n) && ir_node_is_int_splat_of(n, 0); }
 
-ir_node *dispatch(ir_context *, ir_node *n)
+bool is_negation(const ir_node *n) { return n->opcode == IR_OP_SUB && is_int_zero(ir_node_operand(n, 0)); }
+
+bool is_pointer(const ir_node *n) { return ir_type_kind(n->type) == IR_KIND_POINTER; }
+
+uint32_t element_bits(ir_type t)
+{
+    uint32_t size = ir_type_size_class(t);
+    return size >= 3 ? 64 : 8u << size;
+}
+
+ir_node *shift_rules(ir_context *c, ir_node *n, ir_node *x, ir_node *s)
+{
+    uint32_t w = element_bits(x->type);
+    if (is_int_zero(x))
+        return x;
+    if (is_const(s)) {
+        bool multiple = true;
+        for (uint32_t i = 0; i < ir_type_lanes(s->type) && multiple; ++i)
+            multiple = ir_constant_element(s, i) % w == 0;
+        if (multiple)
+            return x;
+    }
+    // The amount is read modulo the width: a mask keeping those bits is moot.
+    if (s->opcode == IR_OP_AND && is_const(ir_node_operand(s, 1))) {
+        const ir_node *m = ir_node_operand(s, 1);
+        bool keeps = true;
+        for (uint32_t i = 0; i < ir_type_lanes(m->type) && keeps; ++i)
+            keeps = (ir_constant_element(m, i) & (w - 1)) == w - 1;
+        if (keeps)
+            return build2(c, n, n->opcode, n->type, x, ir_node_operand(s, 0));
+    }
+    return n;
+}
+
+ir_node *dispatch(ir_context *c, ir_node *n)
 {
     if (ir_node_operand_count(n) != 2)
         return n;
     ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1);
     switch (n->opcode) {
+    case IR_OP_ADD:
+        if (is_pointer(n))
+            return n;
+        if (is_int_zero(b))
+            return a;
+        if (is_int_zero(a))
+            return b;
+        if (is_negation(a))
+            return build2(c, n, IR_OP_SUB, n->type, b, ir_node_operand(a, 1));
+        if (is_negation(b))
+            return build2(c, n, IR_OP_SUB, n->type, a, ir_node_operand(b, 1));
+        return n;
+    case IR_OP_SUB:
+        if (is_negation(b) && !is_pointer(n))
+            return build2(c, n, IR_OP_ADD, n->type, a, ir_node_operand(b, 1));
+        return n;
+    case IR_OP_MUL:
+        if (!is_const(b))
+            return n;
+        if (is_int_zero(b))
+            return b;
+        if (ir_node_is_int_splat_of(b, 1))
+            return a;
+        if (ir_node_is_int_splat_of(b, -1)) {
+            ir_node *zero = ir_new_zero_like(c, n->block, n);
+            return zero ? build2(c, n, IR_OP_SUB, n->type, zero, a) : nullptr;
+        }
+        return n;
+    case IR_OP_SDIV: case IR_OP_UDIV:
+        if (is_const(b) && ir_node_is_int_splat_of(b, 1))
+            return a;
+        return n;
+    case IR_OP_ASHR: case IR_OP_LSHR: case IR_OP_SHL:
+        return shift_rules(c, n, a, b);
     case IR_OP_SSATADD: case IR_OP_UMAX: case IR_OP_USATADD:
         if (is_int_zero(b))
             return a;
@@ -181,6 +249,20 @@ bool propagates_undef(uint32_t op)
 }
 
 } // namespace
+
+uint32_t log2_floor_u64(uint64_t x)
+{
+    static const uint64_t masks[] = {0xffffffff00000000ull, 0xffff0000ull, 0xff00ull, 0xf0ull, 0xcull, 0x2ull};
+    static const uint32_t shifts[] = {32, 16, 8, 4, 2, 1};
+    uint32_t r = 0;
+    for (int i = 0; i < 6 && x >= 2; ++i) {
+        if (x & masks[i]) {
+            x >>= shifts[i];
+            r += shifts[i];
+        }
+    }
+    return r;
+}
 
 ir_node *algebraic_simplify_node(ir_context *c, ir_node *n)
 {

@@ -24,3 +24,6 @@ ir_node *wide_vector_combine_pieces(ir_context *context, ir_node *templ, uint32_
 ir_node *split_wide_swizzle(ir_context *context, ir_node *swizzle);
 ir_node *simplify_vector_node(ir_context *context, ir_node *node);
 ir_node *algebraic_simplify_node(ir_context *context, ir_node *node);
+
+// floor(log2 x), 0 below 2.
+uint32_t log2_floor_u64(uint64_t x);

@@ -22,6 +22,9 @@ struct Algebraic : IrBlockFixture {
         fx = ir_build_getparam(c, b, IR_TYPE_FLOAT32, 2);
     }
 
+    ir_node *y = nullptr;
+    ir_node *fresh() { return y = ir_build_getparam(c, b, IR_TYPE_INT32, 3); }
+
     ir_node *k(uint32_t v) { return ir_new_constant_u32(c, b, IR_TYPE_INT32, 1, &v); }
     ir_node *fk(double v) { return ir_new_float_splat(c, b, 1, IR_SIZE_32, v); }
     // The operands' type, or the boolean of it for a comparison.
@@ -88,6 +91,25 @@ TEST_F(Algebraic, RuleTable)
          [&](ir_node *r) { return is(r, IR_OP_USATSUB); }},
         {"UMIN with 0", [&] { return op2(IR_OP_UMIN, x, k(0)); },
          [&](ir_node *r) { return ir_node_is_int_splat_of(r, 0); }},
+        {"ADD(x, 0)", [&] { return op2(IR_OP_ADD, x, k(0)); }, [&](ir_node *r) { return r == x; }},
+        {"ADD(x, 0 - y) is SUB(x, y)", [&] { return op2(IR_OP_ADD, x, op2(IR_OP_SUB, k(0), fresh())); },
+         [&](ir_node *r) { return is(r, IR_OP_SUB) && ir_node_operand(r, 0) == x && ir_node_operand(r, 1) == y; }},
+        {"SUB(x, 0 - y) is ADD(x, y)", [&] { return op2(IR_OP_SUB, x, op2(IR_OP_SUB, k(0), fresh())); },
+         [&](ir_node *r) { return is(r, IR_OP_ADD) && ir_node_operand(r, 0) == x && ir_node_operand(r, 1) == y; }},
+        {"MUL by 0", [&] { return op2(IR_OP_MUL, x, k(0)); }, [&](ir_node *r) { return ir_node_is_int_splat_of(r, 0); }},
+        {"MUL by 1", [&] { return op2(IR_OP_MUL, k(1), x); }, [&](ir_node *r) { return r == x; }},
+        {"MUL by -1", [&] { return op2(IR_OP_MUL, x, k(0xffffffff)); },
+         [&](ir_node *r) { return is(r, IR_OP_SUB) && ir_node_is_int_splat_of(ir_node_operand(r, 0), 0) &&
+                                  ir_node_operand(r, 1) == x; }},
+        {"SDIV by 1", [&] { return op2(IR_OP_SDIV, x, k(1)); }, [&](ir_node *r) { return r == x; }},
+        {"SDIV of 1 is kept", [&] { return op2(IR_OP_SDIV, k(1), x); }, [&](ir_node *r) { return is(r, IR_OP_SDIV); }},
+        {"shift of 0", [&] { return op2(IR_OP_LSHR, k(0), x); }, [&](ir_node *r) { return ir_node_is_int_splat_of(r, 0); }},
+        {"shift by the width", [&] { return op2(IR_OP_SHL, x, k(64)); }, [&](ir_node *r) { return r == x; }},
+        {"shift by 31 is kept", [&] { return op2(IR_OP_SHL, x, k(31)); }, [&](ir_node *r) { return is(r, IR_OP_SHL); }},
+        {"masked shift amount", [&] { return op2(IR_OP_ASHR, x, op2(IR_OP_AND, fresh(), k(31))); },
+         [&](ir_node *r) { return is(r, IR_OP_ASHR) && ir_node_operand(r, 1) == y; }},
+        {"narrower mask is kept", [&] { return op2(IR_OP_ASHR, x, op2(IR_OP_AND, fresh(), k(15))); },
+         [&](ir_node *r) { return is(r, IR_OP_ASHR) && is(ir_node_operand(r, 1), IR_OP_AND); }},
         {"SIN has no rule", [&] { return op1(IR_OP_SIN, IR_TYPE_FLOAT32, fx); },
          [&](ir_node *r) { return is(r, IR_OP_SIN) && ir_node_operand(r, 0) == fx; }},
     };
@@ -103,6 +125,14 @@ TEST_F(Algebraic, RuleTable)
         EXPECT_EQ(ir_node_operand(user, 0), r) << "the user reads the replacement";
         EXPECT_EQ(simplify_node(c, r), r) << "simplifying twice changes nothing";
     }
+}
+
+TEST(Log2Floor, Table)
+{
+    const std::pair<uint64_t, uint32_t> cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {0xff, 7}, {0x100, 8},
+                                                   {0xffffffffull, 31}, {1ull << 32, 32}, {1ull << 63, 63}, {~0ull, 63}};
+    for (auto &k : cases)
+        EXPECT_EQ(log2_floor_u64(k.first), k.second) << k.first;
 }
 
 } // namespace

@@ -280,8 +280,10 @@ TEST_F(WidthSplit, FoldedNodeHandsItsUsersOver)
     ASSERT_NE(r, neg);
     EXPECT_EQ(ir_node_operand(user, 1), r);
     EXPECT_EQ(ir_node_user_count(neg), 0u);
-    EXPECT_EQ(simplify_node(c, user), user) << "nothing to do: the node comes back as itself";
-    EXPECT_EQ(ir_node_operand(user, 0), params[0]);
+    ir_node *plain = op2(IR_OP_ADD, IR_TYPE_INT32, params[0], user);
+    EXPECT_EQ(simplify_node(c, plain), plain) << "nothing to do: the node comes back as itself";
+    EXPECT_EQ(ir_node_operand(plain, 0), params[0]);
+    EXPECT_EQ(ir_node_operand(plain, 1), user);
 }
 
 TEST_F(WidthSplit, OutOfMemoryLeavesTheUsers)
