@@ -1,0 +1,5 @@
+# Tests of the OpenGL ES framebuffer and renderbuffer entry points over the
+# scripted desktop driver.
+vorn_add_gtest(gles_framebuffers_entry_points_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/framebuffers/FramebufferEntryPointsTest.cpp
+  LIBS vorn_emulator_core vorn_gl_recording)
