@@ -1,7 +1,7 @@
-# OpenGL ES fixed-function state setters: blending, depth, stencil, masks,
+# OpenGL ES fixed-function state setters and the integer state query: blending, depth, stencil, masks,
 # clear values, rasterisation, scissor box, viewport and hints.
 set(state_setter_entrypoints
-  StencilShared
+  StencilShared IntegerQueryCatalogue glGetIntegerv
   glBlendColor glBlendEquation glBlendEquationSeparate glBlendFunc glBlendFuncSeparate
   glBlendEquationiEXT glBlendEquationSeparateiEXT glBlendFunciEXT glBlendFuncSeparateiEXT glColorMaskiEXT
   glBlendBarrierKHR

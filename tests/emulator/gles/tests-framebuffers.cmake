@@ -4,9 +4,10 @@ vorn_add_gtest(gles_framebuffers_entry_points_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/framebuffers/FramebufferEntryPointsTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 
-# The fixed-function state setters over the scripted desktop driver.
+# The fixed-function state setters and the integer query over the scripted
+# desktop driver.
 vorn_add_gtest(gles_state_setters_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/state/StateSetterTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/state/StateSetterTest.cpp ${CMAKE_CURRENT_LIST_DIR}/state/IntegerQueryTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 
 # The same entry points through the wrappers on real contexts under X.
