@@ -1,7 +1,8 @@
-# OpenGL ES fixed-function state setters and the integer state query: blending, depth, stencil, masks,
+# OpenGL ES fixed-function state setters and the state queries: blending, depth, stencil, masks,
 # clear values, rasterisation, scissor box, viewport and hints.
 set(state_setter_entrypoints
   StencilShared IntegerQueryCatalogue glGetIntegerv
+  GetterLists StateGetterShared glGetBooleanv glGetFloatv glGetInteger64v
   glBlendColor glBlendEquation glBlendEquationSeparate glBlendFunc glBlendFuncSeparate
   glBlendEquationiEXT glBlendEquationSeparateiEXT glBlendFunciEXT glBlendFuncSeparateiEXT glColorMaskiEXT
   glBlendBarrierKHR

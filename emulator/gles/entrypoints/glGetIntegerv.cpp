@@ -42,7 +42,7 @@ const GLint COMPRESSED_FORMATS_20[] = {0x8D64, 0x8B90, 0x8B91, 0x8B92, 0x8B93, 0
 
 GLint truncated(float value) { return static_cast<GLint>(std::trunc(value)); }
 
-// The one normalised conversion the integer query makes: [-1, 1] onto the
+// ES's normalised conversion of a colour or depth value: [-1, 1] onto the
 // whole GLint range.
 GLint normalisedDepth(float depth)
 {
@@ -310,9 +310,10 @@ void GLES32Api::glGetIntegerv(GLenum pname, GLint* params)
     case GL_POLYGON_OFFSET_FACTOR: value = truncated(context.getPolygonOffsetFactor()); break;
     case GL_SAMPLE_COVERAGE_VALUE: value = truncated(context.getSampleCoverageValue()); break;
     case GL_MAX_TEXTURE_LOD_BIAS: value = truncated(limits.getMaxTextureLodBias()); break;
+    // Colour and depth values use ES's normalised mapping onto the GLint range.
     case GL_DEPTH_RANGE:
-        params[0] = truncated(context.getDepthRangeNear());
-        params[1] = truncated(context.getDepthRangeFar());
+        params[0] = normalisedDepth(context.getDepthRangeNear());
+        params[1] = normalisedDepth(context.getDepthRangeFar());
         break;
     case GL_ALIASED_POINT_SIZE_RANGE:
         params[0] = truncated(limits.getAliasedPointSizeRange()[0]);
@@ -324,12 +325,12 @@ void GLES32Api::glGetIntegerv(GLenum pname, GLint* params)
         break;
     case GL_COLOR_CLEAR_VALUE:
         for (int i = 0; i < 4; ++i) {
-            params[i] = truncated(context.getClearColor(i));
+            params[i] = normalisedDepth(context.getClearColor(i));
         }
         break;
     case GL_BLEND_COLOR:
         for (int i = 0; i < 4; ++i) {
-            params[i] = truncated(blending.getBlendingColor(i));
+            params[i] = normalisedDepth(blending.getBlendingColor(i));
         }
         break;
     // 64-bit limits, the low 32 bits.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -151,7 +152,7 @@ TEST_P(IntegerQuery, ValuesAreConvertedAsTheIntegerQueryDoes)
         {"depth clear 1", [&] { api->glClearDepthf(1.0f); }, GL_DEPTH_CLEAR_VALUE, 2147483647},
         {"depth clear 0", [&] { api->glClearDepthf(0.0f); }, GL_DEPTH_CLEAR_VALUE, 0},
         {"line width 2.7", [&] { api->glLineWidth(2.7f); }, GL_LINE_WIDTH, 2},
-        {"clear colour 0.5", [&] { api->glClearColor(0.5f, 0.5f, 0.5f, 0.5f); }, GL_COLOR_CLEAR_VALUE, 0},
+        {"clear colour 0.5", [&] { api->glClearColor(0.5f, 0.5f, 0.5f, 0.5f); }, GL_COLOR_CLEAR_VALUE, 1073741823},
         {"stencil mask all ones", [&] { api->glStencilMask(0xFFFFFFFFu); }, GL_STENCIL_WRITEMASK, -1},
         {"scissor test on", [&] { api->glEnable(GL_SCISSOR_TEST); }, GL_SCISSOR_TEST, 1},
         {"blend func", [&] { api->glBlendFunc(GL_SRC_ALPHA, GL_ONE); }, GL_BLEND_SRC_ALPHA, GL_SRC_ALPHA},
@@ -200,6 +201,113 @@ TEST_P(IntegerQuery, DrawBuffersBeyondTheLimitAreRefused)
         EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
         EXPECT_EQ(10099u, messages().at(0).id);
     }
+}
+
+// The four typed getters tell the same state, each in its own type.
+TEST_P(IntegerQuery, TheTypedGettersAgreeAfterConversion)
+{
+    api->glLineWidth(2.5f);
+    api->glClearStencil(5);
+    api->glEnable(GL_BLEND);
+    api->glStencilMask(0xFFFFFFFFu);
+    api->glViewport(1, 2, 300, 200);
+    struct Row {
+        const char* what;
+        GLenum pname;
+        int firstType;
+        size_t count;
+        bool floatState;  // the float is the source, the integers truncate it
+        bool desktop64;   // the 64-bit getter asks the driver for these
+    };
+    const Row rows[] = {
+        {"line width", GL_LINE_WIDTH, 20, 1, true, false},
+        {"stencil clear", GL_STENCIL_CLEAR_VALUE, 20, 1, false, false},
+        {"blend", GL_BLEND, 20, 1, false, true},
+        {"dither", GL_DITHER, 20, 1, false, true},
+        {"max texture size", GL_MAX_TEXTURE_SIZE, 20, 1, false, false},
+        {"viewport", GL_VIEWPORT, 20, 4, false, false},
+        {"max viewport dims", GL_MAX_VIEWPORT_DIMS, 20, 2, false, false},
+        {"colour write mask", GL_COLOR_WRITEMASK, 20, 4, false, false},
+        {"aliased line widths", GL_ALIASED_LINE_WIDTH_RANGE, 20, 2, true, false},
+        {"max draw buffers", GL_MAX_DRAW_BUFFERS, 30, 1, false, false},
+        {"major version", GL_MAJOR_VERSION, 30, 1, false, false},
+        {"uniform block size", GL_MAX_UNIFORM_BLOCK_SIZE, 30, 1, false, false},
+        {"debug message length", GL_MAX_DEBUG_MESSAGE_LENGTH, 20, 1, false, true},
+    };
+    for (const Row& row : rows) {
+        if (type() < row.firstType) {
+            continue;
+        }
+        GLint ints[4] = {};
+        GLboolean bools[4] = {};
+        GLfloat floats[4] = {};
+        GLint64 longs[4] = {};
+        driver.gl->calls.clear();
+        api->glGetIntegerv(row.pname, ints);
+        api->glGetBooleanv(row.pname, bools);
+        api->glGetFloatv(row.pname, floats);
+        api->glGetInteger64v(row.pname, longs);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << row.what;
+        for (size_t i = 0; i < row.count; ++i) {
+            const GLint64 whole = row.floatState ? GLint64(std::trunc(floats[i])) : GLint64(ints[i]);
+            EXPECT_EQ(whole, GLint64(ints[i])) << row.what << " " << i;
+            if (!row.floatState) {
+                EXPECT_EQ(GLfloat(ints[i]), floats[i]) << row.what << " " << i;
+            }
+            EXPECT_EQ(bools[i] == GL_TRUE, floats[i] != 0.0f) << row.what << " " << i;
+            if (!row.desktop64) {
+                EXPECT_EQ(whole, longs[i]) << row.what << " " << i;
+            }
+        }
+        EXPECT_EQ(row.desktop64, driver.queried(row.pname)) << row.what;
+    }
+    GLint mask = 0;
+    GLfloat maskAsFloat = 0.0f;
+    api->glGetIntegerv(GL_STENCIL_WRITEMASK, &mask);
+    api->glGetFloatv(GL_STENCIL_WRITEMASK, &maskAsFloat);
+    EXPECT_EQ(-1, mask);
+    EXPECT_EQ(4294967295.0f, maskAsFloat) << "masks convert as unsigned";
+
+    // Colour values map onto the whole integer range in the integer query.
+    api->glClearColor(0.5f, 0.0f, 1.0f, 1.0f);
+    GLint color[4] = {};
+    api->glGetIntegerv(GL_COLOR_CLEAR_VALUE, color);
+    EXPECT_EQ((std::vector<GLint>{1073741823, 0, 2147483647, 2147483647}), std::vector<GLint>(color, color + 4));
+}
+
+TEST_P(IntegerQuery, TypedGetterRefusalsAndComputedLimits)
+{
+    context->getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+    GLboolean flag = 7;
+    api->glGetBooleanv(GL_TRANSFORM_FEEDBACK_PAUSED, &flag);
+    GLfloat value = -7.0f;
+    api->glGetFloatv(GL_RASTERIZER_DISCARD, &value);
+    if (type() == 20) {
+        EXPECT_EQ(GLenum(GL_INVALID_ENUM), error()) << "the paused refusal replaces a pending error";
+        EXPECT_EQ(7, flag);
+    } else {
+        EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    }
+    EXPECT_EQ(-7.0f, value);
+    api->glGetFloatv(GL_RASTERIZER_DISCARD, &value);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error()) << "not a float pname on any version";
+
+    if (type() >= 30) {
+        const auto& limits = context->getImplementationDependentConstants();
+        GLint64 combined = 0;
+        api->glGetInteger64v(GL_MAX_COMBINED_VERTEX_UNIFORM_COMPONENTS, &combined);
+        EXPECT_EQ(GLint64(limits.getMaxVertexUniformBlocks()) * limits.getMaxUniformBlockSize() / 4 +
+                      limits.getMaxVertexUniformComponents(),
+                  combined);
+    }
+    GLint count = 0;
+    api->glGetIntegerv(GL_NUM_COMPRESSED_TEXTURE_FORMATS, &count);
+    std::vector<GLint64> formats(size_t(count) + 1, -7);
+    api->glGetInteger64v(GL_COMPRESSED_TEXTURE_FORMATS, formats.data());
+    EXPECT_EQ(type() == 20 ? GL_ETC1_RGB8_OES : GL_COMPRESSED_R11_EAC, formats[0]);
+    EXPECT_EQ(-7, formats[size_t(count)]);
+    api->glGetBooleanv(GL_MAX_TEXTURE_SIZE, nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, IntegerQuery,
