@@ -4,10 +4,11 @@ vorn_add_gtest(gles_framebuffers_entry_points_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/framebuffers/FramebufferEntryPointsTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 
-# The fixed-function state setters and the integer query over the scripted
+# The state setters, state queries, query objects and syncs over the scripted
 # desktop driver.
-vorn_add_gtest(gles_state_setters_test
+vorn_add_gtest(gles_state_and_queries_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/state/StateSetterTest.cpp ${CMAKE_CURRENT_LIST_DIR}/state/IntegerQueryTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/state/QueriesAndSyncTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 
 # The same entry points through the wrappers on real contexts under X.
