@@ -9,7 +9,8 @@ set(framebuffers_entrypoints
   glRenderbufferStorageMultisample-shared glRenderbufferStorage glRenderbufferStorageMultisample
   glRenderbufferStorageMultisampleEXT
   glClear glClearBufferfv glClearBufferiv glClearBufferuiv glClearBufferfi
-  glBlitFramebuffer glReadPixels-shared glReadPixels glReadnPixelsKHR)
+  glBlitFramebuffer glReadPixels-shared glReadPixels glReadnPixelsKHR
+  glDrawBuffers glReadBuffer glInvalidateFramebuffer glInvalidateSubFramebuffer glDiscardFramebufferEXT)
 list(TRANSFORM framebuffers_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoints/)
 list(TRANSFORM framebuffers_entrypoints APPEND .cpp)
 target_sources(vorn_emulator_core PRIVATE ${framebuffers_entrypoints})

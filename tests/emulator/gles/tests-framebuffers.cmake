@@ -9,6 +9,7 @@ vorn_add_gtest(gles_framebuffers_entry_points_test
 vorn_add_gtest(gles_state_and_queries_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/state/StateSetterTest.cpp ${CMAKE_CURRENT_LIST_DIR}/state/IntegerQueryTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/state/QueriesAndSyncTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/state/TransformFeedbackTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 
 # The same entry points through the wrappers on real contexts under X.

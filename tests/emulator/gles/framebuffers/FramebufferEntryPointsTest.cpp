@@ -827,6 +827,73 @@ TEST_P(Framebuffers, ReadsIntoAPackBufferMustFitItsStore)
     context->setBufferObjectTargetBinding(GL_PIXEL_PACK_BUFFER, nullptr);
 }
 
+// ------------------------------------------------- draw and read buffers
+
+TEST_P(Framebuffers, DrawAndReadBufferSelections)
+{
+    if (es2()) {
+        const GLenum attachments[] = {GL_DEPTH_STENCIL_ATTACHMENT};
+        boundFramebuffer();
+        api->glDiscardFramebufferEXT(GL_FRAMEBUFFER, 1, attachments);
+        EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+        return;
+    }
+    const GLenum back = GL_BACK;
+    const GLenum two[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    api->glDrawBuffers(1, &back);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    api->glDrawBuffers(2, two);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "the default framebuffer takes one";
+    api->glReadBuffer(GL_COLOR_ATTACHMENT0);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+
+    boundFramebuffer();
+    driver.gl->calls.clear();
+    api->glDrawBuffers(2, two);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(1u, count("glDrawBuffers"));
+    EXPECT_EQ(GLenum(GL_COLOR_ATTACHMENT1), draw().getDrawBuffer(1));
+    EXPECT_EQ(GLenum(GL_NONE), draw().getDrawBuffer(2));
+    GLint value = 0;
+    api->glGetIntegerv(GL_DRAW_BUFFER1, &value);
+    EXPECT_EQ(GL_COLOR_ATTACHMENT1, value);
+
+    const GLenum one = GL_COLOR_ATTACHMENT0;
+    api->glDrawBuffers(1, &one);
+    EXPECT_EQ(1u, count("glDrawBuffer")) << "one buffer goes through glDrawBuffer";
+    EXPECT_EQ(GLenum(GL_NONE), draw().getDrawBuffer(1));
+
+    const GLenum shifted[] = {GL_COLOR_ATTACHMENT1, GL_NONE};
+    const GLenum gap[] = {GL_NONE, GL_COLOR_ATTACHMENT1};
+    const GLenum backInFbo[] = {GL_BACK};
+    api->glDrawBuffers(2, shifted);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    api->glDrawBuffers(1, backInFbo);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    api->glDrawBuffers(2, gap);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    api->glDrawBuffers(-1, gap);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+
+    driver.gl->calls.clear();
+    api->glReadBuffer(GL_NONE);
+    EXPECT_EQ(0u, count("glReadBuffer"));
+    EXPECT_EQ(GLenum(GL_NONE), context->getBoundReadFramebuffer()->getReadBuffer());
+    api->glReadBuffer(GL_BACK);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    api->glReadBuffer(GL_COLOR_ATTACHMENT1);
+    EXPECT_EQ(GLenum(GL_COLOR_ATTACHMENT1), context->getBoundReadFramebuffer()->getReadBuffer());
+
+    const GLenum color0[] = {GL_COLOR_ATTACHMENT0};
+    const GLenum colorOfDefault[] = {GL_COLOR};
+    api->glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, color0);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    api->glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, colorOfDefault);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    api->glInvalidateSubFramebuffer(GL_RENDERBUFFER, 1, color0, 0, 0, 1, 1);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, Framebuffers,
                          ::testing::Values(gles::CONTEXT_TYPE_GLES20, gles::CONTEXT_TYPE_GLES30,
                                            gles::CONTEXT_TYPE_GLES31, gles::CONTEXT_TYPE_GLES32),
