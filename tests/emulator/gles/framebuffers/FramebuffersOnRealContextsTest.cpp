@@ -10,7 +10,9 @@
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +196,71 @@ TEST_P(RealFramebuffers, ReadPixelsFormatAndTypePairs)
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
     GLES::glReadPixels(0, 0, -1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError());
+
+    // A bounded read that does not fit is refused and writes nothing.
+    GLubyte bounded[16];
+    std::fill(std::begin(bounded), std::end(bounded), GLubyte(0xAB));
+    GLES::glReadnPixelsKHR(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, 8, bounded);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError());
+    EXPECT_EQ(std::vector<GLubyte>(16, 0xAB), std::vector<GLubyte>(std::begin(bounded), std::end(bounded)));
+}
+
+TEST_P(RealFramebuffers, ImplementationReadPairFollowsTheReadBuffer)
+{
+    if (es2()) {
+        return;
+    }
+    struct Row {
+        GLenum internalformat;
+        GLint format;
+        GLint type;
+    };
+    const Row rows[] = {{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
+                        {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT},
+                        {GL_RGBA16I, GL_RGBA_INTEGER, GL_INT}};
+    for (const Row& row : rows) {
+        colorFramebuffer(row.internalformat, 4);
+        GLint format = 0;
+        GLint type = 0;
+        GLES::glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+        GLES::glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+        EXPECT_EQ(row.format, format) << std::hex << row.internalformat;
+        EXPECT_EQ(row.type, type) << std::hex << row.internalformat;
+        std::vector<GLuint> pixels(4 * 4 * 4);
+        GLES::glReadPixels(0, 0, 4, 4, GLenum(format), GLenum(type), pixels.data());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError()) << "the announced pair reads";
+    }
+}
+
+TEST_P(RealFramebuffers, OcclusionQueriesAndFencesOnTheDriver)
+{
+    GLuint query = 0;
+    GLES::glGenQueriesEXT(1, &query);
+    GLES::glBeginQueryEXT(GL_ANY_SAMPLES_PASSED_EXT, query);
+    clearTo(0.0f, 0.0f, 0.0f, 1.0f);
+    GLES::glEndQueryEXT(GL_ANY_SAMPLES_PASSED_EXT);
+    GLuint result = 7;
+    GLES::glGetQueryObjectuivEXT(query, GL_QUERY_RESULT_EXT, &result);
+    EXPECT_EQ(GLuint(GL_FALSE), result) << "a clear draws no samples";
+    GLuint available = 0;
+    GLES::glGetQueryObjectuivEXT(query, GL_QUERY_RESULT_AVAILABLE_EXT, &available);
+    EXPECT_EQ(GLuint(GL_TRUE), available);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    if (es2()) {
+        return;
+    }
+    GLsync fence = GLES::glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ASSERT_NE(nullptr, fence);
+    GLES::glFinish();
+    const GLenum waited = GLES::glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
+    EXPECT_TRUE(waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED) << std::hex << waited;
+    GLint status = 0;
+    GLsizei length = 0;
+    GLES::glGetSynciv(fence, GL_SYNC_STATUS, 1, &length, &status);
+    EXPECT_EQ(GL_SIGNALED, status);
+    GLES::glDeleteSync(fence);
+    EXPECT_EQ(GL_FALSE, GLES::glIsSync(fence));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RealFramebuffers, ::testing::Values(Version{2, 0}, Version{3, 0}, Version{3, 2}),
