@@ -7,7 +7,9 @@
 #include "gles/IGlesContext.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ISharedContext.h"
+#include "gles/IImplementationDependentValues.h"
 #include "gles/ITextureObject.h"
+#include "gles/ITextureUnit.h"
 #include "gles/LogAndPost.h"
 #include "platform/CriticalSection.h"
 
@@ -122,6 +124,107 @@ void mrtt_do_a_flush_call_resolve_check(const IGlesContext& context)
 void mrtt_do_a_finish_call_resolve_check(const IGlesContext& context)
 {
     mrtt_blit_multisampled_color_attachment_for_bound_fbo(context);
+}
+
+void mrtt_do_a_draw_call_resolve_check(const IGlesContext& context)
+{
+    const ISharedContext& shared = context.getSharedContext();
+    if (!shared.hasTextureToMultisampledRTTMappings()) {
+        return;
+    }
+    // One pass over the map: a resolve changes neither the map nor the
+    // bindings, so a second pass would only repeat the same blits.
+    shared.forEachTextureToMultisampledRTTMapping([&context](GLuint texture, std::shared_ptr<const IMRTT> record) {
+        for (GLint unit = 0; record && unit < context.getImplementationDependentConstants().getMaxTextureImageUnits();
+             ++unit) {
+            context.getTextureUnitData(GLuint(unit)).forEachTargetMapping(
+                [&](GLenum, std::shared_ptr<const ITextureObject> bound) {
+                    if (bound && bound->getGLESid() == texture) {
+                        mrtt_blit_multisampled_color_attachment_for_fbo(context, record->getId());
+                    }
+                    return true;
+                });
+        }
+        return true;
+    });
+}
+
+namespace {
+
+// The framebuffer that renders into the texture bound to target on the
+// active unit; 0 when there is none.
+GLuint renderingFramebuffer(const IGlesContext& context, GLenum target)
+{
+    if (IsCubeMapFace(target)) {
+        target = GL_TEXTURE_CUBE_MAP;
+    }
+    const auto texture = context.getActiveTextureUnit().getBoundTexture(target);
+    if (!texture) {
+        return 0;
+    }
+    const auto record = context.getSharedContext().getTextureToMultisampledRTT(texture->getGLESid());
+    if (!record || mutableContext(context).getFramebufferObject(record->getId()) == nullptr) {
+        return 0;
+    }
+    return record->getId();
+}
+
+} // namespace
+
+void mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget(const IGlesContext& context,
+                                                                                  GLenum target)
+{
+    if (const GLuint framebuffer = renderingFramebuffer(context, target)) {
+        mrtt_blit_multisampled_color_attachment_for_fbo(context, framebuffer);
+    }
+}
+
+void mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(
+    const IGlesContext& context, GLenum target, GLint level)
+{
+    const GLuint framebuffer = renderingFramebuffer(context, target);
+    if (framebuffer == 0) {
+        return;
+    }
+    const IFramebufferObject* object = mutableContext(context).getFramebufferObject(framebuffer);
+    if (object->getNumColorAttachments() > 0 && object->getColorAttachment(0)->getTextureLevel() == level) {
+        mrtt_blit_multisampled_color_attachment_for_fbo(context, framebuffer);
+    }
+}
+
+void mrtt_do_a_generatemipmap_call_resolve_check(const IGlesContext& context, GLenum target)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget(context, target);
+}
+
+void mrtt_do_a_copy_teximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_copy_texsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_texsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_compressedtexsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_teximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_compressedteximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
 }
 
 } // namespace gles

@@ -43,6 +43,20 @@ void mrtt_do_a_read_pixels_call_resolve_check(const IGlesContext& context);
 void mrtt_do_a_bindframebuffer_call_resolve_check(const IGlesContext& context);
 void mrtt_do_a_flush_call_resolve_check(const IGlesContext& context);
 void mrtt_do_a_finish_call_resolve_check(const IGlesContext& context);
+// Before a draw: every mapped texture bound on a texture unit, one pass.
+void mrtt_do_a_draw_call_resolve_check(const IGlesContext& context);
+// Before an operation on the texture bound to target on the active unit.
+void mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget(const IGlesContext& context,
+                                                                                  GLenum target);
+void mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(
+    const IGlesContext& context, GLenum target, GLint level);
+void mrtt_do_a_generatemipmap_call_resolve_check(const IGlesContext& context, GLenum target);
+void mrtt_do_a_copy_teximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level);
+void mrtt_do_a_copy_texsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level);
+void mrtt_do_a_texsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level);
+void mrtt_do_a_compressedtexsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level);
+void mrtt_do_a_teximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level);
+void mrtt_do_a_compressedteximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level);
 
 } // namespace gles
 

@@ -16,7 +16,9 @@
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
 #include "gles/TextureObjectContainer.h"
+#include "gles/entrypoints/FramebufferShared.h"
 #include "gles/entrypoints/ReadPixelsShared.h"
+#include "gles/ITextureUnit.h"
 
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
@@ -892,6 +894,48 @@ TEST_P(Framebuffers, DrawAndReadBufferSelections)
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
     api->glInvalidateSubFramebuffer(GL_RENDERBUFFER, 1, color0, 0, 0, 1, 1);
     EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+}
+
+// ----------------------------------------- render-to-texture resolve hooks
+
+TEST_P(Framebuffers, ResolveHooksBlitOncePerBindingAndRestoreTheBindings)
+{
+    const GLuint fbo = boundFramebuffer();
+    auto texture = makeTexture(*context, 11, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    gles::IFramebufferAttachmentPoint& point = *draw().getColorAttachment(0);
+    point.attachTexture(*context, texture, GL_TEXTURE_2D, 0, 0);
+    point.addTextureMultisampleSupport(*context, 4);
+    point.setTextureMultisampleIntermediateDrawFBOid(900);
+    point.setTextureMultisampleIntermediateReadFBOid(901);
+    context->getTextureUnitData(0).setBoundTexture(GL_TEXTURE_2D, texture);
+    context->getTextureUnitData(1).setBoundTexture(GL_TEXTURE_2D, texture);
+
+    driver.gl->calls.clear();
+    gles::mrtt_do_a_draw_call_resolve_check(*context);
+    const auto blits = driver.callsOf("glBlitFramebuffer");
+    ASSERT_EQ(2u, blits.size()) << "one resolve per binding, and no more";
+    EXPECT_EQ(16, blits[0].asInt(2));
+    EXPECT_EQ(8, blits[0].asInt(3));
+    const auto binds = driver.callsOf("glBindFramebuffer");
+    ASSERT_EQ(8u, binds.size());
+    EXPECT_EQ(900, binds[0].asInt(1));
+    EXPECT_EQ(int64_t(draw().getGLid()), binds[2].asInt(1)) << "the context's own bindings come back";
+
+    // A copy into another level resolves nothing; into the attached one it does.
+    driver.gl->calls.clear();
+    gles::mrtt_do_a_copy_texsubimage_call_resolve_check(*context, GL_TEXTURE_2D, 1);
+    EXPECT_TRUE(driver.callsOf("glBlitFramebuffer").empty());
+    gles::mrtt_do_a_copy_texsubimage_call_resolve_check(*context, GL_TEXTURE_2D, 0);
+    EXPECT_EQ(1u, driver.callsOf("glBlitFramebuffer").size());
+
+    // Leaving the framebuffer resolves it; reading does too.
+    driver.gl->calls.clear();
+    api->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(1u, driver.callsOf("glBlitFramebuffer").size());
+    driver.gl->calls.clear();
+    api->glFlush();
+    EXPECT_TRUE(driver.callsOf("glBlitFramebuffer").empty()) << "the default framebuffer resolves nothing";
+    EXPECT_NE(nullptr, context->getFramebufferObject(fbo));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, Framebuffers,
