@@ -40,6 +40,8 @@ const GLint COMPRESSED_FORMATS_30[] = {
 const GLint COMPRESSED_FORMATS_20[] = {0x8D64, 0x8B90, 0x8B91, 0x8B92, 0x8B93, 0x8B94,
                                        0x8B95, 0x8B96, 0x8B97, 0x8B98, 0x8B99};
 
+GLint low32(GLint64 value) { return static_cast<GLint>(static_cast<uint32_t>(value)); }
+
 GLint truncated(float value) { return static_cast<GLint>(std::trunc(value)); }
 
 // ES's normalised conversion of a colour or depth value: [-1, 1] onto the
@@ -134,11 +136,6 @@ void GLES32Api::glGetIntegerv(GLenum pname, GLint* params)
     IFramebufferObject& draw = *context.getBoundDrawFramebuffer();
     IFramebufferObject& read = *context.getBoundReadFramebuffer();
     const auto modeValue = [&context](IGlesContext::Mode mode) { return context.isModeEnabled(mode) ? 1 : 0; };
-    const auto desktop64 = [&gl](GLenum name) {
-        GLint64 value = 0;
-        gl->glGetInteger64v(name, &value);
-        return static_cast<GLint>(static_cast<uint32_t>(value));
-    };
 
     GLint& value = params[0];
     switch (pname) {
@@ -334,13 +331,21 @@ void GLES32Api::glGetIntegerv(GLenum pname, GLint* params)
         }
         break;
     // 64-bit limits, the low 32 bits.
-    case GL_MAX_UNIFORM_BLOCK_SIZE: value = GLint(uint32_t(limits.getMaxUniformBlockSize())); break;
+    case GL_MAX_UNIFORM_BLOCK_SIZE: value = low32(limits.getMaxUniformBlockSize()); break;
     case GL_MAX_ELEMENT_INDEX: value = limits.getMaxElementIndex(); break;
-    case GL_MAX_SERVER_WAIT_TIMEOUT: value = GLint(uint32_t(limits.getMaxServerWaitTimeout())); break;
+    case GL_MAX_SERVER_WAIT_TIMEOUT: value = low32(limits.getMaxServerWaitTimeout()); break;
+    // Blocks of uniforms plus the default block, as the 64-bit query counts them.
     case GL_MAX_COMBINED_VERTEX_UNIFORM_COMPONENTS:
+        value = low32(GLint64(limits.getMaxVertexUniformBlocks()) * limits.getMaxUniformBlockSize() / 4 +
+                      limits.getMaxVertexUniformComponents());
+        break;
     case GL_MAX_COMBINED_FRAGMENT_UNIFORM_COMPONENTS:
+        value = low32(GLint64(limits.getMaxFragmentUniformBlocks()) * limits.getMaxUniformBlockSize() / 4 +
+                      limits.getMaxFragmentUniformComponents());
+        break;
     case GL_MAX_COMBINED_COMPUTE_UNIFORM_COMPONENTS:
-        value = desktop64(pname);
+        value = low32(GLint64(limits.getMaxComputeUniformBlocks()) * limits.getMaxUniformBlockSize() / 4 +
+                      limits.getMaxComputeUniformComponents());
         break;
     // Constants, fixed lists and the KHR_debug store.
     case GL_MAJOR_VERSION: value = 3; break;

@@ -232,6 +232,7 @@ TEST_P(IntegerQuery, TheTypedGettersAgreeAfterConversion)
         {"max draw buffers", GL_MAX_DRAW_BUFFERS, 30, 1, false, false},
         {"major version", GL_MAJOR_VERSION, 30, 1, false, false},
         {"uniform block size", GL_MAX_UNIFORM_BLOCK_SIZE, 30, 1, false, false},
+        {"combined vertex components", GL_MAX_COMBINED_VERTEX_UNIFORM_COMPONENTS, 30, 1, false, false},
         {"debug message length", GL_MAX_DEBUG_MESSAGE_LENGTH, 20, 1, false, true},
     };
     for (const Row& row : rows) {
