@@ -3,6 +3,7 @@
 set(state_setter_entrypoints
   StencilShared IntegerQueryCatalogue glGetIntegerv
   GetterLists StateGetterShared glGetBooleanv glGetFloatv glGetInteger64v
+  glGetInternalformativ glGetMultisamplefv
   glBlendColor glBlendEquation glBlendEquationSeparate glBlendFunc glBlendFuncSeparate
   glBlendEquationiEXT glBlendEquationSeparateiEXT glBlendFunciEXT glBlendFuncSeparateiEXT glColorMaskiEXT
   glBlendBarrierKHR

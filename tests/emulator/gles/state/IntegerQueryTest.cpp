@@ -311,6 +311,50 @@ TEST_P(IntegerQuery, TypedGetterRefusalsAndComputedLimits)
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 }
 
+TEST_P(IntegerQuery, InternalFormatSampleCountsWithoutTheDesktopQuery)
+{
+    context->setExtensionSupported(gles::IGlesContext::INTERNALFORMAT_QUERY, false);
+    GLint value = -7;
+    api->glGetInternalformativ(GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, &value);
+    if (type() == 20) {
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+        EXPECT_EQ(-7, value);
+        return;
+    }
+    const GLint maxSamples = context->getImplementationDependentConstants().getMaxSamples();
+    struct Row {
+        const char* what;
+        GLenum target;
+        GLenum format;
+        GLenum pname;
+        GLsizei bufSize;
+        GLenum error;
+        GLint value;
+    };
+    const GLenum multisample = type() > 30 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_ENUM);
+    const Row rows[] = {
+        {"counts of RGBA8", GL_RENDERBUFFER, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, GL_NO_ERROR, 1},
+        {"samples of RGBA8", GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, 1, GL_NO_ERROR, maxSamples},
+        {"counts of RGBA8UI", GL_RENDERBUFFER, GL_RGBA8UI, GL_NUM_SAMPLE_COUNTS, 1, GL_NO_ERROR, 0},
+        {"samples of RGBA8UI", GL_RENDERBUFFER, GL_RGBA8UI, GL_SAMPLES, 1, GL_NO_ERROR, -7},
+        {"no room", GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, 0, GL_NO_ERROR, -7},
+        {"negative room", GL_RENDERBUFFER, GL_RGBA8, GL_SAMPLES, -1, GL_INVALID_VALUE, -7},
+        {"pname", GL_RENDERBUFFER, GL_RGBA8, GL_RENDERBUFFER, 1, GL_INVALID_ENUM, -7},
+        {"multisample texture", GL_TEXTURE_2D_MULTISAMPLE, GL_RGBA8, GL_NUM_SAMPLE_COUNTS, 1, multisample,
+         type() > 30 ? 1 : -7},
+        {"target before pname", GL_TEXTURE_2D, GL_RGBA8, 0x1234, 1, GL_INVALID_ENUM, -7},
+    };
+    for (const Row& row : rows) {
+        value = -7;
+        api->glGetInternalformativ(row.target, row.format, row.pname, row.bufSize, &value);
+        EXPECT_EQ(row.error, error()) << row.what;
+        EXPECT_EQ(row.value, value) << row.what;
+    }
+    GLfloat position[2] = {};
+    api->glGetMultisamplefv(GL_SAMPLE_POSITION, 0, position);
+    EXPECT_EQ(type() > 30 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_OPERATION), error());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, IntegerQuery,
                          ::testing::Values(gles::CONTEXT_TYPE_GLES20, gles::CONTEXT_TYPE_GLES30,
                                            gles::CONTEXT_TYPE_GLES31, gles::CONTEXT_TYPE_GLES32),
