@@ -355,6 +355,44 @@ TEST_P(IntegerQuery, InternalFormatSampleCountsWithoutTheDesktopQuery)
     EXPECT_EQ(type() > 30 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_OPERATION), error());
 }
 
+TEST_P(IntegerQuery, IndexedQueriesCheckTheIndexAgainstTheirLimit)
+{
+    const auto& limits = context->getImplementationDependentConstants();
+    struct Row {
+        const char* what;
+        GLenum target;
+        GLuint index;
+        GLenum error;
+        GLint value;
+    };
+    const Row rows[] = {
+        {"work group size z", GL_MAX_COMPUTE_WORK_GROUP_SIZE, 2, GL_NO_ERROR, limits.getMaxComputeWorkGroupSize()[2]},
+        {"work group size, a fourth axis", GL_MAX_COMPUTE_WORK_GROUP_SIZE, 3, GL_INVALID_VALUE, -7},
+        {"combined atomic counters, any index", GL_MAX_COMBINED_ATOMIC_COUNTERS, 1000, GL_NO_ERROR,
+         limits.getMaxCombinedAtomicCounters()},
+        {"uniform binding at the limit", GL_UNIFORM_BUFFER_BINDING, GLuint(limits.getMaxUniformBufferBindings()),
+         GL_INVALID_VALUE, -7},
+        {"uniform binding never made", GL_UNIFORM_BUFFER_BINDING, 0, GL_NO_ERROR, 0},
+        {"image unit at the limit", GL_IMAGE_BINDING_NAME, GLuint(limits.getMaxImageUnits()), GL_INVALID_VALUE, -7},
+        {"image unit 0 format", GL_IMAGE_BINDING_FORMAT, 0, GL_NO_ERROR, GL_R32UI},
+    };
+    for (const Row& row : rows) {
+        // A version without uniform buffers or image units holds none.
+        const bool none = (row.target == GL_UNIFORM_BUFFER_BINDING && limits.getMaxUniformBufferBindings() == 0) ||
+                          (row.target != GL_UNIFORM_BUFFER_BINDING && row.index == 0 && limits.getMaxImageUnits() == 0);
+        if (none) {
+            continue;
+        }
+        GLint value = -7;
+        api->glGetIntegeri_v(row.target, row.index, &value);
+        EXPECT_EQ(row.error, error()) << row.what;
+        EXPECT_EQ(row.value, value) << row.what;
+    }
+    GLboolean flag = 7;
+    api->glGetBooleani_v(GL_IMAGE_BINDING_LAYERED, 0, &flag);
+    EXPECT_EQ(type() > 30 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_OPERATION), error());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, IntegerQuery,
                          ::testing::Values(gles::CONTEXT_TYPE_GLES20, gles::CONTEXT_TYPE_GLES30,
                                            gles::CONTEXT_TYPE_GLES31, gles::CONTEXT_TYPE_GLES32),
