@@ -1,5 +1,7 @@
 #include "gles/FirstMakeCurrent.h"
 
+#include "gles3x_proxy/GLES32Api.h"
+
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/BoundBuffer.h"
 #include "gles/ErrorStack.h"
@@ -53,68 +55,6 @@ GLuint boundBufferName(IGlesContext& context, GLenum target)
     return buffer ? buffer->getGlesId() : 0;
 }
 
-// ---------------------------------------------------------------- mode set
-
-// The capabilities that the OpenGL ES glEnable/glDisable keep in the mode
-// set, with the first context type that knows each.
-struct ModeRow {
-    GLenum capability;
-    IGlesContext::Mode mode;
-    int firstType;
-};
-
-const ModeRow MODE_ROWS[] = {
-    {GL_CULL_FACE, IGlesContext::MODE_CULL_FACE, 20},
-    {GL_DEPTH_TEST, IGlesContext::MODE_DEPTH_TEST, 20},
-    {GL_STENCIL_TEST, IGlesContext::MODE_STENCIL_TEST, 20},
-    {GL_DITHER, IGlesContext::MODE_DITHER, 20},
-    {GL_BLEND, IGlesContext::MODE_BLEND, 20},
-    {GL_SCISSOR_TEST, IGlesContext::MODE_SCISSOR_TEST, 20},
-    {GL_POLYGON_OFFSET_FILL, IGlesContext::MODE_POLYGON_OFFSET_FILL, 20},
-    {GL_SAMPLE_ALPHA_TO_COVERAGE, IGlesContext::MODE_SAMPLE_ALPHA_TO_COVERAGE, 20},
-    {GL_SAMPLE_COVERAGE, IGlesContext::MODE_SAMPLE_COVERAGE, 20},
-    {GL_RASTERIZER_DISCARD, IGlesContext::MODE_RASTERIZER_DISCARD, 30},
-    {GL_PRIMITIVE_RESTART_FIXED_INDEX, IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX, 30},
-    {GL_SAMPLE_MASK, IGlesContext::MODE_SAMPLE_MASK, 31},
-    {GL_SAMPLE_SHADING_OES, IGlesContext::MODE_SAMPLE_SHADING, 32},
-};
-
-// The OpenGL ES glEnable/glDisable rule for one capability: nothing when the
-// mode set already agrees, otherwise the desktop call and, when it
-// succeeded, the mode set; an unknown capability is GL_INVALID_ENUM.
-void setCapabilityTheEsWay(IGlesContext& context, GLenum capability, bool enable)
-{
-    const ModeRow* row = nullptr;
-    for (const ModeRow& candidate : MODE_ROWS) {
-        if (candidate.capability == capability && int(context.getType()) >= candidate.firstType) {
-            row = &candidate;
-        }
-    }
-    if (row == nullptr) {
-        const char* name = enable ? "glEnable" : "glDisable";
-        VORN_REPORT(ERROR, context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", name, __LINE__,
-                    int(capability));
-        context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
-        return;
-    }
-    if (context.isModeEnabled(row->mode) == enable) {
-        return;
-    }
-    auto gl = context.getGLFunctionProxy();
-    if (enable) {
-        gl->glEnable(capability);
-    } else {
-        gl->glDisable(capability);
-    }
-    if (context.getErrorStack().lastResult() == GL_NO_ERROR) {
-        if (enable) {
-            context.enableMode(row->mode);
-        } else {
-            context.disableMode(row->mode);
-        }
-    }
-}
-
 } // namespace
 
 void _configure_mode_if_needed(IGlesContext& context, unsigned int capability, unsigned char current,
@@ -123,7 +63,13 @@ void _configure_mode_if_needed(IGlesContext& context, unsigned int capability, u
     if (current == wanted) {
         return;
     }
-    setCapabilityTheEsWay(context, capability, wanted == 1);
+    // The ES entry points own the capability rule and the mode set.
+    GLES32ApiInterface& api = context.getGlesApi();
+    if (wanted == 1) {
+        api.glEnable(capability);
+    } else {
+        api.glDisable(capability);
+    }
 }
 
 namespace {

@@ -36,6 +36,11 @@ void hostBackendCommitChanges(IGlesContext& context)
     }
 }
 
+unsigned int hostBackendTextureGLid(IGlesContext& context, const ITextureObject& texture)
+{
+    return handlers().textureGLid ? handlers().textureGLid(context, texture) : 0;
+}
+
 void eglImageContextReleased(IGlesContext& context)
 {
     if (handlers().externalDeinit) {

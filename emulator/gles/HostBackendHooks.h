@@ -3,6 +3,7 @@
 namespace gles {
 
 class IGlesContext;
+class ITextureObject;
 
 // What the context tells the host texture backend and the EGL-image support
 // about its life. Those services register their handlers here; until they
@@ -17,6 +18,8 @@ struct ContextLifecycleHandlers {
     // Last thing in the context's release: what the EGL-image support made
     // for the context (it reads the EGL-image default texture).
     void (*externalDeinit)(IGlesContext& context) = nullptr;
+    // The desktop name that the backend keeps for an ES texture.
+    unsigned int (*textureGLid)(IGlesContext& context, const ITextureObject& texture) = nullptr;
 };
 
 void setContextLifecycleHandlers(const ContextLifecycleHandlers& handlers);
@@ -27,5 +30,7 @@ void eglImageContextReleased(IGlesContext& context);
 // What the entry points call near their start: the host backend brings the
 // context's desktop texture state up to date.
 void hostBackendCommitChanges(IGlesContext& context);
+// The desktop name of an ES texture; 0 while no backend is registered.
+unsigned int hostBackendTextureGLid(IGlesContext& context, const ITextureObject& texture);
 
 } // namespace gles

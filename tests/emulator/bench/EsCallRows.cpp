@@ -127,6 +127,26 @@ const char* setupPrograms()
 
 const char* const kCompiledSource = "precision mediump float; uniform vec4 c; void main() { gl_FragColor = c; }";
 
+GLuint g_framebuffer = 0;
+
+// A framebuffer with an RGBA8 renderbuffer, bound for drawing and reading.
+const char* setupFramebuffer()
+{
+    static GLuint framebuffer = 0;
+    if (framebuffer == 0) {
+        GLuint renderbuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGenRenderbuffers(1, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    g_framebuffer = framebuffer;
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? nullptr : "framebuffer incomplete";
+}
+
 const Row kRows[] = {
     {"glGetError", nullptr,
      [](long n) {
@@ -195,6 +215,46 @@ const Row kRows[] = {
              glShaderSource(shader, 1, &kCompiledSource, nullptr);
              glCompileShader(shader);
          }
+     }},
+    {"glGetIntegerv (GL_VIEWPORT)", nullptr,
+     [](long n) {
+         GLint viewport[4];
+         for (long i = 0; i < n; ++i)
+             glGetIntegerv(GL_VIEWPORT, viewport);
+     }},
+    {"glGetFloatv (GL_COLOR_CLEAR_VALUE)", nullptr,
+     [](long n) {
+         GLfloat color[4];
+         for (long i = 0; i < n; ++i)
+             glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+     }},
+    {"glScissor", nullptr,
+     [](long n) {
+         for (long i = 0; i < n; ++i)
+             glScissor(0, 0, 8 + static_cast<GLsizei>(i & 1), 8);
+     }},
+    {"glBindFramebuffer (object, then 0)", setupFramebuffer,
+     [](long n) {
+         for (long i = 0; i < n; ++i) {
+             glBindFramebuffer(GL_FRAMEBUFFER, g_framebuffer);
+             glBindFramebuffer(GL_FRAMEBUFFER, 0);
+         }
+     }},
+    {"glCheckFramebufferStatus", setupFramebuffer,
+     [](long n) {
+         for (long i = 0; i < n; ++i)
+             glCheckFramebufferStatus(GL_FRAMEBUFFER);
+     }},
+    {"glClear (16x16 renderbuffer)", setupFramebuffer,
+     [](long n) {
+         for (long i = 0; i < n; ++i)
+             glClear(GL_COLOR_BUFFER_BIT);
+     }},
+    {"glReadPixels (1x1 RGBA)", setupFramebuffer,
+     [](long n) {
+         GLubyte pixel[4];
+         for (long i = 0; i < n; ++i)
+             glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
      }},
 };
 

@@ -266,12 +266,13 @@ std::shared_ptr<GLES32ApiInterface> fakeApi(IGlesContext&)
 
 TEST_F(Context, ApiObjectIsMadeOnceAndOnlyForKnownTypes)
 {
+    const gles::GlesApiFactory saved = gles::getGlesApiFactory();
     gles::setGlesApiFactory(fakeApi);
     auto context = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES32);
     EXPECT_EQ(&context->getGlesApi(), &context->getGlesApi());
     auto odd = gles::test::makeContext(egl, ContextType(25));
     EXPECT_THROW(odd->getGlesApi(), std::logic_error);
-    gles::setGlesApiFactory(nullptr);
+    gles::setGlesApiFactory(saved);
 }
 
 // -------------------------------------------------------------- bindings

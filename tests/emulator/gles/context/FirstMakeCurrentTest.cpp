@@ -1,3 +1,5 @@
+#include "gles3x_proxy/GLES32Api.h"
+
 #include "ContextTestSupport.h"
 
 #include "gles/ErrorStack.h"
@@ -14,8 +16,13 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 namespace {
+
+// The first make-current switches capabilities through the API object, so
+// the object (and the factory it registers) must be linked in.
+const std::type_info* volatile apiObjectType = &typeid(gles::GLES32Api);
 
 using gles::ContextType;
 using gles::test::ScriptedDriver;

@@ -1,0 +1,12 @@
+#pragma once
+#include "gles/GLESTypes.h"
+
+namespace gles {
+
+class IGlesContext;
+
+// The buffer and drawbuffer checks of the glClearBuffer family; false after
+// recording the error. function names the entry point in messages.
+bool clearBufferArgumentsValid(IGlesContext& context, const char* function, GLenum buffer, GLint drawbuffer);
+
+} // namespace gles

@@ -1,0 +1,336 @@
+#include "gles/entrypoints/FramebufferShared.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ErrorStack.h"
+#include "gles/IFramebufferAttachmentPoint.h"
+#include "gles/IFramebufferObject.h"
+#include "gles/IGlesContext.h"
+#include "gles/IRenderbufferObject.h"
+#include "gles/ISharedContext.h"
+#include "gles/IImplementationDependentValues.h"
+#include "gles/ITextureObject.h"
+#include "gles/ITextureUnit.h"
+#include "gles/LogAndPost.h"
+#include "platform/CriticalSection.h"
+
+#include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cmath>
+
+#define VORN_WEAK __attribute__((weak))
+
+namespace gles {
+
+bool desktopCallFailed(const IGlesContext& context) { return context.getErrorStack().lastResult() != GL_NO_ERROR; }
+
+GLint highestMipLevel(GLint sizeLimit)
+{
+    if (sizeLimit <= 0) {
+        return 0;
+    }
+    return static_cast<GLint>(std::floor(std::log(double(sizeLimit)) / std::log(2.0)));
+}
+
+IFramebufferObject& framebufferForTarget(IGlesContext& context, GLenum target)
+{
+    return target == GL_READ_FRAMEBUFFER ? *context.getBoundReadFramebuffer() : *context.getBoundDrawFramebuffer();
+}
+
+std::array<IFramebufferAttachmentPoint*, 2> attachmentPoints(IFramebufferObject& framebuffer, GLenum attachment)
+{
+    if (attachment == GL_DEPTH_STENCIL_ATTACHMENT) {
+        return {framebuffer.getDepthAttachment(), framebuffer.getStencilAttachment()};
+    }
+    return {framebuffer.hasAttachment(attachment) ? framebuffer.getAttachment(attachment) : nullptr, nullptr};
+}
+
+namespace {
+
+// The resolve reads the context's records and drives its desktop interface;
+// neither changes the ES state, hence the const context of the hooks.
+IGlesContext& mutableContext(const IGlesContext& context) { return const_cast<IGlesContext&>(context); }
+
+bool blitStep(IGlesContext& context, const char* failure)
+{
+    if (!desktopCallFailed(context)) {
+        return true;
+    }
+    VORN_REPORT(ERROR, context, 0x2410, MEDIUM, "GLES: (%s %i) %s", "mrtt_blit_multisampled_color_attachment_for_fbo",
+                __LINE__, failure);
+    VORN_REPORT(FATAL, context, 0x2411, HIGH,
+                "GLES: (%s %i) Multisampled render to texture failed - cannot blit renderbuffer to a texture!",
+                "mrtt_blit_multisampled_color_attachment_for_fbo", __LINE__);
+    return false;
+}
+
+} // namespace
+
+void mrtt_blit_multisampled_color_attachment_for_fbo(const IGlesContext& constContext, GLuint framebuffer)
+{
+    IGlesContext& context = mutableContext(constContext);
+    IFramebufferObject* object = context.getFramebufferObject(framebuffer);
+    if (object == nullptr) {
+        VORN_REPORT(ERROR, context, 0x2412, MEDIUM, "GLES: (%s %i) Could not find FBO descriptor", __func__, __LINE__);
+        return;
+    }
+    if (object->getNumColorAttachments() == 0) {
+        return;
+    }
+    const IFramebufferAttachmentPoint& point = *object->getColorAttachment(0);
+    if (point.getTextureMultisampleIntermediateSamples() <= 0 || point.getAttachedObjectType() != GL_TEXTURE ||
+        !context.getSharedContext()->getTextureToMultisampledRTT(point.getAttachedObjectName())) {
+        return;
+    }
+    auto gl = context.getGLFunctionProxy();
+    const GLsizei width = point.getTextureMultisampleIntermediateWidth();
+    const GLsizei height = point.getTextureMultisampleIntermediateHeight();
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, point.getTextureMultisampleIntermediateDrawFBOid());
+    if (blitStep(context, "Cannot bind draw framebuffer")) {
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, point.getTextureMultisampleIntermediateReadFBOid());
+        if (blitStep(context, "Cannot bind read framebuffer")) {
+            gl->glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+            blitStep(context, "Cannot blit multisampled renderbuffer to a texture");
+        }
+    }
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, context.getBoundDrawFramebuffer()->getGLid());
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, context.getBoundReadFramebuffer()->getGLid());
+}
+
+void mrtt_blit_multisampled_color_attachment_for_bound_fbo(const IGlesContext& context)
+{
+    const GLuint name = context.getBoundDrawFramebuffer()->getGLESid();
+    if (name != 0) {
+        mrtt_blit_multisampled_color_attachment_for_fbo(context, name);
+    }
+}
+
+void mrtt_do_a_read_pixels_call_resolve_check(const IGlesContext& context)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo(context);
+}
+
+void mrtt_do_a_bindframebuffer_call_resolve_check(const IGlesContext& context)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo(context);
+}
+
+void mrtt_do_a_flush_call_resolve_check(const IGlesContext& context)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo(context);
+}
+
+void mrtt_do_a_finish_call_resolve_check(const IGlesContext& context)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo(context);
+}
+
+void mrtt_do_a_draw_call_resolve_check(const IGlesContext& context)
+{
+    const ISharedContext& shared = context.getSharedContext();
+    if (!shared.hasTextureToMultisampledRTTMappings()) {
+        return;
+    }
+    // One pass over the map: a resolve changes neither the map nor the
+    // bindings, so a second pass would only repeat the same blits.
+    shared.forEachTextureToMultisampledRTTMapping([&context](GLuint texture, std::shared_ptr<const IMRTT> record) {
+        for (GLint unit = 0; record && unit < context.getImplementationDependentConstants().getMaxTextureImageUnits();
+             ++unit) {
+            context.getTextureUnitData(GLuint(unit)).forEachTargetMapping(
+                [&](GLenum, std::shared_ptr<const ITextureObject> bound) {
+                    if (bound && bound->getGLESid() == texture) {
+                        mrtt_blit_multisampled_color_attachment_for_fbo(context, record->getId());
+                    }
+                    return true;
+                });
+        }
+        return true;
+    });
+}
+
+namespace {
+
+// The framebuffer that renders into the texture bound to target on the
+// active unit; 0 when there is none.
+GLuint renderingFramebuffer(const IGlesContext& context, GLenum target)
+{
+    if (IsCubeMapFace(target)) {
+        target = GL_TEXTURE_CUBE_MAP;
+    }
+    const auto texture = context.getActiveTextureUnit().getBoundTexture(target);
+    if (!texture) {
+        return 0;
+    }
+    const auto record = context.getSharedContext().getTextureToMultisampledRTT(texture->getGLESid());
+    if (!record || mutableContext(context).getFramebufferObject(record->getId()) == nullptr) {
+        return 0;
+    }
+    return record->getId();
+}
+
+} // namespace
+
+void mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget(const IGlesContext& context,
+                                                                                  GLenum target)
+{
+    if (const GLuint framebuffer = renderingFramebuffer(context, target)) {
+        mrtt_blit_multisampled_color_attachment_for_fbo(context, framebuffer);
+    }
+}
+
+void mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(
+    const IGlesContext& context, GLenum target, GLint level)
+{
+    const GLuint framebuffer = renderingFramebuffer(context, target);
+    if (framebuffer == 0) {
+        return;
+    }
+    const IFramebufferObject* object = mutableContext(context).getFramebufferObject(framebuffer);
+    if (object->getNumColorAttachments() > 0 && object->getColorAttachment(0)->getTextureLevel() == level) {
+        mrtt_blit_multisampled_color_attachment_for_fbo(context, framebuffer);
+    }
+}
+
+void mrtt_do_a_generatemipmap_call_resolve_check(const IGlesContext& context, GLenum target)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget(context, target);
+}
+
+void mrtt_do_a_copy_teximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_copy_texsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_texsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_compressedtexsubimage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_teximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+void mrtt_do_a_compressedteximage_call_resolve_check(const IGlesContext& context, GLenum target, GLint level)
+{
+    mrtt_blit_multisampled_color_attachment_for_bound_fbo_and_specific_textarget_at_given_level(context, target, level);
+}
+
+} // namespace gles
+
+namespace {
+
+template <size_t N>
+bool oneOf(GLenum value, const GLenum (&set)[N])
+{
+    return std::find(std::begin(set), std::end(set), value) != std::end(set);
+}
+
+const GLenum SIGNED_INTEGER[] = {GL_R8I,    GL_R16I,    GL_R32I,   GL_RG8I,    GL_RG16I,  GL_RG32I,
+                                 GL_RGBA32I, GL_RGB32I, GL_RGBA16I, GL_RGB16I, GL_RGBA8I, GL_RGB8I};
+const GLenum UNSIGNED_INTEGER[] = {GL_R8UI,    GL_R16UI,    GL_R32UI,   GL_RG8UI,    GL_RG16UI,
+                                   GL_RG32UI,  GL_RGBA32UI, GL_RGB32UI, GL_RGBA16UI, GL_RGB16UI,
+                                   GL_RGBA8UI, GL_RGB8UI,   GL_RGB10_A2UI};
+const GLenum SIGNED_NORMALIZED[] = {GL_R8_SNORM, GL_RG8_SNORM, GL_RGB8_SNORM, GL_RGBA8_SNORM};
+const GLenum UNSIGNED_NORMALIZED[] = {GL_R8,      GL_RG8,   GL_RGB8,       GL_RGB565,    GL_RGBA4,
+                                      GL_RGB5_A1, GL_RGBA8, GL_RGB10_A2,   GL_SRGB8,     GL_SRGB8_ALPHA8};
+const GLenum OTHER_SIZED[] = {GL_R16F,           GL_RG16F,           GL_RGB16F,          GL_RGBA16F,
+                              GL_R32F,           GL_RG32F,           GL_RGB32F,          GL_RGBA32F,
+                              GL_R11F_G11F_B10F, GL_RGB9_E5,         GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24,
+                              GL_DEPTH_COMPONENT32F, GL_DEPTH24_STENCIL8, GL_DEPTH32F_STENCIL8, GL_STENCIL_INDEX8};
+
+} // namespace
+
+VORN_WEAK bool _shared_is_sized_internalformat_signed_integer(GLenum f) { return oneOf(f, SIGNED_INTEGER); }
+VORN_WEAK bool _shared_is_sized_internalformat_unsigned_integer(GLenum f) { return oneOf(f, UNSIGNED_INTEGER); }
+VORN_WEAK bool _shared_is_sized_internalformat_signed_normalized_fixed_point(GLenum f)
+{
+    return oneOf(f, SIGNED_NORMALIZED);
+}
+VORN_WEAK bool _shared_is_sized_internalformat_unsigned_normalized_fixed_point(GLenum f)
+{
+    return oneOf(f, UNSIGNED_NORMALIZED);
+}
+VORN_WEAK bool _shared_is_texture_internalformat_signed_unsigned_integer(GLenum f)
+{
+    return oneOf(f, SIGNED_INTEGER) || oneOf(f, UNSIGNED_INTEGER);
+}
+VORN_WEAK bool _shared_is_sized_internalformat(GLenum f)
+{
+    return _shared_is_texture_internalformat_signed_unsigned_integer(f) || oneOf(f, SIGNED_NORMALIZED) ||
+           oneOf(f, UNSIGNED_NORMALIZED) || oneOf(f, OTHER_SIZED);
+}
+VORN_WEAK bool _shared_is_eac_etc2_internalformat(GLenum f) { return f >= GL_COMPRESSED_R11_EAC && f <= 0x9279; }
+VORN_WEAK bool _shared_is_astc_internalformat(GLenum f)
+{
+    return (f >= GL_COMPRESSED_RGBA_ASTC_4x4 && f <= GL_COMPRESSED_RGBA_ASTC_12x12) ||
+           (f >= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4 && f <= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12);
+}
+
+VORN_WEAK void _shared_set_framebuffer_srgb(gles::IGlesContext& context, bool enable)
+{
+    constexpr GLenum DESKTOP_FRAMEBUFFER_SRGB = 0x8DB9;
+    auto gl = context.getGLFunctionProxy();
+    if (enable) {
+        gl->glEnable(DESKTOP_FRAMEBUFFER_SRGB);
+    } else {
+        gl->glDisable(DESKTOP_FRAMEBUFFER_SRGB);
+    }
+}
+
+VORN_WEAK void _shared_update_samples_for_fbo(gles::IGlesContext& context, gles::IFramebufferObject* framebuffer)
+{
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    GLuint samples = 0;
+    for (const gles::IFramebufferAttachmentPoint* point : framebuffer->getAttachmentPoints()) {
+        GLuint pointSamples = 0;
+        if (point->getAttachedObjectType() == GL_RENDERBUFFER && point->getAttachedRenderbuffer()) {
+            pointSamples = GLuint(std::max(point->getAttachedRenderbuffer()->getSamples(), 0));
+        } else if (point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture()) {
+            pointSamples = std::max(point->getAttachedTexture()->getNumSamples(),
+                                    GLuint(std::max(point->getTextureMultisampleIntermediateSamples(), 0)));
+        }
+        samples = std::max(samples, pointSamples);
+    }
+    framebuffer->setNumSamples(samples);
+}
+
+VORN_WEAK bool _shared_get_ap_internalformat(const gles::IFramebufferAttachmentPoint* point,
+                                             gles::IGlesContext& context, GLenum* out)
+{
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    switch (point->getAttachedObjectType()) {
+    case GL_TEXTURE: {
+        const auto texture = point->getAttachedTexture();
+        if (!texture) {
+            return false;
+        }
+        const GLenum target =
+            texture->getTextureTarget() == GL_TEXTURE_CUBE_MAP ? point->getTextureCubeMapFace() : texture->getTextureTarget();
+        *out = texture->getMipLevelByTarget(target, GLuint(point->getTextureLevel())).getInternalFormat();
+        return true;
+    }
+    case GL_RENDERBUFFER:
+        if (!point->getAttachedRenderbuffer()) {
+            return false;
+        }
+        *out = GLenum(point->getAttachedRenderbuffer()->getInternalFormat());
+        return true;
+    case GL_FRAMEBUFFER_DEFAULT:
+        *out = point->getAttachedObjectName();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,20 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/HostBackendHooks.h"
+#include "gles/IGlesContext.h"
+#include "gles/LoggingManager.h"
+#include "gles/entrypoints/QueryShared.h"
+
+namespace gles {
+
+void GLES32Api::glBeginQuery(GLenum target, GLuint id)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBeginQuery(target=[0x%x] id=[%u])", __func__, __LINE__, target, id);
+    hostBackendCommitChanges(m_context);
+    if (refuseQueryOnEs2(m_context, __func__, 9049, "glBeginQuery() not supported for GL ES 2.0 contexts!")) {
+        return;
+    }
+    shared_glBeginQuery(m_context, target, id);
+}
+
+} // namespace gles

@@ -1,0 +1,84 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EntrypointsShared.h"
+#include "gles/ErrorStack.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IContextModifiers.h"
+#include "gles/IFramebufferAttachmentPoint.h"
+#include "gles/IFramebufferObject.h"
+#include "gles/IGlesContext.h"
+#include "gles/IImplementationDependentValues.h"
+#include "gles/IRenderbufferObject.h"
+#include "gles/ISharedContext.h"
+#include "gles/LogAndPost.h"
+#include "gles/entrypoints/FramebufferShared.h"
+#include "platform/CriticalSection.h"
+
+#include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+
+namespace gles {
+
+void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuffer)
+{
+    if (context.getModifiers().shouldExecuteGlBindFramebufferApiChecks()) {
+        if (context.getType() == CONTEXT_TYPE_GLES20) {
+            if (target != GL_FRAMEBUFFER) {
+                glErrorAndLog(context, GL_INVALID_ENUM, "Target is not valid", "areArgumentsValidForGLES20", __LINE__);
+                return;
+            }
+        } else if (target != GL_DRAW_FRAMEBUFFER && target != GL_READ_FRAMEBUFFER && target != GL_FRAMEBUFFER) {
+            glErrorAndLog(context, GL_INVALID_ENUM, "Target is not valid", "areArgumentsValidForGLES30", __LINE__);
+            return;
+        }
+    }
+    auto gl = context.getGLFunctionProxy();
+    IFramebufferObject* object = context.getFramebufferObject(framebuffer);
+    if (object == nullptr) {
+        GLuint desktopName = 0;
+        gl->glGenFramebuffers(1, &desktopName);
+        if (desktopCallFailed(context)) {
+            VORN_REPORT(FATAL, context, 10384, HIGH,
+                        "GLES: (%s %i) Underlying glGenFramebuffers failed. This should never happen.", __func__,
+                        __LINE__);
+            return;
+        }
+        object = context.addFramebufferObject(framebuffer, desktopName);
+    }
+    mrtt_do_a_bindframebuffer_call_resolve_check(context);
+    gl->glBindFramebuffer(target, object->getGLid());
+    if (desktopCallFailed(context)) {
+        VORN_REPORT(FATAL, context, 10375, HIGH,
+                    "GLES: (%s %i) Underlying glBindFramebuffer failed. This should never happen.", __func__, __LINE__);
+        return;
+    }
+    object->setHasBeenBound();
+    switch (target) {
+    case GL_DRAW_FRAMEBUFFER:
+        context.bindDrawFramebuffer(*object);
+        _shared_set_framebuffer_srgb(context, object->getGLESid() != 0);
+        break;
+    case GL_FRAMEBUFFER:
+        context.bindDrawFramebuffer(*object);
+        context.bindReadFramebuffer(*object);
+        _shared_set_framebuffer_srgb(context, object->getGLESid() != 0);
+        break;
+    case GL_READ_FRAMEBUFFER:
+        context.bindReadFramebuffer(*object);
+        break;
+    default:
+        break;
+    }
+    object->updateCompletenessStatus(context);
+}
+
+void GLES32Api::glBindFramebuffer(GLenum target, GLuint framebuffer)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBindFramebuffer(target=[0x%x] framebuffer=[%u])", __func__, __LINE__, target,
+               framebuffer);
+    hostBackendCommitChanges(m_context);
+    onGLESBindFramebuffer(m_context, target, framebuffer);
+}
+
+} // namespace gles

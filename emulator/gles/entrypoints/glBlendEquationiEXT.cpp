@@ -1,0 +1,22 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IBlendingInfo.h"
+#include "gles/entrypoints/StateSetterShared.h"
+
+namespace gles {
+
+void GLES32Api::glBlendEquationiEXT(GLuint buf, GLenum mode)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBlendEquationiEXT(...)", __func__, __LINE__);
+    hostBackendCommitChanges(m_context);
+    if (int(m_context.getType()) <= 30) {
+        VORN_SETTER_REFUSE(m_context, GL_INVALID_OPERATION, 0x2371,
+                           "GLES: (%s %i) glBlendEquationiEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
+        return;
+    }
+    m_context.getGLFunctionProxy()->glBlendEquationi(buf, mode);
+}
+
+} // namespace gles

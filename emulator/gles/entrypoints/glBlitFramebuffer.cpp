@@ -1,0 +1,248 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EntrypointsShared.h"
+#include "gles/ErrorStack.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IContextModifiers.h"
+#include "gles/IFramebufferAttachmentPoint.h"
+#include "gles/IFramebufferObject.h"
+#include "gles/IGlesContext.h"
+#include "gles/IImplementationDependentValues.h"
+#include "gles/IRenderbufferObject.h"
+#include "gles/ISharedContext.h"
+#include "gles/LogAndPost.h"
+#include "gles/entrypoints/FramebufferShared.h"
+#include "platform/CriticalSection.h"
+
+#include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace gles {
+
+namespace {
+
+void refuse(IGlesContext& context, GLenum error, const char* text, int line)
+{
+    glErrorAndLog(context, error, text, "glBlitFramebuffer", line);
+}
+
+} // namespace
+
+bool _do_fbo_compatibility_check(const IFramebufferObject& draw, IGlesContext& context,
+                                 const std::function<bool(unsigned)>& first,
+                                 const std::function<bool(unsigned)>& second, GLenum readFormat)
+{
+    for (size_t i = 0; i < draw.getNumDrawBuffers(); ++i) {
+        const GLenum buffer = draw.getDrawBuffer(i);
+        if (buffer == GL_NONE || !draw.hasAttachment(buffer)) {
+            continue;
+        }
+        GLenum format = 0;
+        if (!_shared_get_ap_internalformat(draw.getAttachment(buffer), context, &format)) {
+            VORN_REPORT(ERROR, context, 0x2440, MEDIUM,
+                        "GLES: (%s %i) Could not determine internal format of draw framebuffer's draw buffer "
+                        "attachment point",
+                        __func__, __LINE__);
+            continue;
+        }
+        if (!first(format) && !(second && second(format))) {
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "At least one of the draw buffer uses an internal format [%d] that is incompatible with "
+                          "read buffer's internal format [%d].",
+                          int(format), int(readFormat));
+            glErrorAndLog(context, GL_INVALID_OPERATION, text, __func__, __LINE__);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fbo_blit_execute(IGlesContext& context, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
+                      GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    auto gl = context.getGLFunctionProxy();
+    if (!context.isModeEnabled(IGlesContext::MODE_SCISSOR_TEST)) {
+        gl->glBlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+        return !desktopCallFailed(context);
+    }
+    // The scissor box limits what is written: the destination. Its clip is
+    // carried back to the source through the blit's scale on each axis.
+    const double left = std::trunc(context.getScissorBoxXY(0));
+    const double bottom = std::trunc(context.getScissorBoxXY(1));
+    const double right = std::trunc(double(context.getScissorBoxXY(0)) + context.getScissorBoxSize(0));
+    const double top = std::trunc(double(context.getScissorBoxXY(1)) + context.getScissorBoxSize(1));
+    double sx0 = srcX0, sx1 = srcX1, sy0 = srcY0, sy1 = srcY1;
+    double dx0 = dstX0, dx1 = dstX1, dy0 = dstY0, dy1 = dstY1;
+    const auto clipAxis = [](double& d0, double& d1, double& s0, double& s1, double low, double high) {
+        if (d0 == d1) {
+            return false;
+        }
+        const double scale = (s1 - s0) / (d1 - d0);
+        const double lo = std::max(std::min(d0, d1), low);
+        const double hi = std::min(std::max(d0, d1), high);
+        if (lo >= hi) {
+            return false;
+        }
+        const double n0 = d0 < d1 ? lo : hi;
+        const double n1 = d0 < d1 ? hi : lo;
+        s0 = s0 + (n0 - d0) * scale;
+        s1 = s1 + (n1 - d1) * scale;
+        d0 = n0;
+        d1 = n1;
+        return true;
+    };
+    if (!clipAxis(dx0, dx1, sx0, sx1, left, right) || !clipAxis(dy0, dy1, sy0, sy1, bottom, top)) {
+        return true;
+    }
+    const auto whole = [](double v) { return GLint(std::lround(v)); };
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glBlitFramebuffer(whole(sx0), whole(sy0), whole(sx1), whole(sy1), whole(dx0), whole(dy0), whole(dx1),
+                          whole(dy1), mask, filter);
+    const bool accepted = !desktopCallFailed(context);
+    gl->glEnable(GL_SCISSOR_TEST);
+    return accepted;
+}
+
+void GLES32Api::glBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0,
+                                  GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    VORN_TRACE(LOG_GLES,
+               "GLES: (%s %i) glBlitFramebuffer(src=[%d %d %d %d] dst=[%d %d %d %d] mask=[0x%x] filter=[0x%x])",
+               __func__, __LINE__, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+    hostBackendCommitChanges(m_context);
+    IGlesContext& context = m_context;
+    const bool checks = context.getModifiers().shouldExecuteGlBlitFramebufferApiChecks();
+    if (checks && context.getType() == CONTEXT_TYPE_GLES20) {
+        refuse(context, GL_INVALID_OPERATION, "glBlitFramebuffer() not supported for GL ES 2.0 contexts!", __LINE__);
+        context.getErrorStack().addCallResult(GL_INVALID_OPERATION, true);
+        return;
+    }
+    const GLbitfield all = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+    char text[256];
+    if (checks && (mask & ~all) != 0) {
+        std::snprintf(text, sizeof text, "Invalid mask value [%d]", int(mask));
+        return refuse(context, GL_INVALID_VALUE, text, __LINE__);
+    }
+    if (mask == 0) {
+        return;
+    }
+    if (checks && filter != GL_NEAREST && filter != GL_LINEAR) {
+        std::snprintf(text, sizeof text, "Invalid filter argument [%d]", int(filter));
+        return refuse(context, GL_INVALID_ENUM, text, __LINE__);
+    }
+    if (checks && (mask & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0 && filter != GL_NEAREST) {
+        return refuse(context, GL_INVALID_OPERATION, "Nearest filter must be set for depth/stencil buffer blits.",
+                      __LINE__);
+    }
+    const IFramebufferObject& draw = *context.getBoundDrawFramebuffer();
+    const IFramebufferObject& read = *context.getBoundReadFramebuffer();
+    if (checks && draw.getGLESid() == read.getGLESid()) {
+        std::snprintf(text, sizeof text,
+                      "Bound draw framebuffer id [%d] is equal to bound read framebuffer id [%d] - that is not "
+                      "allowed.",
+                      int(draw.getGLESid()), int(read.getGLESid()));
+        return refuse(context, GL_INVALID_OPERATION, text, __LINE__);
+    }
+    if (checks && (!draw.isComplete() || !read.isComplete())) {
+        return refuse(context, GL_INVALID_FRAMEBUFFER_OPERATION, "Either read or draw FBO is not fb-complete.",
+                      __LINE__);
+    }
+    if (checks && read.getGLESid() != 0 && read.hasAttachment(read.getReadBuffer())) {
+        GLenum readFormat = 0;
+        if (!_shared_get_ap_internalformat(read.getAttachment(read.getReadBuffer()), context, &readFormat)) {
+            VORN_REPORT(ERROR, context, 0x2441, MEDIUM,
+                        "GLES: (%s %i) Could not determine internal format of read framebuffer's read buffer "
+                        "attachment point",
+                        __func__, __LINE__);
+        } else {
+            bool compatible = true;
+            const bool unsignedInteger = _shared_is_sized_internalformat_unsigned_integer(readFormat);
+            const bool signedInteger = _shared_is_sized_internalformat_signed_integer(readFormat);
+            if (draw.getGLESid() != 0) {
+                if (_shared_is_sized_internalformat_signed_normalized_fixed_point(readFormat) ||
+                    _shared_is_sized_internalformat_unsigned_normalized_fixed_point(readFormat)) {
+                    compatible = _do_fbo_compatibility_check(
+                        draw, context, _shared_is_sized_internalformat_signed_normalized_fixed_point,
+                        _shared_is_sized_internalformat_unsigned_normalized_fixed_point, readFormat);
+                }
+                if (unsignedInteger && compatible) {
+                    compatible = _do_fbo_compatibility_check(
+                        draw, context, _shared_is_sized_internalformat_unsigned_integer, {}, readFormat);
+                }
+                if (compatible && signedInteger) {
+                    compatible = _do_fbo_compatibility_check(
+                        draw, context, _shared_is_sized_internalformat_signed_integer, {}, readFormat);
+                }
+            }
+            if (!compatible) {
+                return;
+            }
+            if (filter == GL_LINEAR && (signedInteger || unsignedInteger)) {
+                return refuse(context, GL_INVALID_OPERATION,
+                              "Linear filtering was requested, but read buffer uses signed/unsigned integer data type.",
+                              __LINE__);
+            }
+            if (read.getNumSamples() > 0 && draw.getGLESid() != 0) {
+                for (size_t i = 0; i < draw.getNumDrawBuffers(); ++i) {
+                    const GLenum buffer = draw.getDrawBuffer(i);
+                    GLenum format = 0;
+                    if (buffer != GL_NONE && draw.hasAttachment(buffer) &&
+                        _shared_get_ap_internalformat(draw.getAttachment(buffer), context, &format) &&
+                        format != readFormat) {
+                        return refuse(context, GL_INVALID_OPERATION,
+                                      "Read framebuffer is multisampled but read and draw framebuffers' internal "
+                                      "formats do not match.",
+                                      __LINE__);
+                    }
+                }
+            }
+        }
+    }
+    const auto formatOf = [&context](const IFramebufferAttachmentPoint* point) {
+        GLenum format = 0;
+        if (!_shared_get_ap_internalformat(point, context, &format)) {
+            format = 0;
+        }
+        return format;
+    };
+    if (checks && (mask & GL_DEPTH_BUFFER_BIT) != 0) {
+        const GLenum d = formatOf(draw.getDepthAttachment());
+        const GLenum e = formatOf(read.getDepthAttachment());
+        if (d != e && d != 0 && e != 0) {
+            std::snprintf(text, sizeof text,
+                          "Depth buffer blit was requested but src and dst's depth formats do not match.* "
+                          "draw_fbo_depth_ap_internalformat = %d\n* read_fbo_depth_ap_internalformat = %d",
+                          int(d), int(e));
+            return refuse(context, GL_INVALID_OPERATION, text, __LINE__);
+        }
+    }
+    if (checks && (mask & GL_STENCIL_BUFFER_BIT) != 0) {
+        const GLenum d = formatOf(draw.getStencilAttachment());
+        const GLenum e = formatOf(read.getStencilAttachment());
+        if (d != e && d != 0 && e != 0) {
+            std::snprintf(text, sizeof text,
+                          "Stencil buffer blit was requested but src and dst's stencil buffer formats do not match.* "
+                          "draw_fbo_stencil_ap_internalformat = %d\n* read_fbo_stencil_ap_internalformat = %d",
+                          int(d), int(e));
+            return refuse(context, GL_INVALID_OPERATION, text, __LINE__);
+        }
+    }
+    if (checks && read.getNumSamples() > 0 &&
+        (srcX0 != dstX0 || srcY0 != dstY0 || srcX1 != dstX1 || srcY1 != dstY1)) {
+        return refuse(context, GL_INVALID_OPERATION,
+                      "Read framebuffer is multisampled but source and destination rectangles do not match.",
+                      __LINE__);
+    }
+    if (draw.getNumSamples() > 0 && (checks || context.getType() != CONTEXT_TYPE_GLES30)) {
+        return refuse(context, GL_INVALID_OPERATION, "SAMPLE_BUFFERS for the draw framebuffer is greater than zero.",
+                      __LINE__);
+    }
+    fbo_blit_execute(context, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+}
+
+} // namespace gles

@@ -1,0 +1,38 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EntrypointsShared.h"
+#include "gles/ErrorStack.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IContextModifiers.h"
+#include "gles/IFramebufferAttachmentPoint.h"
+#include "gles/IFramebufferObject.h"
+#include "gles/IGlesContext.h"
+#include "gles/IImplementationDependentValues.h"
+#include "gles/IRenderbufferObject.h"
+#include "gles/ISharedContext.h"
+#include "gles/LogAndPost.h"
+#include "gles/entrypoints/FramebufferShared.h"
+#include "gles/entrypoints/ClearBufferShared.h"
+#include "platform/CriticalSection.h"
+
+#include <GLES3/gl32.h>
+#include <GLES2/gl2ext.h>
+
+namespace gles {
+
+void GLES32Api::glClearBufferfv(GLenum buffer, GLint drawbuffer, const GLfloat* value)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glClearBufferfv(buffer=[0x%x] drawbuffer=[%d] value=[%p])", __func__, __LINE__,
+               buffer, drawbuffer, static_cast<const void*>(value));
+    hostBackendCommitChanges(m_context);
+    if (!clearBufferArgumentsValid(m_context, __func__, buffer, drawbuffer)) {
+        return;
+    }
+    if (buffer == GL_DEPTH && m_context.getBoundDrawFramebuffer()->getDepthAttachment()->getDepthSize() == 0) {
+        return;
+    }
+    m_context.getGLFunctionProxy()->glClearBufferfv(buffer, drawbuffer, value);
+}
+
+} // namespace gles

@@ -1,0 +1,15 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/entrypoints/StateSetterShared.h"
+
+namespace gles {
+
+void GLES32Api::glSampleMaski(GLuint maskNumber, GLbitfield mask)
+{
+    hostBackendCommitChanges(m_context);
+    m_context.getGLFunctionProxy()->glSampleMaski(maskNumber, mask);
+}
+
+} // namespace gles

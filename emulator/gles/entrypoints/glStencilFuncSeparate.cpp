@@ -1,0 +1,31 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/entrypoints/StateSetterShared.h"
+#include "gles/entrypoints/StencilShared.h"
+
+namespace gles {
+
+void GLES32Api::glStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuint mask)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glStencilFuncSeparate(face=[0x%x] func=[0x%x] ref=[%d] mask=[0x%x])",
+               __func__, __LINE__, face, func, ref, mask);
+    hostBackendCommitChanges(m_context);
+    if (!isFace(face)) {
+        VORN_SETTER_REFUSE(m_context, GL_INVALID_ENUM, 0x3051, "GLES: (%s %i) Unsupported face [%d].", __func__,
+                           __LINE__, int(face));
+        return;
+    }
+    if (!isComparisonFunction(func)) {
+        VORN_SETTER_REFUSE(m_context, GL_INVALID_ENUM, 0x3055, "GLES: (%s %i) Unsupported func [%d].", __func__,
+                           __LINE__, int(func));
+        return;
+    }
+    m_context.getGLFunctionProxy()->glStencilFuncSeparate(face, func, ref, mask);
+    if (desktopAccepted(m_context)) {
+        storeStencilFunc(m_context, face, func, ref, mask);
+    }
+}
+
+} // namespace gles

@@ -1,0 +1,8 @@
+# OpenGL ES transform feedback.
+set(transform_feedback_entrypoints
+  TransformFeedbackShared glGenTransformFeedbacks glDeleteTransformFeedbacks glIsTransformFeedback
+  glBindTransformFeedback glBeginTransformFeedback glPauseTransformFeedback glResumeTransformFeedback
+  glEndTransformFeedback)
+list(TRANSFORM transform_feedback_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoints/)
+list(TRANSFORM transform_feedback_entrypoints APPEND .cpp)
+target_sources(vorn_emulator_core PRIVATE ${transform_feedback_entrypoints})

@@ -1,0 +1,271 @@
+// Framebuffers, clears, blits and read-back through the library's wrappers on
+// real contexts under X, with the desktop driver doing the rendering.
+#include "gles3x_proxy/gles3x_proxy.h"
+
+#include "../api/FrameTestSupport.h"
+
+#include "gles3x_proxy/GLES32Api.h"
+#include "gles/IGlesContext.h"
+
+#include <GLES2/gl2ext.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using frametest::RecordingContext;
+using Pixel = std::array<GLubyte, 4>;
+
+struct Version {
+    int major;
+    int minor;
+    int type() const { return major * 10 + minor; }
+};
+
+class RealFramebuffers : public ::testing::TestWithParam<Version> {
+protected:
+    void SetUp() override
+    {
+        context.reset(new RecordingContext(nullptr, GetParam().major, GetParam().minor));
+        ASSERT_TRUE(context->ok());
+        ASSERT_NE(nullptr, dynamic_cast<gles::GLES32Api*>(&RecordingContext::current().getGlesApi()));
+    }
+    void TearDown() override { context.reset(); }
+
+    bool es2() const { return GetParam().major == 2; }
+
+    // A framebuffer bound for drawing and reading, its colour a renderbuffer.
+    GLuint colorFramebuffer(GLenum format, GLsizei size = 16)
+    {
+        GLuint fbo = 0;
+        GLuint rbo = 0;
+        GLES::glGenFramebuffers(1, &fbo);
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        GLES::glGenRenderbuffers(1, &rbo);
+        GLES::glBindRenderbuffer(GL_RENDERBUFFER, rbo);
+        GLES::glRenderbufferStorage(GL_RENDERBUFFER, format, size, size);
+        GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo);
+        return fbo;
+    }
+    void clearTo(float r, float g, float b, float a)
+    {
+        GLES::glClearColor(r, g, b, a);
+        GLES::glClear(GL_COLOR_BUFFER_BIT);
+    }
+    Pixel pixelAt(GLint x, GLint y)
+    {
+        Pixel pixel{};
+        GLES::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        return pixel;
+    }
+
+    std::unique_ptr<RecordingContext> context;
+};
+
+TEST_P(RealFramebuffers, CompletenessReasonsAndTheDriversVerdict)
+{
+    GLuint fbo = 0;
+    GLES::glGenFramebuffers(1, &fbo);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+
+    GLuint rbos[3] = {};
+    GLES::glGenRenderbuffers(3, rbos);
+    const GLenum formats[3] = {GL_RGBA4, GL_DEPTH_COMPONENT16, GL_STENCIL_INDEX8};
+    for (int i = 0; i < 3; ++i) {
+        GLES::glBindRenderbuffer(GL_RENDERBUFFER, rbos[i]);
+        GLES::glRenderbufferStorage(GL_RENDERBUFFER, formats[i], 8, 8);
+    }
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbos[0]);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rbos[1]);
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rbos[2]);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_UNSUPPORTED), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+
+    // A zero-sized image is attachment-incomplete.
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, rbos[1]);
+    GLES::glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 0, 0);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, rbos[2]);
+    GLES::glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER, 4, GL_RGBA4, 8, 8);
+    if (!es2()) {
+        GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER, rbos[2]);
+        EXPECT_EQ(GLenum(GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+        Pixel pixel{};
+        GLES::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        EXPECT_EQ(GLenum(GL_INVALID_FRAMEBUFFER_OPERATION), GLES::glGetError()) << "the driver's refusal";
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+}
+
+TEST_P(RealFramebuffers, ClearsReachTheRenderbufferAndAreReadBack)
+{
+    colorFramebuffer(GL_RGBA8_OES);
+    clearTo(0.2f, 0.4f, 0.6f, 1.0f);
+    EXPECT_EQ((Pixel{51, 102, 153, 255}), pixelAt(3, 3));
+    GLES::glEnable(GL_SCISSOR_TEST);
+    GLES::glScissor(0, 0, 2, 2);
+    clearTo(1.0f, 0.0f, 0.0f, 1.0f);
+    GLES::glDisable(GL_SCISSOR_TEST);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), pixelAt(1, 1));
+    EXPECT_EQ((Pixel{51, 102, 153, 255}), pixelAt(2, 2));
+    if (!es2()) {
+        const GLfloat green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        GLES::glClearBufferfv(GL_COLOR, 0, green);
+        EXPECT_EQ((Pixel{0, 255, 0, 255}), pixelAt(8, 8));
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
+TEST_P(RealFramebuffers, ScissoredBlitWritesOnlyTheBoxOfTheDestination)
+{
+    if (es2()) {
+        return;
+    }
+    const GLuint source = colorFramebuffer(GL_RGBA8);
+    clearTo(0.0f, 0.0f, 1.0f, 1.0f);
+    const GLuint target = colorFramebuffer(GL_RGBA8, 32);
+    clearTo(0.0f, 0.0f, 0.0f, 1.0f);
+    GLES::glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    GLES::glEnable(GL_SCISSOR_TEST);
+    GLES::glScissor(20, 20, 4, 4);
+    // Doubling 16x16 into 32x32: only the destination box may change.
+    GLES::glBlitFramebuffer(0, 0, 16, 16, 0, 0, 32, 32, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLES::glDisable(GL_SCISSOR_TEST);
+    GLES::glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), pixelAt(21, 21));
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), pixelAt(23, 23));
+    EXPECT_EQ((Pixel{0, 0, 0, 255}), pixelAt(19, 21));
+    EXPECT_EQ((Pixel{0, 0, 0, 255}), pixelAt(24, 24));
+    EXPECT_EQ((Pixel{0, 0, 0, 255}), pixelAt(10, 10));
+    GLES::glEnable(GL_SCISSOR_TEST);
+    EXPECT_TRUE(RecordingContext::current().isModeEnabled(gles::IGlesContext::MODE_SCISSOR_TEST));
+}
+
+struct ReadCase {
+    GLenum internalformat;
+    GLenum format;
+    GLenum type;
+    GLenum error;
+};
+
+TEST_P(RealFramebuffers, ReadPixelsFormatAndTypePairs)
+{
+    std::vector<ReadCase> cases = {
+        {GL_RGBA4, GL_RGBA, GL_UNSIGNED_BYTE, GL_NO_ERROR},
+        {GL_RGB565, GL_RGBA, GL_UNSIGNED_BYTE, GL_NO_ERROR},
+    };
+    if (es2()) {
+        cases.push_back({GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_5_6_5, GL_INVALID_OPERATION});
+        // The read buffer's own pair is judged before the format lists.
+        cases.push_back({GL_RGBA4, GL_RGBA, GL_FLOAT, GL_INVALID_OPERATION});
+        cases.push_back({GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, GL_INVALID_OPERATION});
+    } else {
+        cases.push_back({GL_RGBA8, GL_RGBA_INTEGER, GL_INT, GL_INVALID_OPERATION});
+        cases.push_back({GL_RGBA8, GL_RGBA, GL_FLOAT, GL_INVALID_OPERATION});
+        cases.push_back({GL_RGBA8, GL_RGBA, GL_HALF_FLOAT, GL_INVALID_OPERATION});
+        cases.push_back({GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT, GL_NO_ERROR});
+        cases.push_back({GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, GL_NO_ERROR});
+        cases.push_back({GL_RGBA32I, GL_RGBA_INTEGER, GL_FLOAT, GL_INVALID_OPERATION});
+        cases.push_back({GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, GL_NO_ERROR});
+        cases.push_back({GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, GL_INVALID_OPERATION});
+    }
+    for (const ReadCase& c : cases) {
+        colorFramebuffer(c.internalformat, 4);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError()) << std::hex << c.internalformat;
+        GLuint pixels[4 * 4 * 4] = {};
+        GLES::glReadPixels(0, 0, 4, 4, c.format, c.type, pixels);
+        EXPECT_EQ(c.error, GLES::glGetError()) << std::hex << c.internalformat << " " << c.format << " " << c.type;
+    }
+    // The default framebuffer takes any listed pair.
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Pixel pixel{};
+    GLES::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLES::glReadPixels(0, 0, -1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError());
+
+    // A bounded read that does not fit is refused and writes nothing.
+    GLubyte bounded[16];
+    std::fill(std::begin(bounded), std::end(bounded), GLubyte(0xAB));
+    GLES::glReadnPixelsKHR(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, 8, bounded);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError());
+    EXPECT_EQ(std::vector<GLubyte>(16, 0xAB), std::vector<GLubyte>(std::begin(bounded), std::end(bounded)));
+}
+
+TEST_P(RealFramebuffers, ImplementationReadPairFollowsTheReadBuffer)
+{
+    if (es2()) {
+        return;
+    }
+    struct Row {
+        GLenum internalformat;
+        GLint format;
+        GLint type;
+    };
+    const Row rows[] = {{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
+                        {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT},
+                        {GL_RGBA16I, GL_RGBA_INTEGER, GL_INT}};
+    for (const Row& row : rows) {
+        colorFramebuffer(row.internalformat, 4);
+        GLint format = 0;
+        GLint type = 0;
+        GLES::glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+        GLES::glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+        EXPECT_EQ(row.format, format) << std::hex << row.internalformat;
+        EXPECT_EQ(row.type, type) << std::hex << row.internalformat;
+        std::vector<GLuint> pixels(4 * 4 * 4);
+        GLES::glReadPixels(0, 0, 4, 4, GLenum(format), GLenum(type), pixels.data());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError()) << "the announced pair reads";
+    }
+}
+
+TEST_P(RealFramebuffers, OcclusionQueriesAndFencesOnTheDriver)
+{
+    GLuint query = 0;
+    GLES::glGenQueriesEXT(1, &query);
+    GLES::glBeginQueryEXT(GL_ANY_SAMPLES_PASSED_EXT, query);
+    clearTo(0.0f, 0.0f, 0.0f, 1.0f);
+    GLES::glEndQueryEXT(GL_ANY_SAMPLES_PASSED_EXT);
+    GLuint result = 7;
+    GLES::glGetQueryObjectuivEXT(query, GL_QUERY_RESULT_EXT, &result);
+    EXPECT_EQ(GLuint(GL_FALSE), result) << "a clear draws no samples";
+    GLuint available = 0;
+    GLES::glGetQueryObjectuivEXT(query, GL_QUERY_RESULT_AVAILABLE_EXT, &available);
+    EXPECT_EQ(GLuint(GL_TRUE), available);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    if (es2()) {
+        return;
+    }
+    GLsync fence = GLES::glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ASSERT_NE(nullptr, fence);
+    GLES::glFinish();
+    const GLenum waited = GLES::glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000u);
+    EXPECT_TRUE(waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED) << std::hex << waited;
+    GLint status = 0;
+    GLsizei length = 0;
+    GLES::glGetSynciv(fence, GL_SYNC_STATUS, 1, &length, &status);
+    EXPECT_EQ(GL_SIGNALED, status);
+    GLES::glDeleteSync(fence);
+    EXPECT_EQ(GL_FALSE, GLES::glIsSync(fence));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RealFramebuffers, ::testing::Values(Version{2, 0}, Version{3, 0}, Version{3, 2}),
+                         [](const ::testing::TestParamInfo<Version>& info) {
+                             return "ES" + std::to_string(info.param.type());
+                         });
+
+} // namespace
