@@ -1,0 +1,178 @@
+// The backend driver: orders the functions, runs the pass pipelines, calls
+// the target's code-generation callback and gathers statistics. Also the
+// pass runner and the pass conditions, which read only the target.
+#include <initializer_list>
+
+#include "api/compiler_options.h"
+#include "api/mem_pool.h"
+#include "ir/ir.h"
+#include "ir/ir_pass.h"
+#include "ir/ir_text.h"
+
+// The code generator's statistics functions; absent in a build without it.
+int32_t stats_block_weights(mem_pool *pool, ir_function *function) __attribute__((weak));
+void print_statistics(mem_pool *pool, ir_module *module) __attribute__((weak));
+int32_t stats_collect_entry(mem_pool *pool, ir_function *function, shader_statistics *record)
+    __attribute__((weak));
+
+// ---- conditions ----
+
+static uint32_t stage_of(const pass_context *p)
+{
+    return p->context->target->stage;
+}
+
+static const compiler_options *options_of(const pass_context *p)
+{
+    return p->context->target->options;
+}
+
+int32_t pass_if_fragment(pass_context *p) { return stage_of(p) == IR_STAGE_FRAGMENT; }
+int32_t pass_if_geometry(pass_context *p) { return stage_of(p) == IR_STAGE_GEOMETRY; }
+int32_t pass_if_vertex(pass_context *p) { return stage_of(p) == IR_STAGE_VERTEX; }
+int32_t pass_if_compute_or_tess_control(pass_context *p)
+{
+    return stage_of(p) == IR_STAGE_COMPUTE || stage_of(p) == IR_STAGE_TESS_CONTROL;
+}
+int32_t pass_if_option_slot3(pass_context *p) { return (int32_t)compiler_options_get(options_of(p), 3); }
+int32_t pass_if_option_slot9(pass_context *p) { return (int32_t)compiler_options_get(options_of(p), 9); }
+int32_t pass_if_vertex_and_option_slot8(pass_context *p)
+{
+    return stage_of(p) == IR_STAGE_VERTEX && compiler_options_get(options_of(p), 8) != 0;
+}
+int32_t pass_if_fragment_and_hw_feature2(pass_context *p)
+{
+    return stage_of(p) == IR_STAGE_FRAGMENT && hw_has_feature(compiler_options_hw_id(options_of(p)), 2);
+}
+int32_t pass_if_hw_issue16(pass_context *p) { return hw_has_issue(compiler_options_hw_id(options_of(p)), 16); }
+int32_t pass_if_hw_issue5(pass_context *p) { return hw_has_issue(compiler_options_hw_id(options_of(p)), 5); }
+
+// ---- the runner ----
+
+static int32_t after_pass(pass_context *p)
+{
+    for (ir_function_list *l = p->module->functions; l; l = l->next)
+        if (!ir_function_sweep_dead(l->function) || !ir_function_update_dominators(p->pool, l->function))
+            return 0;
+    return 1;
+}
+
+int32_t pass_pipeline_run(pass_context *p, const pass_pipeline_entry *pipeline)
+{
+    for (const pass_pipeline_entry *entry = pipeline; entry->pass; ++entry) {
+        if (entry->condition && !entry->condition(p)) {
+            p->counter += 1;
+            continue;
+        }
+        mem_pool scratch;
+        if (!pool_init(&scratch, 0, &p->context->root))
+            return 0;
+        p->pool = &scratch;
+        int32_t ok = 1;
+        if (entry->pass->kind == PASS_KIND_FUNCTION) {
+            for (ir_function_list *l = p->module->functions; l && ok; l = l->next) {
+                p->function = l->function;
+                ok = entry->pass->run(p) == 1;
+            }
+            p->function = nullptr;
+        } else {
+            ok = entry->pass->run(p) == 1;
+        }
+        p->counter += 1;
+        ok = ok && after_pass(p);
+        pool_release(&scratch);
+        p->pool = nullptr;
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+uint32_t pass_list_build(pass_pipeline_entry *out, uint32_t capacity)
+{
+    uint32_t n = 0;
+    for (const pass_pipeline_entry *pipeline : {pass_pipeline_1, pass_pipeline_2})
+        for (const pass_pipeline_entry *e = pipeline; e->pass && n < capacity; ++e)
+            out[n++] = *e;
+    out[n] = {nullptr, nullptr};
+    return n;
+}
+
+// ---- the driver ----
+
+static int32_t skips_statistics(const ir_context *c, const ir_function *f)
+{
+    uint64_t mrtt = ir_meta_get_int(f->meta, "mrtt");
+    uint64_t index = ir_meta_get_int(f->meta, "mrt_index");
+    if ((mrtt == 1 && index > 3) || mrtt == 3 || index > 3)
+        return 1;
+    uint32_t stage = c->target->stage;
+    if (stage == IR_STAGE_VERTEX && ir_meta_get_bool(f->meta, "gles.is_epta"))
+        return 1;
+    if (stage == IR_STAGE_FRAGMENT &&
+        (ir_meta_get_bool(f->meta, "gles.is_pilot") || ir_meta_get_bool(f->meta, "gles.is_no_lod")))
+        return 1;
+    return 0;
+}
+
+ir_backend_result *ir_backend_run(ir_context *c, const ir_backend_request *q)
+{
+    int32_t ready = 0;
+    ir_backend_result *r = ir_backend_result_prepare(c, q, &ready);
+    if (!r || !ready)
+        return r;
+    pass_context p = {};
+    p.log = c->log;
+    p.context = c;
+    p.module = c->module;
+    p.counter = 1;
+    uint32_t mode = q->mode;
+    if (mode == 3)
+        return r;
+    if (mode == 0 || mode == 1) {
+        if (!pass_pipeline_run(&p, pass_pipeline_1)) {
+            r->status = IR_RESULT_FAILED;
+            return r;
+        }
+        if (mode == 1) {
+            uint32_t length = 0;
+            r->buffer = ir_write_program(c, &length, 1, c->alloc, c->free);
+            r->length = r->buffer ? length : 0;
+            ir_context_destroy(c);
+            r->status = r->buffer ? IR_RESULT_SUCCESS : IR_RESULT_FAILED;
+            return r;
+        }
+    }
+    for (ir_function_list *l = c->module->functions; l; l = l->next)
+        if (!ir_function_update_dominators(c->pool, l->function)) {
+            ir_backend_result_free(r);
+            return nullptr;
+        }
+    p.counter = PASS_PIPELINE_2_FIRST;
+    if (!pass_pipeline_run(&p, pass_pipeline_2)) {
+        r->status = IR_RESULT_FAILED;
+        return r;
+    }
+    if ((q->print_statistics || q->per_entry_statistics) && stats_block_weights)
+        for (ir_function_list *l = c->module->functions; l; l = l->next)
+            if (!stats_block_weights(c->pool, l->function)) {
+                ir_backend_result_free(r);
+                return nullptr;
+            }
+    ir_target *t = c->target;
+    if (!t->codegen ||
+        t->codegen(c->pool, c->log, c->context_word, t, c->module, q->output, t->options) != 1) {
+        r->status = IR_RESULT_FAILED;
+        return r;
+    }
+    if (q->print_statistics && print_statistics)
+        print_statistics(c->pool, c->module);
+    if (q->per_entry_statistics && stats_collect_entry)
+        for (ir_function_list *l = c->module->functions; l; l = l->next)
+            if (l->function->entry_point && !skips_statistics(c, l->function))
+                stats_collect_entry(c->pool, l->function,
+                                    &r->statistics[ir_meta_get_int(l->function->meta, "mrt_index")]);
+    ir_context_destroy(c);
+    r->status = IR_RESULT_SUCCESS;
+    return r;
+}

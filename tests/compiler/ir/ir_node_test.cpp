@@ -1,0 +1,312 @@
+// Nodes: program order, operands and users, recycling, the unused list,
+// the sweep, side effects, constructors and constants.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "support/IrTestContext.h"
+#include "support/ir_verify.h"
+
+namespace {
+
+using vornoc_test::IrFixture;
+
+struct IrNodes : vornoc_test::IrBlockFixture {
+
+    std::vector<ir_node *> order() const
+    {
+        std::vector<ir_node *> out;
+        for (ir_node *n = b->first; n; n = n->next)
+            out.push_back(n);
+        return out;
+    }
+};
+
+TEST_F(IrNodes, PhisStandFirstAtPositionZero)
+{
+    ir_node *p1 = ir_new_phi(c, b, IR_TYPE_INT32);
+    ir_node *p2 = ir_new_phi(c, b, IR_TYPE_INT32);
+    ir_node *k = i32(b, 7);
+    EXPECT_EQ(order(), (std::vector<ir_node *>{p2, p1, k}));
+    EXPECT_EQ(p1->position, 0u);
+    EXPECT_EQ(p2->position, 0u);
+    EXPECT_EQ(k->position, IR_POSITION_STEP);
+    ir_phi_add_input(f, k, p1, nullptr);
+    ir_phi_add_input(f, k, p1, nullptr);
+    ir_phi_add_input(f, k, p1, nullptr);
+    EXPECT_EQ(ir_node_operand_count(p1), 0u) << "PHI inputs are not operands";
+}
+
+TEST_F(IrNodes, SettingAnOperandMovesTheUserAndItsUsersBehindIt)
+{
+    ir_node *add = ir_node_alloc(b, IR_OP_ADD, IR_TYPE_INT32);
+    ir_node *neg = ir_new_op1(c, b, IR_OP_NEG, IR_TYPE_INT32, add);
+    ir_node *late = i32(b, 3);
+    ASSERT_TRUE(ir_node_set_operand(add, 0, late));
+    ASSERT_TRUE(ir_node_set_operand(add, 1, late));
+    EXPECT_EQ(order(), (std::vector<ir_node *>{late, add, neg}));
+    EXPECT_LT(late->position, add->position);
+    EXPECT_LT(add->position, neg->position);
+    EXPECT_EQ(ir_node_operand(add, 1), late);
+    EXPECT_EQ(ir_node_user_count(late), 2u);
+}
+
+TEST_F(IrNodes, ThirtyThreeInsertsIntoOneGapRenumber)
+{
+    ir_node *anchor = i32(b, 0);
+    ir_node *after = i32(b, 1);
+    std::vector<ir_node *> inserted;
+    for (int i = 0; i < 33; ++i) {
+        ir_node *n = i32(b, 100 + i);
+        ir_node_move_after(anchor, n);
+        inserted.push_back(n);
+    }
+    std::vector<ir_node *> expect = {anchor};
+    expect.insert(expect.end(), inserted.rbegin(), inserted.rend());
+    expect.push_back(after);
+    EXPECT_EQ(order(), expect);
+    uint64_t last = 0;
+    bool all_multiples = true;
+    for (ir_node *n = b->first; n; n = n->next) {
+        EXPECT_GT(n->position, last);
+        last = n->position;
+        all_multiples &= (n->position % IR_POSITION_STEP) == 0 || n == inserted.back();
+    }
+    EXPECT_TRUE(all_multiples) << "a renumbering happened on the way";
+}
+
+TEST_F(IrNodes, DeletedPhiBecomesTrailingUndefStillUsed)
+{
+    ir_node *phi = ir_new_phi(c, b, IR_TYPE_INT32);
+    ir_node *k = i32(b, 1);
+    ir_node *add = ir_new_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, phi, k);
+    ir_node_delete(phi);
+    EXPECT_EQ(phi->opcode, (uint32_t)IR_OP_UNDEF);
+    EXPECT_EQ(b->phis, nullptr);
+    EXPECT_EQ(ir_node_operand(add, 0), phi);
+    EXPECT_LT(phi->position, add->position) << "placed before its users";
+    EXPECT_NE(phi->position, 0u);
+}
+
+TEST_F(IrNodes, FreedRecordIsReusedWithANewId)
+{
+    ir_node *n = i32(b, 5);
+    uint32_t old_id = ir_node_id(n);
+    ir_node_free(n);
+    EXPECT_EQ(f->module->free_count, 1u);
+    ir_function *g = function("g");
+    ir_block *gb = ir_build_block(c, g);
+    ir_node *again = ir_node_alloc(gb, IR_OP_UNDEF, IR_TYPE_INT32);
+    EXPECT_EQ(again, n);
+    EXPECT_GT(ir_node_id(again), old_id);
+    EXPECT_EQ(again->block, gb);
+    EXPECT_EQ(f->module->free_count, 0u);
+}
+
+TEST_F(IrNodes, ReplaceUsesAndSweepOverRounds)
+{
+    ir_node *a = i32(b, 1);
+    ir_node *x = ir_new_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, a, a);
+    ir_node *y = ir_new_op1(c, b, IR_OP_NEG, IR_TYPE_INT32, x);
+    ir_node *z = ir_new_op1(c, b, IR_OP_NOT, IR_TYPE_INT32, y);
+    ir_node *keep = i32(b, 9);
+    ir_node_replace_uses(z, z);
+    EXPECT_EQ(z->list_state, (uint32_t)IR_LIST_UNUSED);
+    ASSERT_TRUE(ir_block_set_return(c, b, 1, &z));
+    ir_node_replace_uses(z, keep);
+    EXPECT_EQ(ir_node_user_count(z), 0u);
+    ASSERT_TRUE(ir_function_sweep_dead(f));
+    ir_node *ret = ir_block_condition(b);
+    EXPECT_EQ(ir_node_operand(ret, 0), keep);
+    EXPECT_EQ(order(), (std::vector<ir_node *>{keep, ret}));
+    EXPECT_EQ(f->unused_head, nullptr);
+    EXPECT_EQ(f->module->free_count, 4u) << "the whole chain a, x, y, z went";
+}
+
+TEST_F(IrNodes, SideEffectsFollowAddressSpaces)
+{
+    ir_symbol *special = ir_symbol_create(c, "s97", IR_SPACE_SPECIAL, 4, 4);
+    ir_symbol *special96 = ir_symbol_create(c, "s96", IR_SPACE_SPECIAL, 4, 4);
+    special->address = 97;
+    special96->address = 96;
+    struct Case {
+        const char *what;
+        uint32_t opcode;
+        ir_node *address;
+        int effect;
+    } cases[] = {
+        {"uniform LOAD", IR_OP_LOAD, ir_new_addr_of(c, b, ir_type_make_pointer(2, 9), nullptr), 0},
+        {"constant LOAD", IR_OP_LOAD, ir_new_addr_of(c, b, ir_type_make_pointer(2, 8), nullptr), 0},
+        {"global LOAD", IR_OP_LOAD, ir_new_addr_of(c, b, ir_type_make_pointer(2, 7), nullptr), 1},
+        {"FLOAD special 97", IR_OP_FLOAD, ir_new_addr_of(c, b, ir_type_make_pointer(2, 2), special), 0},
+        {"FLOAD special 96", IR_OP_FLOAD, ir_new_addr_of(c, b, ir_type_make_pointer(2, 2), special96), 1},
+        {"FLOAD attribute", IR_OP_FLOAD, ir_new_addr_of(c, b, ir_type_make_pointer(2, 1), nullptr), 0},
+        {"ULOAD_EI", IR_OP_ULOAD_EI, ir_new_addr_of(c, b, ir_type_make_pointer(2, 1), nullptr), 1},
+        {"FLD_VAR", IR_OP_FLD_VAR, ir_new_addr_of(c, b, ir_type_make_pointer(2, 7), nullptr), 0},
+        {"STORE", IR_OP_STORE, ir_new_addr_of(c, b, ir_type_make_pointer(2, 5), nullptr), 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ir_node *n = ir_new_mem_op1(c, b, k.opcode, IR_TYPE_FLOAT32, 4, k.address);
+        EXPECT_EQ(ir_node_has_side_effects(n), k.effect);
+    }
+    ir_node *ops[5] = {};
+    EXPECT_FALSE(ir_node_has_side_effects(ir_new_tex_tex(c, b, IR_TYPE_FLOAT32X4, 0, 0, 2, 0, 0, ops)));
+    EXPECT_TRUE(ir_node_has_side_effects(ir_new_tex_tex(c, b, IR_TYPE_FLOAT32X4, 1, 0, 2, 0, 0, ops)));
+    ir_node *k0 = i32(b, 1);
+    EXPECT_EQ(ir_special_access_has_effect(k0), 1);
+}
+
+TEST_F(IrNodes, RemovabilityOfOrderedNodes)
+{
+    ir_node *address = ir_new_addr_of(c, b, ir_type_make_pointer(2, 7), nullptr);
+    ir_node *load = ir_build_load(c, b, IR_OP_ULOAD, IR_TYPE_INT32, 4, address);
+    ir_node *copy = ir_build_memcpy(c, b, 4, address, address, address, address, address);
+    EXPECT_TRUE(ir_node_is_ordered(load) && ir_node_is_ordered(copy));
+    EXPECT_TRUE(ir_node_is_removable(load));
+    EXPECT_FALSE(ir_node_is_removable(copy));
+    EXPECT_NE(load->list_state, (uint32_t)IR_LIST_UNUSED) << "ordered nodes wait off the unused list";
+    // Once its last user goes, the ordered load joins the unused list.
+    ir_node *user = ir_new_op1(c, b, IR_OP_NEG, IR_TYPE_INT32, load);
+    ir_node_free(user);
+    EXPECT_EQ(load->list_state, (uint32_t)IR_LIST_UNUSED);
+    ASSERT_TRUE(ir_function_sweep_dead(f));
+    EXPECT_EQ(load->opcode, 0xffffffffu) << "the unused ordered load went";
+    EXPECT_EQ(copy->opcode, (uint32_t)IR_OP_MEMCPY);
+}
+
+TEST_F(IrNodes, ConstructorsAndLaneMaps)
+{
+    ir_node *v = ir_new_nullary(c, b, IR_OP_UNDEF, IR_TYPE_FLOAT32X4);
+    EXPECT_EQ(v->opcode, (uint32_t)IR_OP_UNDEF);
+    ir_state_flag_set(c, IR_STATE_AFTER_LATE_EXPAND, 1);
+    ir_node *zero = ir_new_nullary(c, b, IR_OP_UNDEF, IR_TYPE_FLOAT32X4);
+    EXPECT_EQ(zero->opcode, (uint32_t)IR_OP_CONSTANT);
+    EXPECT_TRUE(ir_node_is_zero(c, zero));
+    ir_state_flag_set(c, IR_STATE_AFTER_LATE_EXPAND, 0);
+
+    uint8_t map[16];
+    memset(map, 255, 16);
+    map[0] = 0;
+    map[3] = 1;
+    uint64_t lo, hi;
+    ir_swizzle_pack(map, &lo, &hi);
+    ir_node *ops[2] = {v, v};
+    ir_node *comb = ir_new_vector_combine(c, b, IR_TYPE_FLOAT32X4, lo, hi, 2, ops);
+    EXPECT_EQ(std::vector<uint8_t>(comb->payload.lanes, comb->payload.lanes + 5),
+              (std::vector<uint8_t>{0, 0, 0, 1, 255}));
+
+    EXPECT_EQ(ir_new_resize(c, v, 4), v);
+    ir_node *two = ir_new_resize(c, v, 2);
+    EXPECT_EQ(std::vector<uint8_t>(two->payload.lanes, two->payload.lanes + 3), (std::vector<uint8_t>{0, 1, 255}));
+
+    uint8_t w[16];
+    ir_swizzle_identity(w, 4);
+    ir_swizzle_widen(w);
+    EXPECT_EQ(std::vector<uint8_t>(w, w + 3), (std::vector<uint8_t>{0, 1, 255}));
+    memset(w, 255, 16);
+    w[0] = 1;
+    w[1] = 0;
+    ir_swizzle_narrow(w);
+    EXPECT_EQ(std::vector<uint8_t>(w, w + 5), (std::vector<uint8_t>{2, 3, 0, 1, 255}));
+    EXPECT_EQ(ir_swizzle_lane_mask_packed(2, w), 0xffffu);
+}
+
+TEST(IrLaneMaps, MasksGroupsAndConversions)
+{
+    auto map_of = [](std::vector<uint8_t> lanes) {
+        std::vector<uint8_t> m(16, 255);
+        for (size_t i = 0; i < lanes.size(); ++i)
+            m[i] = lanes[i];
+        return m;
+    };
+    struct Case {
+        uint32_t size_class;
+        std::vector<uint8_t> map;
+        uint32_t read, written, pairs;
+    } cases[] = {
+        {2, {0, 1, 2, 3}, 0xffff, 0xffff, 0xffff},
+        {2, {3, 255, 255, 255}, 0xf000, 0x000f, 0x000f},
+        {1, {1, 255, 0}, 0x000f, 0x0033, 0x0033},
+        {0, {5, 255, 255, 7}, 0x00a0, 0x0009, 0x000f},
+        {3, {1, 255}, 0xff00, 0x00ff, 0x00ff},
+    };
+    for (const Case &k : cases) {
+        std::vector<uint8_t> m = map_of(k.map);
+        EXPECT_EQ(ir_swizzle_lane_mask(k.size_class, m.data(), 0), k.read);
+        EXPECT_EQ(ir_swizzle_lane_mask_packed(k.size_class, m.data()), k.written);
+        EXPECT_EQ(ir_swizzle_lane_mask_pairs(k.size_class, m.data()), k.pairs);
+    }
+    EXPECT_TRUE(ir_swizzle_is_aligned_groups(map_of({2, 3, 255, 255, 0, 1}).data(), 1));
+    EXPECT_FALSE(ir_swizzle_is_aligned_groups(map_of({1, 2}).data(), 1)) << "a run must start on an even lane";
+    EXPECT_FALSE(ir_swizzle_is_aligned_groups(map_of({0, 255}).data(), 1)) << "half-used group";
+    uint8_t out[16];
+    std::vector<uint8_t> m = map_of({1, 0});
+    ir_swizzle_convert(m.data(), 2, 0, out);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 9), (std::vector<uint8_t>{4, 5, 6, 7, 0, 1, 2, 3, 255}));
+    ir_swizzle_widen_to(0, map_of({4, 5, 6, 7}).data(), out);
+    EXPECT_EQ(out[0], 1u);
+    EXPECT_EQ(out[1], 255u);
+}
+
+TEST_F(IrNodes, ConstantsSplatsAndDeduplication)
+{
+    ir_node *h = ir_new_float_splat(c, b, 1, 1, 0.1);
+    ir_node *s = ir_new_float_splat(c, b, 1, 2, 0.1);
+    EXPECT_EQ(ir_constant_element(h, 0), 0x2e66u);
+    EXPECT_EQ(ir_constant_element(s, 0), 0x3dcccccdu);
+    EXPECT_EQ(ir_new_float_splat(c, b, 1, 0, 1.0), nullptr);
+    EXPECT_EQ(ir_new_int_splat(c, b, 1, 1, 4), nullptr);
+    EXPECT_EQ(ir_constant_element(ir_new_float_infinity(c, b, 2, 1), 1), 0x7c00u);
+
+    ir_node *neg_zero = ir_new_float_splat(c, b, 2, 2, -0.0);
+    c->signed_zeros = 0;
+    EXPECT_TRUE(ir_node_is_zero(c, neg_zero));
+    c->signed_zeros = 1;
+    EXPECT_FALSE(ir_node_is_zero(c, neg_zero));
+
+    struct Case {
+        std::vector<uint32_t> values;
+        std::vector<uint32_t> kept;
+        std::vector<uint8_t> map;
+    } cases[] = {
+        {{7, 7, 7, 7}, {7}, {0, 0, 0, 0}},
+        {{1, 2, 1, 2}, {1, 2}, {0, 1, 0, 1}},
+        {{1, 2, 3, 4}, {}, {}},
+    };
+    for (const Case &k : cases) {
+        ir_node *constant = ir_new_constant_u32(c, b, IR_TYPE_INT32X4, 4, k.values.data());
+        ir_node *out = ir_constant_dedupe_lanes(c, constant);
+        if (k.kept.empty()) {
+            EXPECT_EQ(out, constant);
+            continue;
+        }
+        ASSERT_EQ(out->opcode, (uint32_t)IR_OP_SWIZZLE);
+        EXPECT_EQ(out->type, IR_TYPE_INT32X4);
+        EXPECT_EQ(std::vector<uint8_t>(out->payload.lanes, out->payload.lanes + 4), k.map);
+        ir_node *small = ir_node_operand(out, 0);
+        ASSERT_EQ(ir_type_lanes(small->type), k.kept.size());
+        for (uint32_t i = 0; i < k.kept.size(); ++i)
+            EXPECT_EQ(ir_constant_element(small, i), k.kept[i]);
+    }
+}
+
+TEST_F(IrNodes, CloneCopiesOperandsAndPayload)
+{
+    ir_node *a = i32(b, 3);
+    ir_node *cmp = ir_new_op2_mod(c, b, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_SLT, a, a);
+    ir_node *copy = ir_node_clone(cmp);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(ir_node_id(copy), ir_node_id(cmp));
+    EXPECT_EQ(copy->payload.u32[0], (uint32_t)IR_COND_SLT);
+    EXPECT_EQ(ir_node_operand(copy, 1), a);
+    ir_node *address = ir_new_addr_of(c, b, ir_type_make_pointer(2, 7), nullptr);
+    ir_node *store = ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 4, address, a);
+    ir_node *store_copy = ir_node_clone(store);
+    EXPECT_TRUE(ir_node_is_ordered(store_copy));
+    ASSERT_TRUE(ir_function_sweep_dead(f));
+    EXPECT_EQ(store_copy->opcode, (uint32_t)IR_OP_STORE) << "an ordered store copy survives a sweep";
+}
+
+} // namespace

@@ -1,0 +1,415 @@
+#include "ir_interp.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace vornoc_test {
+
+namespace {
+
+uint64_t width_mask(uint32_t size_class)
+{
+    return size_class >= 3 ? ~0ull : (1ull << (8u << size_class)) - 1;
+}
+
+int64_t sign_extend(uint64_t v, uint32_t size_class)
+{
+    uint32_t bits = 8u << (size_class > 3 ? 3 : size_class);
+    if (bits == 64)
+        return (int64_t)v;
+    uint64_t sign = 1ull << (bits - 1);
+    v &= (sign << 1) - 1;
+    return (int64_t)((v ^ sign) - sign);
+}
+
+double to_double(uint64_t bits, uint32_t size_class)
+{
+    if (size_class == 2) {
+        float f;
+        uint32_t b = (uint32_t)bits;
+        memcpy(&f, &b, 4);
+        return f;
+    }
+    if (size_class == 1)
+        return ir_half_bits_to_double((uint16_t)bits);
+    double d;
+    memcpy(&d, &bits, 8);
+    return d;
+}
+
+uint64_t from_double(double d, uint32_t size_class)
+{
+    if (size_class == 2) {
+        float f = (float)d;
+        uint32_t b;
+        memcpy(&b, &f, 4);
+        return b;
+    }
+    if (size_class == 1)
+        return ir_double_to_half_bits(d);
+    uint64_t b;
+    memcpy(&b, &d, 8);
+    return b;
+}
+
+int32_t compare(uint32_t cond, uint64_t a, uint64_t b, uint32_t size_class, int is_float)
+{
+    if (is_float) {
+        double x = to_double(a, size_class), y = to_double(b, size_class);
+        switch (cond) {
+        case IR_COND_OEQ: case IR_COND_EQ: return x == y;
+        case IR_COND_UNE: case IR_COND_NE: return !(x == y);
+        case IR_COND_OGE: case IR_COND_SGE: case IR_COND_UGE: return x >= y;
+        case IR_COND_OGT: case IR_COND_SGT: case IR_COND_UGT: return x > y;
+        case IR_COND_OLE: case IR_COND_SLE: case IR_COND_ULE: return x <= y;
+        case IR_COND_OLT: case IR_COND_SLT: case IR_COND_ULT: return x < y;
+        default: return !std::isnan(x) && !std::isnan(y);
+        }
+    }
+    int64_t sa = sign_extend(a, size_class), sb = sign_extend(b, size_class);
+    uint64_t m = width_mask(size_class);
+    a &= m;
+    b &= m;
+    switch (cond) {
+    case IR_COND_EQ: case IR_COND_OEQ: return a == b;
+    case IR_COND_NE: case IR_COND_UNE: return a != b;
+    case IR_COND_SGE: return sa >= sb;
+    case IR_COND_SGT: return sa > sb;
+    case IR_COND_SLE: return sa <= sb;
+    case IR_COND_SLT: return sa < sb;
+    case IR_COND_UGE: return a >= b;
+    case IR_COND_UGT: return a > b;
+    case IR_COND_ULE: return a <= b;
+    case IR_COND_ULT: return a < b;
+    default: return 1;
+    }
+}
+
+struct Frame {
+    ir_function *f;
+    std::unordered_map<const ir_node *, IrValue> values;
+    IrMemory *memory;
+    std::map<const void *, std::vector<uint8_t>> locals;
+    uint64_t *steps;
+    uint64_t limit;
+    std::string error;
+};
+
+IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, uint64_t *steps, uint64_t limit,
+          int depth);
+
+std::vector<uint8_t> *object_of(Frame &fr, const void *key)
+{
+    auto local = fr.locals.find(key);
+    if (local != fr.locals.end())
+        return &local->second;
+    if (fr.memory) {
+        auto global = fr.memory->objects.find(key);
+        if (global != fr.memory->objects.end())
+            return &global->second;
+    }
+    return nullptr;
+}
+
+// Pointers are (object key, byte offset) pairs kept beside the lane words.
+struct Pointer {
+    const void *object;
+    uint64_t offset;
+};
+
+std::unordered_map<uint64_t, Pointer> &pointer_table()
+{
+    static std::unordered_map<uint64_t, Pointer> table;
+    return table;
+}
+
+uint64_t make_pointer(const void *object, uint64_t offset)
+{
+    auto &table = pointer_table();
+    uint64_t handle = table.size() + 1;
+    table[handle] = {object, offset};
+    return handle;
+}
+
+int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &args)
+{
+    out.type = n->type;
+    uint32_t lanes = ir_type_lanes(n->type);
+    if (lanes > 16)
+        lanes = 16;
+    uint32_t size = ir_type_size_class(n->type);
+    uint32_t count = ir_node_operand_count(n);
+    IrValue in[9];
+    for (uint32_t i = 0; i < count && i < 9; ++i) {
+        auto found = fr.values.find(ir_node_operand(n, i));
+        if (found == fr.values.end()) {
+            fr.error = "operand without a value";
+            return 0;
+        }
+        in[i] = found->second;
+    }
+    auto lane_of = [&](uint32_t k, uint32_t i) {
+        return ir_type_lanes(in[k].type) == 1 ? in[k].lanes[0] : in[k].lanes[i];
+    };
+    uint32_t op = n->opcode;
+    uint32_t in_size = count ? ir_type_size_class(in[0].type) : size;
+    for (uint32_t i = 0; i < lanes; ++i) {
+        uint64_t a = count > 0 ? lane_of(0, i) : 0, b = count > 1 ? lane_of(1, i) : 0;
+        uint64_t r = 0;
+        switch (op) {
+        case IR_OP_CONSTANT: r = ir_constant_element(n, i); break;
+        case IR_OP_UNDEF: r = 0; break;
+        case IR_OP_GETPARAM: {
+            uint32_t index = n->payload.u32[0];
+            if (index >= args.size()) {
+                fr.error = "missing argument";
+                return 0;
+            }
+            r = args[index].lanes[i];
+            break;
+        }
+        case IR_OP_ADD: r = a + b; break;
+        case IR_OP_SUB: r = a - b; break;
+        case IR_OP_MUL: r = a * b; break;
+        case IR_OP_NEG: r = 0 - a; break;
+        case IR_OP_AND: r = a & b; break;
+        case IR_OP_OR: r = a | b; break;
+        case IR_OP_XOR: r = a ^ b; break;
+        case IR_OP_NOT: r = ~a; break;
+        case IR_OP_SHL: r = a << (b & 63); break;
+        case IR_OP_LSHR: r = (a & width_mask(size)) >> (b & 63); break;
+        case IR_OP_ASHR: r = (uint64_t)(sign_extend(a, size) >> (b & 63)); break;
+        case IR_OP_SDIV: r = b ? (uint64_t)(sign_extend(a, size) / sign_extend(b, size)) : 0; break;
+        case IR_OP_UDIV: r = (b & width_mask(size)) ? (a & width_mask(size)) / (b & width_mask(size)) : 0; break;
+        case IR_OP_SMIN: r = sign_extend(a, size) < sign_extend(b, size) ? a : b; break;
+        case IR_OP_SMAX: r = sign_extend(a, size) > sign_extend(b, size) ? a : b; break;
+        case IR_OP_UMIN: r = (a & width_mask(size)) < (b & width_mask(size)) ? a : b; break;
+        case IR_OP_UMAX: r = (a & width_mask(size)) > (b & width_mask(size)) ? a : b; break;
+        case IR_OP_FADD: r = from_double(to_double(a, size) + to_double(b, size), size); break;
+        case IR_OP_FSUB: r = from_double(to_double(a, size) - to_double(b, size), size); break;
+        case IR_OP_FMUL: r = from_double(to_double(a, size) * to_double(b, size), size); break;
+        case IR_OP_FDIV: r = from_double(to_double(a, size) / to_double(b, size), size); break;
+        case IR_OP_FNEG: r = from_double(-to_double(a, size), size); break;
+        case IR_OP_FABS: r = from_double(std::fabs(to_double(a, size)), size); break;
+        case IR_OP_FMIN: r = from_double(std::fmin(to_double(a, size), to_double(b, size)), size); break;
+        case IR_OP_FMAX: r = from_double(std::fmax(to_double(a, size), to_double(b, size)), size); break;
+        case IR_OP_MUX: r = lane_of(2, i) ? a : b; break;
+        case IR_OP_ICMP: case IR_OP_FCMP: case IR_OP_BCMP:
+            r = compare(n->payload.u32[0], a, b, in_size, op == IR_OP_FCMP) ? ~0ull : 0;
+            break;
+        case IR_OP_SITOFP: r = from_double((double)sign_extend(a, in_size), size); break;
+        case IR_OP_UITOFP: r = from_double((double)(a & width_mask(in_size)), size); break;
+        case IR_OP_FPTOSI: r = (uint64_t)(int64_t)to_double(a, in_size); break;
+        case IR_OP_FPTOUI: r = (uint64_t)to_double(a, in_size); break;
+        case IR_OP_FPEXT: case IR_OP_FPTRUNC: r = from_double(to_double(a, in_size), size); break;
+        case IR_OP_ZEXT: case IR_OP_ITRUNC: case IR_OP_BITCAST: r = a & width_mask(in_size); break;
+        case IR_OP_SEXT: r = (uint64_t)sign_extend(a, in_size); break;
+        case IR_OP_BTOI: r = a ? 1 : 0; break;
+        case IR_OP_ITOB: r = a ? ~0ull : 0; break;
+        case IR_OP_SWIZZLE: {
+            uint8_t lane = n->payload.lanes[i];
+            r = lane == 255 ? 0 : in[0].lanes[lane & 15];
+            break;
+        }
+        case IR_OP_VECTOR_COMBINE: {
+            uint8_t k = n->payload.lanes[i];
+            if (k == 255 || k >= count) {
+                r = 0;
+                break;
+            }
+            r = lane_of(k, i);
+            break;
+        }
+        case IR_OP_ADDR_OF:
+            r = make_pointer((const void *)(uintptr_t)n->payload.words[0], 0);
+            break;
+        case IR_OP_ALLOCA:
+            fr.locals[n].assign(n->payload.words[0], 0);
+            r = make_pointer(n, 0);
+            break;
+        case IR_OP_LOAD: case IR_OP_FLOAD: case IR_OP_SLOAD: case IR_OP_ULOAD: case IR_OP_VOLATILE_LOAD: {
+            Pointer p = pointer_table()[in[0].lanes[0]];
+            std::vector<uint8_t> *object = object_of(fr, p.object);
+            uint32_t width = ir_size_class_bytes(size);
+            if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
+                fr.error = "load outside memory";
+                return 0;
+            }
+            memcpy(&r, object->data() + p.offset + width * i, width);
+            break;
+        }
+        default:
+            fr.error = std::string("opcode not interpreted: ") + ir_opcode_name(op);
+            return 0;
+        }
+        if (ir_type_kind(n->type) != IR_KIND_POINTER)
+            r &= width_mask(size);
+        out.lanes[i] = r;
+    }
+    return 1;
+}
+
+int32_t store(Frame &fr, ir_node *n)
+{
+    auto address = fr.values.find(ir_node_operand(n, 0));
+    auto value = fr.values.find(ir_node_operand(n, 1));
+    if (address == fr.values.end() || value == fr.values.end()) {
+        fr.error = "store operand without a value";
+        return 0;
+    }
+    Pointer p = pointer_table()[address->second.lanes[0]];
+    std::vector<uint8_t> *object = object_of(fr, p.object);
+    ir_type t = value->second.type;
+    uint32_t width = ir_size_class_bytes(ir_type_size_class(t)), lanes = ir_type_lanes(t);
+    if (!object || p.offset + (uint64_t)width * lanes > object->size()) {
+        fr.error = "store outside memory";
+        return 0;
+    }
+    for (uint32_t i = 0; i < lanes; ++i)
+        memcpy(object->data() + p.offset + width * i, &value->second.lanes[i], width);
+    return 1;
+}
+
+IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, uint64_t *steps, uint64_t limit,
+          int depth)
+{
+    IrRun result;
+    Frame fr{f, {}, memory, {}, steps, limit, {}};
+    ir_block *b = f->cfg->entry;
+    ir_edge *arrived = nullptr;
+    if (depth > 32) {
+        result.error = "call depth";
+        return result;
+    }
+    while (b) {
+        if (++*steps > limit) {
+            result.error = "step limit";
+            return result;
+        }
+        // PHIs read their inputs all at once, before any of them changes.
+        std::vector<std::pair<ir_node *, IrValue>> phis;
+        for (ir_node *n = b->first; n && n->opcode == IR_OP_PHI; n = n->next) {
+            for (ir_edge *e = n->operands; e; e = e->next_in)
+                if (ir_edge_is_phi_input(e) && ir_edge_phi_cfg_edge(e) == arrived) {
+                    auto found = fr.values.find(ir_edge_source_node(e));
+                    IrValue v;
+                    if (found != fr.values.end())
+                        v = found->second;
+                    v.type = n->type;
+                    phis.push_back({n, v});
+                }
+        }
+        for (auto &p : phis)
+            fr.values[p.first] = p.second;
+        for (ir_node *n = b->first; n; n = n->next) {
+            if (++*steps > limit) {
+                result.error = "step limit";
+                return result;
+            }
+            if (n->opcode == IR_OP_PHI || n->opcode == IR_OP_RET)
+                continue;
+            if (n->opcode == IR_OP_STORE || n->opcode == IR_OP_FSTORE || n->opcode == IR_OP_SSTORE ||
+                n->opcode == IR_OP_USTORE || n->opcode == IR_OP_VOLATILE_STORE) {
+                if (!store(fr, n)) {
+                    result.error = fr.error;
+                    return result;
+                }
+                continue;
+            }
+            if (n->opcode == IR_OP_CALL) {
+                std::vector<IrValue> call_args;
+                for (uint32_t i = 0; i < ir_node_operand_count(n); ++i)
+                    call_args.push_back(fr.values[ir_node_operand(n, i)]);
+                IrRun inner = run((ir_function *)(uintptr_t)n->payload.words[0], call_args, memory, steps, limit,
+                                  depth + 1);
+                if (!inner.error.empty()) {
+                    result.error = inner.error;
+                    return result;
+                }
+                for (ir_edge *e = n->users; e; e = e->next_out) {
+                    ir_node *user = ir_edge_target_node(e);
+                    if (user->opcode == IR_OP_GETRESULT && user->payload.u32[0] < inner.results.size()) {
+                        IrValue v = inner.results[user->payload.u32[0]];
+                        v.type = user->type;
+                        fr.values[user] = v;
+                    }
+                }
+                continue;
+            }
+            if (n->opcode == IR_OP_GETRESULT)
+                continue;
+            IrValue v;
+            if (!eval(fr, n, v, args)) {
+                result.error = fr.error;
+                return result;
+            }
+            fr.values[n] = v;
+        }
+        ir_node *cond = ir_block_condition(b);
+        if (b->kind == IR_TERM_EXIT) {
+            if (cond && cond->opcode == IR_OP_RET) {
+                for (uint32_t i = 0; i < ir_node_operand_count(cond); ++i)
+                    result.results.push_back(fr.values[ir_node_operand(cond, i)]);
+            } else if (cond) {
+                result.results.push_back(fr.values[cond]);
+            }
+            return result;
+        }
+        ir_edge *next = nullptr;
+        if (cond) {
+            uint64_t truth = fr.values[cond].lanes[0];
+            for (ir_edge *e = b->succs; e; e = e->next_out)
+                if ((e->flag != 0) == (truth != 0))
+                    next = e;
+        } else {
+            next = b->succs;
+        }
+        if (!next) {
+            result.error = "block without a way on";
+            return result;
+        }
+        arrived = next;
+        b = ir_edge_target_block(next);
+    }
+    result.error = "no entry block";
+    return result;
+}
+
+} // namespace
+
+IrValue ir_value_i32(int32_t v)
+{
+    IrValue value;
+    value.type = IR_TYPE_INT32;
+    value.lanes[0] = (uint32_t)v;
+    return value;
+}
+
+IrValue ir_value_f32(float v)
+{
+    IrValue value;
+    value.type = IR_TYPE_FLOAT32;
+    uint32_t bits;
+    memcpy(&bits, &v, 4);
+    value.lanes[0] = bits;
+    return value;
+}
+
+float ir_value_as_f32(const IrValue &v, uint32_t lane)
+{
+    uint32_t bits = (uint32_t)v.lanes[lane];
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+}
+
+IrRun ir_interpret(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, uint64_t limit)
+{
+    uint64_t steps = 0;
+    IrRun r = run(f, args, memory, &steps, limit, 0);
+    r.steps = steps;
+    return r;
+}
+
+} // namespace vornoc_test

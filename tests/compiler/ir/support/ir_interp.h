@@ -1,0 +1,40 @@
+// A test-only interpreter of IR functions: runs a function on argument
+// values lane by lane and gives back its results, so that tests can check
+// that a rewrite keeps what a function computes. It knows the common
+// arithmetic, comparison, conversion, lane and memory opcodes; anything
+// else stops the run with an error.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ir/ir.h"
+
+namespace vornoc_test {
+
+struct IrValue {
+    ir_type type = IR_TYPE_VOID;
+    uint64_t lanes[16] = {};
+};
+
+IrValue ir_value_i32(int32_t v);
+IrValue ir_value_f32(float v);
+float ir_value_as_f32(const IrValue &v, uint32_t lane = 0);
+
+struct IrRun {
+    std::vector<IrValue> results;
+    std::string error;  // empty when the function returned
+    uint64_t steps = 0;
+};
+
+// Symbols' memory: bytes per symbol, filled by the caller for loads.
+struct IrMemory {
+    std::map<const void *, std::vector<uint8_t>> objects;
+};
+
+IrRun ir_interpret(ir_function *function, const std::vector<IrValue> &arguments, IrMemory *memory = nullptr,
+                   uint64_t step_limit = 100000);
+
+} // namespace vornoc_test
