@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "TypeStoreFixture.h"
+#include "frontend/ast_node.h"
 #include "frontend/const_fold.h"
+#include "frontend/parser.h"
 #include "simplify/gpu_float.h"
 
 namespace vorn::test {
@@ -289,6 +291,120 @@ TEST_F(ConstFoldTest, PrecisionRounding) {
   EXPECT_EQ(0xffffffffu, const_round_to_precision(I(-1), hi_uint));
   // A matrix rounds through its column type.
   EXPECT_EQ(D(double(float(0.1))), const_round_to_precision(D(0.1), mat(2)));
+}
+
+
+// Whole nodes: which fold, into what, and the texture arguments that must
+// be constant.
+class FoldTreeTest : public ConstFoldTest {
+public:
+  void SetUp() override {
+    ConstFoldTest::SetUp();
+    fold_context_init(&f, &h.pool_, nullptr, h.ext_, &h.log_);
+  }
+  ast_node* constant(const ast_type* t, std::vector<uint64_t> slots) {
+    ast_node* n = ast_new_constant(&h.pool_, uint32_t(slots.size()));
+    n->type = const_cast<ast_type*>(t);
+    for (size_t i = 0; i < slots.size(); ++i) ast_constant_slots(n)[i] = slots[i];
+    return n;
+  }
+  ast_node* node(uint32_t kind, uint32_t op, const ast_type* t, std::vector<ast_node*> children) {
+    ast_node* n = ast_node_new(&h.pool_, kind, uint32_t(children.size()));
+    n->op = op;
+    n->type = const_cast<ast_type*>(t);
+    for (size_t i = 0; i < children.size(); ++i) n->children[i] = children[i];
+    return n;
+  }
+  std::vector<uint64_t> slots(ast_node* n) {
+    EXPECT_EQ(uint32_t(AST_CONSTANT), ast_node_kind_of(n));
+    uint64_t count = ast_type_component_count(n->type);
+    return std::vector<uint64_t>(ast_constant_slots(n), ast_constant_slots(n) + count);
+  }
+  fold_context f{};
+};
+
+TEST_F(FoldTreeTest, Constructors) {
+  const ast_type* v3 = vec(TYPE_FLOAT, 3);
+  const ast_type* m2 = mat(2);
+  const ast_type* m3 = mat(3);
+  ast_node* splat = node(AST_CONSTRUCTOR, 0, v3, {constant(hi_float, {D(2.0)})});
+  EXPECT_EQ((std::vector<uint64_t>{D(2.0), D(2.0), D(2.0)}), slots(ast_fold_constants(&f, splat, nullptr)));
+  ast_node* diagonal = node(AST_CONSTRUCTOR, 0, m2, {constant(hi_int, {I(3)})});
+  EXPECT_EQ((std::vector<uint64_t>{D(3.0), D(0.0), D(0.0), D(3.0)}), slots(ast_fold_constants(&f, diagonal, nullptr)));
+  ast_node* grown = node(AST_CONSTRUCTOR, 0, m3, {constant(m2, {D(1), D(2), D(3), D(4)})});
+  EXPECT_EQ((std::vector<uint64_t>{D(1), D(2), D(0), D(3), D(4), D(0), D(0), D(0), D(1)}),
+            slots(ast_fold_constants(&f, grown, nullptr)));
+  ast_node* ints = node(AST_CONSTRUCTOR, 0, vec(TYPE_INT, 3),
+                        {constant(vec(TYPE_FLOAT, 2), {D(2.7), D(-2.7)}), constant(boolean, {1})});
+  EXPECT_EQ((std::vector<uint64_t>{I(2), I(-2), I(1)}), slots(ast_fold_constants(&f, ints, nullptr)));
+  ast_node* open = node(AST_CONSTRUCTOR, 0, v3, {constant(hi_float, {D(1.0)}), node(AST_VARIABLE_REF, 0, vec(TYPE_FLOAT, 2), {})});
+  EXPECT_EQ(open, ast_fold_constants(&f, open, nullptr));
+}
+
+TEST_F(FoldTreeTest, OperatorsCallsIndexingAndSelection) {
+  ast_node* sum = node(AST_BINARY, 12, me_int, {constant(me_int, {I(20000)}), constant(me_int, {I(20000)})});
+  EXPECT_EQ((std::vector<uint64_t>{I(-25536)}), slots(ast_fold_constants(&f, sum, nullptr)));
+  const ast_type* v2 = vec(TYPE_FLOAT, 2);
+  ast_node* scaled = node(AST_BINARY, 14, v2, {constant(v2, {D(1.5), D(-2.0)}), constant(hi_float, {D(2.0)})});
+  EXPECT_EQ((std::vector<uint64_t>{D(3.0), D(-4.0)}), slots(ast_fold_constants(&f, scaled, nullptr)));
+  ast_node* sign = node(AST_BUILTIN_CALL, 96, v2, {constant(v2, {D(std::nan("")), D(-3.0)})});
+  EXPECT_EQ((std::vector<uint64_t>{D(0.0), D(-1.0)}), slots(ast_fold_constants(&f, sign, nullptr)));
+  ast_node* clamp = node(AST_BUILTIN_CALL, 103, v2,
+                         {constant(v2, {D(-1.0), D(5.0)}), constant(hi_float, {D(0.0)}), constant(hi_float, {D(1.0)})});
+  EXPECT_EQ((std::vector<uint64_t>{D(0.0), D(1.0)}), slots(ast_fold_constants(&f, clamp, nullptr)));
+  ast_node* wide = node(AST_BUILTIN_CALL, 215, hi_int,
+                        {constant(hi_int, {I(1)}), constant(hi_int, {I(30)}), constant(hi_int, {I(4)})});
+  EXPECT_EQ(wide, ast_fold_constants(&f, wide, nullptr));
+  ast_node* dot = node(AST_BUILTIN_CALL, 114, hi_float, {constant(v2, {D(1.0), D(2.0)}), constant(v2, {D(3.0), D(4.0)})});
+  EXPECT_EQ((std::vector<uint64_t>{D(11.0)}), slots(ast_fold_constants(&f, dot, nullptr)));
+
+  const ast_type* arr = ast_type_new_array(&h.pool_, const_cast<ast_type*>(v2), 2);
+  ast_node* base = constant(arr, {D(1), D(2), D(3), D(4)});
+  ast_node* second = node(AST_BINARY, OP_INDEX, v2, {base, constant(hi_int, {I(1)})});
+  EXPECT_EQ((std::vector<uint64_t>{D(3), D(4)}), slots(ast_fold_constants(&f, second, nullptr)));
+  ast_node* outside = node(AST_BINARY, OP_INDEX, v2, {base, constant(hi_int, {I(2)})});
+  EXPECT_EQ(outside, ast_fold_constants(&f, outside, nullptr));
+
+  ast_node* a = constant(hi_float, {D(1)});
+  ast_node* b = constant(hi_float, {D(2)});
+  ast_node* pick = node(AST_SELECT, OP_CONDITIONAL, hi_float, {constant(boolean, {0}), a, b});
+  EXPECT_EQ(b, ast_fold_constants(&f, pick, nullptr));
+  ast_node* eq = node(AST_BINARY, 40, boolean, {constant(v2, {D(0.0), D(1)}), constant(v2, {D(-0.0), D(1)})});
+  EXPECT_EQ((std::vector<uint64_t>{0}), slots(ast_fold_constants(&f, eq, nullptr)));  // 40: inequality
+  EXPECT_TRUE(h.log_text().empty());
+}
+
+TEST_F(FoldTreeTest, TextureArgumentsThatMustBeConstant) {
+  const ast_type* v2 = vec(TYPE_FLOAT, 2);
+  const ast_type* v4 = vec(TYPE_FLOAT, 4);
+  ast_node* sampler = node(AST_VARIABLE_REF, 0, hi_int, {});
+  ast_node* coord = constant(v2, {D(0), D(0)});
+  ast_node* varying = node(AST_VARIABLE_REF, 0, vec(TYPE_INT, 2), {});
+  struct Case {
+    uint32_t op;
+    std::vector<ast_node*> args;
+    const char* message;  // empty when accepted
+  } cases[] = {
+      {151, {sampler, coord, varying}, "S0012: Texture operation argument #3 must be a constant expression"},
+      {151, {sampler, coord, constant(vec(TYPE_INT, 2), {1, 1})}, ""},
+      {227, {sampler, coord, constant(hi_int, {I(4)})}, "S0012: Texture operation argument #3 must be between 0 and 3"},
+      {227, {sampler, coord, constant(hi_int, {I(3)})}, ""},
+      {153, {sampler, coord, constant(hi_int, {0}), varying}, "S0012: Texture operation argument #4 must be a constant expression"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.op);
+    ASSERT_TRUE(h.open(""));
+    fold_context_init(&f, &h.pool_, nullptr, h.ext_, &h.log_);
+    ast_node* call = node(AST_TEXTURE_CALL, k.op, v4, k.args);
+    ast_node* r = ast_fold_constants(&f, call, nullptr);
+    if (*k.message) {
+      EXPECT_EQ(nullptr, r);
+      EXPECT_NE(std::string::npos, h.log_text().find(k.message)) << h.log_text();
+    } else {
+      EXPECT_EQ(call, r);
+      EXPECT_TRUE(h.log_text().empty()) << h.log_text();
+    }
+  }
 }
 
 }  // namespace
