@@ -241,7 +241,7 @@ const builtin_row kEssl300[] = {
     GS(147, "textureSize", ALL, IVEC2, SCUBE, ISCUBE, USCUBE, INT),
     GS(147, "textureSize", ALL, IVEC3, S2DARR, IS2DARR, US2DARR, INT),
     T(147, "textureSize", ALL, IVEC2, S2DSH, INT), T(147, "textureSize", ALL, IVEC2, SCUBESH, INT),
-    T(147, "textureSize", ALL, IVEC3, S2DARRSH, INT), T(147, "textureSize", ALL, IVEC2, SEXT, INT),
+    T(147, "textureSize", ALL, IVEC3, S2DARRSH, INT),
     GT(148, "texture", ALL, S2D, IS2D, US2D, VEC2), GT(148, "texture", FR, S2D, IS2D, US2D, VEC2, FLOAT),
     GT(148, "texture", ALL, S3D, IS3D, US3D, VEC3), GT(148, "texture", FR, S3D, IS3D, US3D, VEC3, FLOAT),
     GT(148, "texture", ALL, SCUBE, ISCUBE, USCUBE, VEC3), GT(148, "texture", FR, SCUBE, ISCUBE, USCUBE, VEC3, FLOAT),
