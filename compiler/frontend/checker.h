@@ -1,0 +1,34 @@
+// The type checker: the state it keeps over one compilation and the
+// expression rules that give nodes their types.
+#ifndef VORNOC_FRONTEND_CHECKER_H
+#define VORNOC_FRONTEND_CHECKER_H
+
+#include <stdint.h>
+
+struct mem_pool;
+struct message_log;
+struct type_store;
+struct extension_state;
+struct ast_node;
+struct ast_type;
+
+struct checker_context {
+  mem_pool* pool;
+  mem_pool* scratch;
+  message_log* log;
+  type_store* types;
+  uint32_t stage;  // 1 vertex, 2 fragment, 4 compute, 5-6 tessellation, 7 geometry
+  extension_state* extensions;
+};
+
+// The text that messages quote for a type; pool-allocated, NULL when the
+// pool cannot supply it.
+const char* ast_type_to_string(mem_pool* pool, const ast_type* type);
+
+int report_arithmetic_mismatch(checker_context* c, message_log* log, const ast_node* at, const ast_type* left,
+                               const ast_type* right);
+// Types a binary operator node (or a compound assignment, with the
+// operator it stands for); the node, or NULL after a reported error.
+ast_node* check_binary_operator(checker_context* c, ast_node* node, uint32_t op);
+
+#endif
