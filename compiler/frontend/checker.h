@@ -31,4 +31,10 @@ int report_arithmetic_mismatch(checker_context* c, message_log* log, const ast_n
 // operator it stands for); the node, or NULL after a reported error.
 ast_node* check_binary_operator(checker_context* c, ast_node* node, uint32_t op);
 
+// Unary operators: field selection (swizzles and members), .length(), !,
+// -, +, ~ and the increments; select; the l-value walk.
+ast_node* check_unary_operator(checker_context* c, ast_node* node);
+ast_node* check_select(checker_context* c, ast_node* node);
+int check_lvalue(checker_context* c, ast_node* expression);
+
 #endif

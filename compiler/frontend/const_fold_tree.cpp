@@ -201,8 +201,10 @@ ast_node* fold_unary(fold_context* f, ast_node* node) {
   return f->eval.failed ? nullptr : out;
 }
 
+ast_symbol* referenced(const ast_node* ref) { return reinterpret_cast<ast_symbol*>(uintptr_t(ref->payload[0])); }
+
 ast_node* const_initializer(const ast_node* ref) {
-  ast_symbol* s = ref->symbol;
+  ast_symbol* s = referenced(ref);
   if (!s || ast_symbol_kind(s) != SYMBOL_VARIABLE || !(s->flags & SYMBOL_FLAG_CONSTANT_INITIALIZED)) return nullptr;
   return s->body;
 }
@@ -278,7 +280,7 @@ ast_node* ast_fold_constants(fold_context* f, ast_node* node, ast_node* parent) 
       ast_node* init = const_initializer(node);
       if (!init) return node;
       if (parent && ast_node_kind_of(parent) == AST_BINARY && parent->op == OP_INDEX && parent->child_count &&
-          parent->children[0] == node && node->symbol->variable_class != CLASS_KEEPS_INDEXED_BASE)
+          parent->children[0] == node && referenced(node)->variable_class != CLASS_KEEPS_INDEXED_BASE)
         return node;
       ast_node* copy = ast_node_clone(f->pool, init);
       if (!copy) message_log_set_out_of_memory(f->log);

@@ -6,6 +6,7 @@
 
 #include "TypeStoreFixture.h"
 #include "frontend/ast_node.h"
+#include "frontend/ast_symbol.h"
 #include "frontend/checker.h"
 #include "frontend/const_fold.h"
 
@@ -217,6 +218,127 @@ TEST_F(CheckOperatorsTest, TypeTexts) {
   ast_type* deep = T("mat2x3");
   for (int i = 0; i < 6; ++i) deep = ast_type_new_array(&h.pool_, deep, 1000);
   EXPECT_EQ(27u, strlen(ast_type_to_string(&h.pool_, deep)));
+}
+
+
+class CheckUnaryTest : public CheckOperatorsTest {
+public:
+  // A field selection with the selector on the given operand type; the
+  // result type's text (with the lane map) or the log.
+  std::string select(const std::string& type, const char* selector, ast_node** out = nullptr) {
+    EXPECT_TRUE(h.open(""));
+    c.log = &h.log_;
+    ast_node* n = ast_new_unary(&h.pool_, OP_FIELD, operand(type));
+    n->payload[0] = uintptr_t(selector);
+    n->payload[1] = strlen(selector);
+    ast_node* r = check_unary_operator(&c, n);
+    if (out) *out = r;
+    if (!r) return h.log_text();
+    return ast_type_to_string(&h.pool_, r->type);
+  }
+  std::string unary(uint32_t op, const std::string& type) {
+    EXPECT_TRUE(h.open(""));
+    c.log = &h.log_;
+    ast_node* r = check_unary_operator(&c, ast_new_unary(&h.pool_, op, operand(type)));
+    return r ? ast_type_to_string(&h.pool_, r->type) : h.log_text();
+  }
+};
+
+TEST_F(CheckUnaryTest, FieldSelections) {
+  struct Case {
+    const char* type;
+    const char* selector;
+    std::string expected;
+  } cases[] = {
+      {"vec3", "zyx", "vec3"},
+      {"vec4", "x", "float"},
+      {"ivec2", "ts", "ivec2"},
+      {"vec3", "xyzw", "0:1: S0026: Swizzle field selector out of range\n"},
+      {"vec4", "xg", "0:1: S0025: Vector swizzle \"xg\" mixes components from different sets\n"},
+      {"vec4", "xyzwx", "0:1: S0026: Vector swizzle \"xyzwx\" is bigger than 4.\n"},
+      {"vec4", "xk", "0:1: S0026: Swizzle field selector 'k' unknown\n"},
+      {"float", "x", "0:1: S0004: Member reference or swizzle attempted on non-structure and non-vector\n"},
+      {"float[2]", "x", "0:1: S0004: Request for member \"x\" of an array\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.type) + "." + k.selector);
+    EXPECT_EQ(k.expected, select(k.type, k.selector));
+  }
+  ast_node* n = nullptr;
+  ASSERT_EQ("vec2", select("vec4", "wy", &n));
+  EXPECT_EQ(uint32_t(OP_SWIZZLE), n->op);
+  EXPECT_EQ(3, ast_node_lanes(n)[0]);
+  EXPECT_EQ(1, ast_node_lanes(n)[1]);
+  EXPECT_EQ(255, ast_node_lanes(n)[2]);
+}
+
+TEST_F(CheckUnaryTest, StructMembers) {
+  ast_type* s = ast_type_alloc(&h.pool_);
+  s->kind = TYPE_STRUCT;
+  s->struct_name = "S";
+  s->precision = 1;
+  counted_name name{"m", 1};
+  s->members = ast_member_new(&h.pool_, T("ivec2"), &name, s, 0, nullptr);
+  ast_node* call = ast_node_new(&h.pool_, AST_CALL, 0);
+  call->type = s;
+  ast_node* n = ast_new_unary(&h.pool_, OP_FIELD, call);
+  n->payload[0] = uintptr_t("m");
+  n->payload[1] = 1;
+  ASSERT_EQ(n, check_unary_operator(&c, n));
+  EXPECT_EQ(uint32_t(OP_MEMBER), n->op);
+  EXPECT_EQ(1u, s->members->usage);
+  EXPECT_STREQ("ivec2", ast_type_to_string(&h.pool_, n->type));
+  ast_node* missing = ast_new_unary(&h.pool_, OP_FIELD, call);
+  missing->payload[0] = uintptr_t("q");
+  missing->payload[1] = 1;
+  EXPECT_EQ(nullptr, check_unary_operator(&c, missing));
+  EXPECT_EQ("0:1: S0026: Struct \"struct S\" has no member named \"q\".\n", h.log_text());
+}
+
+TEST_F(CheckUnaryTest, OperatorsSelectAndLvalues) {
+  EXPECT_EQ("bool", unary(5, "bool"));
+  EXPECT_EQ("0:1: S0004: Operand to ! must have boolean type.\n", unary(5, "bvec2"));
+  EXPECT_EQ("mat3", unary(10, "mat3"));
+  EXPECT_EQ("0:1: S0004: Arithmetic unary operations only work with integer and floating-point values.\n",
+            unary(10, "bool"));
+  EXPECT_EQ("uvec2", unary(57, "uvec2"));
+  EXPECT_EQ("0:1: S0004: The one's complement operator operands must be of signed/unsigned integer types.\n",
+            unary(57, "float"));
+
+  ASSERT_TRUE(h.open(""));
+  c.log = &h.log_;
+  ast_node* sel = ast_new_select(&h.pool_, OP_CONDITIONAL, operand("bool"), operand("vec2"), operand("vec3"));
+  EXPECT_EQ(nullptr, check_select(&c, sel));
+  EXPECT_EQ("0:1: S0006: 2nd and 3rd parameters of ?: must have the same type.\n", h.log_text());
+  ASSERT_TRUE(h.open(""));
+  c.log = &h.log_;
+  sel = ast_new_select(&h.pool_, OP_CONDITIONAL, operand("bvec2"), operand("vec2"), operand("vec2"));
+  EXPECT_EQ(nullptr, check_select(&c, sel));
+  EXPECT_EQ("0:1: S0005: ?: parameter must be of scalar type.\n", h.log_text());
+
+  // Writing through a swizzle that names a component twice.
+  ASSERT_TRUE(h.open(""));
+  c.log = &h.log_;
+  ast_symbol* v = ast_symbol_new_variable(&h.pool_, "v", 1, T("vec4"), 1, 0, 0, 0);
+  ast_node* ref = ast_new_variable_ref(&h.pool_, v);
+  ast_node* xx = ast_new_unary(&h.pool_, OP_SWIZZLE, ref);
+  memset(ast_node_lanes(xx), 255, 16);
+  ast_node_lanes(xx)[0] = 0;
+  ast_node_lanes(xx)[1] = 0;
+  EXPECT_EQ(0, check_lvalue(&c, xx));
+  EXPECT_EQ("0:1: S0037: L-value swizzle contains duplicate components.\n", h.log_text());
+  ast_node_lanes(xx)[1] = 1;
+  EXPECT_EQ(1, check_lvalue(&c, xx));
+  EXPECT_TRUE(v->flags & SYMBOL_FLAG_WRITTEN);
+  v->variable_class = 4;
+  ASSERT_TRUE(h.open(""));
+  c.log = &h.log_;
+  EXPECT_EQ(0, check_lvalue(&c, xx));
+  EXPECT_EQ("0:1: S0027: Cannot modify a uniform variable\n", h.log_text());
+  ASSERT_TRUE(h.open(""));
+  c.log = &h.log_;
+  EXPECT_EQ(0, check_lvalue(&c, constant_int(1)));
+  EXPECT_EQ("0:1: S0027: L-value is constant.\n", h.log_text());
 }
 
 }  // namespace

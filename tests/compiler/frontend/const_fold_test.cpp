@@ -9,6 +9,7 @@
 
 #include "TypeStoreFixture.h"
 #include "frontend/ast_node.h"
+#include "frontend/ast_symbol.h"
 #include "frontend/const_fold.h"
 #include "frontend/parser.h"
 #include "simplify/gpu_float.h"
@@ -364,6 +365,20 @@ TEST_F(FoldTreeTest, OperatorsCallsIndexingAndSelection) {
   EXPECT_EQ((std::vector<uint64_t>{D(3), D(4)}), slots(ast_fold_constants(&f, second, nullptr)));
   ast_node* outside = node(AST_BINARY, OP_INDEX, v2, {base, constant(hi_int, {I(2)})});
   EXPECT_EQ(outside, ast_fold_constants(&f, outside, nullptr));
+
+  // A const variable: its references become copies of its value, except as
+  // the base of an index (that node folds the slice itself).
+  ast_symbol* k = ast_symbol_new_variable(&h.pool_, "k", 1, const_cast<ast_type*>(arr), 1, 0, 0, 0);
+  k->body = base;
+  k->flags = uint16_t(k->flags | SYMBOL_FLAG_CONSTANT_INITIALIZED);
+  ast_node* ref = ast_new_variable_ref(&h.pool_, k);
+  ast_node* copy = ast_fold_constants(&f, ref, nullptr);
+  ASSERT_NE(ref, copy);
+  EXPECT_NE(base, copy);
+  EXPECT_EQ((std::vector<uint64_t>{D(1), D(2), D(3), D(4)}), slots(copy));
+  ast_node* indexed = node(AST_BINARY, OP_INDEX, v2, {ref, constant(hi_int, {I(0)})});
+  EXPECT_EQ(ref, ast_fold_constants(&f, ref, indexed));
+  EXPECT_EQ((std::vector<uint64_t>{D(1), D(2)}), slots(ast_fold_constants(&f, indexed, nullptr)));
 
   ast_node* a = constant(hi_float, {D(1)});
   ast_node* b = constant(hi_float, {D(2)});
