@@ -5,12 +5,22 @@
 
 #include <stdint.h>
 
+#include "api/hash_table.h"
+
 struct mem_pool;
 struct message_log;
 struct type_store;
 struct extension_state;
 struct ast_node;
 struct ast_type;
+
+// One per switch statement being checked, innermost first.
+struct switch_record {
+  switch_record* next;
+  ast_node* condition;
+  ptr_map labels;  // nonzero label value -> case node
+  ast_node* zero_label;
+};
 
 struct checker_context {
   mem_pool* pool;
@@ -19,6 +29,7 @@ struct checker_context {
   type_store* types;
   uint32_t stage;  // 1 vertex, 2 fragment, 4 compute, 5-6 tessellation, 7 geometry
   extension_state* extensions;
+  switch_record* switches;
 };
 
 // The text that messages quote for a type; pool-allocated, NULL when the
@@ -36,5 +47,11 @@ ast_node* check_binary_operator(checker_context* c, ast_node* node, uint32_t op)
 ast_node* check_unary_operator(checker_context* c, ast_node* node);
 ast_node* check_select(checker_context* c, ast_node* node);
 int check_lvalue(checker_context* c, ast_node* expression);
+
+// Statement rules, applied after the statement's children are checked;
+// the switch records frame the case labels of each switch.
+int checker_push_switch(checker_context* c);
+void checker_pop_switch(checker_context* c);
+ast_node* check_statement(checker_context* c, ast_node* node);
 
 #endif

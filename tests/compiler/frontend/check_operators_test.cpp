@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TypeStoreFixture.h"
 #include "frontend/ast_node.h"
@@ -339,6 +340,93 @@ TEST_F(CheckUnaryTest, OperatorsSelectAndLvalues) {
   c.log = &h.log_;
   EXPECT_EQ(0, check_lvalue(&c, constant_int(1)));
   EXPECT_EQ("0:1: S0027: L-value is constant.\n", h.log_text());
+}
+
+
+class CheckStatementTest : public CheckOperatorsTest {
+public:
+  std::string statement(uint32_t kind, std::vector<ast_node*> children, uint32_t stage = 2) {
+    EXPECT_TRUE(h.open(""));
+    c.log = &h.log_;
+    c.stage = stage;
+    ast_node* n = ast_node_new(&h.pool_, kind, uint32_t(children.size()));
+    for (size_t i = 0; i < children.size(); ++i) n->children[i] = children[i];
+    ast_node* r = check_statement(&c, n);
+    return r ? "ok" : h.log_text();
+  }
+  ast_node* label(const std::string& type, int64_t v, uint32_t position = 0) {
+    ast_node* n = ast_new_constant(&h.pool_, 1);
+    n->type = T(type);
+    ast_constant_slots(n)[0] = uint64_t(v);
+    n->position = position;  // a source offset plus one
+    return n;
+  }
+  ast_node* case_node(ast_node* l) {
+    ast_node* n = ast_new_case(&h.pool_, l);
+    n->position = l->position;
+    return n;
+  }
+};
+
+TEST_F(CheckStatementTest, Conditions) {
+  struct Case {
+    uint32_t kind;
+    uint32_t condition_child;
+    const char* type;
+    std::string expected;
+  } cases[] = {
+      {AST_IF, 0, "bool", "ok"},
+      {AST_IF, 0, "int", "0:1: S0003: if() condition must be of boolean type.\n"},
+      {AST_IF, 0, "bvec2", "0:1: S0003: if() condition must be of boolean type.\n"},
+      {AST_WHILE, 0, "float", "0:1: S0003: while() condition must be of boolean type.\n"},
+      {AST_DO_WHILE, 1, "int", "0:1: S0003: while() condition must be of boolean type.\n"},
+      {AST_FOR, 1, "uint", "0:1: S0003: for() condition must be of boolean type.\n"},
+      {AST_FOR, 1, "bool", "ok"},
+      {AST_SWITCH, 0, "uint", "ok"},
+      {AST_SWITCH, 0, "float", "0:1: S0057: switch() condition must be a scalar integer.\n"},
+      {AST_SWITCH, 0, "ivec2", "0:1: S0057: switch() condition must be a scalar integer.\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.type) + " in kind " + std::to_string(k.kind));
+    std::vector<ast_node*> children = {operand("bool"), operand("bool"), operand("bool"), operand("bool")};
+    children[k.condition_child] = operand(k.type);
+    EXPECT_EQ(k.expected, statement(k.kind, children));
+  }
+  ast_node* untyped = ast_node_new(&h.pool_, AST_VARIABLE_REF, 0);
+  EXPECT_EQ("0:1: S0057: switch() condition must be a scalar integer.\n", statement(AST_SWITCH, {untyped, operand("int")}));
+  EXPECT_EQ("ok", statement(AST_DISCARD, {}, 2));
+  EXPECT_EQ("0:1: L0001: 'discard' can only be used in fragment shaders.\n", statement(AST_DISCARD, {}, 1));
+}
+
+TEST_F(CheckStatementTest, CaseLabels) {
+  ASSERT_TRUE(h.open("a\nb\nc\nd\n"));
+  c.log = &h.log_;
+  ASSERT_TRUE(checker_push_switch(&c));
+  c.switches->condition = operand("uint");
+  EXPECT_NE(nullptr, check_statement(&c, case_node(label("uint", 1, 1))));
+  EXPECT_NE(nullptr, check_statement(&c, case_node(label("uint", 0, 3))));
+  EXPECT_EQ(nullptr, check_statement(&c, case_node(label("int", 2, 5))));
+  EXPECT_EQ("0:3: S0001: Switch condition and case label must be of same type, cannot convert from 'uint' to 'int'\n",
+            h.log_text());
+  // An inner switch has labels of its own.
+  ASSERT_TRUE(checker_push_switch(&c));
+  c.switches->condition = operand("uint");
+  EXPECT_NE(nullptr, check_statement(&c, case_node(label("uint", 1, 5))));
+  checker_pop_switch(&c);
+  ASSERT_TRUE(h.open("a\nb\nc\nd\n"));
+  c.log = &h.log_;
+  EXPECT_EQ(nullptr, check_statement(&c, case_node(label("uint", 0, 7))));
+  EXPECT_EQ("0:4: L0001: Duplicate case label\n0:2: L0001: previously used here\n", h.log_text());
+  ASSERT_TRUE(h.open("a\nb\nc\nd\n"));
+  c.log = &h.log_;
+  EXPECT_EQ(nullptr, check_statement(&c, case_node(label("uint", 1, 7))));
+  EXPECT_EQ("0:4: L0001: Duplicate case label\n0:1: L0001: previously used here\n", h.log_text());
+  ASSERT_TRUE(h.open(""));
+  c.log = &h.log_;
+  EXPECT_EQ(nullptr, check_statement(&c, case_node(operand("uint"))));
+  EXPECT_EQ("0:1: S0012: case label must be a constant integer expression.\n", h.log_text());
+  checker_pop_switch(&c);
+  EXPECT_EQ(nullptr, c.switches);
 }
 
 }  // namespace
