@@ -14,7 +14,7 @@
 
 namespace {
 
-enum : int32_t { S0001 = 18, S0002 = 19, S0004 = 21, S0020 = 37, S0021 = 38 };
+enum : int32_t { S0001 = 18, S0002 = 19, S0004 = 21, S0020 = 37, S0021 = 38, S0027 = 44 };
 
 bool in_assignment(const ast_node* node) { return ast_node_kind_of(node) == AST_ASSIGN; }
 
@@ -222,6 +222,66 @@ const char* ast_type_to_string(mem_pool* pool, const ast_type* type) {
   if (!out) return nullptr;
   memcpy(out, buffer, n + 1);
   return out;
+}
+
+namespace {
+
+bool contains_array(const ast_type* t) {
+  if (t->kind == TYPE_ARRAY || t->kind == TYPE_UNRESOLVED_ARRAY) return true;
+  if (t->kind == TYPE_STRUCT)
+    for (const ast_member* m = t->members; m; m = m->next)
+      if (contains_array(m->type)) return true;
+  return false;
+}
+
+bool runtime_sized(const ast_type* t) { return t->kind == TYPE_ARRAY && t->dims.count == 0; }
+
+uint32_t binary_operator_of(uint32_t op) {
+  static const uint32_t map[] = {12, 13, 14, 15, 16, 58, 59, 54, 55};
+  return op >= 62 && op <= 70 ? map[op - 62] : 56;
+}
+
+}  // namespace
+
+int ast_type_contains_sampler(const ast_type* type) { return contains(type, type_kind_is_sampler); }
+int ast_type_contains_image(const ast_type* type) { return contains(type, type_kind_is_image); }
+
+int ast_type_contains_kind(const ast_type* type, uint32_t kind) {
+  for (const ast_type* t = type; t; t = t->element) {
+    if (t->kind == kind) return 1;
+    if (t->kind == TYPE_STRUCT) {
+      for (const ast_member* m = t->members; m; m = m->next)
+        if (ast_type_contains_kind(m->type, kind)) return 1;
+      return 0;
+    }
+    if (t->kind != TYPE_ARRAY && t->kind != TYPE_UNRESOLVED_ARRAY && t->kind != TYPE_MATRIX) return 0;
+  }
+  return 0;
+}
+
+ast_node* check_assignment(checker_context* c, ast_node* node) {
+  ast_node* target = node->children[0];
+  ast_node* value = node->children[1];
+  if (!check_lvalue(c, target)) return nullptr;
+  const ast_type* T = target->type;
+  if (c->extensions && c->extensions->version == LANGUAGE_ESSL100 && contains_array(T))
+    return fail(c, S0027, node, "Cannot assign to arrays or structs with arrays\n");
+  if (ast_type_contains_sampler(T)) return fail(c, S0027, node, "Cannot modify sampler variable\n");
+  if (ast_type_contains_image(T)) return fail(c, S0027, node, "Cannot modify image variable\n");
+  const ast_type* block = T->kind == TYPE_ARRAY ? T->element : T;
+  if (block && block->kind == TYPE_INTERFACE_BLOCK && block->block_kind == 2)
+    return fail(c, S0027, node, "Cannot assign to a storage block variable\n");
+  if (node->op != OP_ASSIGN) return check_binary_operator(c, node, binary_operator_of(node->op));
+  if (runtime_sized(T) || runtime_sized(value->type))
+    return fail(c, S0001, node,
+                "Assignment of SSBO arrays is allowed only between two statically-sized arrays of same type and "
+                "size.\n");
+  if (!ast_type_equal(T, value->type, TYPE_EQUAL_SIGNEDNESS)) {
+    message_log_error_at(c->log, S0001, node, "Type mismatch, cannot convert from '%s' to '%s'\n",
+                         text_of(c, value->type), text_of(c, T));
+    return nullptr;
+  }
+  return typed(c, node, T);
 }
 
 int report_arithmetic_mismatch(checker_context* c, message_log* log, const ast_node* at, const ast_type* left,

@@ -47,6 +47,10 @@ ast_node* check_binary_operator(checker_context* c, ast_node* node, uint32_t op)
 ast_node* check_unary_operator(checker_context* c, ast_node* node);
 ast_node* check_select(checker_context* c, ast_node* node);
 int check_lvalue(checker_context* c, ast_node* expression);
+ast_node* check_assignment(checker_context* c, ast_node* node);
+int ast_type_contains_sampler(const ast_type* type);
+int ast_type_contains_image(const ast_type* type);
+int ast_type_contains_kind(const ast_type* type, uint32_t kind);
 
 // Statement rules, applied after the statement's children are checked;
 // the switch records frame the case labels of each switch.

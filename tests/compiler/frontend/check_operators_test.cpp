@@ -222,6 +222,45 @@ TEST_F(CheckOperatorsTest, TypeTexts) {
 }
 
 
+TEST_F(CheckOperatorsTest, Assignments) {
+  struct Case {
+    const char* target;
+    uint32_t op;
+    const char* value;
+    uint32_t version;
+    uint32_t variable_class;
+    std::string expected;
+  } cases[] = {
+      {"vec3", OP_ASSIGN, "vec3", LANGUAGE_ESSL300, 0, "vec3"},
+      {"vec3", OP_ASSIGN, "vec2", LANGUAGE_ESSL300, 0, "0:1: S0001: Type mismatch, cannot convert from 'vec2' to 'vec3'\n"},
+      {"uint", OP_ASSIGN, "int", LANGUAGE_ESSL300, 0, "0:1: S0001: Type mismatch, cannot convert from 'int' to 'uint'\n"},
+      {"vec2", 64, "mat2", LANGUAGE_ESSL300, 0, "vec2"},
+      {"mat2", 64, "vec2", LANGUAGE_ESSL300, 0, kMismatch + "'mat2' and 'vec2'\n"},
+      {"float", 62, "vec2", LANGUAGE_ESSL300, 0, kMismatch + "'float' and 'vec2'\n"},
+      {"ivec2", 67, "int", LANGUAGE_ESSL300, 0, "ivec2"},
+      {"int", 71, "uint", LANGUAGE_ESSL300, 0, "0:1: S0001: Bitwise operations operands signs must match.\n"},
+      {"float[2]", OP_ASSIGN, "float[2]", LANGUAGE_ESSL300, 0, "float[2]"},
+      {"float[2]", OP_ASSIGN, "float[2]", LANGUAGE_ESSL100, 0, "0:1: S0027: Cannot assign to arrays or structs with arrays\n"},
+      {"float[0]", OP_ASSIGN, "float[0]", LANGUAGE_ESSL310, 0,
+       "0:1: S0001: Assignment of SSBO arrays is allowed only between two statically-sized arrays of same type and size.\n"},
+      {"sampler2D", OP_ASSIGN, "sampler2D", LANGUAGE_ESSL300, 0, "0:1: S0027: Cannot modify sampler variable\n"},
+      {"vec4", OP_ASSIGN, "vec4", LANGUAGE_ESSL300, 4, "0:1: S0027: Cannot modify a uniform variable\n"},
+      {"vec4", OP_ASSIGN, "vec4", LANGUAGE_ESSL300, 5, "0:1: S0027: Cannot modify an input variable\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.target) + " op " + std::to_string(k.op) + " " + k.value);
+    version = k.version;
+    ast_symbol* s = ast_symbol_new_variable(&h.pool_, "t", 1, T(k.target), 1, k.variable_class, 0, 0);
+    EXPECT_TRUE(h.open(""));
+    h.ext_->version = version;
+    c.log = &h.log_;
+    c.extensions = h.ext_;
+    ast_node* n = ast_new_assign(&h.pool_, ast_new_variable_ref(&h.pool_, s), k.op, operand(k.value));
+    ast_node* r = check_assignment(&c, n);
+    EXPECT_EQ(k.expected, r ? std::string(ast_type_to_string(&h.pool_, r->type)) : h.log_text());
+  }
+}
+
 class CheckUnaryTest : public CheckOperatorsTest {
 public:
   // A field selection with the selector on the given operand type; the
