@@ -30,6 +30,8 @@ struct checker_context {
   uint32_t stage;  // 1 vertex, 2 fragment, 4 compute, 5-6 tessellation, 7 geometry
   extension_state* extensions;
   switch_record* switches;
+  struct fold_context* fold;  // folding after each checked node; may be null
+  uint32_t return_seen;
 };
 
 // The text that messages quote for a type; pool-allocated, NULL when the
@@ -57,5 +59,14 @@ int ast_type_contains_kind(const ast_type* type, uint32_t kind);
 int checker_push_switch(checker_context* c);
 void checker_pop_switch(checker_context* c);
 ast_node* check_statement(checker_context* c, ast_node* node);
+
+// The post-order walk over a tree: children first (with their read marks),
+// then the node's own rule and the constant folder. The walk keeps its own
+// stack, so nesting depth costs no host stack. Returns the checked node
+// (possibly a replacement) or NULL after the first error. Nodes whose rules
+// are not part of this walk yet, and expressions whose operands have no
+// type, pass through unchanged.
+ast_node* check_tree(checker_context* c, ast_node* node, ast_node* parent);
+ast_node* check_node(checker_context* c, ast_node* node);
 
 #endif
