@@ -12,6 +12,7 @@
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"
+#include "frontend/const_fold.h"
 #include "frontend/qualifiers.h"
 #include "frontend/token.h"
 
@@ -20,6 +21,7 @@ struct message_log;
 struct preprocessor;
 struct pp_output_token;
 struct extension_state;
+struct ir_target;
 struct lexer;
 
 // Stage kinds of the target.
@@ -357,7 +359,18 @@ struct fold_context {
   fold_component_fn component;
   fold_matrix_fn matrix_product;
   void* user;
+  // Set by fold_context_init for the whole-tree folder.
+  const ir_target* target;
+  extension_state* ext;
+  const_eval eval;
 };
 ast_node* fold_constant_operands(fold_context* f, ast_node* node);
+// Binds the GPU evaluation (const_fold.h) to the callbacks above.
+void fold_context_init(fold_context* f, mem_pool* pool, const ir_target* target, extension_state* ext,
+                       message_log* log);
+// Replaces a checked expression node whose operands are constants by a
+// constant node; the node itself, its replacement, or null (out of memory,
+// a failed evaluation, or a texture argument that must be constant).
+ast_node* ast_fold_constants(fold_context* f, ast_node* node, ast_node* parent);
 
 #endif

@@ -1,0 +1,225 @@
+// Merging the built-in function tables for one compilation and creating a
+// name's overload symbols from its rows.
+#include "frontend/builtin_table.h"
+
+#include <string.h>
+
+#include "api/hash_table.h"
+#include "api/mem_pool.h"
+#include "api/message_log.h"
+#include "frontend/ast_symbol.h"
+#include "frontend/ast_type.h"
+#include "frontend/extension.h"
+
+namespace {
+
+enum : uint32_t { NODE_TEXTURE_CALL = 48, DIRECTION_IN = 1, DIRECTION_OUT = 2, DIRECTION_INOUT = 3 };
+
+int fail(builtin_context* c) {
+  message_log_set_out_of_memory(c->log);
+  return 0;
+}
+
+// Index into the row's stage flags, or -1 for the blend stage (every row).
+int stage_column(uint32_t stage_kind) {
+  switch (stage_kind) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    case 6: return 4;
+    case 7: return 5;
+    default: return -1;
+  }
+}
+
+void vector_range(const builtin_row& row, uint32_t* low, uint32_t* high) {
+  bool one_to_four = false, two_to_four = false;
+  for (int32_t t : row.types) {
+    if (t == GEN_FLOAT_N || t == GEN_INT_N || t == GEN_UINT_N || t == GEN_BOOL_N) one_to_four = true;
+    if (t == GEN_VEC_N || t == GEN_BVEC_N || t == GEN_IVEC_N || t == GEN_SQUARE_MAT_N || t == GEN_UVEC_N)
+      two_to_four = true;
+  }
+  if (two_to_four) {
+    *low = 2, *high = 4;
+  } else if (one_to_four) {
+    *low = 1, *high = 4;
+  } else {
+    *low = *high = 1;
+  }
+}
+
+ast_type* matrix(type_store* s, uint32_t columns, uint32_t rows) {
+  ast_type* column = type_store_get_highp_raw(s, TYPE_FLOAT, rows);
+  return column ? ast_type_new_matrix(s->pool, column, columns) : nullptr;
+}
+
+ast_type* generic_type(type_store* s, int32_t code, uint32_t n) {
+  switch (code) {
+    case GEN_INT_N: case GEN_IVEC_N: return type_store_get_highp_raw(s, TYPE_INT, n);
+    case GEN_UINT_N: case GEN_UVEC_N: return type_store_get(s, TYPE_INT, n, PRECISION_HIGHP, 1);
+    case GEN_BOOL_N: case GEN_BVEC_N: return type_store_get_highp_raw(s, TYPE_BOOL, n);
+    case GEN_VEC2: case GEN_VEC3: case GEN_VEC4:
+      return type_store_get_highp_raw(s, TYPE_FLOAT, uint32_t(GEN_VEC2 - code) + 2);
+    case GEN_IVEC2: case GEN_IVEC3: case GEN_IVEC4:
+      return type_store_get_highp_raw(s, TYPE_INT, uint32_t(GEN_IVEC2 - code) + 2);
+    case GEN_UINT: case GEN_UVEC2: case GEN_UVEC3: case GEN_UVEC4:
+      return type_store_get(s, TYPE_INT, uint32_t(GEN_UINT - code) + 1, PRECISION_HIGHP, 1);
+    case GEN_BVEC2: case GEN_BVEC3: case GEN_BVEC4:
+      return type_store_get_highp_raw(s, TYPE_BOOL, uint32_t(GEN_BVEC2 - code) + 2);
+    case GEN_SQUARE_MAT_N: return matrix(s, n, n);
+    case GEN_IVEC2_ARRAY4: {
+      ast_type* e = type_store_get_highp_raw(s, TYPE_INT, 2);
+      return e ? ast_type_new_array(s->pool, e, 4) : nullptr;
+    }
+    default:
+      if (code <= GEN_MAT2 && code >= GEN_MAT4) {
+        uint32_t i = uint32_t(GEN_MAT2 - code);  // 0..8: columns 2..4, rows 2..4
+        return matrix(s, i / 3 + 2, i % 3 + 2);
+      }
+      return type_store_get_highp_raw(s, TYPE_FLOAT, n);
+  }
+}
+
+uint8_t image_access(uint32_t op) {
+  switch (op) {
+    case 240: return 48;
+    case 241: return 16;
+    case 242: return 32;
+    default: return 0;
+  }
+}
+
+ast_type* row_type(type_store* s, const builtin_row& row, uint32_t position, uint32_t n) {
+  int32_t code = row.types[position];
+  if (code < 0) return generic_type(s, code, n);
+  if (type_kind_is_image(uint32_t(code)))
+    return ast_type_new_opaque(s, uint32_t(code), position == 1 ? image_access(row.op) : 0);
+  return type_store_get_highp_raw(s, uint32_t(code), 1);
+}
+
+uint32_t direction(uint32_t op, uint32_t position) {
+  switch (op) {
+    case 169: case 221: return position == 2 ? DIRECTION_OUT : DIRECTION_IN;
+    case 223: case 224: return position == 3 ? DIRECTION_OUT : DIRECTION_IN;
+    case 225: case 226: return position >= 3 ? DIRECTION_OUT : DIRECTION_IN;
+    default:
+      if (op >= 229 && op <= 236 && position == 1) return DIRECTION_INOUT;
+      return DIRECTION_IN;
+  }
+}
+
+}  // namespace
+
+uint32_t builtin_rows_append(const extension_state* ext, builtin_row* merged, const builtin_row* source,
+                             uint32_t next, uint32_t count, int gated) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const builtin_row& row = source[i];
+    if (gated && row.extension &&
+        (!extension_defined_for_version(row.extension, ext->version) || !extension_enabled(ext, row.extension)))
+      continue;
+    merged[next++] = row;
+  }
+  return next;
+}
+
+int builtin_table_load(builtin_context* c) {
+  uint32_t version = c->ext->version;
+  if (version == LANGUAGE_ESSL100) {
+    ast_scope* scope = static_cast<ast_scope*>(pool_alloc(c->pool, sizeof(ast_scope)));
+    if (!scope || !ast_scope_init(scope, c->pool)) return fail(c);
+    scope->parent = c->scope->parent;
+    c->scope->parent = scope;
+    c->scope = scope;
+  }
+  // Room for every row that the version can take.
+  uint32_t capacity = builtin_table(0).count + builtin_table(1).count;
+  if (version == LANGUAGE_ESSL310) capacity += builtin_table(2).count;
+  if (version >= LANGUAGE_ESSL300) capacity += builtin_table(3).count;
+  if (version == LANGUAGE_ESSL100) capacity += builtin_table(4).count;
+  c->rows = static_cast<builtin_row*>(pool_alloc(c->pool, capacity * uint32_t(sizeof(builtin_row))));
+  if (!c->rows) return fail(c);
+  uint32_t n = 0;
+  builtin_table_ref t = builtin_table(0);
+  n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
+  t = builtin_table(1);
+  n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 1);
+  if (version == LANGUAGE_ESSL310) {
+    t = builtin_table(2);
+    n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
+  }
+  if (version >= LANGUAGE_ESSL300) {
+    t = builtin_table(3);
+    n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
+  }
+  if (version == LANGUAGE_ESSL100) {
+    t = builtin_table(4);
+    n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
+  }
+  c->row_count = n;
+  string_dict seen;
+  if (!dict_init(&seen, c->pool)) return fail(c);
+  c->family_count = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const builtin_row& row = c->rows[i];
+    int32_t length = int32_t(strlen(row.name));
+    if (dict_contains(&seen, row.name, length)) continue;
+    ast_symbol* s = row.node_kind == NODE_TEXTURE_CALL
+                        ? ast_symbol_new_builtin_texture_family(c->pool, row.name, uint64_t(length), i)
+                        : ast_symbol_new_builtin_family(c->pool, row.name, uint64_t(length), i);
+    if (!s || !ast_scope_insert(c->scope, row.name, uint32_t(length), s) ||
+        !dict_insert(&seen, row.name, length, s))
+      return fail(c);
+    ++c->family_count;
+  }
+  return 1;
+}
+
+int builtin_instantiate(builtin_context* c, const char* name, uint32_t length, ast_symbol** out_head,
+                        ast_symbol* tail) {
+  int column = stage_column(c->stage_kind);
+  ast_symbol* head = nullptr;
+  ast_symbol** link = &head;
+  for (uint32_t r = 0; r < c->row_count; ++r) {
+    const builtin_row& row = c->rows[r];
+    if (strlen(row.name) != length || memcmp(row.name, name, length) != 0) continue;
+    if (column >= 0 && !row.stages[column]) continue;
+    uint32_t low, high;
+    vector_range(row, &low, &high);
+    for (uint32_t n = low; n <= high; ++n) {
+      ast_member* parameters = nullptr;
+      for (uint32_t p = 5; p >= 1; --p) {
+        if (!row.types[p]) continue;
+        ast_type* type = row_type(c->types, row, p, n);
+        if (!type) return fail(c);
+        qualifier_block q{};
+        qualifier_block_reset(&q);
+        q.direction = direction(row.op, p);
+        ast_member* m = ast_member_new(c->pool, type, nullptr, nullptr, p - 1, &q);
+        if (!m) return fail(c);
+        m->next = parameters;
+        parameters = m;
+      }
+      ast_type* result = nullptr;
+      if (row.types[0]) {
+        result = row_type(c->types, row, 0, n);
+        if (!result) return fail(c);
+      } else {
+        result = type_store_get_highp_raw(c->types, TYPE_VOID, 1);
+        if (!result) return fail(c);
+      }
+      ast_symbol* s = row.node_kind == NODE_TEXTURE_CALL
+                          ? ast_symbol_new_builtin_texture_function(c->pool, row.name, length, result,
+                                                                    row.padded_count, 0)
+                          : ast_symbol_new_builtin_function(c->pool, row.name, length, result, row.padded_count, 0);
+      if (!s) return fail(c);
+      s->parameters = parameters;
+      s->op = row.op;
+      *link = s;
+      link = &s->next;
+    }
+  }
+  *link = tail;
+  *out_head = head;
+  return 1;
+}

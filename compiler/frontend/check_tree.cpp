@@ -1,0 +1,118 @@
+// The checker's tree walk, iterative so that deeply nested sources cannot
+// exhaust the stack.
+#include "api/mem_pool.h"
+#include "api/message_log.h"
+#include "frontend/ast_node.h"
+#include "frontend/ast_type.h"
+#include "frontend/checker.h"
+#include "frontend/parser.h"
+
+namespace {
+
+struct walk_frame {
+  ast_node* node;
+  ast_node* parent;
+  uint32_t next_child;
+};
+
+bool operands_typed(const ast_node* node) {
+  for (uint32_t i = 0; i < node->child_count; ++i)
+    if (!node->children[i] || !node->children[i]->type) return false;
+  return node->child_count > 0;
+}
+
+// Whether a child takes the read mark, keeps its own, or inherits the parent's.
+void mark_child(ast_node* parent, uint32_t index, ast_node* child) {
+  uint32_t kind = ast_node_kind_of(parent);
+  if (kind == AST_ASSIGN && index == 0) return;
+  if (kind == AST_CALL) return;
+  if (kind == AST_UNARY && parent->op == OP_LENGTH) return;
+  if ((kind == AST_UNARY && parent->op == OP_FIELD) || (kind == AST_BINARY && parent->op == OP_INDEX && index == 0)) {
+    child->kind = uint16_t((child->kind & ~AST_READ_MARK) | (parent->kind & AST_READ_MARK));
+    return;
+  }
+  child->kind = uint16_t(child->kind | AST_READ_MARK);
+}
+
+}  // namespace
+
+ast_node* check_node(checker_context* c, ast_node* node) {
+  uint32_t kind = ast_node_kind_of(node);
+  switch (kind) {
+    case AST_UNARY: return operands_typed(node) ? check_unary_operator(c, node) : node;
+    case AST_BINARY: return operands_typed(node) ? check_binary_operator(c, node, node->op) : node;
+    case AST_ASSIGN: return operands_typed(node) ? check_assignment(c, node) : node;
+    case AST_SELECT: return operands_typed(node) ? check_select(c, node) : node;
+    case AST_DISCARD: return check_statement(c, node);
+    case AST_IF: case AST_WHILE: case AST_SWITCH: case AST_CASE: case AST_DO_WHILE: case AST_FOR: {
+      // Only the condition (or label) must carry a type; the bodies never do.
+      uint32_t at = kind == AST_DO_WHILE || kind == AST_FOR ? 1 : 0;
+      if (at >= node->child_count) return node;
+      const ast_node* condition = node->children[at];
+      if (kind == AST_FOR && !condition) return node;
+      if (condition && !condition->type) return node;
+      return check_statement(c, node);
+    }
+    case AST_RETURN:
+      c->return_seen = 1;
+      return node;
+    default: return node;
+  }
+}
+
+ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) {
+  if (!root) return root;
+  uint32_t capacity = 64, depth = 0;
+  walk_frame* stack = static_cast<walk_frame*>(pool_alloc(c->scratch, capacity * sizeof(walk_frame)));
+  if (!stack) {
+    message_log_set_out_of_memory(c->log);
+    return nullptr;
+  }
+  stack[depth++] = {root, root_parent, 0};
+  ast_node* result = nullptr;
+  while (depth) {
+    walk_frame& f = stack[depth - 1];
+    ast_node* node = f.node;
+    uint32_t kind = ast_node_kind_of(node);
+    if (f.next_child == 0 && kind == AST_SWITCH && !checker_push_switch(c)) return nullptr;
+    if (f.next_child == 0 && kind == AST_FUNCTION_DEFINITION) c->return_seen = 0;
+    if (f.next_child < node->child_count) {
+      uint32_t i = f.next_child++;
+      ast_node* child = node->children[i];
+      if (!child) continue;
+      mark_child(node, i, child);
+      if (depth == capacity) {
+        walk_frame* grown = static_cast<walk_frame*>(pool_alloc(c->scratch, 2 * capacity * sizeof(walk_frame)));
+        if (!grown) {
+          message_log_set_out_of_memory(c->log);
+          return nullptr;
+        }
+        for (uint32_t k = 0; k < depth; ++k) grown[k] = stack[k];
+        stack = grown;
+        capacity *= 2;
+      }
+      stack[depth++] = {child, node, 0};
+      continue;
+    }
+    // All children done: the node's own rules, then folding.
+    ast_node* parent = f.parent;
+    ast_node* checked = node;
+    if (kind == AST_SWITCH) {
+      checked = check_node(c, node);
+      checker_pop_switch(c);
+    } else if (kind != AST_FUNCTION_DEFINITION) {
+      checked = check_node(c, node);
+      if (checked && c->fold && kind >= 32 && kind < 64) checked = ast_fold_constants(c->fold, checked, parent);
+    }
+    if (!checked) return nullptr;
+    --depth;
+    if (!depth) {
+      result = checked;
+      break;
+    }
+    walk_frame& up = stack[depth - 1];
+    up.node->children[up.next_child - 1] = checked;
+    if (ast_node_kind_of(up.node) == AST_SWITCH && up.next_child == 1 && c->switches) c->switches->condition = checked;
+  }
+  return result;
+}
