@@ -1,0 +1,8 @@
+# Textures and pixel formats: the format predicates and conversions, the
+# texture and sampler entry points.
+set(textures_entrypoints)
+list(TRANSFORM textures_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoints/)
+list(TRANSFORM textures_entrypoints APPEND .cpp)
+target_sources(vorn_emulator_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Shared.cpp
+  ${textures_entrypoints})

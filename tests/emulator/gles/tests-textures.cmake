@@ -1,0 +1,6 @@
+# Textures and pixel formats: tables, predicates, conversions and the
+# texture and sampler entry points.
+set(textures_tests_dir ${CMAKE_CURRENT_LIST_DIR}/textures)
+vorn_add_gtest(gles_textures_formats_test
+  SOURCES ${textures_tests_dir}/FormatTablesAndPredicatesTest.cpp
+  LIBS vorn_emulator_core)
