@@ -1,6 +1,8 @@
 # Textures and pixel formats: the format predicates and conversions, the
 # texture and sampler entry points.
-set(textures_entrypoints)
+set(textures_entrypoints
+  glActiveTexture glBindTexture glDeleteTextures glGenTextures glIsTexture glPixelStorei
+  glTexParameter glGetTexParameter glGetTexLevelParameterfv glGetTexLevelParameteriv)
 list(TRANSFORM textures_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoints/)
 list(TRANSFORM textures_entrypoints APPEND .cpp)
 target_sources(vorn_emulator_core PRIVATE

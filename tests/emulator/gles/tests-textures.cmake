@@ -4,3 +4,6 @@ set(textures_tests_dir ${CMAKE_CURRENT_LIST_DIR}/textures)
 vorn_add_gtest(gles_textures_formats_test
   SOURCES ${textures_tests_dir}/FormatTablesAndPredicatesTest.cpp
   LIBS vorn_emulator_core)
+vorn_add_gtest(gles_textures_state_test
+  SOURCES ${textures_tests_dir}/TextureStateEntryPointsTest.cpp
+  LIBS vorn_emulator_core vorn_gl_recording)
