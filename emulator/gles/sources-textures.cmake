@@ -2,7 +2,9 @@
 # texture and sampler entry points.
 set(textures_entrypoints
   glActiveTexture glBindTexture glDeleteTextures glGenTextures glIsTexture glPixelStorei
-  glTexParameter glGetTexParameter glGetTexLevelParameterfv glGetTexLevelParameteriv)
+  glTexParameter glGetTexParameter glGetTexLevelParameterfv glGetTexLevelParameteriv
+  TexturesShared SamplersShared glGenSamplers glBindSampler glDeleteSamplers glIsSampler
+  glSamplerParameterf glSamplerParameterfv glSamplerParameteri glSamplerParameteriv glGetSamplerParameter)
 list(TRANSFORM textures_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoints/)
 list(TRANSFORM textures_entrypoints APPEND .cpp)
 target_sources(vorn_emulator_core PRIVATE

@@ -16,6 +16,12 @@ namespace gles {
 // How an integer border colour becomes the stored floats.
 enum class BorderColourInts { Normalised, Signed, Unsigned };
 
+// One integer border colour component as stored, and back: normalised
+// values map [-1, 1] onto the signed 32-bit range as ES converts them; the
+// pure-integer forms keep the integer value.
+float borderColourComponent(GLint value, BorderColourInts ints);
+GLint borderColourInteger(float value, BorderColourInts ints);
+
 void onGLESTexParameter(IGlesContext& context, GLenum target, GLenum pname, GLint intParam, GLfloat floatParam,
                         GLenum enumParam);
 void onGLESTexParameteriv(IGlesContext& context, GLenum target, GLenum pname, const GLint* params,

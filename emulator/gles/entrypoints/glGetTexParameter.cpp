@@ -95,11 +95,6 @@ std::shared_ptr<ITextureObject> borderColourTexture(IGlesContext& context, GLenu
     return texture;
 }
 
-GLint toInteger(double value)
-{
-    return static_cast<GLint>(std::max(-2147483648.0, std::min(2147483647.0, value)));
-}
-
 } // namespace
 
 void onGLESGetTexParameter(IGlesContext& context, GLenum target, GLenum pname, GLint* intResult,
@@ -192,19 +187,7 @@ void onGLESGetTexParameteriv(IGlesContext& context, GLenum target, GLenum pname,
     float colour[4];
     texture->getParameters().getBorderColorEXT(colour);
     for (int i = 0; i < 4; ++i) {
-        switch (ints) {
-        case BorderColourInts::Normalised:
-            params[i] = toInteger(std::round(std::max(-1.0, std::min(1.0, static_cast<double>(colour[i])))
-                                             * 2147483647.0));
-            break;
-        case BorderColourInts::Signed:
-            params[i] = toInteger(std::trunc(static_cast<double>(colour[i])));
-            break;
-        case BorderColourInts::Unsigned:
-            params[i] = static_cast<GLint>(static_cast<GLuint>(
-                std::max(0.0, std::min(4294967295.0, std::trunc(static_cast<double>(colour[i]))))));
-            break;
-        }
+        params[i] = borderColourInteger(colour[i], ints);
     }
 }
 

@@ -261,17 +261,7 @@ void onGLESTexParameteriv(IGlesContext& context, GLenum target, GLenum pname, co
     }
     float colour[4];
     for (int i = 0; i < 4; ++i) {
-        switch (ints) {
-        case BorderColourInts::Normalised:
-            colour[i] = static_cast<float>(std::max(static_cast<double>(params[i]) / 2147483647.0, -1.0));
-            break;
-        case BorderColourInts::Signed:
-            colour[i] = static_cast<float>(params[i]);
-            break;
-        case BorderColourInts::Unsigned:
-            colour[i] = static_cast<float>(static_cast<GLuint>(params[i]));
-            break;
-        }
+        colour[i] = borderColourComponent(params[i], ints);
     }
     texture->getParameters().setBorderColorEXT(colour);
 }

@@ -7,6 +7,7 @@
 #include "gles/ErrorStack.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IPixelStoreProperties.h"
+#include "gles/ISamplerObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
 #include "gles/ITextureParameters.h"
@@ -384,6 +385,154 @@ TEST_P(TextureState, BorderColourUsesTheEsConversions)
     api->glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, nullptr);
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
 }
+
+class SamplerState : public TextureState {
+protected:
+    // The desktop driver hands out 40, 41, ... as sampler names.
+    void SetUp() override
+    {
+        TextureState::SetUp();
+        driver.gl->setHandler("glGenSamplers", [this](const gles::test::RecordedGLCall& call) {
+            GLuint* out = call.asPointer<GLuint>(1);
+            for (int64_t i = 0; i < call.asInt(0); ++i) {
+                out[i] = nextName++;
+            }
+        });
+    }
+    GLuint gen()
+    {
+        GLuint name = 0;
+        api->glGenSamplers(1, &name);
+        return name;
+    }
+    GLuint nextName = 40;
+};
+
+TEST_P(SamplerState, NamesComeFromTheDriverAndBindingsFollowItsAnswer)
+{
+    GLuint names[2] = {};
+    api->glGenSamplers(2, names);
+    if (type() == 20) {
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+        EXPECT_TRUE(driver.callsOf("glGenSamplers").empty());
+        context->getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+        api->glBindSampler(0, 0);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "glBindSampler overrides a pending error";
+        return;
+    }
+    EXPECT_EQ(40u, names[0]);
+    EXPECT_EQ(41u, names[1]);
+    EXPECT_EQ(GL_TRUE, api->glIsSampler(40)) << "no bind is needed";
+    EXPECT_EQ(GL_FALSE, api->glIsSampler(12345));
+    api->glGenSamplers(-1, names);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    EXPECT_EQ(1u, driver.callsOf("glGenSamplers").size());
+
+    const GLint units = context->getImplementationDependentConstants().getMaxCombinedTextureImageUnits();
+    api->glBindSampler(static_cast<GLuint>(units), 12345);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "the sampler is tested before the unit";
+    api->glBindSampler(static_cast<GLuint>(units), 0);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    EXPECT_NE(std::string::npos, lastText().find("[" + std::to_string(units) + "]"));
+
+    api->glBindSampler(0, 40);
+    api->glBindSampler(2, 40);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(40u, context->getTextureUnitData(2).getBoundSampler()->getId());
+    driver.gl->failWith("glBindSampler", GL_INVALID_OPERATION);
+    api->glBindSampler(1, 41);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    EXPECT_FALSE(context->getTextureUnitData(1).getBoundSampler()) << "a desktop refusal binds nothing";
+
+    const GLuint doomed[3] = {0, 40, 999};
+    api->glDeleteSamplers(3, doomed);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_FALSE(context->getTextureUnitData(0).getBoundSampler());
+    EXPECT_FALSE(context->getTextureUnitData(2).getBoundSampler());
+    EXPECT_EQ(GL_FALSE, api->glIsSampler(40));
+    EXPECT_EQ(GL_TRUE, api->glIsSampler(41));
+}
+
+TEST_P(SamplerState, ParametersReachTheDriverFirstAndAreMirroredOnSuccess)
+{
+    if (type() == 20) {
+        const GLint values[4] = {1, 0, 0, 0};
+        api->glSamplerParameterIivEXT(1, GL_TEXTURE_MIN_FILTER, values);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+        EXPECT_NE(std::string::npos, lastText().find("glSamplerParameteriv() is not supported"));
+        return;
+    }
+    const GLuint s = gen();
+    GLint i = 0;
+    GLfloat f = 0;
+    driver.gl->calls.clear();
+
+    api->glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    EXPECT_EQ(1u, driver.callsOf("glSamplerParameteri").size());
+    api->glGetSamplerParameteriv(s, GL_TEXTURE_MIN_FILTER, &i);
+    EXPECT_EQ(GL_LINEAR_MIPMAP_NEAREST, i);
+
+    api->glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    api->glGetSamplerParameteriv(s, GL_TEXTURE_WRAP_S, &i);
+    EXPECT_EQ(GL_CLAMP_TO_BORDER, i) << "both sides agree on the wrap mode";
+
+    driver.gl->calls.clear();
+    api->glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    EXPECT_TRUE(driver.callsOf("glSamplerParameteri").empty());
+    driver.gl->failWith("glSamplerParameterf", GL_INVALID_ENUM);
+    api->glSamplerParameterf(s, GL_TEXTURE_MAG_FILTER, float(GL_LINEAR_MIPMAP_LINEAR));
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error()) << "the desktop's own error";
+    api->glGetSamplerParameteriv(s, GL_TEXTURE_MAG_FILTER, &i);
+    EXPECT_EQ(GL_LINEAR, i);
+
+    api->glSamplerParameteri(s, GL_TEXTURE_BORDER_COLOR, 0);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    EXPECT_NE(std::string::npos, lastText().find("Invalid pname"));
+
+    api->glSamplerParameteri(s, GL_TEXTURE_MAX_LOD, 3);
+    api->glSamplerParameterfv(s, GL_TEXTURE_MIN_LOD, std::vector<GLfloat>{-0.5f}.data());
+    api->glGetSamplerParameteriv(s, GL_TEXTURE_MIN_LOD, &i);
+    EXPECT_EQ(-1, i) << "an integer LOD is rounded down";
+    api->glGetSamplerParameterfv(s, GL_TEXTURE_MAX_LOD, &f);
+    EXPECT_EQ(3.0f, f);
+
+    api->glGetSamplerParameteriv(s, GL_TEXTURE_SRGB_DECODE_EXT, &i);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+    api->glSamplerParameteri(0, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    api->glGetSamplerParameteriv(12345, GL_TEXTURE_MIN_FILTER, &i);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+
+    const GLfloat colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    api->glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, colour);
+    if (type() == 30) {
+        EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+        return;
+    }
+    GLfloat back[4] = {};
+    api->glGetSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, back);
+    EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), std::vector<GLfloat>(back, back + 4));
+    const GLint normalised[4] = {2147483647, 0, 0, 2147483647};
+    api->glSamplerParameteriv(s, GL_TEXTURE_BORDER_COLOR, normalised);
+    GLint ints[4] = {};
+    api->glGetSamplerParameteriv(s, GL_TEXTURE_BORDER_COLOR, ints);
+    EXPECT_EQ(std::vector<GLint>(normalised, normalised + 4), std::vector<GLint>(ints, ints + 4));
+    const GLint pure[4] = {255, 0, -7, 65536};
+    driver.gl->calls.clear();
+    api->glSamplerParameterIivEXT(s, GL_TEXTURE_BORDER_COLOR, pure);
+    EXPECT_EQ(1u, driver.callsOf("glSamplerParameterIiv").size());
+    api->glGetSamplerParameterIivEXT(s, GL_TEXTURE_BORDER_COLOR, ints);
+    EXPECT_EQ(std::vector<GLint>(pure, pure + 4), std::vector<GLint>(ints, ints + 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SamplerState,
+                         ::testing::Values(gles::CONTEXT_TYPE_GLES20, gles::CONTEXT_TYPE_GLES30,
+                                           gles::CONTEXT_TYPE_GLES31, gles::CONTEXT_TYPE_GLES32),
+                         [](const ::testing::TestParamInfo<ContextType>& info) {
+                             return "Es" + std::to_string(static_cast<int>(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Versions, TextureState,
                          ::testing::Values(gles::CONTEXT_TYPE_GLES20, gles::CONTEXT_TYPE_GLES30,
