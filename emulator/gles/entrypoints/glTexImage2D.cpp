@@ -81,8 +81,10 @@ void GLES32Api::glTexImage2D(GLenum target, GLint level, GLint internalformat, G
         glErrorAndLog(m_context, GL_INVALID_VALUE, "Cubemap height must match width", checks, __LINE__);
         return;
     }
-    const GLenum result = IAPIBackend::instance()->onGLESTexImage2D(m_context, target, level, internalformat, width,
+    const GLenum result = runBackendHook(m_context, [&] {
+        return IAPIBackend::instance()->onGLESTexImage2D(m_context, target, level, internalformat, width,
                                                                     height, 0, format, type, pixels);
+    });
     if (result != GL_NO_ERROR) {
         reportUploadFailure(m_context, result, "onGLESTexImage2D", true);
         return;

@@ -138,8 +138,10 @@ void onGLESTexImage3D(IGlesContext& context, GLenum target, GLint level, GLint i
                       checks, __LINE__);
         return;
     }
-    const GLenum result = IAPIBackend::instance()->onGLESTexImage3D(context, target, level, internalformat, width,
+    const GLenum result = runBackendHook(context, [&] {
+        return IAPIBackend::instance()->onGLESTexImage3D(context, target, level, internalformat, width,
                                                                     height, depth, 0, format, type, pixels);
+    });
     if (result != GL_NO_ERROR) {
         reportUploadFailure(context, result, "onGLESTexImage3D", true);
         return;
@@ -224,8 +226,10 @@ void onGLESTexSubImage3D(IGlesContext& context, GLenum target, GLint level, GLin
         || (pixels == nullptr && !context.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER))) {
         return;
     }
-    const GLenum result = IAPIBackend::instance()->onGLESTexSubImage3D(
+    const GLenum result = runBackendHook(context, [&] {
+        return IAPIBackend::instance()->onGLESTexSubImage3D(
         context, target, level, xoffset, yoffset, zoffset, width, height, depth, internalformat, format, type, pixels);
+    });
     if (result != GL_NO_ERROR) {
         reportUploadFailure(context, result, "onGLESTexSubImage3D", false);
     }

@@ -2,6 +2,9 @@
 // What the texture image and sub-image entry points share.
 #include "gles/GLESTypes.h"
 
+#include "gles/ErrorStack.h"
+#include "gles/IGlesContext.h"
+
 #include <memory>
 
 namespace gles {
@@ -20,6 +23,12 @@ std::shared_ptr<ITextureObject> boundTextureForImageTarget(IGlesContext& context
 
 bool isCubeMapFaceTarget(GLenum target);
 
+// Runs a backend hook so that a failed desktop call is seen by the
+// application as the out-of-memory error the caller reports next, while an
+// error the application had not read yet still comes first.
+template <typename Hook>
+GLenum runBackendHook(IGlesContext& context, Hook&& hook);
+
 // Reports a failed desktop upload as ES does: always out of memory.
 void reportUploadFailure(IGlesContext& context, GLenum result, const char* function, bool distinguishOutOfMemory);
 
@@ -31,5 +40,41 @@ void onGLESTexSubImage3D(IGlesContext& context, GLenum target, GLint level, GLin
 
 bool _shared_do_tex_image_bo_checks(IGlesContext& context, GLsizeiptr offset, GLsizeiptr size,
                                     std::shared_ptr<IBufferObject>* buffer);
+
+} // namespace gles
+
+namespace gles {
+
+void onGLESTexStorage2D(IGlesContext& context, GLenum target, GLsizei levels, GLenum internalformat, GLsizei width,
+                        GLsizei height);
+void onGLESTexStorage3D(IGlesContext& context, GLenum target, GLsizei levels, GLenum internalformat, GLsizei width,
+                        GLsizei height, GLsizei depth);
+
+} // namespace gles
+
+namespace gles {
+
+template <typename Hook>
+GLenum runBackendHook(IGlesContext& context, Hook&& hook)
+{
+    IErrorStack& errors = context.getErrorStack();
+    const GLenum pending = errors.popCallResult();
+    GLenum result = GL_NO_ERROR;
+    try {
+        result = hook();
+    } catch (...) {
+        if (pending != GL_NO_ERROR) {
+            errors.addCallResult(pending, true);
+        }
+        throw;
+    }
+    if (result != GL_NO_ERROR) {
+        errors.popCallResult();
+    }
+    if (pending != GL_NO_ERROR) {
+        errors.addCallResult(pending, false);
+    }
+    return result;
+}
 
 } // namespace gles

@@ -82,9 +82,11 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
         || (pixels == nullptr && !m_context.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER))) {
         return;
     }
-    const GLenum result = IAPIBackend::instance()->onGLESTexSubImage2D(m_context, target, level, xoffset, yoffset,
+    const GLenum result = runBackendHook(m_context, [&] {
+        return IAPIBackend::instance()->onGLESTexSubImage2D(m_context, target, level, xoffset, yoffset,
                                                                        width, height, internalformat, format, type,
                                                                        pixels);
+    });
     if (result != GL_NO_ERROR) {
         reportUploadFailure(m_context, result, "onGLESTexSubImage2D", false);
     }

@@ -386,6 +386,101 @@ TEST_P(TextureState, BorderColourUsesTheEsConversions)
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
 }
 
+TEST_P(TextureState, StorageAllocatesWholeChainsAndFreezesTheTexture)
+{
+    if (type() == 20) {
+        api->glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+        api->glTexStorage1DEXT(GL_TEXTURE_2D, 1, GL_RGBA8, 4);
+        EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+        api->glBindTexture(GL_TEXTURE_2D, 3);
+        api->glTexStorage2DEXT(GL_TEXTURE_2D, 1, GL_ETC1_RGB8_OES, 4, 4);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        return;
+    }
+    api->glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "texture 0";
+    api->glBindTexture(GL_TEXTURE_2D, 3);
+    struct Bad {
+        GLsizei levels, width, height;
+        GLenum error;
+    };
+    for (const Bad& b : {Bad{0, 4, 4, GL_INVALID_VALUE}, Bad{4, 4, 4, GL_INVALID_OPERATION},
+                         Bad{1, 0, 4, GL_INVALID_VALUE}, Bad{1, 1 << 20, 1, GL_INVALID_VALUE}}) {
+        api->glTexStorage2D(GL_TEXTURE_2D, b.levels, GL_RGBA8, b.width, b.height);
+        EXPECT_EQ(b.error, error()) << b.levels << " " << b.width << "x" << b.height;
+    }
+    api->glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA, 4, 4);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), error()) << "unsized";
+
+    driver.gl->calls.clear();
+    api->glTexStorage2D(GL_TEXTURE_2D, 3, GL_RGBA8, 256, 64);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(9u, driver.callsOf("glTexImage2D").size()) << "the desktop gets the whole chain down to 1x1";
+    const auto texture = bound(GL_TEXTURE_2D);
+    EXPECT_TRUE(texture->isImmutable());
+    EXPECT_EQ(3u, texture->getImmutableLevels());
+    const GLuint widths[] = {256, 128, 64};
+    const GLuint heights[] = {64, 32, 16};
+    for (GLuint level = 0; level < 3; ++level) {
+        const auto& record = texture->getMipLevelByTarget(GL_TEXTURE_2D, level);
+        EXPECT_EQ(widths[level], record.getWidth());
+        EXPECT_EQ(heights[level], record.getHeight());
+        EXPECT_EQ(GLenum(GL_RGBA8), record.getInternalFormat());
+        EXPECT_EQ(0u, record.getFormat());
+    }
+    EXPECT_FALSE(texture->getMipLevelByTarget(GL_TEXTURE_2D, 3).hasBeenSpecified());
+    api->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "immutable";
+    api->glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+
+    api->glBindTexture(GL_TEXTURE_CUBE_MAP, 4);
+    api->glTexStorage2D(GL_TEXTURE_CUBE_MAP, 1, GL_RGBA8, 16, 8);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    driver.gl->calls.clear();
+    api->glTexStorage2D(GL_TEXTURE_CUBE_MAP, 1, GL_RGBA8, 256, 256);
+    EXPECT_EQ(54u, driver.callsOf("glTexImage2D").size());
+
+    // Layers are no mip dimension: arrays keep their depth at every level.
+    struct Chain {
+        GLenum target;
+        GLsizei width, depth;
+        std::vector<int64_t> depths;
+    };
+    std::vector<Chain> chains = {{GL_TEXTURE_2D_ARRAY, 16, 40, {40, 40, 40, 40, 40}},
+                                 {GL_TEXTURE_3D, 16, 40, {40, 20, 10, 5, 2, 1}}};
+    if (type() > 30) {
+        chains.push_back({GL_TEXTURE_CUBE_MAP_ARRAY, 8, 12, {12, 12, 12, 12}});
+    }
+    GLuint name = 10;
+    for (const Chain& c : chains) {
+        api->glBindTexture(c.target, ++name);
+        driver.gl->calls.clear();
+        api->glTexStorage3D(c.target, 2, GL_RGBA8, c.width, c.width, c.depth);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << std::hex << c.target;
+        std::vector<int64_t> depths;
+        for (const auto& call : driver.callsOf("glTexImage3D")) {
+            depths.push_back(call.asInt(5));
+        }
+        EXPECT_EQ(c.depths, depths) << std::hex << c.target;
+        EXPECT_EQ(GLuint(c.depths[1]), bound(c.target)->getMipLevelByTarget(c.target, 1).getDepth());
+    }
+    api->glBindTexture(GL_TEXTURE_3D, ++name);
+    api->glTexStorage3D(GL_TEXTURE_3D, 1, GL_COMPRESSED_RGBA8_ETC2_EAC, 4, 4, 4);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+    api->glBindTexture(GL_TEXTURE_2D_ARRAY, ++name);
+    api->glTexStorage3D(GL_TEXTURE_2D_ARRAY, 1, GL_COMPRESSED_RGBA8_ETC2_EAC, 4, 4, 4);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+
+    // A desktop refusal is out of memory, and the texture stays mutable.
+    api->glBindTexture(GL_TEXTURE_2D, ++name);
+    driver.gl->failWith("glTexImage2D", GL_INVALID_VALUE);
+    api->glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    EXPECT_EQ(GLenum(GL_OUT_OF_MEMORY), error());
+    EXPECT_FALSE(bound(GL_TEXTURE_2D)->isImmutable());
+}
+
 class SamplerState : public TextureState {
 protected:
     // The desktop driver hands out 40, 41, ... as sampler names.
