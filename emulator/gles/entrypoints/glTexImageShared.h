@@ -78,3 +78,11 @@ GLenum runBackendHook(IGlesContext& context, Hook&& hook)
 }
 
 } // namespace gles
+
+namespace gles {
+
+void onGLESCompressedTexImage3D(IGlesContext& context, GLenum target, GLint level, GLenum internalformat,
+                                GLsizei width, GLsizei height, GLsizei depth, GLint border, GLsizei imageSize,
+                                const void* data);
+
+} // namespace gles

@@ -233,6 +233,12 @@ TEST_F(TextureUploads, ImageChecksRefuseBeforeTheDriverSeesAnything)
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), GLES::glGetError()) << "layers 2 and 3 of 3";
 }
 
+const Bytes& shortData()
+{
+    static const Bytes data(64, 0);
+    return data;
+}
+
 // A fixed pseudo-random sequence of bytes.
 Bytes blocks(std::size_t count, uint32_t seed)
 {
@@ -257,9 +263,8 @@ TEST_F(TextureUploads, CompressedImagesDecodeLikeTheDesktopDriver)
         SCOPED_TRACE(std::to_string(c.format));
         const GLsizei size = static_cast<GLsizei>(((w + 3) / 4) * ((h + 3) / 4) * c.blockBytes);
         const Bytes data = blocks(static_cast<std::size_t>(size), c.format);
-        const GLenum result = gles::IAPIBackend::instance()->onGLESCompressedTexImage2D(
-            RecordingContext::current(), GL_TEXTURE_2D, 0, c.format, w, h, 0, size, data.data());
-        ASSERT_EQ(GLenum(GL_NO_ERROR), result);
+        GLES::glCompressedTexImage2D(GL_TEXTURE_2D, 0, c.format, w, h, 0, size, data.data());
+        ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
         const Bytes ours = readBack(GL_RGBA, GL_UNSIGNED_BYTE, std::size_t(w * h * 4));
 
         // The desktop driver decodes the same blocks into a texture of its own.
@@ -288,10 +293,66 @@ TEST_F(TextureUploads, CompressedImagesDecodeLikeTheDesktopDriver)
     }
     paletted[1024] = 7;
     paletted[1025] = 200;
-    ASSERT_EQ(GLenum(GL_NO_ERROR), gles::IAPIBackend::instance()->onGLESCompressedTexImage2D(
-                                       RecordingContext::current(), GL_TEXTURE_2D, 0, GL_PALETTE8_RGBA8_OES, 2, 1, 0,
-                                       GLsizei(paletted.size()), paletted.data()));
+    GLES::glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_PALETTE8_RGBA8_OES, 2, 1, 0, GLsizei(paletted.size()),
+                                 paletted.data());
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    const auto& level =
+        RecordingContext::current().getActiveTextureUnit().getBoundTexture(GL_TEXTURE_2D)->getMipLevelByTarget(
+            GL_TEXTURE_2D, 0);
+    EXPECT_EQ(GLenum(GL_PALETTE8_RGBA8_OES), level.getInternalFormat());
+    EXPECT_EQ(0u, level.getFormat());
     EXPECT_EQ(Bytes({7, 0, 0, 255, 200, 0, 0, 255}), readBack(GL_RGBA, GL_UNSIGNED_BYTE, 8));
+
+    // Sizes that do not fit the format are refused before anything is read.
+    struct Bad {
+        GLenum target, format;
+        GLsizei w, h, size;
+        GLint border;
+        GLenum error;
+    };
+    for (const Bad& b : {Bad{GL_TEXTURE_2D, GL_ETC1_RGB8_OES, 5, 5, 33, 0, GL_INVALID_VALUE},
+                         Bad{GL_TEXTURE_2D, GL_PALETTE4_RGBA8_OES, 4, 4, 8, 0, GL_INVALID_VALUE},
+                         Bad{GL_TEXTURE_2D, GL_COMPRESSED_RGBA8_ETC2_EAC, 1 << 17, 1 << 17, 16, 0, GL_INVALID_VALUE},
+                         Bad{GL_TEXTURE_2D, 0x93C0, 4, 4, 16, 0, GL_INVALID_ENUM},
+                         Bad{GL_TEXTURE_3D, GL_ETC1_RGB8_OES, 4, 4, 8, 1, GL_INVALID_ENUM},
+                         Bad{GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_ETC1_RGB8_OES, 8, 4, 16, 0, GL_INVALID_VALUE}}) {
+        GLES::glCompressedTexImage2D(b.target, 0, b.format, b.w, b.h, b.border, b.size, shortData().data());
+        EXPECT_EQ(b.error, GLES::glGetError()) << std::hex << b.format;
+    }
+    GLuint array = 0;
+    GLES::glGenTextures(1, &array);
+    GLES::glBindTexture(GL_TEXTURE_3D, array);
+    GLES::glCompressedTexImage3D(GL_TEXTURE_3D, 0, GL_ETC1_RGB8_OES, 4, 4, 1, 0, 8, shortData().data());
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError());
+
+    // Layers of an array each land at their own place, at the full depth.
+    GLuint layered = 0;
+    GLES::glGenTextures(1, &layered);
+    GLES::glBindTexture(GL_TEXTURE_2D_ARRAY, layered);
+    const GLsizei layerSize = 2 * 2 * 16;
+    const Bytes layers = blocks(3 * layerSize, 77);
+    GLES::glCompressedTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, 8, 8, 3, 0, 3 * layerSize,
+                                 layers.data());
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    {
+        const auto gl = desktop();
+        GLint previous = 0;
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        Bytes ours(8 * 8 * 3 * 4);
+        gl->glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, ours.data());
+        GLuint reference = 0;
+        gl->glGenTextures(1, &reference);
+        gl->glBindTexture(GL_TEXTURE_2D_ARRAY, reference);
+        gl->glCompressedTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, 8, 8, 3, 0, 3 * layerSize,
+                                   layers.data());
+        Bytes theirs(ours.size());
+        gl->glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, theirs.data());
+        gl->glDeleteTextures(1, &reference);
+        gl->glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        EXPECT_EQ(theirs, ours);
+    }
 
     // Data that is not enough for its blocks never reaches the driver as texels.
     const Bytes shortData(8, 0);
