@@ -84,7 +84,6 @@ ContextImpl::ContextImpl(egl::Context& eglContext, const std::shared_ptr<IShared
     , m_modifiers(IContextModifiers::create(type))
     , m_sharedContext(sharedContext ? sharedContext : ISharedContext::create())
     , m_limits(std::make_unique<ImplementationDependentValues>(true))
-    , m_enabledModes{MODE_DITHER}
     , m_activeExtensions(joinExtensions(type == CONTEXT_TYPE_GLES20 ? GLES20_EMBEDDED_EXTENSIONS
                                                                     : GLES30_EMBEDDED_EXTENSIONS))
     , m_blendingInfo(IBlendingInfo::create())
@@ -148,9 +147,18 @@ void ContextImpl::setExtensionSupported(Extension extension, bool supported)
     }
 }
 
-bool ContextImpl::isModeEnabled(Mode mode) const { return m_enabledModes.count(mode) != 0; }
-void ContextImpl::enableMode(Mode mode) { m_enabledModes.insert(mode); }
-void ContextImpl::disableMode(Mode mode) { m_enabledModes.erase(mode); }
+static_assert(IGlesContext::MODE_SAMPLE_SHADING < 32, "one bit per mode");
+bool ContextImpl::isModeEnabled(Mode mode) const { return uint32_t(mode) < 32 && (m_enabledModes >> mode & 1u); }
+void ContextImpl::enableMode(Mode mode)
+{
+    if (uint32_t(mode) < 32)
+        m_enabledModes |= 1u << mode;
+}
+void ContextImpl::disableMode(Mode mode)
+{
+    if (uint32_t(mode) < 32)
+        m_enabledModes &= ~(1u << mode);
+}
 
 const IBlendingInfo& ContextImpl::getBlendingInfo() const { return *m_blendingInfo; }
 IBlendingInfo& ContextImpl::getBlendingInfo() { return *m_blendingInfo; }

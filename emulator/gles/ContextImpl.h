@@ -129,6 +129,7 @@ public:
     IErrorStack& getErrorStack() override;
     const IErrorStack& getErrorStack() const override;
     std::shared_ptr<GLApiInterface> getGLFunctionProxy() const override;
+    GLApiInterface* glProxy() const override { return m_glProxy.get(); }
     const IImplementationDependentValues& getImplementationDependentConstants() const override;
     IImplementationDependentValues& getImplementationDependentConstants() override;
     std::shared_ptr<ISharedContext>& getSharedContext() override;
@@ -285,7 +286,9 @@ private:
     bool m_previouslyMadeCurrent = false;
     std::unique_ptr<ImplementationDependentValues> m_limits;
     std::map<unsigned int, std::unique_ptr<IGenericVertexAttributeData>> m_genericVertexAttributes;
-    std::set<Mode> m_enabledModes;
+    // The ordered set of enabled modes as one bit per mode: switching a
+    // capability is on the call path and must not allocate.
+    uint32_t m_enabledModes = 1u << MODE_DITHER;
     unsigned int m_depthFunc = 0x0201; // GL_LESS
     std::string m_activeExtensions;
     unsigned int m_activeTextureUnit = 0;

@@ -228,6 +228,9 @@ public:
     virtual IErrorStack& getErrorStack() = 0;
     virtual const IErrorStack& getErrorStack() const = 0;
     virtual std::shared_ptr<GLApiInterface> getGLFunctionProxy() const = 0;
+    // The same proxy without taking a share of it, for the call path: the
+    // context keeps it for as long as the context lives.
+    virtual GLApiInterface* glProxy() const { return getGLFunctionProxy().get(); }
     virtual const IImplementationDependentValues& getImplementationDependentConstants() const = 0;
     virtual IImplementationDependentValues& getImplementationDependentConstants() = 0;
     virtual std::shared_ptr<ISharedContext>& getSharedContext() = 0;

@@ -87,23 +87,12 @@ std::array<log4cplus::Logger, 4>& cachedLoggers()
 }
 } // namespace
 
-const log4cplus::Logger& LoggingManager::prepared(LogID id)
+log4cplus::Logger& LoggingManager::prepared(LogID id)
 {
     if (!LOG_LABELS_MAP || id < LOG_EGL || id > LOG_GL_PROXY)
         throw std::out_of_range("map::at");
     log4cplus::Logger& logger = cachedLoggers()[id];
-    int32_t level;
-    switch (id) {
-    case LOG_GL_BRIDGE:
-        level = 0;
-        break;
-    case LOG_GL_PROXY:
-        level = expectedGlLevel;
-        break;
-    default:
-        level = expectedLevel;
-        break;
-    }
+    const int32_t level = id == LOG_GL_BRIDGE ? 0 : id == LOG_GL_PROXY ? expectedGlLevel : expectedLevel;
     // Written only when it differs, so threads logging side by side do not
     // keep stealing the logger's cache line from each other.
     if (logger.getLogLevel() != level)

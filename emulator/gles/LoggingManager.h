@@ -25,8 +25,16 @@ public:
     static void initialize();
     static log4cplus::Logger get(LogID id);
     // The same logger, threshold set the same way, handed out in place: the
-    // log statements below test it without copying the shared handle.
-    static const log4cplus::Logger& prepared(LogID id);
+    // log statements below test it without copying the shared handle (a
+    // non-const reference, so log4cplus's macros take no copy either).
+    static log4cplus::Logger& prepared(LogID id);
+    // Whether a record of the level would pass the threshold prepared() puts
+    // on the logger: the check every OpenGL ES call makes, a load and a
+    // compare, before anything of log4cplus is touched.
+    static bool enabled(LogID id, int32_t level)
+    {
+        return level >= (id == LOG_GL_BRIDGE ? 0 : id == LOG_GL_PROXY ? expectedGlLevel : expectedLevel);
+    }
 
     static int32_t expectedLevel;
     static int32_t expectedGlLevel;
@@ -39,7 +47,11 @@ extern uintptr_t libVornEmulatorHandle;
 
 // One log statement: the message is formatted only when the level passes,
 // and carries file, line and the enclosing function's full signature.
-#define VORN_LOG(id, LEVEL, ...) LOG4CPLUS_##LEVEL##_FMT(LoggingManager::prepared(id), __VA_ARGS__)
+#define VORN_LOG(id, LEVEL, ...)                                                         \
+    do {                                                                                 \
+        if (__builtin_expect(LoggingManager::enabled(id, log4cplus::LEVEL##_LOG_LEVEL), 0)) \
+            LOG4CPLUS_##LEVEL##_FMT(LoggingManager::prepared(id), __VA_ARGS__);          \
+    } while (0)
 #define VORN_FATAL(id, ...) VORN_LOG(id, FATAL, __VA_ARGS__)
 #define VORN_ERROR(id, ...) VORN_LOG(id, ERROR, __VA_ARGS__)
 #define VORN_WARNING(id, ...) VORN_LOG(id, WARN, __VA_ARGS__)

@@ -104,7 +104,7 @@ def gen_source(funcs):
         fmts = [gl.arg_format(p.type) for p in f.params]
         args = "".join(", " + gl.trace_arg(f, i, fmt) for i, fmt in enumerate(fmts))
         out.append("    const GLenum error = next->glGetError();\n"
-                   "    if (__builtin_expect(error != 0, 0)) {\n"
+                   "    if (__builtin_expect(error != 0, 0) && LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL)) {\n"
                    "        const log4cplus::Logger& logger = LoggingManager::prepared(LOG_GLES);\n"
                    "        if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))\n"
                    '            gles::gltrace::emit(logger, SOURCE, __LINE__, __PRETTY_FUNCTION__, "%s", error%s);\n'

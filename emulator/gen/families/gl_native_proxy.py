@@ -172,8 +172,9 @@ def gen_proxy_source(funcs):
         fmts = [gl.native_arg_format(p.type) for p in f.params]
         args = "".join(", " + gl.trace_arg(f, i, fmt) for i, fmt in enumerate(fmts))
         out.append("%s GLNativeProxy::%s(%s)\n{\n" % (f.ret, f.name, f.decl_params()))
-        out.append("    {\n        const log4cplus::Logger& logger = LoggingManager::prepared(LOG_GL_PROXY);\n"
-                   "        if (__builtin_expect(logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL), 0))\n"
+        out.append("    if (__builtin_expect(LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL), 0)) {\n"
+                   "        const log4cplus::Logger& logger = LoggingManager::prepared(LOG_GL_PROXY);\n"
+                   "        if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))\n"
                    '            gles::gltrace::emit(logger, SOURCE, __LINE__, __PRETTY_FUNCTION__, "%s"%s);\n    }\n'
                    % (native_format(f), args))
         out.append("    const auto& function = table->%s;\n"

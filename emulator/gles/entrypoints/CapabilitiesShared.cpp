@@ -66,13 +66,10 @@ void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char
     }
     if (context.isModeEnabled(entry->mode) == enable)
         return;
-    {
-        const std::shared_ptr<GLApiInterface> gl = context.getGLFunctionProxy();
-        if (enable)
-            gl->glEnable(entry->desktopCap);
-        else
-            gl->glDisable(entry->desktopCap);
-    }
+    if (enable)
+        context.glProxy()->glEnable(entry->desktopCap);
+    else
+        context.glProxy()->glDisable(entry->desktopCap);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR)
         return;
     if (enable)
