@@ -358,8 +358,17 @@ ConvertedBuffer convertCompressedTextureDataIfRequired(GLApiInterface& gl, const
     if (contains(validOES_compressed_paletted_textureInternalFormats, internalformat)
         || contains(validGLES30CompressedInternalFormats, internalformat)
         || contains(validOES_compressed_ETC1_RGB8_textureInternalFormats, internalformat)) {
-        auto result = std::make_unique<std::vector<unsigned char>>(static_cast<std::size_t>(total), 0);
         const GLsizei layerSize = imageSize / depth;
+        // The paletted decoder reads its palette and indices without a size of
+        // its own: data shorter than those is refused before it is read.
+        if (contains(validOES_compressed_paletted_textureInternalFormats, internalformat)
+            && static_cast<uint64_t>(layerSize)
+                   < alg_paletted_texture_get_compressed_data_size(static_cast<alg_compression_format>(internalformat),
+                                                                   static_cast<unsigned>(width),
+                                                                   static_cast<unsigned>(height))) {
+            return nullptr;
+        }
+        auto result = std::make_unique<std::vector<unsigned char>>(static_cast<std::size_t>(total), 0);
         const uint64_t layerBytes = layerTexels * t;
         std::lock_guard<std::mutex> lock(decoderMutex());
         for (GLsizei k = 0; k < depth; ++k) {

@@ -45,12 +45,32 @@ const bool HANDLERS_REGISTERED = [] {
     return true;
 }();
 
+// Holds the share group's section without the heap: the commit runs at the
+// start of most entry points.
+class SectionHold {
+public:
+    explicit SectionHold(platform::CriticalSection& section) : m_section(section) { m_section.enter(); }
+    ~SectionHold() { m_section.leave(); }
+    SectionHold(const SectionHold&) = delete;
+    SectionHold& operator=(const SectionHold&) = delete;
+
+private:
+    platform::CriticalSection& m_section;
+};
+
 GLuint levelCount(GLsizei largest)
 {
     return static_cast<GLuint>(std::floor(std::log2(static_cast<double>(std::max(largest, 1))))) + 1;
 }
 
 } // namespace
+
+GL33Backend::~GL33Backend()
+{
+    // Contexts still alive when the library goes are released after this:
+    // they find no backend to tell.
+    setContextLifecycleHandlers(ContextLifecycleHandlers{});
+}
 
 IAPIBackend* IAPIBackend::instance()
 {
@@ -100,7 +120,7 @@ GL33ContextBackend::GL33ContextBackend(uint32_t unitCount) : m_rows(unitCount, R
 
 void GL33ContextBackend::synchroniseTextureUnitState(const IGlesContext& ctx, GL33SharedBackend& shared)
 {
-    const std::shared_ptr<GLApiInterface> gl = ctx.getGLFunctionProxy();
+    GLApiInterface* gl = ctx.glProxy();
     for (uint32_t unit = 0; unit < m_rows.size(); ++unit) {
         const ITextureUnit& data = ctx.getTextureUnitData(unit);
         std::shared_ptr<const ITextureObject> texture2D = data.getBoundTexture(GL_TEXTURE_2D);
@@ -244,18 +264,30 @@ std::size_t GL33Backend::recordCount(const IGlesContext& ctx) const
 
 void GL33Backend::commitChanges(const IGlesContext& ctx)
 {
+    // Looked up without throwing: every entry point passes here, and this
+    // path must not allocate.
     GL33ContextBackend* context = nullptr;
     GL33SharedBackend* shared = nullptr;
-    try {
-        Frame frame = lookUp(ctx);
-        context = &frame.context;
-        shared = &frame.shared;
-    } catch (const std::out_of_range&) {
-        VORN_REPORT(FATAL, ctx, 8195, HIGH, "%s",
-                    "Calling commit after context has been deleted! Are you calling GLES entrypoints on deleteContext?");
+    {
+        std::lock_guard<std::mutex> lock(m_mapsMutex);
+        auto c = m_contexts.find(&ctx);
+        auto s = m_sharedContexts.find(&ctx.getSharedContext());
+        if (c != m_contexts.end() && s != m_sharedContexts.end()) {
+            context = &c->second;
+            shared = &s->second;
+        }
+    }
+    if (context == nullptr) {
+        // A context that was never made current has no desktop state to
+        // bring in line; only one that has been released is an error.
+        if (ctx.hasPreviouslyBeenMadeCurrent()) {
+            VORN_REPORT(FATAL, ctx, 8195, HIGH, "%s",
+                        "Calling commit after context has been deleted! Are you calling GLES entrypoints on "
+                        "deleteContext?");
+        }
         return;
     }
-    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
+    SectionHold hold(ctx.getSharedContext().getCriticalSection());
     context->synchroniseTextureUnitState(ctx, *shared);
 }
 

@@ -70,6 +70,7 @@ private:
 
 class GL33Backend : public IAPIBackend {
 public:
+    ~GL33Backend() override;
     void onContextCreated(const IGlesContext& ctx) override;
     void onContextDeleted(const IGlesContext& ctx) override;
     void commitChanges(const IGlesContext& ctx) override;

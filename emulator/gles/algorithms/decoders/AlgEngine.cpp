@@ -213,11 +213,6 @@ _alg_decompressed_data* decompressTexture(alg_compression_format format, unsigne
         // back smaller than the caller expects, so it is refused here.
         if (width > 0xFFFF || height > 0xFFFF)
             return nullptr;
-        // The palette and the indices must all be there before any is read.
-        if (image_size < alg_paletted_texture_get_compressed_data_size(format, width, height)) {
-            alg_print_line("ERROR ", true, "Image size corrupted: image_size = %u", image_size);
-            return nullptr;
-        }
         return alg_paletted_texture_decompress(data, format, static_cast<unsigned short>(width),
                                                static_cast<unsigned short>(height));
     }
