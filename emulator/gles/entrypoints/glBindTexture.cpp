@@ -7,6 +7,7 @@
 #include "gles/ITextureUnit.h"
 #include "gles/LoggingManager.h"
 #include "gles/TextureObjectContainer.h"
+#include "gles/gl33backend/IAPIBackend.h"
 #include "platform/CriticalSection.h"
 
 #include <algorithm>
@@ -78,6 +79,7 @@ void GLES32Api::glBindTexture(GLenum target, GLuint texture)
         object = container.addTextureObject(m_context, texture, target);
     }
     unit.setBoundTexture(target, object);
+    IAPIBackend::instance()->onTextureBindingChanged(m_context, m_context.getActiveTextureUnitIndex());
 }
 
 } // namespace gles

@@ -7,6 +7,7 @@
 #include "gles/ITextureObject.h"
 #include "gles/LoggingManager.h"
 #include "gles/TextureObjectContainer.h"
+#include "gles/gl33backend/IAPIBackend.h"
 #include "platform/CriticalSection.h"
 
 namespace gles {
@@ -36,6 +37,9 @@ void GLES32Api::glDeleteTextures(GLsizei n, const GLuint* gles_textures)
         if (!texture) {
             continue;
         }
+        // The units that held it are rebound; the sweep finds its desktop
+        // texture once the last holder lets it go.
+        IAPIBackend::instance()->onTextureBindingChanged(m_context, 0);
         if (texture.use_count() != 1) {
             m_context.releaseAllTextureUnitTextureTargetMappings(name);
             m_context.unbindTextureFromFBOAttachmentPointByTextureID(name);

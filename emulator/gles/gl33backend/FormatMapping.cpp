@@ -398,13 +398,24 @@ void setUpGLStateBeforeTextureUpload(GLApiInterface& gl, const IGlesContext& con
     if (!converted) {
         return;
     }
-    for (GLenum pname : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS,
-                         GL_UNPACK_SKIP_IMAGES}) {
-        gl.glPixelStorei(pname, 0);
+    // The desktop unpack state is the context's: only values that differ
+    // from the neutral ones are sent (and restored after).
+    const IPixelStoreProperties& store = context.getPixelStoreProperties();
+    const std::pair<GLenum, bool> zeros[] = {{GL_UNPACK_ROW_LENGTH, store.getUnpackRowLength() != 0},
+                                             {GL_UNPACK_IMAGE_HEIGHT, store.getUnpackImageHeight() != 0},
+                                             {GL_UNPACK_SKIP_ROWS, store.getUnpackSkipRows() != 0},
+                                             {GL_UNPACK_SKIP_PIXELS, store.getUnpackSkipPixels() != 0},
+                                             {GL_UNPACK_SKIP_IMAGES, store.getUnpackSkipImages() != 0}};
+    for (const auto& zero : zeros) {
+        if (zero.second) {
+            gl.glPixelStorei(zero.first, 0);
+            logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
+        }
+    }
+    if (store.getUnpackAlignment() != 1) {
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
     }
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
     if (unpack) {
         gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         logFatalErrorIfGLError(context, "Unbinding of bound GL_PIXEL_UNPACK_BUFFER failed",
@@ -419,12 +430,18 @@ void restoreGLStateAfterTextureUpload(const IGlesContext& context, GLApiInterfac
         return;
     }
     const IPixelStoreProperties& store = context.getPixelStoreProperties();
-    const std::pair<GLenum, GLuint> values[] = {
+    const std::pair<GLenum, GLint> values[] = {
         {GL_UNPACK_ROW_LENGTH, store.getUnpackRowLength()},   {GL_UNPACK_IMAGE_HEIGHT, store.getUnpackImageHeight()},
         {GL_UNPACK_SKIP_ROWS, store.getUnpackSkipRows()},     {GL_UNPACK_SKIP_PIXELS, store.getUnpackSkipPixels()},
-        {GL_UNPACK_SKIP_IMAGES, store.getUnpackSkipImages()}, {GL_UNPACK_ALIGNMENT, store.getUnpackAlignment()}};
+        {GL_UNPACK_SKIP_IMAGES, store.getUnpackSkipImages()}};
     for (const auto& value : values) {
-        gl.glPixelStorei(value.first, static_cast<GLint>(value.second));
+        if (value.second != 0) {
+            gl.glPixelStorei(value.first, value.second);
+            logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
+        }
+    }
+    if (store.getUnpackAlignment() != 1) {
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, store.getUnpackAlignment());
         logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
     }
     if (unpack) {

@@ -15,6 +15,7 @@
 #include "gles/gl33backend/FormatMapping.h"
 #include "platform/CriticalSection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -121,7 +122,8 @@ GL33ContextBackend::GL33ContextBackend(uint32_t unitCount) : m_rows(unitCount, R
 void GL33ContextBackend::synchroniseTextureUnitState(const IGlesContext& ctx, GL33SharedBackend& shared)
 {
     GLApiInterface* gl = ctx.glProxy();
-    for (uint32_t unit = 0; unit < m_rows.size(); ++unit) {
+    const uint32_t walked = std::min<uint32_t>(m_unitsInUse, static_cast<uint32_t>(m_rows.size()));
+    auto synchroniseUnit = [&](uint32_t unit) {
         const ITextureUnit& data = ctx.getTextureUnitData(unit);
         std::shared_ptr<const ITextureObject> texture2D = data.getBoundTexture(GL_TEXTURE_2D);
         if (texture2D && texture2D->getGLESid() != 0) {
@@ -140,12 +142,38 @@ void GL33ContextBackend::synchroniseTextureUnitState(const IGlesContext& ctx, GL
                 updateSlot(*gl, ctx, shared, unit, slot, texture);
             }
         }
+    };
+    for (uint32_t unit = 0; unit < walked; ++unit) {
+        synchroniseUnit(unit);
+    }
+    // The active unit's textures take parameter changes even where no
+    // binding ever changed.
+    const unsigned activeUnit = ctx.getActiveTextureUnitIndex();
+    if (activeUnit >= walked && activeUnit < m_rows.size()) {
+        synchroniseUnit(activeUnit);
+    }
+    if (m_unitsInUse == 0xFFFFFFFFu) {
+        m_unitsInUse = 1;
     }
     const unsigned active = ctx.getActiveTextureUnitIndex();
     if (active != m_activeUnit) {
         setGLActiveTextureIfNotAlreadySet(*gl, ctx, active);
     }
-    shared.deleteExpiredTextures(*gl, ctx);
+    // Objects die when their last holder lets go: after binding changes
+    // mostly, and otherwise they are looked for now and then.
+    if (m_sweepDue || ++m_commitsSinceSweep >= 256) {
+        shared.deleteExpiredTextures(*gl, ctx);
+        m_sweepDue = false;
+        m_commitsSinceSweep = 0;
+    }
+}
+
+void GL33ContextBackend::noteUnitChanged(unsigned unit)
+{
+    if (m_unitsInUse != 0xFFFFFFFFu && unit >= m_unitsInUse) {
+        m_unitsInUse = unit + 1;
+    }
+    m_sweepDue = true;
 }
 
 void GL33ContextBackend::updateSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
@@ -522,6 +550,15 @@ GLenum GL33Backend::onGLESGenerateMipmap(const IGlesContext& ctx, GLenum target)
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
     ctx.getGLFunctionProxy()->glGenerateMipmap(target);
     return ctx.getErrorStack().lastResult();
+}
+
+void GL33Backend::onTextureBindingChanged(const IGlesContext& ctx, unsigned unit)
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    auto it = m_contexts.find(&ctx);
+    if (it != m_contexts.end()) {
+        it->second.noteUnitChanged(unit);
+    }
 }
 
 GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,

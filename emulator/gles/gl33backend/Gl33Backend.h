@@ -48,6 +48,7 @@ public:
     explicit GL33ContextBackend(uint32_t unitCount);
 
     void synchroniseTextureUnitState(const IGlesContext& ctx, GL33SharedBackend& shared);
+    void noteUnitChanged(unsigned unit);
 
 private:
     // A slot remembers what it bound by value: the record itself belongs to
@@ -66,6 +67,13 @@ private:
 
     std::vector<Row> m_rows;
     uint32_t m_activeUnit = 0xFFFFFFFFu;
+    // Units at and above this one hold what the first commit bound there,
+    // until a binding changes on one of them: commits walk only the units
+    // below it.
+    uint32_t m_unitsInUse = 0xFFFFFFFFu;
+    // Commits since the expired textures were last looked for.
+    uint32_t m_commitsSinceSweep = 0;
+    bool m_sweepDue = true;
 };
 
 class GL33Backend : public IAPIBackend {
@@ -98,6 +106,7 @@ public:
     GLenum onGLESGenerateMipmap(const IGlesContext& ctx, GLenum target) override;
     GLuint getTextureGLidTEMPORARY(const IGlesContext& ctx,
                                    const std::shared_ptr<const ITextureObject>& texture) override;
+    void onTextureBindingChanged(const IGlesContext& ctx, unsigned unit) override;
 
     // For tests: whether the backend knows the context and its share group.
     bool knows(const IGlesContext& ctx) const;

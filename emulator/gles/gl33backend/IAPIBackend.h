@@ -45,6 +45,10 @@ public:
     virtual GLuint getTextureGLidTEMPORARY(const IGlesContext& ctx,
                                            const std::shared_ptr<const ITextureObject>& texture) = 0;
 
+    // Binding changes on a unit: the next commits look at that unit, and at
+    // the textures that may have lost their last holder.
+    virtual void onTextureBindingChanged(const IGlesContext& ctx, unsigned unit) = 0;
+
     virtual ~IAPIBackend() = default;
 };
 
