@@ -15,12 +15,3 @@ vorn_add_gtest(gles_textures_uploads_test
   LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
   DISPLAY)
 
-# Compressed upload throughput against the ASTC codec; run by hand, not a test.
-find_package(benchmark QUIET)
-if(benchmark_FOUND)
-  add_executable(vorn_bench_texture_uploads
-    ${textures_tests_dir}/UploadBenchmark.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp)
-  target_link_libraries(vorn_bench_texture_uploads PRIVATE
-    vorn_emulator_core vorn_gles_frame_testing vorn_test_support X11::X11 benchmark::benchmark)
-endif()
