@@ -36,7 +36,7 @@ void hostBackendCommitChanges(IGlesContext& context)
     }
 }
 
-unsigned int hostBackendTextureGLid(IGlesContext& context, const ITextureObject& texture)
+unsigned int hostBackendTextureGLid(IGlesContext& context, const std::shared_ptr<const ITextureObject>& texture)
 {
     return handlers().textureGLid ? handlers().textureGLid(context, texture) : 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace gles {
 
 class IGlesContext;
@@ -19,7 +21,7 @@ struct ContextLifecycleHandlers {
     // for the context (it reads the EGL-image default texture).
     void (*externalDeinit)(IGlesContext& context) = nullptr;
     // The desktop name that the backend keeps for an ES texture.
-    unsigned int (*textureGLid)(IGlesContext& context, const ITextureObject& texture) = nullptr;
+    unsigned int (*textureGLid)(IGlesContext& context, const std::shared_ptr<const ITextureObject>& texture) = nullptr;
 };
 
 void setContextLifecycleHandlers(const ContextLifecycleHandlers& handlers);
@@ -31,6 +33,6 @@ void eglImageContextReleased(IGlesContext& context);
 // context's desktop texture state up to date.
 void hostBackendCommitChanges(IGlesContext& context);
 // The desktop name of an ES texture; 0 while no backend is registered.
-unsigned int hostBackendTextureGLid(IGlesContext& context, const ITextureObject& texture);
+unsigned int hostBackendTextureGLid(IGlesContext& context, const std::shared_ptr<const ITextureObject>& texture);
 
 } // namespace gles

@@ -8,7 +8,6 @@ target_sources(vorn_emulator_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/HostTextLoader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IndexedBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NamePool.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/NeighbourServiceFallbacks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramResources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RenderbufferObject.cpp

@@ -19,8 +19,6 @@
 #include <algorithm>
 #include <cmath>
 
-#define VORN_WEAK __attribute__((weak))
-
 namespace gles {
 
 bool desktopCallFailed(const IGlesContext& context) { return context.getErrorStack().lastResult() != GL_NO_ERROR; }
@@ -229,56 +227,7 @@ void mrtt_do_a_compressedteximage_call_resolve_check(const IGlesContext& context
 
 } // namespace gles
 
-namespace {
-
-template <size_t N>
-bool oneOf(GLenum value, const GLenum (&set)[N])
-{
-    return std::find(std::begin(set), std::end(set), value) != std::end(set);
-}
-
-const GLenum SIGNED_INTEGER[] = {GL_R8I,    GL_R16I,    GL_R32I,   GL_RG8I,    GL_RG16I,  GL_RG32I,
-                                 GL_RGBA32I, GL_RGB32I, GL_RGBA16I, GL_RGB16I, GL_RGBA8I, GL_RGB8I};
-const GLenum UNSIGNED_INTEGER[] = {GL_R8UI,    GL_R16UI,    GL_R32UI,   GL_RG8UI,    GL_RG16UI,
-                                   GL_RG32UI,  GL_RGBA32UI, GL_RGB32UI, GL_RGBA16UI, GL_RGB16UI,
-                                   GL_RGBA8UI, GL_RGB8UI,   GL_RGB10_A2UI};
-const GLenum SIGNED_NORMALIZED[] = {GL_R8_SNORM, GL_RG8_SNORM, GL_RGB8_SNORM, GL_RGBA8_SNORM};
-const GLenum UNSIGNED_NORMALIZED[] = {GL_R8,      GL_RG8,   GL_RGB8,       GL_RGB565,    GL_RGBA4,
-                                      GL_RGB5_A1, GL_RGBA8, GL_RGB10_A2,   GL_SRGB8,     GL_SRGB8_ALPHA8};
-const GLenum OTHER_SIZED[] = {GL_R16F,           GL_RG16F,           GL_RGB16F,          GL_RGBA16F,
-                              GL_R32F,           GL_RG32F,           GL_RGB32F,          GL_RGBA32F,
-                              GL_R11F_G11F_B10F, GL_RGB9_E5,         GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24,
-                              GL_DEPTH_COMPONENT32F, GL_DEPTH24_STENCIL8, GL_DEPTH32F_STENCIL8, GL_STENCIL_INDEX8};
-
-} // namespace
-
-VORN_WEAK bool _shared_is_sized_internalformat_signed_integer(GLenum f) { return oneOf(f, SIGNED_INTEGER); }
-VORN_WEAK bool _shared_is_sized_internalformat_unsigned_integer(GLenum f) { return oneOf(f, UNSIGNED_INTEGER); }
-VORN_WEAK bool _shared_is_sized_internalformat_signed_normalized_fixed_point(GLenum f)
-{
-    return oneOf(f, SIGNED_NORMALIZED);
-}
-VORN_WEAK bool _shared_is_sized_internalformat_unsigned_normalized_fixed_point(GLenum f)
-{
-    return oneOf(f, UNSIGNED_NORMALIZED);
-}
-VORN_WEAK bool _shared_is_texture_internalformat_signed_unsigned_integer(GLenum f)
-{
-    return oneOf(f, SIGNED_INTEGER) || oneOf(f, UNSIGNED_INTEGER);
-}
-VORN_WEAK bool _shared_is_sized_internalformat(GLenum f)
-{
-    return _shared_is_texture_internalformat_signed_unsigned_integer(f) || oneOf(f, SIGNED_NORMALIZED) ||
-           oneOf(f, UNSIGNED_NORMALIZED) || oneOf(f, OTHER_SIZED);
-}
-VORN_WEAK bool _shared_is_eac_etc2_internalformat(GLenum f) { return f >= GL_COMPRESSED_R11_EAC && f <= 0x9279; }
-VORN_WEAK bool _shared_is_astc_internalformat(GLenum f)
-{
-    return (f >= GL_COMPRESSED_RGBA_ASTC_4x4 && f <= GL_COMPRESSED_RGBA_ASTC_12x12) ||
-           (f >= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4 && f <= GL_COMPRESSED_SRGB8_ALPHA8_ASTC_12x12);
-}
-
-VORN_WEAK void _shared_set_framebuffer_srgb(gles::IGlesContext& context, bool enable)
+void _shared_set_framebuffer_srgb(gles::IGlesContext& context, bool enable)
 {
     constexpr GLenum DESKTOP_FRAMEBUFFER_SRGB = 0x8DB9;
     auto gl = context.getGLFunctionProxy();
@@ -289,7 +238,7 @@ VORN_WEAK void _shared_set_framebuffer_srgb(gles::IGlesContext& context, bool en
     }
 }
 
-VORN_WEAK void _shared_update_samples_for_fbo(gles::IGlesContext& context, gles::IFramebufferObject* framebuffer)
+void _shared_update_samples_for_fbo(gles::IGlesContext& context, gles::IFramebufferObject* framebuffer)
 {
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     GLuint samples = 0;
@@ -306,7 +255,7 @@ VORN_WEAK void _shared_update_samples_for_fbo(gles::IGlesContext& context, gles:
     framebuffer->setNumSamples(samples);
 }
 
-VORN_WEAK bool _shared_get_ap_internalformat(const gles::IFramebufferAttachmentPoint* point,
+bool _shared_get_ap_internalformat(const gles::IFramebufferAttachmentPoint* point,
                                              gles::IGlesContext& context, GLenum* out)
 {
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());

@@ -165,7 +165,7 @@ void onGLESFramebufferTexture2D(IGlesContext& context, GLenum target, GLenum att
     if (texture != 0) {
         object = context.getSharedContext()->getTextureObject(texture);
         if (object) {
-            desktopName = hostBackendTextureGLid(context, *object);
+            desktopName = hostBackendTextureGLid(context, object);
         }
     }
     context.getGLFunctionProxy()->glFramebufferTexture2D(target, attachment, textarget, desktopName, level);

@@ -147,6 +147,22 @@ const char* setupFramebuffer()
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? nullptr : "framebuffer incomplete";
 }
 
+// A 16x16 RGBA texture bound on unit 0, and one sub-image of its size.
+unsigned char g_subImage[16 * 16 * 4];
+
+const char* setupTexture()
+{
+    static GLuint texture = 0;
+    if (texture == 0) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    return glGetError() == GL_NO_ERROR ? nullptr : "no texture";
+}
+
 const Row kRows[] = {
     {"glGetError", nullptr,
      [](long n) {
@@ -255,6 +271,13 @@ const Row kRows[] = {
          GLubyte pixel[4];
          for (long i = 0; i < n; ++i)
              glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+     }},
+    {"glTexSubImage2D 16x16 RGBA", setupTexture,
+     [](long n) {
+         for (long i = 0; i < n; ++i) {
+             g_subImage[0] = static_cast<unsigned char>(i);
+             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, g_subImage);
+         }
      }},
 };
 

@@ -1,0 +1,85 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/EntrypointsShared.h"
+#include "gles/IGlesContext.h"
+#include "gles/ISharedContext.h"
+#include "gles/ITextureObject.h"
+#include "gles/ITextureUnit.h"
+#include "gles/LoggingManager.h"
+#include "gles/TextureObjectContainer.h"
+#include "gles/gl33backend/IAPIBackend.h"
+#include "platform/CriticalSection.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace gles {
+
+namespace {
+
+bool oneOf(GLenum target, std::initializer_list<GLenum> targets)
+{
+    return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
+// The extension targets are taken whether or not the extension is enabled.
+bool isTargetValid(IGlesContext& context, GLenum target)
+{
+    switch (context.getType()) {
+    case 20:
+        if (!oneOf(target, {GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D, GL_TEXTURE_EXTERNAL_OES})) {
+            glErrorAndLog(context, GL_INVALID_ENUM, "Target is incorrect", "areArgumentsValidForGLES20", __LINE__);
+            return false;
+        }
+        return true;
+    case 30:
+        if (!oneOf(target, {GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP,
+                            GL_TEXTURE_EXTERNAL_OES})) {
+            glErrorAndLog(context, GL_INVALID_ENUM, "Target is incorrect", "areArgumentsValidForGLES30", __LINE__);
+            return false;
+        }
+        return true;
+    case 31:
+    case 32:
+        if (!oneOf(target, {GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP,
+                            GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BUFFER, GL_TEXTURE_EXTERNAL_OES,
+                            GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_2D_MULTISAMPLE_ARRAY})) {
+            glErrorAndLog(context, GL_INVALID_ENUM, "Target is incorrect", "areArgumentsValidForGLES31", __LINE__);
+            return false;
+        }
+        return true;
+    default:
+        glErrorAndLog(context, GL_INVALID_OPERATION, "Unsupported context version detected.", "areArgumentsValid",
+                      __LINE__);
+        return false;
+    }
+}
+
+} // namespace
+
+void GLES32Api::glBindTexture(GLenum target, GLuint texture)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBindTexture(target=[%x] texture=[%d])", __func__, __LINE__, target,
+               texture);
+    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
+    if (!isTargetValid(m_context, target)) {
+        return;
+    }
+    TextureObjectContainer& container = m_context.getSharedContext()->getTextureObjectContainer();
+    std::shared_ptr<ITextureObject> object = texture != 0 ? container.getTextureObject(texture) : nullptr;
+    if (object && object->getTextureTarget() != target) {
+        glErrorAndLog(m_context, GL_INVALID_OPERATION, "Cannot bind texture object to a different target than earlier",
+                      "areArgumentsValid", __LINE__);
+        return;
+    }
+    ITextureUnit& unit = m_context.getActiveTextureUnit();
+    if (texture == 0) {
+        object = unit.getDefaultTextureOrExternalOESFor2D(target);
+    } else if (!object) {
+        object = container.addTextureObject(m_context, texture, target);
+    }
+    unit.setBoundTexture(target, object);
+    IAPIBackend::instance()->onTextureBindingChanged(m_context, m_context.getActiveTextureUnitIndex());
+}
+
+} // namespace gles

@@ -1,0 +1,88 @@
+#pragma once
+// What the texture image and sub-image entry points share.
+#include "gles/GLESTypes.h"
+
+#include "gles/ErrorStack.h"
+#include "gles/IGlesContext.h"
+
+#include <memory>
+
+namespace gles {
+
+class IGlesContext;
+class IBufferObject;
+class ITextureObject;
+
+// The tuple check of the image calls: the walker of the context's version,
+// then the error the walk's flags select. `is3D` picks the 3D walkers.
+bool checkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format, GLenum type);
+
+// The texture an image call on `target` acts on: a cube-map face's is the
+// one bound to GL_TEXTURE_CUBE_MAP.
+std::shared_ptr<ITextureObject> boundTextureForImageTarget(IGlesContext& context, GLenum target);
+
+bool isCubeMapFaceTarget(GLenum target);
+
+// Runs a backend hook so that a failed desktop call is seen by the
+// application as the out-of-memory error the caller reports next, while an
+// error the application had not read yet still comes first.
+template <typename Hook>
+GLenum runBackendHook(IGlesContext& context, Hook&& hook);
+
+// Reports a failed desktop upload as ES does: always out of memory.
+void reportUploadFailure(IGlesContext& context, GLenum result, const char* function, bool distinguishOutOfMemory);
+
+void onGLESTexImage3D(IGlesContext& context, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                      GLsizei height, GLsizei depth, GLint border, GLenum format, GLenum type, const void* pixels);
+void onGLESTexSubImage3D(IGlesContext& context, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                         GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum format, GLenum type,
+                         const void* pixels);
+
+bool _shared_do_tex_image_bo_checks(IGlesContext& context, GLsizeiptr offset, GLsizeiptr size,
+                                    std::shared_ptr<IBufferObject>* buffer);
+
+} // namespace gles
+
+namespace gles {
+
+void onGLESTexStorage2D(IGlesContext& context, GLenum target, GLsizei levels, GLenum internalformat, GLsizei width,
+                        GLsizei height);
+void onGLESTexStorage3D(IGlesContext& context, GLenum target, GLsizei levels, GLenum internalformat, GLsizei width,
+                        GLsizei height, GLsizei depth);
+
+} // namespace gles
+
+namespace gles {
+
+template <typename Hook>
+GLenum runBackendHook(IGlesContext& context, Hook&& hook)
+{
+    IErrorStack& errors = context.getErrorStack();
+    const GLenum pending = errors.popCallResult();
+    GLenum result = GL_NO_ERROR;
+    try {
+        result = hook();
+    } catch (...) {
+        if (pending != GL_NO_ERROR) {
+            errors.addCallResult(pending, true);
+        }
+        throw;
+    }
+    if (result != GL_NO_ERROR) {
+        errors.popCallResult();
+    }
+    if (pending != GL_NO_ERROR) {
+        errors.addCallResult(pending, false);
+    }
+    return result;
+}
+
+} // namespace gles
+
+namespace gles {
+
+void onGLESCompressedTexImage3D(IGlesContext& context, GLenum target, GLint level, GLenum internalformat,
+                                GLsizei width, GLsizei height, GLsizei depth, GLint border, GLsizei imageSize,
+                                const void* data);
+
+} // namespace gles

@@ -1,0 +1,95 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gles/EntrypointsShared.h"
+#include "gles/IGlesContext.h"
+#include "gles/ISharedContext.h"
+#include "gles/ITextureObject.h"
+#include "gles/LoggingManager.h"
+#include "gles/TexEntrypointsShared.h"
+#include "gles/entrypoints/glTexImageShared.h"
+#include "gles/gl33backend/IAPIBackend.h"
+#include "platform/CriticalSection.h"
+
+#include <cstdint>
+
+namespace gles {
+
+void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,
+                                GLsizei height, GLenum format, GLenum type, const GLvoid* pixels)
+{
+    VORN_TRACE(LOG_GLES,
+               "GLES: (%s %i) glTexSubImage2D(target=[%x] level=[%d] xoffset=[%d] yoffset=[%d] width=[%d] "
+               "height=[%d] format=[%x] type=[%x] pixels=[%p])",
+               __func__, __LINE__, target, level, xoffset, yoffset, width, height, format, type, pixels);
+    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
+    const char* checks = "areArgumentsValid";
+    if (target != GL_TEXTURE_2D && !isCubeMapFaceTarget(target)) {
+        glErrorAndLog(m_context, GL_INVALID_ENUM, "Target is invalid", checks, __LINE__);
+        return;
+    }
+    const struct {
+        bool bad;
+        const char* text;
+    } negatives[] = {{level < 0, "Level must be zero or positive"},
+                     {width < 0, "Width cannot be less than zero"},
+                     {height < 0, "Height cannot be less than zero"},
+                     {xoffset < 0, "Xoffset cannot be less than zero"},
+                     {yoffset < 0, "Yoffset cannot be less than zero"}};
+    for (const auto& n : negatives) {
+        if (n.bad) {
+            glErrorAndLog(m_context, GL_INVALID_VALUE, n.text, checks, __LINE__);
+            return;
+        }
+    }
+    const std::shared_ptr<ITextureObject> texture = boundTextureForImageTarget(m_context, target);
+    if (!texture) {
+        return;
+    }
+    if (static_cast<std::size_t>(level) >= texture->getNumMipLevels()) {
+        glErrorAndLog(m_context, GL_INVALID_VALUE, "Specified mip level is too high", checks, __LINE__);
+        return;
+    }
+    const IMipmapProperties& record = texture->getMipLevelByTarget(target, static_cast<GLuint>(level));
+    if (!record.hasBeenSpecified()) {
+        glErrorAndLog(m_context, GL_INVALID_OPERATION,
+                      "The specified texture level has not been defined by a previous glTexImage2D or glTexStorage2D "
+                      "operation",
+                      checks, __LINE__);
+        return;
+    }
+    // Sums in 64 bits: an offset near the top of the range must not wrap.
+    if (int64_t(xoffset) + width > int64_t(record.getWidth())) {
+        glErrorAndLog(m_context, GL_INVALID_VALUE, "Xoffset + width is greater than the width of the texture", checks,
+                      __LINE__);
+        return;
+    }
+    if (int64_t(yoffset) + height > int64_t(record.getHeight())) {
+        glErrorAndLog(m_context, GL_INVALID_VALUE, "Yoffset + height is greater than the height of the texture",
+                      checks, __LINE__);
+        return;
+    }
+    const GLenum internalformat = record.getInternalFormat();
+    if (!checkTexTuple(m_context, false, target, internalformat, format, type)) {
+        return;
+    }
+    if (m_context.getType() > 29
+        && !isValidBoundPixelUnpackBufferForFormatAndType2D(m_context, format, type, static_cast<unsigned>(width),
+                                                            static_cast<unsigned>(height), pixels,
+                                                            "areArgumentsValidForGLES30", __LINE__)) {
+        return;
+    }
+    if (width == 0 || height == 0
+        || (pixels == nullptr && !m_context.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER))) {
+        return;
+    }
+    const GLenum result = runBackendHook(m_context, [&] {
+        return IAPIBackend::instance()->onGLESTexSubImage2D(m_context, target, level, xoffset, yoffset,
+                                                                       width, height, internalformat, format, type,
+                                                                       pixels);
+    });
+    if (result != GL_NO_ERROR) {
+        reportUploadFailure(m_context, result, "onGLESTexSubImage2D", false);
+    }
+}
+
+} // namespace gles

@@ -1,0 +1,470 @@
+#include "gles/gl33backend/FormatMapping.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/Astc.h"
+#include "gles/ErrorStack.h"
+#include "gles/IBufferObject.h"
+#include "gles/IGlesContext.h"
+#include "gles/IPixelStoreProperties.h"
+#include "gles/LogAndPost.h"
+#include "gles/TexEntrypointsShared.h"
+#include "gles/TextureUnpacker.h"
+#include "gles/algorithms/decoders/AlgEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+
+namespace gles {
+
+namespace {
+
+template <typename Row, std::size_t N>
+constexpr TableView<Row> view(const Row (&rows)[N])
+{
+    return {rows, N};
+}
+
+const GLESToGLTexFormatMapping ES_TO_GL[] = {
+    {{GL_RGB, GL_RGB, GL_UNSIGNED_BYTE}, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+    {{GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}, {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}},
+    {{GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4}, {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4}},
+    {{GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1}, {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1}},
+    {{GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE}, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+    {{GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_RGB565, GL_RGB, GL_UNSIGNED_BYTE}, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+    {{GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}, {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}},
+    {{GL_RED, GL_RED, GL_UNSIGNED_BYTE}, {GL_R8, GL_RED, GL_UNSIGNED_BYTE}},
+    {{GL_RG, GL_RG, GL_UNSIGNED_BYTE}, {GL_RG8, GL_RG, GL_UNSIGNED_BYTE}},
+    {{GL_RGBA, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV}, {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV}},
+    {{GL_RGB, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV}, {GL_RGB10_EXT, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV}},
+    {{GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT},
+     {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT}},
+    {{GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT},
+     {GL_DEPTH_COMPONENT32_OES, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}},
+    {{GL_DEPTH_STENCIL, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8},
+     {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8}},
+    {{GL_BGRA_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_BGRA_EXT, GL_UNSIGNED_BYTE}},
+    {{GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_RGBA4, GL_RGBA, GL_UNSIGNED_BYTE}, {GL_RGBA4, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+    {{GL_RGB565, GL_RGB, GL_UNSIGNED_BYTE}, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+    {{GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4}, {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4}},
+    {{GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}, {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}},
+    {{GL_LUMINANCE8_ALPHA8_OES, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_LUMINANCE4_ALPHA4_OES, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE}, {GL_RGBA4, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_LUMINANCE8_OES, GL_LUMINANCE, GL_UNSIGNED_BYTE}, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+    {{GL_ALPHA8_OES, GL_ALPHA, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT},
+     {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT}},
+    {{GL_DEPTH_COMPONENT32_OES, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT},
+     {GL_DEPTH_COMPONENT32_OES, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}},
+    {{GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT},
+     {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}},
+    {{GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT},
+     {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}},
+    {{GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8},
+     {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8}},
+    {{GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV}, {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV}},
+    {{GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV}, {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV}},
+    {{GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_BYTE}, {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {{GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1}, {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1}},
+    {{GL_RGB10_EXT, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV}, {GL_RGB10_EXT, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV}},
+    {{GL_RGB8, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV}, {GL_RGB8, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV}},
+    {{GL_RGB565, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV}, {GL_RGB8, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV}},
+    {{GL_BGRA8_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_BGRA_EXT, GL_UNSIGNED_BYTE}},
+};
+
+#define VORN_ASTC_ROWS(first)                                                                                     \
+    {first + 0, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 1, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},                   \
+        {first + 2, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 3, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},               \
+        {first + 4, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 5, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},               \
+        {first + 6, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 7, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},               \
+        {first + 8, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 9, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},               \
+        {first + 10, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 11, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},             \
+        {first + 12, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 13, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}
+
+const CompressedToGLTexFormatMapping COMPRESSED_TO_GL[] = {
+    {GL_COMPRESSED_R11_EAC, {GL_R32F, GL_RED, GL_FLOAT}},
+    {GL_COMPRESSED_SIGNED_R11_EAC, {GL_R32F, GL_RED, GL_FLOAT}},
+    {GL_COMPRESSED_RG11_EAC, {GL_RG32F, GL_RG, GL_FLOAT}},
+    {GL_COMPRESSED_SIGNED_RG11_EAC, {GL_RG32F, GL_RG, GL_FLOAT}},
+    {GL_COMPRESSED_RGB8_ETC2, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+    {GL_COMPRESSED_SRGB8_ETC2, {GL_SRGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+    {GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_COMPRESSED_RGBA8_ETC2_EAC, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    VORN_ASTC_ROWS(GL_COMPRESSED_RGBA_ASTC_4x4_KHR),
+    VORN_ASTC_ROWS(GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR),
+    {GL_PALETTE4_RGB8_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE4_RGBA8_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE4_R5_G6_B5_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE4_RGBA4_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE4_RGB5_A1_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE8_RGB8_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE8_RGBA8_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE8_R5_G6_B5_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE8_RGBA4_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_PALETTE8_RGB5_A1_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
+    {GL_ETC1_RGB8_OES, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
+};
+#undef VORN_ASTC_ROWS
+
+bool contains(const InternalFormatList& list, GLenum f)
+{
+    return std::find(list.begin(), list.end(), f) != list.end();
+}
+
+// The ETC/EAC and paletted decoders keep process-wide tables and a tracked
+// allocator; share groups decode on their own locks, so they are serialised
+// here as well.
+std::mutex& decoderMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+float clampDepth(float f) { return f > 1.0f ? 1.0f : (f >= 0.0f ? f : 0.0f); }
+
+ConvertedBuffer convertImpl(const IGlesContext& context, GLApiInterface& gl, const GLESTexFormatTuple& es,
+                            const GLESTexFormatTuple& desktop, const UnpackBuffer& unpack, GLsizei width,
+                            GLsizei height, GLsizei depth, const void* pixels, const TextureUnpacker& unpacker)
+{
+    if (es.type != desktop.type) {
+        throw std::logic_error("Unsupported GLES to GL texture type conversion has taken place");
+    }
+    if ((pixels == nullptr && !unpack) || width <= 0 || height <= 0 || depth <= 0) {
+        return nullptr;
+    }
+    const GLESTexFormatTypeBytes& source = getBytesPerPixelAndMinimumAlignmentForFormatAndType(es.format, es.type);
+    const GLESTexFormatTypeBytes& target =
+        getBytesPerPixelAndMinimumAlignmentForFormatAndType(desktop.format, desktop.type);
+    // Counted in 64 bits: a product of three sizes must not wrap.
+    const uint64_t n = uint64_t(width) * uint64_t(height) * uint64_t(depth);
+    const uint64_t resultBytes = n * target.bytesPerPixel;
+    if (resultBytes > std::numeric_limits<std::size_t>::max() / 2) {
+        throw std::bad_alloc();
+    }
+    auto result = std::make_unique<std::vector<unsigned char>>(static_cast<std::size_t>(resultBytes), 0);
+    const IPixelStoreProperties& store = context.getPixelStoreProperties();
+    std::vector<unsigned char> unpacked;
+    const auto w = static_cast<unsigned>(width);
+    const auto h = static_cast<unsigned>(height);
+    const auto d = static_cast<unsigned>(depth);
+    if (!unpack) {
+        unpacker.copyClientDataIntoContiguousBuffer(pixels, w, h, d, source, store, unpacked);
+    } else {
+        const uint64_t size = unpacker.getSourceSize(w, h, d, source, store);
+        const auto offset = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pixels));
+        if (unpack->isMappingActive()) {
+            const auto mapOffset = static_cast<uint64_t>(unpack->getMappingOffset());
+            const auto mapLength = static_cast<uint64_t>(unpack->getMappingLength());
+            if ((unpack->getMappingAccessFlags() & GL_MAP_READ_BIT) == 0 || offset < mapOffset
+                || size > mapLength || offset - mapOffset > mapLength - size) {
+                throw std::logic_error(
+                    "Unresolvable corner case detected in convertTextureDataIfRequiredImpl. This should never happen.");
+            }
+            unpacker.copyClientDataIntoContiguousBuffer(unpack->getMappingPointer() + (offset - mapOffset), w, h, d,
+                                                        source, store, unpacked);
+        } else {
+            const void* mapped = gl.glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, static_cast<GLintptr>(offset),
+                                                     static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT);
+            logFatalErrorIfGLError(context, "Underlying mapBufferRange for texture data conversion failed",
+                                   "operator()", __LINE__);
+            if (mapped == nullptr) {
+                throw std::runtime_error("Underlying mapBufferRange for texture data conversion gave no data");
+            }
+            unpacker.copyClientDataIntoContiguousBuffer(mapped, w, h, d, source, store, unpacked);
+            gl.glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+            logFatalErrorIfGLError(context, "Underlying UnmapBuffer for texture data conversion failed", "operator()",
+                                   __LINE__);
+        }
+    }
+    unsigned char* out = result->data();
+    const unsigned char* in = unpacked.data();
+    const std::size_t s = source.bytesPerPixel;
+    const std::size_t t = target.bytesPerPixel;
+    if (es.format == desktop.format) {
+        if (es.internalformat == GL_DEPTH_COMPONENT32F || es.internalformat == GL_DEPTH32F_STENCIL8) {
+            const std::size_t step = es.internalformat == GL_DEPTH32F_STENCIL8 ? 8 : 4;
+            std::memcpy(out, in, static_cast<std::size_t>(resultBytes));
+            for (std::size_t i = 0; i < resultBytes; i += step) {
+                float f;
+                std::memcpy(&f, out + i, 4);
+                f = clampDepth(f);
+                std::memcpy(out + i, &f, 4);
+            }
+        } else {
+            std::memcpy(out, in, static_cast<std::size_t>(resultBytes));
+        }
+        return result;
+    }
+    switch (es.format) {
+    case GL_LUMINANCE_ALPHA:
+        for (uint64_t i = 0; i < n; ++i) {
+            out[t * i] = out[t * i + 1] = out[t * i + 2] = in[s * i];
+            out[t * i + 3] = in[s * i + 1];
+        }
+        break;
+    case GL_LUMINANCE:
+        for (uint64_t i = 0; i < n; ++i) {
+            out[t * i] = out[t * i + 1] = out[t * i + 2] = in[s * i];
+        }
+        break;
+    case GL_ALPHA:
+        for (uint64_t i = 0; i < n; ++i) {
+            out[t * i + 3] = in[s * i];
+        }
+        break;
+    case GL_RGB:
+        if (desktop.format != GL_RGBA) {
+            throw std::logic_error("Unsupported GLES to GL format type conversion has taken place");
+        }
+        // Packed 2_10_10_10 words: colour bits as given, alpha at its maximum.
+        for (uint64_t i = 0; i < n; ++i) {
+            uint32_t word;
+            std::memcpy(&word, in + s * i, 4);
+            word |= 0xC0000000u;
+            std::memcpy(out + t * i, &word, 4);
+        }
+        break;
+    default:
+        throw std::logic_error("Unsupported GLES to GL format type conversion has taken place");
+    }
+    return result;
+}
+
+} // namespace
+
+const TableView<GLESToGLTexFormatMapping> GLEStoGLFormatMappings = view(ES_TO_GL);
+const TableView<CompressedToGLTexFormatMapping> CompressedGLEStoDecompressedGLFormatMappings = view(COMPRESSED_TO_GL);
+
+GLESTexFormatTuple getGLMappingFromGLESFormat(const GLESTexFormatTuple& es)
+{
+    for (const GLESToGLTexFormatMapping& row : GLEStoGLFormatMappings) {
+        if (row.es.internalformat == es.internalformat && row.es.format == es.format && row.es.type == es.type) {
+            return row.desktop;
+        }
+    }
+    return es;
+}
+
+GLESTexFormatTuple getGLTexTupleFromCompressedInternalFormat(GLenum internalformat)
+{
+    for (const CompressedToGLTexFormatMapping& row : CompressedGLEStoDecompressedGLFormatMappings) {
+        if (row.compressed == internalformat) {
+            return row.desktop;
+        }
+    }
+    throw std::logic_error("Could not find GLES compressed internalFormat in CompressedGLEStoDecompressedGLFormatMappings");
+}
+
+GLESTexFormatTuple getAnyCompatibleTexFormatTupleForGivenInternalFormat(GLenum internalformat)
+{
+    for (const FormatCombinationTable* table : {
+             &validGLES20FormatCombinations,
+             &validGLES30SizedFormatCombinations,
+             &validGLES30SizedDepthFormatCombinations,
+             &validEXT_texture_rgFormatCombinations,
+             &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
+             &validOES_depth_textureFormatCombinations,
+             &validOES_packed_depth_stencilFormatCombinations,
+             &validEXT_texture_format_BGRA8888FormatCombinations,
+             &validOES_required_internalformatFormatCombinations,
+             &validOES_required_internalformatWithOES_depth_textureFormatCombinations,
+             &validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
+             &validOES_required_internalformatWithOES_depth_textureWithOES_depth24FormatCombinations,
+             &validOES_required_internalformatWithOES_depth_textureWithOES_depth32FormatCombinations,
+             &validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
+             &validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
+             &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations,
+             &validStencilIndex8Combinations,
+         }) {
+        for (const GLESTexFormatTuple& row : *table) {
+            if (row.internalformat == internalformat) {
+                return row;
+            }
+        }
+    }
+    throw std::logic_error("Input internal format is either compressed or invalid");
+}
+
+ConvertedBuffer convertTextureDataIfRequired2D(const IGlesContext& context, GLApiInterface& gl, const IErrorStack&,
+                                               const GLESTexFormatTuple& es, const GLESTexFormatTuple& desktop,
+                                               const UnpackBuffer& unpack, GLsizei width, GLsizei height,
+                                               const void* pixels)
+{
+    static const TextureUnpacker2d unpacker;
+    return convertImpl(context, gl, es, desktop, unpack, width, height, 1, pixels, unpacker);
+}
+
+ConvertedBuffer convertTextureDataIfRequired3D(const IGlesContext& context, GLApiInterface& gl, const IErrorStack&,
+                                               const GLESTexFormatTuple& es, const GLESTexFormatTuple& desktop,
+                                               const UnpackBuffer& unpack, GLsizei width, GLsizei height,
+                                               GLsizei depth, const void* pixels)
+{
+    static const TextureUnpacker3d unpacker;
+    return convertImpl(context, gl, es, desktop, unpack, width, height, depth, pixels, unpacker);
+}
+
+ConvertedBuffer convertCompressedTextureDataIfRequired(GLApiInterface& gl, const IGlesContext& context,
+                                                       GLenum internalformat, const UnpackBuffer& unpack,
+                                                       GLsizei width, GLsizei height, GLsizei depth,
+                                                       GLsizei imageSize, const void* data)
+{
+    if ((data == nullptr && !unpack) || width <= 0 || height <= 0 || depth <= 0 || imageSize < 0) {
+        return nullptr;
+    }
+    std::vector<unsigned char> copy;
+    if (unpack) {
+        const void* mapped = gl.glMapBufferRange(GL_PIXEL_UNPACK_BUFFER,
+                                                 static_cast<GLintptr>(reinterpret_cast<uintptr_t>(data)), imageSize,
+                                                 GL_MAP_READ_BIT);
+        logFatalErrorIfGLError(context, "Underlying mapBufferRange for texture data conversion failed",
+                               "convertCompressedTextureDataIfRequired", __LINE__);
+        if (mapped == nullptr) {
+            return nullptr;
+        }
+        const auto* bytes = static_cast<const unsigned char*>(mapped);
+        copy.assign(bytes, bytes + imageSize);
+        gl.glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+        logFatalErrorIfGLError(context, "Underlying UnmapBuffer for texture data conversion failed",
+                               "convertCompressedTextureDataIfRequired", __LINE__);
+        data = copy.data();
+    }
+    const GLESTexFormatTuple desktop = getGLTexTupleFromCompressedInternalFormat(internalformat);
+    const uint64_t t = getBytesPerPixelAndMinimumAlignmentForFormatAndType(desktop.format, desktop.type).bytesPerPixel;
+    const uint64_t layerTexels = uint64_t(width) * uint64_t(height);
+    const uint64_t total = layerTexels * uint64_t(depth) * t;
+    if (contains(validKHR_texture_compression_astc_ldrInternalFormats, internalformat)) {
+        _alg_decompressed_data* record =
+            _astc_decompress_texture(internalformat, width, height, depth, 0, data, 0, 0);
+        if (record == nullptr) {
+            return nullptr;
+        }
+        ConvertedBuffer result;
+        if (record->pixels != nullptr && record->pixels_size == total) {
+            const auto* pixels = static_cast<const unsigned char*>(record->pixels);
+            result = std::make_unique<std::vector<unsigned char>>(pixels, pixels + record->pixels_size);
+        }
+        destroyTexture(record);
+        return result;
+    }
+    if (contains(validOES_compressed_paletted_textureInternalFormats, internalformat)
+        || contains(validGLES30CompressedInternalFormats, internalformat)
+        || contains(validOES_compressed_ETC1_RGB8_textureInternalFormats, internalformat)) {
+        const GLsizei layerSize = imageSize / depth;
+        // The paletted decoder reads its palette and indices without a size of
+        // its own: data shorter than those is refused before it is read.
+        if (contains(validOES_compressed_paletted_textureInternalFormats, internalformat)
+            && static_cast<uint64_t>(layerSize)
+                   < alg_paletted_texture_get_compressed_data_size(static_cast<alg_compression_format>(internalformat),
+                                                                   static_cast<unsigned>(width),
+                                                                   static_cast<unsigned>(height))) {
+            return nullptr;
+        }
+        auto result = std::make_unique<std::vector<unsigned char>>(static_cast<std::size_t>(total), 0);
+        const uint64_t layerBytes = layerTexels * t;
+        std::lock_guard<std::mutex> lock(decoderMutex());
+        for (GLsizei k = 0; k < depth; ++k) {
+            _alg_decompressed_data* record = decompressTexture(
+                static_cast<alg_compression_format>(internalformat), static_cast<unsigned>(width),
+                static_cast<unsigned>(height), 0, static_cast<unsigned>(layerSize),
+                static_cast<const unsigned char*>(data) + uint64_t(k) * uint64_t(layerSize));
+            // A layer that does not decode leaves no texels to upload: the
+            // whole image is refused rather than sent half undefined.
+            const bool decoded = record != nullptr && record->pixels != nullptr && record->pixels_size == layerBytes;
+            if (decoded) {
+                std::memcpy(result->data() + uint64_t(k) * layerBytes, record->pixels, layerBytes);
+            }
+            destroyTexture(record);
+            if (!decoded) {
+                return nullptr;
+            }
+        }
+        return result;
+    }
+    throw std::logic_error("Unhandled compressed format type");
+}
+
+void setUpGLStateBeforeTextureUpload(GLApiInterface& gl, const IGlesContext& context, const ConvertedBuffer& converted,
+                                     const UnpackBuffer& unpack)
+{
+    if (!converted) {
+        return;
+    }
+    // The desktop unpack state is the context's: only values that differ
+    // from the neutral ones are sent (and restored after).
+    const IPixelStoreProperties& store = context.getPixelStoreProperties();
+    const std::pair<GLenum, bool> zeros[] = {{GL_UNPACK_ROW_LENGTH, store.getUnpackRowLength() != 0},
+                                             {GL_UNPACK_IMAGE_HEIGHT, store.getUnpackImageHeight() != 0},
+                                             {GL_UNPACK_SKIP_ROWS, store.getUnpackSkipRows() != 0},
+                                             {GL_UNPACK_SKIP_PIXELS, store.getUnpackSkipPixels() != 0},
+                                             {GL_UNPACK_SKIP_IMAGES, store.getUnpackSkipImages() != 0}};
+    for (const auto& zero : zeros) {
+        if (zero.second) {
+            gl.glPixelStorei(zero.first, 0);
+            logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
+        }
+    }
+    if (store.getUnpackAlignment() != 1) {
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
+    }
+    if (unpack) {
+        gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        logFatalErrorIfGLError(context, "Unbinding of bound GL_PIXEL_UNPACK_BUFFER failed",
+                               "setUpGLStateBeforeTextureUpload", __LINE__);
+    }
+}
+
+void restoreGLStateAfterTextureUpload(const IGlesContext& context, GLApiInterface& gl, const IErrorStack&,
+                                      const ConvertedBuffer& converted, const UnpackBuffer& unpack)
+{
+    if (!converted) {
+        return;
+    }
+    const IPixelStoreProperties& store = context.getPixelStoreProperties();
+    const std::pair<GLenum, GLint> values[] = {
+        {GL_UNPACK_ROW_LENGTH, store.getUnpackRowLength()},   {GL_UNPACK_IMAGE_HEIGHT, store.getUnpackImageHeight()},
+        {GL_UNPACK_SKIP_ROWS, store.getUnpackSkipRows()},     {GL_UNPACK_SKIP_PIXELS, store.getUnpackSkipPixels()},
+        {GL_UNPACK_SKIP_IMAGES, store.getUnpackSkipImages()}};
+    for (const auto& value : values) {
+        if (value.second != 0) {
+            gl.glPixelStorei(value.first, value.second);
+            logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
+        }
+    }
+    if (store.getUnpackAlignment() != 1) {
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, store.getUnpackAlignment());
+        logFatalErrorIfGLError(context, "Underlying glPixelStorei returned an error", "operator()", __LINE__);
+    }
+    if (unpack) {
+        gl.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpack->getGlId());
+        logFatalErrorIfGLError(context, "Rebinding of bound GL_PIXEL_UNPACK_BUFFER failed",
+                               "restoreGLStateAfterTextureUpload", __LINE__);
+    }
+}
+
+void logFatalErrorIfGLError(const IGlesContext& context, const char* message, const char* function, int line)
+{
+    const GLenum error = context.getErrorStack().lastResult();
+    if (error == GL_NO_ERROR) {
+        return;
+    }
+    VORN_REPORT(FATAL, context, 8196, HIGH,
+                "GL33Backend: (%s %i) %s. This should never happen. Catastrophic GLES-GL desynchronisation is about "
+                "to occur. GLError = 0x%04X",
+                function, line, message, error);
+    if (error != GL_OUT_OF_MEMORY) {
+        throw std::runtime_error("Underlying OpenGL error in GL33Backend. See Fatal error logs for full details. This "
+                                 "is probably a programming error, so please report it");
+    }
+}
+
+} // namespace gles

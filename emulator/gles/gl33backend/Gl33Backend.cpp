@@ -1,0 +1,593 @@
+#include "gles/gl33backend/Gl33Backend.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ErrorStack.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IBufferObject.h"
+#include "gles/IGlesContext.h"
+#include "gles/IImplementationDependentValues.h"
+#include "gles/ISharedContext.h"
+#include "gles/ITextureObject.h"
+#include "gles/ITextureParameters.h"
+#include "gles/ITextureUnit.h"
+#include "gles/LogAndPost.h"
+#include "gles/TexEntrypointsShared.h"
+#include "gles/gl33backend/FormatMapping.h"
+#include "platform/CriticalSection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace gles {
+
+namespace {
+
+std::unique_ptr<IAPIBackend>& apiBackendSingleton()
+{
+    static std::unique_ptr<IAPIBackend> backend;
+    return backend;
+}
+
+std::once_flag& creationFlag()
+{
+    static std::once_flag flag;
+    return flag;
+}
+
+// The context tells the backend about its life through the hooks; they are
+// registered as soon as the backend is part of the library.
+const bool HANDLERS_REGISTERED = [] {
+    ContextLifecycleHandlers handlers;
+    handlers.onContextCreated = [](IGlesContext& ctx) { IAPIBackend::instance()->onContextCreated(ctx); };
+    handlers.commitChanges = [](IGlesContext& ctx) { IAPIBackend::instance()->commitChanges(ctx); };
+    handlers.onContextDeleted = [](IGlesContext& ctx) { IAPIBackend::instance()->onContextDeleted(ctx); };
+    handlers.textureGLid = [](IGlesContext& ctx, const std::shared_ptr<const ITextureObject>& texture) {
+        return static_cast<unsigned int>(IAPIBackend::instance()->getTextureGLidTEMPORARY(ctx, texture));
+    };
+    setContextLifecycleHandlers(handlers);
+    return true;
+}();
+
+// Holds the share group's section without the heap: the commit runs at the
+// start of most entry points.
+class SectionHold {
+public:
+    explicit SectionHold(platform::CriticalSection& section) : m_section(section) { m_section.enter(); }
+    ~SectionHold() { m_section.leave(); }
+    SectionHold(const SectionHold&) = delete;
+    SectionHold& operator=(const SectionHold&) = delete;
+
+private:
+    platform::CriticalSection& m_section;
+};
+
+GLuint levelCount(GLsizei largest)
+{
+    return static_cast<GLuint>(std::floor(std::log2(static_cast<double>(std::max(largest, 1))))) + 1;
+}
+
+} // namespace
+
+GL33Backend::~GL33Backend()
+{
+    // Contexts still alive when the library goes are released after this:
+    // they find no backend to tell.
+    setContextLifecycleHandlers(ContextLifecycleHandlers{});
+}
+
+IAPIBackend* IAPIBackend::instance()
+{
+    std::call_once(creationFlag(), [] { apiBackendSingleton() = std::make_unique<GL33Backend>(); });
+    return apiBackendSingleton().get();
+}
+
+// ------------------------------------------------------------ shared records
+
+const TextureRef& GL33SharedBackend::onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
+                                                   const std::shared_ptr<const ITextureObject>& texture)
+{
+    const GLuint id = texture->getUniqueID();
+    auto it = m_records.find(id);
+    if (it != m_records.end()) {
+        return *it->second;
+    }
+    GLuint name = 0;
+    gl.glGenTextures(1, &name);
+    logFatalErrorIfGLError(ctx, "Could not generate new GL texture object", "onTextureBind", __LINE__);
+    auto record = std::make_unique<const TextureRef>(TextureRef{name, texture, id});
+    return *m_records.emplace(id, std::move(record)).first->second;
+}
+
+void GL33SharedBackend::deleteExpiredTextures(GLApiInterface& gl, const IGlesContext& ctx)
+{
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        if (!it->second->texture.expired()) {
+            ++it;
+            continue;
+        }
+        GLuint name = it->second->glName;
+        gl.glDeleteTextures(1, &name);
+        logFatalErrorIfGLError(ctx, "Could not delete GL texture", "deleteExpiredTextures", __LINE__);
+        it = m_records.erase(it);
+    }
+}
+
+// ------------------------------------------------------------ context mirror
+
+const GLenum GL33ContextBackend::TARGETS[TARGET_COUNT] = {GL_TEXTURE_2D,       GL_TEXTURE_2D_MULTISAMPLE,
+                                                          GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D,
+                                                          GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BUFFER,
+                                                          GL_TEXTURE_CUBE_MAP_ARRAY};
+
+GL33ContextBackend::GL33ContextBackend(uint32_t unitCount) : m_rows(unitCount, Row(TARGET_COUNT)) {}
+
+void GL33ContextBackend::synchroniseTextureUnitState(const IGlesContext& ctx, GL33SharedBackend& shared)
+{
+    GLApiInterface* gl = ctx.glProxy();
+    const uint32_t walked = std::min<uint32_t>(m_unitsInUse, static_cast<uint32_t>(m_rows.size()));
+    auto synchroniseUnit = [&](uint32_t unit) {
+        const ITextureUnit& data = ctx.getTextureUnitData(unit);
+        std::shared_ptr<const ITextureObject> texture2D = data.getBoundTexture(GL_TEXTURE_2D);
+        if (texture2D && texture2D->getGLESid() != 0) {
+            const auto external = data.getBoundTexture(GL_TEXTURE_EXTERNAL_OES);
+            if (external && external->getGLESid() != 0) {
+                VORN_REPORT(WARNING, ctx, 12647, LOW,
+                            "GLES: (%s %i) Warning: We do not support 2 textures on the same TextureUnit bound to "
+                            "TEXTURE_2D and TEXTURE_EXTERNAL_OES ",
+                            "synchroniseTextureUnitState", __LINE__);
+            }
+        }
+        for (std::size_t slot = 0; slot < TARGET_COUNT; ++slot) {
+            const std::shared_ptr<const ITextureObject> texture =
+                slot == 0 ? texture2D : std::shared_ptr<const ITextureObject>(data.getBoundTexture(TARGETS[slot]));
+            if (texture) {
+                updateSlot(*gl, ctx, shared, unit, slot, texture);
+            }
+        }
+    };
+    for (uint32_t unit = 0; unit < walked; ++unit) {
+        synchroniseUnit(unit);
+    }
+    // The active unit's textures take parameter changes even where no
+    // binding ever changed.
+    const unsigned activeUnit = ctx.getActiveTextureUnitIndex();
+    if (activeUnit >= walked && activeUnit < m_rows.size()) {
+        synchroniseUnit(activeUnit);
+    }
+    if (m_unitsInUse == 0xFFFFFFFFu) {
+        m_unitsInUse = 1;
+    }
+    const unsigned active = ctx.getActiveTextureUnitIndex();
+    if (active != m_activeUnit) {
+        setGLActiveTextureIfNotAlreadySet(*gl, ctx, active);
+    }
+    // Objects die when their last holder lets go: after binding changes
+    // mostly, and otherwise they are looked for now and then.
+    if (m_sweepDue || ++m_commitsSinceSweep >= 256) {
+        shared.deleteExpiredTextures(*gl, ctx);
+        m_sweepDue = false;
+        m_commitsSinceSweep = 0;
+    }
+}
+
+void GL33ContextBackend::noteUnitChanged(unsigned unit)
+{
+    if (m_unitsInUse != 0xFFFFFFFFu && unit >= m_unitsInUse) {
+        m_unitsInUse = unit + 1;
+    }
+    m_sweepDue = true;
+}
+
+void GL33ContextBackend::updateSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
+                                    uint32_t unit, std::size_t slot, const std::shared_ptr<const ITextureObject>& texture)
+{
+    Slot& s = m_rows[unit][slot];
+    const GLenum target = TARGETS[slot];
+    if (!s.set || s.uniqueId != texture->getUniqueID()) {
+        const TextureRef& record = shared.onTextureBind(gl, ctx, texture);
+        s.set = true;
+        s.uniqueId = record.uniqueId;
+        setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
+        VORN_DEBUG(LOG_GLES, "BOUND TEXTURE: UNIT %u, TARGET %x, GLESID %u, GLID %u, PTR %p", unit, target,
+                   texture->getGLESid(), record.glName, static_cast<const void*>(texture.get()));
+        gl.glBindTexture(target, record.glName);
+        logFatalErrorIfGLError(ctx, "Could not bind texture", "bindGLTextureToTargetAndTextureUnit", __LINE__);
+    }
+    updateTextureParametersIfDirty(gl, ctx, *texture, target, unit);
+}
+
+void GL33ContextBackend::setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx,
+                                                           uint32_t unit)
+{
+    if (unit == m_activeUnit) {
+        return;
+    }
+    gl.glActiveTexture(GL_TEXTURE0 + unit);
+    logFatalErrorIfGLError(ctx, "Could not set active texture", "setGLActiveTextureIfNotAlreadySet", __LINE__);
+    m_activeUnit = unit;
+}
+
+void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx,
+                                                        const ITextureObject& texture, GLenum target, uint32_t unit)
+{
+    // The flag is the block's own; clearing it is part of sending it.
+    auto& parameters = const_cast<ITextureParameters&>(texture.getParameters());
+    if (!parameters.isModified()) {
+        return;
+    }
+    parameters.setModified(false);
+    if (target == GL_TEXTURE_BUFFER || target == GL_TEXTURE_2D_MULTISAMPLE) {
+        return;
+    }
+    setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
+    const std::pair<GLenum, GLint> integers[] = {
+        {GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(parameters.getTextureBaseLevel())},
+        {GL_TEXTURE_COMPARE_MODE, static_cast<GLint>(parameters.getTextureCompareMode())},
+        {GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(parameters.getTextureCompareFunc())},
+        {GL_TEXTURE_MAG_FILTER, static_cast<GLint>(parameters.getTextureMagFilter())},
+        {GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(parameters.getTextureMaxLevel())},
+        {GL_TEXTURE_MIN_FILTER, static_cast<GLint>(parameters.getTextureMinFilter())},
+        {GL_TEXTURE_SWIZZLE_R, static_cast<GLint>(parameters.getTextureSwizzleR())},
+        {GL_TEXTURE_SWIZZLE_G, static_cast<GLint>(parameters.getTextureSwizzleG())},
+        {GL_TEXTURE_SWIZZLE_B, static_cast<GLint>(parameters.getTextureSwizzleB())},
+        {GL_TEXTURE_SWIZZLE_A, static_cast<GLint>(parameters.getTextureSwizzleA())},
+        {GL_TEXTURE_WRAP_S, static_cast<GLint>(parameters.getTextureWrapS())},
+        {GL_TEXTURE_WRAP_T, static_cast<GLint>(parameters.getTextureWrapT())},
+        {GL_TEXTURE_WRAP_R, static_cast<GLint>(parameters.getTextureWrapR())},
+    };
+    for (const auto& p : integers) {
+        gl.glTexParameteri(target, p.first, p.second);
+        logFatalErrorIfGLError(ctx, "Could not update integer texture parameter", "operator()", __LINE__);
+    }
+    gl.glTexParameterf(target, GL_TEXTURE_MAX_LOD, parameters.getTextureMaxLod());
+    logFatalErrorIfGLError(ctx, "Could not update float texture parameter", "operator()", __LINE__);
+    gl.glTexParameterf(target, GL_TEXTURE_MIN_LOD, parameters.getTextureMinLod());
+    logFatalErrorIfGLError(ctx, "Could not update float texture parameter", "operator()", __LINE__);
+    float colour[4];
+    parameters.getBorderColorEXT(colour);
+    gl.glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, colour);
+}
+
+// ------------------------------------------------------------ backend
+
+struct GL33Backend::Frame {
+    GL33ContextBackend& context;
+    GL33SharedBackend& shared;
+};
+
+GL33Backend::Frame GL33Backend::lookUp(const IGlesContext& ctx)
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    return Frame{m_contexts.at(&ctx), m_sharedContexts.at(&ctx.getSharedContext())};
+}
+
+void GL33Backend::onContextCreated(const IGlesContext& ctx)
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    const auto units = static_cast<uint32_t>(
+        std::max(0, ctx.getImplementationDependentConstants().getMaxCombinedTextureImageUnits()));
+    m_contexts.emplace(&ctx, GL33ContextBackend(units));
+    m_sharedContexts.emplace(&ctx.getSharedContext(), GL33SharedBackend());
+}
+
+void GL33Backend::onContextDeleted(const IGlesContext& ctx)
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    m_contexts.erase(&ctx);
+    if (!ctx.hasSiblingContexts()) {
+        m_sharedContexts.erase(&ctx.getSharedContext());
+    }
+}
+
+bool GL33Backend::knows(const IGlesContext& ctx) const
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    return m_contexts.count(&ctx) != 0 && m_sharedContexts.count(&ctx.getSharedContext()) != 0;
+}
+
+std::size_t GL33Backend::recordCount(const IGlesContext& ctx) const
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    auto it = m_sharedContexts.find(&ctx.getSharedContext());
+    return it == m_sharedContexts.end() ? 0 : it->second.size();
+}
+
+void GL33Backend::commitChanges(const IGlesContext& ctx)
+{
+    // Looked up without throwing: every entry point passes here, and this
+    // path must not allocate.
+    GL33ContextBackend* context = nullptr;
+    GL33SharedBackend* shared = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mapsMutex);
+        auto c = m_contexts.find(&ctx);
+        auto s = m_sharedContexts.find(&ctx.getSharedContext());
+        if (c != m_contexts.end() && s != m_sharedContexts.end()) {
+            context = &c->second;
+            shared = &s->second;
+        }
+    }
+    if (context == nullptr) {
+        // A context that was never made current has no desktop state to
+        // bring in line; only one that has been released is an error.
+        if (ctx.hasPreviouslyBeenMadeCurrent()) {
+            VORN_REPORT(FATAL, ctx, 8195, HIGH, "%s",
+                        "Calling commit after context has been deleted! Are you calling GLES entrypoints on "
+                        "deleteContext?");
+        }
+        return;
+    }
+    SectionHold hold(ctx.getSharedContext().getCriticalSection());
+    context->synchroniseTextureUnitState(ctx, *shared);
+}
+
+namespace {
+
+// The part the upload hooks share after their lookup: conversion, neutral
+// unpack state, the desktop call, restoration.
+template <typename Upload>
+GLenum upload(const IGlesContext& ctx, ConvertedBuffer converted, const UnpackBuffer& unpack, const void* pixels,
+              Upload&& call)
+{
+    const std::shared_ptr<GLApiInterface> gl = ctx.getGLFunctionProxy();
+    setUpGLStateBeforeTextureUpload(*gl, ctx, converted, unpack);
+    call(*gl, converted ? static_cast<const void*>(converted->data()) : pixels);
+    const GLenum error = ctx.getErrorStack().lastResult();
+    restoreGLStateAfterTextureUpload(ctx, *gl, ctx.getErrorStack(), converted, unpack);
+    return error;
+}
+
+UnpackBuffer unpackBufferOf(const IGlesContext& ctx)
+{
+    return ctx.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
+}
+
+} // namespace
+
+GLenum GL33Backend::onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint internalformat,
+                                     GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type,
+                                     const void* pixels)
+{
+    Frame frame = lookUp(ctx);
+    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
+    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    const GLESTexFormatTuple es{static_cast<GLenum>(internalformat), format, type};
+    const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
+    const UnpackBuffer unpack = unpackBufferOf(ctx);
+    ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
+                                                               desktop, unpack, width, height, pixels);
+    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+        gl.glTexImage2D(target, level, static_cast<GLint>(desktop.internalformat), width, height, border,
+                        desktop.format, desktop.type, data);
+    });
+}
+
+GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset,
+                                        GLint yoffset, GLsizei width, GLsizei height, GLenum internalformat,
+                                        GLenum format, GLenum type, const void* pixels)
+{
+    Frame frame = lookUp(ctx);
+    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
+    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    const GLESTexFormatTuple es{internalformat, format, type};
+    const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
+    const UnpackBuffer unpack = unpackBufferOf(ctx);
+    ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
+                                                               desktop, unpack, width, height, pixels);
+    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+        gl.glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format, desktop.type, data);
+    });
+}
+
+GLenum GL33Backend::onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLint level, GLint internalformat,
+                                     GLsizei width, GLsizei height, GLsizei depth, GLint border, GLenum format,
+                                     GLenum type, const void* pixels)
+{
+    Frame frame = lookUp(ctx);
+    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
+    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    const GLESTexFormatTuple es{static_cast<GLenum>(internalformat), format, type};
+    const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
+    const UnpackBuffer unpack = unpackBufferOf(ctx);
+    ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
+                                                               desktop, unpack, width, height, depth, pixels);
+    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+        gl.glTexImage3D(target, level, static_cast<GLint>(desktop.internalformat), width, height, depth, border,
+                        desktop.format, desktop.type, data);
+    });
+}
+
+GLenum GL33Backend::onGLESTexSubImage3D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset,
+                                        GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth,
+                                        GLenum internalformat, GLenum format, GLenum type, const void* pixels)
+{
+    Frame frame = lookUp(ctx);
+    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
+    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    const GLESTexFormatTuple es{internalformat, format, type};
+    const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
+    const UnpackBuffer unpack = unpackBufferOf(ctx);
+    ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
+                                                               desktop, unpack, width, height, depth, pixels);
+    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+        gl.glTexSubImage3D(target, level, xoffset, yoffset, zoffset, width, height, depth, desktop.format,
+                           desktop.type, data);
+    });
+}
+
+GLenum GL33Backend::onGLESCompressedTexImage2D(const IGlesContext& ctx, GLenum target, GLint level,
+                                               GLenum internalformat, GLsizei width, GLsizei height, GLint border,
+                                               GLsizei imageSize, const void* data)
+{
+    return onGLESCompressedTexImage3D(ctx, target, level, internalformat, width, height, 1, border, imageSize, data);
+}
+
+GLenum GL33Backend::onGLESCompressedTexImage3D(const IGlesContext& ctx, GLenum target, GLint level,
+                                               GLenum internalformat, GLsizei width, GLsizei height, GLsizei depth,
+                                               GLint border, GLsizei imageSize, const void* data)
+{
+    // The 2D form is the 3D one with one layer; only the desktop call differs.
+    const bool is3D = target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;
+    Frame frame = lookUp(ctx);
+    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
+    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    const UnpackBuffer unpack = unpackBufferOf(ctx);
+    ConvertedBuffer converted = convertCompressedTextureDataIfRequired(*ctx.getGLFunctionProxy(), ctx, internalformat,
+                                                                       unpack, width, height, depth, imageSize, data);
+    const GLESTexFormatTuple desktop = getGLTexTupleFromCompressedInternalFormat(internalformat);
+    const bool hasData = (data != nullptr || unpack) && width > 0 && height > 0 && depth > 0;
+    if (hasData && !converted) {
+        // Nothing decoded: the compressed bytes must not reach the driver as texels.
+        return GL_OUT_OF_MEMORY;
+    }
+    // Without data the level is allocated from nothing, never from the
+    // caller's compressed pointer or the unpack buffer.
+    const auto gl = ctx.getGLFunctionProxy();
+    const UnpackBuffer noBuffer;
+    const UnpackBuffer& bound = converted ? unpack : noBuffer;
+    if (!converted && unpack) {
+        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        logFatalErrorIfGLError(ctx, "Unbinding of bound GL_PIXEL_UNPACK_BUFFER failed", "onGLESCompressedTexImage",
+                               __LINE__);
+    }
+    const GLenum error = upload(ctx, std::move(converted), bound, nullptr, [&](GLApiInterface& api, const void* p) {
+        if (is3D) {
+            api.glTexImage3D(target, level, static_cast<GLint>(desktop.internalformat), width, height, depth, border,
+                             desktop.format, desktop.type, p);
+        } else {
+            api.glTexImage2D(target, level, static_cast<GLint>(desktop.internalformat), width, height, border,
+                             desktop.format, desktop.type, p);
+        }
+    });
+    if (!hasData && unpack) {
+        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpack->getGlId());
+        logFatalErrorIfGLError(ctx, "Rebinding of bound GL_PIXEL_UNPACK_BUFFER failed", "onGLESCompressedTexImage",
+                               __LINE__);
+    }
+    return error;
+}
+
+GLenum GL33Backend::onGLESTexStorage2D(const IGlesContext& ctx, GLenum target, GLsizei, GLenum internalformat,
+                                       GLsizei width, GLsizei height)
+{
+    return storage(ctx, target, internalformat, width, height, 1, false);
+}
+
+GLenum GL33Backend::onGLESTexStorage3D(const IGlesContext& ctx, GLenum target, GLsizei, GLenum internalformat,
+                                       GLsizei width, GLsizei height, GLsizei depth)
+{
+    return storage(ctx, target, internalformat, width, height, depth, true);
+}
+
+GLenum GL33Backend::storage(const IGlesContext& ctx, GLenum target, GLenum internalformat, GLsizei width,
+                            GLsizei height, GLsizei depth, bool is3D)
+{
+    Frame frame = lookUp(ctx);
+    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
+    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    const auto gl = ctx.getGLFunctionProxy();
+    const char* function = is3D ? "onGLESTexStorage3D" : "onGLESTexStorage2D";
+    const UnpackBuffer unpack = unpackBufferOf(ctx);
+    if (unpack) {
+        if (unpack->isMappingActive()) {
+            throw std::logic_error(is3D ? "Unresolvable corner case detected in onGLESTexStorage3D. This should never "
+                                          "happen."
+                                        : "Unresolvable corner case detected in onGLESTexStorage2D. This should never "
+                                          "happen.");
+        }
+        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        logFatalErrorIfGLError(ctx, "Unbinding of bound GL_PIXEL_UNPACK_BUFFER failed", function, __LINE__);
+    }
+    const GLESTexFormatTuple desktop =
+        isCompressedInternalFormat(internalformat)
+            ? getGLTexTupleFromCompressedInternalFormat(internalformat)
+            : getGLMappingFromGLESFormat(getAnyCompatibleTexFormatTupleForGivenInternalFormat(internalformat));
+    // Layers of arrays (cube-map arrays too) are no mip dimension: they stay
+    // at every level.
+    const bool layered = target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;
+    const GLuint levels = levelCount(is3D && !layered ? std::max({width, height, depth}) : std::max(width, height));
+    GLsizei w = width;
+    GLsizei h = height;
+    GLsizei d = depth;
+    GLenum error = GL_NO_ERROR;
+    for (GLuint level = 0; level < levels; ++level) {
+        if (is3D) {
+            if (error == GL_NO_ERROR) {
+                gl->glTexImage3D(target, static_cast<GLint>(level), static_cast<GLint>(desktop.internalformat), w, h,
+                                 d, 0, desktop.format, desktop.type, nullptr);
+                error = ctx.getErrorStack().lastResult();
+            }
+        } else if (target == GL_TEXTURE_2D) {
+            if (error == GL_NO_ERROR) {
+                gl->glTexImage2D(target, static_cast<GLint>(level), static_cast<GLint>(desktop.internalformat), w, h,
+                                 0, desktop.format, desktop.type, nullptr);
+                error = ctx.getErrorStack().lastResult();
+            }
+        } else {
+            for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+                if (error == GL_NO_ERROR) {
+                    gl->glTexImage2D(face, static_cast<GLint>(level), static_cast<GLint>(desktop.internalformat), w,
+                                     h, 0, desktop.format, desktop.type, nullptr);
+                    error = ctx.getErrorStack().lastResult();
+                }
+            }
+        }
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        if (!layered) {
+            d = std::max(1, d / 2);
+        }
+    }
+    if (unpack) {
+        gl->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpack->getGlId());
+        logFatalErrorIfGLError(ctx, "Rebinding of bound GL_PIXEL_UNPACK_BUFFER failed", function, __LINE__);
+    }
+    return error;
+}
+
+GLenum GL33Backend::onGLESGenerateMipmap(const IGlesContext& ctx, GLenum target)
+{
+    Frame frame = lookUp(ctx);
+    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
+    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    ctx.getGLFunctionProxy()->glGenerateMipmap(target);
+    return ctx.getErrorStack().lastResult();
+}
+
+void GL33Backend::onTextureBindingChanged(const IGlesContext& ctx, unsigned unit)
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    auto it = m_contexts.find(&ctx);
+    if (it != m_contexts.end()) {
+        it->second.noteUnitChanged(unit);
+    }
+}
+
+GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
+                                            const std::shared_ptr<const ITextureObject>& texture)
+{
+    GL33SharedBackend* shared = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mapsMutex);
+        shared = &m_sharedContexts.at(&ctx.getSharedContext());
+    }
+    const auto gl = ctx.getGLFunctionProxy();
+    const TextureRef& record = shared->onTextureBind(*gl, ctx, texture);
+    GLenum binding = 0;
+    switch (texture->getTextureTarget()) {
+    case GL_TEXTURE_2D: binding = GL_TEXTURE_BINDING_2D; break;
+    case GL_TEXTURE_3D: binding = GL_TEXTURE_BINDING_3D; break;
+    case GL_TEXTURE_CUBE_MAP: binding = GL_TEXTURE_BINDING_CUBE_MAP; break;
+    case GL_TEXTURE_2D_ARRAY: binding = GL_TEXTURE_BINDING_2D_ARRAY; break;
+    case GL_TEXTURE_2D_MULTISAMPLE: binding = GL_TEXTURE_BINDING_2D_MULTISAMPLE; break;
+    default: throw std::runtime_error("Unkonwn texTarget in GL33Backend::getTextureGLidTEMPORARY()");
+    }
+    GLint previous = static_cast<GLint>(0xFFFFFFFFu);
+    gl->glGetIntegerv(binding, &previous);
+    gl->glBindTexture(texture->getTextureTarget(), record.glName);
+    gl->glBindTexture(texture->getTextureTarget(), static_cast<GLuint>(previous));
+    return record.glName;
+}
+
+} // namespace gles

@@ -1,0 +1,130 @@
+#pragma once
+#include "gles/gl33backend/IAPIBackend.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class GLApiInterface;
+
+namespace gles {
+
+class ISharedContext;
+class ITextureObject;
+class ITextureParameters;
+
+// The desktop texture that stands for one ES texture object.
+struct TextureRef {
+    GLuint glName;
+    std::weak_ptr<const ITextureObject> texture;
+    GLuint uniqueId;
+};
+
+class CoarseModificationViewer {
+public:
+    virtual ~CoarseModificationViewer() = default;
+};
+
+// One share group's desktop textures, by the unique id of their ES object.
+class GL33SharedBackend {
+public:
+    const TextureRef& onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
+                                    const std::shared_ptr<const ITextureObject>& texture);
+    void deleteExpiredTextures(GLApiInterface& gl, const IGlesContext& ctx);
+    std::size_t size() const { return m_records.size(); }
+
+private:
+    std::map<GLuint, std::unique_ptr<const TextureRef>> m_records;
+};
+
+// One context's mirror of its desktop texture units.
+class GL33ContextBackend : public CoarseModificationViewer {
+public:
+    static constexpr std::size_t TARGET_COUNT = 7;
+    static const GLenum TARGETS[TARGET_COUNT];
+
+    explicit GL33ContextBackend(uint32_t unitCount);
+
+    void synchroniseTextureUnitState(const IGlesContext& ctx, GL33SharedBackend& shared);
+    void noteUnitChanged(unsigned unit);
+
+private:
+    // A slot remembers what it bound by value: the record itself belongs to
+    // the share group, and another context's commit may free it.
+    struct Slot {
+        bool set = false;
+        GLuint uniqueId = 0;
+    };
+    using Row = std::vector<Slot>;
+
+    void updateSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, uint32_t unit,
+                    std::size_t slot, const std::shared_ptr<const ITextureObject>& texture);
+    void setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx, uint32_t unit);
+    void updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx, const ITextureObject& texture,
+                                        GLenum target, uint32_t unit);
+
+    std::vector<Row> m_rows;
+    uint32_t m_activeUnit = 0xFFFFFFFFu;
+    // Units at and above this one hold what the first commit bound there,
+    // until a binding changes on one of them: commits walk only the units
+    // below it.
+    uint32_t m_unitsInUse = 0xFFFFFFFFu;
+    // Commits since the expired textures were last looked for.
+    uint32_t m_commitsSinceSweep = 0;
+    bool m_sweepDue = true;
+};
+
+class GL33Backend : public IAPIBackend {
+public:
+    ~GL33Backend() override;
+    void onContextCreated(const IGlesContext& ctx) override;
+    void onContextDeleted(const IGlesContext& ctx) override;
+    void commitChanges(const IGlesContext& ctx) override;
+    GLenum onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                            GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) override;
+    GLenum onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                               GLsizei width, GLsizei height, GLenum internalformat, GLenum format, GLenum type,
+                               const void* pixels) override;
+    GLenum onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLint level, GLint internalformat, GLsizei width,
+                            GLsizei height, GLsizei depth, GLint border, GLenum format, GLenum type,
+                            const void* pixels) override;
+    GLenum onGLESTexSubImage3D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset, GLint yoffset,
+                               GLint zoffset, GLsizei width, GLsizei height, GLsizei depth, GLenum internalformat,
+                               GLenum format, GLenum type, const void* pixels) override;
+    GLenum onGLESTexStorage2D(const IGlesContext& ctx, GLenum target, GLsizei levels, GLenum internalformat,
+                              GLsizei width, GLsizei height) override;
+    GLenum onGLESTexStorage3D(const IGlesContext& ctx, GLenum target, GLsizei levels, GLenum internalformat,
+                              GLsizei width, GLsizei height, GLsizei depth) override;
+    GLenum onGLESCompressedTexImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLenum internalformat,
+                                      GLsizei width, GLsizei height, GLint border, GLsizei imageSize,
+                                      const void* data) override;
+    GLenum onGLESCompressedTexImage3D(const IGlesContext& ctx, GLenum target, GLint level, GLenum internalformat,
+                                      GLsizei width, GLsizei height, GLsizei depth, GLint border, GLsizei imageSize,
+                                      const void* data) override;
+    GLenum onGLESGenerateMipmap(const IGlesContext& ctx, GLenum target) override;
+    GLuint getTextureGLidTEMPORARY(const IGlesContext& ctx,
+                                   const std::shared_ptr<const ITextureObject>& texture) override;
+    void onTextureBindingChanged(const IGlesContext& ctx, unsigned unit) override;
+
+    // For tests: whether the backend knows the context and its share group.
+    bool knows(const IGlesContext& ctx) const;
+    std::size_t recordCount(const IGlesContext& ctx) const;
+
+private:
+    struct Frame;
+    Frame lookUp(const IGlesContext& ctx);
+    GLenum storage(const IGlesContext& ctx, GLenum target, GLenum internalformat, GLsizei width, GLsizei height,
+                   GLsizei depth, bool is3D);
+
+    // Guards the two maps: contexts are created and released on other
+    // threads than those that commit. Entries are never moved by std::map,
+    // so a looked-up entry stays valid after the lock is let go while its
+    // context and share group are alive.
+    mutable std::mutex m_mapsMutex;
+    std::map<const IGlesContext*, GL33ContextBackend> m_contexts;
+    std::map<const ISharedContext*, GL33SharedBackend> m_sharedContexts;
+};
+
+} // namespace gles
