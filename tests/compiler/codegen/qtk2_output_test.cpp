@@ -1,0 +1,257 @@
+// The output builder over real IR modules: the container it leaves in the
+// output word stream reads back, field by field, with the container reader.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Qtk2Support.h"
+#include "api/mem_pool.h"
+#include "api/message_log.h"
+#include "api/qtk2_builder.h"
+#include "api/word_stream.h"
+#include "codegen/cg_output.h"
+#include "codegen/emit.h"
+#include "ir/ir_meta.h"
+#include "ir/ir_target.h"
+#include "support/IrTestContext.h"
+
+using vornoc_test::Qtk2Harness;
+
+namespace {
+
+struct Qtk2Output : testing::Test {
+    ir_context *c = nullptr;
+    message_log log;
+    word_stream out;
+    Qtk2Harness reader;
+    std::vector<uint8_t> bytes;
+
+    void make(uint32_t stage, uint32_t hw_id = 0x20001)
+    {
+        vornoc_test::TestHeap::reset();
+        c = vornoc_test::make_ir_context(stage - 1, hw_id);
+        ASSERT_NE(nullptr, c);
+        ASSERT_EQ(1, message_log_init(&log, c->pool, "", nullptr, 0));
+        c->log = &log;
+        ASSERT_EQ(1, word_stream_init(&out, c->pool));
+    }
+    void TearDown() override
+    {
+        if (c)
+            ir_context_destroy(c);
+    }
+    std::string text() const { return std::string(log.text ? log.text : "", log.used); }
+
+    qtk2_type *scalar_type()
+    {
+        qtk2_type *t = (qtk2_type *)pool_alloc(c->pool, sizeof(qtk2_type));
+        t->tpge = (qtk2_tpge *)pool_alloc(c->pool, sizeof(qtk2_tpge));
+        t->tpge->scalar_type = 2;
+        t->tpge->vector_size = 4;
+        t->tpge->scalar_size = 2;
+        return t;
+    }
+    qtk2_type *array_of(qtk2_type *element, uint32_t size)
+    {
+        qtk2_type *t = (qtk2_type *)pool_alloc(c->pool, sizeof(qtk2_type));
+        t->tpar = (qtk2_tpar *)pool_alloc(c->pool, sizeof(qtk2_tpar));
+        t->tpar->array_size = size;
+        t->tpar->element = *element;
+        return t;
+    }
+    qtk2_type *block_type(uint32_t kind, uint32_t layout, uint32_t member_flags)
+    {
+        qtk2_type *t = (qtk2_type *)pool_alloc(c->pool, sizeof(qtk2_type));
+        t->tpib = (qtk2_tpib *)pool_alloc(c->pool, sizeof(qtk2_tpib));
+        t->tpib->kind = kind;
+        t->tpib->layout = layout;
+        t->tpib->nof_members = 1;
+        t->tpib->members = (qtk2_member *)pool_alloc(c->pool, sizeof(qtk2_member));
+        t->tpib->members[0].name = {1, "m"};
+        t->tpib->members[0].flags = member_flags;
+        t->tpib->members[0].location = 0xFFFF;
+        t->tpib->members[0].type = *scalar_type();
+        return t;
+    }
+    ir_symbol *symbol(const char *name, uint32_t space, int64_t address, uint64_t size, qtk2_type *type = nullptr)
+    {
+        ir_symbol *s = ir_symbol_create(c, name, space, size, 4);
+        s->address = address;
+        s->type = type ? type : scalar_type();
+        return s;
+    }
+    // An entry function whose code is the given words.
+    ir_function *entry(const char *name, std::vector<uint32_t> words)
+    {
+        ir_function *f = ir_build_function(c, 0, nullptr, name, 1, 0, nullptr);
+        f->code = (word_stream *)pool_alloc(c->pool, sizeof(word_stream));
+        word_stream_init(f->code, c->pool);
+        for (uint32_t w : words)
+            word_stream_put_bits(f->code, 32, w);
+        return f;
+    }
+    code_reloc *reloc(int32_t kind, word_stream *target, int32_t offset, code_reloc *next = nullptr)
+    {
+        code_reloc *r = (code_reloc *)pool_alloc(c->pool, sizeof(code_reloc));
+        r->kind = kind;
+        r->stream = target;
+        r->byte_offset = offset;
+        r->next = next;
+        return r;
+    }
+    // Builds, checks the hand-over and reads the container back.
+    qtk2_fmt0 *build_and_read()
+    {
+        EXPECT_EQ(1, qtk2_build_output(c->pool, &log, &out, c->module)) << text();
+        EXPECT_EQ(0u, out.bit_offset);
+        bytes.assign((const uint8_t *)out.words, (const uint8_t *)(out.words + out.word_count));
+        EXPECT_EQ(qtk2_first_objc_word(bytes.data(), (uint32_t)bytes.size()), c->module->first_code_word);
+        qtk2_stream s;
+        reader.initReader(&s, bytes);
+        qtk2_block *root = nullptr;
+        EXPECT_EQ(QTK2_OK, qtk2_read(&s, &root)) << reader.lastError();
+        if (!root || root->count != 1)
+            return nullptr;
+        return root->formats[0];
+    }
+    static std::string str(const qtk2_string &s) { return std::string(s.text, s.length); }
+    static std::vector<uint8_t> objc(const qtk2_ebin *e) { return {e->objc.data, e->objc.data + e->objc.length}; }
+    static std::vector<uint8_t> le(std::vector<uint32_t> words)
+    {
+        std::vector<uint8_t> b;
+        for (uint32_t w : words)
+            for (int i = 0; i < 4; ++i)
+                b.push_back((uint8_t)(w >> (8 * i)));
+        return b;
+    }
+};
+
+TEST_F(Qtk2Output, FragmentContainerReadsBack)
+{
+    make(IR_STAGE_FRAGMENT);
+    ir_module *m = c->module;
+    ir_meta_set_string(m->meta, "gles.lang_desc", "VERSION_300_ES");
+    ir_meta_set_string(m->meta, "entry_point_output_syms", "$colors$other$plain");
+    ir_meta_set_int(m->meta, "mrt_mask", 0xA);
+    ir_meta_set_int(m->meta, "gles.local_storage_size", 0x1FF);
+    ir_meta_set_bool(m->meta, "gles.blend_advanced.screen", 1);
+    ir_meta_set_bool(m->meta, "gles.blend_advanced.hsl_luminosity", 1);
+    ir_meta_set_bool(m->meta, "buffer_usage.depth_read", 1);
+    m->data_size = 0x140;
+    m->data_size_without_rt_area = 0x50;
+    m->uniform_registers = 3;
+
+    ir_function *main0 = entry("main0", {0x11111111, 0x22222222});
+    ir_function *main1 = entry("main1", {0x33333333});
+    ir_meta_set_int(main0->meta, "mrtt", 1);
+    ir_meta_set_int(main0->meta, "mrt_index", 5);
+    ir_meta_set_int(main1->meta, "mrtt", 2);
+    main0->work_registers = 7;
+    main0->flag_byte = 0x1;
+    main0->relocations = reloc(7, main1->code, 12, reloc(1, main0->code, 4));
+
+    ir_symbol *u = symbol("u", IR_SPACE_UNIFORM, 0x10010, 16);
+    ir_meta_set_bool(u->meta, "cpu_usage", 1);
+    symbol("gl_unaddressed", IR_SPACE_UNIFORM, -1, 4);
+    symbol("kept_unaddressed", IR_SPACE_UNIFORM, -1, 4);
+    symbol("hidden", IR_SPACE_UNIFORM, 0, 4)->flag_byte = 2;
+    symbol("varying", IR_SPACE_ATTRIBUTE_SECONDARY, 16, 16);
+    ir_symbol *coord = symbol("gl_FragCoord", IR_SPACE_SPECIAL, 32, 16);
+    coord->semantics = 40;
+    ir_meta_set_bool(coord->meta, "gles.is_used", 1);
+    symbol("gl_unused_special", IR_SPACE_SPECIAL, -1, 16)->semantics = 41;
+    symbol("colors", IR_SPACE_THREAD_LOCAL, 0, 32, array_of(scalar_type(), 2));
+    symbol("other", IR_SPACE_THREAD_LOCAL, 0, 16);
+    symbol("plain", IR_SPACE_THREAD_LOCAL, 0, 16);
+    m->render_targets[1].kind = 2;
+    m->render_targets[1].second = u;
+    m->render_targets[1].values[0] = 9;
+    m->render_targets[3].kind = 8;
+
+    qtk2_fmt0 *fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    EXPECT_EQ(1u, fmt->vehw->core);
+    EXPECT_EQ(0, fmt->vehw->revision_major);
+    EXPECT_EQ(1, fmt->vehw->revision_minor);
+    qtk2_cfra *f = fmt->cfra;
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(2u, f->vela->lang);
+
+    ASSERT_EQ(2u, f->ebin_count);
+    const qtk2_ebin *e0 = f->ebins[0], *e1 = f->ebins[1];
+    EXPECT_EQ(0xFFFFFFFFu, e0->render_target);
+    EXPECT_EQ(0xAu, e1->render_target);
+    EXPECT_EQ(le({0x11111111, 0x22222222}), objc(e0));
+    EXPECT_EQ(le({0x33333333}), objc(e1));
+    EXPECT_EQ(0x140u, e0->fsha->data_area_size);
+    EXPECT_EQ(0x50u, e0->fsha->data_size);
+    EXPECT_EQ(7u, e0->fsha->work_registers);
+    EXPECT_EQ(3u, e0->fsha->uniform_registers);
+    EXPECT_EQ((1u << 2) | (1u << 16), e0->fsha->flags);
+    EXPECT_EQ((1u << 2) | (1u << 23), e1->fsha->flags);
+    ASSERT_NE(nullptr, e0->grel);
+    ASSERT_EQ(2u, e0->grel->count);
+    EXPECT_EQ(7u, e0->grel->relos[0]->kind);
+    EXPECT_EQ(12u, e0->grel->relos[0]->offset);
+    EXPECT_EQ(1u, e0->grel->relos[0]->entry_index);
+    EXPECT_EQ(2u, e0->grel->relos[1]->kind);     // kinds outside 3 to 12 become 2
+    EXPECT_EQ(0u, e0->grel->relos[1]->entry_index);
+    EXPECT_EQ(nullptr, e1->grel);
+
+    // "gl_" without an address is left out, the flagged one skipped.
+    ASSERT_EQ(2u, f->uniforms->count);
+    const qtk2_symb *su = f->uniforms->symbols[0];
+    EXPECT_EQ("u", str(su->name));
+    EXPECT_EQ(0x10010u, su->address);           // used through cpu_usage
+    EXPECT_EQ(4u, su->flags);
+    EXPECT_EQ(0xFFFFu, su->location);
+    EXPECT_EQ("kept_unaddressed", str(f->uniforms->symbols[1]->name));
+    EXPECT_EQ(0xFFFFFFFFu, f->uniforms->symbols[1]->address);
+    ASSERT_EQ(2u, f->ubuf->count);
+    EXPECT_EQ(0u, f->ubuf->buffers[0]->size);
+    EXPECT_EQ(32u, f->ubuf->buffers[1]->size);
+    EXPECT_EQ(3u, f->ubuf->buffers[1]->flags);
+
+    // Inputs merge the secondary and special lists; an unused built-in
+    // without an address is dropped; the module lists stay apart.
+    ASSERT_EQ(2u, f->inputs->count);
+    EXPECT_EQ("varying", str(f->inputs->symbols[0]->name));
+    EXPECT_EQ(0xFFFFFFFFu, f->inputs->symbols[0]->address);
+    EXPECT_EQ("gl_FragCoord", str(f->inputs->symbols[1]->name));
+    EXPECT_EQ(32u, f->inputs->symbols[1]->address);
+    EXPECT_EQ(40u, f->inputs->symbols[1]->semantics);
+    EXPECT_EQ(nullptr, m->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]->next);
+    EXPECT_EQ(nullptr, f->outputs);             // only for the Direct3D kind
+
+    // An array of 2 in field 0 covers render target 1: field 1 is never read.
+    ASSERT_NE(nullptr, f->fotv);
+    ASSERT_EQ(2u, f->fotv->count);
+    EXPECT_EQ("colors", str(f->fotv->outputs[0]->name));
+    EXPECT_EQ(0u, f->fotv->outputs[0]->first_render_target);
+    EXPECT_EQ(2u, f->fotv->outputs[0]->render_target_count);
+    ASSERT_NE(nullptr, f->fotv->outputs[0]->type.tpar);
+    EXPECT_EQ("plain", str(f->fotv->outputs[1]->name));
+    EXPECT_EQ(2u, f->fotv->outputs[1]->first_render_target);
+    EXPECT_EQ(1u, f->fotv->outputs[1]->render_target_count);
+
+    ASSERT_NE(nullptr, f->lcal);
+    EXPECT_EQ(0xFFu, f->lcal->local_storage_size);
+    ASSERT_NE(nullptr, f->bldm);
+    EXPECT_EQ((1u << 1) | (1u << 14), f->bldm->flags);
+    ASSERT_NE(nullptr, f->ainf);
+    ASSERT_EQ(2u, f->ainf->count);
+    EXPECT_EQ(3u, f->ainf->channels[0]->kind);
+    EXPECT_EQ(1u, f->ainf->channels[0]->render_target);
+    EXPECT_EQ("u", str(f->ainf->channels[0]->first_name));
+    EXPECT_EQ(9u, f->ainf->channels[0]->first_value);
+    EXPECT_EQ(2u, f->ainf->channels[1]->kind);
+    EXPECT_EQ(3u, f->ainf->channels[1]->render_target);
+    EXPECT_EQ(nullptr, f->psir);
+    EXPECT_EQ(nullptr, fmt->d3ds);
+
+    // The recorded index is where the first entry's code starts.
+    ASSERT_LT(m->first_code_word, out.word_count);
+    EXPECT_EQ(0x11111111u, out.words[m->first_code_word]);
+}
+
+} // namespace
