@@ -254,4 +254,164 @@ TEST_F(Qtk2Output, FragmentContainerReadsBack)
     EXPECT_EQ(0x11111111u, out.words[m->first_code_word]);
 }
 
+TEST_F(Qtk2Output, VertexSymbolsAndSingleEntry)
+{
+    make(IR_STAGE_VERTEX, 0x40100);
+    ir_module *m = c->module;
+    ir_meta_set_string(m->meta, "gles.gl_pos_sym_A", "posA");
+    ir_meta_set_string(m->meta, "gles.gl_pos_sym_B", "posB");
+    ir_meta_set_int(m->meta, "gles.gl_pos_kind", 1);
+    ir_meta_set_int(m->meta, "gles.vert.num_views", 2);
+    const uint8_t pilot[] = {1, 2, 3, 4, 5};
+    ir_meta_set_blob(m->meta, "gles.cpu_pilot", pilot, sizeof pilot);
+    ir_function *first = entry("first", {0xAAAA0001});
+    entry("second", {0xBBBB0002});
+    ir_meta_set_int(first->meta, "mrtt", 1);       // no render target outside fragment stages
+    ir_meta_set_bool(first->meta, "gles.is_epta", 1);
+
+    // A uniform placed in two uniform registers and carrying a constant.
+    ir_symbol *u = symbol("u", IR_SPACE_UNIFORM, 0x20, 12);
+    u->flag_byte = 4;
+    rmu_mapping *m0 = (rmu_mapping *)pool_alloc(c->pool, sizeof(rmu_mapping));
+    rmu_mapping *m1 = (rmu_mapping *)pool_alloc(c->pool, sizeof(rmu_mapping));
+    *m0 = {m1, IR_SIZE_32, 0, 2, 0, 20, {1, 2}};
+    *m1 = {nullptr, IR_SIZE_16, 8, 1, 0, 0, {3}};
+    u->rmu_mappings = m0;
+    ir_block *b = ir_build_block(c, first);
+    const uint32_t init[3] = {7, 8, 0xFFFFFFFF};
+    ir_node *constant = ir_new_constant_u32(c, b, ir_type_make(IR_KIND_INT, IR_SIZE_32, 3), 3, init);
+    u->initialisers = (ir_node **)pool_alloc(c->pool, 2 * sizeof(ir_node *));
+    u->initialisers[0] = constant;
+    ir_meta_set_int(u->meta, "gles.binding", 3);
+    ir_meta_set_int(u->meta, "gles.location", 5);
+    ir_meta_set_int(u->meta, "gles.is_invariant", 1);
+    // Blocks of layout bit 0 go in only with a used member.
+    symbol("unused_block", IR_SPACE_UNIFORM, 0x100, 16, block_type(0, 1, 0));
+    ir_symbol *named = symbol("inst", IR_SPACE_UNIFORM, 0x10000, 16, array_of(block_type(0, 1, 4), 2));
+    ir_meta_set_string(named->meta, "gles.is_named_name", "Block");
+    // Storage-block tables keep only blocks of kind 1.
+    symbol("ssbo", IR_SPACE_GLOBAL, -1, 16, block_type(1, 0, 0));
+    symbol("plain_global", IR_SPACE_GLOBAL, 0, 16);
+    ir_symbol *view = symbol("view_out", IR_SPACE_ATTRIBUTE_SECONDARY, -1, 32, array_of(scalar_type(), 2));
+    ir_meta_set_bool(view->meta, "gles.is_view_dependent", 1);
+
+    qtk2_fmt0 *fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    EXPECT_EQ(2u, fmt->vehw->core);
+    EXPECT_EQ(1, fmt->vehw->revision_major);
+    EXPECT_EQ(0, fmt->vehw->revision_minor);
+    qtk2_cver *v = fmt->cver;
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(1u, v->vela->lang);
+    ASSERT_EQ(1u, v->ebin_count);               // without the multiple-entry flag
+    EXPECT_EQ(0u, v->ebins[0]->render_target);
+    EXPECT_EQ(le({0xAAAA0001}), objc(v->ebins[0]));
+    EXPECT_EQ(1u << 24, v->ebins[0]->fsha->flags);
+    ASSERT_NE(nullptr, v->gpos);
+    EXPECT_EQ(1u, v->gpos->kind);
+    EXPECT_EQ("posA", str(v->gpos->position_symbol_a));
+    EXPECT_EQ("posB", str(v->gpos->position_symbol_b));
+    ASSERT_NE(nullptr, v->vmvw);
+    EXPECT_EQ(2u, v->vmvw->views);
+    ASSERT_NE(nullptr, v->psir);
+    EXPECT_EQ(std::vector<uint8_t>(pilot, pilot + 5), std::vector<uint8_t>(v->psir->data, v->psir->data + 5));
+
+    ASSERT_EQ(2u, v->uniforms->count);
+    const qtk2_symb *su = v->uniforms->symbols[0];
+    EXPECT_EQ(0x20u, su->address);
+    EXPECT_EQ(3u, su->binding);
+    EXPECT_EQ(5u, su->location);
+    EXPECT_EQ(1u | 2u | 4u, su->flags);
+    ASSERT_EQ(2u, su->rloc_count);
+    EXPECT_EQ(0u, su->rlocs[0]->symbol_offset);
+    EXPECT_EQ(3u * 16 + 4 * 1, su->rlocs[0]->register_address);
+    EXPECT_EQ(8u, su->rlocs[0]->byte_count);
+    EXPECT_EQ(8u, su->rlocs[1]->symbol_offset);
+    EXPECT_EQ(23u * 16 + 2 * 3, su->rlocs[1]->register_address);
+    EXPECT_EQ(2u, su->rlocs[1]->byte_count);
+    ASSERT_NE(nullptr, su->sini);
+    ASSERT_EQ(3u, su->sini->count);
+    EXPECT_EQ(7u, su->sini->values[0]);
+    EXPECT_EQ(0xFFFFFFFFu, su->sini->values[2]);
+    const qtk2_symb *sb = v->uniforms->symbols[1];
+    EXPECT_EQ("Block", str(sb->name));
+    ASSERT_NE(nullptr, sb->type.tpar);
+    ASSERT_NE(nullptr, sb->type.tpar->element.tpib);
+    ASSERT_NE(nullptr, sb->type.tpar->element.tpib->instance_name);
+    EXPECT_EQ("inst", str(*sb->type.tpar->element.tpib->instance_name));
+    EXPECT_EQ(nullptr, named->type->tpar->element.tpib->instance_name) << "the IR type is left alone";
+    // The block array fills buffers 1 and 2.
+    ASSERT_EQ(3u, v->ubuf->count);
+    EXPECT_EQ(44u, v->ubuf->buffers[0]->size);   // last byte 0x2B, rounded up
+    EXPECT_EQ(16u, v->ubuf->buffers[1]->size);
+    EXPECT_EQ(16u, v->ubuf->buffers[2]->size);
+
+    ASSERT_EQ(1u, v->storage_blocks->count);
+    EXPECT_EQ("ssbo", str(v->storage_blocks->symbols[0]->name));
+    ASSERT_EQ(1u, v->outputs->count);
+    EXPECT_EQ(8u, v->outputs->symbols[0]->flags);
+    EXPECT_NE(nullptr, v->outputs->symbols[0]->type.tpge) << "view dependence drops the outer array";
+    EXPECT_EQ(0u, v->inputs->count);
+}
+
+TEST_F(Qtk2Output, MultipleEntryVertexStage)
+{
+    make(IR_STAGE_VERTEX);
+    c->module->target->mrt_flag = 1;
+    entry("a", {1});
+    entry("b", {2});
+    qtk2_fmt0 *fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    ASSERT_EQ(2u, fmt->cver->ebin_count);
+    EXPECT_EQ(le({2}), objc(fmt->cver->ebins[1]));
+    EXPECT_EQ(0u, fmt->cver->ubuf->count) << "no uniforms: an empty table";
+    EXPECT_EQ(nullptr, fmt->cver->gpos);
+}
+
+// Refusals leave the output stream as it was.
+TEST_F(Qtk2Output, RefusalsLeaveTheOutputAlone)
+{
+    struct refusal {
+        uint32_t stage, hw_id;
+        int64_t address;
+        uint64_t size;
+        const char *message;
+    } cases[] = {
+        {IR_STAGE_VERTEX, 0x30000, 0, 4, nullptr},
+        {IR_STAGE_VERTEX, 0x20001, 0xFFFC, 8, "L0005: Uniform buffer too large\n"},
+        {IR_STAGE_VERTEX, 0x20001, 24 * 0x10000, 4, "L0005: Too many uniform buffers\n"},
+        {IR_STAGE_VERTEX, 0x20001, 0, 0x100000000ull, "F0003: Required size for symbol big too large\n"},
+        {IR_STAGE_FRAGMENT, 0x20001, 0x100000000ll, 4, "F0003: Required address for symbol big too large\n"},
+    };
+    for (const refusal &r : cases) {
+        make(r.stage, r.hw_id);
+        entry("main", {5});
+        symbol("big", IR_SPACE_UNIFORM, r.address, r.size);
+        word_stream before = out;
+        EXPECT_EQ(0, qtk2_build_output(c->pool, &log, &out, c->module)) << r.hw_id;
+        EXPECT_EQ(before.words, out.words);
+        EXPECT_EQ(before.word_count, out.word_count);
+        if (r.message)
+            EXPECT_NE(std::string::npos, text().find(r.message)) << text();
+        else
+            EXPECT_EQ("", text());
+        ir_context_destroy(c);
+        c = nullptr;
+    }
+}
+
+TEST_F(Qtk2Output, BlendStageTakesTwentySixBuffers)
+{
+    make(IR_STAGE_BLEND);
+    entry("blend", {0xB1E0D});
+    symbol("last", IR_SPACE_UNIFORM, 25 * 0x10000, 4);
+    symbol("out", IR_SPACE_ATTRIBUTE_SECONDARY, 0, 16);
+    qtk2_fmt0 *fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    ASSERT_NE(nullptr, fmt->cble);
+    EXPECT_EQ(le({0xB1E0D}), objc(fmt->cble->ebin));
+    EXPECT_EQ(26u, fmt->cble->ubuf->count);
+    EXPECT_EQ(1u, fmt->cble->outputs->count);
+}
+
 } // namespace
