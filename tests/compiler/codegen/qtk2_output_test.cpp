@@ -414,4 +414,93 @@ TEST_F(Qtk2Output, BlendStageTakesTwentySixBuffers)
     EXPECT_EQ(1u, fmt->cble->outputs->count);
 }
 
+TEST_F(Qtk2Output, TessellationListsSplitByPatch)
+{
+    make(IR_STAGE_TESS_EVALUATION);
+    ir_module *m = c->module;
+    ir_meta_set_int(m->meta, "gles.tess.primitive_mode", 2);
+    ir_meta_set_int(m->meta, "gles.tess.vertex_spacing", 3);
+    ir_meta_set_int(m->meta, "gles.tess.ordering", 1);
+    entry("main", {9});
+    ir_symbol *a = symbol("vert_a", IR_SPACE_ATTRIBUTE_PRIMARY, -1, 16);
+    ir_symbol *p = symbol("patch", IR_SPACE_ATTRIBUTE_PRIMARY, -1, 16);
+    ir_symbol *b = symbol("vert_b", IR_SPACE_ATTRIBUTE_PRIMARY, -1, 16);
+    ir_meta_set_bool(p->meta, "gles.per_patch", 1);
+    ir_symbol *level = symbol("gl_TessLevel", IR_SPACE_SPECIAL, 64, 16);
+    level->semantics = 50;
+    ir_meta_set_bool(level->meta, "gles.is_used", 1);
+    qtk2_fmt0 *fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    qtk2_ctse *t = fmt->ctse;
+    ASSERT_NE(nullptr, t);
+    ASSERT_EQ(1u, t->per_patch_inputs->count);
+    EXPECT_EQ("patch", str(t->per_patch_inputs->symbols[0]->name));
+    ASSERT_EQ(3u, t->per_vertex_inputs->count);
+    EXPECT_EQ("vert_a", str(t->per_vertex_inputs->symbols[0]->name));
+    EXPECT_EQ("vert_b", str(t->per_vertex_inputs->symbols[1]->name));
+    EXPECT_EQ("gl_TessLevel", str(t->per_vertex_inputs->symbols[2]->name));
+    EXPECT_EQ(3u, t->mtse->primitive_mode);
+    EXPECT_EQ(3u, t->mtse->vertex_spacing);
+    EXPECT_EQ(2u, t->mtse->ordering);
+    // The module's list is back in its order.
+    EXPECT_EQ(a, m->symbols[IR_SPACE_ATTRIBUTE_PRIMARY]);
+    EXPECT_EQ(p, a->next);
+    EXPECT_EQ(b, p->next);
+    EXPECT_EQ(nullptr, b->next);
+    EXPECT_EQ(nullptr, level->next);
+}
+
+TEST_F(Qtk2Output, ControlGeometryAndComputeValues)
+{
+    make(IR_STAGE_TESS_CONTROL);
+    ir_meta_set_int(c->module->meta, "gles.tess.n_vertices", 4);
+    c->module->workgroup_local_storage = 96;
+    entry("main", {1});
+    ir_symbol *po = symbol("patch_out", IR_SPACE_ATTRIBUTE_SECONDARY, -1, 16);
+    ir_meta_set_bool(po->meta, "gles.per_patch", 1);
+    symbol("vertex_out", IR_SPACE_ATTRIBUTE_SECONDARY, -1, 16);
+    qtk2_fmt0 *fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    ASSERT_NE(nullptr, fmt->ctsc);
+    EXPECT_EQ(4u, fmt->ctsc->mtsc->output_patch_vertices);
+    EXPECT_EQ(96u, fmt->ctsc->mtsc->local_storage_size);
+    EXPECT_EQ(nullptr, fmt->ctsc->mtse);
+    ASSERT_EQ(1u, fmt->ctsc->per_patch_outputs->count);
+    EXPECT_EQ("patch_out", str(fmt->ctsc->per_patch_outputs->symbols[0]->name));
+    ASSERT_EQ(1u, fmt->ctsc->per_vertex_outputs->count);
+    ir_context_destroy(c);
+
+    make(IR_STAGE_GEOMETRY);
+    ir_meta_set_int(c->module->meta, "gles.geom.invocations", 3);
+    ir_meta_set_int(c->module->meta, "gles.geom.max_vertices", 12);
+    ir_meta_set_bool(c->module->meta, "gles.geom.layered_rendering", 1);
+    ir_meta_set_int(c->module->meta, "gles.geom.in_primitive_mode", 3);
+    ir_meta_set_int(c->module->meta, "gles.geom.out_primitive_mode", 2);
+    entry("main", {1});
+    fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    ASSERT_NE(nullptr, fmt->cgeo);
+    EXPECT_EQ(3u, fmt->cgeo->mgeo->invocations);
+    EXPECT_EQ(12u, fmt->cgeo->mgeo->max_vertices);
+    EXPECT_EQ(1u, fmt->cgeo->mgeo->layered_rendering);
+    EXPECT_EQ(4u, fmt->cgeo->mgeo->input_primitive_mode);
+    EXPECT_EQ(2u, fmt->cgeo->mgeo->output_primitive_mode);
+    ir_context_destroy(c);
+
+    make(IR_STAGE_COMPUTE);
+    ir_meta_set_string(c->module->meta, "gles.lang_desc", "VERSION_310_ES");
+    c->module->workgroup_local_storage = 256;
+    entry("main", {1});
+    symbol("gl_GlobalInvocationID", IR_SPACE_SPECIAL, 0, 12)->semantics = 60;
+    fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    qtk2_ccom *k = fmt->ccom;
+    ASSERT_NE(nullptr, k);
+    EXPECT_EQ(4u, k->vela->lang);
+    EXPECT_EQ(256u, k->kern->local_storage_size);
+    ASSERT_NE(nullptr, k->coma);
+    ASSERT_EQ(1u, k->coma->inputs->count);
+    EXPECT_EQ(0u, k->coma->outputs->count);
+}
+
 } // namespace
