@@ -382,11 +382,13 @@ TEST_F(Qtk2Output, RefusalsLeaveTheOutputAlone)
         {IR_STAGE_VERTEX, 0x20001, 24 * 0x10000, 4, "L0005: Too many uniform buffers\n"},
         {IR_STAGE_VERTEX, 0x20001, 0, 0x100000000ull, "F0003: Required size for symbol big too large\n"},
         {IR_STAGE_FRAGMENT, 0x20001, 0x100000000ll, 4, "F0003: Required address for symbol big too large\n"},
+        // The writer refuses a built-in number beyond its maximum.
+        {IR_STAGE_FRAGMENT, 0x20001, 0, 4, "Serialization error"},
     };
     for (const refusal &r : cases) {
         make(r.stage, r.hw_id);
         entry("main", {5});
-        symbol("big", IR_SPACE_UNIFORM, r.address, r.size);
+        symbol("big", IR_SPACE_UNIFORM, r.address, r.size)->semantics = r.message && r.message[0] == 'S' ? 80 : 0;
         word_stream before = out;
         EXPECT_EQ(0, qtk2_build_output(c->pool, &log, &out, c->module)) << r.hw_id;
         EXPECT_EQ(before.words, out.words);
@@ -501,6 +503,81 @@ TEST_F(Qtk2Output, ControlGeometryAndComputeValues)
     ASSERT_NE(nullptr, k->coma);
     ASSERT_EQ(1u, k->coma->inputs->count);
     EXPECT_EQ(0u, k->coma->outputs->count);
+}
+
+TEST_F(Qtk2Output, OtherBackendKinds)
+{
+    make(IR_STAGE_FRAGMENT);
+    c->backend = IR_BACKEND_D3D;
+    ir_meta_set_int(c->module->meta, "dx.output_type", 2);
+    ir_meta_set_bool(c->module->meta, "coverage_modified", 1);
+    const uint8_t d3ds[] = {9, 8, 7};
+    ir_meta_set_blob(c->module->meta, "dx.d3ds", d3ds, sizeof d3ds);
+    ir_function *f = entry("main", {4});
+    ir_symbol *target = symbol("target", IR_SPACE_ATTRIBUTE_PRIMARY, -1, 16);
+    ir_symbol *source = symbol("source", IR_SPACE_ATTRIBUTE_SECONDARY, -1, 16);
+    cg_attribute_link links[2] = {{source, {0}, {1, 2, 3, 4}, 6}, {nullptr, {10, 11, 12, 13}, {5, 6, 7, 8}, 0}};
+    cg_entry_attribute attr = {nullptr, target, 3, 2, links};
+    f->attributes = &attr;
+    qtk2_fmt0 *fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    qtk2_cfra *fr = fmt->cfra;
+    ASSERT_NE(nullptr, fr);
+    ASSERT_NE(nullptr, fr->outputs);
+    EXPECT_EQ(1u, fr->outputs->count);
+    const qtk2_ebin *e = fr->ebins[0];
+    ASSERT_NE(nullptr, e->fd3d);
+    EXPECT_EQ(2u, e->fd3d->output_type);
+    EXPECT_EQ(1u, e->fd3d->shader_modifies_coverage);
+    EXPECT_EQ(0u, e->epta_count);
+    ASSERT_NE(nullptr, e->xpta);
+    ASSERT_EQ(1u, e->xpta->count);
+    const qtk2_xptl *l = e->xpta->lists[0];
+    EXPECT_EQ("target", str(l->name));
+    EXPECT_EQ(3u, l->value);
+    ASSERT_EQ(2u, l->count);
+    ASSERT_NE(nullptr, l->refs[0]->name);
+    EXPECT_EQ("source", str(*l->refs[0]->name));
+    EXPECT_EQ(6u, l->refs[0]->values[0]);
+    EXPECT_EQ(4u, l->refs[0]->bytes[3]);
+    EXPECT_EQ(nullptr, l->refs[1]->name);
+    EXPECT_EQ(13u, l->refs[1]->values[3]);
+    EXPECT_EQ(5u, l->refs[1]->bytes[0]);
+    ASSERT_NE(nullptr, fmt->d3ds);
+    ASSERT_EQ(4u, fmt->d3ds->length);          // raw blocks are padded to whole words
+    EXPECT_EQ(std::vector<uint8_t>({9, 8, 7, 0}), std::vector<uint8_t>(fmt->d3ds->data, fmt->d3ds->data + 4));
+    ir_context_destroy(c);
+
+    // The OpenGL ES kind writes the same attribute as an EPTA.
+    make(IR_STAGE_FRAGMENT);
+    f = entry("main", {4});
+    attr.symbol = symbol("target", IR_SPACE_ATTRIBUTE_PRIMARY, -1, 16);
+    links[0].symbol = symbol("source", IR_SPACE_ATTRIBUTE_SECONDARY, -1, 16);
+    f->attributes = &attr;
+    fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    e = fmt->cfra->ebins[0];
+    ASSERT_EQ(1u, e->epta_count);
+    EXPECT_EQ("target", str(e->eptas[0]->name));
+    EXPECT_EQ(3u, e->eptas[0]->value);
+    EXPECT_EQ("source", str(e->eptas[0]->link_name));
+    EXPECT_EQ(6u, e->eptas[0]->link_value);
+    EXPECT_EQ(nullptr, e->xpta);
+    ir_context_destroy(c);
+
+    // The compute-library kind names the entry and keeps every address.
+    make(IR_STAGE_COMPUTE);
+    c->backend = IR_BACKEND_CL;
+    entry("kernel_main", {4});
+    symbol("gl_arg", IR_SPACE_UNIFORM, 0x40, 4);
+    fmt = build_and_read();
+    ASSERT_NE(nullptr, fmt);
+    ASSERT_NE(nullptr, fmt->ccom->ebins[0]->entry_name);
+    EXPECT_EQ("kernel_main", str(*fmt->ccom->ebins[0]->entry_name));
+    EXPECT_EQ(3u, fmt->ccom->vela->lang);
+    ASSERT_EQ(1u, fmt->ccom->uniforms->count);
+    EXPECT_EQ(0x40u, fmt->ccom->uniforms->symbols[0]->address);
+    EXPECT_EQ(nullptr, fmt->ccom->coma);
 }
 
 } // namespace
