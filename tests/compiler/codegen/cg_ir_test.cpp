@@ -227,6 +227,7 @@ TEST_F(CgEmitModule, StreamsPerEntryPointWithConstantCopies)
     // Data layout adds each copy's address into the constant that names it.
     cg_module_fields fields = {};
     fields.stack_bytes = 8;
+    fields.uniform_regs_used = 5;
     c->module->codegen = &fields;
     c->module->thread_local_size = 20;
     ASSERT_EQ(1, codegen_layout_data(c->module));
@@ -234,6 +235,9 @@ TEST_F(CgEmitModule, StreamsPerEntryPointWithConstantCopies)
     EXPECT_EQ(16u, other->code->words[3]);
     EXPECT_EQ(32u, fields.data_size_word);
     EXPECT_EQ(32u, fields.per_thread_size);
+    EXPECT_EQ(32u, c->module->data_size);
+    EXPECT_EQ(32u, c->module->data_size_without_rt_area);
+    EXPECT_EQ(5u, c->module->uniform_registers);
 
     // The statistics of the entry points, from the same words.
     fields.uniform_regs_used = 2;
