@@ -448,7 +448,8 @@ int32_t symbol_rlocs(qtk2_build_context *ctx, const ir_symbol *s, qtk2_symb *out
     for (const rmu_mapping *m = (const rmu_mapping *)s->rmu_mappings; m; m = m->next, ++i) {
         uint32_t bytes = ir_size_class_bytes(m->size_class);
         records[i].symbol_offset = m->offset;
-        records[i].register_address = (uint32_t)(23 - m->register_number) * 16 + bytes * m->components[0];
+        // Byte address in the file of 24 registers of 16 bytes.
+        records[i].register_address = (uint32_t)m->register_number * 16 + bytes * m->components[0];
         records[i].byte_count = m->lanes * bytes;
     }
     out->rloc_count = n;

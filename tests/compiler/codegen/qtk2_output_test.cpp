@@ -324,10 +324,10 @@ TEST_F(Qtk2Output, VertexSymbolsAndSingleEntry)
     EXPECT_EQ(1u | 2u | 4u, su->flags);
     ASSERT_EQ(2u, su->rloc_count);
     EXPECT_EQ(0u, su->rlocs[0]->symbol_offset);
-    EXPECT_EQ(3u * 16 + 4 * 1, su->rlocs[0]->register_address);
+    EXPECT_EQ(20u * 16 + 4 * 1, su->rlocs[0]->register_address);
     EXPECT_EQ(8u, su->rlocs[0]->byte_count);
     EXPECT_EQ(8u, su->rlocs[1]->symbol_offset);
-    EXPECT_EQ(23u * 16 + 2 * 3, su->rlocs[1]->register_address);
+    EXPECT_EQ(0u * 16 + 2 * 3, su->rlocs[1]->register_address);
     EXPECT_EQ(2u, su->rlocs[1]->byte_count);
     ASSERT_NE(nullptr, su->sini);
     ASSERT_EQ(3u, su->sini->count);
