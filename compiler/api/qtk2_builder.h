@@ -98,3 +98,42 @@ uint32_t qtk2_output_fields(const char *text, char names[4][64]);
 // index of the first object code.
 uint32_t qtk2_hand_over(word_stream *output, const qtk2_stream *stream);
 uint32_t qtk2_first_objc_word(const uint8_t *bytes, uint32_t size);
+
+// ---- the whole container of a module ----
+
+struct ir_module;
+struct ir_symbol;
+struct ir_function;
+
+enum {
+    QTK2_SSYM_UNIFORMS = 0,
+    QTK2_SSYM_INPUTS = 1,
+    QTK2_SSYM_IMAGES = 2,
+    QTK2_SSYM_STORAGE_BLOCKS = 3,
+    QTK2_SSYM_OUTPUTS = 4,
+};
+
+struct qtk2_build_context {
+    mem_pool *pool;
+    message_log *log;
+    ir_module *module;
+    uint32_t stage;
+    uint32_t backend;
+    uint32_t hw_id;
+    qtk2_ubuf_table *ubuf;      // null when the module has no uniforms
+    word_stream **entries;      // the entry map: code objects in EBIN order
+    uint32_t entry_count;
+};
+
+// Builds the container of a module's encoded entry points and leaves it in
+// `output`; 1 on success, 0 on failure with `output` as it was.
+int32_t qtk2_build_output(mem_pool *pool, message_log *log, word_stream *output, ir_module *module);
+
+uint32_t qtk2_stage_language(const ir_module *module);
+int32_t qtk2_type_has_used_member(const qtk2_member *members, uint32_t count);
+int32_t qtk2_build_ssym(qtk2_build_context *ctx, ir_symbol *list, uint32_t kind, qtk2_ssym *out);
+int32_t qtk2_build_ssym_merged(qtk2_build_context *ctx, ir_symbol *a, ir_symbol *b, uint32_t kind, qtk2_ssym *out);
+int32_t qtk2_build_ebin(qtk2_build_context *ctx, ir_function *function, qtk2_ebin *out, uint32_t render_target);
+// Splits a list by "gles.is_per_patch" into two new lists; the symbols'
+// links are rewritten, so the split lists replace the original.
+void qtk2_split_per_patch(ir_symbol *list, ir_symbol **per_patch, ir_symbol **other);

@@ -251,3 +251,38 @@ void word_drop_nop_moves(instruction_word *word)
         }
     }
 }
+
+const word_unit_slot *word_free_unit_between(void *state, word_unit_fit_fn fits, const instruction_word *word,
+                                             const gpu_instr *instr, int64_t latest, int64_t earliest)
+{
+    static const word_unit_slot arith[] = {{UNIT_BRANCH, 0}, {UNIT_LUT, 0}, {UNIT_S1, 0},
+                                           {UNIT_V1, 0},     {UNIT_S0, 1},  {UNIT_V0, 1}};
+    static const word_unit_slot ls[] = {{UNIT_LS1, 0}};
+    static const word_unit_slot tex[] = {{UNIT_TEX, 0}};
+    const word_unit_slot *list = nullptr;
+    uint32_t count = 0;
+    switch (word->kind) {
+    case WORD_KIND_ARITH:
+        list = arith;
+        count = 6;
+        break;
+    case WORD_KIND_LS:
+        list = ls;
+        count = 1;
+        break;
+    case WORD_KIND_TEX:
+        list = tex;
+        count = 1;
+        break;
+    default:
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        if (word->slot_mask & list[i].unit)
+            continue;
+        int64_t e = (int64_t)word->index * 10 + 2 * (int64_t)list[i].stage;
+        if (latest >= e + 2 && e + 1 >= earliest && fits(state, word, instr, list[i].unit))
+            return &list[i];
+    }
+    return nullptr;
+}

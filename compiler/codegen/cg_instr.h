@@ -194,3 +194,20 @@ uint32_t instr_dest_bytes(const gpu_instr *instr);
 uint32_t instr_lane_span(const gpu_instr *instr);
 int32_t word_unit_position(const instruction_word *word, const gpu_instr *instr);
 void word_drop_nop_moves(instruction_word *word);
+
+// A unit of a word and its stage (0 the later units, 1 V0 and S0).
+struct word_unit_slot {
+    uint32_t unit;
+    uint32_t stage;
+};
+
+// Whether the scheduler's placement rules let `instr` go to `unit` of
+// `word`; `state` is the caller's.
+typedef int32_t (*word_unit_fit_fn)(void *state, const instruction_word *word, const gpu_instr *instr,
+                                    uint32_t unit);
+
+// The first free unit of the word's kind whose position e = index x 10 +
+// 2 x stage satisfies latest >= e + 2 and e + 1 >= earliest and that `fits`
+// accepts; null when none.
+const word_unit_slot *word_free_unit_between(void *state, word_unit_fit_fn fits, const instruction_word *word,
+                                             const gpu_instr *instr, int64_t latest, int64_t earliest);

@@ -8,6 +8,7 @@
 #include "codegen/cg_instr.h"
 #include "codegen/emit.h"
 
+struct ir_cfg;
 struct ir_function;
 struct ir_module;
 struct ptr_map;
@@ -85,3 +86,68 @@ int32_t codegen_layout_data(ir_module *module);
 // its callees and the entry's copies of the constant data behind the code.
 // 0 when out of memory or an instruction has no encoding.
 int32_t codegen_emit_module(mem_pool *pool, ir_module *module, message_log *log);
+
+// ---- instructions made for IR values ----
+
+struct gpu_instr_list {
+    gpu_instr_list *next;
+    gpu_instr *instr;
+};
+
+// Per IR node, in the cfg's node-instruction map.
+struct node_instr_entry {
+    int32_t pending_users;
+    int32_t scheduled_users;
+    int32_t pending_order_users;
+    int32_t scheduled_order_users;
+    int32_t max_user_pos;
+    int32_t min_user_pos;
+    uint16_t reg_class;         // OR of the word kinds of the value's own instructions
+    uint16_t reg_class2;        // OR of the word kinds of its readers
+    gpu_instr_list *instrs;     // newest first
+    ir_node *split_node;
+    ir_node *split_owner;
+};
+
+struct cg_word_index_entry {
+    instruction_word *word;
+    ir_block *block;
+};
+
+// The code generator's fields of an IR cfg (held in its codegen word).
+struct cg_cfg_fields {
+    cg_word_index_entry *word_index_table;
+    uint32_t word_index_size;
+    ptr_map *node_instr_map;
+    ptr_map *restore_log;
+    void *added_edges;
+    uint32_t regs_used;
+};
+
+cg_cfg_fields *cg_cfg_of(const ir_cfg *cfg);
+// The cfg's fields, made with an empty node-instruction map when missing.
+cg_cfg_fields *cg_cfg_attach(mem_pool *pool, ir_cfg *cfg);
+
+node_instr_entry *node_instr_entry_get(mem_pool *pool, ptr_map *map, ir_node *node);
+int32_t node_instr_add(mem_pool *pool, ptr_map *map, ir_node *node, gpu_instr *instr);
+
+// A move defining `node` from `source` (the node itself: a move into a
+// register), recorded on the node's entry with the given reader class.
+gpu_instr *gpu_instr_new_move(mem_pool *pool, ir_cfg *cfg, ir_node *node, ir_node *source, swizzle_mask lanes,
+                              uint32_t reg_class);
+// A copy of `node` made by `opcode` in `block`, and the move that defines it.
+gpu_instr *gpu_instr_new_copy(mem_pool *pool, ir_function *function, uint32_t opcode, ir_node *node,
+                              swizzle_mask lanes, uint32_t reg_class, ir_block *block);
+ir_node *cg_new_undef(mem_pool *pool, ir_block *block, uint32_t type);
+ir_node *cg_copy_ir_node(mem_pool *pool, uint32_t opcode, ir_node *node, ir_block *block);
+
+// ---- words by number ----
+
+// The word numbered `index` and its block; the index table is rebuilt when
+// it does not know the number. Null when no word has it.
+instruction_word *cfg_word_by_index(mem_pool *pool, ir_cfg *cfg, uint32_t index, ir_block **block);
+void cfg_word_index_reset(ir_cfg *cfg);
+// A map from word number to word (keyed by number + 1: a map key is never
+// null); 0 when out of memory.
+int32_t cfg_word_map_build(ptr_map *map, mem_pool *pool, ir_cfg *cfg);
+instruction_word *word_by_position(const ptr_map *map, int64_t position);

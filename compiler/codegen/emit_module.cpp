@@ -273,5 +273,9 @@ int32_t codegen_layout_data(ir_module *module)
     data_sizes d = layout_data_sizes(module->thread_local_size, cg->stack_bytes, mrt_area);
     cg->data_size_word = d.size_word;
     cg->per_thread_size = d.per_thread;
+    // The output builder reads the figures from the module itself.
+    module->data_size = d.per_thread;
+    module->data_size_without_rt_area = d.size_word;
+    module->uniform_registers = cg->uniform_regs_used;
     return 1;
 }

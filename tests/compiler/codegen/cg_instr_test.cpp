@@ -179,4 +179,53 @@ TEST_F(Words, ConflictsBetweenInstructions)
     EXPECT_EQ(12u, instr_dest_bytes(&spread));
 }
 
+int32_t fits_unless_refused(void *state, const instruction_word *, const gpu_instr *, uint32_t unit)
+{
+    return (*(uint32_t *)state & unit) == 0;
+}
+
+TEST_F(Words, FreeUnitBetweenPositions)
+{
+    // Word 3: stage-0 units sit at position 30, V0 and S0 at 32.
+    struct unit_case {
+        uint32_t kind, filled, refused;
+        int64_t latest, earliest;
+        uint32_t unit;          // 0: none
+        uint32_t stage;
+    } cases[] = {
+        {WORD_KIND_ARITH, 0, 0, 100, 0, UNIT_BRANCH, 0},
+        {WORD_KIND_ARITH, UNIT_BRANCH | UNIT_LUT, 0, 100, 0, UNIT_S1, 0},
+        {WORD_KIND_ARITH, UNIT_BRANCH | UNIT_LUT | UNIT_S1 | UNIT_V1, 0, 100, 0, UNIT_S0, 1},
+        {WORD_KIND_ARITH, UNIT_BRANCH | UNIT_LUT | UNIT_S1 | UNIT_V1 | UNIT_S0, 0, 100, 0, UNIT_V0, 1},
+        {WORD_KIND_ARITH, 0, UNIT_BRANCH | UNIT_LUT | UNIT_S1, 100, 0, UNIT_V1, 0},
+        {WORD_KIND_ARITH, 0, 0, 32, 0, UNIT_BRANCH, 0},
+        {WORD_KIND_ARITH, 0, 0, 31, 0, 0, 0},
+        {WORD_KIND_ARITH, 0, 0, 34, 32, UNIT_S0, 1},
+        {WORD_KIND_ARITH, 0, 0, 33, 32, 0, 0},
+        {WORD_KIND_ARITH, 0, 0, 100, 34, 0, 0},
+        {WORD_KIND_LS, 0, 0, 100, 0, UNIT_LS1, 0},
+        {WORD_KIND_LS, UNIT_LS1, 0, 100, 0, 0, 0},
+        {WORD_KIND_TEX, 0, 0, 100, 0, UNIT_TEX, 0},
+        {WORD_KIND_TEX, 0, UNIT_TEX, 100, 0, 0, 0},
+        {0, 0, 0, 100, 0, 0, 0},
+    };
+    gpu_instr *in = gpu_instr_new_empty(&pool);
+    for (const unit_case &c : cases) {
+        instruction_word *w = instruction_word_create(&pool, c.kind, 3, nullptr);
+        w->slot_mask = c.filled;
+        uint32_t refused = c.refused;
+        const word_unit_slot *got =
+            word_free_unit_between(&refused, fits_unless_refused, w, in, c.latest, c.earliest);
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " filled " << c.filled << " latest " << c.latest
+                                        << " earliest " << c.earliest);
+        if (!c.unit) {
+            EXPECT_EQ(nullptr, got);
+            continue;
+        }
+        ASSERT_NE(nullptr, got);
+        EXPECT_EQ(c.unit, got->unit);
+        EXPECT_EQ(c.stage, got->stage);
+    }
+}
+
 } // namespace

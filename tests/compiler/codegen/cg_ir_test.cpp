@@ -227,6 +227,7 @@ TEST_F(CgEmitModule, StreamsPerEntryPointWithConstantCopies)
     // Data layout adds each copy's address into the constant that names it.
     cg_module_fields fields = {};
     fields.stack_bytes = 8;
+    fields.uniform_regs_used = 5;
     c->module->codegen = &fields;
     c->module->thread_local_size = 20;
     ASSERT_EQ(1, codegen_layout_data(c->module));
@@ -234,6 +235,9 @@ TEST_F(CgEmitModule, StreamsPerEntryPointWithConstantCopies)
     EXPECT_EQ(16u, other->code->words[3]);
     EXPECT_EQ(32u, fields.data_size_word);
     EXPECT_EQ(32u, fields.per_thread_size);
+    EXPECT_EQ(32u, c->module->data_size);
+    EXPECT_EQ(32u, c->module->data_size_without_rt_area);
+    EXPECT_EQ(5u, c->module->uniform_registers);
 
     // The statistics of the entry points, from the same words.
     fields.uniform_regs_used = 2;
@@ -271,6 +275,122 @@ TEST_F(CgEmitModule, ModuleWithoutCodeGetsNoConstantData)
     ASSERT_NE(nullptr, main_fn->code);
     EXPECT_EQ(0u, main_fn->code->word_count);
     EXPECT_EQ(nullptr, c->module->symbols[8]);
+}
+
+TEST_F(CgIr, MovesAndCopiesOfValues)
+{
+    ir_node *x = ir_new_op2(c, b, IR_OP_FADD, IR_TYPE_FLOAT32, f32(b, 1.0f), f32(b, 2.0f));
+    ir_node *n = ir_new_op2(c, b, IR_OP_ADD, ir_type_make(IR_KIND_INT, IR_SIZE_16, 1), i32(b, 1), i32(b, 2));
+    ir_node *k = f32(b, 3.0f);
+    swizzle_mask lanes;
+    swizzle_fill_unused(&lanes);
+    lanes.lanes[0] = 3;
+    lanes.lanes[2] = 1;
+    struct move_case {
+        ir_node *node;
+        int32_t opcode;
+        uint32_t size, modifier;
+        int32_t names_constant;
+    } cases[] = {{x, 48, IR_SIZE_32, 0, 0}, {n, 123, IR_SIZE_16, 8, 0}, {k, 48, IR_SIZE_32, 0, 1}};
+    for (const move_case &mc : cases) {
+        gpu_instr *m = gpu_instr_new_move(c->pool, f->cfg, mc.node, mc.node, lanes, 4);
+        ASSERT_NE(nullptr, m);
+        EXPECT_EQ(mc.opcode, m->opcode);
+        EXPECT_EQ(mc.node, m->node);
+        EXPECT_EQ(mc.size, m->op_size);
+        EXPECT_EQ(mc.size, m->dest_size);
+        EXPECT_EQ(0u, m->dest_lanes.lanes[0]);
+        EXPECT_EQ(0xFFu, m->dest_lanes.lanes[1]);
+        EXPECT_EQ(2u, m->dest_lanes.lanes[2]);
+        const gpu_operand &op = m->operands[1];
+        EXPECT_EQ(1, op.used);
+        EXPECT_EQ(mc.names_constant ? nullptr : mc.node, op.value);
+        EXPECT_EQ(mc.names_constant ? mc.node : nullptr, op.const_node);
+        EXPECT_EQ(mc.modifier, op.modifier);
+        EXPECT_EQ(0, std::memcmp(&op.swizzle, &m->dest_lanes, sizeof lanes));
+        EXPECT_NE(0u, m->units);
+        EXPECT_EQ((uint32_t)WORD_KIND_ARITH, m->word_kind);
+        node_instr_entry *e = node_instr_entry_get(c->pool, cg_cfg_of(f->cfg)->node_instr_map, mc.node);
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(1u, e->reg_class);
+        EXPECT_EQ(4u, e->reg_class2);
+        ASSERT_NE(nullptr, e->instrs);
+        EXPECT_EQ(m, e->instrs->instr);
+    }
+    // A second instruction goes in front; a fresh entry has its markers.
+    ptr_map *map = cg_cfg_of(f->cfg)->node_instr_map;
+    gpu_instr *other = gpu_instr_new_empty(c->pool);
+    ASSERT_EQ(1, node_instr_add(c->pool, map, x, other));
+    EXPECT_EQ(other, node_instr_entry_get(c->pool, map, x)->instrs->instr);
+    EXPECT_NE(nullptr, node_instr_entry_get(c->pool, map, x)->instrs->next);
+    node_instr_entry *fresh = node_instr_entry_get(c->pool, map, i32(b, 9));
+    EXPECT_EQ(-999999, fresh->max_user_pos);
+    EXPECT_EQ(9999999, fresh->min_user_pos);
+    EXPECT_EQ(nullptr, fresh->instrs);
+
+    // Copies carry flag bits 1-16 and one more level of height.
+    x->flags |= 0x30003u;
+    node_annot_attach(c->pool, x)->height = 3;
+    gpu_instr *cm = gpu_instr_new_copy(c->pool, f, IR_OP_FNEG, x, lanes, 1, b);
+    ASSERT_NE(nullptr, cm);
+    ir_node *copy = cm->node;
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ((uint32_t)IR_OP_FNEG, copy->opcode);
+    EXPECT_EQ(x->type, copy->type);
+    EXPECT_EQ(x, ir_node_operand(copy, 0));
+    EXPECT_EQ(0x10002u, copy->flags & 0x30003u);
+    ASSERT_NE(nullptr, node_annot_of(copy));
+    EXPECT_EQ(4, node_annot_of(copy)->height);
+    EXPECT_EQ(x, cm->operands[1].value);
+    EXPECT_EQ(nullptr, node_annot_of(cg_copy_ir_node(c->pool, IR_OP_FNEG, n, b))) << "no annotation to carry";
+
+    ir_node *u = cg_new_undef(c->pool, b, IR_TYPE_INT32X4);
+    ASSERT_NE(nullptr, u);
+    EXPECT_EQ((uint32_t)IR_OP_UNDEF, u->opcode);
+    EXPECT_EQ(IR_TYPE_INT32X4, u->type);
+    EXPECT_NE(nullptr, node_annot_of(u));
+}
+
+TEST_F(CgIr, WordsByNumber)
+{
+    ir_block *b2 = ir_build_block(c, f);
+    cg_block_fields fields[2] = {};
+    b->codegen = &fields[0];
+    b2->codegen = &fields[1];
+    // Numbered backwards: the first word has the largest number.
+    instruction_word *w[4];
+    for (uint32_t i = 0; i < 4; ++i)
+        w[i] = instruction_word_create(c->pool, WORD_KIND_ARITH, 5 - i, nullptr);
+    fields[0].word_head = w[0];
+    w[0]->next = w[1];
+    fields[1].word_head = w[2];
+    w[2]->next = w[3];
+
+    ir_block *where = nullptr;
+    EXPECT_EQ(w[2], cfg_word_by_index(c->pool, f->cfg, 3, &where));
+    EXPECT_EQ(b2, where);
+    EXPECT_EQ(6u, cg_cfg_of(f->cfg)->word_index_size);
+    EXPECT_EQ(w[0], cfg_word_by_index(c->pool, f->cfg, 5, &where));
+    EXPECT_EQ(b, where);
+    // Renumbered words are found after the table is rebuilt.
+    w[0]->index = 9;
+    w[3]->index = 5;
+    EXPECT_EQ(w[0], cfg_word_by_index(c->pool, f->cfg, 9, &where));
+    EXPECT_EQ(10u, cg_cfg_of(f->cfg)->word_index_size);
+    EXPECT_EQ(w[3], cfg_word_by_index(c->pool, f->cfg, 5, &where));
+    EXPECT_EQ(b2, where);
+    EXPECT_EQ(nullptr, cfg_word_by_index(c->pool, f->cfg, 0, nullptr));
+    cfg_word_index_reset(f->cfg);
+    EXPECT_EQ(nullptr, cg_cfg_of(f->cfg)->word_index_table);
+    EXPECT_EQ(0u, cg_cfg_of(f->cfg)->word_index_size);
+
+    ptr_map map;
+    ASSERT_EQ(1, cfg_word_map_build(&map, c->pool, f->cfg));
+    EXPECT_EQ(w[1], word_by_position(&map, 4 * 10 + 2));
+    EXPECT_EQ(w[0], word_by_position(&map, 9 * 10 + 9));
+    EXPECT_EQ(nullptr, word_by_position(&map, 0));
+    EXPECT_EQ(nullptr, word_by_position(&map, 70));
+    b->codegen = b2->codegen = nullptr;
 }
 
 } // namespace
