@@ -33,7 +33,10 @@ enum : uint32_t {
 };
 
 // Plain data, so that the thread's copy needs no initialisation wrapper and
-// is still readable in the thread-exit clean-up.
+// is still readable in the thread-exit clean-up. Initial-exec: every ES call
+// reads it, and a fixed offset from the thread pointer spares the call to
+// the TLS descriptor; the few bytes fit the static TLS that the loader
+// keeps for libraries opened later.
 struct CallCache {
     uint64_t epoch;
     GLES32ApiInterface* api;
@@ -43,7 +46,7 @@ struct CallCache {
     const gles::IGlesContext* pendingContext;
 };
 
-extern __thread CallCache callCache;
+extern __thread CallCache callCache __attribute__((tls_model("initial-exec")));
 extern std::atomic<uint64_t> callCacheEpoch;
 
 // The cached object when it admits a call of the version set 'bit', else null.
