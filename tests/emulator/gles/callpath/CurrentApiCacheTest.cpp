@@ -119,4 +119,17 @@ TEST_F(CurrentApiCache, ForgetsTheContextOnReleaseAndReleaseThread)
     }
 }
 
+// Tracing switched on after the object was cached still traces every call.
+TEST_F(CurrentApiCache, TracesOnceTracingIsOn)
+{
+    makeCurrent(es30);
+    GLES::glGetError();
+    frametest::LogCapture capture(0); // TRACE
+    GLES::glGetError();
+    bool traced = false;
+    for (const frametest::LogRecord& r : capture.records())
+        traced = traced || r.message.find("CALLING glGetError") != std::string::npos;
+    EXPECT_TRUE(traced);
+}
+
 } // namespace
