@@ -1,6 +1,7 @@
 #include "egl/ApiProvider.h"
 
 #include "egl/Api.h"
+#include "egl/CurrentContext.h"
 #include "egl/linux/Platform.h"
 
 #include <memory>
@@ -35,7 +36,20 @@ struct ReleaseAtExit {
 
 ApiOwner::~ApiOwner() { reset(); }
 
-void ApiOwner::reset(IApi* api) noexcept { delete m_api.exchange(api, std::memory_order_acq_rel); }
+// Either way the ES calls' cached API objects may belong to the object that
+// goes, so they stop being used.
+void ApiOwner::reset(IApi* api) noexcept
+{
+    delete m_api.exchange(api, std::memory_order_acq_rel);
+    invalidateCachedGlesApis();
+}
+
+IApi* ApiOwner::release() noexcept
+{
+    IApi* api = m_api.exchange(nullptr, std::memory_order_acq_rel);
+    invalidateCachedGlesApis();
+    return api;
+}
 
 IApi* ApiProvider::instance()
 {

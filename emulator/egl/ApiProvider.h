@@ -31,7 +31,7 @@ public:
     // Deletes the object held before, if any.
     VORN_EXPORT void reset(IApi* api = nullptr) noexcept;
     // Gives the object up without deleting it.
-    IApi* release() noexcept { return m_api.exchange(nullptr, std::memory_order_acq_rel); }
+    VORN_EXPORT IApi* release() noexcept;
 
 private:
     std::atomic<IApi*> m_api{nullptr};

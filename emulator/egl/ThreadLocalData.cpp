@@ -1,5 +1,6 @@
 #include "egl/ThreadLocalData.h"
 
+#include "egl/CurrentContext.h"
 #include "egl/EGLTypes.h"
 #include "platform/Thread.h"
 
@@ -48,6 +49,9 @@ void ThreadLocalData::setCurrentContext(const std::shared_ptr<Display>& display,
 {
     auto previous = std::move(m_current);
     m_current = std::make_pair(display, context);
+    // Records change only on their own thread, so the caller's cached API
+    // object is the one that may now be wrong.
+    forgetCachedGlesApi();
 }
 
 const std::pair<std::shared_ptr<Display>, std::shared_ptr<Context>>& ThreadLocalData::getCurrentContextAndDisplay()
@@ -110,6 +114,7 @@ void ThreadLocalDataStore::resetCurrent()
             return;
         if (cachedRecord.record == &it->second)
             cachedRecord = {0, nullptr};
+        forgetCachedGlesApi();
         released = std::move(it->second);
         m_records.erase(it);
     }
@@ -124,6 +129,7 @@ void ThreadLocalDataStore::clear()
     released.swap(m_records);
     // Every thread's cached pointer into the old records now misses.
     m_generation.store(newGeneration(), std::memory_order_release);
+    invalidateCachedGlesApis();
     lock.leave();
     released.clear();
     lock.reenter();

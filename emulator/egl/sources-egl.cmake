@@ -8,6 +8,7 @@ target_sources(vorn_emulator_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Attribute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CurrentContext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EGLImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Extensions.cpp

@@ -96,24 +96,34 @@ def wrapper_header(funcs):
     return "\n".join(out)
 
 
+VERSION_BITS = {
+    "x__versions_20_30_31_32": "egl::CALL_20_30_31_32",
+    "x__versions_30_31_32": "egl::CALL_30_31_32",
+    "x__versions_31_32": "egl::CALL_31_32",
+    "x__versions_32": "egl::CALL_32",
+}
+
+
 def wrapper_lines(f):
     n = f.name
     if f.is_core():
-        gate = "        api.checkAndThrowInUnsupportedAPIVersion(x__versions_GLES32Api::%s);" % f.version_set()
+        bit = VERSION_BITS[f.version_set()]
+        gate = "&x__versions_GLES32Api::%s" % f.version_set()
     else:
-        gate = "        // An extension function: never version-checked."
+        bit = "egl::CALL_ANY"
+        gate = "nullptr"
     lines = [
         "%s %s(%s)" % (f.ret, n, f.decl_params()),
         "{",
         "    try {",
-        "        egl::Context* eglContext = egl::ApiProvider::instance()->getCurrentContext();",
-        "        if (eglContext == nullptr)",
-        '            throw std::runtime_error("FATAL: No EGL context available for type GLES32Api when calling %s");' % n,
-        "        gles::IGlesContext& context = eglContext->getGLESContext();",
+        "        GLES32ApiInterface* api = egl::cachedGlesApi(%s);" % bit,
+        "        if (api != nullptr && !LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL))",
+        "            return api->%s(%s);" % (n, f.arg_names()),
+        '        gles::IGlesContext& context = egl::currentGlesContext("%s");' % n,
         '        VORN_TRACE(LOG_GLES, "CALLING %s (%%s %%u)", "%s", __LINE__);' % (n, n),
-        "        GLES32ApiInterface& api = static_cast<gles::IGlesApiProvider&>(context).getGlesApi();",
-        gate,
-        "        return api.%s(%s);" % (n, f.arg_names()),
+        "        api = &egl::gatedGlesApi(context, %s);" % gate,
+        "        return api->%s(%s);" % (n, f.arg_names()),
+        "",
         "    } catch (const std::exception& e) {",
         "        try {",
         '            VORN_FATAL(LOG_GLES, "Exception thrown in GLES32Api::%s -> %%s", e.what());' % n,
@@ -145,8 +155,7 @@ def wrapper_source(funcs):
         "",
         '#include "VornExport.h"',
         '#include "egl/ApiProvider.h"',
-        '#include "egl/Context.h"',
-        '#include "egl/IApi.h"',
+        '#include "egl/CurrentContext.h"',
         '#include "gles/IGlesContext.h"',
         '#include "gles/LoggingManager.h"',
         '#include "gles3x_proxy/GLES32ApiInterface.h"',
@@ -168,7 +177,10 @@ def wrapper_source(funcs):
         "",
         "// Each wrapper finds the calling thread's current context, traces the",
         "// call, lets the API object turn away a core function outside the",
-        "// context's version and calls the operation of the same name. No",
+        "// context's version and calls the operation of the same name. With",
+        "// tracing off, the thread's cached API object stands for the lookups and",
+        "// the gate while the current context is unchanged and admits the",
+        "// function's version set. No",
         "// exception reaches the application: it sees one FATAL line and the",
         "// function's failure value. The logging of a caught exception is itself",
         "// guarded, since the exports are called as plain C functions.",

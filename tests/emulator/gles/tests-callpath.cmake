@@ -5,3 +5,11 @@ vorn_add_gtest(gles_call_path_allocation_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/callpath/CallPathAllocationTest.cpp
   LIBS "$<LINK_LIBRARY:WHOLE_ARCHIVE,vorn_emulator_core>" X11::X11
   DISPLAY)
+
+# The entry wrappers' per-thread API object follows the current context.
+vorn_add_gtest(gles_call_path_cache_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/callpath/CurrentApiCacheTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
+  LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
+  DISPLAY)

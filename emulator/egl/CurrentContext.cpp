@@ -1,0 +1,87 @@
+#include "egl/CurrentContext.h"
+
+#include "egl/Api.h"
+#include "egl/ApiProvider.h"
+#include "egl/Context.h"
+#include "gles/IGlesApiProvider.h"
+#include "gles/IGlesContext.h"
+#include "gles3x_proxy/GLES32Api.h"
+
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+namespace egl {
+
+__thread CallCache callCache __attribute__((tls_model("initial-exec"))) = {0, nullptr, 0, 0, nullptr};
+// Epoch 0 is never current: an empty entry never hits.
+std::atomic<uint64_t> callCacheEpoch{1};
+
+void forgetCachedGlesApi()
+{
+    callCache = {0, nullptr, 0, 0, nullptr};
+}
+
+void invalidateCachedGlesApis()
+{
+    callCacheEpoch.fetch_add(1, std::memory_order_acq_rel);
+}
+
+gles::IGlesContext& currentGlesContext(const char* function)
+{
+    // Taken before the lookup, so a clear racing with it leaves the fill stale.
+    const uint64_t epoch = callCacheEpoch.load(std::memory_order_acquire);
+    IApi* api = ApiProvider::instance();
+    Context* eglContext = api->getCurrentContext();
+    if (eglContext == nullptr)
+        throw std::runtime_error(std::string("FATAL: No EGL context available for type GLES32Api when calling ") +
+                                 function);
+    gles::IGlesContext& context = eglContext->getGLESContext();
+    // Only the library's own EGL implementation tells every change of the
+    // current context to the cache; any other one is asked on each call.
+    const bool cacheable = dynamic_cast<Api*>(api) != nullptr;
+    callCache.pendingEpoch = cacheable ? epoch : 0;
+    callCache.pendingContext = cacheable ? &context : nullptr;
+    return context;
+}
+
+namespace {
+
+uint32_t admittedSets(GLES32ApiInterface& api)
+{
+    if (typeid(api) != typeid(gles::GLES32Api))
+        return CALL_ANY;
+    unsigned int version;
+    try {
+        version = api.get_target_version();
+    } catch (...) {
+        return CALL_ANY;
+    }
+    uint32_t admitted = CALL_ANY;
+    if (version == 20 || version == 30 || version == 31 || version == 32)
+        admitted |= CALL_20_30_31_32;
+    if (version == 30 || version == 31 || version == 32)
+        admitted |= CALL_30_31_32;
+    if (version == 31 || version == 32)
+        admitted |= CALL_31_32;
+    if (version == 32)
+        admitted |= CALL_32;
+    return admitted;
+}
+
+} // namespace
+
+GLES32ApiInterface& gatedGlesApi(gles::IGlesContext& context, const std::vector<unsigned int>* versions)
+{
+    GLES32ApiInterface& api = static_cast<gles::IGlesApiProvider&>(context).getGlesApi();
+    if (versions != nullptr)
+        api.checkAndThrowInUnsupportedAPIVersion(*versions);
+    // A make-current during the calls above emptied the pending note.
+    if (callCache.pendingContext == &context && callCache.pendingEpoch != 0) {
+        const uint64_t epoch = callCache.pendingEpoch;
+        callCache = {epoch, &api, admittedSets(api), 0, nullptr};
+    }
+    return api;
+}
+
+} // namespace egl
