@@ -350,9 +350,9 @@ std::shared_ptr<gles::ITextureObject> makeTexture(gles::IGlesContext& context, G
     return texture;
 }
 
-unsigned desktopTextureName(gles::IGlesContext&, const gles::ITextureObject& texture)
+unsigned desktopTextureName(gles::IGlesContext&, const std::shared_ptr<const gles::ITextureObject>& texture)
 {
-    return 500 + texture.getGLESid();
+    return 500 + texture->getGLESid();
 }
 
 TEST_P(Framebuffers, TextureAttachmentChecksTheTextureFirstAndRecordsBothDepthStencilPoints)
