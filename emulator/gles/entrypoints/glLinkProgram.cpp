@@ -91,8 +91,12 @@ static void updateProgramObjectFieldData(IGlesContext& context, GLuint program, 
         GLint blockMaxName = 0, blocks = 0, varyings = 0, varyingMaxLength = 0;
         gl->glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCK_MAX_NAME_LENGTH, &blockMaxName);
         gl->glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-        gl->glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_VARYINGS, &varyings);
-        gl->glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_VARYING_MAX_LENGTH, &varyingMaxLength);
+        // Some desktop drivers crash answering these for a program whose
+        // transform-feedback set-up failed to link; a failed link has none.
+        if (linkStatus != 0) {
+            gl->glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_VARYINGS, &varyings);
+            gl->glGetProgramiv(program, GL_TRANSFORM_FEEDBACK_VARYING_MAX_LENGTH, &varyingMaxLength);
+        }
         object->setActiveUniformBlockMaxNameLength(blockMaxName);
         object->setNumberOfActiveUniformBlocks(blocks);
         object->setNumberOfTransformFeedbackVaryings(GLuint(varyings));
