@@ -3,6 +3,7 @@
 #include "ContextTestSupport.h"
 
 #include "gles/ErrorStack.h"
+#include "gles/HostBackendHooks.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/ITextureUnit.h"
 #include "gles/IVertexArrayObject.h"
@@ -31,7 +32,13 @@ bool isStateCheckId(khrdebug::MessageId id) { return id >= 0x2960 && id <= 0x301
 
 class FirstMakeCurrent : public ::testing::Test {
 protected:
-    void SetUp() override { LoggingManager::expectedLevel = 0; }
+    void SetUp() override
+    {
+        LoggingManager::expectedLevel = 0;
+        // The host texture backend binds a desktop texture on every unit at
+        // the first make-current; these cases count the alignment's calls only.
+        gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers{});
+    }
     void TearDown() override { LoggingManager::expectedLevel = 50000; }
 
     // Makes a context of the type current for the first time over the driver

@@ -6,6 +6,7 @@
 #include "../api/FrameTestSupport.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
 #include "gles/IBufferObject.h"
 #include "gles/IGlesContext.h"
 #include "gles/IProgramObject.h"
@@ -345,16 +346,19 @@ TEST_P(RealDraws, IncompleteTexturesSampleBlackAndTheBindingIsRestored)
     programObject->setUniformPropertiesLocation(
         location, std::make_shared<gles::UniformProperties>(0, "image", 1, GL_SAMPLER_2D, GL_TEXTURE_2D));
 
-    GLuint desktopTexture = 0;
-    gl->glGenTextures(1, &desktopTexture);
-    gl->glActiveTexture(GL_TEXTURE0);
-    gl->glBindTexture(GL_TEXTURE_2D, desktopTexture);
-    const unsigned char red[4] = {255, 0, 0, 255};
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     auto texture = gles::ITextureObject::create(context(), 5, GL_TEXTURE_2D);
     context().getTextureUnitData(0).setBoundTexture(GL_TEXTURE_2D, texture);
     ASSERT_FALSE(texture->isTextureComplete(nullptr));
+    // The host backend binds its desktop texture for the ES one; that
+    // desktop texture is made complete and red behind the emulator's back.
+    gles::hostBackendCommitChanges(context());
+    GLint desktopTexture = 0;
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &desktopTexture);
+    ASSERT_NE(0, desktopTexture);
+    const unsigned char red[4] = {255, 0, 0, 255};
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
 
     const GLfloat strip[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
@@ -366,11 +370,10 @@ TEST_P(RealDraws, IncompleteTexturesSampleBlackAndTheBindingIsRestored)
 
     GLint bound = 0;
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    EXPECT_EQ(GLint(desktopTexture), bound);
+    EXPECT_EQ(desktopTexture, bound);
     clear();
     gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     EXPECT_EQ(RED, pixel(4, 4)) << "the desktop texture itself samples red";
-    gl->glDeleteTextures(1, &desktopTexture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RealDraws, ::testing::Values(Version{3, 0}, Version{3, 2}),

@@ -529,13 +529,15 @@ TEST_P(Framebuffers, StorageChecksInOrderAndAllocatesTheMaximumSampleCount)
     };
     const GLenum tooMany = es2() ? GL_INVALID_VALUE : GL_INVALID_OPERATION;
     const GLsizei maxSize = context->getImplementationDependentConstants().getMaxRenderbufferSize();
+    // Integer formats are not renderable in ES 2.0.
+    const auto integerError = [&](GLenum es3Error) { return es2() ? GLenum(GL_INVALID_ENUM) : es3Error; };
     const Row rows[] = {
         {"largest size", GL_RGBA8, 0, maxSize, GL_NO_ERROR},
         {"too wide", GL_RGBA8, 0, maxSize + 1, GL_INVALID_VALUE},
         {"negative width", GL_RGBA8, 0, -1, GL_INVALID_VALUE},
         {"unsized", GL_RGBA, 0, 4, GL_INVALID_ENUM},
-        {"integer, multisampled", GL_RGBA8UI, 1, 4, GL_INVALID_OPERATION},
-        {"integer, single-sampled", GL_RGBA8UI, 0, 4, GL_NO_ERROR},
+        {"integer, multisampled", GL_RGBA8UI, 1, 4, integerError(GL_INVALID_OPERATION)},
+        {"integer, single-sampled", GL_RGBA8UI, 0, 4, integerError(GL_NO_ERROR)},
         {"too many samples", GL_RGBA8, 9, 4, tooMany},
         {"negative samples", GL_RGBA8, -1, 4, GL_INVALID_VALUE},
     };
