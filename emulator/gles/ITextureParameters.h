@@ -1,5 +1,6 @@
 #pragma once
 #include "gles/GLESTypes.h"
+#include "gles/TextureStateGeneration.h"
 
 #include <memory>
 
@@ -12,10 +13,20 @@ public:
     virtual ~CoarseModificationTracker() = default;
 
     bool isModified() const { return m_modified; }
-    void setModified(bool modified) { m_modified = modified; }
+    void setModified(bool modified)
+    {
+        m_modified = modified;
+        if (modified) {
+            noteTextureStateChanged();
+        }
+    }
 
 protected:
-    void markModified() { m_modified = true; }
+    void markModified()
+    {
+        m_modified = true;
+        noteTextureStateChanged();
+    }
 
 private:
     bool m_modified = true;

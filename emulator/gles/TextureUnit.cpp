@@ -1,3 +1,4 @@
+#include "gles/TextureStateGeneration.h"
 #include "gles/ITextureUnit.h"
 
 #include "egl/imagekhr/IImageKHRInstance.h"
@@ -80,6 +81,7 @@ public:
         const size_t index = slotOf(target);
         if (index != SLOT_NONE) {
             m_slots[index] = texture;
+            noteTextureStateChanged();
         }
     }
 

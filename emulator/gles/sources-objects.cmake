@@ -18,5 +18,6 @@ target_sources(vorn_emulator_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TextureObject.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureObjectContainer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureParameters.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextureStateGeneration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureUnit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VertexArrayObject.cpp)

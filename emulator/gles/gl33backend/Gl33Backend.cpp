@@ -12,6 +12,7 @@
 #include "gles/ITextureUnit.h"
 #include "gles/LogAndPost.h"
 #include "gles/TexEntrypointsShared.h"
+#include "gles/TextureStateGeneration.h"
 #include "gles/gl33backend/FormatMapping.h"
 #include "platform/CriticalSection.h"
 
@@ -61,6 +62,20 @@ public:
 private:
     platform::CriticalSection& m_section;
 };
+
+// The last commit this thread carried out in full: while the same context
+// asks again with no texture state changed anywhere and the same active
+// unit, there is nothing to send, and the commit takes no lock.
+struct LastCommit {
+    const IGlesContext* context = nullptr;
+    uint64_t generation = 0;
+    unsigned activeUnit = 0;
+};
+thread_local LastCommit t_lastCommit;
+
+// Backend work other than a commit may move the desktop state, on whichever
+// thread the context is current next.
+void forgetLastCommit() { noteTextureStateChanged(); }
 
 GLuint levelCount(GLsizei largest)
 {
@@ -258,12 +273,14 @@ struct GL33Backend::Frame {
 
 GL33Backend::Frame GL33Backend::lookUp(const IGlesContext& ctx)
 {
+    forgetLastCommit();
     std::lock_guard<std::mutex> lock(m_mapsMutex);
     return Frame{m_contexts.at(&ctx), m_sharedContexts.at(&ctx.getSharedContext())};
 }
 
 void GL33Backend::onContextCreated(const IGlesContext& ctx)
 {
+    noteTextureStateChanged();
     std::lock_guard<std::mutex> lock(m_mapsMutex);
     const auto units = static_cast<uint32_t>(
         std::max(0, ctx.getImplementationDependentConstants().getMaxCombinedTextureImageUnits()));
@@ -273,6 +290,7 @@ void GL33Backend::onContextCreated(const IGlesContext& ctx)
 
 void GL33Backend::onContextDeleted(const IGlesContext& ctx)
 {
+    noteTextureStateChanged();
     std::lock_guard<std::mutex> lock(m_mapsMutex);
     m_contexts.erase(&ctx);
     if (!ctx.hasSiblingContexts()) {
@@ -295,6 +313,12 @@ std::size_t GL33Backend::recordCount(const IGlesContext& ctx) const
 
 void GL33Backend::commitChanges(const IGlesContext& ctx)
 {
+    const uint64_t generation = textureStateGeneration.load(std::memory_order_acquire);
+    const unsigned activeUnit = ctx.getActiveTextureUnitIndex();
+    if (t_lastCommit.context == &ctx && t_lastCommit.generation == generation
+        && t_lastCommit.activeUnit == activeUnit) {
+        return;
+    }
     // Looked up without throwing: every entry point passes here, and this
     // path must not allocate.
     GL33ContextBackend* context = nullptr;
@@ -320,6 +344,7 @@ void GL33Backend::commitChanges(const IGlesContext& ctx)
     }
     SectionHold hold(ctx.getSharedContext().getCriticalSection());
     context->synchroniseTextureUnitState(ctx, *shared);
+    t_lastCommit = LastCommit{&ctx, generation, activeUnit};
 }
 
 namespace {
@@ -557,6 +582,7 @@ GLenum GL33Backend::onGLESGenerateMipmap(const IGlesContext& ctx, GLenum target)
 
 void GL33Backend::onTextureBindingChanged(const IGlesContext& ctx, unsigned unit)
 {
+    noteTextureStateChanged();
     std::lock_guard<std::mutex> lock(m_mapsMutex);
     auto it = m_contexts.find(&ctx);
     if (it != m_contexts.end()) {
@@ -567,6 +593,7 @@ void GL33Backend::onTextureBindingChanged(const IGlesContext& ctx, unsigned unit
 GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
                                             const std::shared_ptr<const ITextureObject>& texture)
 {
+    forgetLastCommit();
     GL33SharedBackend* shared = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mapsMutex);

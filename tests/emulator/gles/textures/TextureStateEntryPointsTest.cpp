@@ -5,6 +5,7 @@
 #include "../context/ContextTestSupport.h"
 
 #include "gles/ErrorStack.h"
+#include "gles/HostBackendHooks.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IPixelStoreProperties.h"
 #include "gles/ISamplerObject.h"
@@ -209,6 +210,33 @@ TEST_P(TextureState, PixelStoreRecordsOnlyWhatTheDriverAccepted)
     api->glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
     EXPECT_EQ(2u, store.getUnpackAlignment()) << "a desktop refusal leaves the emulated value";
+}
+
+// A commit with nothing changed since the last one sends nothing and takes
+// no lock; a change to a bound texture, wherever in the share group it is
+// made, or a new active unit, is sent by the next one.
+TEST_P(TextureState, CommitsSendOnlyWhatChanged)
+{
+    api->glBindTexture(GL_TEXTURE_2D, 7);
+    gles::hostBackendCommitChanges(*context);
+    driver.gl->calls.clear();
+    gles::hostBackendCommitChanges(*context);
+    EXPECT_TRUE(driver.gl->calls.empty());
+
+    // The texture object itself, as another context of the group changes it.
+    auto& parameters = const_cast<gles::ITextureParameters&>(bound(GL_TEXTURE_2D)->getParameters());
+    parameters.setTextureMagFilter(GL_NEAREST);
+    gles::hostBackendCommitChanges(*context);
+    EXPECT_FALSE(driver.callsOf("glTexParameteri").empty());
+    driver.gl->calls.clear();
+    gles::hostBackendCommitChanges(*context);
+    EXPECT_TRUE(driver.gl->calls.empty());
+
+    api->glActiveTexture(GL_TEXTURE1);
+    driver.gl->calls.clear();
+    gles::hostBackendCommitChanges(*context);
+    ASSERT_FALSE(driver.callsOf("glActiveTexture").empty());
+    EXPECT_EQ(GL_TEXTURE1, driver.callsOf("glActiveTexture").back().asInt(0));
 }
 
 TEST_P(TextureState, ParametersAreCheckedConvertedAndKeptOnTheBoundTexture)

@@ -1,0 +1,7 @@
+#include "gles/TextureStateGeneration.h"
+
+namespace gles {
+
+std::atomic<uint64_t> textureStateGeneration{1};
+
+} // namespace gles
