@@ -1,4 +1,5 @@
 #pragma once
+#include "gles/Shared.h"
 #include "gles/GLESTypes.h"
 
 #include <array>
@@ -60,17 +61,9 @@ void mrtt_do_a_compressedteximage_call_resolve_check(const IGlesContext& context
 
 } // namespace gles
 
-// Texture and framebuffer services that the texture code owns. Weak here, so
-// that its definitions replace these wherever both are linked.
+// Framebuffer services the attachment, read-back and blit code share; the
+// format predicates they use are the texture code's (gles/Shared.h).
 void _shared_set_framebuffer_srgb(gles::IGlesContext& context, bool enable);
 void _shared_update_samples_for_fbo(gles::IGlesContext& context, gles::IFramebufferObject* framebuffer);
 bool _shared_get_ap_internalformat(const gles::IFramebufferAttachmentPoint* point, gles::IGlesContext& context,
                                    GLenum* out);
-bool _shared_is_sized_internalformat(GLenum internalformat);
-bool _shared_is_sized_internalformat_signed_integer(GLenum internalformat);
-bool _shared_is_sized_internalformat_unsigned_integer(GLenum internalformat);
-bool _shared_is_sized_internalformat_signed_normalized_fixed_point(GLenum internalformat);
-bool _shared_is_sized_internalformat_unsigned_normalized_fixed_point(GLenum internalformat);
-bool _shared_is_texture_internalformat_signed_unsigned_integer(GLenum internalformat);
-bool _shared_is_eac_etc2_internalformat(GLenum internalformat);
-bool _shared_is_astc_internalformat(GLenum internalformat);
