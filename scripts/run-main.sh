@@ -12,7 +12,7 @@ fi
 
 XVFB_PID=
 if [ -z "${DISPLAY:-}" ]; then
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+  exec 3< <(Xvfb -displayfd 1 -noreset -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
   read -r _ XVFB_PID <&3
   read -r num <&3
   export DISPLAY=":$num"

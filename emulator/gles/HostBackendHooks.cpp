@@ -29,7 +29,9 @@ void hostBackendContextDeleted(IGlesContext& context)
     }
 }
 
-void hostBackendCommitChanges(IGlesContext& context)
+__thread HostCommitStamp hostCommitStamp __attribute__((tls_model("initial-exec"))) = {nullptr, 0, 0};
+
+void hostBackendCommitChangesRegistered(IGlesContext& context)
 {
     if (handlers().commitChanges) {
         handlers().commitChanges(context);

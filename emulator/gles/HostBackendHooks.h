@@ -1,5 +1,10 @@
 #pragma once
 
+#include "gles/IGlesContext.h"
+#include "gles/TextureStateGeneration.h"
+
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace gles {
@@ -29,9 +34,31 @@ void setContextLifecycleHandlers(const ContextLifecycleHandlers& handlers);
 void hostBackendContextCreated(IGlesContext& context);
 void hostBackendContextDeleted(IGlesContext& context);
 void eglImageContextReleased(IGlesContext& context);
+// The last commit the calling thread carried out in full. While the same
+// context asks again with no texture state changed anywhere and the same
+// active unit, there is nothing to send. Written only by the backend's full
+// commit; initial-exec, since most entry points read it.
+struct HostCommitStamp {
+    const IGlesContext* context;
+    uint64_t generation;
+    unsigned int activeUnit;
+};
+extern __thread HostCommitStamp hostCommitStamp __attribute__((tls_model("initial-exec")));
+
+// The commit through the registered backend.
+void hostBackendCommitChangesRegistered(IGlesContext& context);
+
 // What the entry points call near their start: the host backend brings the
-// context's desktop texture state up to date.
-void hostBackendCommitChanges(IGlesContext& context);
+// context's desktop texture state up to date. The check for nothing to send
+// is inline, so that the common case makes no call.
+inline void hostBackendCommitChanges(IGlesContext& context)
+{
+    const HostCommitStamp& stamp = hostCommitStamp;
+    if (stamp.context == &context && stamp.generation == textureStateGeneration.load(std::memory_order_acquire)
+        && stamp.activeUnit == context.getActiveTextureUnitIndex())
+        return;
+    hostBackendCommitChangesRegistered(context);
+}
 // The desktop name of an ES texture; 0 while no backend is registered.
 unsigned int hostBackendTextureGLid(IGlesContext& context, const std::shared_ptr<const ITextureObject>& texture);
 

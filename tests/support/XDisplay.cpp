@@ -43,7 +43,9 @@ std::string startXvfb()
         }
         char fdText[16];
         snprintf(fdText, sizeof fdText, "%d", fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fdText, "-screen", "0", "1280x1024x24",
+        // No reset when the last client leaves: a test that closes its
+        // connection and opens another would race the server's restart.
+        execlp("Xvfb", "Xvfb", "-displayfd", fdText, "-noreset", "-screen", "0", "1280x1024x24",
                "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
         _exit(127);
     }

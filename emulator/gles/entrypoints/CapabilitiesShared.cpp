@@ -38,15 +38,32 @@ const CapabilityEntry CAPABILITIES[] = {
      8979, SAMPLE_SHADING_REFUSAL},
 };
 
+static_assert(sizeof(CAPABILITIES) / sizeof(CAPABILITIES[0]) == 13, "findCapability indexes the table by position");
+
 } // namespace
 
+// A switch rather than a walk of the table: glIsEnabled and glEnable/glDisable
+// are among the most frequent calls.
 const CapabilityEntry* findCapability(GLenum cap)
 {
-    for (const CapabilityEntry& entry : CAPABILITIES) {
-        if (entry.cap == cap)
-            return &entry;
+    int index;
+    switch (cap) {
+    case GL_PRIMITIVE_RESTART_FIXED_INDEX: index = 0; break;
+    case GL_CULL_FACE: index = 1; break;
+    case GL_BLEND: index = 2; break;
+    case GL_DITHER: index = 3; break;
+    case GL_STENCIL_TEST: index = 4; break;
+    case GL_DEPTH_TEST: index = 5; break;
+    case GL_SCISSOR_TEST: index = 6; break;
+    case GL_POLYGON_OFFSET_FILL: index = 7; break;
+    case GL_SAMPLE_ALPHA_TO_COVERAGE: index = 8; break;
+    case GL_SAMPLE_COVERAGE: index = 9; break;
+    case GL_RASTERIZER_DISCARD: index = 10; break;
+    case GL_SAMPLE_MASK: index = 11; break;
+    case GL_SAMPLE_SHADING: index = 12; break;
+    default: return nullptr;
     }
-    return nullptr;
+    return &CAPABILITIES[index];
 }
 
 void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
@@ -58,7 +75,7 @@ void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char
         context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
         return;
     }
-    if (int(context.getType()) < entry->switchableFrom) {
+    if (entry->switchableFrom > 20 && int(context.getType()) < entry->switchableFrom) {
         VORN_REPORT(ERROR, context, enable ? entry->enableRefusalId : entry->disableRefusalId, MEDIUM,
                     "GLES: (%s %i) %s", function, __LINE__, enable ? entry->enableRefusal : entry->disableRefusal);
         context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);

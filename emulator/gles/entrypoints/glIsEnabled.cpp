@@ -26,7 +26,8 @@ GLboolean GLES32Api::glIsEnabled(GLenum cap)
         m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
         return GL_FALSE;
     }
-    if (int(m_context.getType()) < entry->queryableFrom) {
+    // Every context type is at least 2.0: only newer capabilities ask for it.
+    if (entry->queryableFrom > 20 && int(m_context.getType()) < entry->queryableFrom) {
         VORN_REPORT(ERROR, m_context, 9238, MEDIUM,
                     "GLES: (%s %i) GLES2.0 contexts do not support GL_PRIMITIVE_RESTART_FIXED_INDEX and "
                     "GL_RASTERIZER_DISCARD pnames for glIsEnabled() calls.",

@@ -63,16 +63,6 @@ private:
     platform::CriticalSection& m_section;
 };
 
-// The last commit this thread carried out in full: while the same context
-// asks again with no texture state changed anywhere and the same active
-// unit, there is nothing to send, and the commit takes no lock.
-struct LastCommit {
-    const IGlesContext* context = nullptr;
-    uint64_t generation = 0;
-    unsigned activeUnit = 0;
-};
-thread_local LastCommit t_lastCommit;
-
 // Backend work other than a commit may move the desktop state, on whichever
 // thread the context is current next.
 void forgetLastCommit() { noteTextureStateChanged(); }
@@ -315,8 +305,8 @@ void GL33Backend::commitChanges(const IGlesContext& ctx)
 {
     const uint64_t generation = textureStateGeneration.load(std::memory_order_acquire);
     const unsigned activeUnit = ctx.getActiveTextureUnitIndex();
-    if (t_lastCommit.context == &ctx && t_lastCommit.generation == generation
-        && t_lastCommit.activeUnit == activeUnit) {
+    if (hostCommitStamp.context == &ctx && hostCommitStamp.generation == generation
+        && hostCommitStamp.activeUnit == activeUnit) {
         return;
     }
     // Looked up without throwing: every entry point passes here, and this
@@ -344,7 +334,7 @@ void GL33Backend::commitChanges(const IGlesContext& ctx)
     }
     SectionHold hold(ctx.getSharedContext().getCriticalSection());
     context->synchroniseTextureUnitState(ctx, *shared);
-    t_lastCommit = LastCommit{&ctx, generation, activeUnit};
+    hostCommitStamp = HostCommitStamp{&ctx, generation, activeUnit};
 }
 
 namespace {

@@ -48,7 +48,10 @@ TEST(CheckerSupport, DriverTestReportsTheDesktopStrings)
     // A second run replaces the first run's map.
     vorn_emulator::TestResults* again = vorn_emulator__test_gl();
     ASSERT_NE(nullptr, again);
-    EXPECT_EQ(5u, again->size());
+    std::string second;
+    for (const auto& r : *again)
+        second += std::to_string(int(r.first)) + "=" + r.second.substr(0, 200) + "\n";
+    EXPECT_EQ(5u, again->size()) << second;
 }
 
 int testWithoutDisplay(void*)
