@@ -13,8 +13,8 @@ void GLES32Api::glUniform1fv(GLint location, GLsizei count, const GLfloat* v)
     const struct {
         GLint location; GLsizei count; const GLfloat* v;
     } a{location, count, v};
-    auto action = [this, &a](std::shared_ptr<IUniformProperties>) {
-        m_context.getGLFunctionProxy()->glUniform1fv(a.location, a.count, a.v);
+    auto action = [this, &a](const std::shared_ptr<IUniformProperties>&) {
+        m_context.glProxy()->glUniform1fv(a.location, a.count, a.v);
     };
     do_uniform1x(m_context, location, count, action);
 }

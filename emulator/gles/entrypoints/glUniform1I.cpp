@@ -12,11 +12,11 @@ void GLES32Api::glUniform1i(GLint location, GLint x)
     const struct {
         GLint location; GLint x;
     } a{location, x};
-    auto action = [this, &a](std::shared_ptr<IUniformProperties> uniform) {
+    auto action = [this, &a](const std::shared_ptr<IUniformProperties>& uniform) {
         if (!checkSamplerValue(m_context, *uniform, a.x, "operator()", __LINE__)) {
             return;
         }
-        m_context.getGLFunctionProxy()->glUniform1i(a.location, a.x);
+        m_context.glProxy()->glUniform1i(a.location, a.x);
         if (hostSucceeded(m_context)) {
             uniform->setSamplerAssignedTextureUnit(a.x);
         }

@@ -13,8 +13,8 @@ void GLES32Api::glUniform1ui(GLint location, GLuint v0)
     const struct {
         GLint location; GLuint v0;
     } a{location, v0};
-    auto action = [this, &a](std::shared_ptr<IUniformProperties> uniform) {
-        m_context.getGLFunctionProxy()->glUniform1ui(a.location, a.v0);
+    auto action = [this, &a](const std::shared_ptr<IUniformProperties>& uniform) {
+        m_context.glProxy()->glUniform1ui(a.location, a.v0);
         if (hostSucceeded(m_context)) {
             uniform->setSamplerAssignedTextureUnit(GLint(a.v0));
         }

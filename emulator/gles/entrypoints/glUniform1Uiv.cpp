@@ -13,8 +13,8 @@ void GLES32Api::glUniform1uiv(GLint location, GLsizei count, const GLuint* value
     const struct {
         GLint location; GLsizei count; const GLuint* value;
     } a{location, count, value};
-    auto action = [this, &a](std::shared_ptr<IUniformProperties> uniform) {
-        m_context.getGLFunctionProxy()->glUniform1uiv(a.location, a.count, a.value);
+    auto action = [this, &a](const std::shared_ptr<IUniformProperties>& uniform) {
+        m_context.glProxy()->glUniform1uiv(a.location, a.count, a.value);
         if (hostSucceeded(m_context) && a.count >= 1 && a.value) {
             uniform->setSamplerAssignedTextureUnit(GLint(a.value[0]));
         }

@@ -66,7 +66,7 @@ void do_uniform_matrix(IGlesContext& context, MatrixShape shape, MatrixSetter se
         recordError(context, GL_INVALID_VALUE);
         return;
     }
-    ((*context.getGLFunctionProxy()).*setter)(location, count, transpose, value);
+    ((*context.glProxy()).*setter)(location, count, transpose, value);
 }
 
 } // namespace gles

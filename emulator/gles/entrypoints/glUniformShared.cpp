@@ -51,40 +51,38 @@ bool _is_uniform_image_type(GLenum type)
     }
 }
 
-void do_uniform1x(IGlesContext& context, GLint location, GLsizei count,
-                  std::function<void(std::shared_ptr<IUniformProperties>)> action)
+// The messages name the shared check, as they did when it was one function.
+void reportNoProgramInUse(IGlesContext& context)
 {
-    hostBackendCommitChanges(context);
-    const GLuint program = context.getUsedProgramObjectID();
-    if (program == 0) {
-        VORN_REPORT(ERROR, context, 9782, MEDIUM, "GLES: (%s %i) No program being currently used!", __func__, __LINE__);
-        recordError(context, GL_INVALID_OPERATION);
-        return;
-    }
-    // Held through the action, so that a relink on another context cannot
-    // replace the description between the lookup and the desktop call.
-    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    VORN_REPORT(ERROR, context, 9782, MEDIUM, "GLES: (%s %i) No program being currently used!", "do_uniform1x",
+                __LINE__);
+    recordError(context, GL_INVALID_OPERATION);
+}
+
+std::shared_ptr<IUniformProperties> settableUniform(IGlesContext& context, GLuint program, GLint location,
+                                                    GLsizei count)
+{
     auto object = context.getSharedContext()->getProgramObject(program);
     if (!object) {
-        return;
+        return nullptr;
     }
     auto uniform = object->getUniformPropertiesLocation(location);
     if (!uniform) {
-        VORN_REPORT(ERROR, context, 12312, MEDIUM, "GLES: (%s %i) Uniform location [%d] was not recognized", __func__,
-                    __LINE__, int(location));
-        return;
+        VORN_REPORT(ERROR, context, 12312, MEDIUM, "GLES: (%s %i) Uniform location [%d] was not recognized",
+                    "do_uniform1x", __LINE__, int(location));
+        return nullptr;
     }
     if (_is_uniform_image_type(uniform->getType())) {
-        VORN_REPORT(ERROR, context, 12311, MEDIUM, "GLES: (%s %i) Uniform is image object.", __func__, __LINE__);
+        VORN_REPORT(ERROR, context, 12311, MEDIUM, "GLES: (%s %i) Uniform is image object.", "do_uniform1x", __LINE__);
         recordError(context, GL_INVALID_OPERATION);
-        return;
+        return nullptr;
     }
     if (count < 0) {
-        VORN_REPORT(ERROR, context, 8580, MEDIUM, "GLES: (%s %i) Count less than zero.", __func__, __LINE__);
+        VORN_REPORT(ERROR, context, 8580, MEDIUM, "GLES: (%s %i) Count less than zero.", "do_uniform1x", __LINE__);
         recordError(context, GL_INVALID_VALUE);
-        return;
+        return nullptr;
     }
-    action(uniform);
+    return uniform;
 }
 
 bool checkSamplerValue(IGlesContext& context, const IUniformProperties& uniform, GLint value, const char* function,
