@@ -409,6 +409,114 @@ TEST_P(Framebuffers, TextureAttachmentChecksTheTextureFirstAndRecordsBothDepthSt
     gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers());
 }
 
+TEST_P(Framebuffers, LayerAndSliceAttachmentsCheckTheirTexturesLimitsAndFormats)
+{
+    gles::ContextLifecycleHandlers handlers;
+    handlers.textureGLid = &desktopTextureName;
+    gles::setContextLifecycleHandlers(handlers);
+    const gles::IImplementationDependentValues& limits = context->getImplementationDependentConstants();
+    makeTexture(*context, 21, GL_TEXTURE_2D_ARRAY, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    makeTexture(*context, 22, GL_TEXTURE_3D, GL_RGBA8_SNORM, GL_RGBA, GL_BYTE);
+    makeTexture(*context, 23, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+
+    if (es2()) {
+        // 3D slices are the 2.0 form; the layer entry point is not the context's.
+        api->glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D, 22, 0, 0);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "no framebuffer bound";
+        EXPECT_EQ(std::vector<khrdebug::MessageId>({8277}), messageIds());
+        boundFramebuffer();
+        messageIds();
+        api->glFramebufferTexture3DOES(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D, 22, 0, 0);
+        EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+        api->glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D, 23, 0, 0);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "a 2D texture";
+        EXPECT_EQ(std::vector<khrdebug::MessageId>({10274, 10311}), messageIds());
+        api->glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D, 22, 0,
+                                       limits.getMax3dTextureSize());
+        EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+        const GLint topLevel = gles::highestMipLevel(limits.getMax3dTextureSize());
+        api->glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D, 22, topLevel + 1, 0);
+        EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+        EXPECT_EQ(0u, count("glFramebufferTexture3D")) << "refusals never reach the desktop";
+        api->glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D, 22, topLevel, 3);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        ASSERT_EQ(1u, count("glFramebufferTexture3D"));
+        EXPECT_EQ(int64_t(522), driver.callsOf("glFramebufferTexture3D").back().asInt(3));
+        GLint layer = -1;
+        api->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                   GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_3D_ZOFFSET_OES, &layer);
+        EXPECT_EQ(3, layer);
+    } else {
+        api->glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D, 22, 0, 0);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "2.0 contexts only";
+        EXPECT_EQ(std::vector<khrdebug::MessageId>({9251}), messageIds());
+
+        api->glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 21, 0, 0);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "no framebuffer bound";
+        EXPECT_EQ(std::vector<khrdebug::MessageId>({9778}), messageIds());
+        boundFramebuffer();
+        messageIds();
+        const GLint layers = limits.getMaxArrayTextureLayers();
+        struct {
+            GLenum target, attachment;
+            GLuint texture;
+            GLint level, layer;
+            GLenum error;
+            khrdebug::MessageId id;
+        } const cases[] = {
+            {0x1234, GL_COLOR_ATTACHMENT0, 21, 0, 0, GL_INVALID_ENUM, 9590},
+            {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(limits.getMaxColorAttachments()), 21, 0, 0,
+             GL_INVALID_ENUM, 8245},
+            {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 99, 0, 0, GL_INVALID_OPERATION, 8513},
+            {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 23, 0, 0, GL_INVALID_OPERATION, 10308},
+            {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 21, 0, layers, GL_INVALID_VALUE, 9511},
+            {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 21, 0, -1, GL_INVALID_VALUE, 9511},
+            {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 21, gles::highestMipLevel(limits.getMaxTextureSize()) + 1, 0,
+             GL_INVALID_VALUE, 9512},
+            {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 22, 0, 0, GL_INVALID_VALUE, 9555},
+        };
+        for (const auto& c : cases) {
+            api->glFramebufferTextureLayer(c.target, c.attachment, c.texture, c.level, c.layer);
+            EXPECT_EQ(c.error, error()) << c.texture << " " << c.level << " " << c.layer;
+            EXPECT_EQ(std::vector<khrdebug::MessageId>({c.id}), messageIds());
+        }
+        EXPECT_EQ(0u, count("glFramebufferTextureLayer")) << "refusals never reach the desktop";
+
+        // An unspecified level of the SNORM texture and the last array layer go through.
+        api->glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, 22, 1, 0);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        api->glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, 21, 0, layers - 1);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        const auto call = driver.callsOf("glFramebufferTextureLayer").back();
+        EXPECT_EQ(int64_t(GL_DRAW_FRAMEBUFFER), call.asInt(0)) << "GL_FRAMEBUFFER is the draw binding";
+        EXPECT_EQ(int64_t(521), call.asInt(2));
+        for (GLenum point : {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}) {
+            GLint layer = -1;
+            api->glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER,
+                                                       &layer);
+            EXPECT_EQ(layers - 1, layer);
+        }
+
+        // Texture 0 detaches whatever level and layer say; so does the layered form.
+        api->glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, 0, -5, -5);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        EXPECT_EQ(GLenum(GL_NONE), draw().getColorAttachment(1)->getAttachedObjectType());
+        api->glFramebufferTextureEXT(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        EXPECT_EQ(GLenum(GL_NONE), draw().getDepthAttachment()->getAttachedObjectType());
+        EXPECT_EQ(GLenum(GL_NONE), draw().getStencilAttachment()->getAttachedObjectType());
+
+        // A desktop refusal leaves the record as it was.
+        api->glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 21, 0, 1);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        driver.gl->failWith("glFramebufferTextureLayer", GL_INVALID_OPERATION);
+        api->glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0, 0);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
+        EXPECT_EQ(GLenum(GL_TEXTURE), draw().getColorAttachment(0)->getAttachedObjectType());
+    }
+    gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers());
+}
+
 // ---------------------------------------------------- completeness, queries
 
 TEST_P(Framebuffers, CompletenessReasonsComeFromTheRecordBeforeTheDriverIsAsked)

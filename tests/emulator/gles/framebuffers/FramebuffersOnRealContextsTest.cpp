@@ -263,6 +263,44 @@ TEST_P(RealFramebuffers, OcclusionQueriesAndFencesOnTheDriver)
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 }
 
+// Each layer (3.x) or slice (2.0) is its own render target: a clear reaches
+// only the attached one.
+TEST_P(RealFramebuffers, ClearsReachOnlyTheAttachedLayerOrSlice)
+{
+    GLuint texture = 0;
+    GLES::glGenTextures(1, &texture);
+    const GLenum target = es2() ? GL_TEXTURE_3D_OES : GL_TEXTURE_2D_ARRAY;
+    GLES::glBindTexture(target, texture);
+    const std::vector<GLubyte> zeros(4 * 4 * 3 * 4, 0);
+    if (es2())
+        GLES::glTexImage3DOES(target, 0, GL_RGBA, 4, 4, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    else
+        GLES::glTexImage3D(target, 0, GL_RGBA8, 4, 4, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    GLuint fbo = 0;
+    GLES::glGenFramebuffers(1, &fbo);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    auto attach = [&](GLint layer) {
+        if (es2())
+            GLES::glFramebufferTexture3DOES(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D_OES, texture, 0, layer);
+        else
+            GLES::glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0, layer);
+    };
+    attach(2);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    clearTo(1, 0, 0, 1);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), pixelAt(1, 1));
+    attach(1);
+    EXPECT_EQ((Pixel{0, 0, 0, 0}), pixelAt(1, 1)) << "the neighbouring layer is untouched";
+    attach(2);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), pixelAt(3, 3));
+    GLint layer = -1;
+    GLES::glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER, &layer);
+    EXPECT_EQ(2, layer);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, RealFramebuffers, ::testing::Values(Version{2, 0}, Version{3, 0}, Version{3, 2}),
                          [](const ::testing::TestParamInfo<Version>& info) {
                              return "ES" + std::to_string(info.param.type());

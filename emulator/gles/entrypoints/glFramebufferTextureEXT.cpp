@@ -1,0 +1,47 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/HostBackendHooks.h"
+#include "gles/IFramebufferAttachmentPoint.h"
+#include "gles/IFramebufferObject.h"
+#include "gles/IGlesContext.h"
+#include "gles/ISharedContext.h"
+#include "gles/ITextureObject.h"
+#include "gles/entrypoints/FramebufferShared.h"
+
+#include <GLES3/gl32.h>
+
+namespace gles {
+
+// A layered attachment: the desktop framebuffer takes the whole texture. The
+// emulated point is only emptied for texture 0; what it should record for a
+// layered texture is not settled, so it keeps its earlier record.
+void GLES32Api::glFramebufferTextureEXT(GLenum target, GLenum attachment, GLuint texture, GLint level)
+{
+    hostBackendCommitChanges(m_context);
+    std::shared_ptr<ITextureObject> object;
+    GLuint desktopName = 0;
+    if (texture != 0) {
+        object = m_context.getSharedContext()->getTextureObject(texture);
+        if (object) {
+            desktopName = hostBackendTextureGLid(m_context, object);
+        }
+    }
+    m_context.glProxy()->glFramebufferTexture(target, attachment, desktopName, level);
+    if (desktopCallFailed(m_context)) {
+        return;
+    }
+    IFramebufferObject& framebuffer = framebufferForTarget(m_context, target);
+    if (texture == 0) {
+        for (IFramebufferAttachmentPoint* point : attachmentPoints(framebuffer, attachment)) {
+            if (point != nullptr) {
+                point->detachObject(m_context);
+            }
+        }
+    } else {
+        framebuffer.setNumSamples(0);
+    }
+    framebuffer.updateCompletenessStatus(m_context);
+}
+
+} // namespace gles
