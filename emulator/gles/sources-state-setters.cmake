@@ -3,7 +3,7 @@
 set(state_setter_entrypoints
   StencilShared IntegerQueryCatalogue glGetIntegerv
   GetterLists StateGetterShared glGetBooleanv glGetFloatv glGetInteger64v
-  glGetInternalformativ glGetMultisamplefv glGetIntegeri_v glGetBooleani_v
+  glGetInternalformativ glGetMultisamplefv glGetIntegeri_v glGetInteger64i_v glGetBooleani_v
   glBlendColor glBlendEquation glBlendEquationSeparate glBlendFunc glBlendFuncSeparate
   glBlendEquationiEXT glBlendEquationSeparateiEXT glBlendFunciEXT glBlendFuncSeparateiEXT glColorMaskiEXT
   glBlendBarrierKHR

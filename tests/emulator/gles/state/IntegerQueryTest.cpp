@@ -393,6 +393,62 @@ TEST_P(IntegerQuery, IndexedQueriesCheckTheIndexAgainstTheirLimit)
     EXPECT_EQ(type() > 30 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_OPERATION), error());
 }
 
+TEST_P(IntegerQuery, SixtyFourBitIndexedQueriesAnswerFromTheRecordsOrTheDesktop)
+{
+    const auto& limits = context->getImplementationDependentConstants();
+    GLint64 value = -7;
+    api->glGetInteger64i_v(GL_UNIFORM_BUFFER_START, 0, nullptr);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << "a null destination is only logged";
+    EXPECT_EQ(khrdebug::MessageId(9843), messages().at(0).id);
+
+    if (limits.getMaxUniformBufferBindings() > 0) {
+        api->glGetInteger64i_v(GL_UNIFORM_BUFFER_START, 0, &value);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        EXPECT_EQ(0, value) << "no program in use: 0, logged";
+        EXPECT_EQ(khrdebug::MessageId(9783), messages().at(0).id);
+        value = -7;
+        api->glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, GLuint(limits.getMaxUniformBufferBindings()), &value);
+        EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+        EXPECT_EQ(-7, value);
+    }
+
+    struct Row {
+        const char* what;
+        GLenum target;
+        GLuint index;
+        int firstType;  // older contexts are refused with GL_INVALID_OPERATION
+        GLenum error;   // on the contexts that may ask
+        GLint64 value;
+    };
+    const Row rows[] = {
+        {"storage start", GL_SHADER_STORAGE_BUFFER_START, 0, 31, GL_NO_ERROR, 0},
+        {"storage size beyond the bindings", GL_SHADER_STORAGE_BUFFER_SIZE,
+         GLuint(limits.getMaxShaderStorageBufferBindings()), 31, GL_INVALID_VALUE, -7},
+        {"atomic counter size", GL_ATOMIC_COUNTER_BUFFER_SIZE, 0, 31, GL_NO_ERROR, 0},
+        {"work group count x", GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0, 31, GL_NO_ERROR,
+         GLint64(limits.getMaxComputeWorkGroupCount()[0])},
+        {"work group size, a fourth axis", GL_MAX_COMPUTE_WORK_GROUP_SIZE, 3, 31, GL_INVALID_VALUE, -7},
+    };
+    for (const Row& row : rows) {
+        value = -7;
+        api->glGetInteger64i_v(row.target, row.index, &value);
+        if (type() < row.firstType) {
+            EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << row.what;
+            EXPECT_EQ(-7, value) << row.what;
+        } else {
+            EXPECT_EQ(row.error, error()) << row.what;
+            EXPECT_EQ(row.value, value) << row.what;
+        }
+    }
+
+    // Anything else is the desktop's question, unchanged.
+    driver.gl->calls.clear();
+    api->glGetInteger64i_v(GL_VERTEX_BINDING_OFFSET, 2, &value);
+    ASSERT_EQ(1u, driver.callsOf("glGetInteger64i_v").size());
+    EXPECT_EQ(int64_t(GL_VERTEX_BINDING_OFFSET), driver.callsOf("glGetInteger64i_v")[0].asInt(0));
+    EXPECT_EQ(int64_t(2), driver.callsOf("glGetInteger64i_v")[0].asInt(1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, IntegerQuery,
                          ::testing::Values(gles::CONTEXT_TYPE_GLES20, gles::CONTEXT_TYPE_GLES30,
                                            gles::CONTEXT_TYPE_GLES31, gles::CONTEXT_TYPE_GLES32),
