@@ -15,6 +15,7 @@
 #include "gles/IVertexArrayObject.h"
 #include "gles/SafeMemoryBlock.h"
 #include "gles/entrypoints/BufferShared.h"
+#include "gles/entrypoints/FramebufferShared.h"
 #include "platform/CriticalSection.h"
 
 #include <algorithm>
@@ -688,6 +689,9 @@ void _analyse(IGlesContext& context, _analysis_results* results)
 void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_execution_path path,
                                         const _shared_gl_draw_call_arguments* args)
 {
+    // A texture rendered to through a multisampled intermediate must hold
+    // that rendering before a draw may sample it.
+    mrtt_do_a_draw_call_resolve_check(context);
     if (context.getUsedProgramObjectID() == 0 && context.getBoundProgramPipelineObjectID() == 0) {
         return;
     }

@@ -517,6 +517,85 @@ TEST_P(Framebuffers, LayerAndSliceAttachmentsCheckTheirTexturesLimitsAndFormats)
     gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers());
 }
 
+TEST_P(Framebuffers, MultisampledRenderToTextureChecksThenSetsUpIntermediatesOnce)
+{
+    gles::ContextLifecycleHandlers handlers;
+    handlers.textureGLid = &desktopTextureName;
+    gles::setContextLifecycleHandlers(handlers);
+    makeTexture(*context, 11, GL_TEXTURE_2D, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+    const GLint maxSamples = context->getImplementationDependentConstants().getMaxSamples();
+    const GLint topLevel = gles::highestMipLevel(context->getImplementationDependentConstants().getMaxTextureSize());
+    struct {
+        GLenum target, attachment, textarget;
+        GLuint texture;
+        GLint level;
+        GLsizei samples;
+        GLenum error;
+    } const refusals[] = {
+        {GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, 0, 4, GL_INVALID_ENUM},
+        {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 11, 0, 4, GL_INVALID_ENUM},
+        {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0, 4, GL_INVALID_ENUM},
+        {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_3D, 11, 0, 4, GL_INVALID_ENUM},
+        {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, 0, maxSamples + 1, GL_INVALID_VALUE},
+        {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, 0, -1, GL_INVALID_VALUE},
+        {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, topLevel + 1, 4, GL_INVALID_VALUE},
+        {GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, 0, 4, GL_INVALID_OPERATION},  // default bound
+    };
+    for (const auto& r : refusals) {
+        api->glFramebufferTexture2DMultisampleEXT(r.target, r.attachment, r.textarget, r.texture, r.level, r.samples);
+        EXPECT_EQ(r.error, error()) << r.texture << " " << r.level << " " << r.samples;
+    }
+    EXPECT_TRUE(driver.gl->calls.empty()) << "refusals never reach the desktop";
+
+    boundFramebuffer();
+    api->glFramebufferTexture2DMultisampleEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 77, 0, 2);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << "an unknown texture is only logged";
+
+    driver.gl->calls.clear();
+    api->glFramebufferTexture2DMultisampleEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, 0, 2);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    const auto storage = driver.callsOf("glRenderbufferStorageMultisample");
+    ASSERT_EQ(1u, storage.size());
+    EXPECT_EQ(int64_t(maxSamples), storage[0].asInt(1)) << "any request allocates the maximum";
+    EXPECT_EQ(int64_t(GL_RGBA8), storage[0].asInt(2));
+    EXPECT_EQ(int64_t(16), storage[0].asInt(3));
+    EXPECT_EQ(int64_t(8), storage[0].asInt(4));
+    const auto texture2D = driver.callsOf("glFramebufferTexture2D");
+    ASSERT_EQ(1u, texture2D.size());
+    EXPECT_EQ(int64_t(511), texture2D[0].asInt(3)) << "the intermediate holds the desktop texture";
+    gles::IFramebufferAttachmentPoint& point = *draw().getColorAttachment(0);
+    EXPECT_NE(0u, point.getTextureMultisampleIntermediateRBOid());
+    EXPECT_NE(0u, point.getTextureMultisampleIntermediateDrawFBOid());
+    EXPECT_NE(0u, point.getTextureMultisampleIntermediateReadFBOid());
+    EXPECT_EQ(2, point.getTextureMultisampleIntermediateSamples()) << "the requested count is recorded";
+    EXPECT_EQ(GLenum(GL_TEXTURE), point.getAttachedObjectType());
+    EXPECT_EQ(11u, point.getAttachedObjectName());
+    EXPECT_TRUE(context->getSharedContext()->getTextureToMultisampledRTT(11) != nullptr);
+    int64_t lastDraw = -1;
+    for (const auto& call : driver.callsOf("glBindFramebuffer")) {
+        if (call.asInt(0) == GL_DRAW_FRAMEBUFFER)
+            lastDraw = call.asInt(1);
+    }
+    EXPECT_EQ(int64_t(draw().getGLid()), lastDraw) << "the application's framebuffer is bound again";
+
+    // The same request again: nothing for the desktop to do.
+    driver.gl->calls.clear();
+    api->glFramebufferTexture2DMultisampleEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, 0, 2);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_TRUE(driver.gl->calls.empty());
+    EXPECT_NE(0u, point.getTextureMultisampleIntermediateRBOid()) << "the reused intermediates stay";
+
+    // A refused storage deletes what this call made and reports out of memory.
+    api->glFramebufferTexture2DMultisampleEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, 0, 4);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << "another sample count replaces the intermediates";
+    driver.gl->failWith("glRenderbufferStorageMultisample", GL_INVALID_VALUE);
+    api->glFramebufferTexture2DMultisampleEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 11, 0, 1);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error()) << "the driver's error comes first";
+    EXPECT_EQ(0u, point.getTextureMultisampleIntermediateRBOid());
+    EXPECT_EQ(0u, point.getTextureMultisampleIntermediateDrawFBOid());
+    gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers());
+}
+
 // ---------------------------------------------------- completeness, queries
 
 TEST_P(Framebuffers, CompletenessReasonsComeFromTheRecordBeforeTheDriverIsAsked)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -298,6 +299,47 @@ TEST_P(RealFramebuffers, ClearsReachOnlyTheAttachedLayerOrSlice)
     GLES::glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                                 GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER, &layer);
     EXPECT_EQ(2, layer);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
+// Rendering into a 4-sample render-to-texture attachment reaches the texture
+// once something needs its contents: a flush, a finish or a change of
+// framebuffer binding.
+TEST_P(RealFramebuffers, MultisampledRenderToTextureReachesTheTexture)
+{
+    GLuint textures[3] = {};
+    GLES::glGenTextures(3, textures);
+    for (GLuint texture : textures) {
+        GLES::glBindTexture(GL_TEXTURE_2D, texture);
+        GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    GLuint fbos[2] = {};
+    GLES::glGenFramebuffers(2, fbos);
+    // Reads the texture through a framebuffer of its own.
+    auto textureColour = [&](GLuint texture) {
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbos[1]);
+        GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        return pixelAt(4, 4);
+    };
+    const std::function<void()> events[3] = {
+        [] { GLES::glFlush(); },
+        [] { GLES::glFinish(); },
+        [] { GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0); },
+    };
+    for (int i = 0; i < 3; ++i) {
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbos[0]);
+        GLES::glFramebufferTexture2DMultisampleEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[i], 0,
+                                                   4);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError()) << i;
+        ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER)) << i;
+        GLint samples = 0;
+        GLES::glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                    GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_SAMPLES_EXT, &samples);
+        EXPECT_EQ(4, samples) << i;
+        clearTo(0, 1, 0, 1);
+        events[i]();
+        EXPECT_EQ((Pixel{0, 255, 0, 255}), textureColour(textures[i])) << "event " << i;
+    }
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 }
 
