@@ -145,6 +145,74 @@ TEST_F(RealPrograms, AcceptedSuiteShadersCompileAfterRewriting)
     EXPECT_EQ(shaders.size(), compiled);
 }
 
+// Captured vertex outputs land in the bound buffer as the shader computed
+// them, and the emulator's mapping reads back what the driver wrote.
+TEST_F(RealPrograms, TransformFeedbackCapturesTheVertexOutputs)
+{
+    open(3, 0);
+    GLuint vertex = 0, fragment = 0;
+    ASSERT_EQ("", compile(GL_VERTEX_SHADER,
+                          "#version 300 es\nin vec4 position;\nout vec4 doubled;\nflat out int index;\n"
+                          "void main() { doubled = position * 2.0; index = gl_VertexID; gl_Position = position; }\n",
+                          &vertex));
+    ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
+                          "#version 300 es\nprecision mediump float;\nin vec4 doubled;\nflat in int index;\n"
+                          "out vec4 colour;\nvoid main() { colour = doubled + float(index); }\n",
+                          &fragment));
+    const GLuint program = GLES::glCreateProgram();
+    GLES::glAttachShader(program, vertex);
+    GLES::glAttachShader(program, fragment);
+    const char* varyings[] = {"doubled", "index"};
+    GLES::glTransformFeedbackVaryings(program, 2, varyings, GL_INTERLEAVED_ATTRIBS);
+    GLES::glLinkProgram(program);
+    GLint linked = 0;
+    GLES::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(1, linked);
+    GLES::glUseProgram(program);
+
+    const float positions[3][4] = {{0.5f, -0.25f, 0.0f, 1.0f}, {-1.0f, 0.75f, 0.5f, 1.0f}, {0.0f, 0.0f, -0.5f, 1.0f}};
+    GLuint buffers[2] = {};
+    GLES::glGenBuffers(2, buffers);
+    GLES::glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    GLES::glBufferData(GL_ARRAY_BUFFER, sizeof positions, positions, GL_STATIC_DRAW);
+    const GLint location = GLES::glGetAttribLocation(program, "position");
+    ASSERT_GE(location, 0);
+    GLES::glVertexAttribPointer(GLuint(location), 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    GLES::glEnableVertexAttribArray(GLuint(location));
+
+    struct Captured {
+        float doubled[4];
+        int32_t index;
+    };
+    GLES::glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffers[1]);
+    GLES::glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, 3 * sizeof(Captured), nullptr, GL_STREAM_READ);
+    GLES::glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffers[1]);
+    GLuint query = 0;
+    GLES::glGenQueries(1, &query);
+    GLES::glEnable(GL_RASTERIZER_DISCARD);
+    GLES::glBeginQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, query);
+    GLES::glBeginTransformFeedback(GL_POINTS);
+    GLES::glDrawArrays(GL_POINTS, 0, 3);
+    GLES::glEndTransformFeedback();
+    GLES::glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+    GLES::glDisable(GL_RASTERIZER_DISCARD);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLuint written = 0;
+    GLES::glGetQueryObjectuiv(query, GL_QUERY_RESULT, &written);
+    EXPECT_EQ(3u, written);
+
+    const auto* captured = static_cast<const Captured*>(
+        GLES::glMapBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 3 * sizeof(Captured), GL_MAP_READ_BIT));
+    ASSERT_NE(nullptr, captured);
+    for (int v = 0; v < 3; ++v) {
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(positions[v][c] * 2.0f, captured[v].doubled[c]) << v << "." << c;
+        EXPECT_EQ(v, captured[v].index);
+    }
+    EXPECT_EQ(GLboolean(GL_TRUE), GLES::glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
 TEST_F(RealPrograms, LinkedDescriptionMatchesTheDriversProgram)
 {
     open(3, 0);
