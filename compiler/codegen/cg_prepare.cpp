@@ -304,6 +304,9 @@ node_annot *node_annot_init(cg_height_state *s, ir_node *node)
     a->pending = 0;
     a->users_left = a->users_total = node->flags & IR_NODE_ORDERED;
     a->height = (int32_t)op_costs_instruction(node);
+    // No register yet: the field reads 255, as after a retry's reset.
+    if (!(a->flags & ANNOT_FIXED_REGISTER))
+        a->flags = (uint16_t)((a->flags & ~ANNOT_REGISTER_MASK) | (0xFFu << ANNOT_REGISTER_SHIFT));
     a->flags |= ANNOT_INITIALISED;
     a->events = nullptr;
     return a;
@@ -435,6 +438,11 @@ int32_t restore_log_walk(ptr_map *log, ir_node *node, int32_t mark)
         if (op && !restore_log_walk(log, op, mark))
             return 0;
     }
+    // A PHI's inputs are values like any operand: a pass may move them.
+    if (node->opcode == IR_OP_PHI)
+        for (cg_phi_pair *p = cg_phi_pairs(node); p; p = p->next)
+            if (p->value && !restore_log_walk(log, p->value, mark))
+                return 0;
     return ptr_map_insert(log, &node->block, node->block);
 }
 
