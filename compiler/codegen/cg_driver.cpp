@@ -29,7 +29,6 @@ int32_t cg_pass_rescheduler(codegen_context *, ir_function *, void *, int32_t *)
 int32_t cg_pass_resolve_reg_class(codegen_context *, ir_function *, void *, int32_t *) __attribute__((weak));
 int32_t cg_pass_scheduler(codegen_context *, ir_function *, void *, int32_t *) __attribute__((weak));
 int32_t cg_pass_warping(codegen_context *, ir_function *, void *, int32_t *) __attribute__((weak));
-int32_t cg_guard_fragment_outputs(mem_pool *pool, ir_function *function, ir_target *target) __attribute__((weak));
 
 const codegen_pass_descriptor codegen_pass_registry[CG_PASS_COUNT] = {
     {"final", 1, 7, cg_pass_final, nullptr},
@@ -478,7 +477,7 @@ int32_t codegen_run_with_passes(mem_pool *pool, message_log *log, ir_target *tar
         if (!codegen_finish_words(f->cfg, pool))
             return 0;
         if (fragment_like && f->entry_point &&
-            (!cg_guard_fragment_outputs || !cg_guard_fragment_outputs(pool, f, target)))
+            !cg_guard_fragment_outputs(pool, f, target))
             return 0;
         codegen_relocate_lut_ops(f, target);
         if (!codegen_mark_texture_ends(pool, target, f))

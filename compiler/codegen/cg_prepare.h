@@ -49,6 +49,17 @@ int32_t cg_order_blocks(mem_pool *pool, ir_function *function);
 // Exchanges a block's two successor edges (order and taken flags).
 void cg_block_swap_successors(ir_block *block);
 
+struct gpu_instr;
+struct instruction_word;
+void cg_append_block(ir_cfg *cfg, ir_block **array, ir_block *block, uint32_t index);
+int32_t cg_relayout_with_inserted(mem_pool *pool, ir_function *function, ptr_map *inserted);
+gpu_instr *cg_output_placeholder(mem_pool *pool, int32_t reg, uint32_t byte_mask, int32_t floating);
+// `block` is the block of `word` (the fragment exit write needs a constant
+// node there).
+int32_t cg_add_output_writes(mem_pool *pool, ir_target *target, ir_block *block, instruction_word *word,
+                             int32_t is_exit, ir_node *first, ir_node *second, ir_node *third);
+int32_t cg_guard_fragment_outputs(mem_pool *pool, ir_function *function, ir_target *target);
+
 int32_t codegen_finish_words(ir_cfg *cfg, mem_pool *pool);
 void codegen_relocate_lut_ops(ir_function *function, ir_target *target);
 int32_t codegen_mark_texture_ends(mem_pool *pool, ir_target *target, ir_function *function);
