@@ -1,6 +1,7 @@
 // The code generation driver: configuration lists, budgets from the
 // work-group size, the retry ladder driven by injected allocation results,
 // the reset of the IR before every retry, and the stack limit.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -433,6 +434,48 @@ TEST_F(CgLadder, ModuleWithoutFunctionsFailsQuietly)
     use_target(IR_STAGE_FRAGMENT, 0x80200);
     EXPECT_EQ(0, codegen_run_with_passes(c->pool, &log, target, c->module, options, FAKE_PASSES));
     EXPECT_EQ("", log_text());
+}
+
+uint32_t stack_request;
+
+int32_t allocation_with_stack(codegen_context *, ir_function *f, void *argument, int32_t *)
+{
+    alloc_result *r = (alloc_result *)argument;
+    r->done = 1;
+    r->regs_used = 2;
+    if (stack_request)
+        codegen_alloc_stack(f, stack_request, 16);
+    return 1;
+}
+
+TEST_F(CgLadder, WholeRunThroughTheTailAndTheStackLimit)
+{
+    struct row {
+        uint32_t request;
+        int32_t ok;
+        const char *log;
+    } rows[] = {
+        {0, 1, ""},
+        {131056, 1, ""},
+        {131072, 0, "0:1: F0003: Not enough stack space!\n"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.request);
+        TearDown();
+        SetUp();
+        ir_function *f = simple_function("main");
+        f->entry_point = 1;
+        use_target(IR_STAGE_VERTEX, 0x80200);
+        codegen_pass_descriptor passes[CG_PASS_COUNT];
+        memcpy(passes, FAKE_PASSES, sizeof passes);
+        passes[CG_PASS_REGISTER_ALLOCATION].per_function_entry = allocation_with_stack;
+        stack_request = r.request;
+        EXPECT_EQ(r.ok, codegen_run_with_passes(c->pool, &log, target, c->module, options, passes));
+        EXPECT_EQ(r.log, log_text());
+        if (r.ok)
+            EXPECT_EQ(r.request, c->module->stack_size);
+    }
+    stack_request = 0;
 }
 
 // ---- reset before a retry ----
