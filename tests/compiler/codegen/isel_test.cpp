@@ -320,6 +320,61 @@ TEST_F(Isel, FloatNarrowingCarriesItsRounding)
     EXPECT_EQ(20, only(shared)->opcode);
 }
 
+TEST_F(Isel, DoubledAddendMovesIntoTheFirstSlot)
+{
+    ir_node *x = load(IR_TYPE_INT32, 0), *y = load(IR_TYPE_INT32, 16);
+    ir_node *doubled = ir_new_op2(c, b, IR_OP_SHL, IR_TYPE_INT32, y, ir_new_int_splat(c, b, 1, 1, IR_SIZE_32));
+    ir_node *sum = ir_new_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, x, doubled);
+    store(sum, 64);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    ASSERT_EQ(1, select());
+    gpu_instr *add = only(sum);
+    ASSERT_NE(nullptr, add);
+    EXPECT_EQ(65, add->opcode);
+    EXPECT_EQ(y, add->operands[0].value) << "the doubled operand reads slot 0";
+    EXPECT_EQ(x, add->operands[1].value);
+    EXPECT_TRUE(instrs(doubled).empty());
+}
+
+TEST_F(Isel, StoredZeroReadsTheZeroRegister)
+{
+    ir_node *st = store(ir_new_int_splat(c, b, 0, 1, IR_SIZE_32), 32);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    ASSERT_EQ(1, select());
+    gpu_instr *s = only(st);
+    ASSERT_NE(nullptr, s);
+    bool zero = false;
+    for (const gpu_operand &o : s->operands)
+        zero = zero || (o.used && o.reg == REG_ZERO && !o.value);
+    EXPECT_TRUE(zero);
+}
+
+TEST_F(Isel, VectorCombineOfTwoSumsWritesDisjointLanes)
+{
+    ir_type f2 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 2);
+    ir_type f4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    ir_node *x = load(f2, 0), *y = load(f2, 16);
+    ir_node *parts[2] = {ir_new_op2(c, b, IR_OP_FADD, f2, x, y), ir_new_op2(c, b, IR_OP_FADD, f2, y, y)};
+    // Lanes 0 and 1 from the first operand, 2 and 3 from the second.
+    ir_node *combined = ir_new_vector_combine(c, b, f4, 0xFFFFFFFF01010000ull, ~0ull, 2, parts);
+    store(combined, 64);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    ASSERT_EQ(1, select());
+    std::vector<gpu_instr *> v = instrs(combined);
+    ASSERT_EQ(2u, v.size());
+    uint32_t seen = 0;
+    for (gpu_instr *i : v) {
+        EXPECT_EQ(16, i->opcode) << "each sum is computed into the combined register, no move";
+        uint32_t bits = swizzle_lane_bits(i->dest_lanes);
+        EXPECT_NE(0u, bits);
+        EXPECT_EQ(0u, bits & seen) << "the two sums write different lanes";
+        seen |= bits;
+    }
+    EXPECT_EQ(0xFu, seen);
+    EXPECT_TRUE(instrs(parts[0]).empty());
+    EXPECT_TRUE(instrs(parts[1]).empty());
+}
+
 TEST_F(Isel, UnfoldableNarrowingFailsInsteadOfLooping)
 {
     // Eight 32-bit lanes narrowed to 16 bits span both halves of the
