@@ -375,6 +375,26 @@ TEST_F(Isel, VectorCombineOfTwoSumsWritesDisjointLanes)
     EXPECT_TRUE(instrs(parts[1]).empty());
 }
 
+TEST_F(Isel, SelectorComputedInTheWordOfTheSelect)
+{
+    ir_node *x = load(IR_TYPE_FLOAT32, 0), *y = load(IR_TYPE_FLOAT32, 16);
+    ir_node *cmp = ir_new_op2_mod(c, b, IR_OP_FCMP, IR_TYPE_BOOL32, IR_COND_OLT, x, y);
+    ir_node *pick = ir_new_op3(c, b, IR_OP_MUX, IR_TYPE_FLOAT32, x, y, cmp);
+    store(pick, 64);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    ASSERT_EQ(1, select());
+    gpu_instr *mux = only(pick);
+    ASSERT_NE(nullptr, mux);
+    EXPECT_EQ(197, mux->opcode) << "a scalar selector";
+    gpu_instr *sub = mux->operands[2].sub_instr;
+    ASSERT_NE(nullptr, sub);
+    EXPECT_EQ(cmp, sub->node);
+    EXPECT_EQ((uint32_t)UNIT_S0, sub->units);
+    EXPECT_EQ(REG_FORWARD, sub->dest_reg);
+    EXPECT_EQ(REG_FORWARD, mux->operands[2].reg);
+    EXPECT_TRUE(instrs(cmp).empty()) << "the compare has no instruction of its own";
+}
+
 TEST_F(Isel, UnfoldableNarrowingFailsInsteadOfLooping)
 {
     // Eight 32-bit lanes narrowed to 16 bits span both halves of the
