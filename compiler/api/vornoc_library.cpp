@@ -1,3 +1,4 @@
-// The exported vornoc_ functions of the compiler library are defined in
-// this translation unit; everything else comes from the vornoc_core archive.
-#include "api/mem_pool.h"
+// The shared library's own translation unit. The exported vornoc_ functions
+// live in the core archive (vornoc_api.cpp), which is linked in whole so
+// that tests can call them without the loader.
+#include "api/vornoc.h"

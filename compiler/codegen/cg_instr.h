@@ -167,7 +167,13 @@ struct node_annot {
     uint8_t lane_map[16];
 };
 
-enum { ANNOT_INITIALISED = 1, ANNOT_UNIFORM_REGISTER = 2, ANNOT_FIXED_REGISTER = 4 };
+enum {
+    ANNOT_INITIALISED = 1,
+    ANNOT_UNIFORM_REGISTER = 2,
+    ANNOT_FIXED_REGISTER = 4,
+    ANNOT_REGISTER_SHIFT = 3,
+    ANNOT_REGISTER_MASK = 0xFF << ANNOT_REGISTER_SHIFT
+};
 
 gpu_instr *gpu_instr_create(mem_pool *pool, uint32_t units, int32_t opcode, int32_t sched_pos);
 gpu_instr *gpu_instr_new_empty(mem_pool *pool);

@@ -9,6 +9,7 @@
 #include "codegen/emit.h"
 
 struct ir_cfg;
+struct ir_node_list;
 struct ir_function;
 struct ir_module;
 struct ptr_map;
@@ -45,6 +46,14 @@ struct cg_block_fields {
     uint32_t exec_weight;
     uint32_t ends_flow;
     uint8_t cg_flags;
+    // The block's ordered nodes in program order. Kept as cells: the nodes'
+    // own vertex links belong to the node arena's list.
+    ir_node_list *ordered_chain;
+};
+
+enum {
+    CG_BLOCK_SUCCESSORS_SWAPPED = 1,
+    CG_BLOCK_WRITES_OUTPUTS = 2
 };
 
 cg_block_fields *cg_block_of(const ir_block *block);
