@@ -106,7 +106,8 @@ def note_for(result, output):
 def run_one(test, libdirs, package_dir):
     name, command = test
     debug_dir = tempfile.mkdtemp(prefix="piglit-ld-")
-    env = dict(os.environ, LD_LIBRARY_PATH=libdirs, PIGLIT_PLATFORM="x11_egl",
+    # PIGLIT_SOURCE_DIR: where programs find their data files (textures).
+    env = dict(os.environ, LD_LIBRARY_PATH=libdirs, PIGLIT_PLATFORM="x11_egl", PIGLIT_SOURCE_DIR=PIGLIT,
                LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(debug_dir, "ld"),
                VORN_EMULATOR_APP_VERBOSITY="ERROR")
     try:
