@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "ParserHarness.h"
-#include "frontend/checker.h"
+#include "CheckerHarness.h"
 
 namespace vorn::test {
 namespace {
@@ -16,16 +15,10 @@ struct Checked {
 };
 
 Checked check(const std::string& body, uint32_t stage = STAGE_KIND_FRAGMENT) {
-  ParserHarness h;
+  CheckerHarness h;
   std::string source = "#version 300 es\nprecision mediump float;\n" + body;
-  EXPECT_TRUE(h.parse(source, stage));
-  EXPECT_EQ("", h.log_text()) << "the snippet must parse";
-  fold_context fold;
-  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
-  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, stage == STAGE_KIND_FRAGMENT ? 2u : 1u, h.ext_,
-                    nullptr, &fold, 0};
-  ast_node* r = check_tree(&c, h.root_node_, nullptr);
-  return {r != nullptr, h.log_text()};
+  EXPECT_TRUE(h.check(source, stage)) << "the snippet must parse: " << h.log_text();
+  return {h.accepted(), h.log_text()};
 }
 
 TEST(CheckTree, SnippetMessages) {
