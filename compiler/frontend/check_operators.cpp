@@ -268,6 +268,8 @@ ast_node* check_assignment(checker_context* c, ast_node* node) {
     return fail(c, S0027, node, "Cannot assign to arrays or structs with arrays\n");
   if (ast_type_contains_sampler(T)) return fail(c, S0027, node, "Cannot modify sampler variable\n");
   if (ast_type_contains_image(T)) return fail(c, S0027, node, "Cannot modify image variable\n");
+  if ((T->kind == TYPE_ARRAY || T->kind == TYPE_UNRESOLVED_ARRAY) && checker_per_vertex_reference(c, target))
+    return fail(c, S0027, node, "Per-vertex output used as L-value should be indexed by gl_InvocationID.\n");
   const ast_type* block = T->kind == TYPE_ARRAY ? T->element : T;
   if (block && block->kind == TYPE_INTERFACE_BLOCK && block->block_kind == 2)
     return fail(c, S0027, node, "Cannot assign to a storage block variable\n");

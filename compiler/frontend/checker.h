@@ -155,6 +155,7 @@ void check_resource_totals(checker_context* c, const ast_node* root);
 void check_builtin_precisions(checker_context* c);
 uint64_t ast_type_used_component_count(const ast_type* type);
 uint32_t bit_floor_log2(uint32_t value);
+int checker_per_vertex_reference(checker_context* c, const ast_node* expression);
 int checker_list_add(checker_context* c, checker_node_list* list, ast_node* node);
 const char* checker_type_text(checker_context* c, const ast_type* type);
 

@@ -284,6 +284,8 @@ ast_node* ast_fold_constants(fold_context* f, ast_node* node, ast_node* parent) 
         return node;
       ast_node* copy = ast_node_clone(f->pool, init);
       if (!copy) message_log_set_out_of_memory(f->log);
+      // Messages about the value name the place it was used.
+      if (copy) copy->position = node->position;
       return copy;
     }
     case AST_BUILTIN_CALL: return fold_builtin(f, node);
