@@ -205,8 +205,10 @@ ast_symbol* referenced(const ast_node* ref) { return reinterpret_cast<ast_symbol
 
 ast_node* const_initializer(const ast_node* ref) {
   ast_symbol* s = referenced(ref);
-  if (!s || ast_symbol_kind(s) != SYMBOL_VARIABLE || !(s->flags & SYMBOL_FLAG_CONSTANT_INITIALIZED)) return nullptr;
-  return s->body;
+  // Only const variables stand for their value: a global with a constant
+  // initializer but no const qualifier may still change before it is read.
+  if (!s || ast_symbol_kind(s) != SYMBOL_VARIABLE || qual_get(&s->qualifiers, QF_STORAGE) != STORAGE_CONST) return nullptr;
+  return s->body && ast_is_constant_value(s->body) ? s->body : nullptr;
 }
 
 ast_node* fold_binary(fold_context* f, ast_node* node) {
