@@ -120,6 +120,10 @@ ast_node* check_translation_unit(checker_context* c, ast_node* root) {
     return nullptr;
   ast_node* checked = check_tree(c, root, nullptr);
   if (!checked) return nullptr;
+  if (c->stage == STAGE_KIND_COMPUTE && extension_enabled(c->extensions, 4)) {
+    check_compute_in_out(c, checked);
+    if (c->log->out_of_memory) return nullptr;
+  }
   if (ast_node_kind_of(checked) == AST_SCOPE && !bind_calls_to_definitions(c)) return nullptr;
   check_interface_blocks(c);
   if (c->log->out_of_memory) return nullptr;

@@ -92,6 +92,42 @@ ast_node* fail_named(checker_context* c, int32_t kind, const ast_node* at, const
   return nullptr;
 }
 
+// Interpolation inside a struct input or output: one qualifier per path,
+// integer members flat. Structures nest only as deep as the parser allows.
+int check_struct_interpolation(checker_context* c, const ast_node* node, const ast_symbol* sym, const ast_type* type,
+                               uint32_t outer, int forbid) {
+  if (is_array(type)) type = type->element;
+  if (!type || type->kind != TYPE_STRUCT) return 1;
+  for (const ast_member* m = type->members; m; m = m->next) {
+    uint32_t own = interpolation_of(&m->qualifiers);
+    if (forbid) {
+      if (own) {
+        message_log_error_at(c->log, MSG_L0001, node,
+                             "Interpolation qualifiers can be used only for fragment inputs or vertex outputs, found "
+                             "for member '%s' of '%s'\n",
+                             member_name(c, m), name_of(c, sym));
+        return 0;
+      }
+    } else {
+      if (outer && own && own != outer) {
+        message_log_error_at(c->log, MSG_L0001, node,
+                             "It is not allowed to use more than one interpolation qualifier (struct variable '%s', "
+                             "member '%s')\n",
+                             name_of(c, sym), member_name(c, m));
+        return 0;
+      }
+      if (strip_arrays(m->type)->kind == TYPE_INT && outer != INTERP_FLAT && own != INTERP_FLAT) {
+        message_log_error_at(c->log, MSG_L0001, node,
+                             "Integer member '%s' of struct variable '%s' must be qualified with 'flat' qualifier\n",
+                             member_name(c, m), name_of(c, sym));
+        return 0;
+      }
+    }
+    if (!check_struct_interpolation(c, node, sym, m->type, own, forbid)) return 0;
+  }
+  return 1;
+}
+
 // ---------------------------------------------------------------------------
 // inputs and outputs
 
@@ -139,7 +175,10 @@ ast_node* input_rules(checker_context* c, ast_node* node, ast_symbol* sym, const
                           sym);
     }
   }
-  if (!is_block_member(c, sym) && !checker_list_add(c, &c->inputs, node)) return nullptr;
+  if (!is_block_member(c, sym)) {
+    if (!checker_list_add(c, &c->inputs, node)) return nullptr;
+    if (S == STAGE_KIND_FRAGMENT && !check_struct_interpolation(c, node, sym, T, interp, 0)) return nullptr;
+  }
   if (!interp) qual_set(&sym->qualifiers, QF_INTERPOLATION, INTERP_SMOOTH);
   return node;
 }
@@ -199,7 +238,10 @@ ast_node* output_rules(checker_context* c, ast_node* node, ast_symbol* sym, cons
                           sym);
     }
   }
-  if (!is_block_member(c, sym) && !checker_list_add(c, &c->outputs, node)) return nullptr;
+  if (!is_block_member(c, sym)) {
+    if (!checker_list_add(c, &c->outputs, node)) return nullptr;
+    if (S == STAGE_KIND_VERTEX && !check_struct_interpolation(c, node, sym, T, interp, 0)) return nullptr;
+  }
   if (!interp) qual_set(&sym->qualifiers, QF_INTERPOLATION, INTERP_SMOOTH);
   return node;
 }
@@ -294,17 +336,7 @@ ast_node* check_interpolation_misuse(checker_context* c, ast_node* node, ast_sym
     return fail_named(c, MSG_L0001, node,
                       "Interpolation qualifiers can be used only for fragment inputs or vertex outputs, found for '%s'\n",
                       sym);
-  const ast_type* t = strip_arrays(sym->type);
-  if (t && t->kind == TYPE_STRUCT)
-    for (const ast_member* m = t->members; m; m = m->next)
-      if (interpolation_of(&m->qualifiers)) {
-        message_log_error_at(c->log, MSG_L0001, node,
-                             "Interpolation qualifiers can be used only for fragment inputs or vertex outputs, found for "
-                             "member '%s' of '%s'\n",
-                             member_name(c, m), name_of(c, sym));
-        return nullptr;
-      }
-  return node;
+  return check_struct_interpolation(c, node, sym, sym->type, 0, 1) ? node : nullptr;
 }
 
 void check_block_members(checker_context* c, const ast_type* type, const ast_node* node) {
@@ -788,6 +820,34 @@ int resolve_per_vertex_sizes(checker_context* c) {
     if (!resolve_array_sizes(c, &s->type, -1, nullptr, s->position)) return 0;
   }
   return c->log->out_of_memory ? 0 : 1;
+}
+
+void check_compute_in_out(checker_context* c, ast_node* root) {
+  checker_node_list stack = {};
+  if (!checker_list_add(c, &stack, root)) return;
+  while (stack.count) {
+    ast_node* n = stack.items[--stack.count];
+    uint32_t kind = ast_node_kind_of(n);
+    if (kind == AST_VARIABLE_DECLARATION && n->symbol && n->symbol->variable_class == CLASS_VERTEX_IN &&
+        n->symbol->qualifiers.location == 0xffff)
+      message_log_error_at(c->log, MSG_L0001, n,
+                           "User declared in/out variables in compute shaders are only allowed together with an "
+                           "explicit location\n");
+    bool explicit_access = kind == AST_BUILTIN_CALL && (n->op == 253 || n->op == 254);
+    for (uint32_t i = 0; i < n->child_count; ++i) {
+      ast_node* child = n->children[i];
+      if (!child) continue;
+      if (ast_node_kind_of(child) == AST_VARIABLE_REF && !(explicit_access && i == 0)) {
+        const ast_symbol* s = reinterpret_cast<const ast_symbol*>(uintptr_t(child->payload[0]));
+        if (s && (storage_of(s) & (STORAGE_IN | STORAGE_OUT)) && !(s->flags & SYMBOL_BUILTIN) &&
+            !(s->name_length >= 3 && memcmp(s->name, "gl_", 3) == 0))
+          message_log_error_at(c->log, MSG_L0001, child,
+                               "User declared in/out variables in compute shaders only allowed with functions "
+                               "'loadExplicitZRV' and 'storeExplicitZRV'\n");
+      }
+      if (!checker_list_add(c, &stack, child)) return;
+    }
+  }
 }
 
 void check_interface_blocks(checker_context* c) {

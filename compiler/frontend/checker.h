@@ -151,6 +151,7 @@ int check_constant_initializer(const ast_node* expression);
 int is_per_vertex_array(uint32_t stage, const ast_symbol* symbol);
 int resolve_per_vertex_sizes(checker_context* c);
 void check_interface_blocks(checker_context* c);
+void check_compute_in_out(checker_context* c, ast_node* root);
 void check_resource_totals(checker_context* c, const ast_node* root);
 void check_builtin_precisions(checker_context* c);
 uint64_t ast_type_used_component_count(const ast_type* type);
