@@ -34,6 +34,8 @@ std::string source_of(const Snippet& s) {
 const uint32_t V = STAGE_KIND_VERTEX, F = STAGE_KIND_FRAGMENT, C = STAGE_KIND_COMPUTE, TC = STAGE_KIND_TESS_CONTROL;
 
 #define TESS "#extension GL_OES_tessellation_shader : require\n"
+#define GEOM "#extension GL_OES_geometry_shader : require\n"
+const uint32_t G = STAGE_KIND_GEOMETRY;
 
 const Snippet kSnippets[] = {
     // calls and overloads
@@ -193,6 +195,13 @@ const Snippet kSnippets[] = {
      ""},
     {"310", TC, TESS "layout(vertices = 3) out;\nout vec4 o[4];\nvoid main() {}\n",
      "0:5: S0001: Explicitly declared array size for 'o' should be equal to 3.\n"},
+    {"310", G,
+     GEOM "layout(triangles) in;\nlayout(points, max_vertices = 1) out;\nin vec4 v[];\n"
+          "void main() { int n = v.length(); gl_Position = v[3]; EmitVertex(); }\n",
+     "0:7: S0020: Array subscript too big\n"},
+    {"310", G,
+     GEOM "layout(points, max_vertices = 1) out;\nin vec4 v[];\nvoid main() { int n = v.length(); }\nlayout(triangles) in;\n",
+     "0:6: S0004: .length() operator cannot be used before input primitive mode layout declaration\n"},
 };
 
 TEST(CheckMessages, SnippetTable) {
@@ -200,7 +209,7 @@ TEST(CheckMessages, SnippetTable) {
     std::string source = source_of(s);
     SCOPED_TRACE(source);
     CheckerHarness h;
-    if (s.stage == TC) h.features_ = every_feature;  // tessellation needs a core that has it
+    if (s.stage == TC || s.stage == G) h.features_ = every_feature;  // these stages need a core that has them
     ASSERT_TRUE(h.check(source, s.stage)) << "the snippet must parse: " << h.log_text();
     EXPECT_EQ(s.expected, h.log_text());
     EXPECT_EQ(std::string(s.expected).empty(), h.accepted());
