@@ -572,16 +572,21 @@ int is_per_vertex_array(uint32_t stage, const ast_symbol* s) {
 }
 
 uint64_t ast_type_used_component_count(const ast_type* type) {
-  uint64_t repeat = 1;
+  uint64_t repeat = 1, r = 0;
   while (is_array(type)) {
-    repeat *= type->kind == TYPE_ARRAY ? type->dims.count : 1;
+    uint64_t n = type->kind == TYPE_ARRAY ? type->dims.count : 1;
+    repeat = __builtin_mul_overflow(repeat, n, &r) ? UINT64_MAX : r;
     type = type->element;
   }
-  if (type->kind != TYPE_STRUCT && type->kind != TYPE_INTERFACE_BLOCK) return repeat * ast_type_component_count(type);
+  if (type->kind != TYPE_STRUCT && type->kind != TYPE_INTERFACE_BLOCK)
+    return __builtin_mul_overflow(repeat, ast_type_component_count(type), &r) ? UINT64_MAX : r;
   uint64_t sum = 0;
   for (const ast_member* m = type->members; m; m = m->next)
-    if (m->usage) sum += ast_type_used_component_count(m->type);
-  return repeat * sum;
+    if (m->usage) {
+      uint64_t n = ast_type_used_component_count(m->type);
+      sum = sum + n < sum ? UINT64_MAX : sum + n;
+    }
+  return __builtin_mul_overflow(repeat, sum, &r) ? UINT64_MAX : r;
 }
 
 uint32_t bit_floor_log2(uint32_t value) {
@@ -711,12 +716,16 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
   }
   if ((sym->descriptor & SYMBOL_USED) && base != TYPE_INTERFACE_BLOCK && !member) {
     uint64_t count = ast_type_component_count(T);
-    if (sym->variable_class == CLASS_VERTEX_IN) c->vertex_input_total += count;
-    if (sym->variable_class == CLASS_VERTEX_OUT || sym->variable_class == CLASS_FRAGMENT_IN) c->varying_total += count;
+    uint64_t* total = nullptr;
+    if (sym->variable_class == CLASS_VERTEX_IN) total = &c->vertex_input_total;
+    if (sym->variable_class == CLASS_VERTEX_OUT || sym->variable_class == CLASS_FRAGMENT_IN) total = &c->varying_total;
     if (sym->variable_class == CLASS_UNIFORM) {
       uint64_t opaque = ast_type_sampler_count(T, 0) + (c->version == LANGUAGE_ESSL310 ? ast_type_image_count(T) : 0);
-      c->uniform_total += count > opaque ? count - opaque : 0;
+      count = count > opaque ? count - opaque : 0;
+      total = &c->uniform_total;
     }
+    // Totals saturate: a huge array must still reach the limit.
+    if (total) *total = *total + count < *total ? UINT64_MAX : *total + count;
   }
   if (is_block(T) && q == STORAGE_IN && !checker_list_add(c, &c->inputs, node)) return nullptr;
   if (is_block(T) && q == STORAGE_OUT && !checker_list_add(c, &c->outputs, node)) return nullptr;

@@ -162,6 +162,9 @@ const Snippet kSnippets[] = {
     {"300", F, "uniform vec4 u[10241];\nout vec4 c;\nvoid main() { c = u[0]; }\n", "0:1: L0005: Too many uniforms\n"},
     {"300", F, "in vec4 v[151];\nout vec4 c;\nvoid main() { c = v[0]; }\n",
      "0:1: L0004: Too many fragment input variables\n"},
+    // 2^64 components: the count saturates instead of wrapping to zero.
+    {"310", F, "uniform float u[65536][65536][65536][65536];\nout vec4 o;\nvoid main() { o = vec4(u[0][0][0][1]); }\n",
+     "0:1: L0005: Too many uniforms\n"},
     {"100", F, "varying vec4 v[151];\nvoid main() { gl_FragColor = v[0]; }\n", "0:1: L0006: Too many varyings\n"},
     // compute shaders, shared variables, atomics, images and buffers (ESSL 3.10)
     {"310", C, "layout(local_size_x = 4) in;\nvoid main() { uvec3 g = gl_GlobalInvocationID; }\n", ""},
