@@ -102,6 +102,11 @@ const Snippet kSnippets[] = {
     {"300", F, "struct S { float a; };\nvoid main() { S s; vec2 v = vec2(s, 1.0); }\n",
      "0:4: S0001: Cannot use arguments of type 'struct S' for built-in constructors\n"},
     {"300", F, "void main() { float a[] = float[](1.0, 2.0); float b[2] = a; }\n", ""},
+    // The initializer's element lengths size the inner unsized levels.
+    {"310", F,
+     "void main() { float a[][2] = float[][2](float[2](1.0, 2.0), float[2](3.0, 4.0));\n"
+     "  float x = a[1][1]; float y = a[2][0]; }\n",
+     "0:4: S0020: Array subscript too big\n"},
     // declarations
     {"300", F, "void main() { float a[]; }\n", "0:3: S0018: Array size must be defined.\n"},
     {"300", F, "void main() { float a[0]; }\n", "0:3: S0017: Array size must be greater than zero.\n"},
