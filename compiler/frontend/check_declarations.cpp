@@ -870,7 +870,7 @@ void check_interface_blocks(checker_context* c) {
       continue;
     }
     const ast_type* block = strip_arrays(t);
-    if ((s->qualifiers.word >> QUAL_PACKING_SHIFT & 3) == LAYOUT_STD430 && block->block_kind != 2)
+    if (qual_get(&s->qualifiers, QF_PACKING) == LAYOUT_STD430 && block->block_kind != 2)
       message_log_error_at(c->log, MSG_S0060, node, "std430 layout is allowed for storage blocks only.\n");
     if (block->block_kind == 1 && ast_type_used_component_count(block) > 16384)
       message_log_error_at(c->log, MSG_L0005, node, "Too many used members in the uniform block '%s'\n",

@@ -102,7 +102,6 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
       f.entered = 1;
       c->return_seen = 0;
       if (!check_node(c, node)) return nullptr;
-      c->function = node;
     }
     if (f.next_child < node->child_count) {
       uint32_t i = f.next_child++;
@@ -130,7 +129,6 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
       checker_pop_switch(c);
     } else if (kind == AST_FUNCTION_DEFINITION) {
       checker_report_missing_return(c, node);
-      c->function = nullptr;
     } else {
       checked = check_node(c, node);
       if (checked && c->fold && kind >= 32 && kind < 64) checked = ast_fold_constants(c->fold, checked, parent);

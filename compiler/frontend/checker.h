@@ -61,7 +61,6 @@ struct checker_context {
   uint32_t version;  // 1 ESSL 1.00, 2 3.00, 3 3.10
   shader_info* info;
   ast_scope* global_scope;
-  ast_node* function;               // the function definition whose body is being checked
   checker_node_list calls;          // calls that resolved to user functions
   ptr_map definitions;              // prototype symbol -> definition symbol
   checker_node_list blocks;         // block declarations

@@ -147,6 +147,8 @@ const Snippet kSnippets[] = {
     {"310", F, "layout(binding = 68) buffer B { vec4 x; } b[3];\nvoid main() {}\n",
      "0:3: S0059: Binding point for variable 'b' (binding = 68) exceeds the number of storage buffer bindings "
      "(maximum allowed is 69).\n"},
+    {"310", F, "layout(std430) uniform B { vec4 x; } b;\nvoid main() {}\n",
+     "0:3: S0060: std430 layout is allowed for storage blocks only.\n"},
     {"310", F, "layout(binding = 1) uniform float u;\nvoid main() {}\n",
      "0:3: L0001: 'binding' qualifier can be used only for interface blocks, samplers, atomic_uint and image variables, "
      "found for 'u'\n"},
