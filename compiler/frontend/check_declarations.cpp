@@ -624,6 +624,9 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
   node->type = sym->type;
   const ast_type* T = sym->type;
   if (T->kind == TYPE_VOID) return fail_named(c, MSG_L0001, node, "Cannot declare a variable of type void\n", sym);
+  if (c->keywords)
+    warn_extension_type_use(c->keywords, c->extensions, node->position, ast_type_base_kind(T),
+                            "Extension '%s' used, variable '%s' with type '%s' referred\n", name_of(c, sym));
   if (T->kind == TYPE_STRUCT && ast_type_contains_kind(T, TYPE_ATOMIC_UINT))
     return fail_named(c, MSG_L0001, node, "Cannot declare a variable of type atomic_uint inside structure\n", sym);
   uint32_t base = strip_arrays(T)->kind;
@@ -734,6 +737,11 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
 
 ast_node* check_layout_declaration(checker_context* c, ast_node* node) {
   uint32_t kind = ast_node_kind_of(node);
+  if (kind == AST_PRECISION_DECLARATION) {
+    warn_extension_type_use(c->keywords, c->extensions, node->position, uint32_t(node->payload[0]),
+                            "Extension '%s' used, default precision set\n", nullptr);
+    return node;
+  }
   if (kind == AST_INPUT_LAYOUT) {
     uint32_t invocations = uint32_t(node->payload[3]);
     uint32_t primitive = uint32_t(node->payload[3] >> 32);

@@ -76,7 +76,7 @@ ast_node* check_node(checker_context* c, ast_node* node) {
     case AST_RETURN: return check_return(c, node);
     case AST_VARIABLE_DECLARATION: return check_declaration(c, node);
     case AST_FUNCTION_DEFINITION: return check_function_definition(c, node);
-    case AST_PRECISION_DECLARATION: return node;
+    case AST_PRECISION_DECLARATION:
     case AST_INPUT_LAYOUT: case AST_OUTPUT_LAYOUT: return check_layout_declaration(c, node);
     default: return node;
   }
