@@ -350,13 +350,9 @@ void check_block_members(checker_context* c, const ast_type* type, const ast_nod
   const ast_member* stack[64];
   uint32_t depth = 0;
   stack[depth++] = block->members;
-  bool top = true;
   while (depth) {
     const ast_member* m = stack[--depth];
-    if (!m) {
-      top = false;
-      continue;
-    }
+    if (!m) continue;
     if (depth < 63) stack[depth++] = m->next;
     const ast_type* t = strip_arrays(m->type);
     if (type_kind_is_sampler(t->kind))
@@ -367,7 +363,8 @@ void check_block_members(checker_context* c, const ast_type* type, const ast_nod
     else if (type_kind_is_image(t->kind))
       message_log_error_at(c->log, MSG_L0001, node, "Image type '%s' is used inside interface block '%s'\n",
                            type_kind_name(t->kind), block_name);
-    if (top && block->kind == TYPE_INTERFACE_BLOCK && block->block_kind >= 1 && block->block_kind <= 4) {
+    // Only the block's own members carry a storage qualifier; struct members never do.
+    if (block->kind == TYPE_INTERFACE_BLOCK && block->block_kind >= 1 && block->block_kind <= 4) {
       uint32_t storage = qual_get(&m->qualifiers, QF_STORAGE);
       if (storage && storage != kStorage[block->block_kind])
         message_log_error_at(c->log, MSG_L0001, node,
