@@ -133,7 +133,7 @@ void GL33SharedBackend::deleteExpiredTextures(GLApiInterface& gl, const IGlesCon
 const GLenum GL33ContextBackend::TARGETS[TARGET_COUNT] = {GL_TEXTURE_2D,       GL_TEXTURE_2D_MULTISAMPLE,
                                                           GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D,
                                                           GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BUFFER,
-                                                          GL_TEXTURE_CUBE_MAP_ARRAY};
+                                                          GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_2D_MULTISAMPLE_ARRAY};
 
 GL33ContextBackend::GL33ContextBackend(uint32_t unitCount) : m_rows(unitCount, Row(TARGET_COUNT)) {}
 
@@ -232,7 +232,8 @@ void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, cons
         return;
     }
     parameters.setModified(false);
-    if (target == GL_TEXTURE_BUFFER || target == GL_TEXTURE_2D_MULTISAMPLE) {
+    if (target == GL_TEXTURE_BUFFER || target == GL_TEXTURE_2D_MULTISAMPLE
+        || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY) {
         return;
     }
     setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
@@ -608,6 +609,9 @@ GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
     case GL_TEXTURE_CUBE_MAP: binding = GL_TEXTURE_BINDING_CUBE_MAP; break;
     case GL_TEXTURE_2D_ARRAY: binding = GL_TEXTURE_BINDING_2D_ARRAY; break;
     case GL_TEXTURE_2D_MULTISAMPLE: binding = GL_TEXTURE_BINDING_2D_MULTISAMPLE; break;
+    case GL_TEXTURE_2D_MULTISAMPLE_ARRAY: binding = GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY; break;
+    case GL_TEXTURE_CUBE_MAP_ARRAY: binding = GL_TEXTURE_BINDING_CUBE_MAP_ARRAY; break;
+    case GL_TEXTURE_BUFFER: binding = GL_TEXTURE_BINDING_BUFFER; break;
     default: throw std::runtime_error("Unkonwn texTarget in GL33Backend::getTextureGLidTEMPORARY()");
     }
     GLint previous = static_cast<GLint>(0xFFFFFFFFu);
