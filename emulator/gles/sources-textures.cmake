@@ -8,7 +8,7 @@ set(textures_entrypoints
   glTexImageShared glTexImage2D glTexImage3D glTexSubImage2D glTexSubImage3D
   glTexStorageShared glTexStorage glCompressedTexImage
   glGenerateMipmap glTexBufferEXT glTexStorageMultisample glCopyImageSubDataEXT
-  glCopyTexImage2D glCopyTexSubImage2D glCopyTexSubImage3D-shared)
+  glCopyTexImage2D glCopyTexSubImage2D glCopyTexSubImage3D-shared glCompressedTexSubImage-shared)
 list(TRANSFORM textures_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoints/)
 list(TRANSFORM textures_entrypoints APPEND .cpp)
 target_sources(vorn_emulator_core PRIVATE
