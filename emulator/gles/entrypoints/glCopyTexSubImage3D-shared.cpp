@@ -192,8 +192,11 @@ void shared_glCopyTexSubImage3D(IGlesContext& context, GLenum target, GLint leve
     // The objects read below are shared; hold the group while they are.
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     IFramebufferObject* read = context.getBoundReadFramebuffer();
-    const IFramebufferAttachmentPoint* source = read ? copySourceAttachment(*read) : nullptr;
-    if (!source) {
+    // The window's colour buffer has no attachment point of its own: it is
+    // read as linear RGBA of no particular size, as the 2D copies take it.
+    const bool window = read && read->getGLESid() == 0;
+    const IFramebufferAttachmentPoint* source = read && !window ? copySourceAttachment(*read) : nullptr;
+    if (!source && !window) {
         VORN_REPORT(ERROR, context, 0x2176, MEDIUM,
                     "GLES: (%s %i) Could not retrieve source attachment point descriptor for bound read fbo id! [%d]",
                     name, __LINE__, read ? read->getGLESid() : 0u);
@@ -207,7 +210,7 @@ void shared_glCopyTexSubImage3D(IGlesContext& context, GLenum target, GLint leve
         return;
     }
     GLenum sourceFormat = 0;
-    if (!_shared_get_ap_internalformat(source, context, &sourceFormat)) {
+    if (source && !_shared_get_ap_internalformat(source, context, &sourceFormat)) {
         VORN_REPORT(FATAL, context, 0x2165, HIGH, "GLES: (%s %i) Could not retrieve AP internal format.", name,
                     __LINE__);
         return;
@@ -218,13 +221,14 @@ void shared_glCopyTexSubImage3D(IGlesContext& context, GLenum target, GLint leve
         errors.addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
-    if (!conversionAllowed(copyBaseFormat(sourceFormat), copyBaseFormat(destinationFormat))) {
+    const GLenum sourceBase = source ? copyBaseFormat(sourceFormat) : GLenum(GL_RGBA);
+    if (!conversionAllowed(sourceBase, copyBaseFormat(destinationFormat))) {
         VORN_REPORT(ERROR, context, 0x2578, MEDIUM, "GLES: (%s %i) Invalid texture conversion requested", name,
                     __LINE__);
         errors.addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
-    const GLenum encoding = source->getColorEncoding();
+    const GLenum encoding = source ? source->getColorEncoding() : GLenum(GL_LINEAR);
     if (encoding == GL_LINEAR && isSrgbCopyDestination(destinationFormat)) {
         VORN_REPORT(ERROR, context, 0x2811, MEDIUM,
                     "GLES: (%s %i) Source attachment point uses linear color encoding and target texture object "

@@ -34,7 +34,8 @@ bool desktopBufferName(IGlesContext& context, GLuint buffer, GLuint* out)
 
 bool texBufferArgumentsValid(IGlesContext& context, GLenum target)
 {
-    if (context.getType() <= 29) {
+    // Buffer textures begin with ES 3.1.
+    if (context.getType() <= 30) {
         context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return false;
     }
