@@ -18,3 +18,9 @@ vorn_add_gtest(gles_textures_uploads_test
 vorn_add_gtest(gles_textures_copies_test
   SOURCES ${textures_tests_dir}/TextureCopiesAndMipmapsTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
+vorn_add_gtest(gles_textures_copies_real_test
+  SOURCES
+    ${textures_tests_dir}/TextureCopiesOnRealContextsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
+  LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
+  DISPLAY)
