@@ -13,6 +13,7 @@ list(TRANSFORM textures_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoint
 list(TRANSFORM textures_entrypoints APPEND .cpp)
 target_sources(vorn_emulator_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Shared.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SharedTypes.cpp
   ${textures_entrypoints})
 # The host texture backend: desktop textures, bindings, parameters and uploads.
 target_sources(vorn_emulator_core PRIVATE

@@ -13,6 +13,7 @@
 #include "gles/ITextureObject.h"
 #include "gles/ITextureParameters.h"
 #include "gles/ITextureUnit.h"
+#include "gles/SharedTypes.h"
 
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
@@ -510,6 +511,41 @@ TEST_P(TextureWork, CompressedSubImagesAreCheckedAgainstTheLevel)
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
     EXPECT_TRUE(driver.callsOf("glTexSubImage3D").empty());
     EXPECT_TRUE(driver.callsOf("glTexImage3D").empty());
+}
+
+TEST_P(TextureWork, TypeSizesShapesAndTheirFallbacks)
+{
+    struct Shape {
+        GLenum type;
+        GLint size;
+        GLenum base;
+        GLint components;
+    };
+    for (const Shape& s : {Shape{GL_FLOAT_MAT3, 36, GL_FLOAT, 3}, Shape{GL_FLOAT_MAT2x4, 32, GL_FLOAT, 4},
+                           Shape{GL_FLOAT_MAT4x2, 32, GL_FLOAT, 2}, Shape{GL_UNSIGNED_INT_VEC3, 12, GL_UNSIGNED_INT, 3},
+                           Shape{GL_INT, 4, GL_INT, 1}}) {
+        EXPECT_EQ(s.size, _shared_get_size_of_type(s.type, *context)) << std::hex << s.type;
+        EXPECT_EQ(s.base, _shared_get_base_type_for_type(s.type, *context)) << std::hex << s.type;
+        EXPECT_EQ(s.components, _shared_get_components_count_for_type(s.type, *context)) << std::hex << s.type;
+    }
+    EXPECT_TRUE(gles::test::drainMessages(*context).empty());
+    EXPECT_EQ(4, _shared_get_gles_type_size(GL_FIXED, *context));
+    EXPECT_EQ(2, _shared_get_gles_type_size(GL_HALF_FLOAT, *context));
+    EXPECT_EQ(4, _shared_get_gles_type_size(GL_INT_2_10_10_10_REV, *context));
+
+    // Booleans are not among the shapes; each fallback is reported, no error.
+    EXPECT_EQ(1, _shared_get_size_of_type(GL_BOOL, *context));
+    EXPECT_EQ(0u, _shared_get_base_type_for_type(GL_BOOL, *context));
+    EXPECT_EQ(0, _shared_get_components_count_for_type(GL_BOOL, *context));
+    EXPECT_EQ(0, _shared_get_gles_type_size(GL_HALF_FLOAT_OES, *context));
+    const auto messages = gles::test::drainMessages(*context);
+    ASSERT_EQ(4u, messages.size());
+    EXPECT_EQ(10357u, messages[0].id);
+    EXPECT_NE(std::string::npos, messages[0].text.find("Type [0x8b56] has unknown size"));
+    EXPECT_EQ(12322u, messages[1].id);
+    EXPECT_EQ(12322u, messages[2].id);
+    EXPECT_EQ(12601u, messages[3].id);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, TextureWork,
