@@ -393,9 +393,11 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
                                         GLint yoffset, GLsizei width, GLsizei height, GLenum internalformat,
                                         GLenum format, GLenum type, const void* pixels)
 {
-    Frame frame = lookUp(ctx);
-    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
-    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    // A sub-image update moves no binding, parameter or active unit: the
+    // commit brings the units in line (once, while nothing changes) and
+    // stays valid after the upload.
+    commitChanges(ctx);
+    SectionHold hold(ctx.getSharedContext().getCriticalSection());
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
@@ -428,9 +430,9 @@ GLenum GL33Backend::onGLESTexSubImage3D(const IGlesContext& ctx, GLenum target, 
                                         GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth,
                                         GLenum internalformat, GLenum format, GLenum type, const void* pixels)
 {
-    Frame frame = lookUp(ctx);
-    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
-    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    // As for the 2D form: the commit stays valid after the upload.
+    commitChanges(ctx);
+    SectionHold hold(ctx.getSharedContext().getCriticalSection());
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
