@@ -382,4 +382,76 @@ TEST_F(RealTextureWork, CopiesBetweenTexturesBuffersAndMultisampleStorage)
     EXPECT_EQ(3, depth) << "the array's own desktop texture";
 }
 
+TEST_F(RealTextureWork, UnpackStateAndUnpackBuffersAreReadAsEsReadsThem)
+{
+    // A 4x4 window of a 6-texel-wide image, one row and one texel in.
+    const auto window = [](const Bytes& image, std::size_t texel) {
+        Bytes out;
+        for (std::size_t y = 0; y < 4; ++y) {
+            const std::size_t from = ((y + 1) * 6 + 1) * texel;
+            out.insert(out.end(), image.begin() + long(from), image.begin() + long(from + 4 * texel));
+        }
+        return out;
+    };
+    const Bytes rgba = noise(6 * 5 * 4, 21);
+    const Bytes luminance = noise(6 * 5, 22);
+    GLES::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLES::glPixelStorei(GL_UNPACK_ROW_LENGTH, 6);
+    GLES::glPixelStorei(GL_UNPACK_SKIP_PIXELS, 1);
+    GLES::glPixelStorei(GL_UNPACK_SKIP_ROWS, 1);
+
+    // Data the desktop takes as it is, and data repacked for it.
+    texture(GL_TEXTURE_2D);
+    GLES::glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    GLES::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(window(rgba, 4), desktopLevel(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, 64));
+    texture(GL_TEXTURE_2D);
+    GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 4, 4, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, luminance.data());
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(window(luminance, 1), desktopLevel(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, 16));
+
+    // The same from a pixel unpack buffer, at an offset into it.
+    GLuint buffer = 0;
+    GLES::glGenBuffers(1, &buffer);
+    GLES::glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    Bytes store(32, 0);
+    store.insert(store.end(), rgba.begin(), rgba.end());
+    GLES::glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(store.size()), store.data(), GL_STATIC_DRAW);
+    const void* offset = reinterpret_cast<const void*>(uintptr_t(32));
+    texture(GL_TEXTURE_2D);
+    GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, offset);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(window(rgba, 4), desktopLevel(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, 64));
+    texture(GL_TEXTURE_2D);
+    GLES::glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    GLES::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, offset);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(window(rgba, 4), desktopLevel(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, 64));
+    GLES::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE,
+                          reinterpret_cast<const void*>(uintptr_t(64)));
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "the buffer ends before the data";
+
+    GLES::glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    GLES::glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    GLES::glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    GLES::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+
+    // A compressed image from the buffer decodes like the same bytes given directly.
+    const Bytes blocks = noise(4 * 16, 23);
+    GLES::glBufferData(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(blocks.size()), blocks.data(), GL_STATIC_DRAW);
+    texture(GL_TEXTURE_2D);
+    GLES::glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, 8, 8, 0, 64, nullptr);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLES::glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, 8, 8, 0, 64,
+                                 reinterpret_cast<const void*>(uintptr_t(16)));
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "the buffer ends before the blocks";
+    GLES::glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    const Bytes ours = desktopLevel(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, 8 * 8 * 4);
+    const Bytes theirs = desktopReference(GL_TEXTURE_2D, 8 * 8 * 4, [&](GLApiInterface& gl) {
+        gl.glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, 8, 8, 0, 64, blocks.data());
+    });
+    EXPECT_EQ(theirs, ours);
+}
+
 } // namespace
