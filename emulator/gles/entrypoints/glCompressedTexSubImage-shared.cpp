@@ -100,8 +100,15 @@ bool areArgumentsValid(IGlesContext& context, bool twoDimensional, GLenum target
                     __LINE__);
         return refuse(context, GL_INVALID_OPERATION);
     }
-    const IMipmapProperties& base = texture->getMipLevelByTarget(target, texture->getParameters().getTextureBaseLevel());
-    const GLuint largest = std::max({base.getWidth(), base.getHeight(), base.getDepth()});
+    // A base level past the records has no size: only level 0 is valid then.
+    const GLuint baseLevel = texture->getParameters().getTextureBaseLevel();
+    GLuint largest = 0;
+    GLuint baseDepth = 0;
+    if (baseLevel < texture->getNumMipLevels()) {
+        const IMipmapProperties& base = texture->getMipLevelByTarget(target, baseLevel);
+        largest = std::max({base.getWidth(), base.getHeight(), base.getDepth()});
+        baseDepth = base.getDepth();
+    }
     const GLint highest = largest == 0 ? 0 : GLint(std::log(double(largest)) / std::log(2.0));
     if (level < 0 || level > highest || static_cast<size_t>(level) >= texture->getNumMipLevels()) {
         VORN_REPORT(ERROR, context, 0x2587, MEDIUM, "GLES: (%s %i) Level [%d] is invalid", CHECKS, __LINE__, level);
@@ -116,7 +123,7 @@ bool areArgumentsValid(IGlesContext& context, bool twoDimensional, GLenum target
                     CHECKS, __LINE__);
         return refuse(context, GL_INVALID_ENUM);
     }
-    const bool zBad = !twoDimensional && (depth < 0 || zoffset < 0 || int64_t(zoffset) + depth > base.getDepth());
+    const bool zBad = !twoDimensional && (depth < 0 || zoffset < 0 || int64_t(zoffset) + depth > baseDepth);
     if (width < 0 || xoffset < 0 || height < 0 || yoffset < 0 || zBad) {
         VORN_REPORT(ERROR, context, 0x2762, MEDIUM,
                     "GLES: (%s %i) Requested dimensions or offsets are negative or exceed the size of the texture.",

@@ -139,7 +139,9 @@ void GLES32Api::glCopyTexImage2D(GLenum target, GLint level, GLenum internalform
     const GLint maxSize = context.getType() == 20 && texture->getTextureTarget() == GL_TEXTURE_CUBE_MAP
                               ? limits.getMaxCubeMapTextureSize()
                               : limits.getMaxTextureSize();
-    if (width < 0 || height < 0 || level < 0 || width > maxSize || height > maxSize || level > highest) {
+    // A cube map may keep fewer level records than the largest 2D texture.
+    if (width < 0 || height < 0 || level < 0 || width > maxSize || height > maxSize || level > highest
+        || static_cast<size_t>(level) >= texture->getNumMipLevels()) {
         VORN_REPORT(ERROR, context, 0x3168, MEDIUM, "GLES: (%s %i) Width/height/level is incorrect", NAME, __LINE__);
         return fail(context, GL_INVALID_VALUE);
     }

@@ -92,8 +92,7 @@ void GLES32Api::glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, G
     if (objectFramebuffer && !_shared_get_ap_internalformat(source, m_context, &sourceFormat)) {
         return;
     }
-    const IMipmapProperties& record = texture->getMipLevelByTarget(target, GLuint(level));
-    const GLenum destinationFormat = record.hasBeenSpecified() ? record.getInternalFormat() : 0;
+    const GLenum destinationFormat = specifiedInternalFormat(*texture, target, level);
     const GLenum destinationBase = copyBaseFormat(destinationFormat);
     const GLenum sourceBase = objectFramebuffer ? copyBaseFormat(sourceFormat) : 0;
     if (isOutOfSpecFormatConversion(sourceFormat, destinationFormat)) {

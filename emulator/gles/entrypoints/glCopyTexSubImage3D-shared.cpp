@@ -39,6 +39,15 @@ GLenum copyBaseFormat(GLenum internalformat)
     return base;
 }
 
+GLenum specifiedInternalFormat(const ITextureObject& texture, GLenum target, GLint level)
+{
+    if (level < 0 || static_cast<size_t>(level) >= texture.getNumMipLevels()) {
+        return 0;
+    }
+    const IMipmapProperties& record = texture.getMipLevelByTarget(target, GLuint(level));
+    return record.hasBeenSpecified() ? record.getInternalFormat() : 0;
+}
+
 bool isSrgbCopyDestination(GLenum f)
 {
     return f == GL_SRGB8 || f == GL_SRGB8_ALPHA8 || f == GL_COMPRESSED_SRGB8_ETC2
@@ -215,8 +224,7 @@ void shared_glCopyTexSubImage3D(IGlesContext& context, GLenum target, GLint leve
                     __LINE__);
         return;
     }
-    const IMipmapProperties& record = texture->getMipLevelByTarget(target, GLuint(level));
-    const GLenum destinationFormat = record.hasBeenSpecified() ? record.getInternalFormat() : 0;
+    const GLenum destinationFormat = specifiedInternalFormat(*texture, target, level);
     if (isOutOfSpecFormatConversion(sourceFormat, destinationFormat)) {
         errors.addCallResult(GL_INVALID_OPERATION, false);
         return;

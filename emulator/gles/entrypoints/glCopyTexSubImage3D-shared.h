@@ -7,6 +7,7 @@ namespace gles {
 class IFramebufferAttachmentPoint;
 class IFramebufferObject;
 class IGlesContext;
+class ITextureObject;
 
 // The kind of copy the sub-image checks serve: into a 2D texture or cube-map
 // face, or into a 3D, 2D-array or cube-map-array texture.
@@ -27,5 +28,9 @@ IFramebufferAttachmentPoint* copySourceAttachment(IFramebufferObject& framebuffe
 GLenum copyBaseFormat(GLenum internalformat);
 
 bool isSrgbCopyDestination(GLenum internalformat);
+
+// The internal format of a level that has been specified, else 0 (also for
+// a level past the texture's records).
+GLenum specifiedInternalFormat(const ITextureObject& texture, GLenum target, GLint level);
 
 } // namespace gles

@@ -476,6 +476,13 @@ TEST_P(TextureWork, CompressedSubImagesAreCheckedAgainstTheLevel)
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
     api->glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_COMPRESSED_RGB8_ETC2, 8, data.data());
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), error()) << "sized by the level's own format";
+    // A base level past the records leaves only level 0.
+    api->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 500);
+    api->glCompressedTexSubImage2D(GL_TEXTURE_2D, 1, 0, 0, 4, 4, GL_COMPRESSED_RGBA8_ETC2_EAC, 16, data.data());
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    api->glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_COMPRESSED_RGBA8_ETC2_EAC, 16, data.data());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    api->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     api->glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_COMPRESSED_RGB8_ETC2, 16, data.data());
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
     EXPECT_NE(std::string::npos, lastText().find("does not match the one used for TO data storage"));

@@ -287,6 +287,14 @@ TEST_F(RealTextureWork, CopiesFromFramebuffersLandInTheTexture)
         }
     }
 
+    // An unsized destination takes what the attachment's layout allows.
+    texture(GL_TEXTURE_2D);
+    GLES::glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 2, 2, 0);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(Bytes({255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}),
+              desktopLevel(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, 16));
+    GLES::glBindTexture(GL_TEXTURE_2D, destination);
+
     // Into one layer of an array.
     texture(GL_TEXTURE_2D_ARRAY);
     GLES::glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, 2, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, Bytes(32, 0).data());
