@@ -33,6 +33,14 @@ bool desktopImageName(IGlesContext& context, GLuint name, GLenum target, GLuint*
     if (!texture || name == 0) {
         return false;
     }
+    // Buffer and external textures hold no images to copy.
+    switch (texture->getTextureTarget()) {
+    case GL_TEXTURE_2D: case GL_TEXTURE_3D: case GL_TEXTURE_CUBE_MAP: case GL_TEXTURE_2D_ARRAY:
+    case GL_TEXTURE_CUBE_MAP_ARRAY: case GL_TEXTURE_2D_MULTISAMPLE: case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
+        break;
+    default:
+        return false;
+    }
     *out = hostBackendTextureGLid(context, texture);
     return true;
 }

@@ -247,6 +247,11 @@ TEST_P(TextureWork, ImageCopiesBetweenTexturesNameTheDesktopObjects)
     driver.gl->calls.clear();
     api->glCopyImageSubDataEXT(5, GL_TEXTURE_2D, 0, 0, 0, 0, 42, GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1);
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), error()) << "a name without a texture";
+    api->glBindTexture(GL_TEXTURE_BUFFER, 7);
+    if (error() == GL_NO_ERROR) {
+        api->glCopyImageSubDataEXT(7, GL_TEXTURE_BUFFER, 0, 0, 0, 0, 6, GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1);
+        EXPECT_EQ(GLenum(GL_INVALID_VALUE), error()) << "a buffer texture holds no image";
+    }
     EXPECT_TRUE(driver.callsOf("glCopyImageSubData").empty());
 }
 
