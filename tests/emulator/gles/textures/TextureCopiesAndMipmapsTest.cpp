@@ -525,6 +525,29 @@ TEST_P(TextureWork, CompressedSubImagesAreCheckedAgainstTheLevel)
     EXPECT_TRUE(driver.callsOf("glTexImage3D").empty());
 }
 
+TEST_P(TextureWork, ABorderColourChangeReachesTheDesktopTexture)
+{
+    if (type() <= 30) {
+        return;
+    }
+    std::vector<GLfloat> sent;
+    // The values as the driver sees them, while they exist.
+    driver.gl->setHandler("glTexParameterfv", [&sent](const gles::test::RecordedGLCall& call) {
+        if (GLenum(call.asInt(1)) == GL_TEXTURE_BORDER_COLOR) {
+            const GLfloat* values = call.asPointer<const GLfloat>(2);
+            sent.assign(values, values + 4);
+        }
+    });
+    api->glBindTexture(GL_TEXTURE_2D, 9);
+    gles::hostBackendCommitChanges(*context);
+    sent.clear();
+    const GLfloat colour[4] = {0.5f, 0.25f, 0.0f, 1.0f};
+    api->glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, colour);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), error());
+    gles::hostBackendCommitChanges(*context);
+    EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), sent) << "the next commit sends the new colour";
+}
+
 TEST_P(TextureWork, TypeSizesShapesAndTheirFallbacks)
 {
     struct Shape {
