@@ -59,7 +59,11 @@ public:
 
     void setImageFormatCompatibilityType(GLenum value) override { m_imageFormatCompatibility = value; }
     GLenum getImageFormatCompatibilityType() const override { return m_imageFormatCompatibility; }
-    void setBorderColorEXT(const float* color) override { std::copy(color, color + 4, m_borderColor); }
+    void setBorderColorEXT(const float* color) override
+    {
+        std::copy(color, color + 4, m_borderColor);
+        markModified();
+    }
     void getBorderColorEXT(float (&color)[4]) const override { std::copy(m_borderColor, m_borderColor + 4, color); }
 
 private:

@@ -21,7 +21,7 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
                "GLES: (%s %i) glTexSubImage2D(target=[%x] level=[%d] xoffset=[%d] yoffset=[%d] width=[%d] "
                "height=[%d] format=[%x] type=[%x] pixels=[%p])",
                __func__, __LINE__, target, level, xoffset, yoffset, width, height, format, type, pixels);
-    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
+    SectionHold hold(m_context.getSharedContext()->getCriticalSection());
     const char* checks = "areArgumentsValid";
     if (target != GL_TEXTURE_2D && !isCubeMapFaceTarget(target)) {
         glErrorAndLog(m_context, GL_INVALID_ENUM, "Target is invalid", checks, __LINE__);

@@ -141,6 +141,11 @@ ConvertedBuffer convertImpl(const IGlesContext& context, GLApiInterface& gl, con
     if ((pixels == nullptr && !unpack) || width <= 0 || height <= 0 || depth <= 0) {
         return nullptr;
     }
+    // Data the desktop takes as it is: its unpack state is the context's, so
+    // it reads the caller's memory (or the bound buffer) as ES would.
+    if (es.format == desktop.format) {
+        return nullptr;
+    }
     const GLESTexFormatTypeBytes& source = getBytesPerPixelAndMinimumAlignmentForFormatAndType(es.format, es.type);
     const GLESTexFormatTypeBytes& target =
         getBytesPerPixelAndMinimumAlignmentForFormatAndType(desktop.format, desktop.type);

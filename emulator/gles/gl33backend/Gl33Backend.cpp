@@ -123,7 +123,7 @@ void GL33SharedBackend::deleteExpiredTextures(GLApiInterface& gl, const IGlesCon
 const GLenum GL33ContextBackend::TARGETS[TARGET_COUNT] = {GL_TEXTURE_2D,       GL_TEXTURE_2D_MULTISAMPLE,
                                                           GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D,
                                                           GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BUFFER,
-                                                          GL_TEXTURE_CUBE_MAP_ARRAY};
+                                                          GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_2D_MULTISAMPLE_ARRAY};
 
 GL33ContextBackend::GL33ContextBackend(uint32_t unitCount) : m_rows(unitCount, Row(TARGET_COUNT)) {}
 
@@ -222,7 +222,8 @@ void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, cons
         return;
     }
     parameters.setModified(false);
-    if (target == GL_TEXTURE_BUFFER || target == GL_TEXTURE_2D_MULTISAMPLE) {
+    if (target == GL_TEXTURE_BUFFER || target == GL_TEXTURE_2D_MULTISAMPLE
+        || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY) {
         return;
     }
     setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
@@ -382,9 +383,11 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
                                         GLint yoffset, GLsizei width, GLsizei height, GLenum internalformat,
                                         GLenum format, GLenum type, const void* pixels)
 {
-    Frame frame = lookUp(ctx);
-    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
-    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    // A sub-image update moves no binding, parameter or active unit: the
+    // commit brings the units in line (once, while nothing changes) and
+    // stays valid after the upload.
+    commitChanges(ctx);
+    SectionHold hold(ctx.getSharedContext().getCriticalSection());
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
@@ -417,9 +420,9 @@ GLenum GL33Backend::onGLESTexSubImage3D(const IGlesContext& ctx, GLenum target, 
                                         GLint yoffset, GLint zoffset, GLsizei width, GLsizei height, GLsizei depth,
                                         GLenum internalformat, GLenum format, GLenum type, const void* pixels)
 {
-    Frame frame = lookUp(ctx);
-    platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
-    frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    // As for the 2D form: the commit stays valid after the upload.
+    commitChanges(ctx);
+    SectionHold hold(ctx.getSharedContext().getCriticalSection());
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
@@ -598,6 +601,9 @@ GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
     case GL_TEXTURE_CUBE_MAP: binding = GL_TEXTURE_BINDING_CUBE_MAP; break;
     case GL_TEXTURE_2D_ARRAY: binding = GL_TEXTURE_BINDING_2D_ARRAY; break;
     case GL_TEXTURE_2D_MULTISAMPLE: binding = GL_TEXTURE_BINDING_2D_MULTISAMPLE; break;
+    case GL_TEXTURE_2D_MULTISAMPLE_ARRAY: binding = GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY; break;
+    case GL_TEXTURE_CUBE_MAP_ARRAY: binding = GL_TEXTURE_BINDING_CUBE_MAP_ARRAY; break;
+    case GL_TEXTURE_BUFFER: binding = GL_TEXTURE_BINDING_BUFFER; break;
     default: throw std::runtime_error("Unkonwn texTarget in GL33Backend::getTextureGLidTEMPORARY()");
     }
     GLint previous = static_cast<GLint>(0xFFFFFFFFu);

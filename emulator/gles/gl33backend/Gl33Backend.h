@@ -42,7 +42,7 @@ private:
 // One context's mirror of its desktop texture units.
 class GL33ContextBackend : public CoarseModificationViewer {
 public:
-    static constexpr std::size_t TARGET_COUNT = 7;
+    static constexpr std::size_t TARGET_COUNT = 8;
     static const GLenum TARGETS[TARGET_COUNT];
 
     explicit GL33ContextBackend(uint32_t unitCount);

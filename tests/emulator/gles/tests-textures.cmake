@@ -15,3 +15,12 @@ vorn_add_gtest(gles_textures_uploads_test
   LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
   DISPLAY)
 
+vorn_add_gtest(gles_textures_copies_test
+  SOURCES ${textures_tests_dir}/TextureCopiesAndMipmapsTest.cpp
+  LIBS vorn_emulator_core vorn_gl_recording)
+vorn_add_gtest(gles_textures_copies_real_test
+  SOURCES
+    ${textures_tests_dir}/TextureCopiesOnRealContextsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
+  LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
+  DISPLAY)

@@ -238,17 +238,16 @@ TEST(TextureParameters, ImmutableLevelsClampBaseAndMax)
     EXPECT_EQ(1u, parameters->getTextureMaxLevel());
 }
 
-TEST(TextureParameters, BorderColourAndCompatibilityDoNotMarkTheBlock)
+TEST(TextureParameters, BorderColourMarksTheBlockAndCompatibilityDoesNot)
 {
     auto parameters = ITextureParameters::create();
     EXPECT_TRUE(parameters->isModified());
     parameters->setModified(false);
+    parameters->setImageFormatCompatibilityType(GL_IMAGE_FORMAT_COMPATIBILITY_BY_CLASS);
+    EXPECT_FALSE(parameters->isModified()) << "no desktop texture parameter";
     const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     parameters->setBorderColorEXT(colour);
-    parameters->setImageFormatCompatibilityType(GL_IMAGE_FORMAT_COMPATIBILITY_BY_CLASS);
-    EXPECT_FALSE(parameters->isModified());
-    parameters->setTextureWrapS(GL_MIRRORED_REPEAT);
-    EXPECT_TRUE(parameters->isModified());
+    EXPECT_TRUE(parameters->isModified()) << "the desktop texture takes the colour at the next bind";
     float read[4];
     parameters->getBorderColorEXT(read);
     EXPECT_EQ(0.75f, read[2]);
