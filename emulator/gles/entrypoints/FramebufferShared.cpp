@@ -153,6 +153,10 @@ namespace {
 // active unit; 0 when there is none.
 GLuint renderingFramebuffer(const IGlesContext& context, GLenum target)
 {
+    // Most contexts never render to a texture this way: one look suffices.
+    if (!context.getSharedContext().hasTextureToMultisampledRTTMappings()) {
+        return 0;
+    }
     if (IsCubeMapFace(target)) {
         target = GL_TEXTURE_CUBE_MAP;
     }

@@ -13,6 +13,7 @@
 #include "gles/LogAndPost.h"
 #include "gles/TexEntrypointsShared.h"
 #include "gles/TextureStateGeneration.h"
+#include "gles/entrypoints/FramebufferShared.h"
 #include "gles/gl33backend/FormatMapping.h"
 #include "platform/CriticalSection.h"
 
@@ -388,6 +389,8 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
     // stays valid after the upload.
     commitChanges(ctx);
     SectionHold hold(ctx.getSharedContext().getCriticalSection());
+    // A multisampled rendering waiting for this level lands before the upload.
+    mrtt_do_a_texsubimage_call_resolve_check(ctx, target, level);
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
@@ -423,6 +426,7 @@ GLenum GL33Backend::onGLESTexSubImage3D(const IGlesContext& ctx, GLenum target, 
     // As for the 2D form: the commit stays valid after the upload.
     commitChanges(ctx);
     SectionHold hold(ctx.getSharedContext().getCriticalSection());
+    mrtt_do_a_texsubimage_call_resolve_check(ctx, target, level);
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
@@ -569,6 +573,7 @@ GLenum GL33Backend::onGLESGenerateMipmap(const IGlesContext& ctx, GLenum target)
     Frame frame = lookUp(ctx);
     platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
+    mrtt_do_a_generatemipmap_call_resolve_check(ctx, target);
     ctx.getGLFunctionProxy()->glGenerateMipmap(target);
     return ctx.getErrorStack().lastResult();
 }
