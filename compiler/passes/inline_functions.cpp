@@ -158,8 +158,7 @@ int32_t inline_call(inline_state *s, ir_function *f, ir_node *call)
     if (!entry_copy || !ir_block_set_terminator(c, b, IR_OP_BR, nullptr, entry_copy, nullptr))
         return 0;
     // Results: every GETRESULT's users read the returned value's copy.
-    for (ir_edge *e = call->users, *next; e; e = next) {
-        next = e->next_out;
+    for (ir_edge *e = call->users; e; e = e->next_out) {
         ir_node *user = ir_edge_target_node(e);
         if (user->opcode != IR_OP_GETRESULT)
             continue;
@@ -168,7 +167,6 @@ int32_t inline_call(inline_state *s, ir_function *f, ir_node *call)
         if (!copy)
             return 0;
         ir_node_replace_uses(user, copy);
-        next = call->users;
     }
     ir_node_delete(call);
     // A function no call site is left for goes: its nodes are freed and it

@@ -28,7 +28,13 @@ std::string check_types(const ir_node *n)
 {
     uint32_t op = n->opcode;
     uint32_t count = ir_node_operand_count(n);
-    if (ir_op_is_basic_arith(op) || op == IR_OP_AND || op == IR_OP_OR || op == IR_OP_XOR) {
+    // Address arithmetic: a pointer plus an integer offset of its size.
+    if (op == IR_OP_ADD && count == 2 && ir_type_kind(n->type) == IR_KIND_POINTER) {
+        const ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1);
+        const ir_node *offset = a->type == n->type ? b : b->type == n->type ? a : nullptr;
+        if (!offset || ir_type_kind(offset->type) != IR_KIND_INT)
+            return "address arithmetic without one pointer and one integer";
+    } else if (ir_op_is_basic_arith(op) || op == IR_OP_AND || op == IR_OP_OR || op == IR_OP_XOR) {
         for (uint32_t i = 0; i < count; ++i)
             if (ir_node_operand(n, i)->type != n->type)
                 return "operand type differs from the result type";
