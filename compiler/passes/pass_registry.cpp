@@ -18,7 +18,7 @@ int32_t pass_not_built(pass_context *) { return 1; }
 
 enum { M = PASS_KIND_MODULE, F = PASS_KIND_FUNCTION };
 
-LATER(addr_alloc, M)
+BUILT(addr_alloc, M)
 LATER(alloca2const, F)
 LATER(codegen_idioms, F)
 LATER(conditional_select, F)
@@ -30,10 +30,10 @@ BUILT(expand_memcpy, F)
 LATER(fb_reads_pixel_check, M)
 LATER(find_best_block, F)
 LATER(geometry_static_vertex_count, M)
-LATER(gles_addr_alloc, M)
+BUILT(gles_addr_alloc, M)
 LATER(gles_create_nolod_variant, F)
 LATER(gles_gl_pos_opt, F)
-LATER(gles_merge_wls, M)
+BUILT(gles_merge_wls, M)
 LATER(gles_pilot_shader, M)
 LATER(gles_rewrite_addr, M)
 LATER(gles_tex_gather_mirror, F)

@@ -29,3 +29,10 @@ int32_t gles_rewrite_addr(pass_context *pass);
 int32_t late_calling_convention(pass_context *pass);
 int32_t codegen_idioms(pass_context *pass);
 int32_t wide_vectors(pass_context *pass);
+
+struct ptr_set;
+
+// Address assignment helpers of the address allocation passes.
+void addr_assign_sequential(uint64_t start, const ptr_set *set, uint64_t *end);
+void addr_assign_by_semantics(uint64_t start, const ptr_set *set);
+void gles_assign_input_locations(const ptr_set *set);
