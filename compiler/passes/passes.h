@@ -31,8 +31,13 @@ int32_t codegen_idioms(pass_context *pass);
 int32_t wide_vectors(pass_context *pass);
 
 struct ptr_set;
+struct mem_pool;
+struct ir_function;
 
 // Address assignment helpers of the address allocation passes.
 void addr_assign_sequential(uint64_t start, const ptr_set *set, uint64_t *end);
 void addr_assign_by_semantics(uint64_t start, const ptr_set *set);
 void gles_assign_input_locations(const ptr_set *set);
+// Moves every pure node of the function to its best block; also run by the
+// code generator before instruction selection.
+int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *function);

@@ -357,4 +357,46 @@ TEST_F(Transform, AFortyByteCopyUsesTheAlignmentOfEachOffset)
     EXPECT_EQ(words, (std::vector<uint32_t>{8, 1, 2, 1, 4, 1, 2, 1}));
 }
 
+
+TEST_F(Transform, PlacementHoistsLoopInvariantsAndKeepsSharedValuesAtTheBranch)
+{
+    // acc = 0; for (i = 0; i < 10; ++i) acc += x * 3 + 5; then a value used
+    // on both sides of a branch after the loop.
+    ir_function *f = function("main", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+    ir_block *entry = ir_build_block(c, f), *h = ir_build_block(c, f), *body = ir_build_block(c, f),
+             *split = ir_build_block(c, f), *left = ir_build_block(c, f), *right = ir_build_block(c, f),
+             *out = ir_build_block(c, f);
+    ir_node *x = ir_build_getparam(c, entry, IR_TYPE_INT32, 0);
+    ASSERT_TRUE(ir_build_terminator(c, entry, IR_OP_BR, nullptr, h, nullptr));
+    ir_node *i = ir_build_phi(c, h, IR_TYPE_INT32), *acc = ir_build_phi(c, h, IR_TYPE_INT32);
+    ASSERT_TRUE(ir_build_terminator(c, h, IR_OP_BR, test(h, IR_COND_SLT, i, i32(h, 10)), body, split));
+    ir_node *inv = ir_build_op2(c, body, IR_OP_MUL, IR_TYPE_INT32, x, i32(body, 3));
+    ir_node *inv2 = ir_build_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, inv, i32(body, 5));
+    ir_node *sum = ir_build_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, acc, inv2);
+    ir_node *next = ir_build_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, i, i32(body, 1));
+    ASSERT_TRUE(ir_build_terminator(c, body, IR_OP_BR, nullptr, h, nullptr));
+    ASSERT_TRUE(ir_build_phi_input(c, h, i, i32(entry, 0), entry));
+    ASSERT_TRUE(ir_build_phi_input(c, h, i, next, body));
+    ASSERT_TRUE(ir_build_phi_input(c, h, acc, i32(entry, 0), entry));
+    ASSERT_TRUE(ir_build_phi_input(c, h, acc, sum, body));
+    ir_node *shared = ir_build_op2(c, h, IR_OP_SUB, IR_TYPE_INT32, acc, x);  // built inside the loop
+    ASSERT_TRUE(ir_build_terminator(c, split, IR_OP_BR, test(split, IR_COND_SLT, x, i32(split, 0)), left, right));
+    ir_node *l = ir_build_op2(c, left, IR_OP_MUL, IR_TYPE_INT32, shared, i32(left, 2));
+    ASSERT_TRUE(ir_build_terminator(c, left, IR_OP_BR, nullptr, out, nullptr));
+    ir_node *r = ir_build_op2(c, right, IR_OP_ADD, IR_TYPE_INT32, shared, i32(right, 7));
+    ASSERT_TRUE(ir_build_terminator(c, right, IR_OP_BR, nullptr, out, nullptr));
+    ir_node *merged = ir_build_phi(c, out, IR_TYPE_INT32);
+    ASSERT_TRUE(ir_build_phi_input(c, out, merged, l, left));
+    ASSERT_TRUE(ir_build_phi_input(c, out, merged, r, right));
+    ASSERT_TRUE(ir_build_return(c, out, 1, &merged));
+    ASSERT_EQ(ir_verify_function(f), "") << "the fixture itself";
+    expect_same_behaviour(*this, f, find_best_block, 1, no_memory, 20);
+    EXPECT_EQ(inv->block, entry) << "out of the loop";
+    EXPECT_EQ(inv2->block, entry);
+    EXPECT_EQ(sum->block, body) << "depends on the loop's PHI";
+    EXPECT_EQ(shared->block, split) << "the common dominator of both uses";
+    EXPECT_EQ(l->block, left);
+    EXPECT_EQ(h->placeholders[0], nullptr) << "markers are cleared after the pass";
+}
+
 } // namespace
