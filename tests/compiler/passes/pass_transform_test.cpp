@@ -399,4 +399,63 @@ TEST_F(Transform, PlacementHoistsLoopInvariantsAndKeepsSharedValuesAtTheBranch)
     EXPECT_EQ(h->placeholders[0], nullptr) << "markers are cleared after the pass";
 }
 
+
+TEST_F(Transform, BothPipelinesKeepWhatAFunctionComputes)
+{
+    // sq(v) = v * v through private memory; main(x, y) calls it on each
+    // side of a branch and copies a private pair with MEMCPY.
+    ir_function *sq = ir_build_function(c, 1, &kTypes[0], "sq", 0, 1, kTypes);
+    ir_block *s0 = ir_build_block(c, sq);
+    ir_node *v = ir_build_getparam(c, s0, IR_TYPE_INT32, 0);
+    ir_node *slot = ir_build_alloca(c, s0, kPrivate, 4, 4);
+    ir_build_store(c, s0, IR_OP_STORE, IR_TYPE_INT32, 4, slot, ir_build_op2(c, s0, IR_OP_MUL, IR_TYPE_INT32, v, v));
+    ir_node *back = ir_build_load(c, s0, IR_OP_LOAD, IR_TYPE_INT32, 4, slot);
+    ASSERT_TRUE(ir_build_return(c, s0, 1, &back));
+
+    ir_function *f = function("main", 2, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+    ir_block *entry = ir_build_block(c, f), *a = ir_build_block(c, f), *b = ir_build_block(c, f),
+             *join = ir_build_block(c, f);
+    ir_node *x = ir_build_getparam(c, entry, IR_TYPE_INT32, 0), *y = ir_build_getparam(c, entry, IR_TYPE_INT32, 1);
+    ir_node *pair = ir_build_alloca(c, entry, kPrivate, 8, 4), *copy = ir_build_alloca(c, entry, kPrivate, 8, 4);
+    ir_build_store(c, entry, IR_OP_STORE, IR_TYPE_INT32, 4, pair, x);
+    ir_build_store(c, entry, IR_OP_STORE, IR_TYPE_INT32, 4, offset(entry, pair, 4), y);
+    ir_build_memcpy(c, entry, 4, copy, pair, i32(entry, 8), i32(entry, 0), i32(entry, 0));
+    ASSERT_TRUE(ir_build_terminator(c, entry, IR_OP_BR, test(entry, IR_COND_SLT, x, y), a, b));
+    ir_node *ca = ir_build_call(c, a, sq, 1, &x);
+    ir_node *ra = ir_build_getresult(c, a, IR_TYPE_INT32, ca, 0);
+    ASSERT_TRUE(ir_build_terminator(c, a, IR_OP_BR, nullptr, join, nullptr));
+    ir_node *cb = ir_build_call(c, b, sq, 1, &y);
+    ir_node *rb = ir_build_getresult(c, b, IR_TYPE_INT32, cb, 0);
+    ASSERT_TRUE(ir_build_terminator(c, b, IR_OP_BR, nullptr, join, nullptr));
+    ir_node *phi = ir_build_phi(c, join, IR_TYPE_INT32);
+    ASSERT_TRUE(ir_build_phi_input(c, join, phi, ra, a));
+    ASSERT_TRUE(ir_build_phi_input(c, join, phi, rb, b));
+    ir_node *second = ir_build_load(c, join, IR_OP_LOAD, IR_TYPE_INT32, 4, offset(join, copy, 4));
+    ir_node *r = ir_build_op2(c, join, IR_OP_SUB, IR_TYPE_INT32, phi, second);
+    ASSERT_TRUE(ir_build_return(c, join, 1, &r));
+
+    std::vector<std::vector<IrValue>> inputs;
+    std::vector<uint64_t> expected;
+    for (int i = 0; i < 30; ++i) {
+        inputs.push_back(random_args(2));
+        IrRun run = ir_interpret(f, inputs.back());
+        ASSERT_EQ(run.error, "");
+        expected.push_back(run.results.at(0).lanes[0]);
+    }
+    p.pool = nullptr;
+    ASSERT_EQ(pass_pipeline_run(&p, pass_pipeline_1), 1);
+    EXPECT_EQ(p.counter, 33u);
+    ASSERT_EQ(ir_verify_module(c->module), "");
+    ASSERT_EQ(pass_pipeline_run(&p, pass_pipeline_2), 1);
+    ASSERT_EQ(ir_verify_module(c->module), "");
+    EXPECT_EQ(c->module->functions->next, nullptr) << "the inlined callee left the module";
+    EXPECT_EQ(count_opcode(f, IR_OP_CALL), 0u);
+    EXPECT_EQ(count_opcode(f, IR_OP_MEMCPY), 0u);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        IrRun run = ir_interpret(f, inputs[i]);
+        ASSERT_EQ(run.error, "");
+        EXPECT_EQ(run.results.at(0).lanes[0], expected[i]);
+    }
+}
+
 } // namespace
