@@ -41,3 +41,4 @@ void gles_assign_input_locations(const ptr_set *set);
 // Moves every pure node of the function to its best block; also run by the
 // code generator before instruction selection.
 int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *function);
+int32_t lcc_lower_writeouts(pass_context *pass, int32_t mark);

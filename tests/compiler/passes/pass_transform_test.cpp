@@ -451,8 +451,15 @@ TEST_F(Transform, BothPipelinesKeepWhatAFunctionComputes)
     EXPECT_EQ(c->module->functions->next, nullptr) << "the inlined callee left the module";
     EXPECT_EQ(count_opcode(f, IR_OP_CALL), 0u);
     EXPECT_EQ(count_opcode(f, IR_OP_MEMCPY), 0u);
+    // Stack slots that stayed in memory are thread-local symbols now.
+    IrMemory stack;
+    for (ir_symbol *s = c->module->symbols[IR_SPACE_THREAD_LOCAL]; s; s = s->next) {
+        EXPECT_NE(s->address, -1) << s->name << " has its address";
+        stack.objects[s].assign(s->size, 0);
+    }
     for (size_t i = 0; i < inputs.size(); ++i) {
-        IrRun run = ir_interpret(f, inputs[i]);
+        IrMemory m = stack;
+        IrRun run = ir_interpret(f, inputs[i], &m);
         ASSERT_EQ(run.error, "");
         EXPECT_EQ(run.results.at(0).lanes[0], expected[i]);
     }

@@ -179,6 +179,17 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         switch (op) {
         case IR_OP_CONSTANT: r = ir_constant_element(n, i); break;
         case IR_OP_UNDEF: r = 0; break;
+        case IR_OP_PREALLOCATED_DEF: {
+            // An entry point's parameter after the calling convention: the
+            // binding's location is the parameter index.
+            uint32_t index = n->payload.u32[4];
+            if (index >= args.size()) {
+                fr.error = "missing argument";
+                return 0;
+            }
+            r = args[index].lanes[i];
+            break;
+        }
         case IR_OP_GETPARAM: {
             uint32_t index = n->payload.u32[0];
             if (index >= args.size()) {
@@ -401,6 +412,10 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                     result.results.push_back(fr.values[ir_node_operand(cond, i)]);
             } else if (cond) {
                 result.results.push_back(fr.values[cond]);
+            } else {
+                // Results bound to output locations, in binding order.
+                for (ir_output_binding *o = b->outputs; o; o = o->next)
+                    result.results.push_back(fr.values[o->node]);
             }
             return result;
         }
