@@ -97,6 +97,15 @@ std::string ir_verify_function(ir_function *f)
             if (cfg->exit != b)
                 return id.str() + "exit block is not the function's exit";
             break;
+        case IR_TERM_CALL:
+            // After the calling convention: the call returns to its one successor.
+            if (cond || succs != 1 || !b->call_target)
+                return id.str() + "call block without a callee or a single successor";
+            break;
+        case IR_TERM_RETURN:
+            if (succs)
+                return id.str() + "return block with successors";
+            break;
         default:
             return id.str() + "block without terminator";
         }
