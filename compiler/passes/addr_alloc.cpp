@@ -406,3 +406,122 @@ int32_t gles_merge_wls(pass_context *pass)
     }
     return 1;
 }
+
+namespace {
+
+// The hidden storage-buffer descriptor uniform of a stage. The lowering
+// owns the names; this pass only needs to find the symbol.
+const char *ssbo_descriptor_name(uint32_t stage)
+{
+    switch (stage) {
+    case IR_STAGE_VERTEX: return "gl_vorn_SSBOVertex";
+    case IR_STAGE_FRAGMENT: return "gl_vorn_SSBOFragment";
+    case IR_STAGE_TESS_CONTROL: return "gl_vorn_SSBOTessCtrl";
+    case IR_STAGE_TESS_EVALUATION: return "gl_vorn_SSBOTessEval";
+    case IR_STAGE_GEOMETRY: return "gl_vorn_SSBOGeometry";
+    default: return "gl_vorn_SSBOCompute";
+    }
+}
+
+bool is_resource_space(uint32_t space)
+{
+    return space == IR_SPACE_IMAGE || space == IR_SPACE_SAMPLER || space == IR_SPACE_SSBO;
+}
+
+const qtk2_type *innermost_type(const qtk2_type *t)
+{
+    while (t) {
+        if (t->tpst && t->tpst->nof_members && t->tpst->members)
+            t = &t->tpst->members[0].type;
+        else if (t->tpar)
+            t = &t->tpar->element;
+        else
+            break;
+    }
+    return t;
+}
+
+} // namespace
+
+void gles_set_ssbo_count(ir_context *c, uint32_t stage, uint32_t count)
+{
+    // The front end declares the descriptor whenever storage buffers exist;
+    // a module that lacks it (or its array description) keeps its symbols
+    // as they are rather than failing on a missing uniform.
+    ir_symbol *s = ir_module_find_symbol(c, ssbo_descriptor_name(stage), IR_SPACE_UNIFORM);
+    if (!s)
+        return;
+    if (s->type && s->type->tpar)
+        s->type->tpar->array_size = count;
+    s->size = 16ull * count;
+}
+
+int32_t gles_rewrite_addr(pass_context *pass)
+{
+    ir_context *c = pass->context;
+    ir_module *m = c->module;
+    enum { RESOURCE_REFERENCED = 1u << 2 };
+    ptr_set nodes;
+    ptr_set_init(&nodes, pass->pool);
+    for (ir_function_list *l = m->functions; l; l = l->next) {
+        ir_block_iter blocks;
+        if (!ir_block_iter_init_rpo(pass->pool, l->function, &blocks))
+            return 0;
+        for (ir_block *b = ir_block_iter_next(&blocks); b; b = ir_block_iter_next(&blocks))
+            for (ir_node *n = b->first; n; n = n->next) {
+                if (n->opcode != IR_OP_ADDR_OF || !is_resource_space(ir_type_address_space(n->type)) ||
+                    !n->payload.words[0])
+                    continue;
+                if (!ptr_set_insert(&nodes, n))
+                    return 0;
+                ((ir_symbol *)(uintptr_t)n->payload.words[0])->flag_byte |= RESOURCE_REFERENCED;
+            }
+    }
+    uint64_t storage = 0, external = 0, general = 0;
+    ptr_set general_symbols;
+    ptr_set_init(&general_symbols, pass->pool);
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, &nodes);
+    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+        const ir_node *n = (const ir_node *)p;
+        ir_symbol *s = (ir_symbol *)(uintptr_t)n->payload.words[0];
+        if (s->address >= 0)
+            continue;
+        if (ir_type_address_space(n->type) == IR_SPACE_SSBO) {
+            s->address = (int64_t)storage;
+            storage += s->type && s->type->tpar ? s->type->tpar->array_size : 1;
+            continue;
+        }
+        const qtk2_type *inner = innermost_type(s->type);
+        if (inner && inner->tpsa && inner->tpsa->kind == 9) {
+            s->address = (int64_t)external;
+            external += s->size;
+        } else {
+            s->address = (int64_t)general;
+            general += (uint32_t)s->size;
+            if (!ptr_set_insert(&general_symbols, s))
+                return 0;
+        }
+    }
+    ptr_set_iter_init(&it, &general_symbols);
+    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it))
+        ((ir_symbol *)p)->address += (int64_t)external;
+    for (ir_function_list *l = m->functions; l; l = l->next)
+        for (ir_block *b = ir_function_first_block(l->function); b; b = ir_block_next(b)) {
+            ir_node_iter nit;
+            if (!ir_node_iter_init(pass->pool, b, &nit))
+                return 0;
+            for (ir_node *n = ir_node_iter_next(&nit); n; n = ir_node_iter_next(&nit)) {
+                if (n->opcode != IR_OP_ADDR_OF || !is_resource_space(ir_type_address_space(n->type)))
+                    continue;
+                ir_symbol *s = (ir_symbol *)(uintptr_t)n->payload.words[0];
+                ir_node *k = ir_new_int_splat(c, b, (uint64_t)s->address, 1, ir_type_size_class(n->type));
+                if (!k)
+                    return 0;
+                ir_node_replace_uses(n, k);
+            }
+        }
+    if (storage)
+        gles_set_ssbo_count(c, c->target->stage, (uint32_t)storage);
+    return 1;
+}

@@ -31,6 +31,7 @@ int32_t codegen_idioms(pass_context *pass);
 int32_t wide_vectors(pass_context *pass);
 
 struct ptr_set;
+struct ir_context;
 struct mem_pool;
 struct ir_function;
 
@@ -42,3 +43,4 @@ void gles_assign_input_locations(const ptr_set *set);
 // code generator before instruction selection.
 int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *function);
 int32_t lcc_lower_writeouts(pass_context *pass, int32_t mark);
+void gles_set_ssbo_count(ir_context *context, uint32_t stage, uint32_t count);

@@ -198,4 +198,54 @@ TEST_F(ComputeShader, WorkgroupLocalSymbolsMergeIntoOneArea)
     EXPECT_EQ(c->module->workgroup_local_size, 16u + 80u + 15u);
 }
 
+
+TEST_F(AddrAlloc, ResourcesAreNumberedExternalSamplersFirst)
+{
+    ir_symbol *image = ir_build_symbol(c, "image", IR_SPACE_IMAGE, 1, 1);
+    ir_symbol *sampler = ir_build_symbol(c, "sampler", IR_SPACE_SAMPLER, 1, 1);
+    ir_symbol *external = ir_build_symbol(c, "external", IR_SPACE_SAMPLER, 1, 1);
+    qtk2_tpsa kind9 = {9};
+    qtk2_type external_type = {};
+    external_type.tpsa = &kind9;
+    external->type = &external_type;
+    ir_symbol *buffers = ir_build_symbol(c, "buffers", IR_SPACE_SSBO, 48, 16);
+    ir_symbol *single = ir_build_symbol(c, "single", IR_SPACE_SSBO, 16, 16);
+    qtk2_tpar three = {};
+    three.array_size = 3;
+    qtk2_type buffers_type = {};
+    buffers_type.tpar = &three;
+    buffers->type = &buffers_type;
+    qtk2_tpar descriptor_array = {};
+    qtk2_type descriptor_type = {};
+    descriptor_type.tpar = &descriptor_array;
+    ir_symbol *descriptor = ir_build_symbol(c, "gl_vorn_SSBOFragment", IR_SPACE_UNIFORM, 16, 16);
+    descriptor->type = &descriptor_type;
+    ir_node *uses[5];
+    ir_symbol *order[5] = {image, sampler, external, buffers, single};
+    for (int i = 0; i < 5; ++i)
+        uses[i] = ir_build_addr_of(c, b, ir_build_pointer_type(IR_SIZE_32, order[i]->address_space), order[i]);
+    ir_node *sum = ir_build_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, i32(b, 0), i32(b, 1));
+    for (int i = 0; i < 5; ++i)
+        ir_build_op2(c, b, IR_OP_ADD, ir_build_pointer_type(IR_SIZE_32, order[i]->address_space), uses[i], sum);
+    ASSERT_EQ(gles_rewrite_addr(&p), 1);
+    EXPECT_EQ(external->address, 0);
+    EXPECT_EQ(image->address, 1);
+    EXPECT_EQ(sampler->address, 2);
+    EXPECT_EQ(buffers->address, 0);
+    EXPECT_EQ(single->address, 3);
+    EXPECT_EQ(descriptor_array.array_size, 4u);
+    EXPECT_EQ(descriptor->size, 64u);
+    EXPECT_NE(image->flag_byte & 4u, 0u) << "marked as referenced";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ir_node_user_count(uses[i]), 0u) << "address nodes replaced by their index";
+    external->type = buffers->type = descriptor->type = nullptr;
+}
+
+TEST_F(AddrAlloc, AMissingStorageDescriptorIsNoFailure)
+{
+    ir_symbol *single = used("single", IR_SPACE_SSBO, 16, 16);
+    ASSERT_EQ(gles_rewrite_addr(&p), 1);
+    EXPECT_EQ(single->address, 0);
+}
+
 } // namespace
