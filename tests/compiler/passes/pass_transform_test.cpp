@@ -443,11 +443,19 @@ TEST_F(Transform, BothPipelinesKeepWhatAFunctionComputes)
         expected.push_back(run.results.at(0).lanes[0]);
     }
     p.pool = nullptr;
-    ASSERT_EQ(pass_pipeline_run(&p, pass_pipeline_1), 1);
-    EXPECT_EQ(p.counter, 33u);
-    ASSERT_EQ(ir_verify_module(c->module), "");
-    ASSERT_EQ(pass_pipeline_run(&p, pass_pipeline_2), 1);
-    ASSERT_EQ(ir_verify_module(c->module), "");
+    // Entry by entry, as the runner takes them, with the verifier after
+    // every pass.
+    for (const pass_pipeline_entry *pipeline : {pass_pipeline_1, pass_pipeline_2})
+        for (const pass_pipeline_entry *e = pipeline; e->pass; ++e) {
+            if (e->condition && !e->condition(&p)) {
+                p.counter += 1;
+                continue;
+            }
+            ASSERT_EQ(pass_run(&p, e->pass), 1) << e->pass->name;
+            ASSERT_EQ(ir_verify_module(c->module), "") << "after " << e->pass->name << ", pass " << p.counter - 1;
+        }
+    EXPECT_EQ(p.counter, 70u);
+    EXPECT_EQ(ir_verify_symbols_addressed(c->module), "");
     EXPECT_EQ(c->module->functions->next, nullptr) << "the inlined callee left the module";
     EXPECT_EQ(count_opcode(f, IR_OP_CALL), 0u);
     EXPECT_EQ(count_opcode(f, IR_OP_MEMCPY), 0u);

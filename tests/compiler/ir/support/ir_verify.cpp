@@ -188,4 +188,18 @@ std::string ir_verify_module(ir_module *m)
     return "";
 }
 
+std::string ir_verify_symbols_addressed(ir_module *module)
+{
+    for (ir_function_list *l = module->functions; l; l = l->next)
+        for (ir_block *b = ir_function_first_block(l->function); b; b = ir_block_next(b))
+            for (ir_node *n = b->first; n; n = n->next) {
+                if (n->opcode != IR_OP_ADDR_OF && n->opcode != IR_OP_BUFFER_OF && n->opcode != IR_OP_OFFSET_OF)
+                    continue;
+                const ir_symbol *s = (const ir_symbol *)(uintptr_t)n->payload.words[0];
+                if (s && s->address == -1)
+                    return where(n) + "symbol " + s->name + " has no address";
+            }
+    return "";
+}
+
 } // namespace vornoc_test
