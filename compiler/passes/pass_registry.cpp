@@ -71,7 +71,7 @@ BUILT(upper_lir_begins, M)
 BUILT(upper_lir_ends, M)
 LATER(varying_precision, F)
 LATER(vertex_elim_pass_through, F)
-LATER(wide_vectors, M)
+BUILT(wide_vectors, M)
 
 #undef PASS
 #undef BUILT

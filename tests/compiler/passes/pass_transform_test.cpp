@@ -473,4 +473,69 @@ TEST_F(Transform, BothPipelinesKeepWhatAFunctionComputes)
     }
 }
 
+
+TEST_F(Transform, WideValuesAreSplitAtFunctionBoundariesAndJoins)
+{
+    // twice(v) = v + v over <8 x f32>; main(a, k) calls it, and a wide PHI
+    // picks the call's result or a on the branch.
+    const ir_type wide = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 8);
+    const ir_type ws[2] = {wide, IR_TYPE_INT32};
+    ir_function *twice = ir_build_function(c, 1, &wide, "twice", 0, 1, &wide);
+    ir_block *t0 = ir_build_block(c, twice);
+    ir_node *v = ir_build_getparam(c, t0, wide, 0);
+    ir_node *doubled = ir_build_op2(c, t0, IR_OP_FADD, wide, v, v);
+    ASSERT_TRUE(ir_build_return(c, t0, 1, &doubled));
+
+    ir_function *f = ir_build_function(c, 1, &wide, "main", 1, 2, ws);
+    ir_block *entry = ir_build_block(c, f), *call_block = ir_build_block(c, f), *join = ir_build_block(c, f);
+    ir_node *a = ir_build_getparam(c, entry, wide, 0), *k = ir_build_getparam(c, entry, IR_TYPE_INT32, 1);
+    ASSERT_TRUE(ir_build_terminator(c, entry, IR_OP_BR, test(entry, IR_COND_SLT, k, i32(entry, 0)), call_block, join));
+    ir_node *call = ir_build_call(c, call_block, twice, 1, &a);
+    ir_node *r = ir_build_getresult(c, call_block, wide, call, 0);
+    ASSERT_TRUE(ir_build_terminator(c, call_block, IR_OP_BR, nullptr, join, nullptr));
+    ir_node *phi = ir_build_phi(c, join, wide);
+    ASSERT_TRUE(ir_build_phi_input(c, join, phi, a, entry));
+    ASSERT_TRUE(ir_build_phi_input(c, join, phi, r, call_block));
+    ASSERT_TRUE(ir_build_return(c, join, 1, &phi));
+
+    std::vector<std::vector<IrValue>> inputs;
+    std::vector<IrRun> before;
+    for (int i = 0; i < 20; ++i) {
+        IrValue vec;
+        vec.type = wide;
+        for (int l = 0; l < 8; ++l)
+            vec.lanes[l] = ir_value_f32((float)(int)(rng() % 100) / 4.0f).lanes[0];
+        inputs.push_back({vec, ir_value_i32((int32_t)(rng() % 20) - 10)});
+        before.push_back(ir_interpret(f, inputs.back()));
+        ASSERT_EQ(before.back().error, "");
+    }
+    p.function = nullptr;
+    ASSERT_EQ(wide_vectors(&p), 1);
+    EXPECT_EQ(twice->param_count, 2u);
+    EXPECT_EQ(twice->result_count, 2u);
+    EXPECT_EQ(f->param_count, 3u) << "the narrow parameter is renumbered too";
+    EXPECT_EQ(f->result_count, 2u);
+    EXPECT_EQ(ir_type_lanes(twice->param_types[1]), 4u);
+    for (ir_node_list *q = join->phis; q; q = q->next)
+        EXPECT_FALSE(ir_type_is_wide(q->node->type)) << "the wide PHI was split";
+    for (ir_function *g : {twice, f}) {
+        ASSERT_TRUE(ir_function_sweep_dead(g));
+        ASSERT_EQ(ir_verify_function(g), "") << g->name;
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        // The caller's arguments are now the wide vector's two halves.
+        IrValue lo, hi;
+        lo.type = hi.type = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+        for (int l = 0; l < 4; ++l) {
+            lo.lanes[l] = inputs[i][0].lanes[l];
+            hi.lanes[l] = inputs[i][0].lanes[4 + l];
+        }
+        IrRun after = ir_interpret(f, {lo, hi, inputs[i][1]});
+        ASSERT_EQ(after.error, "");
+        ASSERT_EQ(after.results.size(), 2u);
+        for (int l = 0; l < 8; ++l)
+            EXPECT_EQ(after.results[l / 4].lanes[l % 4], before[i].results[0].lanes[l]);
+    }
+}
+
 } // namespace
