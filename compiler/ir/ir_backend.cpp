@@ -1,6 +1,6 @@
 // The backend driver: orders the functions, runs the pass pipelines, calls
 // the target's code-generation callback and gathers statistics. Also the
-// pass runner and the pass conditions, which read only the target.
+// pass conditions, which read only the target.
 #include <initializer_list>
 
 #include "api/compiler_options.h"
@@ -47,46 +47,7 @@ int32_t pass_if_fragment_and_hw_feature2(pass_context *p)
 int32_t pass_if_hw_issue16(pass_context *p) { return hw_has_issue(compiler_options_hw_id(options_of(p)), 16); }
 int32_t pass_if_hw_issue5(pass_context *p) { return hw_has_issue(compiler_options_hw_id(options_of(p)), 5); }
 
-// ---- the runner ----
-
-static int32_t after_pass(pass_context *p)
-{
-    for (ir_function_list *l = p->module->functions; l; l = l->next)
-        if (!ir_function_sweep_dead(l->function) || !ir_function_update_dominators(p->pool, l->function))
-            return 0;
-    return 1;
-}
-
-int32_t pass_pipeline_run(pass_context *p, const pass_pipeline_entry *pipeline)
-{
-    for (const pass_pipeline_entry *entry = pipeline; entry->pass; ++entry) {
-        if (entry->condition && !entry->condition(p)) {
-            p->counter += 1;
-            continue;
-        }
-        mem_pool scratch;
-        if (!pool_init(&scratch, 0, &p->context->root))
-            return 0;
-        p->pool = &scratch;
-        int32_t ok = 1;
-        if (entry->pass->kind == PASS_KIND_FUNCTION) {
-            for (ir_function_list *l = p->module->functions; l && ok; l = l->next) {
-                p->function = l->function;
-                ok = entry->pass->run(p) == 1;
-            }
-            p->function = nullptr;
-        } else {
-            ok = entry->pass->run(p) == 1;
-        }
-        p->counter += 1;
-        ok = ok && after_pass(p);
-        pool_release(&scratch);
-        p->pool = nullptr;
-        if (!ok)
-            return 0;
-    }
-    return 1;
-}
+// The runner and the pipelines live with the pass registry.
 
 uint32_t pass_list_build(pass_pipeline_entry *out, uint32_t capacity)
 {

@@ -930,10 +930,31 @@ int32_t read_label_ref(reader *r, int32_t code, ir_block **out)
 }
 
 // Operand references up to `capacity`; looked up in every pass.
+// Whether the current node reference starts the next node's definition
+// ("%7 = ...") rather than continuing an operand list: a node without
+// operands is followed directly by the next line's reference.
+int32_t starts_definition(reader *r)
+{
+    uint32_t pos = r->pos, line = r->line, tok = r->tok, length = r->text_length;
+    int64_t ival = r->ival;
+    double fval = r->fval;
+    const char *text = r->text;
+    next(r);
+    int32_t definition = r->tok == IR_TOK_EQUALS;
+    r->pos = pos;
+    r->line = line;
+    r->tok = tok;
+    r->text_length = length;
+    r->ival = ival;
+    r->fval = fval;
+    r->text = text;
+    return definition;
+}
+
 int32_t read_operands(reader *r, ir_node **out, uint32_t capacity, uint32_t *count, int32_t code)
 {
     *count = 0;
-    if (r->tok != IR_TOK_VARREF)
+    if (r->tok != IR_TOK_VARREF || starts_definition(r))
         return 1;
     for (;;) {
         int64_t id;

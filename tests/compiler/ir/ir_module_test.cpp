@@ -354,7 +354,11 @@ TEST(IrBackend, PassConditionsReadTheTarget)
         ir_context_destroy(c);
     }
     pass_pipeline_entry list[4];
-    EXPECT_EQ(pass_list_build(list, 3), 0u);
+    EXPECT_EQ(pass_list_build(list, 3), 3u);
+    EXPECT_STREQ(list[0].pass->name, "legalize_cfg");
+    EXPECT_STREQ(list[2].pass->name, "tls2alloca");
+    EXPECT_EQ(list[3].pass, nullptr);
+    EXPECT_EQ(pass_list_build(list, 0), 0u);
     EXPECT_EQ(list[0].pass, nullptr);
 }
 

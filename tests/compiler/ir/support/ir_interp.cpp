@@ -154,12 +154,42 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
     };
     uint32_t op = n->opcode;
     uint32_t in_size = count ? ir_type_size_class(in[0].type) : size;
+    // Pointer arithmetic moves the offset inside the pointed-to object.
+    if (op == IR_OP_ADD && count == 2 && ir_type_kind(n->type) == IR_KIND_POINTER) {
+        uint32_t p = ir_type_kind(in[0].type) == IR_KIND_POINTER ? 0 : 1;
+        Pointer base = pointer_table()[in[p].lanes[0]];
+        out.lanes[0] = make_pointer(base.object, base.offset + in[1 - p].lanes[0]);
+        return 1;
+    }
+    // A bitcast between different lane shapes reinterprets the bytes.
+    if (op == IR_OP_BITCAST && count == 1 && ir_type_lanes(in[0].type) != lanes) {
+        uint8_t bytes[128] = {};
+        uint32_t from = ir_size_class_bytes(in_size), to = ir_size_class_bytes(size);
+        for (uint32_t i = 0; i < ir_type_lanes(in[0].type) && i < 16; ++i)
+            memcpy(bytes + from * i, &in[0].lanes[i], from);
+        for (uint32_t i = 0; i < lanes; ++i) {
+            out.lanes[i] = 0;
+            memcpy(&out.lanes[i], bytes + to * i, to);
+        }
+        return 1;
+    }
     for (uint32_t i = 0; i < lanes; ++i) {
         uint64_t a = count > 0 ? lane_of(0, i) : 0, b = count > 1 ? lane_of(1, i) : 0;
         uint64_t r = 0;
         switch (op) {
         case IR_OP_CONSTANT: r = ir_constant_element(n, i); break;
         case IR_OP_UNDEF: r = 0; break;
+        case IR_OP_PREALLOCATED_DEF: {
+            // An entry point's parameter after the calling convention: the
+            // binding's location is the parameter index.
+            uint32_t index = n->payload.u32[4];
+            if (index >= args.size()) {
+                fr.error = "missing argument";
+                return 0;
+            }
+            r = args[index].lanes[i];
+            break;
+        }
         case IR_OP_GETPARAM: {
             uint32_t index = n->payload.u32[0];
             if (index >= args.size()) {
@@ -271,6 +301,28 @@ int32_t store(Frame &fr, ir_node *n)
     return 1;
 }
 
+int32_t copy_memory(Frame &fr, ir_node *n)
+{
+    IrValue v[3];
+    for (uint32_t i = 0; i < 3; ++i) {
+        auto found = fr.values.find(ir_node_operand(n, i));
+        if (found == fr.values.end()) {
+            fr.error = "copy operand without a value";
+            return 0;
+        }
+        v[i] = found->second;
+    }
+    Pointer to = pointer_table()[v[0].lanes[0]], from = pointer_table()[v[1].lanes[0]];
+    std::vector<uint8_t> *dst = object_of(fr, to.object), *src = object_of(fr, from.object);
+    uint64_t size = v[2].lanes[0];
+    if (!dst || !src || to.offset + size > dst->size() || from.offset + size > src->size()) {
+        fr.error = "copy outside memory";
+        return 0;
+    }
+    memmove(dst->data() + to.offset, src->data() + from.offset, size);
+    return 1;
+}
+
 IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, uint64_t *steps, uint64_t limit,
           int depth)
 {
@@ -317,6 +369,13 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 }
                 continue;
             }
+            if (n->opcode == IR_OP_MEMCPY) {
+                if (!copy_memory(fr, n)) {
+                    result.error = fr.error;
+                    return result;
+                }
+                continue;
+            }
             if (n->opcode == IR_OP_CALL) {
                 std::vector<IrValue> call_args;
                 for (uint32_t i = 0; i < ir_node_operand_count(n); ++i)
@@ -353,6 +412,10 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                     result.results.push_back(fr.values[ir_node_operand(cond, i)]);
             } else if (cond) {
                 result.results.push_back(fr.values[cond]);
+            } else {
+                // Results bound to output locations, in binding order.
+                for (ir_output_binding *o = b->outputs; o; o = o->next)
+                    result.results.push_back(fr.values[o->node]);
             }
             return result;
         }

@@ -28,7 +28,13 @@ std::string check_types(const ir_node *n)
 {
     uint32_t op = n->opcode;
     uint32_t count = ir_node_operand_count(n);
-    if (ir_op_is_basic_arith(op) || op == IR_OP_AND || op == IR_OP_OR || op == IR_OP_XOR) {
+    // Address arithmetic: a pointer plus an integer offset of its size.
+    if (op == IR_OP_ADD && count == 2 && ir_type_kind(n->type) == IR_KIND_POINTER) {
+        const ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1);
+        const ir_node *offset = a->type == n->type ? b : b->type == n->type ? a : nullptr;
+        if (!offset || ir_type_kind(offset->type) != IR_KIND_INT)
+            return "address arithmetic without one pointer and one integer";
+    } else if (ir_op_is_basic_arith(op) || op == IR_OP_AND || op == IR_OP_OR || op == IR_OP_XOR) {
         for (uint32_t i = 0; i < count; ++i)
             if (ir_node_operand(n, i)->type != n->type)
                 return "operand type differs from the result type";
@@ -90,6 +96,15 @@ std::string ir_verify_function(ir_function *f)
                 return id.str() + "exit block with successors";
             if (cfg->exit != b)
                 return id.str() + "exit block is not the function's exit";
+            break;
+        case IR_TERM_CALL:
+            // After the calling convention: the call returns to its one successor.
+            if (cond || succs != 1 || !b->call_target)
+                return id.str() + "call block without a callee or a single successor";
+            break;
+        case IR_TERM_RETURN:
+            if (succs)
+                return id.str() + "return block with successors";
             break;
         default:
             return id.str() + "block without terminator";
@@ -170,6 +185,20 @@ std::string ir_verify_module(ir_module *m)
         if (!problem.empty())
             return std::string(l->function->name) + ": " + problem;
     }
+    return "";
+}
+
+std::string ir_verify_symbols_addressed(ir_module *module)
+{
+    for (ir_function_list *l = module->functions; l; l = l->next)
+        for (ir_block *b = ir_function_first_block(l->function); b; b = ir_block_next(b))
+            for (ir_node *n = b->first; n; n = n->next) {
+                if (n->opcode != IR_OP_ADDR_OF && n->opcode != IR_OP_BUFFER_OF && n->opcode != IR_OP_OFFSET_OF)
+                    continue;
+                const ir_symbol *s = (const ir_symbol *)(uintptr_t)n->payload.words[0];
+                if (s && s->address == -1)
+                    return where(n) + "symbol " + s->name + " has no address";
+            }
     return "";
 }
 

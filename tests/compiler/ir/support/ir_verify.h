@@ -15,5 +15,8 @@ namespace vornoc_test {
 // to date first.
 std::string ir_verify_function(ir_function *function);
 std::string ir_verify_module(ir_module *module);
+// After address allocation: every symbol that an address node names has an
+// address.
+std::string ir_verify_symbols_addressed(ir_module *module);
 
 } // namespace vornoc_test

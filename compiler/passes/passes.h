@@ -1,0 +1,46 @@
+// The registered passes and the analyses they share. Every pass takes the
+// pass context and returns nonzero on success, 0 when memory ran out.
+#pragma once
+
+#include <cstdint>
+
+struct pass_context;
+struct pass_descriptor;
+
+// Runs one registered pass with the runner's work around it: a scratch
+// pool, the dead-node sweep and the dominator update.
+int32_t pass_run(pass_context *pass, const pass_descriptor *descriptor);
+
+// Every registered pass, in no particular order, ended by a null name.
+extern const pass_descriptor *const pass_registry[];
+uint32_t pass_registry_count();
+
+int32_t legalize_cfg(pass_context *pass);
+int32_t inline_functions(pass_context *pass);
+int32_t mem2reg(pass_context *pass);
+int32_t expand_memcpy(pass_context *pass);
+int32_t find_best_block(pass_context *pass);
+int32_t illegal_load_store_split(pass_context *pass);
+int32_t legalize_swizzle(pass_context *pass);
+int32_t addr_alloc(pass_context *pass);
+int32_t gles_addr_alloc(pass_context *pass);
+int32_t gles_merge_wls(pass_context *pass);
+int32_t gles_rewrite_addr(pass_context *pass);
+int32_t late_calling_convention(pass_context *pass);
+int32_t codegen_idioms(pass_context *pass);
+int32_t wide_vectors(pass_context *pass);
+
+struct ptr_set;
+struct ir_context;
+struct mem_pool;
+struct ir_function;
+
+// Address assignment helpers of the address allocation passes.
+void addr_assign_sequential(uint64_t start, const ptr_set *set, uint64_t *end);
+void addr_assign_by_semantics(uint64_t start, const ptr_set *set);
+void gles_assign_input_locations(const ptr_set *set);
+// Moves every pure node of the function to its best block; also run by the
+// code generator before instruction selection.
+int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *function);
+int32_t lcc_lower_writeouts(pass_context *pass, int32_t mark);
+void gles_set_ssbo_count(ir_context *context, uint32_t stage, uint32_t count);
