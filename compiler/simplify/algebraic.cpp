@@ -175,6 +175,49 @@ ir_node *shift_rules(ir_context *c, ir_node *n, ir_node *x, ir_node *s)
         if (multiple)
             return x;
     }
+    // Two like shifts by constants that stay inside the width add up.
+    if (is_const(s) && x->opcode == n->opcode && ir_node_operand_count(x) == 2 && is_const(ir_node_operand(x, 1))) {
+        const ir_node *t = ir_node_operand(x, 1);
+        uint32_t ls = ir_type_lanes(s->type), lt = ir_type_lanes(t->type);
+        uint32_t count = ls > lt ? ls : lt;
+        bool inside = count <= 16;
+        for (uint32_t i = 0; i < count && inside; ++i)
+            inside = ir_constant_element(s, ls == 1 ? 0 : i) % w + ir_constant_element(t, lt == 1 ? 0 : i) % w < w;
+        if (inside) {
+            ir_node *wide = ls >= lt ? s : ir_node_operand(x, 1), *other = ls >= lt ? ir_node_operand(x, 1) : s;
+            ir_node *sum = build2(c, n, IR_OP_ADD, wide->type, wide, other);
+            return sum ? build2(c, n, n->opcode, n->type, ir_node_operand(x, 0), sum) : nullptr;
+        }
+    }
+    // A left shift by constants is a product: the amount is taken modulo the
+    // element width, as the folder does, so both agree on every amount.
+    uint32_t lanes = ir_type_lanes(n->type), ls = ir_type_lanes(s->type);
+    if (n->opcode == IR_OP_SHL && is_const(s) && w >= 16 && lanes <= 16 && (ls == 1 || ls == lanes)) {
+        uint64_t v[16];
+        for (uint32_t i = 0; i < lanes; ++i)
+            v[i] = uint64_t(1) << (ir_constant_element(s, ls == 1 ? 0 : i) % w);
+        ir_type kt = ir_type_with_lanes(n->type, lanes);
+        ir_node *k = nullptr;
+        if (w == 16) {
+            uint16_t e[16];
+            for (uint32_t i = 0; i < lanes; ++i)
+                e[i] = (uint16_t)v[i];
+            k = ir_new_constant_u16(c, n->block, kt, lanes, e);
+        } else if (w == 32) {
+            uint32_t e[16];
+            for (uint32_t i = 0; i < lanes; ++i)
+                e[i] = (uint32_t)v[i];
+            k = ir_new_constant_u32(c, n->block, kt, lanes, e);
+        } else {
+            k = ir_new_constant_u64(c, n->block, kt, lanes, v);
+        }
+        if (!k)
+            return nullptr;
+        ir_node *m = ir_node_alloc(n->block, IR_OP_MUL, n->type);
+        if (!m || !ir_node_set_operand(m, 0, x) || !ir_node_set_operand(m, 1, k))
+            return nullptr;
+        return ir_node_finish(c, m);
+    }
     // The amount is read modulo the width: a mask keeping those bits is moot.
     if (s->opcode == IR_OP_AND && is_const(ir_node_operand(s, 1))) {
         const ir_node *m = ir_node_operand(s, 1);

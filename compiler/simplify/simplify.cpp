@@ -6,6 +6,7 @@
 
 #include "ir/ir.h"
 #include "simplify/constant_fold.h"
+#include "simplify/expand.h"
 
 namespace {
 
@@ -392,7 +393,10 @@ ir_node *simplify_node(ir_context *c, ir_node *n)
 {
     if (!n)
         return nullptr;
-    ir_node *r = simplify_vector_node(c, n);
+    ir_node *r = expand_node(c, n);
+    if (r != n)
+        return finish_step(n, r);
+    r = simplify_vector_node(c, n);
     if (r != n)
         return finish_step(n, r);
     r = constant_fold_node(c, n);
@@ -401,5 +405,8 @@ ir_node *simplify_node(ir_context *c, ir_node *n)
     r = algebraic_simplify_node(c, n);
     if (r != n)
         return finish_step(n, r);
-    return n;
+    if (!c->late_expansion)
+        return n;
+    r = late_expand_node(c, n);
+    return r != n ? finish_step(n, r) : n;
 }
