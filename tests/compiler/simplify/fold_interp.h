@@ -50,6 +50,60 @@ struct FoldInterp {
     }
 
 private:
+    // High-level integer opcodes the folder leaves to expansion, by their
+    // definitions; FSUB as FADD of the negated operand.
+    bool reference(ir_node *n, const std::map<const ir_node *, std::vector<uint64_t>> &values,
+                   std::vector<uint64_t> *out)
+    {
+        uint32_t op = n->opcode, count = ir_node_operand_count(n);
+        if (op != IR_OP_NEG && op != IR_OP_NOT && op != IR_OP_UABS && op != IR_OP_SABS && op != IR_OP_UMUL_HI &&
+            op != IR_OP_SMUL_HI && op != IR_OP_FSUB)
+            return false;
+        uint32_t bits = ir_type_size_class(n->type) >= 3 ? 64 : 8u << ir_type_size_class(n->type);
+        uint64_t mask = bits >= 64 ? ~0ull : (1ull << bits) - 1;
+        auto lane = [&](uint32_t k, uint32_t i) {
+            const std::vector<uint64_t> &v = values.at(ir_node_operand(n, k));
+            return v.size() == 1 ? v[0] : v[i];
+        };
+        auto sext = [&](uint64_t v) { return bits >= 64 ? int64_t(v) : int64_t(v << (64 - bits)) >> (64 - bits); };
+        if (op == IR_OP_FSUB) {
+            std::vector<uint64_t> neg;
+            for (uint32_t i = 0; i < ir_type_lanes(n->type); ++i)
+                neg.push_back(lane(1, i) ^ (1ull << (bits - 1)));
+            ir_node *a = make_const(c, scratch, Lanes{n->type, values.at(ir_node_operand(n, 0))});
+            ir_node *b = make_const(c, scratch, Lanes{n->type, neg});
+            ir_node *add = ir_node_alloc(scratch, IR_OP_FADD, n->type);
+            ir_node_set_operand(add, 0, a);
+            ir_node_set_operand(add, 1, b);
+            ir_node *r = constant_fold_node(c, add);
+            if (r && r != add)
+                *out = lanes_of(r);
+            else
+                error = "FSUB did not fold";
+            ir_node_free(add);
+            for (ir_node *m : {a, b, r})
+                if (m && m != add && !m->users)
+                    ir_node_free(m);
+            return true;
+        }
+        if (bits == 64 && (op == IR_OP_UMUL_HI || op == IR_OP_SMUL_HI))
+            return false;
+        for (uint32_t i = 0; i < ir_type_lanes(n->type); ++i) {
+            uint64_t a = lane(0, i), r = 0;
+            switch (op) {
+            case IR_OP_NEG: r = 0 - a; break;
+            case IR_OP_NOT: r = ~a; break;
+            case IR_OP_UABS: r = a; break;
+            case IR_OP_SABS: r = sext(a) < 0 ? 0 - a : a; break;
+            case IR_OP_UMUL_HI: r = ((a & mask) * (lane(1, i) & mask)) >> bits; break;
+            default: r = uint64_t(sext(a) * sext(lane(1, i))) >> bits; break;
+            }
+            out->push_back(r & mask);
+        }
+        (void)count;
+        return true;
+    }
+
     static std::vector<uint64_t> lanes_of(const ir_node *k)
     {
         std::vector<uint64_t> v;
@@ -70,6 +124,8 @@ private:
         }
         if (n->opcode == IR_OP_UNDEF)
             return std::vector<uint64_t>(ir_type_lanes(n->type), 0);
+        if (std::vector<uint64_t> r; reference(n, values, &r))
+            return r;
         uint32_t count = ir_node_operand_count(n);
         std::set<ir_node *> made;
         std::vector<ir_node *> ops;
