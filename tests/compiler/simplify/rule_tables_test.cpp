@@ -1,0 +1,376 @@
+// Before/after tables in the IR's text form, one per rule family: each
+// function is read, every node simplified once in program order, dead
+// nodes swept, and the body written again with its values renumbered in
+// order of appearance.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+
+#include "support/IrTestContext.h"
+#include "ir/ir.h"
+#include "ir/ir_text.h"
+#include "simplify/simplify.h"
+#include "support/ir_verify.h"
+
+using namespace vornoc_test;
+
+namespace {
+
+struct Row {
+    const char *what;
+    const char *signature;  // result type, then "@main(" parameter types ")"
+    const char *body;
+    const char *after;
+};
+
+// Values renumbered %0, %1, ... in order of appearance.
+std::string renumber(const std::string &text)
+{
+    std::map<std::string, std::string> names;
+    std::string out;
+    std::regex value("%[0-9]+");
+    auto begin = std::sregex_iterator(text.begin(), text.end(), value);
+    size_t last = 0;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        out += text.substr(last, it->position() - last);
+        auto found = names.find(it->str());
+        if (found == names.end())
+            found = names.emplace(it->str(), "%" + std::to_string(names.size())).first;
+        out += found->second;
+        last = it->position() + it->length();
+    }
+    return out + text.substr(last);
+}
+
+std::string simplified(const Row &row, bool late, std::string *error)
+{
+    std::string text = std::string("!context{ir_after_expand=true, ir_after_late_expand=false, "
+                                   "ir_after_legalize_swizzle=false, late_expansion=") +
+                       (late ? "true" : "false") +
+                       ", finite_math=false, unsafe_math=false, signed_zeros=true, backend=gles}\n"
+                       "!target{kind=fragment_shader, hw_rev=0x60100}\n"
+                       "define " + row.signature + " entrypoint {\nbb0:\n" + row.body + "}\n";
+    ir_context *c = ir_read_module((const uint8_t *)text.data(), (uint32_t)text.size(), TestHeap::alloc,
+                                   TestHeap::release, nullptr);
+    if (!c) {
+        *error = std::string("read: ") + ir_read_last_message();
+        return "";
+    }
+    ir_function *f = c->module->functions->function;
+    ir_block *b = ir_function_first_block(f);
+    ir_node_iter it;
+    std::string out;
+    if (!ir_node_iter_init(c->pool, b, &it)) {
+        *error = "iterator";
+    } else {
+        std::vector<ir_node *> nodes;
+        for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it))
+            nodes.push_back(n);
+        for (ir_node *n : nodes)
+            if (n->list_state != IR_LIST_UNUSED && !simplify_node(c, n))
+                *error = "out of memory";
+        ir_function_sweep_dead(f);
+        *error += ir_verify_function(f);
+        uint32_t length = 0;
+        uint8_t *bytes = ir_write_one_function(c, f, &length, 0, nullptr, TestHeap::alloc, TestHeap::release);
+        if (!bytes) {
+            *error += "write";
+        } else {
+            std::string all((const char *)bytes, length);
+            TestHeap::release(bytes);
+            size_t from = all.find(":\n", all.find("entrypoint {")) + 2, to = all.rfind("}");
+            out = renumber(all.substr(from, to - from));
+        }
+    }
+    ir_context_destroy(c);
+    return out;
+}
+
+void check(const char *family, const std::vector<Row> &rows, bool late)
+{
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(family) + ": " + row.what);
+        std::string error;
+        std::string got = simplified(row, late, &error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(got, row.after);
+    }
+}
+
+#define P(t) "  %0 = getparam " t " 0\n"
+#define P2(t) "  %0 = getparam " t " 0\n  %1 = getparam " t " 1\n"
+
+TEST(RuleTables, Expansion)
+{
+    check("expansion", {
+        {"FSUB of a constant adds its negation", "<4 x f32> @main(<4 x f32>)",
+         P("<4 x f32>") "  %1 = constant <4 x f32> (0x3f800000, 0x0, 0x80000000, 0x7f800000)\n"
+         "  %2 = fsub <4 x f32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = constant <4 x f32> (0xbf800000, 0x80000000, 0x0, 0xff800000)\n"
+         "  %2 = fadd <4 x f32> %0, %1\n"
+         "  ret %2\n"},
+        {"NEG is a subtraction from 0", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = neg <4 x i32> %0\n  ret %1\n",
+         "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = constant <4 x i32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %2 = sub <4 x i32> %1, %0\n"
+         "  ret %2\n"},
+        {"UABS is its operand", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = uabs <4 x i32> %0\n  ret %1\n",
+         "  %0 = getparam <4 x i32> 0\n"
+         "  ret %0\n"},
+        {"FDIV_FAST multiplies by the reciprocal", "<1 x f32> @main(<1 x f32>, <1 x f32>)",
+         P2("<1 x f32>") "  %2 = fdiv_fast <1 x f32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = frcp <1 x f32> %1\n"
+         "  %3 = fmul <1 x f32> %0, %2\n"
+         "  ret %3\n"},
+        {"DOT of two lanes", "<1 x f32> @main(<2 x f32>, <2 x f32>)",
+         P2("<2 x f32>") "  %2 = dot <1 x f32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = getparam <2 x f32> 1\n"
+         "  %2 = fmul <2 x f32> %0, %1\n"
+         "  %3 = swizzle <1 x f32> 0s1 %2\n"
+         "  %4 = swizzle <1 x f32> 0s0 %2\n"
+         "  %5 = fadd <1 x f32> %4, %3\n"
+         "  ret %5\n"},
+        {"DOT of three lanes stays", "<1 x f32> @main(<3 x f32>, <3 x f32>)",
+         P2("<3 x f32>") "  %2 = dot <1 x f32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <3 x f32> 0\n"
+         "  %1 = getparam <3 x f32> 1\n"
+         "  %2 = dot <1 x f32> %0, %1\n"
+         "  ret %2\n"},
+        {"ROTATE of 32 bits through a replicated 64-bit value", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = rotate <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = constant <1 x i32> 0x1f\n"
+         "  %3 = and <1 x i32> %1, %2\n"
+         "  %4 = sext <1 x i64> %3\n"
+         "  %5 = iext_replicate <1 x i64> %0\n"
+         "  %6 = shl <1 x i64> %5, %4\n"
+         "  %7 = itrunc_keephi <1 x i32> %6\n"
+         "  ret %7\n"},
+        {"UMUL_HI multiplies at the next size", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = umul_hi <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = zext <1 x i64> %1\n"
+         "  %3 = zext <1 x i64> %0\n"
+         "  %4 = mul <1 x i64> %3, %2\n"
+         "  %5 = itrunc_keephi <1 x i32> %4\n"
+         "  ret %5\n"},
+        {"FPTRUNC of doubles to halves, nearest even", "<2 x f16> @main(<2 x f64>)",
+         P("<2 x f64>") "  %1 = fptrunc _rte <2 x f16> %0\n  ret %1\n",
+         "  %0 = getparam <2 x f64> 0\n"
+         "  %1 = fto16 <2 x f64> %0\n"
+         "  %2 = fptrunc _rte <2 x f32> %1\n"
+         "  %3 = fptrunc _rte <2 x f16> %2\n"
+         "  ret %3\n"},
+        {"FPTRUNC of doubles to halves toward zero stays", "<2 x f16> @main(<2 x f64>)",
+         P("<2 x f64>") "  %1 = fptrunc _rtz <2 x f16> %0\n  ret %1\n",
+         "  %0 = getparam <2 x f64> 0\n"
+         "  %1 = fptrunc _rtz <2 x f16> %0\n"
+         "  ret %1\n"},
+        {"a wide conversion follows the result's pieces", "<16 x i32> @main(<16 x i8>)",
+         P("<16 x i8>") "  %1 = sext <16 x i32> %0\n  ret %1\n",
+         "  %0 = getparam <16 x i8> 0\n"
+         "  %1 = swizzle <4 x i8> 0scdef %0\n"
+         "  %2 = sext <4 x i32> %1\n"
+         "  %3 = swizzle <16 x i32> 0s~~~~~~~~~~~~0123 %2\n"
+         "  %4 = swizzle <4 x i8> 0s89ab %0\n"
+         "  %5 = sext <4 x i32> %4\n"
+         "  %6 = swizzle <16 x i32> 0s~~~~~~~~0123~~~~ %5\n"
+         "  %7 = swizzle <4 x i8> 0s4567 %0\n"
+         "  %8 = sext <4 x i32> %7\n"
+         "  %9 = swizzle <16 x i32> 0s~~~~0123~~~~~~~~ %8\n"
+         "  %10 = swizzle <4 x i8> 0s0123 %0\n"
+         "  %11 = sext <4 x i32> %10\n"
+         "  %12 = swizzle <16 x i32> 0s0123~~~~~~~~~~~~ %11\n"
+         "  %13 = vector_combine <16 x i32> 0c0000111122223333 %12, %9, %6, %3\n"
+         "  ret %13\n"},
+        {"SIN of one lane", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = sin <1 x f32> %0\n  ret %1\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = fsincos_it1 <2 x f32> %0\n"
+         "  %2 = fsin_it2 <1 x f32> %1, %0\n"
+         "  ret %2\n"},
+        {"EXP2 of equal lanes is computed once", "<4 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = swizzle <4 x f32> 0s0000 %0\n  %2 = exp2 <4 x f32> %1\n  ret %2\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = swizzle <4 x f32> 0s0000 %0\n"
+         "  %2 = swizzle <1 x f32> 0s0 %1\n"
+         "  %3 = exp2 <1 x f32> %2\n"
+         "  %4 = swizzle <4 x f32> 0s0000 %3\n"
+         "  ret %4\n"},
+        {"SMAX with a scalar operand", "<4 x i32> @main(<4 x i32>, <1 x i32>)",
+         "  %0 = getparam <4 x i32> 0\n  %1 = getparam <1 x i32> 1\n  %2 = smax <4 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = swizzle <4 x i32> 0s0000 %1\n"
+         "  %3 = smax <4 x i32> %0, %2\n"
+         "  ret %3\n"},
+    }, false);
+}
+
+TEST(RuleTables, LateExpansion)
+{
+    check("late expansion", {
+        {"FDIV by 1.0", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x3f800000\n  %2 = fdiv <1 x f32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  ret %0\n"},
+        {"FDIV of one lane", "<1 x f32> @main(<1 x f32>, <1 x f32>)",
+         P2("<1 x f32>") "  %2 = fdiv <1 x f32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = fdiv_it1 <4 x f32> %0, %1\n"
+         "  %3 = swizzle <1 x f32> 0s3 %2\n"
+         "  %4 = swizzle <1 x f32> 0s1 %2\n"
+         "  %5 = fmul <1 x f32> %4, %3\n"
+         "  %6 = swizzle <3 x f32> 0s012 %2\n"
+         "  %7 = flut_it2 <1 x f32> %6, %5\n"
+         "  ret %7\n"},
+        {"SQRT of one lane", "<1 x f32> @main(<1 x f32>)", P("<1 x f32>") "  %1 = sqrt <1 x f32> %0\n  ret %1\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = fsqrt_it1 <3 x f32> %0\n"
+         "  %2 = fsqrt_it2 <1 x f32> %1\n"
+         "  ret %2\n"},
+        {"UDIV of 16 bits by 3", "<1 x i16> @main(<1 x i16>)",
+         P("<1 x i16>") "  %1 = constant <1 x i16> 0x3\n  %2 = udiv <1 x i16> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i16> 0\n"
+         "  %1 = constant <1 x i16> 0x1\n"
+         "  %2 = constant <1 x i32> 0xaaab\n"
+         "  %3 = zext <1 x i32> %0\n"
+         "  %4 = mul <1 x i32> %3, %2\n"
+         "  %5 = itrunc_keephi <1 x i16> %4\n"
+         "  %6 = lshr <1 x i16> %5, %1\n"
+         "  ret %6\n"},
+        {"SDIV by 4", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x4\n  %2 = sdiv <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x2\n"
+         "  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = icmp _slt <1 x b32> %0, %2\n"
+         "  %4 = constant <1 x i32> 0x0\n"
+         "  %5 = constant <1 x i32> 0x3\n"
+         "  %6 = mux <1 x i32> %5, %4, %3\n"
+         "  %7 = add <1 x i32> %0, %6\n"
+         "  %8 = ashr <1 x i32> %7, %1\n"
+         "  ret %8\n"},
+        {"FPTOSI from halves to 64 bits", "<1 x i64> @main(<1 x f16>)",
+         P("<1 x f16>") "  %1 = fptosi _rtz <1 x i64> %0\n  ret %1\n",
+         "  %0 = getparam <1 x f16> 0\n"
+         "  %1 = fpext <1 x f32> %0\n"
+         "  %2 = fptosi _rtz <1 x i32> %1\n"
+         "  %3 = sext <1 x i64> %2\n"
+         "  ret %3\n"},
+        {"FPTOSI toward zero from doubles to 16 bits", "<1 x i16> @main(<1 x f64>)",
+         P("<1 x f64>") "  %1 = fptosi _rtz <1 x i16> %0\n  ret %1\n",
+         "  %0 = getparam <1 x f64> 0\n"
+         "  %1 = fptrunc _rtz <1 x f32> %0\n"
+         "  %2 = fptosi _rtz <1 x i32> %1\n"
+         "  %3 = itrunc_ssat <1 x i16> %2\n"
+         "  ret %3\n"},
+        {"FPTOSI nearest even from doubles to 16 bits", "<1 x i16> @main(<1 x f64>)",
+         P("<1 x f64>") "  %1 = fptosi _rte <1 x i16> %0\n  ret %1\n",
+         "  %0 = getparam <1 x f64> 0\n"
+         "  %1 = fptosi _rte <1 x i64> %0\n"
+         "  %2 = itrunc_ssat <1 x i32> %1\n"
+         "  %3 = itrunc_ssat <1 x i16> %2\n"
+         "  ret %3\n"},
+        {"FCLAMP of a reciprocal", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = frcp <1 x f32> %0\n  %2 = constant <1 x f32> 0xc0000000\n"
+         "  %3 = constant <1 x f32> 0x40000000\n  %4 = fclamp <1 x f32> %1, %2, %3\n  ret %4\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = constant <1 x f32> 0x40000000\n"
+         "  %2 = frcp_c <1 x f32> %0, %1\n"
+         "  ret %2\n"},
+        {"FCLAMP to [0, 1]", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x0\n  %2 = constant <1 x f32> 0x3f800000\n"
+         "  %3 = fclamp <1 x f32> %0, %1, %2\n  ret %3\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = fclamp_0_1 <1 x f32> %0\n"
+         "  ret %1\n"},
+        {"MUL of a power of two and an arithmetic shift by it", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x3\n  %2 = ashr <1 x i32> %0, %1\n"
+         "  %3 = constant <1 x i32> 0x8\n  %4 = mul <1 x i32> %3, %2\n  ret %4\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x7\n"
+         "  %2 = andn <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"UNDEF is zero", "<4 x f32> @main()", "  %0 = undef <4 x f32>\n  ret %0\n",
+         "  %0 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  ret %0\n"},
+    }, true);
+}
+
+TEST(RuleTables, IntegerArithmeticAndShifts)
+{
+    check("integer rules", {
+        {"constant operand last", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x5\n  %2 = add <1 x i32> %1, %0\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x5\n"
+         "  %2 = add <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"constants reassociate", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x3\n  %2 = add <1 x i32> %0, %1\n"
+         "  %3 = constant <1 x i32> 0x4\n  %4 = add <1 x i32> %2, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x7\n"
+         "  %2 = add <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"SHL by 3 on 32 bits is a product", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x3\n  %2 = shl <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = mul <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"SHL by 35 on 32 bits multiplies by 8", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x23\n  %2 = shl <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = mul <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"LSHR by 64 on 64 bits", "<1 x i64> @main(<1 x i64>)",
+         P("<1 x i64>") "  %1 = constant <1 x i64> 0x40\n  %2 = lshr <1 x i64> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i64> 0\n"
+         "  ret %0\n"},
+        {"masked shift amount", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = constant <1 x i32> 0x1f\n  %3 = and <1 x i32> %1, %2\n"
+         "  %4 = shl <1 x i32> %0, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = shl <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"SHL of SHL on 8 bits within the width", "<1 x i8> @main(<1 x i8>)",
+         P("<1 x i8>") "  %1 = constant <1 x i8> 0x3\n  %2 = shl <1 x i8> %0, %1\n"
+         "  %3 = constant <1 x i8> 0x4\n  %4 = shl <1 x i8> %2, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i8> 0\n"
+         "  %1 = constant <1 x i8> 0x7\n"
+         "  %2 = shl <1 x i8> %0, %1\n"
+         "  ret %2\n"},
+        {"SHL of SHL on 8 bits past the width stays", "<1 x i8> @main(<1 x i8>)",
+         P("<1 x i8>") "  %1 = constant <1 x i8> 0x5\n  %2 = shl <1 x i8> %0, %1\n"
+         "  %3 = constant <1 x i8> 0x4\n  %4 = shl <1 x i8> %2, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i8> 0\n"
+         "  %1 = constant <1 x i8> 0x5\n"
+         "  %2 = shl <1 x i8> %0, %1\n"
+         "  %3 = constant <1 x i8> 0x4\n"
+         "  %4 = shl <1 x i8> %2, %3\n"
+         "  ret %4\n"},
+        {"MUL by -1", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0xffffffff\n  %2 = mul <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x0\n"
+         "  %2 = sub <1 x i32> %1, %0\n"
+         "  ret %2\n"},
+    }, false);
+}
+
+} // namespace
