@@ -29,8 +29,12 @@ std::string check_types(const ir_node *n)
     uint32_t op = n->opcode;
     uint32_t count = ir_node_operand_count(n);
     if (ir_op_is_basic_arith(op) || op == IR_OP_AND || op == IR_OP_OR || op == IR_OP_XOR) {
+        // A pointer plus an integer offset is an address computation.
+        bool address = op == IR_OP_ADD && ir_type_kind(n->type) == IR_KIND_POINTER;
         for (uint32_t i = 0; i < count; ++i)
-            if (ir_node_operand(n, i)->type != n->type)
+            if (ir_node_operand(n, i)->type != n->type &&
+                !(address && ir_type_kind(ir_node_operand(n, i)->type) == IR_KIND_INT &&
+                  ir_type_lanes(ir_node_operand(n, i)->type) == 1))
                 return "operand type differs from the result type";
     }
     if (ir_op_is_comparison(op) && count == 2) {
