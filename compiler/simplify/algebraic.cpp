@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ir/ir.h"
+#include "simplify/algebraic_rules.h"
 
 namespace {
 
@@ -151,135 +152,16 @@ ir_node *reassociate(ir_context *c, ir_node *n)
     return build2(c, n, op, n->type, x, k);
 }
 
-bool is_int_zero(const ir_node *n) { return is_const(n) && ir_node_is_int_splat_of(n, 0); }
-
-bool is_negation(const ir_node *n) { return n->opcode == IR_OP_SUB && is_int_zero(ir_node_operand(n, 0)); }
-
-bool is_pointer(const ir_node *n) { return ir_type_kind(n->type) == IR_KIND_POINTER; }
-
-uint32_t element_bits(ir_type t)
-{
-    uint32_t size = ir_type_size_class(t);
-    return size >= 3 ? 64 : 8u << size;
-}
-
-ir_node *shift_rules(ir_context *c, ir_node *n, ir_node *x, ir_node *s)
-{
-    uint32_t w = element_bits(x->type);
-    if (is_int_zero(x))
-        return x;
-    if (is_const(s)) {
-        bool multiple = true;
-        for (uint32_t i = 0; i < ir_type_lanes(s->type) && multiple; ++i)
-            multiple = ir_constant_element(s, i) % w == 0;
-        if (multiple)
-            return x;
-    }
-    // Two like shifts by constants that stay inside the width add up.
-    if (is_const(s) && x->opcode == n->opcode && ir_node_operand_count(x) == 2 && is_const(ir_node_operand(x, 1))) {
-        const ir_node *t = ir_node_operand(x, 1);
-        uint32_t ls = ir_type_lanes(s->type), lt = ir_type_lanes(t->type);
-        uint32_t count = ls > lt ? ls : lt;
-        bool inside = count <= 16;
-        for (uint32_t i = 0; i < count && inside; ++i)
-            inside = ir_constant_element(s, ls == 1 ? 0 : i) % w + ir_constant_element(t, lt == 1 ? 0 : i) % w < w;
-        if (inside) {
-            ir_node *wide = ls >= lt ? s : ir_node_operand(x, 1), *other = ls >= lt ? ir_node_operand(x, 1) : s;
-            ir_node *sum = build2(c, n, IR_OP_ADD, wide->type, wide, other);
-            return sum ? build2(c, n, n->opcode, n->type, ir_node_operand(x, 0), sum) : nullptr;
-        }
-    }
-    // A left shift by constants is a product: the amount is taken modulo the
-    // element width, as the folder does, so both agree on every amount.
-    uint32_t lanes = ir_type_lanes(n->type), ls = ir_type_lanes(s->type);
-    if (n->opcode == IR_OP_SHL && is_const(s) && w >= 16 && lanes <= 16 && (ls == 1 || ls == lanes)) {
-        uint64_t v[16];
-        for (uint32_t i = 0; i < lanes; ++i)
-            v[i] = uint64_t(1) << (ir_constant_element(s, ls == 1 ? 0 : i) % w);
-        ir_type kt = ir_type_with_lanes(n->type, lanes);
-        ir_node *k = nullptr;
-        if (w == 16) {
-            uint16_t e[16];
-            for (uint32_t i = 0; i < lanes; ++i)
-                e[i] = (uint16_t)v[i];
-            k = ir_new_constant_u16(c, n->block, kt, lanes, e);
-        } else if (w == 32) {
-            uint32_t e[16];
-            for (uint32_t i = 0; i < lanes; ++i)
-                e[i] = (uint32_t)v[i];
-            k = ir_new_constant_u32(c, n->block, kt, lanes, e);
-        } else {
-            k = ir_new_constant_u64(c, n->block, kt, lanes, v);
-        }
-        if (!k)
-            return nullptr;
-        ir_node *m = ir_node_alloc(n->block, IR_OP_MUL, n->type);
-        if (!m || !ir_node_set_operand(m, 0, x) || !ir_node_set_operand(m, 1, k))
-            return nullptr;
-        return ir_node_finish(c, m);
-    }
-    // The amount is read modulo the width: a mask keeping those bits is moot.
-    if (s->opcode == IR_OP_AND && is_const(ir_node_operand(s, 1))) {
-        const ir_node *m = ir_node_operand(s, 1);
-        bool keeps = true;
-        for (uint32_t i = 0; i < ir_type_lanes(m->type) && keeps; ++i)
-            keeps = (ir_constant_element(m, i) & (w - 1)) == w - 1;
-        if (keeps)
-            return build2(c, n, n->opcode, n->type, x, ir_node_operand(s, 0));
-    }
-    return n;
-}
-
 ir_node *dispatch(ir_context *c, ir_node *n)
 {
-    if (ir_node_operand_count(n) != 2)
-        return n;
-    ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1);
     switch (n->opcode) {
-    case IR_OP_ADD:
-        if (is_pointer(n))
-            return n;
-        if (is_int_zero(b))
-            return a;
-        if (is_int_zero(a))
-            return b;
-        if (is_negation(a))
-            return build2(c, n, IR_OP_SUB, n->type, b, ir_node_operand(a, 1));
-        if (is_negation(b))
-            return build2(c, n, IR_OP_SUB, n->type, a, ir_node_operand(b, 1));
-        return n;
-    case IR_OP_SUB:
-        if (is_negation(b) && !is_pointer(n))
-            return build2(c, n, IR_OP_ADD, n->type, a, ir_node_operand(b, 1));
-        return n;
-    case IR_OP_MUL:
-        if (!is_const(b))
-            return n;
-        if (is_int_zero(b))
-            return b;
-        if (ir_node_is_int_splat_of(b, 1))
-            return a;
-        if (ir_node_is_int_splat_of(b, -1)) {
-            ir_node *zero = ir_new_zero_like(c, n->block, n);
-            return zero ? build2(c, n, IR_OP_SUB, n->type, zero, a) : nullptr;
-        }
-        return n;
-    case IR_OP_SDIV: case IR_OP_UDIV:
-        if (is_const(b) && ir_node_is_int_splat_of(b, 1))
-            return a;
-        return n;
-    case IR_OP_ASHR: case IR_OP_LSHR: case IR_OP_SHL:
-        return shift_rules(c, n, a, b);
-    case IR_OP_SSATADD: case IR_OP_UMAX: case IR_OP_USATADD:
-        if (is_int_zero(b))
-            return a;
-        if (is_int_zero(a))
-            return b;
-        return n;
-    case IR_OP_SSATSUB: case IR_OP_USATSUB:
-        return is_int_zero(b) ? a : n;
-    case IR_OP_UMIN:
-        return is_int_zero(b) ? b : n;
+    case IR_OP_ADD: case IR_OP_SUB: case IR_OP_MUL: case IR_OP_SDIV: case IR_OP_UDIV: case IR_OP_ASHR:
+    case IR_OP_LSHR: case IR_OP_SHL: case IR_OP_SSATADD: case IR_OP_UMAX: case IR_OP_USATADD: case IR_OP_SSATSUB:
+    case IR_OP_USATSUB: case IR_OP_UMIN:
+        return alg::integer_rules(c, n);
+    case IR_OP_AND: case IR_OP_ANDN: case IR_OP_NAND: case IR_OP_NOR: case IR_OP_OR: case IR_OP_ORN:
+    case IR_OP_XNOR: case IR_OP_XOR:
+        return alg::bitwise_rules(c, n);
     default:
         return n;
     }
@@ -327,5 +209,8 @@ ir_node *algebraic_simplify_node(ir_context *c, ir_node *n)
     ir_node *r = reassociate(c, n);
     if (r != n)
         return r;
-    return dispatch(c, n);
+    r = dispatch(c, n);
+    // A rule's replacement computes the node's value in the node's type;
+    // anything else would retype every user, so the node stays.
+    return r && r != n && r->type != n->type ? n : r;
 }

@@ -90,9 +90,13 @@ TEST_F(WideMemory, EveryPieceKeepsTheOrderingEdges)
             EXPECT_EQ(sources(piece->deps), std::set<ir_node *>{before});
             EXPECT_EQ(targets(piece->dependents), std::set<ir_node *>{after});
             ir_node *a = ir_node_operand(piece, 0);
-            ASSERT_EQ(a->opcode, (uint32_t)IR_OP_ADD);
-            EXPECT_EQ(ir_node_operand(a, 0), p);
-            offsets.insert(ir_constant_element(ir_node_operand(a, 1), 0));
+            if (a == p) {
+                offsets.insert(0);  // p + 0 is p itself
+            } else {
+                ASSERT_EQ(a->opcode, (uint32_t)IR_OP_ADD);
+                EXPECT_EQ(ir_node_operand(a, 0), p);
+                offsets.insert(ir_constant_element(ir_node_operand(a, 1), 0));
+            }
             EXPECT_EQ(store ? ir_node_operand(piece, 1)->type : piece->type, IR_TYPE_FLOAT32X4);
         }
         EXPECT_EQ(offsets, (std::set<uint64_t>{0, 16}));

@@ -115,6 +115,81 @@ struct Graph : IrFixture {
 
     void add(ir_node *n, double bound = 0, int frac = 0) { pool.push_back({n, bound, frac}); }
 
+    ir_node *k(ir_type t, uint64_t v) { return ir_new_int_splat(c, b, v, ir_type_lanes(t), ir_type_size_class(t)); }
+
+    // Integer shapes that particular rules look for.
+    bool shape(ir_type t, ir_node *x, ir_node *y)
+    {
+        uint32_t size = ir_type_size_class(t), lanes = ir_type_lanes(t), w = bits(t);
+        ir_type bt = ir_type_make(IR_KIND_BOOL, size, lanes);
+        switch (pick(10)) {
+        case 0:
+            if (size == 0)
+                return false;
+            add(bare(IR_OP_AND, t, {x, k(t, (1ull << (w / 2)) - 1)}));
+            return true;
+        case 1:
+            add(bare(IR_OP_OR, t, {bare(IR_OP_MUL, t, {x, k(t, 8)}), k(t, pick(12))}));
+            return true;
+        case 2: {
+            ir_node *m = bare(IR_OP_ICMP, bt, {x, y}, IR_COND_SLT);
+            ir_node *one = bare(IR_OP_BTOI, t, {m});
+            add(pick(2) ? bare(IR_OP_MUL, t, {y, one}) : bare(IR_OP_MUL, t, {one, x}));
+            return true;
+        }
+        case 3: {
+            uint8_t map[16];
+            for (uint32_t i = 0; i < lanes; ++i)
+                map[i] = (uint8_t)pick(2);
+            static const uint32_t ops[] = {IR_OP_ADD, IR_OP_MUL, IR_OP_AND, IR_OP_OR, IR_OP_XOR, IR_OP_SUB, IR_OP_UDIV};
+            uint32_t op = ops[pick(7)];
+            uint64_t v = op == IR_OP_MUL || op == IR_OP_UDIV ? pick(2) : pick(2) ? 0 : ~0ull;
+            if (op == IR_OP_UDIV && size > 2)
+                return false;
+            ir_node *vc = ir_node_alloc(b, IR_OP_VECTOR_COMBINE, t);
+            memset(vc->payload.lanes, 255, 16);
+            memcpy(vc->payload.lanes, map, lanes);
+            EXPECT_TRUE(ir_node_set_operand(vc, 0, x) && ir_node_set_operand(vc, 1, k(t, v)));
+            ir_node *d = op == IR_OP_UDIV ? bare(IR_OP_OR, t, {y, k(t, 1)}) : y;
+            add(pick(2) ? bare(op, t, {vc, d}) : bare(op, t, {d, vc}));
+            return true;
+        }
+        case 4: {
+            ir_node *zero = k(t, pick(2) ? 0 : ~0ull);
+            ir_node *p = bare(IR_OP_ICMP, bt, {x, zero}, IR_COND_EQ), *q = bare(IR_OP_ICMP, bt, {y, zero}, IR_COND_EQ);
+            add(bare(IR_OP_MUX, t, {x, y, bare(IR_OP_AND, bt, {p, q})}));
+            return true;
+        }
+        case 5: {
+            static const uint32_t shifts[] = {IR_OP_SHL, IR_OP_LSHR, IR_OP_ASHR};
+            static const uint32_t ops[] = {IR_OP_AND, IR_OP_OR, IR_OP_XOR, IR_OP_NAND, IR_OP_ANDN};
+            uint32_t sh = shifts[pick(3)];
+            ir_node *amount = k(t, pick(w));
+            add(bare(ops[pick(5)], t, {bare(sh, t, {x, amount}), bare(sh, t, {y, amount})}));
+            return true;
+        }
+        case 6: {
+            uint32_t sh = pick(2) ? IR_OP_LSHR : IR_OP_ASHR;
+            ir_node *amount = k(t, pick(2) ? w / 2 : pick(w));
+            ir_node *inner = bare(pick(2) ? sh : IR_OP_SHL, t, {x, amount});
+            add(bare(pick(2) ? sh : IR_OP_SHL, t, {inner, pick(2) ? amount : k(t, pick(w))}));
+            return true;
+        }
+        case 7:
+            add(bare(IR_OP_SUB, t, {constant(t), bare(pick(2) ? IR_OP_SUB : IR_OP_ADD, t, {constant(t), x})}));
+            return true;
+        case 8:
+            add(bare(IR_OP_ADD, t, {bare(IR_OP_SUB, t, {constant(t), y}), constant(t)}));
+            return true;
+        default: {
+            ir_node *ones = k(t, ~0ull);
+            ir_node *inner = bare(pick(2) ? IR_OP_AND : IR_OP_OR, t, {x, y});
+            add(bare(IR_OP_XOR, t, {pick(2) ? inner : x, ones}));
+            return true;
+        }
+        }
+    }
+
     // One random node over the pool; false when the draw did not fit.
     bool grow()
     {
@@ -128,13 +203,14 @@ struct Graph : IrFixture {
         if (ir_type_kind(t) == IR_KIND_INT) {
             static const uint32_t binary[] = {IR_OP_ADD, IR_OP_SUB, IR_OP_MUL, IR_OP_AND, IR_OP_OR, IR_OP_XOR,
                                               IR_OP_SMIN, IR_OP_SMAX, IR_OP_UMIN, IR_OP_UMAX, IR_OP_UMUL_HI,
-                                              IR_OP_SABSDIFF, IR_OP_USATADD, IR_OP_SSATSUB};
-            switch (pick(9)) {
+                                              IR_OP_SABSDIFF, IR_OP_USATADD, IR_OP_SSATSUB, IR_OP_ANDN, IR_OP_NAND,
+                                              IR_OP_NOR, IR_OP_ORN, IR_OP_XNOR};
+            switch (pick(11)) {
             case 0: case 1: case 2:
                 if (size == 3 && pick(2) == 0)
                     return false;
             {
-                uint32_t op = binary[pick(14)];
+                uint32_t op = binary[pick(19)];
                 if (op == IR_OP_UMUL_HI && size == 3)
                     return false;  // nothing narrower to take the high half from
                 add(bare(op, t, {x, y}));
@@ -190,6 +266,8 @@ struct Graph : IrFixture {
                 add(bare(op, ir_type_make(IR_KIND_INT, to, lanes), {x}));
                 return true;
             }
+            case 8: case 9:
+                return shape(t, x, y);
             default: {
                 uint8_t map[16];
                 uint32_t n = pick(2) ? lanes : 1;

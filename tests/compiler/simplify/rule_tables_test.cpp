@@ -373,4 +373,160 @@ TEST(RuleTables, IntegerArithmeticAndShifts)
     }, false);
 }
 
+TEST(RuleTables, IntegerArithmeticMore)
+{
+    check("integer rules", {
+        {"ADD of SUB from a constant", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0xa\n  %2 = sub <1 x i32> %1, %0\n"
+         "  %3 = constant <1 x i32> 0x5\n  %4 = add <1 x i32> %2, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0xf\n"
+         "  %2 = sub <1 x i32> %1, %0\n"
+         "  ret %2\n"},
+        {"SUB of a constant", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x3\n  %2 = sub <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0xfffffffd\n"
+         "  %2 = add <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"MUL by 8 on bytes is a shift", "<4 x i8> @main(<4 x i8>)",
+         P("<4 x i8>") "  %1 = constant <4 x i8> (0x8, 0x8, 0x8, 0x8)\n  %2 = mul <4 x i8> %0, %1\n  ret %2\n",
+         "  %0 = getparam <4 x i8> 0\n"
+         "  %1 = constant <4 x i8> (0x3, 0x3, 0x3, 0x3)\n"
+         "  %2 = shl <4 x i8> %0, %1\n"
+         "  ret %2\n"},
+        {"MUL of a widened value by 65536", "<1 x i32> @main(<1 x i16>)",
+         P("<1 x i16>") "  %1 = zext <1 x i32> %0\n  %2 = constant <1 x i32> 0x10000\n"
+         "  %3 = mul <1 x i32> %1, %2\n  ret %3\n",
+         "  %0 = getparam <1 x i16> 0\n"
+         "  %1 = iext_lshift <1 x i32> %0\n"
+         "  ret %1\n"},
+        {"MUL by a bool as 0 or 1", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = btoi <1 x i32> %2\n"
+         "  %4 = mul <1 x i32> %1, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = icmp _slt <1 x b32> %0, %1\n"
+         "  %3 = bitcast <1 x i32> %2\n"
+         "  %4 = and <1 x i32> %1, %3\n"
+         "  ret %4\n"},
+        {"LSHR by 32 on 64 bits keeps the high half", "<1 x i64> @main(<1 x i64>)",
+         P("<1 x i64>") "  %1 = constant <1 x i64> 0x20\n  %2 = lshr <1 x i64> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i64> 0\n"
+         "  %1 = itrunc_keephi <1 x i32> %0\n"
+         "  %2 = zext <1 x i64> %1\n"
+         "  ret %2\n"},
+        {"ADD of a combine with zero lanes", "<4 x i32> @main(<4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = constant <4 x i32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %3 = vector_combine <4 x i32> 0c0101 %0, %2\n  %4 = add <4 x i32> %3, %1\n  ret %4\n",
+         "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <4 x i32> 1\n"
+         "  %2 = swizzle <2 x i32> 0s02 %1\n"
+         "  %3 = swizzle <2 x i32> 0s02 %0\n"
+         "  %4 = add <2 x i32> %3, %2\n"
+         "  %5 = swizzle <4 x i32> 0s0~1~ %4\n"
+         "  %6 = vector_combine <4 x i32> 0c0101 %5, %1\n"
+         "  ret %6\n"},
+    }, false);
+}
+
+TEST(RuleTables, BitwiseLogic)
+{
+    check("bitwise rules", {
+        {"AND with the low half", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0xffff\n  %2 = and <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = itrunc <1 x i16> %0\n"
+         "  %2 = zext <1 x i32> %1\n"
+         "  ret %2\n"},
+        {"AND with a NOT", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = nand <1 x i32> %1, %1\n  %3 = and <1 x i32> %0, %2\n  ret %3\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = andn <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"OR with a NOT first", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = nand <1 x i32> %1, %1\n  %3 = or <1 x i32> %2, %0\n  ret %3\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = orn <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"XOR of an AND with all ones", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = and <1 x i32> %0, %1\n  %3 = constant <1 x i32> 0xffffffff\n"
+         "  %4 = xor <1 x i32> %2, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = nand <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"XOR of a plain value with all ones", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0xffffffff\n  %2 = xor <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = nand <1 x i32> %0, %0\n"
+         "  ret %1\n"},
+        {"NOT of a comparison inverts it", "<1 x b32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = nand <1 x b32> %2, %2\n  ret %3\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = icmp _sge <1 x b32> %0, %1\n"
+         "  ret %2\n"},
+        {"NOT of an ordered float comparison stays without finite maths", "<1 x b32> @main(<1 x f32>, <1 x f32>)",
+         P2("<1 x f32>") "  %2 = fcmp _olt <1 x b32> %0, %1\n  %3 = nand <1 x b32> %2, %2\n  ret %3\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = fcmp _olt <1 x b32> %0, %1\n"
+         "  %3 = nand <1 x b32> %2, %2\n"
+         "  ret %3\n"},
+        {"OR below the product's lowest bit adds", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x8\n  %2 = mul <1 x i32> %0, %1\n"
+         "  %3 = constant <1 x i32> 0x3\n  %4 = or <1 x i32> %2, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = mul <1 x i32> %0, %1\n"
+         "  %3 = constant <1 x i32> 0x3\n"
+         "  %4 = add <1 x i32> %2, %3\n"
+         "  ret %4\n"},
+        {"OR reaching the product's bits stays", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x8\n  %2 = mul <1 x i32> %0, %1\n"
+         "  %3 = constant <1 x i32> 0x9\n  %4 = or <1 x i32> %2, %3\n  ret %4\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = mul <1 x i32> %0, %1\n"
+         "  %3 = constant <1 x i32> 0x9\n"
+         "  %4 = or <1 x i32> %2, %3\n"
+         "  ret %4\n"},
+        {"AND of like shifts", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = constant <1 x i32> 0x4\n  %3 = lshr <1 x i32> %0, %2\n"
+         "  %4 = lshr <1 x i32> %1, %2\n  %5 = and <1 x i32> %3, %4\n  ret %5\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = constant <1 x i32> 0x4\n"
+         "  %3 = and <1 x i32> %0, %1\n"
+         "  %4 = lshr <1 x i32> %3, %2\n"
+         "  ret %4\n"},
+        {"AND of unlike shifts stays", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = constant <1 x i32> 0x4\n  %3 = lshr <1 x i32> %0, %2\n"
+         "  %4 = ashr <1 x i32> %1, %2\n  %5 = and <1 x i32> %3, %4\n  ret %5\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = constant <1 x i32> 0x4\n"
+         "  %3 = lshr <1 x i32> %0, %2\n"
+         "  %4 = ashr <1 x i32> %1, %2\n"
+         "  %5 = and <1 x i32> %3, %4\n"
+         "  ret %5\n"},
+        {"both compared with zero", "<1 x b32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = constant <1 x i32> 0x0\n  %3 = icmp _eq <1 x b32> %0, %2\n"
+         "  %4 = icmp _eq <1 x b32> %1, %2\n  %5 = and <1 x b32> %3, %4\n  ret %5\n",
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = or <1 x i32> %0, %1\n"
+         "  %4 = icmp _eq <1 x b32> %3, %2\n"
+         "  ret %4\n"},
+        {"ORN of zero is all ones", "<1 x i32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x0\n  %2 = orn <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = constant <1 x i32> 0xffffffff\n"
+         "  ret %0\n"},
+    }, false);
+}
+
 } // namespace
