@@ -162,6 +162,8 @@ ir_node *dispatch(ir_context *c, ir_node *n)
     case IR_OP_AND: case IR_OP_ANDN: case IR_OP_NAND: case IR_OP_NOR: case IR_OP_OR: case IR_OP_ORN:
     case IR_OP_XNOR: case IR_OP_XOR:
         return alg::bitwise_rules(c, n);
+    case IR_OP_SWIZZLE: case IR_OP_VECTOR_COMBINE: case IR_OP_INDEX: case IR_OP_SUBVECTOR_UPDATE:
+        return alg::lane_rules(c, n);
     default:
         return n;
     }

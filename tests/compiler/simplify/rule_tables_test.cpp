@@ -202,11 +202,9 @@ TEST(RuleTables, Expansion)
         {"EXP2 of equal lanes is computed once", "<4 x f32> @main(<1 x f32>)",
          P("<1 x f32>") "  %1 = swizzle <4 x f32> 0s0000 %0\n  %2 = exp2 <4 x f32> %1\n  ret %2\n",
          "  %0 = getparam <1 x f32> 0\n"
-         "  %1 = swizzle <4 x f32> 0s0000 %0\n"
-         "  %2 = swizzle <1 x f32> 0s0 %1\n"
-         "  %3 = exp2 <1 x f32> %2\n"
-         "  %4 = swizzle <4 x f32> 0s0000 %3\n"
-         "  ret %4\n"},
+         "  %1 = exp2 <1 x f32> %0\n"
+         "  %2 = swizzle <4 x f32> 0s0000 %1\n"
+         "  ret %2\n"},
         {"SMAX with a scalar operand", "<4 x i32> @main(<4 x i32>, <1 x i32>)",
          "  %0 = getparam <4 x i32> 0\n  %1 = getparam <1 x i32> 1\n  %2 = smax <4 x i32> %0, %1\n  ret %2\n",
          "  %0 = getparam <4 x i32> 0\n"
@@ -526,6 +524,69 @@ TEST(RuleTables, BitwiseLogic)
          P("<1 x i32>") "  %1 = constant <1 x i32> 0x0\n  %2 = orn <1 x i32> %0, %1\n  ret %2\n",
          "  %0 = constant <1 x i32> 0xffffffff\n"
          "  ret %0\n"},
+    }, false);
+}
+
+TEST(RuleTables, Lanes)
+{
+    check("lane rules", {
+        {"swizzle of a swizzle", "<2 x f32> @main(<4 x f32>)",
+         P("<4 x f32>") "  %1 = swizzle <4 x f32> 0s3210 %0\n  %2 = swizzle <2 x f32> 0s23 %1\n  ret %2\n",
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = swizzle <2 x f32> 0s10 %0\n"
+         "  ret %1\n"},
+        {"swizzles composing to the identity", "<4 x f32> @main(<4 x f32>)",
+         P("<4 x f32>") "  %1 = swizzle <4 x f32> 0s3210 %0\n  %2 = swizzle <4 x f32> 0s3210 %1\n  ret %2\n",
+         "  %0 = getparam <4 x f32> 0\n"
+         "  ret %0\n"},
+        {"swizzle without a used lane", "<2 x f32> @main(<4 x f32>)",
+         P("<4 x f32>") "  %1 = swizzle <2 x f32> 0s~~ %0\n  ret %1\n",
+         "  %0 = undef <2 x f32> \n"
+         "  ret %0\n"},
+        {"swizzle of the constant lanes of a combine", "<2 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = constant <4 x i32> (0x1, 0x2, 0x3, 0x4)\n"
+         "  %2 = vector_combine <4 x i32> 0c0101 %0, %1\n  %3 = swizzle <2 x i32> 0s31 %2\n  ret %3\n",
+         "  %0 = constant <2 x i32> (0x4, 0x2)\n"
+         "  ret %0\n"},
+        {"combine using one operand", "<4 x i32> @main(<4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = vector_combine <4 x i32> 0c1111 %0, %1\n  ret %2\n",
+         "  %0 = getparam <4 x i32> 1\n"
+         "  ret %0\n"},
+        {"combine not using its first operand", "<4 x i32> @main(<4 x i32>, <4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = getparam <4 x i32> 2\n  %3 = vector_combine <4 x i32> 0c1212 %0, %1, %2\n  ret %3\n",
+         "  %0 = getparam <4 x i32> 1\n"
+         "  %1 = getparam <4 x i32> 2\n"
+         "  %2 = vector_combine <4 x i32> 0c0101 %0, %1\n"
+         "  ret %2\n"},
+        {"combine of negations", "<2 x f32> @main(<1 x f32>, <1 x f32>)",
+         P2("<1 x f32>") "  %2 = fneg <1 x f32> %0\n  %3 = fneg <1 x f32> %1\n"
+         "  %4 = swizzle <2 x f32> 0s0~ %2\n  %5 = swizzle <2 x f32> 0s~0 %3\n"
+         "  %6 = vector_combine <2 x f32> 0c01 %4, %5\n  ret %6\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = swizzle <2 x f32> 0s~0 %1\n"
+         "  %3 = swizzle <2 x f32> 0s0~ %0\n"
+         "  %4 = vector_combine <2 x f32> 0c01 %3, %2\n"
+         "  %5 = fneg <2 x f32> %4\n"
+         "  ret %5\n"},
+        {"INDEX of three lanes by 7", "<1 x i32> @main(<3 x i32>)",
+         P("<3 x i32>") "  %1 = constant <1 x i32> 0x7\n  %2 = index <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <3 x i32> 0\n"
+         "  %1 = swizzle <1 x i32> 0s0 %0\n"
+         "  ret %1\n"},
+        {"INDEX of three lanes by 5", "<1 x i32> @main(<3 x i32>)",
+         P("<3 x i32>") "  %1 = constant <1 x i32> 0x5\n  %2 = index <1 x i32> %0, %1\n  ret %2\n",
+         "  %0 = getparam <3 x i32> 0\n"
+         "  %1 = swizzle <1 x i32> 0s1 %0\n"
+         "  ret %1\n"},
+        {"update of lane 2", "<4 x i32> @main(<4 x i32>, <1 x i32>)",
+         "  %0 = getparam <4 x i32> 0\n  %1 = getparam <1 x i32> 1\n  %2 = constant <1 x i32> 0x2\n"
+         "  %3 = subvector_update <4 x i32> %2, %1, %0\n  ret %3\n",
+         "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = swizzle <4 x i32> 0s~~0~ %1\n"
+         "  %3 = vector_combine <4 x i32> 0c0010 %0, %2\n"
+         "  ret %3\n"},
     }, false);
 }
 
