@@ -164,6 +164,8 @@ ir_node *dispatch(ir_context *c, ir_node *n)
         return alg::bitwise_rules(c, n);
     case IR_OP_SWIZZLE: case IR_OP_VECTOR_COMBINE: case IR_OP_INDEX: case IR_OP_SUBVECTOR_UPDATE:
         return alg::lane_rules(c, n);
+    case IR_OP_BITCAST: case IR_OP_LOAD: case IR_OP_STORE:
+        return alg::memory_rules(c, n);
     default:
         return n;
     }
@@ -202,9 +204,10 @@ ir_node *algebraic_simplify_node(ir_context *c, ir_node *n)
             }
         }
     }
-    // The conversion rules are not built: a conversion is left as it is.
-    if (n->opcode >= IR_OP_FPEXT && n->opcode <= IR_OP_ZEXT)
-        return n;
+    if (n->opcode >= IR_OP_FPEXT && n->opcode <= IR_OP_ZEXT) {
+        ir_node *r = alg::conversion_rules(c, n);
+        return r && r != n && r->type != n->type ? n : r;
+    }
     n = canonicalise_operand_order(c, n);
     if (!n)
         return nullptr;
@@ -213,6 +216,9 @@ ir_node *algebraic_simplify_node(ir_context *c, ir_node *n)
         return r;
     r = dispatch(c, n);
     // A rule's replacement computes the node's value in the node's type;
-    // anything else would retype every user, so the node stays.
+    // anything else would retype every user, so the node stays. A store
+    // has no users and its replacement has taken its place already.
+    if (n->opcode == IR_OP_STORE)
+        return r;
     return r && r != n && r->type != n->type ? n : r;
 }

@@ -23,6 +23,7 @@ struct Row {
     const char *signature;  // result type, then "@main(" parameter types ")"
     const char *body;
     const char *after;
+    const char *symbols = "";
 };
 
 // Values renumbered %0, %1, ... in order of appearance.
@@ -50,7 +51,7 @@ std::string simplified(const Row &row, bool late, std::string *error)
                                    "ir_after_legalize_swizzle=false, late_expansion=") +
                        (late ? "true" : "false") +
                        ", finite_math=false, unsafe_math=false, signed_zeros=true, backend=gles}\n"
-                       "!target{kind=fragment_shader, hw_rev=0x60100}\n"
+                       "!target{kind=fragment_shader, hw_rev=0x60100}\n" + row.symbols +
                        "define " + row.signature + " entrypoint {\nbb0:\n" + row.body + "}\n";
     ir_context *c = ir_read_module((const uint8_t *)text.data(), (uint32_t)text.size(), TestHeap::alloc,
                                    TestHeap::release, nullptr);
@@ -588,6 +589,78 @@ TEST(RuleTables, Lanes)
          "  %3 = vector_combine <4 x i32> 0c0010 %0, %2\n"
          "  ret %3\n"},
     }, false);
+}
+
+TEST(RuleTables, ConversionsAndMemory)
+{
+    const char *tab = "@tab = addrspace(_constant), size(16), align(4) = { <4 x i32> (0x11, 0x22, 0x33, 0x44) }\n";
+    std::vector<Row> rows = {
+        {"FPTOSI toward zero of FLOOR", "<1 x i32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = floor <1 x f32> %0\n  %2 = fptosi _rtz <1 x i32> %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = fptosi _rtn <1 x i32> %0\n"
+         "  ret %1\n"},
+        {"ITRUNC of ZEXT back to its type", "<1 x i16> @main(<1 x i16>)",
+         P("<1 x i16>") "  %1 = zext <1 x i64> %0\n  %2 = itrunc <1 x i16> %1\n  ret %2\n", "  %0 = getparam <1 x i16> 0\n"
+         "  ret %0\n"},
+        {"ITRUNC of LSHR by half the width", "<1 x i32> @main(<1 x i64>)",
+         P("<1 x i64>") "  %1 = constant <1 x i64> 0x20\n  %2 = lshr <1 x i64> %0, %1\n"
+         "  %3 = itrunc <1 x i32> %2\n  ret %3\n", "  %0 = getparam <1 x i64> 0\n"
+         "  %1 = itrunc_keephi <1 x i32> %0\n"
+         "  ret %1\n"},
+        {"ITRUNC of LSHR by 31 stays", "<1 x i32> @main(<1 x i64>)",
+         P("<1 x i64>") "  %1 = constant <1 x i64> 0x1f\n  %2 = lshr <1 x i64> %0, %1\n"
+         "  %3 = itrunc <1 x i32> %2\n  ret %3\n", "  %0 = getparam <1 x i64> 0\n"
+         "  %1 = constant <1 x i64> 0x1f\n"
+         "  %2 = lshr <1 x i64> %0, %1\n"
+         "  %3 = itrunc <1 x i32> %2\n"
+         "  ret %3\n"},
+        {"ITRUNC_KEEPHI of ZEXT", "<1 x i16> @main(<1 x i16>)",
+         P("<1 x i16>") "  %1 = zext <1 x i32> %0\n  %2 = itrunc_keephi <1 x i16> %1\n  ret %2\n", "  %0 = constant <1 x i16> 0x0\n"
+         "  ret %0\n"},
+        {"ITRUNC of an OR whose one side has no low bits", "<1 x i16> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = constant <1 x i32> 0x10000\n  %3 = mul <1 x i32> %0, %2\n"
+         "  %4 = or <1 x i32> %3, %1\n  %5 = itrunc <1 x i16> %4\n  ret %5\n", "  %0 = getparam <1 x i32> 1\n"
+         "  %1 = itrunc <1 x i16> %0\n"
+         "  ret %1\n"},
+        {"BITCAST to float of the magnitude bits", "<4 x f32> @main(<4 x f32>)",
+         P("<4 x f32>") "  %1 = bitcast <4 x i32> %0\n  %2 = constant <4 x i32> (0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff)\n"
+         "  %3 = and <4 x i32> %1, %2\n  %4 = bitcast <4 x f32> %3\n  ret %4\n", "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = fabs <4 x f32> %0\n"
+         "  ret %1\n"},
+    };
+#define LOAD_AT(off, type) \
+    "  %0 = addr_of p32 addrspace(_constant) @tab\n  %1 = constant <1 x i32> " off "\n" \
+    "  %2 = add p32 addrspace(_constant) %0, %1\n  %3 = load align(4) " type " %2\n  ret %3\n"
+    rows.push_back({"LOAD of constant data at offset 4", "<1 x i32> @main()", LOAD_AT("0x4", "<1 x i32>"), "  %0 = constant <1 x i32> 0x22\n"
+         "  ret %0\n", tab});
+    rows.push_back({"LOAD past the initialiser stays", "<2 x i32> @main()", LOAD_AT("0xc", "<2 x i32>"), "  %0 = addr_of p32 addrspace(_constant) @tab\n"
+         "  %1 = constant <1 x i32> 0xc\n"
+         "  %2 = add p32 addrspace(_constant) %0, %1\n"
+         "  %3 = load align(4) <2 x i32> %2\n"
+         "  ret %3\n", tab});
+    rows.push_back({"LOAD far past the initialiser stays", "<1 x i32> @main()", LOAD_AT("0xfffffffc", "<1 x i32>"),
+                    "  %0 = addr_of p32 addrspace(_constant) @tab\n"
+         "  %1 = constant <1 x i32> 0xfffffffc\n"
+         "  %2 = add p32 addrspace(_constant) %0, %1\n"
+         "  %3 = load align(4) <1 x i32> %2\n"
+         "  ret %3\n", tab});
+    const char *buf = "@buf = addrspace(_global), size(16), align(4)\n";
+    rows.push_back({"STORE of a bitcast of 4 bytes stores the bytes", "void @main(<4 x i8>)",
+                    "  %0 = getparam <4 x i8> 0\n  %1 = addr_of p32 addrspace(_global) @buf\n"
+                    "  %2 = bitcast <1 x i32> %0\n  %3 = store align(4) void %1, %2\n    control_dep %3\n  ret\n", "  %0 = getparam <4 x i8> 0\n"
+         "  %1 = addr_of p32 addrspace(_global) @buf\n"
+         "  %2 = store align(4) void %1, %0\n"
+         "    control_dep %2\n"
+         "  ret\n", buf});
+    rows.push_back({"STORE of a bitcast of 3 bytes stays", "void @main(<3 x i8>, <1 x i8>)",
+                    "  %0 = getparam <3 x i8> 0\n  %1 = addr_of p32 addrspace(_global) @buf\n"
+                    "  %2 = bitcast <3 x b8> %0\n  %3 = store align(4) void %1, %2\n    control_dep %3\n  ret\n", "  %0 = getparam <3 x i8> 0\n"
+         "  %1 = addr_of p32 addrspace(_global) @buf\n"
+         "  %2 = bitcast <3 x b8> %0\n"
+         "  %3 = store align(4) void %1, %2\n"
+         "    control_dep %3\n"
+         "  ret\n", buf});
+    check("conversion rules", rows, false);
 }
 
 } // namespace
