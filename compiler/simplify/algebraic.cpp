@@ -166,6 +166,10 @@ ir_node *dispatch(ir_context *c, ir_node *n)
         return alg::lane_rules(c, n);
     case IR_OP_BITCAST: case IR_OP_LOAD: case IR_OP_STORE:
         return alg::memory_rules(c, n);
+    case IR_OP_MUX: case IR_OP_BCMP: case IR_OP_BCMP_ALL: case IR_OP_BCMP_ANY: case IR_OP_FCMP: case IR_OP_ICMP:
+    case IR_OP_FCMP_ALL: case IR_OP_FCMP_ALL_2H: case IR_OP_FCMP_ANY: case IR_OP_FCMP_ANY_2H: case IR_OP_ICMP_ALL:
+    case IR_OP_ICMP_ALL_2H: case IR_OP_ICMP_ANY: case IR_OP_ICMP_ANY_2H:
+        return alg::compare_rules(c, n);
     default:
         return n;
     }

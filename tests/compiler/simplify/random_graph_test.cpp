@@ -18,7 +18,7 @@ namespace {
 
 struct Value {
     ir_node *node;
-    double bound;  // magnitude bound of a float value, for unsafe maths
+    double bound;  // magnitude bound of a float value, for the exact-only graphs
     int frac;      // fraction bits it may need
 };
 
@@ -29,7 +29,7 @@ struct Graph : IrFixture {
     std::vector<ir_node *> params, holders;
     std::vector<uint32_t> sink_ops;
     std::vector<Value> pool;
-    bool unsafe = false, finite = false;
+    bool exact_only = false, finite = false;  // small exact float values only; no NaN or infinity inputs
 
     uint64_t pick(uint64_t n) { return rng() % n; }
 
@@ -92,13 +92,13 @@ struct Graph : IrFixture {
     {
         std::vector<uint64_t> v;
         bool splat = pick(2);
-        uint64_t first = random_lane(t, unsafe);
-        if (unsafe && is_float(t)) {
+        uint64_t first = random_lane(t, exact_only);
+        if (exact_only && is_float(t)) {
             static const double nice[] = {0.5, 1.0, 2.0, 3.0, -1.0};
             first = float_bits(t, nice[pick(5)]);
         }
         for (uint32_t i = 0; i < ir_type_lanes(t); ++i)
-            v.push_back(splat || i == 0 ? first : random_lane(t, unsafe));
+            v.push_back(splat || i == 0 ? first : random_lane(t, exact_only));
         return make_const(c, b, Lanes{t, v});
     }
 
@@ -122,7 +122,41 @@ struct Graph : IrFixture {
     {
         uint32_t size = ir_type_size_class(t), lanes = ir_type_lanes(t), w = bits(t);
         ir_type bt = ir_type_make(IR_KIND_BOOL, size, lanes);
-        switch (pick(10)) {
+        static const uint32_t conds[] = {IR_COND_EQ, IR_COND_NE, IR_COND_SGE, IR_COND_SGT, IR_COND_SLE,
+                                         IR_COND_SLT, IR_COND_UGE, IR_COND_UGT, IR_COND_ULE, IR_COND_ULT};
+        switch (pick(13)) {
+        case 10: {
+            ir_node *z = k(t, 0), *neg = bare(IR_OP_SUB, t, {z, x});
+            ir_node *m = pick(2) ? bare(IR_OP_ICMP, bt, {neg, z}, conds[pick(10)])
+                                 : bare(IR_OP_ICMP, bt, {z, neg}, conds[pick(10)]);
+            add(bare(IR_OP_MUX, t, {x, y, m}));
+            return true;
+        }
+        case 11: {
+            ir_node *inner = bare(IR_OP_ICMP, bt, {x, y}, conds[pick(10)]);
+            ir_node *v = pick(2) ? bare(IR_OP_BTOI, t, {inner}) : bare(IR_OP_BITCAST, t, {inner});
+            ir_node *z = k(t, 0);
+            ir_node *m = pick(2) ? bare(IR_OP_ICMP, bt, {v, z}, conds[pick(10)])
+                                 : bare(IR_OP_ICMP, bt, {z, v}, conds[pick(10)]);
+            add(bare(IR_OP_MUX, t, {y, x, m}));
+            return true;
+        }
+        case 12: {
+            ir_node *m = bare(IR_OP_ICMP, bt, {x, y}, conds[pick(10)]);
+            ir_node *one = k(t, 1), *zero = k(t, 0);
+            switch (pick(4)) {
+            case 0: add(bare(IR_OP_MUX, t, {x, zero, m})); break;
+            case 1: add(bare(IR_OP_MUX, t, {zero, y, m})); break;
+            case 2: add(bare(IR_OP_MUX, t, {one, zero, m})); break;
+            default: {
+                std::vector<uint64_t> bits;
+                for (uint32_t i = 0; i < lanes; ++i)
+                    bits.push_back(pick(2) ? ~0ull : 0);
+                add(bare(IR_OP_MUX, t, {x, y, make_const(c, b, Lanes{bt, bits})}));
+            }
+            }
+            return true;
+        }
         case 0:
             if (size == 0)
                 return false;
@@ -143,13 +177,16 @@ struct Graph : IrFixture {
                 map[i] = (uint8_t)pick(2);
             static const uint32_t ops[] = {IR_OP_ADD, IR_OP_MUL, IR_OP_AND, IR_OP_OR, IR_OP_XOR, IR_OP_SUB, IR_OP_UDIV};
             uint32_t op = ops[pick(7)];
-            uint64_t v = op == IR_OP_MUL || op == IR_OP_UDIV ? pick(2) : pick(2) ? 0 : ~0ull;
+            // Division by zero is the one case the folder and the division
+            // sequences may answer differently; no divisor lane is 0.
+            uint64_t v = op == IR_OP_UDIV ? 1 : op == IR_OP_MUL ? pick(2) : pick(2) ? 0 : ~0ull;
             if (op == IR_OP_UDIV && size > 2)
                 return false;
             ir_node *vc = ir_node_alloc(b, IR_OP_VECTOR_COMBINE, t);
             memset(vc->payload.lanes, 255, 16);
             memcpy(vc->payload.lanes, map, lanes);
-            EXPECT_TRUE(ir_node_set_operand(vc, 0, x) && ir_node_set_operand(vc, 1, k(t, v)));
+            ir_node *lanes0 = op == IR_OP_UDIV ? bare(IR_OP_OR, t, {x, k(t, 1)}) : x;
+            EXPECT_TRUE(ir_node_set_operand(vc, 0, lanes0) && ir_node_set_operand(vc, 1, k(t, v)));
             ir_node *d = op == IR_OP_UDIV ? bare(IR_OP_OR, t, {y, k(t, 1)}) : y;
             add(pick(2) ? bare(op, t, {vc, d}) : bare(op, t, {d, vc}));
             return true;
@@ -258,7 +295,7 @@ struct Graph : IrFixture {
                 if (pick(3) == 0 && size >= 2) {
                     ir_type ft = ir_type_make(IR_KIND_FLOAT, 2, lanes);
                     uint32_t cop = pick(2) ? IR_OP_SITOFP : IR_OP_UITOFP;
-                    if (unsafe)
+                    if (exact_only)
                         return false;
                     add(bare(cop, ft, {x}, 3), 1e30, 0);
                     return true;
@@ -286,7 +323,7 @@ struct Graph : IrFixture {
             uint32_t op = ops[pick(5)];
             double bound = op == IR_OP_FMUL ? a.bound * by : a.bound + by;
             int frac = op == IR_OP_FMUL ? a.frac + fy : std::max(a.frac, fy);
-            if (unsafe && !exact_enough(bound, frac))
+            if (exact_only && !exact_enough(bound, frac))
                 return false;
             add(bare(op, t, {x, y}), bound, frac);
             return true;
@@ -297,7 +334,7 @@ struct Graph : IrFixture {
             return true;
         }
         case 4: {
-            if (unsafe || size != 2)
+            if (exact_only || size != 2)
                 return false;
             static const uint32_t ops[] = {IR_OP_FDIV, IR_OP_SQRT, IR_OP_EXP2, IR_OP_LOG2, IR_OP_FRCP, IR_OP_EXP,
                                            IR_OP_POW};
@@ -309,7 +346,7 @@ struct Graph : IrFixture {
             return true;
         }
         case 5: {
-            if (unsafe)
+            if (exact_only)
                 return false;
             if (size == 2 && pick(2))
                 add(bare(IR_OP_FPTOSI, ir_type_make(IR_KIND_INT, 2, lanes), {x}, 2));
@@ -343,7 +380,7 @@ struct Graph : IrFixture {
         rng.seed(seed);
         std::vector<ir_type> types = {int_ty(2, 4), int_ty(1, 4), int_ty(0, 4), int_ty(3, 2), int_ty(2, 1),
                                       flt_ty(2, 4), flt_ty(2, 1), flt_ty(3, 2)};
-        if (!unsafe)
+        if (!exact_only)
             types.push_back(flt_ty(1, 4));
         f = ir_build_function(c, 0, nullptr, "f", 1, (uint32_t)types.size(), types.data());
         b = ir_build_block(c, f);
@@ -378,7 +415,7 @@ struct Graph : IrFixture {
         for (ir_node *p : params) {
             std::vector<uint64_t> v;
             for (uint32_t i = 0; i < ir_type_lanes(p->type); ++i)
-                v.push_back(random_lane(p->type, unsafe));
+                v.push_back(random_lane(p->type, exact_only));
             out.push_back(v);
         }
         return out;
@@ -445,7 +482,9 @@ TEST_F(RandomGraphs, SimplifiedGraphsComputeTheSameBitForBit)
                                             << " finite " << finite_math << " late " << late << " seed " << seed);
             TearDown();
             SetUp();
-            unsafe = unsafe_math;
+            // Unsafe maths must not meet inexact values, finite maths no
+            // NaN or infinity made on the way: both keep to small exact values.
+            exact_only = unsafe_math || finite_math;
             finite = finite_math;
             c->signed_zeros = signed_zeros;
             c->unsafe_math = unsafe_math;

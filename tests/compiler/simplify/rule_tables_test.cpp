@@ -250,14 +250,13 @@ TEST(RuleTables, LateExpansion)
          "  %6 = lshr <1 x i16> %5, %1\n"
          "  ret %6\n"},
         {"SDIV by 4", "<1 x i32> @main(<1 x i32>)",
-         P("<1 x i32>") "  %1 = constant <1 x i32> 0x4\n  %2 = sdiv <1 x i32> %0, %1\n  ret %2\n",
-         "  %0 = getparam <1 x i32> 0\n"
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x4\n  %2 = sdiv <1 x i32> %0, %1\n  ret %2\n", "  %0 = getparam <1 x i32> 0\n"
          "  %1 = constant <1 x i32> 0x2\n"
-         "  %2 = constant <1 x i32> 0x0\n"
-         "  %3 = icmp _slt <1 x b32> %0, %2\n"
-         "  %4 = constant <1 x i32> 0x0\n"
-         "  %5 = constant <1 x i32> 0x3\n"
-         "  %6 = mux <1 x i32> %5, %4, %3\n"
+         "  %2 = constant <1 x i32> 0x3\n"
+         "  %3 = constant <1 x i32> 0x0\n"
+         "  %4 = icmp _slt <1 x b32> %0, %3\n"
+         "  %5 = bitcast <1 x i32> %4\n"
+         "  %6 = and <1 x i32> %5, %2\n"
          "  %7 = add <1 x i32> %0, %6\n"
          "  %8 = ashr <1 x i32> %7, %1\n"
          "  ret %8\n"},
@@ -661,6 +660,106 @@ TEST(RuleTables, ConversionsAndMemory)
          "    control_dep %3\n"
          "  ret\n", buf});
     check("conversion rules", rows, false);
+}
+
+TEST(RuleTables, ComparisonsAndSelects)
+{
+    check("comparison rules", {
+        {"comparison of a negation with zero, signed order stays", "<1 x b32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x0\n  %2 = sub <1 x i32> %1, %0\n"
+         "  %3 = icmp _slt <1 x b32> %2, %1\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x0\n"
+         "  %2 = sub <1 x i32> %1, %0\n"
+         "  %3 = icmp _slt <1 x b32> %2, %1\n"
+         "  ret %3\n"},
+        {"equality of a negation with zero", "<1 x b32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x0\n  %2 = sub <1 x i32> %1, %0\n"
+         "  %3 = icmp _eq <1 x b32> %2, %1\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x0\n"
+         "  %2 = icmp _eq <1 x b32> %0, %1\n"
+         "  ret %2\n"},
+        {"float comparison of a negation with zero", "<1 x b32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = fneg <1 x f32> %0\n  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = fcmp _olt <1 x b32> %1, %2\n  ret %3\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = constant <1 x f32> 0x0\n"
+         "  %2 = fcmp _ogt <1 x b32> %0, %1\n"
+         "  ret %2\n"},
+        {"BTOI compared _ne with zero", "<1 x b32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = btoi <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x0\n  %5 = icmp _ne <1 x b32> %3, %4\n  ret %5\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = icmp _slt <1 x b32> %0, %1\n"
+         "  ret %2\n"},
+        {"BTOI compared _eq with zero", "<1 x b32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = btoi <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x0\n  %5 = icmp _eq <1 x b32> %3, %4\n  ret %5\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = icmp _sge <1 x b32> %0, %1\n"
+         "  ret %2\n"},
+        {"BITCAST of a bool _sgt zero stays", "<1 x b32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = bitcast <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x0\n  %5 = icmp _sgt <1 x b32> %3, %4\n  ret %5\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = icmp _slt <1 x b32> %0, %1\n"
+         "  %3 = bitcast <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x0\n"
+         "  %5 = icmp _sgt <1 x b32> %3, %4\n"
+         "  ret %5\n"},
+        {"BITCAST of a bool _slt zero", "<1 x b32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = bitcast <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x0\n  %5 = icmp _slt <1 x b32> %3, %4\n  ret %5\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = icmp _slt <1 x b32> %0, %1\n"
+         "  ret %2\n"},
+        {"all of a comparison equal to all-true", "<1 x b32> @main(<4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = icmp _slt <4 x b32> %0, %1\n  %3 = constant <4 x b32> (true, true, true, true)\n"
+         "  %4 = bcmp_all _eq <1 x b32> %2, %3\n  ret %4\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <4 x i32> 1\n"
+         "  %2 = icmp_all _slt <1 x b32> %0, %1\n"
+         "  ret %2\n"},
+        {"all of a comparison equal to all-false", "<1 x b32> @main(<4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = icmp _slt <4 x b32> %0, %1\n  %3 = constant <4 x b32> (false, false, false, false)\n"
+         "  %4 = bcmp_all _eq <1 x b32> %2, %3\n  ret %4\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <4 x i32> 1\n"
+         "  %2 = icmp_all _sge <1 x b32> %0, %1\n"
+         "  ret %2\n"},
+        {"select by a signed order is a minimum", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = mux <1 x i32> %0, %1, %2\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = smin <1 x i32> %0, %1\n"
+         "  ret %2\n"},
+        {"select by a float order stays without finite maths", "<1 x f32> @main(<1 x f32>, <1 x f32>)",
+         P2("<1 x f32>") "  %2 = fcmp _olt <1 x b32> %0, %1\n  %3 = mux <1 x f32> %0, %1, %2\n  ret %3\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = fcmp _olt <1 x b32> %0, %1\n"
+         "  %3 = mux <1 x f32> %0, %1, %2\n"
+         "  ret %3\n"},
+        {"select of a value or zero is a mask", "<1 x f32> @main(<1 x f32>, <1 x f32>)",
+         P2("<1 x f32>") "  %2 = fcmp _olt <1 x b32> %0, %1\n  %3 = constant <1 x f32> 0x0\n"
+         "  %4 = mux <1 x f32> %0, %3, %2\n  ret %4\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = fcmp _olt <1 x b32> %0, %1\n"
+         "  %3 = bitcast <1 x i32> %2\n"
+         "  %4 = bitcast <1 x i32> %0\n"
+         "  %5 = and <1 x i32> %4, %3\n"
+         "  %6 = bitcast <1 x f32> %5\n"
+         "  ret %6\n"},
+        {"select of 1 or 0 is a negated mask", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = constant <1 x i32> 0x1\n"
+         "  %4 = constant <1 x i32> 0x0\n  %5 = mux <1 x i32> %3, %4, %2\n  ret %5\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = icmp _slt <1 x b32> %0, %1\n"
+         "  %3 = bitcast <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x0\n"
+         "  %5 = sub <1 x i32> %4, %3\n"
+         "  ret %5\n"},
+        {"select by constant lanes is a combine", "<4 x i32> @main(<4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = constant <4 x b32> (true, false, true, false)\n"
+         "  %3 = mux <4 x i32> %0, %1, %2\n  ret %3\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <4 x i32> 1\n"
+         "  %2 = vector_combine <4 x i32> 0c0101 %0, %1\n"
+         "  ret %2\n"},
+    }, false);
 }
 
 } // namespace
