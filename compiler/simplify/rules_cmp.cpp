@@ -151,11 +151,11 @@ ir_node *bcmp_reduction(ir_context *c, ir_node *n)
             cc = inverted_condition(c, cc);
         }
         ir_node *x = ir_node_operand(cmp, 0), *y = ir_node_operand(cmp, 1);
-        // The reduction answers in the node's lanes, in the comparison's
-        // bool size (resized below).
-        ir_type ct = ir_type_with_lanes(cmp->type, lanes(n));
+        // Reductions keep their operands' lanes, the answer in every lane.
+        ir_type ct = cmp->type;
         if (swz) {
-            uint32_t l = lanes(swz);
+            uint32_t l = lanes(n);
+            ct = ir_type_with_lanes(ct, l);
             x = direct1(c, n, IR_OP_SWIZZLE, ir_type_with_lanes(x->type, l), x, &swz->payload);
             y = direct1(c, n, IR_OP_SWIZZLE, ir_type_with_lanes(y->type, l), y, &swz->payload);
             if (!x || !y)

@@ -711,17 +711,17 @@ TEST(RuleTables, ComparisonsAndSelects)
          "  %1 = getparam <1 x i32> 1\n"
          "  %2 = icmp _slt <1 x b32> %0, %1\n"
          "  ret %2\n"},
-        {"all of a comparison equal to all-true", "<1 x b32> @main(<4 x i32>, <4 x i32>)",
+        {"all of a comparison equal to all-true", "<4 x b32> @main(<4 x i32>, <4 x i32>)",
          P2("<4 x i32>") "  %2 = icmp _slt <4 x b32> %0, %1\n  %3 = constant <4 x b32> (true, true, true, true)\n"
-         "  %4 = bcmp_all _eq <1 x b32> %2, %3\n  ret %4\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %4 = bcmp_all _eq <4 x b32> %2, %3\n  ret %4\n", "  %0 = getparam <4 x i32> 0\n"
          "  %1 = getparam <4 x i32> 1\n"
-         "  %2 = icmp_all _slt <1 x b32> %0, %1\n"
+         "  %2 = icmp_all _slt <4 x b32> %0, %1\n"
          "  ret %2\n"},
-        {"all of a comparison equal to all-false", "<1 x b32> @main(<4 x i32>, <4 x i32>)",
+        {"all of a comparison equal to all-false", "<4 x b32> @main(<4 x i32>, <4 x i32>)",
          P2("<4 x i32>") "  %2 = icmp _slt <4 x b32> %0, %1\n  %3 = constant <4 x b32> (false, false, false, false)\n"
-         "  %4 = bcmp_all _eq <1 x b32> %2, %3\n  ret %4\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %4 = bcmp_all _eq <4 x b32> %2, %3\n  ret %4\n", "  %0 = getparam <4 x i32> 0\n"
          "  %1 = getparam <4 x i32> 1\n"
-         "  %2 = icmp_all _sge <1 x b32> %0, %1\n"
+         "  %2 = icmp_all _sge <4 x b32> %0, %1\n"
          "  ret %2\n"},
         {"select by a signed order is a minimum", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
          P2("<1 x i32>") "  %2 = icmp _slt <1 x b32> %0, %1\n  %3 = mux <1 x i32> %0, %1, %2\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
