@@ -170,6 +170,12 @@ ir_node *dispatch(ir_context *c, ir_node *n)
     case IR_OP_FCMP_ALL: case IR_OP_FCMP_ALL_2H: case IR_OP_FCMP_ANY: case IR_OP_FCMP_ANY_2H: case IR_OP_ICMP_ALL:
     case IR_OP_ICMP_ALL_2H: case IR_OP_ICMP_ANY: case IR_OP_ICMP_ANY_2H:
         return alg::compare_rules(c, n);
+    case IR_OP_FADD: case IR_OP_FMUL: case IR_OP_FMULN: case IR_OP_FWMUL: case IR_OP_FDIV: case IR_OP_FRCP:
+    case IR_OP_FNEG: case IR_OP_FABS: case IR_OP_FMAX: case IR_OP_FMIN: case IR_OP_FCLAMP_0_1: case IR_OP_FCLAMP_0_INF:
+    case IR_OP_FCLAMP_M1_1: case IR_OP_FMA: case IR_OP_FMA_DOWN: case IR_OP_FMA_TRUNC: case IR_OP_FMA_UP:
+    case IR_OP_CEIL: case IR_OP_FLOOR: case IR_OP_ROUND: case IR_OP_TRUNC: case IR_OP_POW: case IR_OP_POWR:
+    case IR_OP_POWN: case IR_OP_SIGN: case IR_OP_DOT:
+        return alg::float_rules(c, n);
     default:
         return n;
     }

@@ -10,6 +10,8 @@
 
 #include "fold_interp.h"
 #include "simplify/simplify.h"
+#include "simplify/simplify_build.h"
+#include "ir/ir_text.h"
 #include "support/ir_verify.h"
 
 using namespace vornoc_test;
@@ -317,7 +319,7 @@ struct Graph : IrFixture {
         }
         if (!is_float(t))
             return false;
-        switch (pick(8)) {
+        switch (pick(9)) {
         case 0: case 1: case 2: {
             static const uint32_t ops[] = {IR_OP_FADD, IR_OP_FSUB, IR_OP_FMUL, IR_OP_FMIN, IR_OP_FMAX};
             uint32_t op = ops[pick(5)];
@@ -364,6 +366,8 @@ struct Graph : IrFixture {
             add(bare(IR_OP_MUX, t, {x, y, m}), std::max(a.bound, by), std::max(a.frac, fy));
             return true;
         }
+        case 7:
+            return float_shape(a, t, x, y);
         default: {
             uint8_t map[16];
             uint32_t n = pick(2) ? lanes : 1;
@@ -373,6 +377,80 @@ struct Graph : IrFixture {
             return true;
         }
         }
+    }
+
+    ir_node *fk(ir_type t, double v)
+    {
+        return ir_new_float_splat(c, b, ir_type_lanes(t), ir_type_size_class(t), v);
+    }
+
+    // Float shapes that particular rules look for.
+    bool float_shape(const Value &a, ir_type t, ir_node *x, ir_node *y)
+    {
+        uint32_t size = ir_type_size_class(t), lanes = ir_type_lanes(t);
+        switch (pick(9)) {
+        case 0: {
+            static const double ks[] = {1.0, -1.0, 0.0, -0.0};
+            ir_node *k = fk(t, ks[pick(4)]);
+            add(pick(2) ? bare(IR_OP_FMUL, t, {x, k}) : bare(IR_OP_FADD, t, {k, x}), a.bound, a.frac);
+            return true;
+        }
+        case 1:
+            add(bare(IR_OP_FMAX, t, {bare(IR_OP_FMIN, t, {x, fk(t, 1.0)}), fk(t, pick(2) ? 0.0 : -1.0)}), 1, a.frac);
+            return true;
+        case 2:
+            add(bare(IR_OP_FMIN, t, {bare(IR_OP_FMAX, t, {x, fk(t, pick(2) ? 0.0 : -1.0)}), fk(t, 1.0)}), 1, a.frac);
+            return true;
+        case 3: {
+            static const uint32_t ops[] = {IR_OP_FLOOR, IR_OP_CEIL, IR_OP_TRUNC, IR_OP_ROUND};
+            ir_node *inner = pick(2) ? bare(ops[pick(4)], t, {x}) : bare(IR_OP_FNEG, t, {x});
+            add(bare(pick(2) ? ops[pick(4)] : pick(2) ? IR_OP_FNEG : IR_OP_FABS, t, {inner}), a.bound, a.frac);
+            return true;
+        }
+        case 4: {
+            if (exact_only || size != 2)
+                return false;
+            ir_node *i = bare(IR_OP_FPTOSI, ir_type_make(IR_KIND_INT, 2, lanes), {x}, 2);
+            add(bare(IR_OP_FLOOR, t, {bare(IR_OP_SITOFP, t, {i}, 3)}));
+            return true;
+        }
+        case 5: {
+            if (lanes < 2 || !finite)
+                return false;
+            ir_node *vc = ir_node_alloc(b, IR_OP_VECTOR_COMBINE, t);
+            memset(vc->payload.lanes, 255, 16);
+            for (uint32_t i = 0; i < lanes; ++i)
+                vc->payload.lanes[i] = (uint8_t)pick(2);
+            EXPECT_TRUE(ir_node_set_operand(vc, 0, y) && ir_node_set_operand(vc, 1, fk(t, 0.0)));
+            ir_node *d = bare(IR_OP_DOT, ir_type_with_lanes(t, 1), {x, vc});
+            add(bare(IR_OP_FADD, t, {x, B().broadcast(d, lanes)}), a.bound * 8, a.frac * 2);
+            return true;
+        }
+        case 6:
+            if (exact_only || size != 2)
+                return false;
+            add(pick(2) ? bare(IR_OP_FDIV, t, {x, fk(t, 1.0)}) : bare(IR_OP_FDIV, t, {fk(t, 1.0), x}));
+            return true;
+        case 7: {
+            ir_node *m = bare(IR_OP_FCMP, ir_type_make(IR_KIND_BOOL, size, lanes), {x, y}, IR_COND_OLT);
+            add(pick(2) ? bare(IR_OP_MUX, t, {x, fk(t, 0.0), m}) : bare(IR_OP_MUX, t, {fk(t, 0.0), y, m}),
+                a.bound, a.frac);
+            return true;
+        }
+        default:
+            add(bare(IR_OP_FADD, t, {bare(IR_OP_FADD, t, {x, y}), bare(IR_OP_FNEG, t, {y})}), a.bound * 3, a.frac);
+            return true;
+        }
+    }
+
+    simp::builder B() { return simp::builder{c, b}; }
+
+    void dump(const char *what)
+    {
+        uint32_t length = 0;
+        uint8_t *bytes = ir_write_one_function(c, f, &length, 0, nullptr, TestHeap::alloc, TestHeap::release);
+        fprintf(stderr, "---- %s\n%.*s\n", what, (int)length, (const char *)bytes);
+        TestHeap::release(bytes);
     }
 
     void build(uint64_t seed, uint32_t count)
@@ -459,15 +537,20 @@ struct Graph : IrFixture {
     }
 };
 
+// Bit for bit, except that any NaN matches any NaN (the rules treat NaNs
+// as one value and do not keep payloads or signs), and without signed
+// zeros either zero matches either.
 bool same(ir_type t, uint64_t a, uint64_t b, bool signed_zeros)
 {
     if (a == b)
         return true;
-    if (ir_type_kind(t) != IR_KIND_FLOAT || signed_zeros)
+    if (ir_type_kind(t) != IR_KIND_FLOAT)
         return false;
-    uint32_t w = Graph::bits(t);
-    uint64_t m = w >= 64 ? ~0ull >> 1 : (1ull << (w - 1)) - 1;
-    return (a & m) == 0 && (b & m) == 0;
+    uint32_t w = Graph::bits(t), frac = w == 16 ? 10 : w == 32 ? 23 : 52;
+    uint64_t m = w >= 64 ? ~0ull >> 1 : (1ull << (w - 1)) - 1, inf = m >> frac << frac;
+    if ((a & m) > inf && (b & m) > inf)
+        return true;
+    return !signed_zeros && (a & m) == 0 && (b & m) == 0;
 }
 
 using RandomGraphs = Graph;
@@ -498,12 +581,16 @@ TEST_F(RandomGraphs, SimplifiedGraphsComputeTheSameBitForBit)
                 before.push_back(run(in.back(), &error));
                 ASSERT_EQ(error, "");
             }
+            if (getenv("DUMP_GRAPH") && std::to_string(seed) == getenv("DUMP_GRAPH") && setting == 0)
+                dump("before");
             c->late_expansion = late;
             // As between the passes that begin and end the low-level IR:
             // nodes that rules build directly are simplified as they are made.
             ir_state_flag_set(c, IR_STATE_AFTER_EXPAND, 1);
             changed_total += simplify_all();
             ASSERT_EQ(ir_verify_function(f), "");
+            if (getenv("DUMP_GRAPH") && std::to_string(seed) == getenv("DUMP_GRAPH") && setting == 0)
+                dump("after");
             for (size_t k = 0; k < in.size(); ++k) {
                 std::string error;
                 std::vector<std::vector<uint64_t>> after = run(in[k], &error);
