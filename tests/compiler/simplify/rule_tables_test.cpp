@@ -762,4 +762,76 @@ TEST(RuleTables, ComparisonsAndSelects)
     }, false);
 }
 
+TEST(RuleTables, FloatingPoint)
+{
+    check("float rules", {
+        {"FADD of -0.0 whatever the zeros", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x80000000\n  %2 = fadd <1 x f32> %0, %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  ret %0\n"},
+        {"FADD of +0.0 stays with signed zeros", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x0\n  %2 = fadd <1 x f32> %0, %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = constant <1 x f32> 0x0\n"
+         "  %2 = fadd <1 x f32> %0, %1\n"
+         "  ret %2\n"},
+        {"FMUL by 1.0", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x3f800000\n  %2 = fmul <1 x f32> %0, %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  ret %0\n"},
+        {"FMUL by -1.0", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0xbf800000\n  %2 = fmul <1 x f32> %0, %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = fneg <1 x f32> %0\n"
+         "  ret %1\n"},
+        {"FMUL by 0.0 stays", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x0\n  %2 = fmul <1 x f32> %0, %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = constant <1 x f32> 0x0\n"
+         "  %2 = fmul <1 x f32> %0, %1\n"
+         "  ret %2\n"},
+        {"FLOOR of FLOOR", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = floor <1 x f32> %0\n  %2 = floor <1 x f32> %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = floor <1 x f32> %0\n"
+         "  ret %1\n"},
+        {"FLOOR of SITOFP", "<1 x f32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = sitofp _rte <1 x f32> %0\n  %2 = floor <1 x f32> %1\n  ret %2\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = sitofp _rte <1 x f32> %0\n"
+         "  ret %1\n"},
+        {"FRCP of SQRT_FAST", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = sqrt_fast <1 x f32> %0\n  %2 = frcp <1 x f32> %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = rsq <1 x f32> %0\n"
+         "  ret %1\n"},
+        {"FRCP of SQRT stays", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = sqrt <1 x f32> %0\n  %2 = frcp <1 x f32> %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = sqrt <1 x f32> %0\n"
+         "  %2 = frcp <1 x f32> %1\n"
+         "  ret %2\n"},
+        {"POW by 3.0", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x40400000\n  %2 = pow <1 x f32> %0, %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = fmul <1 x f32> %0, %0\n"
+         "  %2 = fmul <1 x f32> %1, %0\n"
+         "  ret %2\n"},
+        {"POW by 7.0 stays", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x40e00000\n  %2 = pow <1 x f32> %0, %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = constant <1 x f32> 0x40e00000\n"
+         "  %2 = pow <1 x f32> %0, %1\n"
+         "  ret %2\n"},
+        {"FNEG of FNEG", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = fneg <1 x f32> %0\n  %2 = fneg <1 x f32> %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  ret %0\n"},
+        {"FABS of FNEG", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = fneg <1 x f32> %0\n  %2 = fabs <1 x f32> %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = fabs <1 x f32> %0\n"
+         "  ret %1\n"},
+        {"FDIV of 1.0", "<1 x f32> @main(<1 x f32>)",
+         P("<1 x f32>") "  %1 = constant <1 x f32> 0x3f800000\n  %2 = fdiv <1 x f32> %1, %0\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = frcp <1 x f32> %0\n"
+         "  ret %1\n"},
+        {"FADD of a value that is only +inf or NaN", "<1 x f32> @main(<1 x b32>)",
+         P("<1 x b32>") "  %1 = constant <1 x f32> 0x7f800000\n  %2 = constant <1 x f32> 0x7fc00000\n"
+         "  %3 = mux <1 x f32> %1, %2, %0\n  %4 = constant <1 x f32> 0x3f800000\n  %5 = fadd <1 x f32> %3, %4\n"
+         "  ret %5\n", "  %0 = getparam <1 x b32> 0\n"
+         "  %1 = constant <1 x f32> 0x7f800000\n"
+         "  %2 = constant <1 x f32> 0x7fc00000\n"
+         "  %3 = mux <1 x f32> %1, %2, %0\n"
+         "  ret %3\n"},
+    }, false);
+}
+
 } // namespace
