@@ -4,8 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "codegen/op_tables.h"
 #include "simplify/algebraic_rules.h"
+
+// The code generator's table of opcodes that become plain moves. Referenced
+// weakly, as the IR references the code generator: a build of the IR and
+// the simplifier alone (the reader's fuzz driver) has no code generator, and
+// the negation then stays where it is.
+int32_t op_is_move_like(uint32_t opcode) __attribute__((weak));
 
 namespace alg {
 
@@ -247,7 +252,7 @@ ir_node *fneg_rules(ir_context *c, ir_node *n)
     if ((x->opcode == IR_OP_FMUL || x->opcode == IR_OP_FMULN || x->opcode == IR_OP_FWMUL) && x->block == n->block &&
         ir_node_user_count(x) == 1) {
         ir_edge *first = n->users;
-        if (!first || !op_is_move_like(ir_edge_target_node(first)->opcode))
+        if (!first || !op_is_move_like || !op_is_move_like(ir_edge_target_node(first)->opcode))
             return n;
         ir_node *a = ir_node_operand(x, 0);
         ir_node *neg = direct1(c, n, IR_OP_FNEG, a->type, a);
