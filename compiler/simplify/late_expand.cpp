@@ -334,9 +334,8 @@ ir_node *pow_lane(ir_context *c, ir_node *n)
     ir_type t = n->type;
     ir_node *x = ir_node_operand(n, 0), *y = ir_node_operand(n, 1);
     uint32_t it1 = n->opcode == IR_OP_POW ? IR_OP_FPOW_IT1 : n->opcode == IR_OP_POWN ? IR_OP_FPOWN_IT1 : IR_OP_FPOWR_IT1;
-    ir_type i32 = with(t, IR_KIND_INT, IR_SIZE_32, 1), i64 = with(t, IR_KIND_INT, IR_SIZE_64, 1);
+    ir_type i64 = with(t, IR_KIND_INT, IR_SIZE_64, 1);
     ir_node *q = B.op2(it1, with(t, IR_KIND_INT, IR_SIZE_32, 4), x, y);
-    (void)i32;
     ir_node *h = B.op1(IR_OP_BITCAST, with(t, IR_KIND_FLOAT, IR_SIZE_32, 2),
                        B.op2(IR_OP_MUL, i64, B.op1(IR_OP_ZEXT, i64, B.lane(q, 2)), B.op1(IR_OP_ZEXT, i64, B.lane(q, 3))));
     return B.op2(IR_OP_FLUT_IT2, t, B.swizzle_list(with(t, IR_KIND_INT, IR_SIZE_32, 2), {0, 1}, q), h);

@@ -55,7 +55,7 @@ private:
     bool reference(ir_node *n, const std::map<const ir_node *, std::vector<uint64_t>> &values,
                    std::vector<uint64_t> *out)
     {
-        uint32_t op = n->opcode, count = ir_node_operand_count(n);
+        uint32_t op = n->opcode;
         if (op != IR_OP_NEG && op != IR_OP_NOT && op != IR_OP_UABS && op != IR_OP_SABS && op != IR_OP_UMUL_HI &&
             op != IR_OP_SMUL_HI && op != IR_OP_FSUB)
             return false;
@@ -100,7 +100,6 @@ private:
             }
             out->push_back(r & mask);
         }
-        (void)count;
         return true;
     }
 
