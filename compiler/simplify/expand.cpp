@@ -17,16 +17,6 @@ const uint32_t RTE = 3;
 
 bool is_conversion(uint32_t op) { return op >= IR_OP_FPEXT && op <= IR_OP_ZEXT; }
 
-bool carries_rounding(uint32_t op)
-{
-    switch (op) {
-    case IR_OP_BTOFP: case IR_OP_FPTOB: case IR_OP_FPTOSI: case IR_OP_FPTOUI: case IR_OP_FPTRUNC:
-    case IR_OP_SITOFP: case IR_OP_UITOFP:
-        return true;
-    default:
-        return false;
-    }
-}
 
 ir_node *vector_step(ir_context *c, ir_node *n) { return simplify_vector_node(c, n); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ir/ir.h"
+#include "simplify/algebraic_rules.h"
 #include "simplify/expand.h"
 #include "simplify/simplify_build.h"
 
@@ -13,16 +14,6 @@ namespace {
 
 const uint32_t RTZ = 2, RTE = 3;
 
-bool carries_rounding(uint32_t op)
-{
-    switch (op) {
-    case IR_OP_BTOFP: case IR_OP_FPTOB: case IR_OP_FPTOSI: case IR_OP_FPTOUI: case IR_OP_FPTRUNC:
-    case IR_OP_SITOFP: case IR_OP_UITOFP:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool changes_kind(uint32_t op)
 {
@@ -453,14 +444,7 @@ ir_node *late_table(ir_context *c, ir_node *n)
         uint64_t idx[16];
         for (uint32_t i = 0; i < l; ++i)
             idx[i] = i;
-        ir_node *seq = nullptr;
-        ir_type it = with(t, IR_KIND_INT, size(x), l);
-        switch (size(x)) {
-        case 0: { uint8_t v8[16]; for (uint32_t i = 0; i < l; ++i) v8[i] = (uint8_t)idx[i]; seq = ir_new_constant_u8(c, n->block, it, l, v8); break; }
-        case 1: { uint16_t v16[16]; for (uint32_t i = 0; i < l; ++i) v16[i] = (uint16_t)idx[i]; seq = ir_new_constant_u16(c, n->block, it, l, v16); break; }
-        case 2: { uint32_t v32[16]; for (uint32_t i = 0; i < l; ++i) v32[i] = (uint32_t)idx[i]; seq = ir_new_constant_u32(c, n->block, it, l, v32); break; }
-        default: seq = ir_new_constant_u64(c, n->block, it, l, idx); break;
-        }
+        ir_node *seq = alg::constant_of(c, n, with(t, IR_KIND_INT, size(x), l), l, idx);
         ir_node *m = B.op2m(IR_OP_ICMP, with(t, IR_KIND_BOOL, size(x), l), IR_COND_EQ, B.broadcast(x, l), seq);
         uint8_t map[16];
         memset(map, UNUSED_LANE, 16);

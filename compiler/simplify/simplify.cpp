@@ -7,6 +7,7 @@
 #include "ir/ir.h"
 #include "simplify/constant_fold.h"
 #include "simplify/expand.h"
+#include "simplify/simplify_build.h"
 
 namespace {
 
@@ -16,15 +17,7 @@ const uint8_t UNUSED = 255;
 ir_node *build(ir_context *c, ir_block *b, uint32_t op, ir_type t, uint32_t count, ir_node *const *ops,
                const ir_payload *payload)
 {
-    ir_node *n = ir_node_alloc(b, op, t);
-    if (!n)
-        return nullptr;
-    if (payload)
-        n->payload = *payload;
-    for (uint32_t i = 0; i < count; ++i)
-        if (!ir_node_set_operand(n, i, ops[i]))
-            return nullptr;
-    return simplify_node(c, n);
+    return simplify_node(c, simp::bare(b, op, t, count, ops, payload));
 }
 
 ir_payload lane_payload(const uint8_t map[16])

@@ -33,6 +33,18 @@ inline ir_type with(ir_type t, uint32_t kind, uint32_t size_class, uint32_t n)
 inline ir_type at_lanes(ir_type t, uint32_t n) { return ir_type_with_lanes(t, n); }
 inline ir_type at_size(ir_type t, uint32_t s) { return ir_type_with_size(t, s); }
 
+// Conversions that carry a rounding mode.
+inline bool carries_rounding(uint32_t op)
+{
+    switch (op) {
+    case IR_OP_BTOFP: case IR_OP_FPTOB: case IR_OP_FPTOSI: case IR_OP_FPTOUI: case IR_OP_FPTRUNC:
+    case IR_OP_SITOFP: case IR_OP_UITOFP:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A bare node with payload and operands, not yet simplified.
 inline ir_node *bare(ir_block *b, uint32_t op, ir_type t, uint32_t count, ir_node *const *ops, const ir_payload *p)
 {
