@@ -240,8 +240,7 @@ ir_node *ir_node_finish(ir_context *context, ir_node *node)
     uint32_t saved = m->in_construction;
     m->in_construction = 1;
     ir_node *result = simplify_node(context, node);
-    if (result)
-        m->in_construction = saved;
+    m->in_construction = saved;
     return result;
 }
 

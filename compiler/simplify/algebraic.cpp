@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ir/ir.h"
+#include "simplify/algebraic_rules.h"
 
 namespace {
 
@@ -151,92 +152,30 @@ ir_node *reassociate(ir_context *c, ir_node *n)
     return build2(c, n, op, n->type, x, k);
 }
 
-bool is_int_zero(const ir_node *n) { return is_const(n) && ir_node_is_int_splat_of(n, 0); }
-
-bool is_negation(const ir_node *n) { return n->opcode == IR_OP_SUB && is_int_zero(ir_node_operand(n, 0)); }
-
-bool is_pointer(const ir_node *n) { return ir_type_kind(n->type) == IR_KIND_POINTER; }
-
-uint32_t element_bits(ir_type t)
-{
-    uint32_t size = ir_type_size_class(t);
-    return size >= 3 ? 64 : 8u << size;
-}
-
-ir_node *shift_rules(ir_context *c, ir_node *n, ir_node *x, ir_node *s)
-{
-    uint32_t w = element_bits(x->type);
-    if (is_int_zero(x))
-        return x;
-    if (is_const(s)) {
-        bool multiple = true;
-        for (uint32_t i = 0; i < ir_type_lanes(s->type) && multiple; ++i)
-            multiple = ir_constant_element(s, i) % w == 0;
-        if (multiple)
-            return x;
-    }
-    // The amount is read modulo the width: a mask keeping those bits is moot.
-    if (s->opcode == IR_OP_AND && is_const(ir_node_operand(s, 1))) {
-        const ir_node *m = ir_node_operand(s, 1);
-        bool keeps = true;
-        for (uint32_t i = 0; i < ir_type_lanes(m->type) && keeps; ++i)
-            keeps = (ir_constant_element(m, i) & (w - 1)) == w - 1;
-        if (keeps)
-            return build2(c, n, n->opcode, n->type, x, ir_node_operand(s, 0));
-    }
-    return n;
-}
-
 ir_node *dispatch(ir_context *c, ir_node *n)
 {
-    if (ir_node_operand_count(n) != 2)
-        return n;
-    ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1);
     switch (n->opcode) {
-    case IR_OP_ADD:
-        if (is_pointer(n))
-            return n;
-        if (is_int_zero(b))
-            return a;
-        if (is_int_zero(a))
-            return b;
-        if (is_negation(a))
-            return build2(c, n, IR_OP_SUB, n->type, b, ir_node_operand(a, 1));
-        if (is_negation(b))
-            return build2(c, n, IR_OP_SUB, n->type, a, ir_node_operand(b, 1));
-        return n;
-    case IR_OP_SUB:
-        if (is_negation(b) && !is_pointer(n))
-            return build2(c, n, IR_OP_ADD, n->type, a, ir_node_operand(b, 1));
-        return n;
-    case IR_OP_MUL:
-        if (!is_const(b))
-            return n;
-        if (is_int_zero(b))
-            return b;
-        if (ir_node_is_int_splat_of(b, 1))
-            return a;
-        if (ir_node_is_int_splat_of(b, -1)) {
-            ir_node *zero = ir_new_zero_like(c, n->block, n);
-            return zero ? build2(c, n, IR_OP_SUB, n->type, zero, a) : nullptr;
-        }
-        return n;
-    case IR_OP_SDIV: case IR_OP_UDIV:
-        if (is_const(b) && ir_node_is_int_splat_of(b, 1))
-            return a;
-        return n;
-    case IR_OP_ASHR: case IR_OP_LSHR: case IR_OP_SHL:
-        return shift_rules(c, n, a, b);
-    case IR_OP_SSATADD: case IR_OP_UMAX: case IR_OP_USATADD:
-        if (is_int_zero(b))
-            return a;
-        if (is_int_zero(a))
-            return b;
-        return n;
-    case IR_OP_SSATSUB: case IR_OP_USATSUB:
-        return is_int_zero(b) ? a : n;
-    case IR_OP_UMIN:
-        return is_int_zero(b) ? b : n;
+    case IR_OP_ADD: case IR_OP_SUB: case IR_OP_MUL: case IR_OP_SDIV: case IR_OP_UDIV: case IR_OP_ASHR:
+    case IR_OP_LSHR: case IR_OP_SHL: case IR_OP_SSATADD: case IR_OP_UMAX: case IR_OP_USATADD: case IR_OP_SSATSUB:
+    case IR_OP_USATSUB: case IR_OP_UMIN:
+        return alg::integer_rules(c, n);
+    case IR_OP_AND: case IR_OP_ANDN: case IR_OP_NAND: case IR_OP_NOR: case IR_OP_OR: case IR_OP_ORN:
+    case IR_OP_XNOR: case IR_OP_XOR:
+        return alg::bitwise_rules(c, n);
+    case IR_OP_SWIZZLE: case IR_OP_VECTOR_COMBINE: case IR_OP_INDEX: case IR_OP_SUBVECTOR_UPDATE:
+        return alg::lane_rules(c, n);
+    case IR_OP_BITCAST: case IR_OP_LOAD: case IR_OP_STORE:
+        return alg::memory_rules(c, n);
+    case IR_OP_MUX: case IR_OP_BCMP: case IR_OP_BCMP_ALL: case IR_OP_BCMP_ANY: case IR_OP_FCMP: case IR_OP_ICMP:
+    case IR_OP_FCMP_ALL: case IR_OP_FCMP_ALL_2H: case IR_OP_FCMP_ANY: case IR_OP_FCMP_ANY_2H: case IR_OP_ICMP_ALL:
+    case IR_OP_ICMP_ALL_2H: case IR_OP_ICMP_ANY: case IR_OP_ICMP_ANY_2H:
+        return alg::compare_rules(c, n);
+    case IR_OP_FADD: case IR_OP_FMUL: case IR_OP_FMULN: case IR_OP_FWMUL: case IR_OP_FDIV: case IR_OP_FRCP:
+    case IR_OP_FNEG: case IR_OP_FABS: case IR_OP_FMAX: case IR_OP_FMIN: case IR_OP_FCLAMP_0_1: case IR_OP_FCLAMP_0_INF:
+    case IR_OP_FCLAMP_M1_1: case IR_OP_FMA: case IR_OP_FMA_DOWN: case IR_OP_FMA_TRUNC: case IR_OP_FMA_UP:
+    case IR_OP_CEIL: case IR_OP_FLOOR: case IR_OP_ROUND: case IR_OP_TRUNC: case IR_OP_POW: case IR_OP_POWR:
+    case IR_OP_POWN: case IR_OP_SIGN: case IR_OP_DOT:
+        return alg::float_rules(c, n);
     default:
         return n;
     }
@@ -275,14 +214,21 @@ ir_node *algebraic_simplify_node(ir_context *c, ir_node *n)
             }
         }
     }
-    // The conversion rules are not built: a conversion is left as it is.
-    if (n->opcode >= IR_OP_FPEXT && n->opcode <= IR_OP_ZEXT)
-        return n;
+    if (n->opcode >= IR_OP_FPEXT && n->opcode <= IR_OP_ZEXT) {
+        ir_node *r = alg::conversion_rules(c, n);
+        return r && r != n && r->type != n->type ? n : r;
+    }
     n = canonicalise_operand_order(c, n);
     if (!n)
         return nullptr;
     ir_node *r = reassociate(c, n);
     if (r != n)
         return r;
-    return dispatch(c, n);
+    r = dispatch(c, n);
+    // A rule's replacement computes the node's value in the node's type;
+    // anything else would retype every user, so the node stays. A store
+    // has no users and its replacement has taken its place already.
+    if (n->opcode == IR_OP_STORE)
+        return r;
+    return r && r != n && r->type != n->type ? n : r;
 }

@@ -6,6 +6,8 @@
 
 #include "ir/ir.h"
 #include "simplify/constant_fold.h"
+#include "simplify/expand.h"
+#include "simplify/simplify_build.h"
 
 namespace {
 
@@ -15,15 +17,7 @@ const uint8_t UNUSED = 255;
 ir_node *build(ir_context *c, ir_block *b, uint32_t op, ir_type t, uint32_t count, ir_node *const *ops,
                const ir_payload *payload)
 {
-    ir_node *n = ir_node_alloc(b, op, t);
-    if (!n)
-        return nullptr;
-    if (payload)
-        n->payload = *payload;
-    for (uint32_t i = 0; i < count; ++i)
-        if (!ir_node_set_operand(n, i, ops[i]))
-            return nullptr;
-    return simplify_node(c, n);
+    return simplify_node(c, simp::bare(b, op, t, count, ops, payload));
 }
 
 ir_payload lane_payload(const uint8_t map[16])
@@ -392,7 +386,10 @@ ir_node *simplify_node(ir_context *c, ir_node *n)
 {
     if (!n)
         return nullptr;
-    ir_node *r = simplify_vector_node(c, n);
+    ir_node *r = expand_node(c, n);
+    if (r != n)
+        return finish_step(n, r);
+    r = simplify_vector_node(c, n);
     if (r != n)
         return finish_step(n, r);
     r = constant_fold_node(c, n);
@@ -401,5 +398,8 @@ ir_node *simplify_node(ir_context *c, ir_node *n)
     r = algebraic_simplify_node(c, n);
     if (r != n)
         return finish_step(n, r);
-    return n;
+    if (!c->late_expansion)
+        return n;
+    r = late_expand_node(c, n);
+    return r != n ? finish_step(n, r) : n;
 }

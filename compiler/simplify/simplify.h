@@ -25,5 +25,8 @@ ir_node *split_wide_swizzle(ir_context *context, ir_node *swizzle);
 ir_node *simplify_vector_node(ir_context *context, ir_node *node);
 ir_node *algebraic_simplify_node(ir_context *context, ir_node *node);
 
+// A SWIZZLE folded into its operand's lane plumbing where it can be.
+ir_node *fold_swizzle(ir_context *context, ir_node *swizzle);
+
 // floor(log2 x), 0 below 2.
 uint32_t log2_floor_u64(uint64_t x);

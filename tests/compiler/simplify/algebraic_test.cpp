@@ -105,13 +105,20 @@ TEST_F(Algebraic, RuleTable)
         {"SDIV of 1 is kept", [&] { return op2(IR_OP_SDIV, k(1), x); }, [&](ir_node *r) { return is(r, IR_OP_SDIV); }},
         {"shift of 0", [&] { return op2(IR_OP_LSHR, k(0), x); }, [&](ir_node *r) { return ir_node_is_int_splat_of(r, 0); }},
         {"shift by the width", [&] { return op2(IR_OP_SHL, x, k(64)); }, [&](ir_node *r) { return r == x; }},
-        {"shift by 31 is kept", [&] { return op2(IR_OP_SHL, x, k(31)); }, [&](ir_node *r) { return is(r, IR_OP_SHL); }},
+        {"left shift by 31 is a product", [&] { return op2(IR_OP_SHL, x, k(31)); },
+         [&](ir_node *r) { return is(r, IR_OP_MUL) && ir_constant_element(ir_node_operand(r, 1), 0) == 0x80000000u; }},
+        {"left shift amount modulo the width", [&] { return op2(IR_OP_SHL, x, k(35)); },
+         [&](ir_node *r) { return is(r, IR_OP_MUL) && ir_node_is_int_splat_of(ir_node_operand(r, 1), 8); }},
+        {"right shifts by constants merge", [&] { return op2(IR_OP_LSHR, op2(IR_OP_LSHR, x, k(3)), k(4)); },
+         [&](ir_node *r) { return is(r, IR_OP_LSHR) && ir_node_is_int_splat_of(ir_node_operand(r, 1), 7); }},
+        {"right shifts past the width stay apart", [&] { return op2(IR_OP_LSHR, op2(IR_OP_LSHR, x, k(20)), k(12)); },
+         [&](ir_node *r) { return is(r, IR_OP_LSHR) && is(ir_node_operand(r, 0), IR_OP_LSHR); }},
         {"masked shift amount", [&] { return op2(IR_OP_ASHR, x, op2(IR_OP_AND, fresh(), k(31))); },
          [&](ir_node *r) { return is(r, IR_OP_ASHR) && ir_node_operand(r, 1) == y; }},
         {"narrower mask is kept", [&] { return op2(IR_OP_ASHR, x, op2(IR_OP_AND, fresh(), k(15))); },
          [&](ir_node *r) { return is(r, IR_OP_ASHR) && is(ir_node_operand(r, 1), IR_OP_AND); }},
-        {"SIN has no rule", [&] { return op1(IR_OP_SIN, IR_TYPE_FLOAT32, fx); },
-         [&](ir_node *r) { return is(r, IR_OP_SIN) && ir_node_operand(r, 0) == fx; }},
+        {"CLZ has no rule", [&] { return op1(IR_OP_CLZ, IR_TYPE_INT32, x); },
+         [&](ir_node *r) { return is(r, IR_OP_CLZ) && ir_node_operand(r, 0) == x; }},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.what);

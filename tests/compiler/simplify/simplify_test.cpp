@@ -233,7 +233,9 @@ TEST_F(WidthSplit, ShapesLeftAlone)
     ir_node *add4 = op2(IR_OP_ADD, int_ty(2, 4), narrow, narrow);
     EXPECT_EQ(simplify_node(c, add4), add4);
     ir_node *conv = ir_new_op1(c, b, IR_OP_SEXT, int_ty(3, 8), params[0]);
-    EXPECT_EQ(simplify_node(c, conv), conv) << "conversions are expansion's to split";
+    ir_node *split = simplify_node(c, conv);
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->opcode, (uint32_t)IR_OP_VECTOR_COMBINE) << "expansion splits a wide conversion";
 }
 
 TEST_F(WidthSplit, IndexOfAWideVector)
