@@ -14,6 +14,8 @@
 #include "gles3x_proxy/GLES32ApiInterface.h"
 #include "platform/CriticalSection.h"
 
+#include <mutex>
+
 namespace gles {
 
 namespace {
@@ -256,9 +258,8 @@ std::atomic<int>& IEGLImage::liveImages()
 
 IEGLImage* IEGLImage::instance()
 {
-    if (!eglImageSingleton) {
-        eglImageSingleton.reset(new EGLImageImpl);
-    }
+    static std::once_flag once;
+    std::call_once(once, [] { eglImageSingleton.reset(new EGLImageImpl); });
     return eglImageSingleton.get();
 }
 

@@ -15,6 +15,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace egl {
@@ -350,6 +351,28 @@ public:
 
 } // namespace
 
+bool cloneEGLImagePicture(gles::IGlesContext& context, const IImageKHRInstance& image,
+                          const gles::ITextureObject& picture, GLenum pictureTarget, GLuint pictureLevel,
+                          const gles::IRenderbufferObject& target)
+{
+    return setupCloneDestination(context, picture, pictureTarget, pictureLevel, image.getSourceFormat(),
+                                 image.getSourceType(), image.getSourceInternalFormat(), image.getSourceWidth(),
+                                 image.getSourceHeight(), target);
+}
+
+bool cloneEGLImagePicture(gles::IGlesContext& context, const IImageKHRInstance& image,
+                          const gles::ITextureObject& picture, GLenum pictureTarget, GLuint pictureLevel,
+                          const gles::ITextureObject& target)
+{
+    bool nothingToDo = false;
+    if (!isCloneableTextureTarget(target, nothingToDo)) {
+        return false;
+    }
+    return nothingToDo || setupCloneDestination(context, picture, pictureTarget, pictureLevel, image.getSourceFormat(),
+                                                image.getSourceType(), image.getSourceInternalFormat(),
+                                                image.getSourceWidth(), image.getSourceHeight(), target);
+}
+
 } // namespace imagekhr
 } // namespace egl
 
@@ -360,9 +383,8 @@ namespace imagekhr {
 
 IImageKHRGLESHelper* IImageKHRGLESHelper::instance()
 {
-    if (!eglImageKHRGLESHelperInstance) {
-        eglImageKHRGLESHelperInstance.reset(new ImageKHRGLESHelper);
-    }
+    static std::once_flag once;
+    std::call_once(once, [] { eglImageKHRGLESHelperInstance.reset(new ImageKHRGLESHelper); });
     return eglImageKHRGLESHelperInstance.get();
 }
 

@@ -46,6 +46,16 @@ public:
                                      const gles::ITextureObject& source, const gles::ITextureObject& target) = 0;
 };
 
+// Gives the target fresh storage of the image's size and format holding one
+// level of a texture standing in for the image's picture (its private copy
+// once the source is gone).
+bool cloneEGLImagePicture(gles::IGlesContext& context, const IImageKHRInstance& image,
+                          const gles::ITextureObject& picture, GLenum pictureTarget, GLuint pictureLevel,
+                          const gles::IRenderbufferObject& target);
+bool cloneEGLImagePicture(gles::IGlesContext& context, const IImageKHRInstance& image,
+                          const gles::ITextureObject& picture, GLenum pictureTarget, GLuint pictureLevel,
+                          const gles::ITextureObject& target);
+
 // Keeps the application's pending OpenGL ES error out of the way of the
 // image code's own calls and puts it back afterwards; errors of those calls
 // never reach the application.

@@ -135,7 +135,9 @@ template <class S>
 ImageKHRInstance<S>::~ImageKHRInstance()
 {
     Promise<std::function<void()>> counted([] { gles::IEGLImage::liveImages().fetch_sub(1, std::memory_order_relaxed); });
-    egl::Context* current = egl::ApiProvider::instance()->getCurrentContext();
+    // Never brings the EGL implementation back once it was released at exit.
+    egl::IApi* api = eglAPISingleton.get();
+    egl::Context* current = api ? api->getCurrentContext() : nullptr;
     if (current != nullptr) {
         clearUpdateSourceObjects(current->getGLESContext());
         releaseContext(current->getGLESContext());
@@ -592,6 +594,11 @@ bool ImageKHRInstance<S>::updateSiblings(gles::IGlesContext& context, GLenum tar
 template <class S>
 bool ImageKHRInstance<S>::clone(gles::IGlesContext& context, const gles::IRenderbufferObject& object)
 {
+    // A deleted source has lost its storage: the private copy holds the
+    // picture.
+    if (m_internalTexture2D && isSourceObjectDeletedByGLES(context)) {
+        return cloneEGLImagePicture(context, *this, *m_internalTexture2D, GL_TEXTURE_2D, 0, object);
+    }
     const auto& source = getSourceObject();
     if (!source) {
         return false;
@@ -602,6 +609,11 @@ bool ImageKHRInstance<S>::clone(gles::IGlesContext& context, const gles::IRender
 template <class S>
 bool ImageKHRInstance<S>::clone(gles::IGlesContext& context, const gles::ITextureObject& object)
 {
+    // A deleted source has lost its storage: the private copy holds the
+    // picture.
+    if (m_internalTexture2D && isSourceObjectDeletedByGLES(context)) {
+        return cloneEGLImagePicture(context, *this, *m_internalTexture2D, GL_TEXTURE_2D, 0, object);
+    }
     const auto& source = getSourceObject();
     if (!source) {
         return false;

@@ -215,6 +215,12 @@ void* ImageManager::createImageKHR(EGLDisplay display, EGLContext context, EGLen
         api.setError(EGL_BAD_DISPLAY);
         return nullptr;
     }
+    // As EGL answers every call on a display that is not initialised.
+    if (!displayObject->isInitialized()) {
+        VORN_DEBUG(LOG_EGL, "WARNING: Display [%p] is not initialized", display);
+        api.setError(EGL_NOT_INITIALIZED);
+        return nullptr;
+    }
     if (target == EGL_NATIVE_PIXMAP_KHR && context != EGL_NO_CONTEXT) {
         VORN_DEBUG(LOG_EGL, "WARNING: Invalid context [%p]", context);
         api.setError(EGL_BAD_PARAMETER);
@@ -256,6 +262,11 @@ void* ImageManager::createImageKHR(EGLDisplay display, EGLContext context, EGLen
     // A pixmap image belongs to the share group of the thread's current context.
     Context* owner = contextObject ? contextObject.get() : api.getCurrentContext();
     if (owner == nullptr) {
+        if (!ImageKHRInstancePixmap::isValidPixmapHandle(*displayObject, buffer)) {
+            VORN_DEBUG(LOG_EGL, "WARNING: Buffer is zero which is not allowed.");
+            api.setError(EGL_BAD_PARAMETER);
+            return nullptr;
+        }
         VORN_DEBUG(LOG_EGL, "WARNING: Invalid context [%p]", context);
         api.setError(EGL_BAD_MATCH);
         return nullptr;
@@ -314,6 +325,12 @@ EGLBoolean ImageManager::destroyImageKHR(EGLDisplay display, EGLImageKHR image)
     if (!displayObject) {
         VORN_DEBUG(LOG_EGL, "WARNING: Display [%p] is not recognized", display);
         api.setError(EGL_BAD_DISPLAY);
+        return EGL_FALSE;
+    }
+    // As EGL answers every call on a display that is not initialised.
+    if (!displayObject->isInitialized()) {
+        VORN_DEBUG(LOG_EGL, "WARNING: Display [%p] is not initialized", display);
+        api.setError(EGL_NOT_INITIALIZED);
         return EGL_FALSE;
     }
     std::shared_ptr<IImageKHRInstance> held;
