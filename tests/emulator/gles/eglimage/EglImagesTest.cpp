@@ -390,10 +390,58 @@ TEST_F(EglImages, PixmapSourcesOfEveryDepthAndOddWidths)
     EXPECT_EQ(EGL_NO_IMAGE_KHR, EGL::eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_PIXMAP_KHR,
                                                        reinterpret_cast<EGLClientBuffer>(uintptr_t(0x7FFFFFF)), nullptr));
     EXPECT_EQ(EGL_BAD_PARAMETER, EGL::eglGetError());
-    // The unpack state is the application's after the upload.
-    GLint alignment = 0;
-    GLES::glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    EXPECT_EQ(4, alignment);
+}
+
+// Rows of a 3-pixel-wide pixmap are 12 bytes apart whatever the
+// application's unpack alignment, which the upload leaves as it found it.
+TEST_F(EglImages, PixmapRowsIgnoreTheApplicationsUnpackState)
+{
+    ::Display* x = xDisplay();
+    const int depth = DefaultDepth(x, DefaultScreen(x));
+    const Pixmap pixmap = XCreatePixmap(x, DefaultRootWindow(x), 3, 4, unsigned(depth));
+    GC gc = XCreateGC(x, pixmap, 0, nullptr);
+    XSetForeground(x, gc, 0x00FF00);
+    XFillRectangle(x, pixmap, gc, 0, 0, 3, 4);
+    XSetForeground(x, gc, 0xFF0000);
+    XFillRectangle(x, pixmap, gc, 0, 0, 1, 4);
+    XSync(x, False);
+    GLES::glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    GLES::glPixelStorei(GL_UNPACK_SKIP_ROWS, 1);
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_PIXMAP_KHR,
+                                               reinterpret_cast<EGLClientBuffer>(uintptr_t(pixmap)), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    GLint value = 0;
+    GLES::glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
+    EXPECT_EQ(8, value);
+    GLES::glGetIntegerv(GL_UNPACK_SKIP_ROWS, &value);
+    EXPECT_EQ(1, value);
+    GLES::glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    const GLuint shown = target(image);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ((Pixel{255, 0, 0, 255}), texel(shown, 0, row)) << row;
+        EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(shown, 2, row)) << row;
+    }
+    EGL::eglDestroyImageKHR(display, image);
+    XFreeGC(x, gc);
+    XFreePixmap(x, pixmap);
+}
+
+// Object names belong to a share group: the same name in two groups is two
+// sources.
+TEST_F(EglImages, TheSameNameInTwoShareGroupsIsTwoSources)
+{
+    const GLuint mine = texture(2, 2, {9, 9, 9, 255});
+    const EGLContext stranger = makeContext(EGL_NO_CONTEXT);
+    ASSERT_TRUE(makeCurrent(stranger));
+    const GLuint theirs = texture(2, 2, {7, 7, 7, 255});
+    ASSERT_EQ(mine, theirs);
+    EGLImageKHR a = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(mine), nullptr);
+    EGLImageKHR b = EGL::eglCreateImageKHR(display, stranger, EGL_GL_TEXTURE_2D_KHR, bufferOf(theirs), nullptr);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, a);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, b);
+    EXPECT_EQ((Pixel{7, 7, 7, 255}), texel(target(b)));
+    EGL::eglDestroyImageKHR(display, a);
+    EGL::eglDestroyImageKHR(display, b);
 }
 
 } // namespace
