@@ -10,3 +10,8 @@ vorn_add_gtest(gles_es31_real_contexts_test
 target_compile_definitions(gles_es31_real_contexts_test PRIVATE
   VORN_TEST_COMPILER_MANAGER_DIR="${CMAKE_BINARY_DIR}/test-compiler-manager")
 add_dependencies(gles_es31_real_contexts_test vorn_test_compiler)
+
+# The read-back of memory barriers over the scripted desktop driver.
+vorn_add_gtest(gles_es31_scripted_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/es31/MemoryBarrierReadBackTest.cpp
+  LIBS vorn_emulator_core vorn_gl_recording)
