@@ -1,4 +1,5 @@
 #include "egl/Api.h"
+#include "egl_proxy/egl_proxy.h"
 #include "gles3x_proxy/ProcTable.h"
 
 #include "egl/Context.h"
@@ -9,6 +10,8 @@
 #include "egl/linux/PlatformDisplay.h"
 #include "gles/CurrentContext.h"
 #include "platform/Thread.h"
+
+#include <vector>
 
 namespace egl {
 
@@ -264,21 +267,23 @@ EGLBoolean Api::eglGetSyncAttrib(EGLDisplay, EGLSync, EGLint, EGLAttrib*)
     return EGL_FALSE;
 }
 
-// EGL images are not offered yet: every request on a usable display fails
-// the way EGL fails an image it does not support.
-EGLImage Api::eglCreateImage(EGLDisplay dpy, EGLContext, EGLenum, EGLClientBuffer, const EGLAttrib*)
+// The EGL 1.5 names of the image functions: the attribute list becomes
+// the EGLint list of the extension functions.
+EGLImage Api::eglCreateImage(EGLDisplay dpy, EGLContext ctx, EGLenum target, EGLClientBuffer buffer,
+                             const EGLAttrib* attrib_list)
 {
-    if (validateDisplayAndSetError(dpy))
-        setError(EGL_BAD_PARAMETER);
-    return EGL_NO_IMAGE;
+    std::vector<EGLint> attributes;
+    for (const EGLAttrib* at = attrib_list; at != nullptr && *at != EGL_NONE; at += 2) {
+        attributes.push_back(EGLint(at[0]));
+        attributes.push_back(EGLint(at[1]));
+    }
+    attributes.push_back(EGL_NONE);
+    return EGL::eglCreateImageKHR(dpy, ctx, target, buffer, attrib_list ? attributes.data() : nullptr);
 }
 
-// No image was ever made, so no handle names one.
-EGLBoolean Api::eglDestroyImage(EGLDisplay dpy, EGLImage)
+EGLBoolean Api::eglDestroyImage(EGLDisplay dpy, EGLImage image)
 {
-    if (validateDisplayAndSetError(dpy))
-        setError(EGL_BAD_PARAMETER);
-    return EGL_FALSE;
+    return EGL::eglDestroyImageKHR(dpy, image);
 }
 
 } // namespace egl

@@ -22,3 +22,10 @@ target_sources(vorn_emulator_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformPBuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformPixmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/PlatformWindow.cpp)
+# EGL images: the manager, the sources, the image instance and the copy helper.
+target_sources(vorn_emulator_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/imagekhr/ImageManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagekhr/ImageKhrInstance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagekhr/ImageKhrSources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagekhr/ImageKhrGlesHelper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/PixmapImageSource.cpp)

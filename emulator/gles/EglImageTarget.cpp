@@ -24,6 +24,9 @@ bool cloneAndDrop(EglImageTarget::ImagePtr& stored, IGlesContext& context, Targe
 {
     EglImageTarget::ImagePtr image = std::move(stored);
     stored.reset();
+    // The image forgets the target too: an orphan must not receive later
+    // pictures of its former siblings over its own content.
+    image->detachTarget(context, target);
     if (image->clone(context, target)) {
         return true;
     }

@@ -1,5 +1,7 @@
 #include "gles/HostBackendHooks.h"
 
+#include "gles/EGLImage.h"
+
 namespace gles {
 
 namespace {
@@ -47,6 +49,8 @@ void eglImageContextReleased(IGlesContext& context)
 {
     if (handlers().externalDeinit) {
         handlers().externalDeinit(context);
+    } else {
+        IEGLImage::instance()->externalDeinit(context);
     }
 }
 

@@ -21,6 +21,19 @@ struct Variable {
     GLint location = -1;
     GLint arraySize = 0;
     Precision precision = NO_PRECISION;
+
+    // Called on a fragment-stage input with a vertex-stage output: equal
+    // precisions, then equal locations, or equal names where this has none.
+    bool matchesInProgramPipeline(const Variable& other) const
+    {
+        if (precision != other.precision) {
+            return false;
+        }
+        if (location != -1 && location == other.location) {
+            return true;
+        }
+        return name == other.name;
+    }
 };
 
 } // namespace gles

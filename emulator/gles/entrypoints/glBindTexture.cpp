@@ -1,10 +1,13 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/IGlesContext.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
 #include "gles/ITextureUnit.h"
+#include "gles/LogAndPost.h"
 #include "gles/LoggingManager.h"
 #include "gles/TextureObjectContainer.h"
 #include "gles/gl33backend/IAPIBackend.h"
@@ -72,6 +75,11 @@ void GLES32Api::glBindTexture(GLenum target, GLuint texture)
                       "areArgumentsValid", __LINE__);
         return;
     }
+    // An image sibling shows the picture written last before it is used.
+    if (object && object->getEGLImageAttachedTo() && !object->getEGLImageAttachedTo()->updateSiblings(m_context, target)) {
+        VORN_REPORT(ERROR, m_context, 0x2180, MEDIUM, "GLES: (%s %i) Could not update owner IEGLImage siblings",
+                    "onGLESBindTexture", __LINE__);
+    }
     ITextureUnit& unit = m_context.getActiveTextureUnit();
     if (texture == 0) {
         object = unit.getDefaultTextureOrExternalOESFor2D(target);
@@ -80,6 +88,9 @@ void GLES32Api::glBindTexture(GLenum target, GLuint texture)
     }
     unit.setBoundTexture(target, object);
     IAPIBackend::instance()->onTextureBindingChanged(m_context, m_context.getActiveTextureUnitIndex());
+    if (target == GL_TEXTURE_EXTERNAL_OES) {
+        IEGLImage::instance()->externalInit(m_context);
+    }
 }
 
 } // namespace gles

@@ -1,6 +1,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -242,7 +243,27 @@ void GLES32Api::glBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint s
         return refuse(context, GL_INVALID_OPERATION, "SAMPLE_BUFFERS for the draw framebuffer is greater than zero.",
                       __LINE__);
     }
-    fbo_blit_execute(context, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+    // EGL image siblings read by the blit show the picture written last;
+    // the ones written are marked.
+    if (IEGLImage::anyImageAlive() && !IEGLImage::instance()->updateFBOAttachments(context, false, true)) {
+        VORN_ERROR(LOG_GLES, "GLES: (%s %i) Could not update IEGLImage siblings of the read framebuffer",
+                   "glBlitFramebuffer", __LINE__);
+    }
+    if (!fbo_blit_execute(context, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter) ||
+        !IEGLImage::anyImageAlive()) {
+        return;
+    }
+    IEGLImage::DirtyFlags flags;
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        flags.insert(IEGLImage::DIRTY_COLOR);
+    }
+    if (mask & GL_DEPTH_BUFFER_BIT) {
+        flags.insert(IEGLImage::DIRTY_DEPTH);
+    }
+    if (mask & GL_STENCIL_BUFFER_BIT) {
+        flags.insert(IEGLImage::DIRTY_STENCIL);
+    }
+    IEGLImage::instance()->markFBOAttachmentsDirty(context, flags);
 }
 
 } // namespace gles

@@ -1,6 +1,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -33,6 +34,19 @@ void GLES32Api::glClear(GLbitfield mask)
         return;
     }
     m_context.getGLFunctionProxy()->glClear(mask);
+    if (IEGLImage::anyImageAlive() && m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
+        IEGLImage::DirtyFlags flags;
+        if (mask & GL_COLOR_BUFFER_BIT) {
+            flags.insert(IEGLImage::DIRTY_COLOR);
+        }
+        if (mask & GL_DEPTH_BUFFER_BIT) {
+            flags.insert(IEGLImage::DIRTY_DEPTH);
+        }
+        if (mask & GL_STENCIL_BUFFER_BIT) {
+            flags.insert(IEGLImage::DIRTY_STENCIL);
+        }
+        IEGLImage::instance()->markFBOAttachmentsDirty(m_context, flags);
+    }
 }
 
 } // namespace gles

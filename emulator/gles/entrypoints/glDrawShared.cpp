@@ -1,6 +1,7 @@
 #include "gles/entrypoints/glDrawShared.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EGLImage.h"
 #include "gles/IBufferObject.h"
 #include "gles/IFramebufferObject.h"
 #include "gles/IImplementationDependentValues.h"
@@ -752,6 +753,10 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
         gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
     }
     feed.finish(context);
+    if (IEGLImage::anyImageAlive()) {
+        IEGLImage::instance()->markFBOAttachmentsDirty(
+            context, {IEGLImage::DIRTY_COLOR, IEGLImage::DIRTY_DEPTH, IEGLImage::DIRTY_STENCIL});
+    }
 }
 
 void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _shared_gl_draw_call_arguments* args)

@@ -1,9 +1,12 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/IGlesContext.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
+#include "gles/ITextureUnit.h"
 #include "gles/LoggingManager.h"
 #include "gles/TexEntrypointsShared.h"
 #include "gles/entrypoints/glTexImageShared.h"
@@ -89,6 +92,15 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
     });
     if (result != GL_NO_ERROR) {
         reportUploadFailure(m_context, result, "onGLESTexSubImage2D", false);
+        return;
+    }
+    if (IEGLImage::anyImageAlive()) {
+        auto written = m_context.getActiveTextureUnit().getBoundTexture(
+            target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z ? GLenum(GL_TEXTURE_CUBE_MAP)
+                                                                                               : target);
+        if (written && written->getEGLImageAttachedTo()) {
+            IEGLImage::instance()->markDirty(m_context, written->getEGLImageAttachedTo(), written);
+        }
     }
 }
 

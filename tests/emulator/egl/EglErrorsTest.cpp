@@ -270,8 +270,8 @@ TEST_F(EglTest, OnlyOpenGLESCanBeBound)
     EXPECT_EQ(EGL_TRUE, EGL::eglWaitClient());
 }
 
-// The EGL 1.5 entry points the library does not offer fail quietly;
-// images are not offered yet and fail the way EGL fails an unsupported one.
+// The EGL 1.5 entry points the library does not offer fail quietly; image
+// requests without a usable source fail with the EGL error of their cause.
 TEST_F(EglTest, UnofferedEntryPointsFail)
 {
     EXPECT_EQ(EGL_NO_DISPLAY, EGL::eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, nullptr, nullptr));

@@ -21,13 +21,37 @@ public:
     bool cloneSucceeds = true;
     std::shared_ptr<ITextureObject> internal;
 
-    void detachTarget(IGlesContext&, ITextureObject&) override { calls.push_back("detach texture"); }
-    void detachTarget(IGlesContext&, IRenderbufferObject&) override { calls.push_back("detach renderbuffer"); }
-    bool clone(IGlesContext&, ITextureObject&) override { return calls.push_back("clone texture"), cloneSucceeds; }
-    bool clone(IGlesContext&, IRenderbufferObject&) override
+    bool detachTarget(IGlesContext&, const ITextureObject&) override { return calls.push_back("detach texture"), true; }
+    bool detachTarget(IGlesContext&, const IRenderbufferObject&) override
+    {
+        return calls.push_back("detach renderbuffer"), true;
+    }
+    bool clone(IGlesContext&, const ITextureObject&) override { return calls.push_back("clone texture"), cloneSucceeds; }
+    bool clone(IGlesContext&, const IRenderbufferObject&) override
     {
         return calls.push_back("clone renderbuffer"), cloneSucceeds;
     }
+    unsigned getType() const override { return 3; }
+    GLuint getSourceID() const override { return 0; }
+    GLenum getSourceTarget() const override { return GL_TEXTURE_2D; }
+    GLenum getSourceFormat() const override { return GL_RGBA; }
+    GLenum getSourceInternalFormat() const override { return GL_RGBA8; }
+    GLenum getSourceType() const override { return GL_UNSIGNED_BYTE; }
+    GLuint getSourceWidth() const override { return 1; }
+    GLuint getSourceHeight() const override { return 1; }
+    GLuint getSourceMipmapLevel() const override { return 0; }
+    GLuint getDrawFramebufferID() const override { return 0; }
+    GLuint getReadFramebufferID() const override { return 0; }
+    bool isTarget(IGlesContext&, const std::shared_ptr<IRenderbufferObject>&) const override { return false; }
+    bool isTarget(IGlesContext&, const std::shared_ptr<ITextureObject>&) const override { return false; }
+    bool releaseContext(IGlesContext&) override { return false; }
+    bool updateSiblings(IGlesContext&, GLenum) override { return true; }
+    bool markDirty(IGlesContext&, const std::shared_ptr<IRenderbufferObject>&) override { return true; }
+    bool markDirty(IGlesContext&, const std::shared_ptr<ITextureObject>&) override { return true; }
+    bool attachRenderbufferObject(IGlesContext&, const std::shared_ptr<IRenderbufferObject>&) override { return true; }
+    bool attachTextureObject(IGlesContext&, const std::shared_ptr<ITextureObject>&) override { return true; }
+    bool wasDestroyCalled() const override { return false; }
+    void setDestroyWasCalled() override {}
     std::shared_ptr<ITextureObject> getInternalTexture2D() const override { return internal; }
 };
 
@@ -50,7 +74,7 @@ TEST(EglImageTarget, ClearingTellsTheImageAndDropsIt)
     EXPECT_EQ(1, image.use_count());
 }
 
-TEST(EglImageTarget, OrphaningClonesWithoutDetachingAndReportsFailure)
+TEST(EglImageTarget, OrphaningLeavesTheImageClonesAndReportsFailure)
 {
     ObjectTestContext context;
     for (bool succeeds : {true, false}) {
@@ -67,7 +91,9 @@ TEST(EglImageTarget, OrphaningClonesWithoutDetachingAndReportsFailure)
         EXPECT_EQ(succeeds, texture->cloneAndReleaseEGLImageTarget(context));
         EXPECT_EQ(succeeds, renderbuffer->cloneAndReleaseEGLImageTarget(context));
         LoggingManager::expectedLevel = 50000;
-        EXPECT_EQ((std::vector<std::string>{"clone texture", "clone renderbuffer"}), image->calls);
+        EXPECT_EQ((std::vector<std::string>{"detach texture", "clone texture", "detach renderbuffer",
+                                            "clone renderbuffer"}),
+                  image->calls);
         EXPECT_FALSE(texture->getEGLImageAttachedTo());
         EXPECT_FALSE(renderbuffer->getEGLImageAttachedTo());
         const std::vector<khrdebug::MessageId> expected =

@@ -1,0 +1,15 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/entrypoints/glProgramUniform-shared.h"
+
+namespace gles {
+
+void GLES32Api::glProgramUniform2uiv(GLuint program, GLint location, GLsizei count, const GLuint* value)
+{
+    do_programUniform_v(
+        program, location, count, m_context,
+        [&] { m_context.getGLFunctionProxy()->glProgramUniform2uiv(program, location, count, value); }, __func__);
+}
+
+} // namespace gles

@@ -1,0 +1,15 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/entrypoints/glProgramUniform-shared.h"
+
+namespace gles {
+
+void GLES32Api::glProgramUniform3iv(GLuint program, GLint location, GLsizei count, const GLint* value)
+{
+    do_programUniform_v(
+        program, location, count, m_context,
+        [&] { m_context.getGLFunctionProxy()->glProgramUniform3iv(program, location, count, value); }, __func__);
+}
+
+} // namespace gles

@@ -1,0 +1,15 @@
+#include "gles3x_proxy/GLES32Api.h"
+
+#include "gl_native_proxy/GLApiInterface.h"
+#include "gles/entrypoints/glProgramUniform-shared.h"
+
+namespace gles {
+
+void GLES32Api::glProgramUniform4fv(GLuint program, GLint location, GLsizei count, const GLfloat* value)
+{
+    do_programUniform_v(
+        program, location, count, m_context,
+        [&] { m_context.getGLFunctionProxy()->glProgramUniform4fv(program, location, count, value); }, __func__);
+}
+
+} // namespace gles

@@ -1,0 +1,447 @@
+// EGL images through the library's EGL and OpenGL ES wrappers on real
+// contexts under X: the checks of creation in their order, pictures shared
+// between the siblings of contexts of one share group, what a target keeps
+// when it or the image goes, and images of X pixmaps of every depth.
+// gtest before Xlib, whose macros clash with its names.
+#include <gtest/gtest.h>
+
+#include "XDisplay.h"
+#include "egl_proxy/egl_proxy.h"
+#include "gles3x_proxy/gles3x_proxy.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2ext.h>
+#include <GLES3/gl32.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Pixel = std::array<unsigned char, 4>;
+
+::Display* xDisplay()
+{
+    static ::Display* display = [] {
+        const std::string name = vorn::test::ensureXDisplay();
+        return name.empty() ? nullptr : XOpenDisplay(name.c_str());
+    }();
+    return display;
+}
+
+EGLClientBuffer bufferOf(GLuint name) { return reinterpret_cast<EGLClientBuffer>(uintptr_t(name)); }
+
+class EglImages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_TEST_COMPILER_MANAGER_DIR, 1);
+        ASSERT_NE(nullptr, xDisplay());
+        display = EGL::eglGetDisplay(xDisplay());
+        ASSERT_EQ(EGL_TRUE, EGL::eglInitialize(display, nullptr, nullptr));
+        const EGLint attributes[] = {EGL_RED_SIZE,        8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_SURFACE_TYPE,
+                                     EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+        EGLint count = 0;
+        ASSERT_EQ(EGL_TRUE, EGL::eglChooseConfig(display, attributes, &config, 1, &count));
+        ASSERT_EQ(1, count);
+        const EGLint size[] = {EGL_WIDTH, 8, EGL_HEIGHT, 8, EGL_NONE};
+        surface = EGL::eglCreatePbufferSurface(display, config, size);
+        ASSERT_NE(EGL_NO_SURFACE, surface);
+        EGL::eglBindAPI(EGL_OPENGL_ES_API);
+        first = makeContext(EGL_NO_CONTEXT);
+        ASSERT_TRUE(makeCurrent(first));
+    }
+    void TearDown() override
+    {
+        EGL::eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        for (EGLContext context : contexts) {
+            EGL::eglDestroyContext(display, context);
+        }
+        EGL::eglDestroySurface(display, surface);
+    }
+
+    EGLContext makeContext(EGLContext share)
+    {
+        const EGLint attributes[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
+        EGLContext context = EGL::eglCreateContext(display, config, share, attributes);
+        EXPECT_NE(EGL_NO_CONTEXT, context);
+        contexts.push_back(context);
+        return context;
+    }
+    bool makeCurrent(EGLContext context)
+    {
+        return EGL::eglMakeCurrent(display, surface, surface, context) == EGL_TRUE;
+    }
+    // A 2D texture of the given size filled with one colour.
+    static GLuint texture(GLsizei width, GLsizei height, Pixel colour)
+    {
+        std::vector<Pixel> pixels(size_t(width * height), colour);
+        GLuint name = 0;
+        GLES::glGenTextures(1, &name);
+        GLES::glBindTexture(GL_TEXTURE_2D, name);
+        GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        GLES::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        return name;
+    }
+    // One pixel of level 0 of a 2D texture, through a framebuffer of the
+    // current context.
+    static Pixel texel(GLuint name, int x = 0, int y = 0)
+    {
+        GLuint framebuffer = 0;
+        GLES::glGenFramebuffers(1, &framebuffer);
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        Pixel out{};
+        GLES::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLES::glDeleteFramebuffers(1, &framebuffer);
+        return out;
+    }
+    // Makes a texture of the current context a target of the image.
+    static GLuint target(EGLImageKHR image)
+    {
+        GLuint name = 0;
+        GLES::glGenTextures(1, &name);
+        GLES::glBindTexture(GL_TEXTURE_2D, name);
+        GLES::glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, image);
+        return name;
+    }
+    // Clears level 0 of a texture through a framebuffer: a write the image
+    // must see.
+    static void paint(GLuint name, float r, float g, float b)
+    {
+        GLuint framebuffer = 0;
+        GLES::glGenFramebuffers(1, &framebuffer);
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        GLES::glClearColor(r, g, b, 1);
+        GLES::glClear(GL_COLOR_BUFFER_BIT);
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLES::glDeleteFramebuffers(1, &framebuffer);
+    }
+
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext first = EGL_NO_CONTEXT;
+    std::vector<EGLContext> contexts;
+};
+
+TEST_F(EglImages, CreationChecksRunInTheirOrder)
+{
+    const GLuint source = texture(4, 4, {10, 20, 30, 255});
+    GLuint cube = 0;
+    GLES::glGenTextures(1, &cube);
+    GLES::glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+    GLuint renderbuffer = 0;
+    GLES::glGenRenderbuffers(1, &renderbuffer);
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    GLES::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    const EGLint badLevel[] = {EGL_GL_TEXTURE_LEVEL_KHR, -1, EGL_NONE};
+    const EGLint badSecond[] = {EGL_IMAGE_PRESERVED_KHR, EGL_TRUE, 0x1234, 0, EGL_NONE};
+    const EGLint level9[] = {EGL_GL_TEXTURE_LEVEL_KHR, 9, EGL_NONE};
+    const EGLint level1[] = {EGL_GL_TEXTURE_LEVEL_KHR, 1, EGL_NONE};
+    // Only level 0 and the default minification filter: incomplete.
+    GLuint incomplete = texture(4, 4, {1, 1, 1, 255});
+    GLES::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
+    const EGLContext bogus = reinterpret_cast<EGLContext>(uintptr_t(0xBAD0));
+    struct Case {
+        const char* name;
+        EGLDisplay display;
+        EGLContext context;
+        EGLenum target;
+        EGLClientBuffer buffer;
+        const EGLint* attributes;
+        EGLint error;
+    };
+    const Case cases[] = {
+        {"bogus display before bogus context", reinterpret_cast<EGLDisplay>(uintptr_t(0x77)), bogus,
+         EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr, EGL_BAD_DISPLAY},
+        {"pixmap with a context", display, first, EGL_NATIVE_PIXMAP_KHR, bufferOf(1), nullptr, EGL_BAD_PARAMETER},
+        {"bogus context", display, bogus, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr, EGL_BAD_CONTEXT},
+        {"no context for a renderbuffer", display, EGL_NO_CONTEXT, EGL_GL_RENDERBUFFER_KHR, bufferOf(renderbuffer),
+         nullptr, EGL_BAD_MATCH},
+        {"3D texture target", display, first, EGL_GL_TEXTURE_3D_KHR, bufferOf(source), nullptr, EGL_BAD_PARAMETER},
+        {"bogus target before bogus attribute", display, first, 0x1234, bufferOf(source), badSecond,
+         EGL_BAD_PARAMETER},
+        {"negative level", display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), badLevel, EGL_BAD_PARAMETER},
+        {"unknown second attribute", display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), badSecond,
+         EGL_BAD_PARAMETER},
+        {"texture name 0", display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(0), nullptr, EGL_BAD_PARAMETER},
+        {"no such texture", display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(4711), nullptr, EGL_BAD_PARAMETER},
+        {"cube map as 2D", display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(cube), nullptr, EGL_BAD_PARAMETER},
+        {"2D as cube-map face", display, first, EGL_GL_TEXTURE_CUBE_MAP_POSITIVE_X_KHR, bufferOf(source), nullptr,
+         EGL_BAD_PARAMETER},
+        {"level not specified", display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), level9, EGL_BAD_MATCH},
+        {"level 1 of an incomplete texture", display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(incomplete), level1,
+         EGL_BAD_PARAMETER},
+        {"no such renderbuffer", display, first, EGL_GL_RENDERBUFFER_KHR, bufferOf(4711), nullptr, EGL_BAD_PARAMETER},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EGL_NO_IMAGE_KHR, EGL::eglCreateImageKHR(c.display, c.context, c.target, c.buffer, c.attributes))
+            << c.name;
+        EXPECT_EQ(c.error, EGL::eglGetError()) << c.name;
+    }
+
+    // The same image whatever the attribute list says about preservation.
+    const EGLint empty[] = {EGL_NONE};
+    const EGLint preserved[] = {EGL_IMAGE_PRESERVED_KHR, EGL_TRUE, EGL_NONE};
+    for (const EGLint* attributes : {static_cast<const EGLint*>(nullptr), empty, preserved}) {
+        EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), attributes);
+        ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+        // One image per source at a time.
+        EXPECT_EQ(EGL_NO_IMAGE_KHR,
+                  EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr));
+        EXPECT_EQ(EGL_BAD_ACCESS, EGL::eglGetError());
+        EXPECT_EQ(EGL_TRUE, EGL::eglDestroyImageKHR(display, image));
+        EXPECT_EQ(EGL_FALSE, EGL::eglDestroyImageKHR(display, image));
+        EXPECT_EQ(EGL_BAD_PARAMETER, EGL::eglGetError());
+    }
+
+    // A renderbuffer of the same name is another source.
+    ASSERT_EQ(source, renderbuffer);
+    const GLuint twin = renderbuffer;
+    EGLImageKHR texture2D = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    EGLImageKHR fromRenderbuffer =
+        EGL::eglCreateImageKHR(display, first, EGL_GL_RENDERBUFFER_KHR, bufferOf(twin), nullptr);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, texture2D);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, fromRenderbuffer);
+    EGL::eglDestroyImageKHR(display, texture2D);
+    EGL::eglDestroyImageKHR(display, fromRenderbuffer);
+}
+
+TEST_F(EglImages, CreationKeepsPendingErrorsAndTheCurrentBinding)
+{
+    const GLuint source = texture(2, 2, {1, 2, 3, 255});
+    GLES::glBindTexture(0x1234, 0);
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, image);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), GLES::glGetError()) << "the application's error survives";
+    EGL::eglDestroyImageKHR(display, image);
+
+    // With another context current, and with none.
+    const EGLContext other = makeContext(EGL_NO_CONTEXT);
+    ASSERT_TRUE(makeCurrent(other));
+    image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, image);
+    EXPECT_EQ(other, EGL::eglGetCurrentContext());
+    EXPECT_EQ(surface, EGL::eglGetCurrentSurface(EGL_DRAW));
+    EGL::eglDestroyImageKHR(display, image);
+    EGL::eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, image);
+    EXPECT_EQ(EGL_NO_CONTEXT, EGL::eglGetCurrentContext());
+    EXPECT_EQ(EGL_TRUE, EGL::eglDestroyImageKHR(display, image));
+}
+
+TEST_F(EglImages, APictureDrawnIntoATargetReachesTheSourceInAnotherContext)
+{
+    const GLuint source = texture(4, 4, {255, 0, 0, 255});
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+
+    // A second context of the share group binds a target and draws into it.
+    const EGLContext second = makeContext(first);
+    ASSERT_TRUE(makeCurrent(second));
+    const GLuint drawn = target(image);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), texel(drawn)) << "the target starts with the source's picture";
+    paint(drawn, 0, 1, 0);
+
+    // Back in the creating context, a bind of a sibling brings the picture
+    // to the source.
+    ASSERT_TRUE(makeCurrent(first));
+    GLES::glBindTexture(GL_TEXTURE_2D, drawn);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(source, 3, 3));
+
+    // A context of another share group cannot take the image.
+    const EGLContext stranger = makeContext(EGL_NO_CONTEXT);
+    ASSERT_TRUE(makeCurrent(stranger));
+    target(image);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError());
+    GLuint unknown = 0;
+    GLES::glGenTextures(1, &unknown);
+    GLES::glBindTexture(GL_TEXTURE_2D, unknown);
+    GLES::glEGLImageTargetTexture2DOES(GL_TEXTURE_2D, reinterpret_cast<GLeglImageOES>(uintptr_t(0x4711)));
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), GLES::glGetError());
+    GLES::glEGLImageTargetTexture2DOES(GL_TEXTURE_CUBE_MAP, image);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), GLES::glGetError());
+
+    ASSERT_TRUE(makeCurrent(first));
+    EGL::eglDestroyImageKHR(display, image);
+}
+
+TEST_F(EglImages, RenderbufferTargetsShareThePictureToo)
+{
+    GLuint renderbuffer = 0;
+    GLES::glGenRenderbuffers(1, &renderbuffer);
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    GLES::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    GLuint framebuffer = 0;
+    GLES::glGenFramebuffers(1, &framebuffer);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    GLES::glClearColor(0, 0, 1, 1);
+    GLES::glClear(GL_COLOR_BUFFER_BIT);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EGLImageKHR image =
+        EGL::eglCreateImageKHR(display, first, EGL_GL_RENDERBUFFER_KHR, bufferOf(renderbuffer), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+
+    GLuint other = 0;
+    GLES::glGenRenderbuffers(1, &other);
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, other);
+    GLES::glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, other);
+    Pixel seen{};
+    GLES::glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), seen);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    GLES::glEGLImageTargetRenderbufferStorageOES(GL_TEXTURE_2D, image);
+    EXPECT_EQ(GLenum(GL_INVALID_ENUM), GLES::glGetError());
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    GLES::glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError());
+    EGL::eglDestroyImageKHR(display, image);
+}
+
+TEST_F(EglImages, OrphaningKeepsThePicture)
+{
+    const GLuint source = texture(4, 4, {0, 0, 255, 255});
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    const GLuint kept = target(image);
+    const GLuint respecified = target(image);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+
+    // New storage for one target: it leaves the image with what it showed.
+    GLES::glBindTexture(GL_TEXTURE_2D, respecified);
+    GLES::glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), texel(respecified));
+    paint(kept, 1, 1, 0);
+    GLES::glBindTexture(GL_TEXTURE_2D, kept);
+    EXPECT_EQ((Pixel{255, 255, 0, 255}), texel(source));
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), texel(respecified)) << "an orphan no longer follows the image";
+
+    // The image and its source go; the target keeps the picture.
+    EXPECT_EQ(EGL_TRUE, EGL::eglDestroyImageKHR(display, image));
+    GLES::glDeleteTextures(1, &source);
+    GLES::glBindTexture(GL_TEXTURE_2D, kept);
+    EXPECT_EQ((Pixel{255, 255, 0, 255}), texel(kept));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
+// Pixmaps of each depth the server offers, of odd widths: the pixel value is
+// read as 0xXXRRGGBB whatever the depth, alpha always opaque.
+TEST_F(EglImages, PixmapSourcesOfEveryDepthAndOddWidths)
+{
+    ::Display* x = xDisplay();
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(x, &count);
+    ASSERT_NE(nullptr, formats);
+    std::vector<int> depths;
+    for (int i = 0; i < count; ++i) {
+        depths.push_back(formats[i].depth);
+    }
+    XFree(formats);
+    ASSERT_FALSE(depths.empty());
+    const ::Window root = DefaultRootWindow(x);
+    const unsigned widths[] = {1, 3, 7};
+    for (int depth : depths) {
+        const unsigned long mask = depth >= 32 ? 0xFFFFFFFFul : ((1ul << depth) - 1);
+        const unsigned long value = 0xFF336699ul & mask;
+        for (unsigned width : widths) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + " width " + std::to_string(width));
+            const Pixmap pixmap = XCreatePixmap(x, root, width, 5, unsigned(depth));
+            GC gc = XCreateGC(x, pixmap, 0, nullptr);
+            XSetForeground(x, gc, value);
+            XFillRectangle(x, pixmap, gc, 0, 0, width, 5);
+            XSync(x, False);
+            EGLImageKHR image = EGL::eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_PIXMAP_KHR,
+                                                       reinterpret_cast<EGLClientBuffer>(uintptr_t(pixmap)), nullptr);
+            ASSERT_NE(EGL_NO_IMAGE_KHR, image) << EGL::eglGetError();
+            const GLuint shown = target(image);
+            ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+            const Pixel expected{static_cast<unsigned char>((value >> 16) & 0xFF),
+                                 static_cast<unsigned char>((value >> 8) & 0xFF),
+                                 static_cast<unsigned char>(value & 0xFF), 255};
+            EXPECT_EQ(expected, texel(shown, int(width) - 1, 4));
+            // Drawing into the pixmap afterwards is not seen.
+            XSetForeground(x, gc, 0);
+            XFillRectangle(x, pixmap, gc, 0, 0, width, 5);
+            XSync(x, False);
+            EXPECT_EQ(expected, texel(shown));
+            GLES::glDeleteTextures(1, &shown);
+            EXPECT_EQ(EGL_TRUE, EGL::eglDestroyImageKHR(display, image));
+            XFreeGC(x, gc);
+            XFreePixmap(x, pixmap);
+        }
+    }
+    // A handle that names no drawable.
+    EXPECT_EQ(EGL_NO_IMAGE_KHR, EGL::eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_PIXMAP_KHR,
+                                                       reinterpret_cast<EGLClientBuffer>(uintptr_t(0x7FFFFFF)), nullptr));
+    EXPECT_EQ(EGL_BAD_PARAMETER, EGL::eglGetError());
+}
+
+// Rows of a 3-pixel-wide pixmap are 12 bytes apart whatever the
+// application's unpack alignment, which the upload leaves as it found it.
+TEST_F(EglImages, PixmapRowsIgnoreTheApplicationsUnpackState)
+{
+    ::Display* x = xDisplay();
+    const int depth = DefaultDepth(x, DefaultScreen(x));
+    const Pixmap pixmap = XCreatePixmap(x, DefaultRootWindow(x), 3, 4, unsigned(depth));
+    GC gc = XCreateGC(x, pixmap, 0, nullptr);
+    XSetForeground(x, gc, 0x00FF00);
+    XFillRectangle(x, pixmap, gc, 0, 0, 3, 4);
+    XSetForeground(x, gc, 0xFF0000);
+    XFillRectangle(x, pixmap, gc, 0, 0, 1, 4);
+    XSync(x, False);
+    GLES::glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    GLES::glPixelStorei(GL_UNPACK_SKIP_ROWS, 1);
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, EGL_NO_CONTEXT, EGL_NATIVE_PIXMAP_KHR,
+                                               reinterpret_cast<EGLClientBuffer>(uintptr_t(pixmap)), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    GLint value = 0;
+    GLES::glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
+    EXPECT_EQ(8, value);
+    GLES::glGetIntegerv(GL_UNPACK_SKIP_ROWS, &value);
+    EXPECT_EQ(1, value);
+    GLES::glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    const GLuint shown = target(image);
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ((Pixel{255, 0, 0, 255}), texel(shown, 0, row)) << row;
+        EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(shown, 2, row)) << row;
+    }
+    EGL::eglDestroyImageKHR(display, image);
+    XFreeGC(x, gc);
+    XFreePixmap(x, pixmap);
+}
+
+// Object names belong to a share group: the same name in two groups is two
+// sources.
+TEST_F(EglImages, TheSameNameInTwoShareGroupsIsTwoSources)
+{
+    const GLuint mine = texture(2, 2, {9, 9, 9, 255});
+    const EGLContext stranger = makeContext(EGL_NO_CONTEXT);
+    ASSERT_TRUE(makeCurrent(stranger));
+    const GLuint theirs = texture(2, 2, {7, 7, 7, 255});
+    ASSERT_EQ(mine, theirs);
+    EGLImageKHR a = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(mine), nullptr);
+    EGLImageKHR b = EGL::eglCreateImageKHR(display, stranger, EGL_GL_TEXTURE_2D_KHR, bufferOf(theirs), nullptr);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, a);
+    EXPECT_NE(EGL_NO_IMAGE_KHR, b);
+    EXPECT_EQ((Pixel{7, 7, 7, 255}), texel(target(b)));
+    EGL::eglDestroyImageKHR(display, a);
+    EGL::eglDestroyImageKHR(display, b);
+}
+
+} // namespace
