@@ -3,6 +3,8 @@
 // before emission.
 #pragma once
 
+#include "codegen/op_tables.h"
+
 #include <cstdint>
 
 struct mem_pool;
@@ -44,7 +46,6 @@ int32_t codegen_alloc_stack(ir_function *function, uint32_t size, uint32_t align
 int32_t codegen_layout_stack(ir_module *module);
 
 // 0 for nodes that need no instruction of their own.
-uint32_t op_costs_instruction(const ir_node *node);
 int32_t cg_order_blocks(mem_pool *pool, ir_function *function);
 // Exchanges a block's two successor edges (order and taken flags).
 void cg_block_swap_successors(ir_block *block);
