@@ -55,6 +55,23 @@ int highest_bit(uint64_t v) {
   return bit;
 }
 
+// Elements of an array output; a size the checker has not resolved yet
+// is read from its constant expression.
+uint64_t array_length(const ast_type* t) {
+  if (t->kind == TYPE_ARRAY) return t->dims.count;
+  const ast_node* size = t->size_expression;
+  if (size && ast_node_kind_of(size) == AST_CONSTANT) return size->payload[0];
+  return 1;
+}
+
+bool is_array(const ast_type* t) { return t && (t->kind == TYPE_ARRAY || t->kind == TYPE_UNRESOLVED_ARRAY); }
+
+// Locations a member covers, counting unresolved arrays by their constant size.
+uint64_t location_count(const ast_type* t) {
+  if (t && t->kind == TYPE_UNRESOLVED_ARRAY) return array_length(t) * location_count(t->element);
+  return ast_type_vector_count(t);
+}
+
 // Declaration order of a list that holds the latest declaration first.
 uint32_t reversed(list_node* head, ast_symbol** out, uint32_t capacity) {
   uint32_t n = 0;
@@ -103,7 +120,7 @@ int check_block_member_locations(location_checker* c, ast_symbol* block, uint32_
   }
   uint64_t used = 0;
   for (ast_member* m = first; m; m = m->next) {
-    uint64_t count = ast_type_vector_count(m->type);
+    uint64_t count = location_count(m->type);
     uint64_t location;
     if (m->qualifiers.location == LOCATION_UNSET) {
       if (mode == 1) {
@@ -231,8 +248,9 @@ int check_io_locations(location_checker* c, translation_unit* unit) {
         if (m->qualifiers.location != LOCATION_UNSET &&
             !check_output_location(c, s, m->name, m->name_length, m->qualifiers.location, state))
           return 0;
-    } else if (s->type && s->type->kind == TYPE_ARRAY) {
-      for (uint32_t e = 0; e < s->type->dims.count; ++e)
+    } else if (is_array(s->type)) {
+      uint64_t length = array_length(s->type);
+      for (uint64_t e = 0; e < length && e <= 4; ++e)
         if (!check_output_location(c, s, s->name, s->name_length, base + e, state)) return 0;
     } else if (!check_output_location(c, s, s->name, s->name_length, base, state)) {
       return 0;
