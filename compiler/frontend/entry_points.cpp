@@ -12,6 +12,7 @@
 #include "frontend/extension.h"
 #include "frontend/frontend.h"
 #include "frontend/parser.h"
+#include "frontend/program_checks.h"
 #include "frontend/translation_unit.h"
 #include "ir/ir_target.h"
 
@@ -28,7 +29,8 @@ enum : uint32_t {
   FEATURE_MRT = 1,
   FEATURE_IMAGE_SIZES_FLAT = 12,
   ISSUE_GATHER_MIRROR = 16,
-  UBO_WORDS = 19
+  UBO_WORDS = 19,
+  BUILTIN_BARRIER = 194
 };
 
 struct entry_builder {
@@ -316,6 +318,42 @@ int append(entry_builder* b, ast_node* list, ast_node* statement) {
   return statement && ast_node_append_child(b->fe->log, list, statement, b->pool);
 }
 
+// The value that an unwritten output takes: a tree of default-value
+// leaves, matrices by columns, structures and blocks by members, arrays by
+// elements.
+ast_node* default_value_of(entry_builder* b, ast_type* type) {
+  if (!type) return nullptr;
+  uint32_t kind = type->kind;
+  if (kind == TYPE_ARRAY || kind == TYPE_MATRIX || kind == TYPE_UNRESOLVED_ARRAY) {
+    uint64_t count = kind == TYPE_UNRESOLVED_ARRAY ? interface_array_length(type) : type->dims.count;
+    ast_node* n = ast_new_constructor(b->pool, uint32_t(count));
+    if (!n) return nullptr;
+    n->type = type;
+    for (uint32_t i = 0; i < count; ++i)
+      if (!(n->children[i] = default_value_of(b, type->element))) return nullptr;
+    return n;
+  }
+  if (kind == TYPE_STRUCT || kind == TYPE_INTERFACE_BLOCK) {
+    uint32_t count = 0;
+    for (ast_member* m = type->members; m; m = m->next) ++count;
+    ast_node* n = ast_new_struct_constructor(b->pool, count);
+    if (!n) return nullptr;
+    n->type = type;
+    uint32_t i = 0;
+    for (ast_member* m = type->members; m; m = m->next)
+      if (!(n->children[i++] = default_value_of(b, m->type))) return nullptr;
+    return n;
+  }
+  return ast_new_default_value(b->pool, type);
+}
+
+ast_node* assignment(entry_builder* b, ast_symbol* target, ast_node* value) {
+  ast_node* to = variable(b, target);
+  ast_node* n = to && value ? ast_new_assign(b->pool, to, OP_ASSIGN, value) : nullptr;
+  if (n) n->type = target->type;
+  return n;
+}
+
 // The global initialisers, in root order.
 int emit_global_initializers(entry_builder* b, ast_node* body) {
   uint32_t count = b->root->child_count;
@@ -331,6 +369,20 @@ int emit_global_initializers(entry_builder* b, ast_node* body) {
     if (!assign) return 0;
     assign->type = d->symbol->type;
     if (!append(b, body, assign)) return 0;
+  }
+  if (b->unit->stage != STAGE_KIND_VERTEX) return 1;
+  // Array and block outputs that the shader never writes still reach the
+  // next stage defined.
+  for (list_node* l = b->unit->lists[TU_VERTEX_OUT]; l; l = l->next) {
+    ast_symbol* s = tu_symbol(l);
+    uint32_t storage = qual_get(&s->qualifiers, QF_STORAGE);
+    if (!s->type || (s->flags & (SYMBOL_FLAG_WRITTEN | SYMBOL_BUILTIN)) ||
+        !(storage & (STORAGE_OUT | STORAGE_VARYING)))
+      continue;
+    uint32_t kind = s->type->kind;
+    if (kind != TYPE_ARRAY && kind != TYPE_UNRESOLVED_ARRAY && kind != TYPE_INTERFACE_BLOCK) continue;
+    if (!append(b, body, assignment(b, s, default_value_of(b, s->type)))) return 0;
+    s->flags = uint16_t(s->flags | SYMBOL_FLAG_WRITTEN);
   }
   return 1;
 }
@@ -352,6 +404,97 @@ int finish(entry_builder* b, ast_node* body) {
 int simple_wrapper(entry_builder* b, const char* name, uint32_t slot) {
   ast_node* body = new_wrapper(b, name, slot, WRAPPER_SINGLE, 0);
   return body && emit_global_initializers(b, body) && call_main(b, body) && finish(b, body);
+}
+
+bool remove_from_list(list_node** head, const ast_symbol* s) {
+  for (list_node** link = head; *link; link = &(*link)->next) {
+    if (tu_symbol(*link) != s) continue;
+    *link = (*link)->next;
+    return true;
+  }
+  return false;
+}
+
+// Splits a shader variable in two: a new symbol of the same name takes its
+// interface role (bound in the global scope, declared at the front of the
+// root, in its place on the list) and the variable becomes a plain global
+// that the generated copies read or write.
+ast_symbol* split_variable(entry_builder* b, ast_symbol* s, list_node** list) {
+  ast_symbol* copy = static_cast<ast_symbol*>(pool_alloc(b->pool, sizeof(ast_symbol)));
+  ast_node* decl = copy ? ast_new_variable_declaration(b->pool, copy, nullptr) : nullptr;
+  if (!decl) return nullptr;
+  *copy = *s;
+  copy->next = nullptr;
+  decl->type = s->type;
+  if (!ast_scope_insert(b->root->scope, s->name, uint32_t(s->name_length), copy) ||
+      !ast_node_prepend_child(b->fe->log, b->root, decl, b->pool))
+    return nullptr;
+  for (list_node* l = *list; l; l = l->next)
+    if (tu_symbol(l) == s) reinterpret_cast<tu_symbol_node*>(l)->symbol = copy;
+  uint16_t kept = uint16_t(s->flags & (SYMBOL_FLAG_CONSTANT_INITIALIZED | SYMBOL_FLAG_WRITTEN));
+  if (b->unit->stage == STAGE_KIND_GEOMETRY) kept = uint16_t(kept | 2);
+  s->flags = kept;
+  s->variable_class = CLASS_NONE;
+  qual_set(&s->qualifiers, QF_STORAGE, 0);
+  if (!tu_list_push(b->pool, &b->unit->lists[TU_GLOBALS], s)) return nullptr;
+  return copy;
+}
+
+enum : uint32_t { BUILTIN_XFB_POSITION = 70, BUILTIN_XFB_POINT_SIZE = 71, BUILTIN_LAYER = 58 };
+
+// Every used output of the list gets its real output and a copy into it
+// at the end of the wrapper.
+int redirect_outputs(entry_builder* b, ast_node* body, uint32_t list) {
+  enum { MAX_OUTPUTS = 512 };
+  ast_symbol* outputs[MAX_OUTPUTS];
+  uint32_t n = 0;
+  for (list_node* l = b->unit->lists[list]; l && n < MAX_OUTPUTS; l = l->next) outputs[n++] = tu_symbol(l);
+  for (uint32_t i = n; i > 0; --i) {
+    ast_symbol* s = outputs[i - 1];
+    uint32_t id = ast_symbol_builtin_id(s);
+    if (!used(s) || (s->variable_class != CLASS_PER_VERTEX_OUT && s->variable_class != CLASS_VERTEX_OUT) ||
+        id == BUILTIN_XFB_POSITION || id == BUILTIN_XFB_POINT_SIZE)
+      continue;
+    ast_symbol* output = split_variable(b, s, &b->unit->lists[list]);
+    if (!output) return 0;
+    if (b->unit->stage == STAGE_KIND_GEOMETRY && id == BUILTIN_LAYER) continue;
+    if (!append(b, body, assignment(b, output, variable(b, s)))) return 0;
+  }
+  return 1;
+}
+
+// A tessellation control shader with several output vertices writes its
+// patch outputs once, from invocation 0, after a barrier.
+int tess_control_patch_copies(entry_builder* b, ast_node* body) {
+  if (b->unit->tcs_output_vertices <= 1) return 1;
+  ast_node* copies = ast_new_statement_list(b->pool);
+  if (!copies) return 0;
+  enum { MAX_OUTPUTS = 512 };
+  ast_symbol* outputs[MAX_OUTPUTS];
+  uint32_t n = 0;
+  for (list_node* l = b->unit->lists[TU_PATCH_OUT]; l && n < MAX_OUTPUTS; l = l->next) outputs[n++] = tu_symbol(l);
+  for (uint32_t i = n; i > 0; --i) {
+    ast_symbol* s = outputs[i - 1];
+    if (!used(s) || s->variable_class != CLASS_PATCH_OUT) continue;
+    ast_symbol* output = split_variable(b, s, &b->unit->lists[TU_PATCH_OUT]);
+    if (!output || !remove_from_list(&b->unit->lists[TU_GLOBALS], s)) return 0;
+    s->variable_class = CLASS_SHARED;
+    qual_set(&s->qualifiers, QF_STORAGE, STORAGE_SHARED);
+    if (!tu_list_push(b->pool, &b->unit->lists[TU_SHARED], s)) return 0;
+    if (!append(b, copies, assignment(b, output, variable(b, s)))) return 0;
+  }
+  if (copies->child_count == 0) return 1;
+  ast_node* barrier = ast_new_builtin_call(b->pool, BUILTIN_BARRIER, nullptr, nullptr, nullptr);
+  ast_symbol* invocation = lookup(b, "gl_InvocationID");
+  ast_node* zero = ast_new_constant(b->pool, 1);
+  if (!barrier || !invocation || !zero) return 0;
+  barrier->type = type_store_get_highp_raw(b->types, TYPE_VOID, 1);
+  zero->type = invocation->type;
+  ast_node* test = ast_new_binary(b->pool, variable(b, invocation), ast_equality_operator_for_type(invocation->type), zero);
+  if (!test) return 0;
+  test->type = basic(b, TYPE_BOOL, 1, PRECISION_NONE);
+  ast_node* branch = ast_new_if(b->pool, test, copies, nullptr);
+  return branch && append(b, body, barrier) && append(b, body, branch);
 }
 
 ast_node* highp_value(entry_builder* b, ast_node* value) {
@@ -376,8 +519,9 @@ int collect_fragment_outputs(entry_builder* b, ast_node* values[4], bool* block_
         uint64_t at = m->qualifiers.location == 0xffff ? base : m->qualifiers.location;
         if (at < 4 && !values[at] && !(values[at] = variable(b, s))) return 0;
       }
-    } else if (s->type->kind == TYPE_ARRAY) {
-      for (uint32_t e = 0; e < s->type->dims.count && base + e < 4; ++e) {
+    } else if (s->type->kind == TYPE_ARRAY || s->type->kind == TYPE_UNRESOLVED_ARRAY) {
+      uint64_t length = interface_array_length(s->type);
+      for (uint32_t e = 0; e < length && base + e < 4; ++e) {
         ast_node* index = ast_new_constant(b->pool, 1);
         ast_type* int_type = basic(b, TYPE_INT, 1, PRECISION_HIGHP);
         if (!index || !int_type) return 0;
@@ -395,19 +539,107 @@ int collect_fragment_outputs(entry_builder* b, ast_node* values[4], bool* block_
   return 1;
 }
 
-int fragment_depth_stencil(entry_builder* b, uint32_t slot) {
+// An out parameter of the wrapper that receives a written built-in.
+ast_node* wrapper_output(entry_builder* b, ast_symbol* wrapper, ast_node* body, const char* name, ast_symbol* from) {
+  qualifier_block q{};
+  layout_qualifiers_reset(&q);
+  q.direction = 2;
+  uint32_t length = uint32_t(strlen(name));
+  ast_symbol* parameter =
+      ast_symbol_new_qualified_variable(b->pool, name, length, from->type, DECL_PARAMETER, 0, &q, 0, 0);
+  counted_name text = {name, length};
+  ast_member* m = parameter ? ast_member_new(b->pool, from->type, &text, nullptr, 0, &q) : nullptr;
+  if (!m || !ast_scope_insert(body->scope, name, length, parameter)) return nullptr;
+  m->symbol = parameter;
+  ast_member** tail = &wrapper->parameters;
+  while (*tail) tail = &(*tail)->next;
+  *tail = m;
+  ast_node* copy = assignment(b, parameter, variable(b, from));
+  return append(b, body, copy) ? copy : nullptr;
+}
+
+int fragment_depth_stencil(entry_builder* b, uint32_t slot, ast_node* body) {
+  translation_unit* u = b->unit;
+  ast_symbol* wrapper = u->entries[slot];
   ast_symbol* mask = lookup(b, "gl_SampleMask");
-  if (mask && (mask->flags & SYMBOL_FLAG_WRITTEN)) b->unit->sample_mask_written = 1;
-  ast_symbol* depth = lookup(b, "gl_FragDepth");
-  if (depth && (depth->flags & SYMBOL_FLAG_WRITTEN)) b->unit->depth_written = 1;
-  ast_symbol* stencil = lookup(b, "gl_FragStencil");
-  if (stencil && (stencil->flags & SYMBOL_FLAG_WRITTEN)) b->unit->stencil_written = 1;
-  (void)slot;
+  if (mask && (mask->flags & SYMBOL_FLAG_WRITTEN)) u->sample_mask_written = 1;
+  const struct {
+    const char* name;
+    const char* parameter;
+    uint32_t output_slot;
+    uint32_t* written;
+  } kOutputs[] = {{"gl_FragDepth", "?inlined_frag_depth", 6, &u->depth_written},
+                  {"gl_FragStencil", "?inlined_frag_stencil", 7, &u->stencil_written}};
+  for (const auto& o : kOutputs) {
+    ast_symbol* s = lookup(b, o.name);
+    if (!used(s)) continue;
+    ast_node* copy = wrapper_output(b, wrapper, body, o.parameter, s);
+    if (!copy) return 0;
+    ++u->wrappers[slot].output_count;
+    if (s->flags & SYMBOL_FLAG_WRITTEN) {
+      *o.written = 1;
+      u->wrappers[slot].outputs[o.output_slot] = copy;
+    }
+  }
   return 1;
+}
+
+// Built-in fragment inputs that the shader reads through a plain global,
+// filled from a hidden copy at the start of every wrapper.
+struct input_pair {
+  ast_symbol* hidden;
+  ast_symbol* variable;
+};
+enum { MAX_INPUT_PAIRS = 4 };
+
+int prepare_fragment_inputs(entry_builder* b, input_pair* pairs, uint32_t* pair_count) {
+  const struct {
+    const char* name;
+    uint32_t interpolation;
+  } kSpecial[] = {{"gl_FrontFacing", 2}, {"gl_PointCoord", 2}, {"gl_FragCoord", 1}};
+  for (const auto& sp : kSpecial) {
+    ast_symbol* s = lookup(b, sp.name);
+    if (!s || s->variable_class == CLASS_FRAGMENT_IN) continue;
+    for (uint32_t list = 0; list < TU_LIST_COUNT; ++list) remove_from_list(&b->unit->lists[list], s);
+    s->variable_class = CLASS_FRAGMENT_IN;
+    qual_set(&s->qualifiers, QF_INTERPOLATION, sp.interpolation);
+    if (!tu_list_push(b->pool, &b->unit->lists[TU_FRAGMENT_IN], s)) return 0;
+  }
+  static const uint32_t kSplitIds[] = {43, 44, 45, 57};
+  *pair_count = 0;
+  for (uint32_t list = 0; list < TU_LIST_COUNT; ++list) {
+    for (list_node* l = b->unit->lists[list]; l; l = l->next) {
+      ast_symbol* s = tu_symbol(l);
+      uint32_t id = ast_symbol_builtin_id(s);
+      bool split = false;
+      for (uint32_t k : kSplitIds) split = split || id == k;
+      if (!split || *pair_count == MAX_INPUT_PAIRS || list == TU_GLOBALS) continue;
+      ast_symbol* hidden = split_variable(b, s, &b->unit->lists[list]);
+      if (!hidden) return 0;
+      pairs[(*pair_count)++] = {hidden, s};
+    }
+  }
+  return 1;
+}
+
+// The start of every fragment wrapper: initialisers, the input copies,
+// the call of main, the depth and stencil outputs.
+ast_node* fragment_wrapper(entry_builder* b, const char* name, uint32_t slot, uint32_t type, uint32_t index,
+                           const input_pair* pairs, uint32_t pair_count) {
+  ast_node* body = new_wrapper(b, name, slot, type, index);
+  if (!body || !emit_global_initializers(b, body)) return nullptr;
+  for (uint32_t i = 0; i < pair_count; ++i)
+    if (used(pairs[i].variable) && !append(b, body, assignment(b, pairs[i].variable, variable(b, pairs[i].hidden))))
+      return nullptr;
+  if (!call_main(b, body) || !fragment_depth_stencil(b, slot, body)) return nullptr;
+  return body;
 }
 
 int build_fragment_entries(entry_builder* b) {
   translation_unit* u = b->unit;
+  input_pair pairs[MAX_INPUT_PAIRS];
+  uint32_t pair_count = 0;
+  if (!prepare_fragment_inputs(b, pairs, &pair_count)) return oom(b);
   ast_node* values[4] = {};
   bool block_output = false;
   uint32_t type;
@@ -425,6 +657,12 @@ int build_fragment_entries(entry_builder* b) {
       values[0] = variable(b, color);
     }
     if (!values[0]) return oom(b);
+    // The written built-in becomes a plain global; the wrapper hands its
+    // value on.
+    ast_symbol* chosen = used(data) ? data : color;
+    for (uint32_t list = 0; list < TU_LIST_COUNT; ++list) remove_from_list(&u->lists[list], chosen);
+    chosen->variable_class = CLASS_NONE;
+    if (!tu_list_push(b->pool, &u->lists[TU_GLOBALS], chosen)) return oom(b);
     type = WRAPPER_SINGLE;
   } else {
     if (!collect_fragment_outputs(b, values, &block_output)) return oom(b);
@@ -435,15 +673,13 @@ int build_fragment_entries(entry_builder* b) {
     for (uint32_t at = 0; at < 4; ++at) {
       if (!values[at]) continue;
       static const char* const kNames[] = {"__start0", "__start1", "__start2", "__start3"};
-      ast_node* body = new_wrapper(b, kNames[at], at, WRAPPER_PER_TARGET, at);
-      if (!body || !emit_global_initializers(b, body) || !call_main(b, body) || !fragment_depth_stencil(b, at))
-        return oom(b);
+      ast_node* body = fragment_wrapper(b, kNames[at], at, WRAPPER_PER_TARGET, at, pairs, pair_count);
+      if (!body) return oom(b);
       if (!(u->wrappers[at].outputs[at] = highp_value(b, values[at])) || !finish(b, body)) return oom(b);
     }
-    ast_node* body = new_wrapper(b, "__startD", TU_DEPTH_SLOT, WRAPPER_PER_TARGET, TU_DEPTH_SLOT);
-    if (!body || !emit_global_initializers(b, body) || !call_main(b, body) ||
-        !fragment_depth_stencil(b, TU_DEPTH_SLOT))
-      return oom(b);
+    ast_node* body =
+        fragment_wrapper(b, "__startD", TU_DEPTH_SLOT, WRAPPER_PER_TARGET, TU_DEPTH_SLOT, pairs, pair_count);
+    if (!body) return oom(b);
     ast_node* zero = ast_new_constant(b->pool, 4);
     ast_type* ivec4 = basic(b, TYPE_INT, 4, PRECISION_HIGHP);
     if (!zero || !ivec4) return oom(b);
@@ -452,9 +688,8 @@ int build_fragment_entries(entry_builder* b) {
     if (!finish(b, body)) return oom(b);
   } else {
     const char* name = type == WRAPPER_MRT ? "__startMRT" : "__start";
-    ast_node* body = new_wrapper(b, name, 0, type, 0);
-    if (!body || !emit_global_initializers(b, body) || !call_main(b, body) || !fragment_depth_stencil(b, 0))
-      return oom(b);
+    ast_node* body = fragment_wrapper(b, name, 0, type, 0, pairs, pair_count);
+    if (!body) return oom(b);
     for (uint32_t at = 0; at < 4; ++at)
       if (values[at] && !(u->wrappers[0].outputs[at] = block_output ? values[at] : highp_value(b, values[at])))
         return oom(b);
@@ -469,9 +704,8 @@ int build_fragment_entries(entry_builder* b) {
       if (!v->type || ast_type_vector_size(v->type) != 2) all_two = false;
     }
     if (any && all_two) {
-      ast_node* body = new_wrapper(b, "__startSPMRT", 4, WRAPPER_SPMRT, 0);
-      if (!body || !emit_global_initializers(b, body) || !call_main(b, body) || !fragment_depth_stencil(b, 4))
-        return oom(b);
+      ast_node* body = fragment_wrapper(b, "__startSPMRT", 4, WRAPPER_SPMRT, 0, pairs, pair_count);
+      if (!body) return oom(b);
       for (uint32_t at = 0; at < 4; ++at)
         if (values[at] && !(u->wrappers[4].outputs[at] = highp_value(b, values[at]))) return oom(b);
       if (!finish(b, body)) return oom(b);
@@ -487,22 +721,32 @@ int build_entry_points(frontend_context* fe, translation_unit* unit, ast_node* r
   if (!declare_hidden_uniforms(&b) || !declare_hidden_inputs(&b)) return 0;
   switch (unit->stage) {
     case STAGE_KIND_VERTEX:
-      if (!simple_wrapper(&b, "__start", 0) || !declare_vertex_transform_uniforms(&b)) return oom(&b);
-      if (!multiview_vertex_active(unit->ext) && !declare_xfb_outputs(&b)) return 0;
-      return 1;
     case STAGE_KIND_TESS_EVALUATION:
-      return simple_wrapper(&b, "__start", 0) && declare_vertex_transform_uniforms(&b) && declare_xfb_outputs(&b)
-                 ? 1
-                 : oom(&b);
-    case STAGE_KIND_TESS_CONTROL:
-    case STAGE_KIND_COMPUTE:
-      return simple_wrapper(&b, "__start", 0) ? 1 : oom(&b);
+    case STAGE_KIND_TESS_CONTROL: {
+      ast_node* body = new_wrapper(&b, "__start", 0, WRAPPER_SINGLE, 0);
+      if (!body || !emit_global_initializers(&b, body) || !call_main(&b, body)) return oom(&b);
+      bool ok = true;
+      if (unit->stage == STAGE_KIND_VERTEX) {
+        ok = declare_vertex_transform_uniforms(&b) &&
+             (multiview_vertex_active(unit->ext) ||
+              (declare_xfb_outputs(&b) && redirect_outputs(&b, body, TU_VERTEX_OUT)));
+      } else if (unit->stage == STAGE_KIND_TESS_EVALUATION) {
+        ok = declare_vertex_transform_uniforms(&b) && declare_xfb_outputs(&b) &&
+             redirect_outputs(&b, body, TU_PER_VERTEX_OUT);
+      } else {
+        ok = tess_control_patch_copies(&b, body);
+      }
+      return ok && finish(&b, body) ? 1 : oom(&b);
+    }
     case STAGE_KIND_GEOMETRY: {
       if (!declare_xfb_outputs(&b) || !declare_vertex_transform_uniforms(&b)) return 0;
       if (!simple_wrapper(&b, "__start_geometry_count", 0) || !simple_wrapper(&b, "__start_geometry_output", 1))
         return oom(&b);
       ast_node* body = new_wrapper(&b, "__global_to_attribute", 2, WRAPPER_SINGLE, 0);
-      return body && emit_global_initializers(&b, body) && finish(&b, body) ? 1 : oom(&b);
+      return body && emit_global_initializers(&b, body) && redirect_outputs(&b, body, TU_PER_VERTEX_OUT) &&
+                     finish(&b, body)
+                 ? 1
+                 : oom(&b);
     }
     case STAGE_KIND_FRAGMENT:
       return build_fragment_entries(&b);

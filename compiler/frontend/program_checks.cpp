@@ -55,14 +55,18 @@ int highest_bit(uint64_t v) {
   return bit;
 }
 
-// Elements of an array output; a size the checker has not resolved yet
-// is read from its constant expression.
-uint64_t array_length(const ast_type* t) {
+}  // namespace
+
+uint64_t interface_array_length(const ast_type* t) {
   if (t->kind == TYPE_ARRAY) return t->dims.count;
   const ast_node* size = t->size_expression;
   if (size && ast_node_kind_of(size) == AST_CONSTANT) return size->payload[0];
   return 1;
 }
+
+namespace {
+
+uint64_t array_length(const ast_type* t) { return interface_array_length(t); }
 
 bool is_array(const ast_type* t) { return t && (t->kind == TYPE_ARRAY || t->kind == TYPE_UNRESOLVED_ARRAY); }
 

@@ -13,6 +13,7 @@ struct message_log;
 struct ast_node;
 struct ast_symbol;
 struct translation_unit;
+struct ast_type;
 
 // Field groups of qualifier_blocks_equal.
 enum : uint32_t {
@@ -63,6 +64,10 @@ int call_graph_order_functions(mem_pool* pool, translation_unit* unit, uint32_t*
 // body, else the definition of the same name whose parameters match the
 // arguments. Null when there is none (a prototype never defined).
 ast_symbol* call_target(const ast_node* root, const ast_node* call);
+
+// Elements of an interface array; a size the checker has not resolved yet
+// is read from its constant expression.
+uint64_t interface_array_length(const ast_type* type);
 
 // One call-graph edge, on the caller's callee list and the callee's caller
 // list.

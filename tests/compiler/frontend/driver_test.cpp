@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -329,6 +330,92 @@ TEST(Driver, EntryWrappersByStageAndHardware) {
     ast_symbol* xfb = d.global("gl_vorn_XFB_Position");
     ASSERT_NE(nullptr, xfb);
     EXPECT_EQ(70u, ast_symbol_builtin_id(xfb));
+  }
+}
+
+// The statements of a wrapper body by kind, for shape comparisons.
+std::vector<uint32_t> kinds(const ast_node* body) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < body->child_count; ++i) out.push_back(ast_node_kind_of(body->children[i]));
+  return out;
+}
+
+TEST(Driver, WrappersCopyOutputsAndHiddenInputs) {
+  {
+    // A vertex output is split: the shader writes a plain global, the
+    // wrapper copies it into the real output after main.
+    Driver d;
+    ASSERT_NE(nullptr, d.run("#version 300 es\nout vec4 c;\nvoid main() { c = vec4(1.0); gl_Position = c; }\n",
+                             STAGE_KIND_VERTEX))
+        << d.log();
+    ast_symbol* output = d.global("c");
+    ASSERT_NE(nullptr, output);
+    EXPECT_EQ(CLASS_VERTEX_OUT, output->variable_class);
+    const ast_node* body = d.unit_->entries[0]->body;
+    // gl_Position is copied the same way.
+    ASSERT_EQ((std::vector<uint32_t>{AST_CALL, AST_ASSIGN, AST_ASSIGN, AST_RETURN}), kinds(body));
+    const ast_node* copy = nullptr;
+    for (uint32_t i = 1; i < 3; ++i)
+      if (reinterpret_cast<ast_symbol*>(body->children[i]->children[0]->payload[0]) == output) copy = body->children[i];
+    ASSERT_NE(nullptr, copy);
+    ast_symbol* shader_variable = reinterpret_cast<ast_symbol*>(copy->children[1]->payload[0]);
+    EXPECT_NE(output, shader_variable);
+    EXPECT_EQ(CLASS_NONE, shader_variable->variable_class);
+    std::vector<std::string> globals = d.names(d.unit_->lists[TU_GLOBALS]);
+    EXPECT_NE(globals.end(), std::find(globals.begin(), globals.end(), "c"));
+    std::vector<std::string> outputs = d.names(d.unit_->lists[TU_VERTEX_OUT]);
+    EXPECT_NE(outputs.end(), std::find(outputs.begin(), outputs.end(), "c"));
+  }
+  {
+    // An unwritten array output gets its default value before main.
+    Driver d;
+    ASSERT_NE(nullptr, d.run("#version 300 es\nout vec4 a[2];\nvoid main() { gl_Position = vec4(0.0); }\n",
+                             STAGE_KIND_VERTEX))
+        << d.log();
+    const ast_node* first = d.unit_->entries[0]->body->children[0];
+    ASSERT_EQ(AST_ASSIGN, ast_node_kind_of(first));
+    EXPECT_EQ(AST_CONSTRUCTOR, ast_node_kind_of(first->children[1]));
+    EXPECT_EQ(2u, first->children[1]->child_count);
+  }
+  {
+    // gl_FragDepth written: an out parameter of the wrapper receives it and
+    // slot 6 holds that copy.
+    Driver d;
+    ASSERT_NE(nullptr, d.run("#version 300 es\nprecision mediump float;\nout vec4 o;\n"
+                             "void main() { o = gl_FragCoord; gl_FragDepth = 0.5; }\n",
+                             STAGE_KIND_FRAGMENT))
+        << d.log();
+    const ast_symbol* wrapper = d.unit_->entries[0];
+    ASSERT_NE(nullptr, wrapper->parameters);
+    EXPECT_EQ("?inlined_frag_depth", std::string(wrapper->parameters->name, wrapper->parameters->name_length));
+    EXPECT_EQ(2u, wrapper->parameters->qualifiers.direction);
+    EXPECT_EQ(1u, d.unit_->depth_written);
+    ASSERT_NE(nullptr, d.unit_->wrappers[0].outputs[6]);
+    EXPECT_EQ(AST_ASSIGN, ast_node_kind_of(d.unit_->wrappers[0].outputs[6]));
+    // gl_FragCoord became an interpolated fragment input.
+    ast_symbol* coord = d.global("gl_FragCoord");
+    EXPECT_EQ(CLASS_FRAGMENT_IN, coord->variable_class);
+    std::vector<std::string> inputs = d.names(d.unit_->lists[TU_FRAGMENT_IN]);
+    EXPECT_NE(inputs.end(), std::find(inputs.begin(), inputs.end(), "gl_FragCoord"));
+  }
+  {
+    // Several output vertices: patch outputs are written once, by
+    // invocation 0, after a barrier; one output vertex needs neither.
+    const char* kShader =
+        "#version 310 es\n#extension GL_OES_tessellation_shader : require\nlayout(vertices = %d) out;\n"
+        "patch out vec4 p;\nvoid main() { p = vec4(1.0); gl_TessLevelInner[0] = 1.0; }\n";
+    char text[512];
+    std::snprintf(text, sizeof(text), kShader, 3);
+    Driver three;
+    ASSERT_NE(nullptr, three.run(text, STAGE_KIND_TESS_CONTROL)) << three.log();
+    EXPECT_EQ((std::vector<uint32_t>{AST_CALL, AST_BUILTIN_CALL, AST_IF, AST_RETURN}),
+              kinds(three.unit_->entries[0]->body));
+    std::vector<std::string> shared = three.names(three.unit_->lists[TU_SHARED]);
+    EXPECT_NE(shared.end(), std::find(shared.begin(), shared.end(), "p"));
+    std::snprintf(text, sizeof(text), kShader, 1);
+    Driver one;
+    ASSERT_NE(nullptr, one.run(text, STAGE_KIND_TESS_CONTROL)) << one.log();
+    EXPECT_EQ((std::vector<uint32_t>{AST_CALL, AST_RETURN}), kinds(one.unit_->entries[0]->body));
   }
 }
 
