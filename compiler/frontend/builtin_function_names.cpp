@@ -68,8 +68,7 @@ int builtin_function_names_declare(parser_state* p) {
 
 ast_symbol* parser_lookup_function(parser_state* p, ast_scope* scope, const char* name, uint32_t length) {
   ast_symbol* s = ast_scope_lookup(scope, name, length);
-  // Once the function tables are loaded they alone say which names exist.
-  if (s || !p->builtin_scope || p->builtin_function_count) return s;
+  if (s || !p->builtin_scope) return s;
   uint32_t row = 0;
   for (const char* known : kNames) {
     if (strlen(known) == length && memcmp(known, name, length) == 0) {

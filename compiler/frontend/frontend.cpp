@@ -209,16 +209,17 @@ translation_unit* frontend_run(frontend_context* fe) {
   // The parser reads the language version that the preprocessor settled.
   if (!parser_init(&fe->parser, fe->pool, &fe->scratch, &fe->pp, fe->log, fe->types, fe->ext, &fe->settings))
     return nullptr;
+  // Calls bind to the built-in names while parsing; the checker resolves
+  // them against the function tables that it loads.
   if (!builtins_declare(fe->ext, &fe->members) || !builtin_function_names_declare(&fe->parser)) return nullptr;
-  fe->builtins = builtin_context{fe->pool, fe->log, fe->types, fe->ext, fe->parser.builtin_scope, fe->stage,
-                                 nullptr, 0, 0};
-  if (!builtin_table_load(&fe->builtins)) return nullptr;
-  fe->parser.builtin_function_count = fe->builtins.family_count;
   ast_node* root = parse_translation_unit(&fe->parser);
   if (!root || failed(fe)) return nullptr;
-  fold_context_init(&fe->fold, fe->pool, fe->target, fe->ext, fe->log);
-  fe->checker = checker_context{fe->pool, &fe->scratch, fe->log, fe->types, fe->stage, fe->ext, nullptr, &fe->fold, 0};
-  ast_node* checked = check_tree(&fe->checker, root, nullptr);
+  fe->info.block_members = &fe->members;
+  fe->info.tess_output_vertices = fe->settings.vertices > 0 ? uint32_t(fe->settings.vertices) : 0;
+  // Geometry input primitives are numbered by their vertex counts.
+  fe->info.geometry_input_vertices = fe->settings.input_primitive > 0 ? uint32_t(fe->settings.input_primitive) : 0;
+  if (!checker_init(&fe->checker, fe->pool, &fe->scratch, fe->log, fe->types, fe->ext, &fe->info)) return nullptr;
+  ast_node* checked = check_translation_unit(&fe->checker, root);
   if (!checked || failed(fe)) return nullptr;
   fe->root = checked;
 
@@ -231,6 +232,7 @@ translation_unit* frontend_run(frontend_context* fe) {
   unit->ext = fe->ext;
   unit->root = checked;
   unit->usage[1] = 1;
+  unit->local_storage_size = int32_t(fe->checker.local_storage_size);
   const int32_t* words = &fe->settings.early_fragment_tests;
   for (uint32_t i = 0; i < 13; ++i) unit->layout[i] = words[i];
   unit->num_views = uint32_t(fe->settings.num_views);

@@ -26,8 +26,7 @@ struct frontend_context {
   preprocessor pp;
   parser_state parser;
   checker_context checker;
-  fold_context fold;
-  builtin_context builtins;
+  shader_info info;
   location_checker locations;
   type_store* types;
   message_log* log;
