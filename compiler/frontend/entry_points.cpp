@@ -369,6 +369,7 @@ int emit_global_initializers(entry_builder* b, ast_node* body) {
     if (!assign) return 0;
     assign->type = d->symbol->type;
     if (!append(b, body, assign)) return 0;
+    d->symbol->flags = uint16_t(d->symbol->flags | SYMBOL_ENTRY_COPY);
   }
   if (b->unit->stage != STAGE_KIND_VERTEX) return 1;
   // Array and block outputs that the shader never writes still reach the

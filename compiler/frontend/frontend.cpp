@@ -38,6 +38,15 @@ int32_t by_order(const list_node* a, const list_node* b) {
   return x < y ? -1 : x > y ? 1 : 0;
 }
 
+bool has_matrix_or_array(const ast_type* t) {
+  if (!t) return false;
+  if (t->kind == TYPE_MATRIX || t->kind == TYPE_ARRAY || t->kind == TYPE_UNRESOLVED_ARRAY) return true;
+  if (t->kind == TYPE_STRUCT || t->kind == TYPE_INTERFACE_BLOCK)
+    for (const ast_member* m = t->members; m; m = m->next)
+      if (has_matrix_or_array(m->type)) return true;
+  return false;
+}
+
 bool failed(const frontend_context* fe) { return fe->log->out_of_memory || message_log_error_count(fe->log) > 0; }
 
 bool has_name_in(const string_dict* dict, const ast_symbol* s) {
@@ -168,6 +177,36 @@ ast_symbol* find_main(frontend_context* fe, ast_scope* global) {
   return definition;
 }
 
+// The globals that can live in the entry wrappers instead: plain globals
+// that are initialised there or are neither const, pixel-local nor of a
+// type holding a matrix or an array, and fragment outputs.
+int inline_globals(frontend_context* fe, translation_unit* unit) {
+  ptr_set* candidates = ptr_set_new(fe->pool);
+  if (!candidates) return 0;
+  enum { MAX_GLOBALS = 4096 };
+  ast_symbol* in_order[MAX_GLOBALS];
+  const uint32_t kLists[] = {TU_GLOBALS, TU_FRAGMENT_OUT};
+  for (uint32_t list : kLists) {
+    uint32_t n = 0;
+    for (list_node* l = unit->lists[list]; l && n < MAX_GLOBALS; l = l->next) in_order[n++] = tu_symbol(l);
+    for (uint32_t i = 0; i < n; ++i) {
+      ast_symbol* s = in_order[i];
+      uint32_t storage = qual_get(&s->qualifiers, QF_STORAGE);
+      bool take;
+      if (list == TU_GLOBALS)
+        take = (s->flags & SYMBOL_ENTRY_COPY) ||
+               (storage != STORAGE_CONST && !has_matrix_or_array(s->type) && !(s->descriptor & SYMBOL_PIXEL_LOCAL) &&
+                !(s->flags & SYMBOL_BUILTIN));
+      else
+        take = storage == STORAGE_OUT || storage == STORAGE_PIXEL_LOCAL || storage == STORAGE_PIXEL_LOCAL_OUT ||
+               (storage != STORAGE_CONST && !has_matrix_or_array(s->type));
+      if (take && !(s->flags & SYMBOL_BUILTIN) && !ptr_set_insert(candidates, s)) return 0;
+    }
+  }
+  if (ptr_set_size(candidates) == 0) return 1;
+  return inline_global_variables(fe->pool, unit, candidates, fe->log);
+}
+
 }  // namespace
 
 frontend_context* frontend_create(mem_pool* pool, ir_target* target, message_log* log, const char* source,
@@ -274,8 +313,10 @@ translation_unit* frontend_run(frontend_context* fe) {
     message_log_error(fe->log, MSG_KIND_S0053, 0, "Shader contains static recursion\n");
     return nullptr;
   }
-  if (multiview_vertex_active(fe->ext) && !check_view_dependent_varyings(&fe->scratch, unit, fe->log))
-    return nullptr;
+  bool multiview = multiview_vertex_active(fe->ext);
+  if (multiview && !check_view_dependent_varyings(&fe->scratch, unit, fe->log)) return nullptr;
+  if ((fe->option_inline_globals == 1 || multiview) && !inline_globals(fe, unit))
+    return message_log_set_out_of_memory(fe->log), nullptr;
   return failed(fe) ? nullptr : unit;
 }
 

@@ -50,10 +50,18 @@ frontend_context* frontend_create(mem_pool* pool, ir_target* target, message_log
 translation_unit* frontend_run(frontend_context* fe);
 void frontend_release(frontend_context* fe);
 
+// The mark of a global that an entry wrapper initialises.
+enum : uint16_t { SYMBOL_ENTRY_COPY = 1u << 15 };
+
 // Hidden declarations and entry wrappers; 0 when out of memory.
 int build_entry_points(frontend_context* fe, translation_unit* unit, ast_node* root, ast_symbol* main_function);
 
 // Global-variable inlining.
+int inline_global_variables(mem_pool* pool, translation_unit* unit, ptr_set* candidates, message_log* log);
+
+// Global-variable inlining: the candidates become locals of the entry
+// wrappers and inout parameters of the other functions that use them;
+// 1, or 0 when out of memory or without entry points.
 int inline_global_variables(mem_pool* pool, translation_unit* unit, ptr_set* candidates, message_log* log);
 
 #endif

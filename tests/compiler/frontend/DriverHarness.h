@@ -39,6 +39,7 @@ public:
     compiler_options* options = compiler_options_create(&pool_);
     if (!options) return nullptr;
     compiler_options_set_hw_id(options, hw_id);
+    compiler_options_set(options, 4, inline_globals_);
     target_ = ir_target{};
     target_.stage = stage;
     target_.options = options;
@@ -74,6 +75,7 @@ public:
   mem_pool pool_;
   message_log log_;
   ir_target target_;
+  uint32_t inline_globals_ = 1;  // options slot 4
   frontend_context* fe_ = nullptr;
   translation_unit* unit_ = nullptr;
   std::string source_;

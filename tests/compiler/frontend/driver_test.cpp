@@ -154,6 +154,7 @@ TEST(Driver, AcceptsWholeShadersOfEveryStageAndVersion) {
 
 TEST(Driver, GlobalsAreListedLatestDeclarationFirst) {
   Driver d;
+  d.inline_globals_ = 0;
   ASSERT_NE(nullptr, d.run("#version 300 es\nprecision mediump float;\nuniform float u1;\nfloat g1;\nuniform vec2 u2;\n"
                            "float g2 = 1.0;\nout vec4 o;\nvoid main() { o = vec4(u1, u2, g1 + g2); }\n",
                            STAGE_KIND_FRAGMENT))
@@ -238,6 +239,13 @@ TEST(Driver, QualifierBlocksCompareTheSelectedGroups) {
   EXPECT_EQ(1, qualifier_blocks_equal(QB_REDECLARED_MEMBER, &a, &other));
 }
 
+// The statements of a wrapper body by kind, for shape comparisons.
+std::vector<uint32_t> kinds(const ast_node* body) {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < body->child_count; ++i) out.push_back(ast_node_kind_of(body->children[i]));
+  return out;
+}
+
 TEST(Driver, EntryWrappersByStageAndHardware) {
   {
     // ESSL 1.00 fragment: one wrapper whose slot 0 is gl_FragColor at highp.
@@ -296,11 +304,10 @@ TEST(Driver, EntryWrappersByStageAndHardware) {
     EXPECT_EQ("__start", d.entry(0));
     ASSERT_NE(nullptr, d.global("gl_vorn_UBO"));
     EXPECT_NE(nullptr, d.global("gl_vorn_SSBOCompute"));
+    // g became a local of the wrapper, initialised before main.
     const ast_node* body = d.unit_->entries[0]->body;
-    ASSERT_EQ(3u, body->child_count);
-    EXPECT_EQ(AST_ASSIGN, ast_node_kind_of(body->children[0]));
-    EXPECT_EQ(AST_CALL, ast_node_kind_of(body->children[1]));
-    EXPECT_EQ(AST_RETURN, ast_node_kind_of(body->children[2]));
+    ASSERT_EQ((std::vector<uint32_t>{AST_VARIABLE_DECLARATION, AST_ASSIGN, AST_CALL, AST_RETURN}), kinds(body));
+    EXPECT_EQ(body->children[0]->symbol, reinterpret_cast<ast_symbol*>(body->children[1]->children[0]->payload[0]));
     ASSERT_NE(nullptr, d.unit_->work_group);
     EXPECT_EQ(1u, d.unit_->work_group[0]);
     EXPECT_EQ(1u, d.unit_->work_group[1]);  // unset sizes count 1
@@ -333,18 +340,13 @@ TEST(Driver, EntryWrappersByStageAndHardware) {
   }
 }
 
-// The statements of a wrapper body by kind, for shape comparisons.
-std::vector<uint32_t> kinds(const ast_node* body) {
-  std::vector<uint32_t> out;
-  for (uint32_t i = 0; i < body->child_count; ++i) out.push_back(ast_node_kind_of(body->children[i]));
-  return out;
-}
 
 TEST(Driver, WrappersCopyOutputsAndHiddenInputs) {
   {
     // A vertex output is split: the shader writes a plain global, the
     // wrapper copies it into the real output after main.
     Driver d;
+    d.inline_globals_ = 0;
     ASSERT_NE(nullptr, d.run("#version 300 es\nout vec4 c;\nvoid main() { c = vec4(1.0); gl_Position = c; }\n",
                              STAGE_KIND_VERTEX))
         << d.log();
@@ -369,6 +371,7 @@ TEST(Driver, WrappersCopyOutputsAndHiddenInputs) {
   {
     // An unwritten array output gets its default value before main.
     Driver d;
+    d.inline_globals_ = 0;
     ASSERT_NE(nullptr, d.run("#version 300 es\nout vec4 a[2];\nvoid main() { gl_Position = vec4(0.0); }\n",
                              STAGE_KIND_VERTEX))
         << d.log();
@@ -417,6 +420,60 @@ TEST(Driver, WrappersCopyOutputsAndHiddenInputs) {
     ASSERT_NE(nullptr, one.run(text, STAGE_KIND_TESS_CONTROL)) << one.log();
     EXPECT_EQ((std::vector<uint32_t>{AST_CALL, AST_RETURN}), kinds(one.unit_->entries[0]->body));
   }
+}
+
+TEST(Driver, GlobalsMoveIntoTheEntryWrappers) {
+  Driver d;
+  ASSERT_NE(nullptr, d.run("#version 300 es\nprecision mediump float;\nfloat g;\nmat4 m;\nfloat a[4];\n"
+                           "const float k = 2.0;\nout vec4 o;\nfloat f() { return g * k + m[0][0] + a[1]; }\n"
+                           "void main() { g = 1.0; o = vec4(f()); }\n",
+                           STAGE_KIND_FRAGMENT))
+      << d.log();
+  // g and the output o are candidates; m, a and k stay global.
+  std::vector<std::string> globals = d.names(d.unit_->lists[TU_GLOBALS]);
+  EXPECT_EQ(globals.end(), std::find(globals.begin(), globals.end(), "g"));
+  for (const char* stays : {"m", "a", "k"})
+    EXPECT_NE(globals.end(), std::find(globals.begin(), globals.end(), stays)) << stays;
+  for (uint32_t i = 0; i < d.unit_->root->child_count; ++i) {
+    const ast_node* n = d.unit_->root->children[i];
+    if (ast_node_kind_of(n) == AST_VARIABLE_DECLARATION)
+      EXPECT_NE("g", std::string(n->symbol->name, n->symbol->name_length));
+  }
+  // The wrapper declares its copies first, counter 0 for the first.
+  const ast_symbol* wrapper = d.unit_->entries[0];
+  const ast_node* first = wrapper->body->children[0];
+  ASSERT_EQ(AST_VARIABLE_DECLARATION, ast_node_kind_of(first));
+  std::vector<std::string> locals;
+  for (uint32_t i = 0; i < wrapper->body->child_count; ++i)
+    if (ast_node_kind_of(wrapper->body->children[i]) == AST_VARIABLE_DECLARATION)
+      locals.emplace_back(wrapper->body->children[i]->symbol->name, wrapper->body->children[i]->symbol->name_length);
+  EXPECT_EQ((std::vector<std::string>{"?inlined_global_var_1_o", "?inlined_global_var_0_g"}), locals);
+  // main and f take g as a further inout parameter; main's call of f and
+  // the wrapper's call of main pass their own copy.
+  ast_symbol* f = d.global("f");
+  ASSERT_NE(nullptr, f->parameters);
+  EXPECT_EQ(3u, f->parameters->qualifiers.direction);
+  EXPECT_EQ(0u, std::string(f->parameters->name, f->parameters->name_length).find("?inlined_global_var_"));
+  const ast_node* call = nullptr;
+  for (uint32_t i = 0; i < wrapper->body->child_count; ++i)
+    if (ast_node_kind_of(wrapper->body->children[i]) == AST_CALL) call = wrapper->body->children[i];
+  ASSERT_NE(nullptr, call);
+  ASSERT_EQ(2u, call->child_count);  // main uses g and o
+  EXPECT_EQ(AST_VARIABLE_REF, ast_node_kind_of(call->children[0]));
+  // The wrapper's colour value reads its own copy of o.
+  const ast_node* value = d.unit_->wrappers[0].outputs[0];
+  ASSERT_NE(nullptr, value);
+  const ast_node* ref = ast_node_kind_of(value) == AST_CONVERSION ? value->children[0] : value;
+  ast_symbol* read = reinterpret_cast<ast_symbol*>(ref->payload[0]);
+  EXPECT_EQ("?inlined_global_var_1_o", std::string(read->name, read->name_length));
+  // Switched off by the option, everything stays global.
+  Driver off;
+  off.inline_globals_ = 0;
+  ASSERT_NE(nullptr, off.run("#version 300 es\nprecision mediump float;\nfloat g;\nout vec4 o;\n"
+                             "void main() { g = 1.0; o = vec4(g); }\n",
+                             STAGE_KIND_FRAGMENT));
+  globals = off.names(off.unit_->lists[TU_GLOBALS]);
+  EXPECT_NE(globals.end(), std::find(globals.begin(), globals.end(), "g"));
 }
 
 }  // namespace
