@@ -715,6 +715,77 @@ int build_fragment_entries(entry_builder* b) {
   return 1;
 }
 
+
+enum : uint32_t { OP_LESS_THAN = 25, OP_POST_INCREMENT = 6 };
+
+ast_node* int_constant(entry_builder* b, const ast_type* like, uint64_t value) {
+  ast_node* n = ast_new_constant(b->pool, 1);
+  if (!n) return nullptr;
+  n->type = const_cast<ast_type*>(like);
+  n->payload[0] = value;
+  return n;
+}
+
+// for (gl_ViewID_OVR = 0; gl_ViewID_OVR < views; gl_ViewID_OVR++) main();
+int view_loop(entry_builder* b, ast_node* body) {
+  ast_symbol* view = lookup(b, "gl_ViewID_OVR");
+  ast_node* loop_body = ast_new_statement_list(b->pool);
+  if (!view || !loop_body || !call_main(b, loop_body)) return 0;
+  loop_body->scope = ast_scope_push(body->scope);
+  ast_node* init = assignment(b, view, int_constant(b, view->type, 0));
+  ast_node* limit = int_constant(b, view->type, b->unit->num_views ? b->unit->num_views : 1);
+  ast_node* test = limit ? ast_new_binary(b->pool, variable(b, view), OP_LESS_THAN, limit) : nullptr;
+  ast_node* step = ast_new_unary(b->pool, OP_POST_INCREMENT, variable(b, view));
+  if (!loop_body->scope || !init || !test || !step) return 0;
+  test->type = basic(b, TYPE_BOOL, 1, PRECISION_NONE);
+  step->type = view->type;
+  ast_node* loop = ast_new_for(b->pool, init, test, step, loop_body);
+  return loop && append(b, body, loop);
+}
+
+}  // namespace
+
+// Closes a multiview vertex wrapper: each used output gets its real output,
+// an array over the views when it depends on the view, and the copies.
+int finish_multiview_entry(frontend_context* fe, translation_unit* unit, ast_symbol* wrapper) {
+  entry_builder eb{fe, unit, unit->root, nullptr, fe->pool, fe->types};
+  entry_builder* b = &eb;
+  ast_node* body = wrapper ? wrapper->body : nullptr;
+  ast_node* loop = nullptr;
+  for (uint32_t i = 0; body && i < body->child_count; ++i)
+    if (ast_node_kind_of(body->children[i]) == AST_FOR) loop = body->children[i];
+  ast_symbol* view = lookup(b, "gl_ViewID_OVR");
+  if (!loop || !view) return oom(b);
+  ast_node* loop_body = loop->children[3];
+  enum { MAX_OUTPUTS = 512 };
+  ast_symbol* outputs[MAX_OUTPUTS];
+  uint32_t n = 0;
+  for (list_node* l = unit->lists[TU_VERTEX_OUT]; l && n < MAX_OUTPUTS; l = l->next) outputs[n++] = tu_symbol(l);
+  for (uint32_t i = n; i > 0; --i) {
+    ast_symbol* s = outputs[i - 1];
+    if (!used(s) || s->variable_class != CLASS_VERTEX_OUT) continue;
+    bool dependent = (s->flags & SYMBOL_VIEW_DEPENDENT) != 0;
+    ast_symbol* output = split_variable(b, s, &unit->lists[TU_VERTEX_OUT]);
+    if (!output) return oom(b);
+    if (!dependent) {
+      if (!append(b, body, assignment(b, output, variable(b, s)))) return oom(b);
+      continue;
+    }
+    ast_type* per_view = ast_type_new_array(b->pool, s->type, unit->num_views ? unit->num_views : 1);
+    if (!per_view) return oom(b);
+    output->type = per_view;
+    ast_node* element = ast_new_index(b->pool, variable(b, output), variable(b, view), s->type);
+    ast_node* copy = element ? ast_new_assign(b->pool, element, OP_ASSIGN, variable(b, s)) : nullptr;
+    if (!copy) return oom(b);
+    element->type = s->type;
+    copy->type = s->type;
+    if (!append(b, loop_body, copy)) return oom(b);
+  }
+  return finish(b, body) ? 1 : oom(b);
+}
+
+namespace {
+
 }  // namespace
 
 int build_entry_points(frontend_context* fe, translation_unit* unit, ast_node* root, ast_symbol* main_function) {
@@ -725,12 +796,18 @@ int build_entry_points(frontend_context* fe, translation_unit* unit, ast_node* r
     case STAGE_KIND_TESS_EVALUATION:
     case STAGE_KIND_TESS_CONTROL: {
       ast_node* body = new_wrapper(&b, "__start", 0, WRAPPER_SINGLE, 0);
-      if (!body || !emit_global_initializers(&b, body) || !call_main(&b, body)) return oom(&b);
+      if (!body || !emit_global_initializers(&b, body)) return oom(&b);
+      bool multiview = unit->stage == STAGE_KIND_VERTEX && multiview_vertex_active(unit->ext);
+      if (multiview) {
+        // main runs once per view; the wrapper is closed after the view
+        // dependence of the outputs is known.
+        return view_loop(&b, body) && declare_vertex_transform_uniforms(&b) ? 1 : oom(&b);
+      }
+      if (!call_main(&b, body)) return oom(&b);
       bool ok = true;
       if (unit->stage == STAGE_KIND_VERTEX) {
-        ok = declare_vertex_transform_uniforms(&b) &&
-             (multiview_vertex_active(unit->ext) ||
-              (declare_xfb_outputs(&b) && redirect_outputs(&b, body, TU_VERTEX_OUT)));
+        ok = declare_vertex_transform_uniforms(&b) && declare_xfb_outputs(&b) &&
+             redirect_outputs(&b, body, TU_VERTEX_OUT);
       } else if (unit->stage == STAGE_KIND_TESS_EVALUATION) {
         ok = declare_vertex_transform_uniforms(&b) && declare_xfb_outputs(&b) &&
              redirect_outputs(&b, body, TU_PER_VERTEX_OUT);

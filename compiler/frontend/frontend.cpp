@@ -314,7 +314,9 @@ translation_unit* frontend_run(frontend_context* fe) {
     return nullptr;
   }
   bool multiview = multiview_vertex_active(fe->ext);
-  if (multiview && !check_view_dependent_varyings(&fe->scratch, unit, fe->log)) return nullptr;
+  if (multiview && (!check_view_dependent_varyings(&fe->scratch, unit, fe->log) ||
+                    !finish_multiview_entry(fe, unit, unit->entries[0])))
+    return nullptr;
   if ((fe->option_inline_globals == 1 || multiview) && !inline_globals(fe, unit))
     return message_log_set_out_of_memory(fe->log), nullptr;
   return failed(fe) ? nullptr : unit;

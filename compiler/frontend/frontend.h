@@ -59,6 +59,10 @@ int build_entry_points(frontend_context* fe, translation_unit* unit, ast_node* r
 // Global-variable inlining.
 int inline_global_variables(mem_pool* pool, translation_unit* unit, ptr_set* candidates, message_log* log);
 
+// Closes the multiview vertex wrapper once the view dependence of the
+// outputs is known; 0 when out of memory.
+int finish_multiview_entry(frontend_context* fe, translation_unit* unit, ast_symbol* wrapper);
+
 // Global-variable inlining: the candidates become locals of the entry
 // wrappers and inout parameters of the other functions that use them;
 // 1, or 0 when out of memory or without entry points.

@@ -384,6 +384,11 @@ int check_view_dependent_varyings(mem_pool* pool, translation_unit* unit, messag
   ptr_set_init(&w.dependent, pool);
   walk_view(&w, main_function->body);
   if (w.failed) return message_log_set_out_of_memory(log), 0;
+  const uint32_t kMarked[] = {TU_VERTEX_OUT, TU_PER_VERTEX_OUT};
+  for (uint32_t list : kMarked)
+    for (list_node* l = unit->lists[list]; l; l = l->next)
+      if (ptr_set_contains(&w.marked, tu_symbol(l)))
+        tu_symbol(l)->flags = uint16_t(tu_symbol(l)->flags | SYMBOL_VIEW_DEPENDENT);
   if (extension_enabled(unit->ext, EXT_OVR_MULTIVIEW2)) return 1;
   int ok = 1;
   const uint32_t kOutputs[] = {TU_VERTEX_OUT, TU_PER_VERTEX_OUT, TU_FRAGMENT_OUT};
@@ -602,12 +607,9 @@ int call_graph_order_functions(mem_pool* pool, translation_unit* unit, uint32_t*
   uint32_t first = TU_ENTRY_SLOTS;
   for (uint32_t i = 0; i < TU_ENTRY_SLOTS && first == TU_ENTRY_SLOTS; ++i)
     if (unit->entries[i]) first = i;
-  if (first == TU_ENTRY_SLOTS) {
-    // Without entry points only the edges are wanted, from the function
-    // that follows the slots.
-    if (unit->after_entries && !collect_all(&st, unit->after_entries)) return 0;
-    return 0;
-  }
+  // Without entry points there is nothing to order, and nothing past the
+  // entry slots is read as a function.
+  if (first == TU_ENTRY_SLOTS) return 0;
   for (uint32_t i = first; i < TU_ENTRY_SLOTS; ++i)
     if (unit->entries[i] && !collect_all(&st, unit->entries[i])) return 0;
   unit->functions = nullptr;

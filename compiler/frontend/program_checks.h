@@ -54,6 +54,9 @@ int check_block_member_locations(location_checker* c, ast_symbol* block, uint32_
 int check_output_location(location_checker* c, ast_symbol* variable, const char* name, uint64_t name_length,
                           uint64_t location, uint32_t state);
 
+// The flag of an output whose value depends on the view, set by the check
+// below for the multiview vertex wrapper.
+enum : uint16_t { SYMBOL_VIEW_DEPENDENT = 1u << 14 };
 int check_view_dependent_varyings(mem_pool* pool, translation_unit* unit, message_log* log);
 
 // Orders the functions reachable from the entry points callees first into

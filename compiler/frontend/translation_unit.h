@@ -52,7 +52,6 @@ struct translation_unit {
   list_node* lists[TU_LIST_COUNT];
   list_node* functions;
   ast_symbol* entries[TU_ENTRY_SLOTS];
-  ast_symbol* after_entries;  // where the call graph starts without entry points
   entry_wrapper wrappers[TU_ENTRY_SLOTS];
   uint32_t stage;
   uint32_t language;  // 1 ESSL 1.00, 2 ESSL 3.00, 3 ESSL 3.10

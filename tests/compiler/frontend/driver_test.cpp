@@ -476,5 +476,77 @@ TEST(Driver, GlobalsMoveIntoTheEntryWrappers) {
   EXPECT_NE(globals.end(), std::find(globals.begin(), globals.end(), "g"));
 }
 
+TEST(Driver, OnlyGlPositionMayDependOnTheView) {
+  const std::string head = "#version 300 es\n#extension GL_OVR_multiview : require\nlayout(num_views = 2) in;\n"
+                           "out vec4 c;\nout vec4 d;\n";
+  const char kMessage[] =
+      "0:4: S0001: View dependent varying c detected, only gl_Position can depend on gl_ViewID_OVR.\n";
+  struct Case {
+    const char* body;
+    bool c_dependent;
+  } cases[] = {
+      {"void main() { vec4 v = vec4(float(gl_ViewID_OVR)); c = v; d = vec4(1.0); gl_Position = v; }\n", true},
+      {"void main() { gl_Position = vec4(float(gl_ViewID_OVR)); c = vec4(2.0); }\n", false},
+      {"void main() { gl_Position = vec4(float(gl_ViewID_OVR)); c = gl_Position; }\n", true},
+      // A later plain assignment of an independent value clears the mark.
+      {"void main() { c = vec4(float(gl_ViewID_OVR)); c = vec4(1.0); gl_Position = c; }\n", false},
+      // Control flow on the view marks what the branches assign.
+      {"void main() { if (gl_ViewID_OVR == 0u) { c = vec4(1.0); } gl_Position = vec4(0.0); }\n", true},
+      {"void main() { for (uint i = 0u; i < gl_ViewID_OVR; ++i) { c = vec4(1.0); } gl_Position = vec4(0.0); }\n",
+       true},
+      // Through a call: the argument's dependence reaches the parameter.
+      {"void f(float x) { c = vec4(x); }\nvoid main() { f(float(gl_ViewID_OVR)); gl_Position = vec4(0.0); }\n",
+       true},
+      {"void f(float x) { c = vec4(x); }\nvoid main() { f(1.0); gl_Position = vec4(float(gl_ViewID_OVR)); }\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    Driver d;
+    translation_unit* unit = d.run(head + c.body, STAGE_KIND_VERTEX);
+    EXPECT_EQ(c.c_dependent ? kMessage : "", d.log()) << c.body;
+    EXPECT_EQ(!c.c_dependent, unit != nullptr) << c.body;
+  }
+}
+
+TEST(Driver, MultiviewWrapperRunsMainPerViewAndWritesDependentOutputsPerView) {
+  Driver d;
+  d.inline_globals_ = 0;
+  ASSERT_NE(nullptr, d.run("#version 300 es\n#extension GL_OVR_multiview2 : require\nlayout(num_views = 3) in;\n"
+                           "out vec4 c;\nout vec4 e;\nvoid main() { c = vec4(float(gl_ViewID_OVR)); e = vec4(1.0);"
+                           " gl_Position = c; }\n",
+                           STAGE_KIND_VERTEX))
+      << d.log();
+  // Under multiview the globals always move into the wrapper, so its
+  // locals come first.
+  const ast_node* body = d.unit_->entries[0]->body;
+  std::vector<uint32_t> shape = kinds(body);
+  auto loop_at = std::find(shape.begin(), shape.end(), uint32_t(AST_FOR));
+  ASSERT_NE(shape.end(), loop_at);
+  for (auto it = shape.begin(); it != loop_at; ++it) EXPECT_EQ(AST_VARIABLE_DECLARATION, *it);
+  EXPECT_EQ(AST_RETURN, shape.back());
+  uint32_t loop_index = uint32_t(loop_at - shape.begin());
+  const ast_node* loop_body = body->children[loop_index]->children[3];
+  ASSERT_GE(loop_body->child_count, 2u);
+  EXPECT_EQ(AST_CALL, ast_node_kind_of(loop_body->children[0]));
+  // c depends on the view: its real output is an array over the views,
+  // written inside the loop; e is copied once after it.
+  ast_symbol* c = d.global("c");
+  ASSERT_EQ(TYPE_ARRAY, c->type->kind);
+  EXPECT_EQ(3u, c->type->dims.count);
+  bool c_in_loop = false;
+  for (uint32_t i = 1; i < loop_body->child_count; ++i) {
+    const ast_node* target = loop_body->children[i]->children[0];
+    c_in_loop = c_in_loop || (ast_node_kind_of(target) == AST_BINARY &&
+                              reinterpret_cast<ast_symbol*>(target->children[0]->payload[0]) == c);
+  }
+  EXPECT_TRUE(c_in_loop);
+  ast_symbol* e = d.global("e");
+  EXPECT_NE(TYPE_ARRAY, e->type->kind);
+  bool e_after = false;
+  for (uint32_t i = loop_index + 1; i + 1 < body->child_count; ++i)
+    e_after = e_after || reinterpret_cast<ast_symbol*>(body->children[i]->children[0]->payload[0]) == e;
+  EXPECT_TRUE(e_after);
+}
+
 }  // namespace
 }  // namespace vorn::test
