@@ -294,13 +294,48 @@ void mark_symbol(view_walk* w, ast_symbol* s) {
 
 bool node_dependent(view_walk* w, const ast_node* n) { return n && ptr_set_contains(&w->dependent, n); }
 
+struct walk_frame {
+  ast_node* node;
+  uint32_t expanded;
+};
+
+// A growable stack on the check's pool.
+struct frame_stack {
+  mem_pool* pool;
+  walk_frame* items;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+bool push_frame(frame_stack* s, ast_node* node) {
+  if (s->count == s->capacity) {
+    uint32_t grown = s->capacity ? s->capacity * 2 : 64;
+    walk_frame* bigger = static_cast<walk_frame*>(pool_alloc(s->pool, uint64_t(grown) * sizeof(walk_frame)));
+    if (!bigger) return false;
+    if (s->count) memcpy(bigger, s->items, s->count * sizeof(walk_frame));
+    s->items = bigger;
+    s->capacity = grown;
+  }
+  s->items[s->count++] = {node, 0};
+  return true;
+}
+
 // Marks every variable assigned anywhere under a node.
-void mark_assigned(view_walk* w, const ast_node* n) {
-  if (!n) return;
-  uint32_t kind = ast_node_kind_of(n);
-  if (kind == AST_ASSIGN && n->child_count > 0) mark_symbol(w, ast_lvalue_base_symbol(n->children[0]));
-  if (kind == AST_VARIABLE_DECLARATION) mark_symbol(w, n->symbol);
-  for (uint32_t i = 0; i < n->child_count; ++i) mark_assigned(w, n->children[i]);
+void mark_assigned(view_walk* w, ast_node* root) {
+  frame_stack stack{w->pool, nullptr, 0, 0};
+  if (!push_frame(&stack, root)) {
+    w->failed = true;
+    return;
+  }
+  while (stack.count && !w->failed) {
+    ast_node* n = stack.items[--stack.count].node;
+    if (!n) continue;
+    uint32_t kind = ast_node_kind_of(n);
+    if (kind == AST_ASSIGN && n->child_count > 0) mark_symbol(w, ast_lvalue_base_symbol(n->children[0]));
+    if (kind == AST_VARIABLE_DECLARATION) mark_symbol(w, n->symbol);
+    for (uint32_t i = 0; i < n->child_count; ++i)
+      if (!push_frame(&stack, n->children[i])) w->failed = true;
+  }
 }
 
 void walk_view(view_walk* w, ast_node* n);
@@ -318,11 +353,9 @@ void walk_call(view_walk* w, ast_node* call) {
     if (p->symbol) ptr_set_remove(&w->marked, p->symbol);
 }
 
-void walk_view(view_walk* w, ast_node* n) {
-  if (!n || w->failed) return;
+// The rule of one node once its children are known.
+void visit_view(view_walk* w, ast_node* n) {
   uint32_t kind = ast_node_kind_of(n);
-  if (kind == AST_FUNCTION_DEFINITION) return;
-  for (uint32_t i = 0; i < n->child_count; ++i) walk_view(w, n->children[i]);
   bool any = false;
   for (uint32_t i = 0; i < n->child_count; ++i) any = any || node_dependent(w, n->children[i]);
   switch (kind) {
@@ -365,6 +398,32 @@ void walk_view(view_walk* w, ast_node* n) {
       break;
     }
     default: break;
+  }
+}
+
+// Children first, with a stack of its own: only calls nest, and those by
+// at most VIEW_WALK_MAX_CALLS.
+void walk_view(view_walk* w, ast_node* root) {
+  frame_stack stack{w->pool, nullptr, 0, 0};
+  if (!push_frame(&stack, root)) {
+    w->failed = true;
+    return;
+  }
+  while (stack.count && !w->failed) {
+    walk_frame& top = stack.items[stack.count - 1];
+    ast_node* n = top.node;
+    if (!n || ast_node_kind_of(n) == AST_FUNCTION_DEFINITION) {
+      --stack.count;
+      continue;
+    }
+    if (!top.expanded) {
+      top.expanded = 1;
+      for (uint32_t i = n->child_count; i > 0; --i)
+        if (!push_frame(&stack, n->children[i - 1])) w->failed = true;
+      continue;
+    }
+    --stack.count;
+    visit_view(w, n);
   }
 }
 
