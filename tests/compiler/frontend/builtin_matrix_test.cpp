@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "FrontendHarness.h"
+#include "GlslangOracle.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"
 #include "frontend/builtin_table.h"
@@ -30,7 +31,7 @@
 namespace vorn::test {
 namespace {
 
-const char kOracle[] = "/usr/bin/glslangValidator";
+const char* const kOracle = kGlslang;
 
 struct context {
   const char* name;  // also the key in the expectation list
@@ -254,44 +255,10 @@ std::string oracle_config() {
   return path;
 }
 
-// Runs the oracle once over many shaders of any stage and version (it
-// builds its built-in tables once per process and version, which dominates
-// a run) and gives the lines it reported an error on, per shader. It stops
-// a shader at its first error.
-struct oracle_job {
-  std::string source;
-  const char* stage;
-};
-std::vector<std::set<int>> oracle_error_lines(const std::vector<oracle_job>& jobs) {
-  std::vector<std::set<int>> lines(jobs.size());
-  char dir[] = "/tmp/vorn_builtin_matrix_XXXXXX";
-  if (!mkdtemp(dir)) return lines;
-  std::map<std::string, size_t> index;
-  std::string command = std::string(kOracle) + " " + oracle_config();
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    std::string path = std::string(dir) + "/s" + std::to_string(i) + "." + jobs[i].stage;
-    std::ofstream(path) << jobs[i].source;
-    index[path] = i;
-    command += " " + path;
-  }
-  command += " 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t current = 0;
-  while (p && fgets(buffer, sizeof(buffer), p)) {
-    std::string text(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    auto it = index.find(text);
-    if (it != index.end()) {
-      current = it->second;
-      continue;
-    }
-    int line = 0;
-    if (std::sscanf(buffer, "ERROR: 0:%d:", &line) == 1) lines[current].insert(line);
-  }
-  if (p) pclose(p);
-  for (const auto& e : index) unlink(e.first.c_str());
-  rmdir(dir);
+// The error lines of each shader, the limits raised.
+std::vector<std::set<int>> oracle_error_lines(const std::vector<glslang_job>& jobs) {
+  std::vector<std::set<int>> lines;
+  for (const glslang_verdict& v : glslang_run(jobs, oracle_config())) lines.push_back(v.error_lines);
   return lines;
 }
 
@@ -363,7 +330,7 @@ TEST(BuiltinMatrix, TablesAgreeWithTheOracle) {
     for (size_t i = 0; i < absent.size(); i += stride, ++negatives) pending.push_back({&c, {absent[i]}, false});
   }
   for (int round = 0; round < 64 && !pending.empty(); ++round) {
-    std::vector<oracle_job> jobs;
+    std::vector<glslang_job> jobs;
     std::vector<std::vector<int>> lines(pending.size());
     std::vector<std::map<int, std::string>> declarations(pending.size());
     for (size_t f = 0; f < pending.size(); ++f)

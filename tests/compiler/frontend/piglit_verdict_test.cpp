@@ -16,6 +16,7 @@
 
 #include "DriverHarness.h"
 #include "FrontendHarness.h"
+#include "GlslangOracle.h"
 #include "PiglitFiles.h"
 
 using vorn::test::FrontendHarness;
@@ -143,37 +144,16 @@ std::vector<verdict_case> front_end_cases() {
   return out;
 }
 
-// The verdicts of glslangValidator on the same sources, in one run.
+// The verdicts of glslangValidator on the same sources, in one run: 1
+// accepted, 0 refused, -1 not run.
 std::vector<int> oracle_verdicts(const std::vector<verdict_case>& cases) {
   std::vector<int> out(cases.size(), -1);
-  struct stat st;
-  if (stat("/usr/bin/glslangValidator", &st) != 0) return out;
-  char dir[] = "/tmp/vorn_piglit_verdict_XXXXXX";
-  if (!mkdtemp(dir)) return out;
-  std::map<std::string, size_t> index;
-  std::string command = "/usr/bin/glslangValidator";
-  for (size_t i = 0; i < cases.size(); ++i) {
-    std::string path = std::string(dir) + "/s" + std::to_string(i) + "." + vorn::test::piglit::suffix_of(cases[i].stage);
-    std::ofstream(path) << cases[i].source;
-    index[path] = i;
-    command += " " + path;
-    out[i] = 1;
-  }
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  char buffer[4096];
-  size_t current = 0;
-  while (p && fgets(buffer, sizeof(buffer), p)) {
-    std::string text(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    auto it = index.find(text);
-    if (it != index.end())
-      current = it->second;
-    else if (text.compare(0, 6, "ERROR:") == 0)
-      out[current] = 0;
-  }
-  if (p) pclose(p);
-  for (const auto& e : index) unlink(e.first.c_str());
-  rmdir(dir);
+  if (!vorn::test::glslang_installed()) return out;
+  std::vector<vorn::test::glslang_job> jobs;
+  for (const verdict_case& c : cases) jobs.push_back({c.source, vorn::test::piglit::suffix_of(c.stage)});
+  std::vector<vorn::test::glslang_verdict> verdicts = vorn::test::glslang_run(jobs);
+  for (size_t i = 0; i < cases.size(); ++i)
+    if (verdicts[i].ran) out[i] = verdicts[i].failed ? 0 : 1;
   return out;
 }
 
