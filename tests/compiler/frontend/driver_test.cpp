@@ -44,6 +44,17 @@ TEST(Driver, WholeProgramAndLocationMessages) {
        "#version 300 es\nprecision mediump float;\nlayout(location = 1) out vec4 a;\nlayout(location = 1) out vec4 b;\n"
        "void main() { a = vec4(1.0); b = a; }\n",
        "0:4: S0059: Invalid layout qualifier ('location = 1') for variable 'b'. Same location value was used earlier\n"},
+      // a written regular output beside a written local storage block
+      {STAGE_KIND_FRAGMENT,
+       "#version 300 es\n#extension GL_EXT_shader_pixel_local_storage : require\nprecision mediump float;\n"
+       "__pixel_local_outEXT FragData { layout(rgba8) highp vec4 color; } pls;\nout vec4 o;\n"
+       "void main() { pls.color = vec4(1.0); o = vec4(1.0); }\n",
+       "0:5: L0001: It is an error to write to the regular output variable 'o' and the local storage block 'pls'\n"},
+      {STAGE_KIND_FRAGMENT,
+       "#version 300 es\n#extension GL_EXT_shader_pixel_local_storage : require\nprecision mediump float;\n"
+       "__pixel_local_outEXT FragData { layout(rgba8) highp vec4 color; } pls;\nout vec4 o;\n"
+       "void main() { pls.color = vec4(1.0); }\n",
+       ""},
       // output block members
       {STAGE_KIND_VERTEX,
        std::string(kIoBlocks) + "out Block {\n  layout(location = 1) vec4 a;\n  vec4 b;\n} blk;\n"
@@ -86,7 +97,7 @@ TEST(Driver, WholeProgramAndLocationMessages) {
     Driver d;
     translation_unit* unit = d.run(c.source, c.stage);
     EXPECT_EQ(c.log, d.log()) << c.source;
-    bool warning_only = std::string(c.log).find("Warning") != std::string::npos;
+    bool warning_only = std::string(c.log).empty() || std::string(c.log).find("Warning") != std::string::npos;
     EXPECT_EQ(warning_only, unit != nullptr) << c.source;
   }
 }
