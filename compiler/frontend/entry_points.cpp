@@ -591,7 +591,7 @@ struct input_pair {
   ast_symbol* hidden;
   ast_symbol* variable;
 };
-enum { MAX_INPUT_PAIRS = 4 };
+enum { MAX_INPUT_PAIRS = 16 };
 
 int prepare_fragment_inputs(entry_builder* b, input_pair* pairs, uint32_t* pair_count) {
   const struct {
@@ -608,6 +608,19 @@ int prepare_fragment_inputs(entry_builder* b, input_pair* pairs, uint32_t* pair_
   }
   static const uint32_t kSplitIds[] = {43, 44, 45, 57};
   *pair_count = 0;
+  // A used in-out local storage variable reads its incoming value from a
+  // hidden copy that keeps the interface role.
+  const uint32_t kLocalStorageLists[] = {TU_UNIFORMS, TU_FRAGMENT_OUT};
+  for (uint32_t list : kLocalStorageLists) {
+    for (list_node* l = b->unit->lists[list]; l; l = l->next) {
+      ast_symbol* s = tu_symbol(l);
+      if (qual_get(&s->qualifiers, QF_STORAGE) != STORAGE_PIXEL_LOCAL || !used(s) || *pair_count == MAX_INPUT_PAIRS)
+        continue;
+      ast_symbol* hidden = split_variable(b, s, &b->unit->lists[list]);
+      if (!hidden) return 0;
+      pairs[(*pair_count)++] = {hidden, s};
+    }
+  }
   for (uint32_t list = 0; list < TU_LIST_COUNT; ++list) {
     for (list_node* l = b->unit->lists[list]; l; l = l->next) {
       ast_symbol* s = tu_symbol(l);

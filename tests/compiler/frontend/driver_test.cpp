@@ -413,6 +413,28 @@ TEST(Driver, WrappersCopyOutputsAndHiddenInputs) {
     EXPECT_NE(inputs.end(), std::find(inputs.begin(), inputs.end(), "gl_FragCoord"));
   }
   {
+    // A used in-out local storage block reads its incoming value from a
+    // hidden copy before main.
+    Driver d;
+    d.inline_globals_ = 0;
+    ASSERT_NE(nullptr, d.run("#version 300 es\n#extension GL_EXT_shader_pixel_local_storage : require\n"
+                             "precision mediump float;\n"
+                             "__pixel_localEXT FragData { layout(rgba8) highp vec4 color; } pls;\n"
+                             "void main() { pls.color = pls.color * 0.5; }\n",
+                             STAGE_KIND_FRAGMENT))
+        << d.log();
+    ast_symbol* hidden = d.global("pls");
+    const ast_node* body = d.unit_->entries[0]->body;
+    ASSERT_GE(body->child_count, 2u);
+    const ast_node* copy = body->children[0];
+    ASSERT_EQ(AST_ASSIGN, ast_node_kind_of(copy));
+    EXPECT_EQ(hidden, reinterpret_cast<ast_symbol*>(copy->children[1]->payload[0]));
+    ast_symbol* plain = reinterpret_cast<ast_symbol*>(copy->children[0]->payload[0]);
+    EXPECT_NE(hidden, plain);
+    EXPECT_EQ(CLASS_NONE, plain->variable_class);
+    EXPECT_EQ(AST_CALL, ast_node_kind_of(body->children[1]));
+  }
+  {
     // Several output vertices: patch outputs are written once, by
     // invocation 0, after a barrier; one output vertex needs neither.
     const char* kShader =
