@@ -432,6 +432,19 @@ ast_node* check_function_definition(checker_context* c, ast_node* node) {
       if (ast_type_contains_image(m->type))
         return fail(c, MSG_L0001, node, "Images cannot have out or inout parameter qualifier.\n");
     }
+    if (c->keywords) {
+      // Parameters without a name carry a made-up one beginning "$$".
+      bool unnamed = !m->name || m->name_length == 0 || (m->name_length >= 2 && m->name[0] == '$' && m->name[1] == '$');
+      if (unnamed) {
+        warn_extension_type_use(c->keywords, c->extensions, node->position, ast_type_base_kind(m->type),
+                                "Extension '%s' used, unnamed parameter has type '%s'", nullptr);
+      } else {
+        char* name = pool_strndup(c->pool, m->name, uint32_t(m->name_length));
+        if (!name) return oom(c);
+        warn_extension_type_use(c->keywords, c->extensions, node->position, ast_type_base_kind(m->type),
+                                "Extension '%s' used, parameter '%s' has type '%s'", name);
+      }
+    }
     switch (qual_get(&m->qualifiers, QF_STORAGE)) {
       case 2: return fail(c, S0045, node, "Attribute qualifier used on function parameter\n");
       case 4: return fail(c, S0045, node, "Varying qualifier used on function parameter\n");

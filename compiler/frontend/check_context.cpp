@@ -10,6 +10,7 @@
 #include "frontend/checker.h"
 #include "frontend/extension.h"
 #include "frontend/message_kinds.h"
+#include "frontend/token.h"
 
 namespace {
 
@@ -54,6 +55,17 @@ ast_node* block_member_access(checker_context* c, ast_node* node, ast_symbol* s,
 }
 
 }  // namespace
+
+void warn_extension_type_use(const token_row* keywords, extension_state* ext, uint32_t position, uint32_t kind,
+                             const char* format, const char* name) {
+  if (!keywords || !ext) return;
+  uint32_t token = opaque_type_keyword(kind);
+  if (!token || keywords[token].state != TOKEN_STATE_EXTENSION || !keywords[token].extension) return;
+  if (name)
+    extension_warn_use(ext, format, keywords[token].extension, name, type_kind_name(kind), int32_t(position));
+  else
+    extension_warn_use(ext, format, keywords[token].extension, type_kind_name(kind), nullptr, int32_t(position));
+}
 
 const char* checker_type_text(checker_context* c, const ast_type* type) {
   const char* s = ast_type_to_string(c->pool, type);
@@ -164,6 +176,12 @@ ast_node* check_variable_ref(checker_context* c, ast_node* node) {
   if (c->stage == STAGE_KIND_FRAGMENT && c->info &&
       (named(s, "gl_SampleID") || named(s, "gl_SamplePosition") || qual_get(&s->qualifiers, QF_AUXILIARY) == 3))
     c->info->sample_shading = 1;
+  if (c->keywords) {
+    char* name = pool_strndup(c->pool, s->name, uint32_t(s->name_length));
+    if (!name) return oom(c);
+    warn_extension_type_use(c->keywords, c->extensions, node->position, ast_type_base_kind(s->type),
+                            "Extension '%s' used, variable '%s' with type '%s' referred\n", name);
+  }
   if (s->name_length && s->name_length < 0x7fffffff) {
     void* number = dict_find(&c->extensions->builtin_extension, s->name, int32_t(s->name_length));
     if (number) {

@@ -350,13 +350,9 @@ void check_block_members(checker_context* c, const ast_type* type, const ast_nod
   const ast_member* stack[64];
   uint32_t depth = 0;
   stack[depth++] = block->members;
-  bool top = true;
   while (depth) {
     const ast_member* m = stack[--depth];
-    if (!m) {
-      top = false;
-      continue;
-    }
+    if (!m) continue;
     if (depth < 63) stack[depth++] = m->next;
     const ast_type* t = strip_arrays(m->type);
     if (type_kind_is_sampler(t->kind))
@@ -367,7 +363,8 @@ void check_block_members(checker_context* c, const ast_type* type, const ast_nod
     else if (type_kind_is_image(t->kind))
       message_log_error_at(c->log, MSG_L0001, node, "Image type '%s' is used inside interface block '%s'\n",
                            type_kind_name(t->kind), block_name);
-    if (top && block->kind == TYPE_INTERFACE_BLOCK && block->block_kind >= 1 && block->block_kind <= 4) {
+    // Only the block's own members carry a storage qualifier; struct members never do.
+    if (block->kind == TYPE_INTERFACE_BLOCK && block->block_kind >= 1 && block->block_kind <= 4) {
       uint32_t storage = qual_get(&m->qualifiers, QF_STORAGE);
       if (storage && storage != kStorage[block->block_kind])
         message_log_error_at(c->log, MSG_L0001, node,
@@ -572,16 +569,21 @@ int is_per_vertex_array(uint32_t stage, const ast_symbol* s) {
 }
 
 uint64_t ast_type_used_component_count(const ast_type* type) {
-  uint64_t repeat = 1;
+  uint64_t repeat = 1, r = 0;
   while (is_array(type)) {
-    repeat *= type->kind == TYPE_ARRAY ? type->dims.count : 1;
+    uint64_t n = type->kind == TYPE_ARRAY ? type->dims.count : 1;
+    repeat = __builtin_mul_overflow(repeat, n, &r) ? UINT64_MAX : r;
     type = type->element;
   }
-  if (type->kind != TYPE_STRUCT && type->kind != TYPE_INTERFACE_BLOCK) return repeat * ast_type_component_count(type);
+  if (type->kind != TYPE_STRUCT && type->kind != TYPE_INTERFACE_BLOCK)
+    return __builtin_mul_overflow(repeat, ast_type_component_count(type), &r) ? UINT64_MAX : r;
   uint64_t sum = 0;
   for (const ast_member* m = type->members; m; m = m->next)
-    if (m->usage) sum += ast_type_used_component_count(m->type);
-  return repeat * sum;
+    if (m->usage) {
+      uint64_t n = ast_type_used_component_count(m->type);
+      sum = sum + n < sum ? UINT64_MAX : sum + n;
+    }
+  return __builtin_mul_overflow(repeat, sum, &r) ? UINT64_MAX : r;
 }
 
 uint32_t bit_floor_log2(uint32_t value) {
@@ -619,6 +621,9 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
   node->type = sym->type;
   const ast_type* T = sym->type;
   if (T->kind == TYPE_VOID) return fail_named(c, MSG_L0001, node, "Cannot declare a variable of type void\n", sym);
+  if (c->keywords)
+    warn_extension_type_use(c->keywords, c->extensions, node->position, ast_type_base_kind(T),
+                            "Extension '%s' used, variable '%s' with type '%s' referred\n", name_of(c, sym));
   if (T->kind == TYPE_STRUCT && ast_type_contains_kind(T, TYPE_ATOMIC_UINT))
     return fail_named(c, MSG_L0001, node, "Cannot declare a variable of type atomic_uint inside structure\n", sym);
   uint32_t base = strip_arrays(T)->kind;
@@ -711,12 +716,16 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
   }
   if ((sym->descriptor & SYMBOL_USED) && base != TYPE_INTERFACE_BLOCK && !member) {
     uint64_t count = ast_type_component_count(T);
-    if (sym->variable_class == CLASS_VERTEX_IN) c->vertex_input_total += count;
-    if (sym->variable_class == CLASS_VERTEX_OUT || sym->variable_class == CLASS_FRAGMENT_IN) c->varying_total += count;
+    uint64_t* total = nullptr;
+    if (sym->variable_class == CLASS_VERTEX_IN) total = &c->vertex_input_total;
+    if (sym->variable_class == CLASS_VERTEX_OUT || sym->variable_class == CLASS_FRAGMENT_IN) total = &c->varying_total;
     if (sym->variable_class == CLASS_UNIFORM) {
       uint64_t opaque = ast_type_sampler_count(T, 0) + (c->version == LANGUAGE_ESSL310 ? ast_type_image_count(T) : 0);
-      c->uniform_total += count > opaque ? count - opaque : 0;
+      count = count > opaque ? count - opaque : 0;
+      total = &c->uniform_total;
     }
+    // Totals saturate: a huge array must still reach the limit.
+    if (total) *total = *total + count < *total ? UINT64_MAX : *total + count;
   }
   if (is_block(T) && q == STORAGE_IN && !checker_list_add(c, &c->inputs, node)) return nullptr;
   if (is_block(T) && q == STORAGE_OUT && !checker_list_add(c, &c->outputs, node)) return nullptr;
@@ -725,6 +734,11 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
 
 ast_node* check_layout_declaration(checker_context* c, ast_node* node) {
   uint32_t kind = ast_node_kind_of(node);
+  if (kind == AST_PRECISION_DECLARATION) {
+    warn_extension_type_use(c->keywords, c->extensions, node->position, uint32_t(node->payload[0]),
+                            "Extension '%s' used, default precision set\n", nullptr);
+    return node;
+  }
   if (kind == AST_INPUT_LAYOUT) {
     uint32_t invocations = uint32_t(node->payload[3]);
     uint32_t primitive = uint32_t(node->payload[3] >> 32);
@@ -861,7 +875,7 @@ void check_interface_blocks(checker_context* c) {
       continue;
     }
     const ast_type* block = strip_arrays(t);
-    if ((s->qualifiers.word >> QUAL_PACKING_SHIFT & 3) == LAYOUT_STD430 && block->block_kind != 2)
+    if (qual_get(&s->qualifiers, QF_PACKING) == LAYOUT_STD430 && block->block_kind != 2)
       message_log_error_at(c->log, MSG_S0060, node, "std430 layout is allowed for storage blocks only.\n");
     if (block->block_kind == 1 && ast_type_used_component_count(block) > 16384)
       message_log_error_at(c->log, MSG_L0005, node, "Too many used members in the uniform block '%s'\n",

@@ -76,7 +76,7 @@ ast_node* check_node(checker_context* c, ast_node* node) {
     case AST_RETURN: return check_return(c, node);
     case AST_VARIABLE_DECLARATION: return check_declaration(c, node);
     case AST_FUNCTION_DEFINITION: return check_function_definition(c, node);
-    case AST_PRECISION_DECLARATION: return node;
+    case AST_PRECISION_DECLARATION:
     case AST_INPUT_LAYOUT: case AST_OUTPUT_LAYOUT: return check_layout_declaration(c, node);
     default: return node;
   }
@@ -102,7 +102,6 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
       f.entered = 1;
       c->return_seen = 0;
       if (!check_node(c, node)) return nullptr;
-      c->function = node;
     }
     if (f.next_child < node->child_count) {
       uint32_t i = f.next_child++;
@@ -130,7 +129,6 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
       checker_pop_switch(c);
     } else if (kind == AST_FUNCTION_DEFINITION) {
       checker_report_missing_return(c, node);
-      c->function = nullptr;
     } else {
       checked = check_node(c, node);
       if (checked && c->fold && kind >= 32 && kind < 64) checked = ast_fold_constants(c->fold, checked, parent);

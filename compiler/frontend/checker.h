@@ -61,7 +61,6 @@ struct checker_context {
   uint32_t version;  // 1 ESSL 1.00, 2 3.00, 3 3.10
   shader_info* info;
   ast_scope* global_scope;
-  ast_node* function;               // the function definition whose body is being checked
   checker_node_list calls;          // calls that resolved to user functions
   ptr_map definitions;              // prototype symbol -> definition symbol
   checker_node_list blocks;         // block declarations
@@ -79,6 +78,9 @@ struct checker_context {
   ast_scope builtin_families;
   fold_context fold_state;
   precision_pass precision;
+  // The lexer's keyword rows, indexed by token kind; when set, uses of
+  // extension-gated types warn under an extension's warn behaviour.
+  const struct token_row* keywords;
 };
 
 // Prepares the checker for one compilation: stage and language version
@@ -156,6 +158,10 @@ void check_resource_totals(checker_context* c, const ast_node* root);
 void check_builtin_precisions(checker_context* c);
 uint64_t ast_type_used_component_count(const ast_type* type);
 uint32_t bit_floor_log2(uint32_t value);
+// Warns, for an extension in warn behaviour, that a type spelled by one of
+// its keywords is used; a null keyword table warns nothing.
+void warn_extension_type_use(const token_row* keywords, extension_state* ext, uint32_t position, uint32_t kind,
+                             const char* format, const char* name);
 int checker_per_vertex_reference(checker_context* c, const ast_node* expression);
 int checker_list_add(checker_context* c, checker_node_list* list, ast_node* node);
 const char* checker_type_text(checker_context* c, const ast_type* type);

@@ -21,6 +21,7 @@ public:
     // Input primitive ids are their vertex counts (points 1 ... triangles_adjacency 6).
     info_.geometry_input_vertices = settings_.input_primitive > 0 ? uint32_t(settings_.input_primitive) : 0;
     if (!checker_init(&checker_, &pool_, &scratch_, &log_, &types_, ext_, &info_)) return false;
+    checker_.keywords = lx_.table;
     checked_ = check_translation_unit(&checker_, root_node_);
     return true;
   }

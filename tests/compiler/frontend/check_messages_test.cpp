@@ -34,6 +34,8 @@ std::string source_of(const Snippet& s) {
 const uint32_t V = STAGE_KIND_VERTEX, F = STAGE_KIND_FRAGMENT, C = STAGE_KIND_COMPUTE, TC = STAGE_KIND_TESS_CONTROL;
 
 #define TESS "#extension GL_OES_tessellation_shader : require\n"
+#define GEOM "#extension GL_OES_geometry_shader : require\n"
+const uint32_t G = STAGE_KIND_GEOMETRY;
 
 const Snippet kSnippets[] = {
     // calls and overloads
@@ -60,6 +62,15 @@ const Snippet kSnippets[] = {
     {"300", F, "void f(out float x) { x = 1.0; }\nvoid main() { f(1.0); }\n", "0:4: S0027: L-value is constant.\n"},
     {"300", F, "uniform float u;\nvoid f(inout float x) {}\nvoid main() { f(u); }\n",
      "0:5: S0027: Cannot modify a uniform variable\n"},
+    {"300", F, "void f(const out float s) {}\nvoid main() { float x; f(x); }\n",
+     "0:4: L0001: In function 'f', parameter 1 has both 'const' and 'out' qualifiers.\n"},
+    {"300", F, "void f(out sampler2D s) {}\nvoid main() {}\n",
+     "0:3: L0001: Samplers cannot have out or inout parameter qualifier.\n"},
+    {"300", F, "void f(uniform float s) {}\nvoid main() {}\n",
+     "0:3: S0045: Uniform qualifier used on function parameter\n"},
+    {"300", F, "const float f() { return 1.0; }\nvoid main() {}\n", "0:3: S0042: Const qualifier used on return type\n"},
+    {"100", F, "struct S { float a[2]; };\nS f() { S s; return s; }\nvoid main() {}\n",
+     "0:4: S0041: Function returns an array.\n"},
     // returns
     {"300", F, "void f() { return 1.0; }\nvoid main() {}\n",
      "0:3: S0039: Function is declared void but return statement has an argument.\n"},
@@ -91,6 +102,11 @@ const Snippet kSnippets[] = {
     {"300", F, "struct S { float a; };\nvoid main() { S s; vec2 v = vec2(s, 1.0); }\n",
      "0:4: S0001: Cannot use arguments of type 'struct S' for built-in constructors\n"},
     {"300", F, "void main() { float a[] = float[](1.0, 2.0); float b[2] = a; }\n", ""},
+    // The initializer's element lengths size the inner unsized levels.
+    {"310", F,
+     "void main() { float a[][2] = float[][2](float[2](1.0, 2.0), float[2](3.0, 4.0));\n"
+     "  float x = a[1][1]; float y = a[2][0]; }\n",
+     "0:4: S0020: Array subscript too big\n"},
     // declarations
     {"300", F, "void main() { float a[]; }\n", "0:3: S0018: Array size must be defined.\n"},
     {"300", F, "void main() { float a[0]; }\n", "0:3: S0017: Array size must be greater than zero.\n"},
@@ -131,6 +147,8 @@ const Snippet kSnippets[] = {
     {"310", F, "layout(binding = 68) buffer B { vec4 x; } b[3];\nvoid main() {}\n",
      "0:3: S0059: Binding point for variable 'b' (binding = 68) exceeds the number of storage buffer bindings "
      "(maximum allowed is 69).\n"},
+    {"310", F, "layout(std430) uniform B { vec4 x; } b;\nvoid main() {}\n",
+     "0:3: S0060: std430 layout is allowed for storage blocks only.\n"},
     {"310", F, "layout(binding = 1) uniform float u;\nvoid main() {}\n",
      "0:3: L0001: 'binding' qualifier can be used only for interface blocks, samplers, atomic_uint and image variables, "
      "found for 'u'\n"},
@@ -151,7 +169,33 @@ const Snippet kSnippets[] = {
     {"300", F, "uniform vec4 u[10241];\nout vec4 c;\nvoid main() { c = u[0]; }\n", "0:1: L0005: Too many uniforms\n"},
     {"300", F, "in vec4 v[151];\nout vec4 c;\nvoid main() { c = v[0]; }\n",
      "0:1: L0004: Too many fragment input variables\n"},
+    // 2^64 components: the count saturates instead of wrapping to zero.
+    {"310", F, "uniform float u[65536][65536][65536][65536];\nout vec4 o;\nvoid main() { o = vec4(u[0][0][0][1]); }\n",
+     "0:1: L0005: Too many uniforms\n"},
     {"100", F, "varying vec4 v[151];\nvoid main() { gl_FragColor = v[0]; }\n", "0:1: L0006: Too many varyings\n"},
+    // compute shaders, shared variables, atomics, images and buffers (ESSL 3.10)
+    {"310", C, "layout(local_size_x = 4) in;\nvoid main() { uvec3 g = gl_GlobalInvocationID; }\n", ""},
+    {"310", C, "void main() { uvec3 g = gl_GlobalInvocationID; }\nlayout(local_size_x = 4) in;\n",
+     "0:3: L0001: Variable 'gl_GlobalInvocationID' is used before fixed local workgroup size is declared.\n"},
+    {"310", C, "layout(local_size_x = 4000) in;\nvoid main() {}\n",
+     "0:3: S0059: 'local_size_x' qualifier value (4000) exceeds the maximum supported size (128).\n"},
+    {"310", F, "shared float s;\nvoid main() {}\n",
+     "0:3: L0001: Shared variables can be used only in compute shaders ('s').\n"},
+    {"310", C, "layout(local_size_x = 4) in;\nshared uint s;\nuint t;\nvoid main() { atomicAdd(s, 1u); atomicAdd(t, 1u); }\n",
+     "0:6: L0001: In function 'atomicAdd' parameter 1 must be either a buffer or a shared variable.\n"},
+    {"310", F, "layout(rgba8) readonly uniform highp image2D img;\nvoid main() { imageStore(img, ivec2(0), vec4(0)); }\n",
+     "0:4: S0001: Function call discards 'readonly' access qualifier.\n"},
+    {"310", F, "readonly uniform float u;\nvoid main() {}\n",
+     "0:3: L0001: Memory access qualifiers are allowed only for image variables and buffer variables.\n"},
+    {"310", F, "layout(binding = 0) buffer B { writeonly float w; } b;\nout vec4 o;\nvoid main() { o = vec4(b.w); }\n",
+     "0:5: S0027: Cannot read from a writeonly variable\n"},
+    {"310", F, "layout(binding = 0) buffer B { readonly float r; } b;\nvoid main() { b.r = 1.0; }\n",
+     "0:4: S0027: Cannot modify a readonly variable\n"},
+    {"310", F, "layout(binding = 0) buffer B { float r[]; } b;\nvoid main() { int n = b.r.length(); }\n", ""},
+    {"310", F, "uniform sampler2D s[2];\nuniform int i;\nout vec4 o;\nvoid main() { o = texture(s[i], vec2(0)); }\n",
+     "0:6: S0015: Arrays of samplers may only be indexed by a constant integral expression.\n"},
+    {"300", F, "uniform B { vec4 x; } b[2];\nuniform int i;\nout vec4 o;\nvoid main() { o = b[i].x; }\n",
+     "0:6: S0015: Arrays of uniform blocks may only be indexed by a constant integral expression.\n"},
     // stages
     {"300", C, "void main() {}\n", "0:1: L0001: Compute shaders are supported starting from language version '310 es'.\n"},
     {"310", TC, TESS "layout(vertices = 3) out;\nout vec4 o[];\nvoid main() { o[0] = vec4(1.0); }\n",
@@ -161,6 +205,13 @@ const Snippet kSnippets[] = {
      ""},
     {"310", TC, TESS "layout(vertices = 3) out;\nout vec4 o[4];\nvoid main() {}\n",
      "0:5: S0001: Explicitly declared array size for 'o' should be equal to 3.\n"},
+    {"310", G,
+     GEOM "layout(triangles) in;\nlayout(points, max_vertices = 1) out;\nin vec4 v[];\n"
+          "void main() { int n = v.length(); gl_Position = v[3]; EmitVertex(); }\n",
+     "0:7: S0020: Array subscript too big\n"},
+    {"310", G,
+     GEOM "layout(points, max_vertices = 1) out;\nin vec4 v[];\nvoid main() { int n = v.length(); }\nlayout(triangles) in;\n",
+     "0:6: S0004: .length() operator cannot be used before input primitive mode layout declaration\n"},
 };
 
 TEST(CheckMessages, SnippetTable) {
@@ -168,7 +219,7 @@ TEST(CheckMessages, SnippetTable) {
     std::string source = source_of(s);
     SCOPED_TRACE(source);
     CheckerHarness h;
-    if (s.stage == TC) h.features_ = every_feature;  // tessellation needs a core that has it
+    if (s.stage == TC || s.stage == G) h.features_ = every_feature;  // these stages need a core that has them
     ASSERT_TRUE(h.check(source, s.stage)) << "the snippet must parse: " << h.log_text();
     EXPECT_EQ(s.expected, h.log_text());
     EXPECT_EQ(std::string(s.expected).empty(), h.accepted());

@@ -93,6 +93,23 @@ TEST(CheckTree, LateRulesLogAndGoOnWhileWalkErrorsStop) {
   }
 }
 
+TEST(CheckTree, ExtensionTypesWarnUnderWarnBehaviourAndGoOn) {
+  CheckerHarness h;
+  ASSERT_TRUE(h.check("#version 100\n#extension GL_OES_EGL_image_external : warn\nprecision mediump float;\n"
+                      "uniform samplerExternalOES s;\nvoid f(samplerExternalOES t) {}\n"
+                      "void main() { f(s); }\n"));
+  EXPECT_TRUE(h.accepted()) << h.log_text();
+  EXPECT_EQ(
+      "0:4: Warning: Extension 'GL_OES_EGL_image_external' used, variable 's' with type 'samplerOESExternal' referred\n"
+      "0:5: Warning: Extension 'GL_OES_EGL_image_external' used, parameter 't' has type 'samplerOESExternal'"
+      "0:6: Warning: Extension 'GL_OES_EGL_image_external' used, variable 's' with type 'samplerOESExternal' referred\n",
+      h.log_text());
+  CheckerHarness quiet;
+  ASSERT_TRUE(quiet.check("#version 100\n#extension GL_OES_EGL_image_external : enable\nprecision mediump float;\n"
+                          "uniform samplerExternalOES s;\nvoid main() {}\n"));
+  EXPECT_EQ("", quiet.log_text());
+}
+
 // The first node of a kind in the checked tree, depth first.
 ast_node* find_kind(ast_node* n, uint32_t kind) {
   if (!n) return nullptr;
