@@ -1,0 +1,490 @@
+// The lowering state, global variables, functions with their frames, user
+// calls, and the driver that runs the tree rewrites and every function.
+#include <string.h>
+
+#include "api/compiler_options.h"
+#include "api/mem_pool.h"
+#include "api/message_log.h"
+#include "frontend/ast_node.h"
+#include "frontend/ast_symbol.h"
+#include "frontend/ast_type.h"
+#include "frontend/tree_rewrites.h"
+#include "ir/ir_builder.h"
+#include "lower/lower.h"
+
+namespace {
+
+// Address space of each variable class; classes above 26 are special.
+constexpr uint8_t kClassSpace[27] = {
+    IR_SPACE_THREAD_LOCAL, IR_SPACE_SPECIAL, IR_SPACE_WORKGROUP_LOCAL, IR_SPACE_SPECIAL, IR_SPACE_UNIFORM,
+    IR_SPACE_ATTRIBUTE_PRIMARY, IR_SPACE_ATTRIBUTE_SECONDARY, IR_SPACE_ATTRIBUTE_PRIMARY,
+    IR_SPACE_ATTRIBUTE_SECONDARY, IR_SPACE_SPECIAL, IR_SPACE_SPECIAL, IR_SPACE_SPECIAL, IR_SPACE_SPECIAL,
+    IR_SPACE_SPECIAL, IR_SPACE_SPECIAL, IR_SPACE_SPECIAL, IR_SPACE_ATTRIBUTE_PRIMARY,
+    IR_SPACE_ATTRIBUTE_SECONDARY, IR_SPACE_ATTRIBUTE_SECONDARY, IR_SPACE_SPECIAL, IR_SPACE_ATTRIBUTE_PRIMARY,
+    IR_SPACE_SAMPLER, IR_SPACE_IMAGE, IR_SPACE_SPECIAL, IR_SPACE_SPECIAL, IR_SPACE_SPECIAL, IR_SPACE_GLOBAL};
+
+uint32_t class_space(uint32_t c) { return c < 27 ? kClassSpace[c] : IR_SPACE_SPECIAL; }
+
+bool kind_is_int_like(uint32_t k) {
+  if (k == TYPE_INT || k == TYPE_ATOMIC_UINT) return true;
+  if (k >= 42 && k <= 59) return true;
+  switch (k) {
+    case 7: case 8: case 9: case 11: case 12: case 14: case 15: case 17: case 18: return true;
+    default: return k >= 21 && k <= 34;
+  }
+}
+
+int map_init(ptr_map* m, mem_pool* pool) {
+  ptr_map_init(m, pool, ptr_map_pool_alloc, nullptr);
+  return 1;
+}
+
+const ast_type* innermost(const ast_type* t) {
+  while (t && (t->kind == TYPE_ARRAY || t->kind == TYPE_UNRESOLVED_ARRAY) && t->element) t = t->element;
+  return t;
+}
+
+ir_block* new_block(lower_state* s) { return ir_build_block(s->ir, s->function); }
+
+}  // namespace
+
+ir_type lower_ir_type(const ast_type* t) {
+  if (!t) return IR_TYPE_VOID;
+  uint32_t kind;
+  if (t->kind == TYPE_FLOAT) kind = IR_KIND_FLOAT;
+  else if (t->kind == TYPE_BOOL) kind = IR_KIND_BOOL;
+  else if (kind_is_int_like(t->kind)) kind = IR_KIND_INT;
+  else return IR_TYPE_VOID;
+  uint32_t lanes = t->dims.vector_size ? t->dims.vector_size : 1;
+  return ir_type_make(kind, t->precision == PRECISION_MEDIUMP ? IR_SIZE_16 : IR_SIZE_32, lanes);
+}
+
+ir_type lower_pointer_type_for_class(uint32_t c) {
+  uint32_t size = (c == 21 || c == 22) ? IR_SIZE_16 : (c == 0 || c == 2 || c == 26) ? IR_SIZE_64 : IR_SIZE_32;
+  return ir_type_make_pointer(size, class_space(c));
+}
+
+int lower_state_init(lower_state* s, message_log* log, type_store* types, ir_context* ir, mem_pool* ast_pool,
+                     mem_pool* scratch, ir_target* target, lower_unit* unit) {
+  memset(s, 0, sizeof *s);
+  s->log = log;
+  s->types = types;
+  s->ir = ir;
+  s->ast_pool = ast_pool;
+  s->scratch = scratch;
+  s->target = target;
+  s->unit = unit;
+  s->operand_capacity = 8;
+  s->operands = static_cast<ir_node**>(pool_alloc(scratch, 8 * sizeof(ir_node*)));
+  if (!s->operands) return 0;
+  map_init(&s->value_memo, scratch);
+  map_init(&s->address_memo, scratch);
+  map_init(&s->function_map, scratch);
+  map_init(&s->slot_memo, scratch);
+  map_init(&s->slot_nodes, scratch);
+  map_init(&s->value_cache, scratch);
+  map_init(&s->symbols, scratch);
+  return 1;
+}
+
+void lower_state_release(lower_state*) {}
+
+ir_symbol* lower_ir_symbol_of(lower_state* s, const ast_symbol* d) {
+  void* v = nullptr;
+  return ptr_map_find(&s->symbols, d, &v) ? static_cast<ir_symbol*>(v) : nullptr;
+}
+
+static int lower_global_symbol(lower_state* s, ast_symbol* d) {
+  const ast_type* t = d->type;
+  uint32_t c = d->variable_class;
+  uint32_t space = class_space(c);
+  const ast_type* inner = innermost(t);
+  if (inner && inner->kind == TYPE_ATOMIC_UINT) space = IR_SPACE_UNIFORM;
+  uint32_t row_major = (d->qualifiers.word & QUAL_ROW_MAJOR) ? 1 : 0;
+  uint32_t packing = (d->qualifiers.word >> QUAL_PACKING_SHIFT) & 3;
+  uint64_t size = ast_type_size(t, c, row_major, packing);
+  uint64_t alignment = ast_type_alignment(t, c, row_major, packing);
+  uint32_t exponent = t->align_exponent & 31;
+  if ((uint64_t(1) << exponent) > alignment) alignment = uint64_t(1) << exponent;
+  char* name = pool_strndup(s->ast_pool, d->name, uint32_t(d->name_length));
+  if (!name) return 0;
+  ir_symbol* sym = ir_build_symbol(s->ir, name, space, size, uint32_t(alignment));
+  if (!sym) return 0;
+  bool block = inner && inner->kind == TYPE_INTERFACE_BLOCK;
+  if (block && !ir_meta_set_bool(sym->meta, "disallow_rmu", 1)) return 0;
+  if ((d->descriptor & SYMBOL_KEEP) && !ir_meta_set_bool(sym->meta, "keep_symbol", 1)) return 0;
+  sym->address = ast_type_is_image(t) ? (d->qualifiers.binding == 0xffff ? 0 : int64_t(d->qualifiers.binding))
+                                      : d->reserved_minus_one;
+  sym->semantics = uint8_t(ast_symbol_builtin_id(d));
+  if ((c == 7 || c == 8) && !ir_meta_set_bool(sym->meta, "gles.per_patch", 1)) return 0;
+  if (c == 21 && !ir_meta_set_bool(sym->meta, "keep_symbol", 1)) return 0;
+  if (!ir_meta_set_bool(sym->meta, "gles.is_invariant", (d->qualifiers.word & QUAL_INVARIANT) ? 1 : 0) ||
+      !ir_meta_set_bool(sym->meta, "gles.is_used", (d->descriptor & SYMBOL_USED) ? 1 : 0) ||
+      !ir_meta_set_int(sym->meta, "gles.location", d->qualifiers.location) ||
+      !ir_meta_set_int(sym->meta, "gles.binding", d->qualifiers.binding))
+    return 0;
+  if (block && (inner->parse_flags & 8) && inner->block_name) {
+    char* bn = pool_strndup(s->ast_pool, inner->block_name, uint32_t(inner->block_name_length));
+    if (!bn || !ir_meta_set_string(sym->meta, "gles.is_named_name", bn)) return 0;
+  }
+  return ptr_map_insert(&s->symbols, d, sym) != 0;
+}
+
+int lower_global_lists(lower_state* s, lower_unit* unit, ir_context*) {
+  for (uint32_t i = 0; i < unit->global_count; ++i)
+    if (!lower_global_symbol(s, unit->globals[i])) return 0;
+  return 1;
+}
+
+ast_node* lower_new_slot(lower_state* s, ast_symbol* symbol, ast_type* type, uint32_t c) {
+  ast_node* n = ast_node_new(s->ast_pool, AST_SLOT, 0);
+  if (!n) return nullptr;
+  n->op = OP_SLOT;
+  n->type = type;
+  uint64_t size = ast_type_size(type, c, 0, 0);
+  uint64_t align = ast_type_alignment(type, 0, 0, 0);
+  if (size > 0xffffffffu) return nullptr;  // a slot's size is a 32-bit word
+  n->payload[0] = size | (align << 32);
+  n->payload[1] = reinterpret_cast<uintptr_t>(symbol);
+  n->position = symbol ? symbol->position : 0;
+  return n;
+}
+
+ast_node* lower_symbol_slot(lower_state* s, ast_symbol* symbol) {
+  void* v = nullptr;
+  if (ptr_map_find(&s->slot_nodes, symbol, &v)) return static_cast<ast_node*>(v);
+  ast_node* n = lower_new_slot(s, symbol, symbol->type, symbol->variable_class);
+  if (!n || !ptr_map_insert(&s->slot_nodes, symbol, n)) return nullptr;
+  return n;
+}
+
+ast_symbol* lower_new_temporary(lower_state* s, const char* name, uint32_t length, ast_type* type) {
+  return ast_symbol_new_variable(s->ast_pool, name, length, type, SCOPE_LEVEL_LOCAL, 0, 0, 0);
+}
+
+// Replaces references to locals and parameters by their slot nodes, copying
+// only the nodes on the way to a change. Iterative, with an explicit stack.
+ast_node* lower_localize_variables(lower_state* s, ptr_map* map, ast_node* node) {
+  if (!node) return nullptr;
+  struct frame {
+    ast_node* node;
+    ast_node* result;
+    uint32_t next;
+  };
+  uint32_t capacity = 64, top = 0;
+  frame* stack = static_cast<frame*>(pool_alloc(s->scratch, capacity * sizeof(frame)));
+  if (!stack) return nullptr;
+  stack[top++] = {node, node, 0};
+  ast_node* done = nullptr;
+  while (top) {
+    frame& f = stack[top - 1];
+    if (f.next == 0) {
+      void* v = nullptr;
+      if (ptr_map_find(map, f.node, &v)) {
+        done = static_cast<ast_node*>(v);
+        --top;
+        goto finished;
+      }
+      if (ast_node_kind_of(f.node) == AST_VARIABLE_REF) {
+        ast_symbol* sym = reinterpret_cast<ast_symbol*>(uintptr_t(f.node->payload[0]));
+        uint32_t level = sym ? ast_symbol_level(sym) : 0;
+        ast_node* r = f.node;
+        if (sym && (level == SCOPE_LEVEL_LOCAL || level == SCOPE_LEVEL_PARAMETER)) {
+          r = lower_symbol_slot(s, sym);
+          if (!r) return nullptr;
+        }
+        if (!ptr_map_insert(map, f.node, r)) return nullptr;
+        done = r;
+        --top;
+        goto finished;
+      }
+    }
+    if (f.next < f.node->child_count) {
+      ast_node* child = f.node->children[f.next];
+      if (!child) {
+        f.next++;
+        continue;
+      }
+      if (top == capacity) {
+        frame* grown = static_cast<frame*>(pool_alloc(s->scratch, 2 * capacity * sizeof(frame)));
+        if (!grown) return nullptr;
+        memcpy(grown, stack, capacity * sizeof(frame));
+        stack = grown;
+        capacity *= 2;
+      }
+      stack[top++] = {child, child, 0};
+      continue;
+    }
+    if (!ptr_map_insert(map, f.node, f.result)) return nullptr;
+    done = f.result;
+    --top;
+  finished:
+    if (!top) break;
+    {
+      frame& p = stack[top - 1];
+      ast_node* before = p.node->children[p.next];
+      if (done != before) {
+        if (p.result == p.node) {
+          p.result = ast_node_clone(s->ast_pool, p.node);
+          if (!p.result) return nullptr;
+        }
+        p.result->children[p.next] = done;
+      }
+      p.next++;
+    }
+  }
+  return done;
+}
+
+int lower_function(lower_state* s, ast_symbol* f) {
+  void* v = nullptr;
+  if (!ptr_map_find(&s->function_map, f, &v)) return 0;
+  ir_function* irf = static_cast<ir_function*>(v);
+  s->block = nullptr;
+  s->declaration = f;
+  s->function = irf;
+  s->ssbo_element = 0;
+  s->counter_slot = nullptr;
+  for (int i = 0; i < 4; ++i) s->output_slots[i] = nullptr;
+  if (s->function_lowered) {
+    ptr_map_clear(&s->value_memo);
+    ptr_map_clear(&s->address_memo);
+    ptr_map_clear(&s->slot_nodes);
+  }
+  ptr_map_clear(&s->value_cache);
+  s->entry_block = new_block(s);
+  s->return_block = new_block(s);
+  if (!s->entry_block || !s->return_block) return 0;
+  s->block = s->entry_block;
+  ir_type frame_pointer = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_THREAD_LOCAL);
+  if (irf->entry_point) {
+    for (int i = 0; i < 4; ++i) {
+      if (!s->outputs[i]) continue;
+      s->output_slots[i] = ir_build_alloca(s->ir, s->entry_block, frame_pointer,
+                                           ir_type_byte_size(lower_ir_type(s->outputs[i]->type)), 1);
+      if (!s->output_slots[i]) return 0;
+    }
+  } else if (f->type && f->type->kind != TYPE_VOID) {
+    s->output_slots[0] = ir_build_alloca(s->ir, s->entry_block, frame_pointer,
+                                         ir_type_byte_size(lower_ir_type(f->type)), 1);
+    if (!s->output_slots[0]) return 0;
+  }
+  ptr_map localized;
+  map_init(&localized, s->scratch);
+  ast_node* body = lower_localize_variables(s, &localized, f->body);
+  if (f->body && !body) return 0;
+  for (int i = 0; i < 4; ++i)
+    if (s->outputs[i] && !(s->outputs[i] = lower_localize_variables(s, &localized, s->outputs[i]))) return 0;
+  uint32_t index = 0;
+  for (ast_member* p = f->parameters; p; p = p->next) {
+    if (!p->symbol) continue;
+    ast_node* slot = lower_symbol_slot(s, p->symbol);
+    if (!slot) return 0;
+    ir_node* param = ir_build_getparam(s->ir, s->entry_block, frame_pointer, index++);
+    if (!param || !ptr_map_insert(&s->slot_memo, slot, param)) return 0;
+  }
+  ir_block* b = new_block(s);
+  if (!b || !lower_jump(s, b)) return 0;
+  lower_set_block(b, s);
+  if (body && !lower_statement(body, s, nullptr, nullptr, s->return_block, nullptr)) return 0;
+  if (!s->block->kind && !lower_jump(s, s->return_block)) return 0;
+  lower_set_block(s->return_block, s);
+  if (irf->entry_point || !s->output_slots[0]) {
+    if (!ir_build_return(s->ir, s->return_block, 0, nullptr)) return 0;
+  } else {
+    ir_node* value = ir_build_load(s->ir, s->return_block, IR_OP_LOAD, lower_ir_type(f->type),
+                                   s->output_slots[0]->payload.u32[2], s->output_slots[0]);
+    if (!value || !ir_build_return(s->ir, s->return_block, 1, &value)) return 0;
+  }
+  if (!lower_switch_chains(s)) return 0;
+  s->function_lowered = 1;
+  return 1;
+}
+
+ir_node* lower_call(lower_state* s, ast_node* call) {
+  ast_symbol* g = reinterpret_cast<ast_symbol*>(uintptr_t(call->payload[0]));
+  void* v = nullptr;
+  if (!g || !ptr_map_find(&s->function_map, g, &v)) return nullptr;
+  ir_function* callee = static_cast<ir_function*>(v);
+  ptr_map_clear(&s->value_cache);
+  uint32_t n = 0;
+  for (ast_member* p = g->parameters; p; p = p->next) ++n;
+  ir_node** args = static_cast<ir_node**>(pool_alloc(s->scratch, (n ? n : 1) * sizeof(ir_node*)));
+  ast_node** slots = static_cast<ast_node**>(pool_alloc(s->scratch, (n ? n : 1) * sizeof(ast_node*)));
+  if (!args || !slots) return nullptr;
+  uint32_t i = 0;
+  for (ast_member* p = g->parameters; p; p = p->next, ++i) {
+    ast_node* slot = lower_new_slot(s, p->symbol, p->type, p->symbol ? p->symbol->variable_class : 0);
+    if (!slot) return nullptr;
+    slots[i] = slot;
+    uint32_t dir = p->qualifiers.direction;
+    if ((dir == 0 || dir == 1 || dir == 3) && i < call->child_count &&
+        !lower_assign(s, slot, call->children[i]))
+      return nullptr;
+    args[i] = lower_expression(slot, s, LOWER_ADDRESS);
+    if (!args[i]) return nullptr;
+  }
+  ir_node* node = ir_build_call(s->ir, s->block, callee, n, args);
+  if (!node) return nullptr;
+  ptr_map_clear(&s->value_cache);
+  i = 0;
+  for (ast_member* p = g->parameters; p; p = p->next, ++i) {
+    uint32_t dir = p->qualifiers.direction;
+    if ((dir == 2 || dir == 3) && i < call->child_count && !lower_assign(s, call->children[i], slots[i]))
+      return nullptr;
+  }
+  call->child_count = 0;
+  if (!g->type || g->type->kind == TYPE_VOID) return node;
+  return ir_build_getresult(s->ir, s->block, lower_ir_type(g->type), node, 0);
+}
+
+// ---- the driver ----
+
+namespace {
+
+struct unit_builder {
+  mem_pool* pool;
+  ast_symbol** functions;
+  uint32_t function_count, function_capacity;
+  ast_symbol** globals;
+  uint32_t global_count, global_capacity;
+};
+
+int push(mem_pool* pool, ast_symbol*** items, uint32_t* count, uint32_t* capacity, ast_symbol* item) {
+  if (*count == *capacity) {
+    uint32_t grown = *capacity ? *capacity * 2 : 16;
+    ast_symbol** a = static_cast<ast_symbol**>(pool_alloc(pool, grown * sizeof(ast_symbol*)));
+    if (!a) return 0;
+    if (*count) memcpy(a, *items, *count * sizeof(ast_symbol*));
+    *items = a;
+    *capacity = grown;
+  }
+  (*items)[(*count)++] = item;
+  return 1;
+}
+
+// Appends every function that f calls before f itself (callees first);
+// marks keep the walk linear and stop static recursion.
+int order_calls(unit_builder* u, ptr_map* state, ast_symbol* f) {
+  void* v = nullptr;
+  if (ptr_map_find(state, f, &v)) return 1;
+  if (!ptr_map_insert(state, f, reinterpret_cast<void*>(1))) return 0;
+  uint32_t capacity = 64, top = 0;
+  ast_node** stack = static_cast<ast_node**>(pool_alloc(u->pool, capacity * sizeof(ast_node*)));
+  if (!stack) return 0;
+  if (f->body) stack[top++] = f->body;
+  while (top) {
+    ast_node* n = stack[--top];
+    if (ast_node_kind_of(n) == AST_CALL) {
+      ast_symbol* g = reinterpret_cast<ast_symbol*>(uintptr_t(n->payload[0]));
+      if (g && g->body && !order_calls(u, state, g)) return 0;
+    }
+    for (uint32_t i = n->child_count; i-- > 0;) {
+      if (!n->children[i]) continue;
+      if (top == capacity) {
+        ast_node** grown = static_cast<ast_node**>(pool_alloc(u->pool, 2 * capacity * sizeof(ast_node*)));
+        if (!grown) return 0;
+        memcpy(grown, stack, capacity * sizeof(ast_node*));
+        stack = grown;
+        capacity *= 2;
+      }
+      stack[top++] = n->children[i];
+    }
+  }
+  return push(u->pool, &u->functions, &u->function_count, &u->function_capacity, f);
+}
+
+}  // namespace
+
+int lower_unit_from_tree(mem_pool* pool, ast_node* root, uint32_t stage, uint32_t language_version,
+                         const char* entry, lower_unit* out) {
+  memset(out, 0, sizeof *out);
+  out->root = root;
+  out->stage = stage;
+  out->language_version = language_version;
+  out->default_int_precision = PRECISION_HIGHP;
+  unit_builder u{pool, nullptr, 0, 0, nullptr, 0, 0};
+  ast_symbol* start = nullptr;
+  for (uint32_t i = 0; root && i < root->child_count; ++i) {
+    ast_node* n = root->children[i];
+    if (!n) continue;
+    uint32_t k = ast_node_kind_of(n);
+    if (k == AST_VARIABLE_DECLARATION && n->symbol) {
+      ast_symbol* d = n->symbol;
+      if (d->type && d->type->kind == TYPE_INTERFACE_BLOCK && !(d->type->parse_flags & 8) && d->name_length &&
+          d->variable_class != 26 && d->variable_class != 4)
+        continue;
+      if (!push(pool, &u.globals, &u.global_count, &u.global_capacity, d)) return 0;
+    } else if (k == AST_FUNCTION_DEFINITION && n->symbol) {
+      ast_symbol* f = n->symbol;
+      if (f->name_length == strlen(entry) && !memcmp(f->name, entry, f->name_length)) start = f;
+    }
+  }
+  if (!start) return 0;
+  ptr_map state;
+  ptr_map_init(&state, pool, ptr_map_pool_alloc, nullptr);
+  if (!order_calls(&u, &state, start)) return 0;
+  out->functions = u.functions;
+  out->function_count = u.function_count;
+  out->globals = u.globals;
+  out->global_count = u.global_count;
+  out->entry = start;
+  return 1;
+}
+
+int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, ir_target* target,
+                           const compiler_options* options, lower_unit* unit, ir_context* ir) {
+  mem_pool scratch;
+  if (!pool_init(&scratch, 0, pool_root(pool))) return 0;
+  lower_state* s = static_cast<lower_state*>(pool_alloc(&scratch, sizeof(lower_state)));
+  int ok = s != nullptr;
+  uint32_t hw = options ? compiler_options_get(options, 0) : 0;
+  if (ok && (!options || compiler_options_get(options, 5))) {
+    for (uint32_t i = 0; ok && i < unit->function_count; ++i)
+      if (unit->functions[i]->body) ok = rotate_loops_in(pool, unit->functions[i]->body);
+  }
+  ir->fract_clamp = (hw_has_issue(hw, 7) && unit->language_version == 1) ? 1 : 0;
+  ok = ok && lower_state_init(s, log, types, ir, pool, &scratch, target, unit);
+  ok = ok && lower_aggregate_returns(pool, types, unit->functions, unit->function_count, log,
+                                     unit->default_int_precision);
+  ok = ok && lower_global_lists(s, unit, ir);
+  for (uint32_t i = 0; ok && i < unit->function_count; ++i) {
+    ast_symbol* f = unit->functions[i];
+    uint32_t entry = f == unit->entry;
+    ir_type params[64];
+    uint32_t count = 0;
+    if (!entry) {
+      for (ast_member* p = f->parameters; p; p = p->next)
+        if (p->type) {
+          if (count == 64) {
+            ok = 0;
+            break;
+          }
+          params[count++] = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_THREAD_LOCAL);
+        }
+    }
+    ir_type result = lower_ir_type(f->type);
+    uint32_t results = (!entry && f->type && f->type->kind != TYPE_VOID) ? 1 : 0;
+    char* name = ok ? pool_strndup(&ir->pool_storage, f->name, uint32_t(f->name_length)) : nullptr;
+    ir_function* irf = name ? ir_build_function(ir, results, &result, name, entry, count, params) : nullptr;
+    ok = irf && ptr_map_insert(&s->function_map, f, irf);
+  }
+  for (uint32_t i = 0; ok && i < unit->function_count; ++i) ok = lower_function(s, unit->functions[i]);
+  if (ok) lower_state_release(s);
+  ir_meta_dict* meta = ir->module->meta;
+  if (ok && unit->stage == IR_STAGE_COMPUTE && unit->work_group) {
+    ok = ir_meta_set_int(meta, "workgroup_size.x", uint64_t(unit->work_group[0])) &&
+         ir_meta_set_int(meta, "workgroup_size.y", uint64_t(unit->work_group[1])) &&
+         ir_meta_set_int(meta, "workgroup_size.z", uint64_t(unit->work_group[2]));
+  }
+  if (ok) {
+    ok = ir_meta_set_bool(meta, "buffer_usage.color_write", 1) &&
+         ir_meta_set_string(meta, "gles.lang_desc",
+                            unit->language_version == 1   ? "VERSION_100"
+                            : unit->language_version == 2 ? "VERSION_300_ES"
+                                                          : "VERSION_310_ES") &&
+         ir_meta_set_string(meta, "entry_point_output_syms", ".$.$.$.");
+  }
+  pool_release(&scratch);
+  return ok;
+}
