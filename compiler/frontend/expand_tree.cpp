@@ -247,6 +247,21 @@ ast_node* ast_expand_node(expand_context* x, ast_node* node) {
       ast_node* p = q ? binary(x, b, 14, q, node->type, node) : nullptr;
       return p ? binary(x, a, 13, p, node->type, node) : nullptr;
     }
+    bool aggregate = a->type && (a->type->kind == TYPE_STRUCT || is_array(a->type) || is_matrix(a->type));
+    // Whole-value comparisons of aggregates; the plain ==/!= ids are taken
+    // too when the checker left them on aggregate operands.
+    bool compares = (op >= 39 && op <= 48) || op == 23 || op == 24 || op == 35 || op == 36;
+    if (compares && aggregate) {
+      bool equal = op == 23 || op == 35 || op == 41 || op == 42 || op == 43 || op == 45 || op == 47;
+      ast_node* r = whole_compare(x, a, b, equal, node);
+      if (r) r->type = node->type;
+      return r;
+    }
+    if ((op == 23 || op == 24 || op == 35 || op == 36) && lanes_of(a->type) > 1 && lanes_of(node->type) == 1) {
+      ast_node* c = ast_new_binary(x->pool, a, op, b);
+      like(c, node, bool_type(x, lanes_of(a->type), node->type->precision));
+      return c ? builtin1(x, (op == 24 || op == 36) ? 128 : 129, c, node->type, node) : nullptr;
+    }
     if (op >= 39 && op <= 42) {
       uint32_t component_op = op == 39 ? 24 : op == 40 ? 36 : op == 41 ? 35 : 23;
       uint32_t n = lanes_of(a->type);

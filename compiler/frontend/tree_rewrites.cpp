@@ -123,18 +123,39 @@ int rewrite_returns(mem_pool* pool, ast_node* node, ast_symbol* retval, ast_type
   return 1;
 }
 
-// Calls of rewritten functions: each gets a fresh temporary, declared at
-// the front of the statement list that encloses the call.
-int rewrite_calls(aggregate_rewrite* r, ast_node* node, ast_node* list) {
+struct call_site {
+  call_site* next;
+  ast_node* call;
+  ast_node* list;
+};
+
+// The calls of rewritten functions, each with its enclosing statement list,
+// in source order; collected before any rewrite moves the statements.
+int collect_calls(aggregate_rewrite* r, ast_node* node, ast_node* list, call_site*** tail) {
   if (!node) return 1;
   uint32_t kind = ast_node_kind_of(node);
   if (kind == AST_STATEMENT_LIST) list = node;
   for (uint32_t i = 0; i < node->child_count; ++i)
-    if (!rewrite_calls(r, node->children[i], list)) return 0;
+    if (!collect_calls(r, node->children[i], list, tail)) return 0;
   if (kind != AST_CALL || !list) return 1;
   ast_symbol* callee = reinterpret_cast<ast_symbol*>(uintptr_t(node->payload[0]));
   void* v = nullptr;
   if (!callee || !ptr_map_find(&r->aggregates, callee, &v)) return 1;
+  call_site* site = static_cast<call_site*>(pool_alloc(r->pool, sizeof(call_site)));
+  if (!site) return 0;
+  site->call = node;
+  site->list = list;
+  **tail = site;
+  *tail = &site->next;
+  return 1;
+}
+
+// Each call gets a fresh temporary, declared at the front of the statement
+// list that encloses it, passed as the last argument and read afterwards.
+int rewrite_call(aggregate_rewrite* r, ast_node* node, ast_node* list) {
+  ast_symbol* callee = reinterpret_cast<ast_symbol*>(uintptr_t(node->payload[0]));
+  void* v = nullptr;
+  if (!ptr_map_find(&r->aggregates, callee, &v)) return 0;
   ast_type* type = static_cast<ast_type*>(v);
   const char* name = temp_namer_name(&r->namer, node);
   if (!name) return 0;
@@ -193,8 +214,12 @@ int lower_aggregate_returns(mem_pool* pool, type_store* types, ast_symbol** func
   }
   // Call sites in call order: every body, in list order.
   if (any) {
+    call_site* sites = nullptr;
+    call_site** tail = &sites;
     for (uint32_t i = 0; i < count; ++i)
-      if (!rewrite_calls(&r, functions[i]->body, nullptr)) return 0;
+      if (!collect_calls(&r, functions[i]->body, nullptr, &tail)) return 0;
+    for (call_site* site = sites; site; site = site->next)
+      if (!rewrite_call(&r, site->call, site->list)) return 0;
   }
   expand_context x;
   expand_context_init(&x, pool, log, types, int_precision);

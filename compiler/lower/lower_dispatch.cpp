@@ -474,7 +474,8 @@ ir_node* lower_op_member_address(lower_state* s, ast_node* n, ir_node* a) {
 
 ir_node* lower_block_element_address(lower_state* s, ast_node* e, ir_node* a, ir_node* index, int64_t k,
                                      uint32_t address_only) {
-  ast_node* base_node = e->children[0];
+  // e is the matrix (or array) expression whose element is wanted.
+  ast_node* base_node = e;
   const ast_type* mt = base_node->type;
   const ast_type* t = mt->element;
   uint32_t word = ast_lvalue_layout_word(e);

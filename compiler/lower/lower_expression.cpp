@@ -196,7 +196,7 @@ static ir_node* lower_index(ast_node* node, lower_state* s, uint32_t mode) {
     ir_node* b = lower_expression(base, s, rooted ? LOWER_ADDRESS : LOWER_VALUE);
     ir_node* i = b ? lower_expression(index, s, LOWER_VALUE) : nullptr;
     if (!i) return nullptr;
-    return lower_block_element_address(s, node, b, k_const ? nullptr : i, k, mode == LOWER_ADDRESS);
+    return lower_block_element_address(s, base, b, k_const ? nullptr : i, k, mode == LOWER_ADDRESS);
   }
   if (mode == LOWER_ADDRESS) {
     if (is_array_type(bt)) return dispatch(node, s, LOWER_ADDRESS);

@@ -394,6 +394,66 @@ int order_calls(unit_builder* u, ptr_map* state, ast_symbol* f) {
   return push(u->pool, &u->functions, &u->function_count, &u->function_capacity, f);
 }
 
+// Array types whose size the checker has not resolved yet but whose size
+// expression is a folded constant become sized arrays, in place.
+void resolve_type(ptr_map* seen, ast_type* t) {
+  while (t) {
+    void* v = nullptr;
+    if (ptr_map_find(seen, t, &v)) return;
+    if (!ptr_map_insert(seen, t, t)) return;
+    if (t->kind == TYPE_UNRESOLVED_ARRAY && t->size_expression &&
+        ast_node_kind_of(t->size_expression) == AST_CONSTANT) {
+      uint32_t count = uint32_t(t->size_expression->payload[0]);
+      if (count) {
+        t->dims.count = count;
+        t->dims.vector_size = 0;
+        t->kind = TYPE_ARRAY;
+      }
+    }
+    for (ast_member* m = (t->kind == TYPE_STRUCT || t->kind == TYPE_INTERFACE_BLOCK) ? t->members : nullptr; m;
+         m = m->next)
+      resolve_type(seen, m->type);
+    t = (t->kind == TYPE_ARRAY || t->kind == TYPE_UNRESOLVED_ARRAY || t->kind == TYPE_MATRIX) ? t->element
+                                                                                              : nullptr;
+  }
+}
+
+int resolve_tree(mem_pool* pool, ptr_map* seen, ast_node* root) {
+  uint32_t capacity = 64, top = 0;
+  ast_node** stack = static_cast<ast_node**>(pool_alloc(pool, capacity * sizeof(ast_node*)));
+  if (!stack) return 0;
+  stack[top++] = root;
+  while (top) {
+    ast_node* n = stack[--top];
+    resolve_type(seen, n->type);
+    uint32_t k = ast_node_kind_of(n);
+    if ((k == AST_VARIABLE_DECLARATION || k == AST_FUNCTION_DEFINITION) && n->symbol) {
+      resolve_type(seen, n->symbol->type);
+      for (ast_member* p = n->symbol->parameters; k == AST_FUNCTION_DEFINITION && p; p = p->next) {
+        resolve_type(seen, p->type);
+        if (p->symbol) resolve_type(seen, p->symbol->type);
+      }
+      if (k == AST_FUNCTION_DEFINITION && n->symbol->body && n->child_count == 0) {
+        if (top == capacity) return 0;
+        stack[top++] = n->symbol->body;
+      }
+    }
+    if (k == AST_VARIABLE_REF && n->payload[0]) resolve_type(seen, reinterpret_cast<ast_symbol*>(n->payload[0])->type);
+    for (uint32_t i = 0; i < n->child_count; ++i) {
+      if (!n->children[i]) continue;
+      if (top == capacity) {
+        ast_node** grown = static_cast<ast_node**>(pool_alloc(pool, 2 * capacity * sizeof(ast_node*)));
+        if (!grown) return 0;
+        memcpy(grown, stack, capacity * sizeof(ast_node*));
+        stack = grown;
+        capacity *= 2;
+      }
+      stack[top++] = n->children[i];
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int lower_unit_from_tree(mem_pool* pool, ast_node* root, uint32_t stage, uint32_t language_version,
@@ -404,6 +464,9 @@ int lower_unit_from_tree(mem_pool* pool, ast_node* root, uint32_t stage, uint32_
   out->language_version = language_version;
   out->default_int_precision = PRECISION_HIGHP;
   unit_builder u{pool, nullptr, 0, 0, nullptr, 0, 0};
+  ptr_map seen;
+  ptr_map_init(&seen, pool, ptr_map_pool_alloc, nullptr);
+  if (root && !resolve_tree(pool, &seen, root)) return 0;
   ast_symbol* start = nullptr;
   for (uint32_t i = 0; root && i < root->child_count; ++i) {
     ast_node* n = root->children[i];

@@ -1,0 +1,69 @@
+// Parses, checks and lowers one shader into a fresh IR context, keeping the
+// front end's state and the module for inspection.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "ParserHarness.h"
+#include "api/compiler_options.h"
+#include "frontend/checker.h"
+#include "ir/ir.h"
+#include "lower/lower.h"
+
+namespace vorn::test {
+
+class LowerHarness : public ParserHarness {
+public:
+  ~LowerHarness() {
+    if (ir_) ir_context_destroy(ir_);
+  }
+
+  // True when the shader parsed, checked and lowered; `stage_` tells what
+  // failed otherwise.
+  bool lower(const std::string& source, uint32_t stage = STAGE_KIND_COMPUTE, uint32_t hw_id = 0x80200,
+             const char* entry = "main") {
+    stage_ = "parse";
+    if (!parse(source, stage, hw_id) || errors()) return false;
+    stage_ = "check";
+    fold_context fold;
+    fold_context_init(&fold, &pool_, nullptr, ext_, &log_);
+    checker_context c{&pool_, &scratch_, &log_, &types_, stage, ext_, nullptr, &fold, 0};
+    ast_node* root = check_tree(&c, root_node_, nullptr);
+    if (!root || errors()) return false;
+    stage_ = "unit";
+    uint32_t version = source.find("#version 310") != std::string::npos   ? 3
+                       : source.find("#version 300") != std::string::npos ? 2
+                                                                          : 1;
+    if (!lower_unit_from_tree(&pool_, root, stage, version, entry, &unit_)) return false;
+    options_ = compiler_options_create(&pool_);
+    if (!options_) return false;
+    compiler_options_set_hw_id(options_, hw_id);
+    compiler_options_set(options_, 5, 1);
+    ir_context_request request = {};
+    request.alloc = harness_alloc;
+    request.free = harness_free;
+    request.hw_id = hw_id;
+    request.stage_index = stage - 1;
+    request.log = &log_;
+    ir_ = ir_context_create(&request);
+    if (!ir_) return false;
+    stage_ = "lower";
+    return lower_translation_unit(&pool_, &log_, &types_, ir_->target, options_, &unit_, ir_) != 0;
+  }
+
+  ir_function* function(const char* name) const {
+    for (ir_function_list* l = ir_->module->functions; l; l = l->next)
+      if (!std::strcmp(l->function->name, name)) return l->function;
+    return nullptr;
+  }
+
+  ir_symbol* symbol(const char* name, uint32_t space) const { return ir_module_find_symbol(ir_, name, space); }
+
+  lower_unit unit_{};
+  compiler_options* options_ = nullptr;
+  ir_context* ir_ = nullptr;
+  const char* stage_ = "";
+};
+
+}  // namespace vorn::test
