@@ -627,7 +627,11 @@ static ir_node* lower_node(ast_node* node, lower_state* s, uint32_t mode) {
 }
 
 ir_node* lower_expression(ast_node* node, lower_state* s, uint32_t mode) {
-  if (!node) return nullptr;
+  // An expression the checker left without a type cannot be lowered.
+  if (!node || !node->type) return nullptr;
+  for (uint32_t i = 0; i < node->child_count; ++i)
+    if (node->children[i] && !node->children[i]->type && ast_node_kind_of(node->children[i]) < AST_CONTINUE)
+      return nullptr;
   ast_symbol* symbol = node_symbol(node);
   if (mode == LOWER_ADDRESS) {
     if (ir_node* hit = memo_get(&s->address_memo, node)) return hit;

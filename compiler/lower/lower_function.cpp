@@ -454,6 +454,37 @@ int resolve_tree(mem_pool* pool, ptr_map* seen, ast_node* root) {
   return 1;
 }
 
+int collect_referenced(unit_builder* u, ptr_map* listed, ast_node* root) {
+  uint32_t capacity = 64, top = 0;
+  ast_node** stack = static_cast<ast_node**>(pool_alloc(u->pool, capacity * sizeof(ast_node*)));
+  if (!stack) return 0;
+  stack[top++] = root;
+  while (top) {
+    ast_node* n = stack[--top];
+    if (ast_node_kind_of(n) == AST_VARIABLE_REF && n->payload[0]) {
+      ast_symbol* d = reinterpret_cast<ast_symbol*>(n->payload[0]);
+      uint32_t level = ast_symbol_level(d);
+      void* v = nullptr;
+      if (level != SCOPE_LEVEL_LOCAL && level != SCOPE_LEVEL_PARAMETER && !ptr_map_find(listed, d, &v)) {
+        if (!ptr_map_insert(listed, d, d) || !push(u->pool, &u->globals, &u->global_count, &u->global_capacity, d))
+          return 0;
+      }
+    }
+    for (uint32_t i = 0; i < n->child_count; ++i) {
+      if (!n->children[i]) continue;
+      if (top == capacity) {
+        ast_node** grown = static_cast<ast_node**>(pool_alloc(u->pool, 2 * capacity * sizeof(ast_node*)));
+        if (!grown) return 0;
+        memcpy(grown, stack, capacity * sizeof(ast_node*));
+        stack = grown;
+        capacity *= 2;
+      }
+      stack[top++] = n->children[i];
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int lower_unit_from_tree(mem_pool* pool, ast_node* root, uint32_t stage, uint32_t language_version,
@@ -487,6 +518,14 @@ int lower_unit_from_tree(mem_pool* pool, ast_node* root, uint32_t stage, uint32_
   ptr_map state;
   ptr_map_init(&state, pool, ptr_map_pool_alloc, nullptr);
   if (!order_calls(&u, &state, start)) return 0;
+  // Variables the functions read or write that no declaration of the tree
+  // names (the built-in ones) are globals too.
+  ptr_map listed;
+  ptr_map_init(&listed, pool, ptr_map_pool_alloc, nullptr);
+  for (uint32_t i = 0; i < u.global_count; ++i)
+    if (!ptr_map_insert(&listed, u.globals[i], u.globals[i])) return 0;
+  for (uint32_t i = 0; i < u.function_count; ++i)
+    if (u.functions[i]->body && !collect_referenced(&u, &listed, u.functions[i]->body)) return 0;
   out->functions = u.functions;
   out->function_count = u.function_count;
   out->globals = u.globals;
