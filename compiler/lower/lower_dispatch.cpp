@@ -464,7 +464,16 @@ ir_node* lower_op_member_address(lower_state* s, ast_node* n, ir_node* a) {
   ast_type* base_type = n->children[0]->type;
   bool listed = false;
   for (const ast_member* x = m->owner ? m->owner->members : nullptr; x && !listed; x = x->next) listed = x == m;
-  if (!listed) m->owner = base_type;
+  if (!listed) {
+    // A copy of the structure (another precision) holds copies of the
+    // member records: the one of the same name lays out the same.
+    ast_member* same = nullptr;
+    for (ast_member* x = base_type ? base_type->members : nullptr; x && !same; x = x->next)
+      if (x == m || (x->name_length == m->name_length && !memcmp(x->name, m->name, m->name_length))) same = x;
+    if (!same) return nullptr;
+    same->owner = base_type;
+    m = same;
+  }
   ast_symbol* v = ast_expr_variable_symbol(n);
   uint32_t word = v ? v->qualifiers.word : 0;
   int64_t offset = ast_member_offset(m, ast_lvalue_class(n), layout_row_major(word), packing_rule(word));

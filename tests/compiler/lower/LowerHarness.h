@@ -8,6 +8,7 @@
 #include "ParserHarness.h"
 #include "api/compiler_options.h"
 #include "frontend/checker.h"
+#include "frontend/precision.h"
 #include "ir/ir.h"
 #include "lower/lower.h"
 
@@ -22,7 +23,7 @@ public:
   // True when the shader parsed, checked and lowered; `stage_` tells what
   // failed otherwise.
   bool lower(const std::string& source, uint32_t stage = STAGE_KIND_COMPUTE, uint32_t hw_id = 0x80200,
-             const char* entry = "main") {
+             const char* entry = "main", bool rotate_loops = true) {
     stage_ = "parse";
     if (!parse(source, stage, hw_id) || errors()) return false;
     stage_ = "check";
@@ -31,6 +32,11 @@ public:
     checker_context c{&pool_, &scratch_, &log_, &types_, stage, ext_, nullptr, &fold, 0};
     ast_node* root = check_tree(&c, root_node_, nullptr);
     if (!root || errors()) return false;
+    stage_ = "precision";
+    precision_pass precision;
+    if (!precision_pass_init(&precision, &pool_, &scratch_, ext_, &types_, &log_, &members_) ||
+        !precision_run(&precision, root, 0) || errors())
+      return false;
     stage_ = "unit";
     uint32_t version = source.find("#version 310") != std::string::npos   ? 3
                        : source.find("#version 300") != std::string::npos ? 2
@@ -39,7 +45,7 @@ public:
     options_ = compiler_options_create(&pool_);
     if (!options_) return false;
     compiler_options_set_hw_id(options_, hw_id);
-    compiler_options_set(options_, 5, 1);
+    compiler_options_set(options_, 5, rotate_loops ? 1 : 0);
     ir_context_request request = {};
     request.alloc = harness_alloc;
     request.free = harness_free;

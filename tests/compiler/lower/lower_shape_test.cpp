@@ -1,0 +1,252 @@
+// The shapes the lowering gives loops, element and swizzle stores on local
+// and shared vectors, narrow outputs, switch dispatch and reads of one
+// variable; and the rewrites before it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "LowerHarness.h"
+#include "frontend/tree_rewrites.h"
+#include "support/ir_verify.h"
+
+namespace vorn::test {
+namespace {
+
+const char kCompute[] = "#version 310 es\nlayout(local_size_x = 1) in;\n";
+
+struct Shape {
+  std::map<uint32_t, int> ops;  // opcode -> count
+  int blocks = 0;
+  std::string verify;
+};
+
+Shape shape_of(LowerHarness& h, const char* name = "main") {
+  Shape s;
+  ir_function* f = h.function(name);
+  if (!f) return s;
+  mem_pool scratch;
+  pool_init(&scratch, 0, &h.root_);
+  ir_function_remove_unreachable_blocks(&scratch, f);
+  pool_release(&scratch);
+  s.verify = vornoc_test::ir_verify_function(f);
+  for (ir_block* b = ir_function_first_block(f); b; b = ir_block_next(b)) {
+    ++s.blocks;
+    for (ir_node* n = b->first; n; n = n->next) s.ops[n->opcode]++;
+  }
+  return s;
+}
+
+ir_node* first_of(ir_function* f, uint32_t opcode) {
+  for (ir_block* b = ir_function_first_block(f); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next)
+      if (n->opcode == opcode) return n;
+  return nullptr;
+}
+
+Shape lowered(LowerHarness& h, const std::string& body) {
+  std::string source = std::string(kCompute) + body;
+  EXPECT_TRUE(h.lower(source)) << h.stage_ << ": " << h.log_text();
+  return shape_of(h);
+}
+
+TEST(LowerShape, LoopsTestTheirConditionOnceBeforeAndOnceAfterTheBody) {
+  struct Case {
+    const char* body;
+    int compares;  // guard and bottom test of each rotated loop
+  } cases[] = {
+      {"int r; void main() { int i = 0; while (i < 4) { i++; } r = i; }", 2},
+      {"int r; void main() { int s = 0; for (int i = 0; i < 4; i++) s += i; r = s; }", 2},
+      {"int r; void main() { int i = 0; do { i++; } while (i < 4); r = i; }", 1},
+      {"int r; void main() { int i = 0; while (i < 4) { i++; if (i == 2) continue; r = i; } }", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    LowerHarness h;
+    Shape s = lowered(h, c.body);
+    EXPECT_EQ("", s.verify);
+    EXPECT_EQ(c.compares, s.ops[IR_OP_ICMP]);
+  }
+}
+
+TEST(LowerShape, UnrotatedWhileLoopsThroughItsHeader) {
+  // With loop rotation off (options slot 5 cleared): one test, in the
+  // header; current -> header -> body or exit; body -> header.
+  LowerHarness h;
+  std::string source = std::string(kCompute) + "int r; void main() { int i = 0; while (i < 4) { i++; } r = i; }";
+  ASSERT_TRUE(h.lower(source, STAGE_KIND_COMPUTE, 0x80200, "main", false)) << h.log_text();
+  Shape s = shape_of(h);
+  EXPECT_EQ("", s.verify);
+  EXPECT_EQ(1, s.ops[IR_OP_ICMP]);
+  // entry, the first statement block, header, body, exit and return
+  EXPECT_EQ(6, s.blocks);
+}
+
+TEST(LowerShape, ElementStoresRewriteLocalVectorsAndStoreSharedOnesByComponent) {
+  struct Case {
+    const char* body;
+    int subvector_updates, combines, stores;
+  } cases[] = {
+      // a local vector is rewritten whole: one update, one store
+      {"void main() { vec4 v = vec4(0.0); int i = 1; v[i] = 2.0; }", 1, 0, 3},
+      // a shared vector takes a scalar store at the element's address
+      {"shared vec4 v; void main() { int i = 1; v[i] = 2.0; }", 0, 0, 2},
+      {"void main() { vec4 v = vec4(0.0); v.zx = vec2(1.0, 2.0); }", 0, 1, 2},
+      {"shared vec4 v; void main() { v.zx = vec2(1.0, 2.0); }", 0, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    LowerHarness h;
+    Shape s = lowered(h, c.body);
+    EXPECT_EQ("", s.verify);
+    EXPECT_EQ(c.subvector_updates, s.ops[IR_OP_SUBVECTOR_UPDATE]);
+    EXPECT_EQ(c.combines, s.ops[IR_OP_VECTOR_COMBINE]);
+    EXPECT_EQ(c.stores, s.ops[IR_OP_STORE]);
+  }
+}
+
+TEST(LowerShape, SharedElementStoreAddressesTheComponent) {
+  LowerHarness h;
+  Shape s = lowered(h, "shared vec4 v; void main() { v[2] = 5.0; }");
+  EXPECT_EQ("", s.verify);
+  ir_node* store = first_of(h.function("main"), IR_OP_STORE);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(IR_TYPE_FLOAT32, store->type);
+  ir_node* address = ir_node_operand(store, 0);
+  ASSERT_EQ(IR_OP_ADD, address->opcode);
+  EXPECT_EQ(8u, ir_constant_element(ir_node_operand(address, 1), 0));
+  EXPECT_EQ(IR_OP_ADDR_OF, ir_node_operand(address, 0)->opcode);
+}
+
+TEST(LowerShape, MediumpIntOutputsAreWidenedAndStoredSigned) {
+  LowerHarness h;
+  std::string source =
+      "#version 300 es\nuniform mediump int u;\nflat out mediump int o;\nvoid main() { o = u; gl_Position = vec4(0.0); }\n";
+  ASSERT_TRUE(h.lower(source, STAGE_KIND_VERTEX)) << h.stage_ << ": " << h.log_text();
+  Shape s = shape_of(h);
+  EXPECT_EQ("", s.verify);
+  ir_node* store = first_of(h.function("main"), IR_OP_SSTORE);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(IR_TYPE_INT32, store->type);
+  EXPECT_EQ(IR_OP_SEXT, ir_node_operand(store, 1)->opcode);
+  EXPECT_EQ(1, s.ops[IR_OP_FSTORE]);
+}
+
+TEST(LowerShape, SwitchDispatchesThroughOneCompareBlockPerLabel) {
+  LowerHarness h;
+  Shape s = lowered(h,
+                    "int r; void main() { int i = r; switch (i) { case 1: r = 4; break; case 2: r = 5; break;"
+                    " case 3: r = 6; break; default: r = 7; } }");
+  EXPECT_EQ("", s.verify);
+  EXPECT_EQ(3, s.ops[IR_OP_ICMP]);
+  LowerHarness only_default;
+  Shape d = lowered(only_default, "int r; void main() { switch (r) { default: r = 7; } }");
+  EXPECT_EQ("", d.verify);
+  EXPECT_EQ(0, d.ops[IR_OP_ICMP]);
+}
+
+TEST(LowerShape, ReadsOfOneVariableShareALoadUntilItIsStored) {
+  LowerHarness h;
+  Shape s = lowered(h, "int r; void main() { int x = r; int y = x + x; x = y; r = x * x; }");
+  EXPECT_EQ("", s.verify);
+  // r once, x once before its store and once after, y once
+  EXPECT_EQ(4, s.ops[IR_OP_LOAD]);
+}
+
+TEST(LowerShape, ConditionsBranchWithoutTemporaries) {
+  LowerHarness h;
+  Shape s = lowered(h, "int r; bool a; bool b; void main() { if (a && !b) r = 1; }");
+  EXPECT_EQ("", s.verify);
+  EXPECT_EQ(0, s.ops[IR_OP_ALLOCA]);
+  EXPECT_EQ(0, s.ops[IR_OP_NOT]);
+  LowerHarness value;
+  Shape v = lowered(value, "int r; bool a; bool b; void main() { bool c = a || b; r = c ? 1 : 2; }");
+  EXPECT_EQ("", v.verify);
+  // c, "%and_or_tmp" and "%ternary_tmp"
+  EXPECT_EQ(3, v.ops[IR_OP_ALLOCA]);
+}
+
+TEST(LowerShape, OperatorsWithoutALoweringAreRefusedAsInternalErrors) {
+  // An operator id with no table entry and no routine would read as ALLOCA;
+  // the lowering refuses it instead of building a stack slot.
+  LowerHarness h;
+  std::string source = std::string(kCompute) + "float r; void main() { r = -r; }";
+  ASSERT_TRUE(h.parse(source, STAGE_KIND_COMPUTE));
+  fold_context fold;
+  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
+  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, 4, h.ext_, nullptr, &fold, 0};
+  ast_node* root = check_tree(&c, h.root_node_, nullptr);
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(lower_unit_from_tree(&h.pool_, root, 4, 3, "main", &h.unit_));
+  ast_node* assign = h.unit_.entry->body->children[0];
+  ASSERT_EQ(uint32_t(AST_ASSIGN), ast_node_kind_of(assign));
+  ast_node* negate = assign->children[1];
+  ASSERT_EQ(10u, negate->op);
+  for (uint32_t op : {209u, 210u}) {
+    negate->op = op;
+    ir_context_request request = {};
+    request.alloc = harness_alloc;
+    request.free = harness_free;
+    request.hw_id = 0x80200;
+    request.stage_index = 3;
+    ir_context* ir = ir_context_create(&request);
+    ASSERT_NE(ir, nullptr);
+    EXPECT_FALSE(lower_translation_unit(&h.pool_, &h.log_, &h.types_, ir->target, nullptr, &h.unit_, ir));
+    ASSERT_NE(ir->module->functions, nullptr);
+    EXPECT_EQ(nullptr, first_of(ir->module->functions->function, IR_OP_ALLOCA));
+    ir_context_destroy(ir);
+  }
+  EXPECT_NE(std::string::npos, h.log_text().find("F0002: Operation 209 cannot be lowered")) << h.log_text();
+}
+
+TEST(TreeRewrites, LoopRotationCopiesTheConditionIntoTheGuard) {
+  LowerHarness h;
+  std::string source = std::string(kCompute) +
+                       "int r; void main() { int i = 0; while (i < 3) { if (r > 0) { while (r < 2) r++; } i++; }"
+                       " switch (r) { case 0: while (r < 5) r++; } for (int k = 0; k < 2; k++) r += k; }";
+  ASSERT_TRUE(h.parse(source, STAGE_KIND_COMPUTE));
+  fold_context fold;
+  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
+  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, 4, h.ext_, nullptr, &fold, 0};
+  ast_node* root = check_tree(&c, h.root_node_, nullptr);
+  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(lower_unit_from_tree(&h.pool_, root, 4, 3, "main", &h.unit_));
+  ast_node* body = h.unit_.entry->body;
+  ASSERT_TRUE(rotate_loops_in(&h.pool_, body));
+  ast_node* loop = body->children[1];
+  ASSERT_EQ(uint32_t(AST_ROTATED_WHILE), ast_node_kind_of(loop));
+  ASSERT_EQ(3u, loop->child_count);
+  EXPECT_NE(loop->children[0], loop->children[2]) << "the guard is a separate tree";
+  EXPECT_EQ(loop->children[0]->op, loop->children[2]->op);
+  EXPECT_NE(loop->children[0]->children[0], loop->children[2]->children[0]);
+  // nested in an if inside the body: rotated
+  ast_node* inner_if = loop->children[1]->children[0];
+  ASSERT_EQ(uint32_t(AST_IF), ast_node_kind_of(inner_if));
+  ast_node* then_branch = inner_if->children[1];
+  ast_node* nested = ast_node_kind_of(then_branch) == AST_STATEMENT_LIST ? then_branch->children[0] : then_branch;
+  EXPECT_EQ(uint32_t(AST_ROTATED_WHILE), ast_node_kind_of(nested));
+  // inside a switch: left alone
+  ast_node* sw = body->children[2];
+  ast_node* in_case = sw->children[1]->children[0]->children[1];
+  EXPECT_EQ(uint32_t(AST_WHILE), ast_node_kind_of(in_case));
+  ast_node* for_loop = body->children[3];
+  ASSERT_EQ(uint32_t(AST_ROTATED_FOR), ast_node_kind_of(for_loop));
+  ASSERT_EQ(5u, for_loop->child_count);
+  EXPECT_EQ(uint32_t(AST_VARIABLE_DECLARATION), ast_node_kind_of(for_loop->children[0]));
+  EXPECT_NE(for_loop->children[1], for_loop->children[4]);
+  EXPECT_EQ(7u, for_loop->children[3]->op) << "the increment";
+}
+
+TEST(TreeRewrites, TemporaryNamesCountAcrossTheUnit) {
+  LowerHarness h;
+  ASSERT_TRUE(h.parse(std::string(kCompute) + "void main() {}", STAGE_KIND_COMPUTE));
+  temp_namer namer;
+  temp_namer_init(&namer, &h.pool_, "%temp");
+  int a = 0, b = 0;
+  EXPECT_STREQ("%temp001", temp_namer_name(&namer, &a));
+  EXPECT_STREQ("%temp002", temp_namer_name(&namer, &b));
+  EXPECT_STREQ("%temp001", temp_namer_name(&namer, &a));
+}
+
+}  // namespace
+}  // namespace vorn::test
