@@ -534,6 +534,35 @@ int lower_unit_from_tree(mem_pool* pool, ast_node* root, uint32_t stage, uint32_
   return 1;
 }
 
+// Each uniform of mixed classes is replaced by its plain-data copy, and its
+// sampler and image copies join the globals.
+static int split_opaque_uniforms(mem_pool* pool, lower_unit* unit) {
+  uint32_t count = unit->global_count;
+  for (uint32_t i = 0; i < count; ++i) {
+    ast_symbol* d = unit->globals[i];
+    if (d->variable_class != 4) continue;
+    ast_symbol* parts[3];
+    if (!split_opaque_struct_symbol(pool, d, parts)) return 0;
+    if (!parts[0] && !parts[1] && !parts[2]) continue;
+    ast_symbol** grown = static_cast<ast_symbol**>(pool_alloc(pool, (unit->global_count + 2) * sizeof(ast_symbol*)));
+    if (!grown) return 0;
+    memcpy(grown, unit->globals, unit->global_count * sizeof(ast_symbol*));
+    uint32_t n = unit->global_count;
+    grown[i] = parts[0];
+    if (parts[1]) grown[n++] = parts[1];
+    if (parts[2]) grown[n++] = parts[2];
+    if (!parts[0]) {
+      memmove(grown + i, grown + i + 1, (n - i - 1) * sizeof(ast_symbol*));
+      --n;
+      --i;
+      --count;
+    }
+    unit->globals = grown;
+    unit->global_count = n;
+  }
+  return 1;
+}
+
 int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, ir_target* target,
                            const compiler_options* options, lower_unit* unit, ir_context* ir) {
   mem_pool scratch;
@@ -544,6 +573,13 @@ int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, 
   if (ok && (!options || compiler_options_get(options, 5))) {
     for (uint32_t i = 0; ok && i < unit->function_count; ++i)
       if (unit->functions[i]->body) ok = rotate_loops_in(pool, unit->functions[i]->body);
+  }
+  ok = ok && split_opaque_uniforms(pool, unit);
+  if (ok && unit->language_version == 3 && unit->stage == IR_STAGE_FRAGMENT && hw_has_feature(hw, 16)) {
+    ast_symbol* helper = nullptr;
+    for (uint32_t i = 0; i < unit->global_count && !helper; ++i)
+      if (ast_symbol_builtin_id(unit->globals[i]) == 52) helper = unit->globals[i];
+    ok = guard_memory_writes(pool, unit->functions, unit->function_count, helper);
   }
   ir->fract_clamp = (hw_has_issue(hw, 7) && unit->language_version == 1) ? 1 : 0;
   ok = ok && lower_state_init(s, log, types, ir, pool, &scratch, target, unit);

@@ -3,6 +3,7 @@
 // variable; and the rewrites before it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -246,6 +247,87 @@ TEST(TreeRewrites, TemporaryNamesCountAcrossTheUnit) {
   EXPECT_STREQ("%temp001", temp_namer_name(&namer, &a));
   EXPECT_STREQ("%temp002", temp_namer_name(&namer, &b));
   EXPECT_STREQ("%temp001", temp_namer_name(&namer, &a));
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// Parses and checks a shader and builds its unit, without lowering it.
+bool checked_unit(LowerHarness& h, const std::string& source, uint32_t stage) {
+  if (!h.parse(source, stage) || h.errors()) return false;
+  fold_context fold;
+  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
+  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, stage, h.ext_, nullptr, &fold, 0};
+  ast_node* root = check_tree(&c, h.root_node_, nullptr);
+  return root && !h.errors() && lower_unit_from_tree(&h.pool_, root, stage, 3, "main", &h.unit_);
+}
+
+ast_symbol* global_named(LowerHarness& h, const char* name) {
+  for (uint32_t i = 0; i < h.unit_.global_count; ++i)
+    if (h.unit_.globals[i]->name_length == strlen(name) && !memcmp(h.unit_.globals[i]->name, name, strlen(name)))
+      return h.unit_.globals[i];
+  return nullptr;
+}
+
+TEST(TreeRewrites, MixedUniformStructsSplitIntoDataAndSamplerParts) {
+  LowerHarness h;
+  ASSERT_TRUE(checked_unit(h,
+                           "#version 300 es\nprecision mediump float;\nstruct S { float f; sampler2D s; };\n"
+                           "uniform S u;\nuniform sampler2D t;\nout vec4 c;\nvoid main() { c = vec4(u.f); }\n",
+                           STAGE_KIND_FRAGMENT))
+      << h.log_text();
+  ast_symbol* u = global_named(h, "u");
+  ASSERT_NE(u, nullptr);
+  ast_symbol* parts[3];
+  ASSERT_TRUE(split_opaque_struct_symbol(&h.pool_, u, parts));
+  ASSERT_NE(parts[0], nullptr);
+  ASSERT_NE(parts[1], nullptr);
+  EXPECT_EQ(nullptr, parts[2]);
+  EXPECT_EQ(4u, parts[0]->variable_class);
+  EXPECT_EQ(21u, parts[1]->variable_class);
+  EXPECT_EQ(parts[0], u->split[0]);
+  EXPECT_EQ(parts[1], u->split[1]);
+  ASSERT_NE(parts[0]->type->members, nullptr);
+  EXPECT_EQ(nullptr, parts[0]->type->members->next) << "only f in the data part";
+  EXPECT_EQ(uint32_t(TYPE_FLOAT), parts[0]->type->members->type->kind);
+  EXPECT_EQ(parts[0]->type->members, u->type->members->split);
+  ASSERT_NE(parts[1]->type->members, nullptr);
+  EXPECT_EQ(nullptr, parts[1]->type->members->next) << "only s in the sampler part";
+  ast_symbol* t = global_named(h, "t");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(split_opaque_struct_symbol(&h.pool_, t, parts));
+  EXPECT_EQ(nullptr, parts[0]);
+  ASSERT_NE(parts[1], nullptr);
+  EXPECT_EQ(t->type, parts[1]->type) << "a lone sampler keeps its type";
+  EXPECT_EQ(21u, parts[1]->variable_class);
+}
+
+TEST(TreeRewrites, WritesToSharedMemoryWaitForTheHelperInvocationTest) {
+  LowerHarness h;
+  ASSERT_TRUE(checked_unit(h,
+                           "#version 310 es\nlayout(local_size_x = 1) in;\nshared int s;\n"
+                           "void main() { int l = 0; s = 1; l = 2; s += l; }\n",
+                           STAGE_KIND_COMPUTE))
+      << h.log_text();
+  ast_type* boolean = type_store_get(&h.types_, TYPE_BOOL, 1, PRECISION_HIGHP, 0);
+  ast_symbol* helper = ast_symbol_new_variable(&h.pool_, "gl_HelperInvocation", 19, boolean, SCOPE_LEVEL_GLOBAL,
+                                               25, 52, 0);
+  ASSERT_NE(helper, nullptr);
+  ASSERT_TRUE(guard_memory_writes(&h.pool_, h.unit_.functions, h.unit_.function_count, helper));
+  ast_node* body = h.unit_.entry->body;
+  ASSERT_EQ(4u, body->child_count);
+  for (uint32_t i : {1u, 3u}) {
+    ast_node* guarded = body->children[i];
+    ASSERT_EQ(uint32_t(AST_SELECT), ast_node_kind_of(guarded));
+    EXPECT_EQ(uint32_t(OP_CONDITIONAL), guarded->op);
+    EXPECT_EQ(uint32_t(AST_VARIABLE_REF), ast_node_kind_of(guarded->children[0]));
+    EXPECT_EQ(uint32_t(AST_CONSTANT), ast_node_kind_of(guarded->children[1]));
+    EXPECT_EQ(uint32_t(AST_ASSIGN), ast_node_kind_of(guarded->children[2]));
+  }
+  EXPECT_EQ(uint32_t(AST_ASSIGN), ast_node_kind_of(body->children[2])) << "a local write stays";
 }
 
 }  // namespace
