@@ -155,6 +155,7 @@ ast_node* guard_memory_write(void* state, ast_node* node) {
     node->children[i] = c;
   }
   if (!writes_memory(node)) return ptr_map_insert(&g->memo, node, node) ? node : nullptr;
+  if (!g->helper) return nullptr;  // a write to guard, but no variable to guard it with
   ast_node* guard = ast_new_variable_ref(g->pool, g->helper);
   if (!guard) return nullptr;
   guard->type = g->helper->type;
@@ -174,7 +175,6 @@ ast_node* guard_memory_write(void* state, ast_node* node) {
 }
 
 int guard_memory_writes(mem_pool* pool, ast_symbol** functions, uint32_t count, ast_symbol* helper) {
-  if (!helper) return 0;
   guard_state g{pool, helper, {}};
   for (uint32_t i = 0; i < count; ++i) {
     if (!functions[i]->body) continue;
