@@ -32,6 +32,18 @@ struct lower_unit {
   uint32_t global_count;
   ast_symbol* entry;  // the function the module starts from
   const int64_t* work_group;  // three counts, or null
+  // Usage words: colour read, colour write, depth read, depth write,
+  // stencil read, stencil write, local-storage read, local-storage write.
+  uint32_t usage[8];
+  // Layout words: early fragment tests, advanced-blend mask, tessellation
+  // primitive mode, spacing, ordering, point mode, output vertex count,
+  // geometry input and output primitive, invocations, maximum vertices,
+  // number of views, per-sample shading.
+  int32_t layout[13];
+  uint32_t coverage_modified;
+  uint32_t local_storage_size;
+  uint32_t io_blocks_enabled;  // GL_OES_shader_io_blocks
+  const char* render_targets[4];  // output names bound to locations 0 to 3, or null
 };
 
 // Collects the functions and globals of a checked tree (kind 128 root) and

@@ -494,6 +494,7 @@ int lower_unit_from_tree(mem_pool* pool, ast_node* root, uint32_t stage, uint32_
   out->stage = stage;
   out->language_version = language_version;
   out->default_int_precision = PRECISION_HIGHP;
+  out->usage[1] = 1;  // colour write
   unit_builder u{pool, nullptr, 0, 0, nullptr, 0, 0};
   ptr_map seen;
   ptr_map_init(&seen, pool, ptr_map_pool_alloc, nullptr);
@@ -563,6 +564,68 @@ static int split_opaque_uniforms(mem_pool* pool, lower_unit* unit) {
   return 1;
 }
 
+static const char* const kBlendKeys[15] = {
+    "gles.blend_advanced.multiply",   "gles.blend_advanced.screen",         "gles.blend_advanced.overlay",
+    "gles.blend_advanced.darken",     "gles.blend_advanced.lighten",        "gles.blend_advanced.colordodge",
+    "gles.blend_advanced.colorburn",  "gles.blend_advanced.hardlight",      "gles.blend_advanced.softlight",
+    "gles.blend_advanced.difference", "gles.blend_advanced.exclusion",      "gles.blend_advanced.hsl_hue",
+    "gles.blend_advanced.hsl_saturation", "gles.blend_advanced.hsl_color", "gles.blend_advanced.hsl_luminosity"};
+
+static const char* const kUsageKeys[8] = {
+    "buffer_usage.color_read",   "buffer_usage.color_write",   "buffer_usage.depth_read",
+    "buffer_usage.depth_write",  "buffer_usage.stencil_read",  "buffer_usage.stencil_write",
+    "buffer_usage.local_storage_read", "buffer_usage.local_storage_write"};
+
+// What the passes, the code generator and the output container read of
+// the shader as a whole. False booleans and zero integers add no entry.
+int lower_module_meta(ir_context* ir, const lower_unit* unit) {
+  ir_meta_dict* meta = ir->module->meta;
+  int ok = ir_meta_set_bool(meta, "gles.no_lto", unit->io_blocks_enabled ? 1 : 0);
+  const int32_t* l = unit->layout;
+  switch (unit->stage) {
+    case IR_STAGE_TESS_CONTROL: ok = ok && ir_meta_set_int(meta, "gles.tess.n_vertices", uint64_t(l[6])); break;
+    case IR_STAGE_TESS_EVALUATION:
+      ok = ok && ir_meta_set_int(meta, "gles.tess.primitive_mode", uint64_t(l[2])) &&
+           ir_meta_set_int(meta, "gles.tess.vertex_spacing", uint64_t(l[3])) &&
+           ir_meta_set_int(meta, "gles.tess.ordering", uint64_t(l[4])) &&
+           ir_meta_set_bool(meta, "gles.tess.point_mode", l[5] ? 1 : 0);
+      break;
+    case IR_STAGE_VERTEX: ok = ok && ir_meta_set_int(meta, "gles.vert.num_views", uint64_t(l[11])); break;
+    case IR_STAGE_COMPUTE:
+      if (unit->work_group)
+        ok = ok && ir_meta_set_int(meta, "workgroup_size.x", uint64_t(unit->work_group[0])) &&
+             ir_meta_set_int(meta, "workgroup_size.y", uint64_t(unit->work_group[1])) &&
+             ir_meta_set_int(meta, "workgroup_size.z", uint64_t(unit->work_group[2]));
+      break;
+    default: break;
+  }
+  for (uint32_t i = 0; ok && i < 8; ++i) ok = ir_meta_set_bool(meta, kUsageKeys[i], unit->usage[i] ? 1 : 0);
+  ok = ok && ir_meta_set_bool(meta, "gles.early_fragment_tests", l[0] ? 1 : 0) &&
+       ir_meta_set_bool(meta, "gles.per_sample_shading", l[12] ? 1 : 0) &&
+       ir_meta_set_bool(meta, "coverage_modified", unit->coverage_modified ? 1 : 0);
+  for (uint32_t i = 0; ok && i < 15; ++i) ok = ir_meta_set_bool(meta, kBlendKeys[i], (uint32_t(l[1]) >> i) & 1);
+  ok = ok && ir_meta_set_int(meta, "gles.local_storage_size", unit->local_storage_size) &&
+       ir_meta_set_string(meta, "gles.lang_desc",
+                          unit->language_version == 1   ? "VERSION_100"
+                          : unit->language_version == 2 ? "VERSION_300_ES"
+                                                        : "VERSION_310_ES");
+  if (!ok) return 0;
+  uint64_t room = 0;
+  for (const char* name : unit->render_targets) room += (name ? strlen(name) : 0) + 16;
+  char* joined = static_cast<char*>(pool_alloc(ir->pool, room));
+  if (!joined) return 0;
+  char* at = joined;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const char* name = unit->render_targets[i] ? unit->render_targets[i] : ".";
+    size_t n = strlen(name);
+    memcpy(at, name, n);
+    at += n;
+    if (i < 3) *at++ = '$';
+  }
+  *at = 0;
+  return ir_meta_set_string(meta, "entry_point_output_syms", joined);
+}
+
 int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, ir_target* target,
                            const compiler_options* options, lower_unit* unit, ir_context* ir) {
   mem_pool scratch;
@@ -609,20 +672,7 @@ int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, 
   }
   for (uint32_t i = 0; ok && i < unit->function_count; ++i) ok = lower_function(s, unit->functions[i]);
   if (ok) lower_state_release(s);
-  ir_meta_dict* meta = ir->module->meta;
-  if (ok && unit->stage == IR_STAGE_COMPUTE && unit->work_group) {
-    ok = ir_meta_set_int(meta, "workgroup_size.x", uint64_t(unit->work_group[0])) &&
-         ir_meta_set_int(meta, "workgroup_size.y", uint64_t(unit->work_group[1])) &&
-         ir_meta_set_int(meta, "workgroup_size.z", uint64_t(unit->work_group[2]));
-  }
-  if (ok) {
-    ok = ir_meta_set_bool(meta, "buffer_usage.color_write", 1) &&
-         ir_meta_set_string(meta, "gles.lang_desc",
-                            unit->language_version == 1   ? "VERSION_100"
-                            : unit->language_version == 2 ? "VERSION_300_ES"
-                                                          : "VERSION_310_ES") &&
-         ir_meta_set_string(meta, "entry_point_output_syms", ".$.$.$.");
-  }
+  if (ok) ok = lower_module_meta(ir, unit);
   pool_release(&scratch);
   return ok;
 }

@@ -42,6 +42,14 @@ public:
                        : source.find("#version 300") != std::string::npos ? 2
                                                                           : 1;
     if (!lower_unit_from_tree(&pool_, root, stage, version, entry, &unit_)) return false;
+    if (settings_.work_group) {
+      for (int i = 0; i < 3; ++i) {
+        int64_t n = int64_t(settings_.work_group->payload[i]);
+        work_group_[i] = n == -1 ? 1 : n;
+      }
+      unit_.work_group = work_group_;
+    }
+    if (prepare_) prepare_(&unit_);
     options_ = compiler_options_create(&pool_);
     if (!options_) return false;
     compiler_options_set_hw_id(options_, hw_id);
@@ -67,6 +75,8 @@ public:
   ir_symbol* symbol(const char* name, uint32_t space) const { return ir_module_find_symbol(ir_, name, space); }
 
   lower_unit unit_{};
+  int64_t work_group_[3] = {};
+  void (*prepare_)(lower_unit*) = nullptr;  // fills what the front end does not record yet
   compiler_options* options_ = nullptr;
   ir_context* ir_ = nullptr;
   const char* stage_ = "";

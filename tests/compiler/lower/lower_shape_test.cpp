@@ -332,3 +332,58 @@ TEST(TreeRewrites, WritesToSharedMemoryWaitForTheHelperInvocationTest) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+std::string meta_string(ir_meta_dict* d, const char* key) {
+  const char* s = ir_meta_get_string(d, key);
+  return s ? s : "";
+}
+
+TEST(LowerMeta, ModuleMetaDescribesTheShader) {
+  LowerHarness old;
+  ASSERT_TRUE(old.lower("#version 100\nprecision mediump float;\nvoid main() { gl_FragColor = vec4(0.5); }\n",
+                        STAGE_KIND_FRAGMENT, 0x20000))
+      << old.log_text();
+  ir_meta_dict* m = old.ir_->module->meta;
+  EXPECT_EQ("VERSION_100", meta_string(m, "gles.lang_desc"));
+  EXPECT_EQ(".$.$.$.", meta_string(m, "entry_point_output_syms"));
+  EXPECT_EQ(1u, old.ir_->fract_clamp) << "issue 7 on ESSL 1.00";
+  EXPECT_EQ(1u, ir_meta_get_bool(m, "buffer_usage.color_write"));
+  EXPECT_EQ(nullptr, ir_meta_find(m, "buffer_usage.depth_write"));
+
+  LowerHarness compute;
+  ASSERT_TRUE(compute.lower("#version 310 es\nlayout(local_size_x = 8, local_size_z = 2) in;\nvoid main() {}\n"));
+  m = compute.ir_->module->meta;
+  EXPECT_EQ("VERSION_310_ES", meta_string(m, "gles.lang_desc"));
+  EXPECT_EQ(8u, ir_meta_get_int(m, "workgroup_size.x"));
+  EXPECT_EQ(1u, ir_meta_get_int(m, "workgroup_size.y"));
+  EXPECT_EQ(2u, ir_meta_get_int(m, "workgroup_size.z"));
+  EXPECT_EQ(0u, compute.ir_->fract_clamp);
+
+  LowerHarness bare;
+  ASSERT_TRUE(bare.lower("#version 310 es\nvoid main() {}\n"));
+  EXPECT_EQ(nullptr, ir_meta_find(bare.ir_->module->meta, "workgroup_size.x"));
+
+  LowerHarness blend;
+  blend.prepare_ = [](lower_unit* u) {
+    u->layout[1] = 0x4001;
+    u->render_targets[1] = "second";
+  };
+  ASSERT_TRUE(blend.lower("#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n",
+                          STAGE_KIND_FRAGMENT));
+  m = blend.ir_->module->meta;
+  int blend_keys = 0;
+  for (const char* k : {"multiply", "screen", "overlay", "darken", "lighten", "colordodge", "colorburn", "hardlight",
+                        "softlight", "difference", "exclusion", "hsl_hue", "hsl_saturation", "hsl_color",
+                        "hsl_luminosity"})
+    blend_keys += ir_meta_find(m, (std::string("gles.blend_advanced.") + k).c_str()) != nullptr;
+  EXPECT_EQ(2, blend_keys);
+  EXPECT_EQ(1u, ir_meta_get_bool(m, "gles.blend_advanced.multiply"));
+  EXPECT_EQ(1u, ir_meta_get_bool(m, "gles.blend_advanced.hsl_luminosity"));
+  EXPECT_EQ(".$second$.$.", meta_string(m, "entry_point_output_syms"));
+}
+
+}  // namespace
+}  // namespace vorn::test
