@@ -310,7 +310,8 @@ ir_node* lower_load(lower_state* s, ast_node* l) {
     return ir_new_builtin_constructor(s->ir, s->block, n, items);
   }
   if (t->kind == TYPE_STRUCT || t->kind == TYPE_INTERFACE_BLOCK) {
-    uint32_t n = ast_type_member_count(t);
+    uint32_t n = 0;
+    for (const ast_member* m = t->members; m; m = m->next) ++n;
     ir_node** items = static_cast<ir_node**>(pool_alloc(s->scratch, (n ? n : 1) * sizeof(ir_node*)));
     if (!items) return nullptr;
     uint32_t i = 0;

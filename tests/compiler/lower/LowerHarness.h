@@ -62,6 +62,7 @@ public:
     request.log = &log_;
     ir_ = ir_context_create(&request);
     if (!ir_) return false;
+    if (ir_prepare_ && !ir_prepare_(ir_)) return false;
     stage_ = "lower";
     return lower_translation_unit(&pool_, &log_, &types_, ir_->target, options_, &unit_, ir_) != 0;
   }
@@ -77,6 +78,7 @@ public:
   lower_unit unit_{};
   int64_t work_group_[3] = {};
   void (*prepare_)(lower_unit*) = nullptr;  // fills what the front end does not record yet
+  bool (*ir_prepare_)(ir_context*) = nullptr;  // declares what the hidden declarations would
   compiler_options* options_ = nullptr;
   ir_context* ir_ = nullptr;
   const char* stage_ = "";

@@ -9,6 +9,7 @@
 
 #include "LowerHarness.h"
 #include "frontend/tree_rewrites.h"
+#include "ir/ir_builder.h"
 #include "support/ir_verify.h"
 
 namespace vorn::test {
@@ -104,6 +105,29 @@ TEST(LowerShape, ElementStoresRewriteLocalVectorsAndStoreSharedOnesByComponent) 
     EXPECT_EQ(c.combines, s.ops[IR_OP_VECTOR_COMBINE]);
     EXPECT_EQ(c.stores, s.ops[IR_OP_STORE]);
   }
+}
+
+TEST(LowerShape, BufferElementStoresAreScalarStoresThroughTheDescriptor) {
+  LowerHarness h;
+  h.ir_prepare_ = [](ir_context* c) {
+    return ir_build_symbol(c, "gl_vorn_SSBOCompute", IR_SPACE_UNIFORM, 16 * 8, 16) != nullptr;
+  };
+  Shape s = lowered(h, "layout(std430, binding = 1) buffer B { float f; vec4 v; } b;\n"
+                       "void main() { int i = int(b.f); b.v[i] = 2.0; }");
+  EXPECT_EQ("", s.verify);
+  EXPECT_EQ(0, s.ops[IR_OP_SUBVECTOR_UPDATE]);
+  ir_function* f = h.function("main");
+  ir_node* store = nullptr;
+  for (ir_block* b = ir_function_first_block(f); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next)
+      if (n->opcode == IR_OP_STORE && ir_type_address_space(ir_node_operand(n, 0)->type) == IR_SPACE_GLOBAL)
+        store = n;
+  ASSERT_NE(store, nullptr) << "a store into the buffer";
+  EXPECT_EQ(IR_TYPE_FLOAT32, store->type) << "one component";
+  // the element address: the member's address plus the scaled index
+  ir_node* address = ir_node_operand(store, 0);
+  ASSERT_EQ(IR_OP_ADD, address->opcode);
+  EXPECT_EQ(IR_OP_MUL, ir_node_operand(address, 1)->opcode);
 }
 
 TEST(LowerShape, SharedElementStoreAddressesTheComponent) {
