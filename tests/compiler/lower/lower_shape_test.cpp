@@ -411,3 +411,58 @@ TEST(LowerMeta, ModuleMetaDescribesTheShader) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST(LowerShape, ConversionsCarryTheirRoundingAndSamePrecisionOnesVanish) {
+  LowerHarness h;
+  Shape s = lowered(h, "int r; float f; uint u; void main() { f = float(r); r = int(f); u = uint(r); }");
+  EXPECT_EQ("", s.verify);
+  ir_function* f = h.function("main");
+  ir_node* to_float = first_of(f, IR_OP_SITOFP);
+  ir_node* to_int = first_of(f, IR_OP_FPTOSI);
+  ASSERT_NE(to_float, nullptr);
+  ASSERT_NE(to_int, nullptr);
+  EXPECT_EQ(uint32_t(IR_ROUND_RTE), to_float->payload.u32[0]);
+  EXPECT_EQ(uint32_t(IR_ROUND_RTZ), to_int->payload.u32[0]);
+  EXPECT_EQ(0, s.ops[IR_OP_BITCAST] + s.ops[IR_OP_ZEXT] + s.ops[IR_OP_SEXT] + s.ops[IR_OP_ITRUNC])
+      << "uint(int) of one precision builds nothing";
+}
+
+TEST(LowerShape, ComparisonsPickTheirOpcodeAndCondition) {
+  LowerHarness h;
+  Shape s = lowered(h, "uint a; uint b; float x; bool p; bool q; int r;\n"
+                       "void main() { if (a < b) r = 1; if (x < 2.0) r = 2; if (p == q) r = 3; }");
+  EXPECT_EQ("", s.verify);
+  ir_function* f = h.function("main");
+  ir_node* icmp = first_of(f, IR_OP_ICMP);
+  ir_node* fcmp = first_of(f, IR_OP_FCMP);
+  ir_node* bcmp = first_of(f, IR_OP_BCMP);
+  ASSERT_TRUE(icmp && fcmp && bcmp);
+  EXPECT_EQ(uint32_t(IR_COND_ULT), icmp->payload.u32[0]);
+  EXPECT_EQ(uint32_t(IR_COND_OLT), fcmp->payload.u32[0]);
+  EXPECT_EQ(uint32_t(IR_COND_EQ), bcmp->payload.u32[0]);
+}
+
+TEST(LowerShape, ConstantsTakeTheElementSizeOfTheirPrecision) {
+  LowerHarness h;
+  Shape s = lowered(h, "mediump float m; bvec2 t; void main() { m = 0.1; t = bvec2(true); }");
+  EXPECT_EQ("", s.verify);
+  ir_function* f = h.function("main");
+  bool half = false, all_ones = false;
+  for (ir_block* b = ir_function_first_block(f); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next) {
+      if (n->opcode != IR_OP_CONSTANT) continue;
+      if (n->type == ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 1)) half = ir_constant_element(n, 0) == 0x2e66;
+      if (ir_type_kind(n->type) == IR_KIND_BOOL && ir_type_lanes(n->type) == 2) {
+        uint64_t ones = (uint64_t(1) << (8 * ir_size_class_bytes(ir_type_size_class(n->type)))) - 1;
+        all_ones = ir_constant_element(n, 0) == ones && ir_constant_element(n, 1) == ones;
+      }
+    }
+  EXPECT_TRUE(half) << "0.1 as the nearest half";
+  EXPECT_TRUE(all_ones) << "true as all ones in every lane";
+}
+
+}  // namespace
+}  // namespace vorn::test
