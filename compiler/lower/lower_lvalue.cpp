@@ -338,10 +338,12 @@ ir_node* lower_load_value(lower_state* s, ast_node* l, const ast_type* t, ir_nod
     uint32_t n = ir_node_operand_count(a);
     ir_node* lanes[16];
     if (n > 16) return nullptr;
-    ir_type one = ir_type_with_lanes(ty, 1);
+    // Each component is read by the rules of the memory it lies in.
+    ast_type* scalar = type_store_get(s->types, t->kind, 1, t->precision, t->is_unsigned);
+    if (!scalar) return nullptr;
     for (uint32_t i = 0; i < n; ++i) {
       ir_node* at = ir_node_operand(a, i);
-      ir_node* v = ir_build_load(s->ir, s->block, IR_OP_LOAD, one, lower_store_alignment(one, at->type), at);
+      ir_node* v = lower_load_value(s, l, scalar, at);
       uint8_t map[16];
       memset(map, 255, 16);
       map[i] = 0;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LowerHarness.h"
 #include "frontend/tree_rewrites.h"
@@ -462,6 +464,44 @@ TEST(LowerShape, ConstantsTakeTheElementSizeOfTheirPrecision) {
     }
   EXPECT_TRUE(half) << "0.1 as the nearest half";
   EXPECT_TRUE(all_ones) << "true as all ones in every lane";
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// The value of an offset built from constants and additions.
+bool offset_value(const ir_node* n, uint64_t* out) {
+  if (n->opcode == IR_OP_CONSTANT) {
+    *out = ir_constant_element(n, 0);
+    return true;
+  }
+  uint64_t a = 0, b = 0;
+  if (n->opcode != IR_OP_ADD || !offset_value(ir_node_operand(n, 0), &a) || !offset_value(ir_node_operand(n, 1), &b))
+    return false;
+  *out = a + b;
+  return true;
+}
+
+TEST(LowerShape, MatrixColumnsOfUniformBlocksFollowTheirMajority) {
+  LowerHarness h;
+  Shape s = lowered(h, "layout(std140) uniform U { layout(row_major) mat3 r; mat3 c; } u;\nvec3 F[2];\n"
+                       "void main() { F[0] = u.c[1]; F[1] = u.r[1]; }");
+  EXPECT_EQ("", s.verify);
+  std::vector<std::pair<uint32_t, uint64_t>> reads;  // lanes, offset
+  for (ir_block* b = ir_function_first_block(h.function("main")); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next)
+      if (n->opcode == IR_OP_LD_UNIFORM) {
+        uint64_t offset = 0;
+        ASSERT_TRUE(offset_value(ir_node_operand(n, 1), &offset));
+        reads.push_back({ir_type_lanes(n->type), offset});
+      }
+  // column 1 of the column-major matrix at 48 + 16 in one read; of the
+  // row-major one, its three components one row (16 bytes) apart
+  std::vector<std::pair<uint32_t, uint64_t>> expected = {{3, 64}, {1, 4}, {1, 20}, {1, 36}};
+  EXPECT_EQ(expected, reads);
 }
 
 }  // namespace
