@@ -506,3 +506,36 @@ TEST(LowerShape, MatrixColumnsOfUniformBlocksFollowTheirMajority) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST(LowerShape, NestingBeyondTheBoundIsAnInternalErrorNotAStackOverflow) {
+  // A rewritten or hand-built tree may nest deeper than any source can;
+  // the lowering stops at its bound.
+  LowerHarness h;
+  ASSERT_TRUE(checked_unit(h, std::string(kCompute) + "float r; void main() { r = -r; }", STAGE_KIND_COMPUTE));
+  ast_node* negate = h.unit_.entry->body->children[0]->children[1];
+  ASSERT_EQ(10u, negate->op);
+  ast_node* leaf = negate->children[0];
+  ast_node* chain = leaf;
+  for (int i = 0; i < 6000; ++i) {
+    ast_node* n = ast_node_clone(&h.pool_, negate);
+    ASSERT_NE(n, nullptr);
+    n->children[0] = chain;
+    chain = n;
+  }
+  negate->children[0] = chain;
+  ir_context_request request = {};
+  request.alloc = harness_alloc;
+  request.free = harness_free;
+  request.hw_id = 0x80200;
+  request.stage_index = 3;
+  h.ir_ = ir_context_create(&request);
+  ASSERT_NE(h.ir_, nullptr);
+  EXPECT_FALSE(lower_translation_unit(&h.pool_, &h.log_, &h.types_, h.ir_->target, nullptr, &h.unit_, h.ir_));
+  EXPECT_NE(std::string::npos, h.log_text().find("F0002: Expression nested too deeply")) << h.log_text();
+}
+
+}  // namespace
+}  // namespace vorn::test
