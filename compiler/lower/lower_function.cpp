@@ -363,32 +363,50 @@ int push(mem_pool* pool, ast_symbol*** items, uint32_t* count, uint32_t* capacit
   return 1;
 }
 
+// The walks over whole trees keep their own stack instead of recursing.
+struct node_stack {
+  mem_pool* pool;
+  ast_node** items;
+  uint32_t top, capacity;
+};
+
+int node_stack_init(node_stack* st, mem_pool* pool) {
+  st->pool = pool;
+  st->top = 0;
+  st->capacity = 64;
+  st->items = static_cast<ast_node**>(pool_alloc(pool, st->capacity * sizeof(ast_node*)));
+  return st->items != nullptr;
+}
+
+int node_stack_push(node_stack* st, ast_node* n) {
+  if (st->top == st->capacity) {
+    ast_node** grown = static_cast<ast_node**>(pool_alloc(st->pool, 2 * uint64_t(st->capacity) * sizeof(ast_node*)));
+    if (!grown) return 0;
+    memcpy(grown, st->items, st->capacity * sizeof(ast_node*));
+    st->items = grown;
+    st->capacity *= 2;
+  }
+  st->items[st->top++] = n;
+  return 1;
+}
+
 // Appends every function that f calls before f itself (callees first);
 // marks keep the walk linear and stop static recursion.
 int order_calls(unit_builder* u, ptr_map* state, ast_symbol* f) {
   void* v = nullptr;
   if (ptr_map_find(state, f, &v)) return 1;
   if (!ptr_map_insert(state, f, reinterpret_cast<void*>(1))) return 0;
-  uint32_t capacity = 64, top = 0;
-  ast_node** stack = static_cast<ast_node**>(pool_alloc(u->pool, capacity * sizeof(ast_node*)));
-  if (!stack) return 0;
-  if (f->body) stack[top++] = f->body;
-  while (top) {
-    ast_node* n = stack[--top];
+  node_stack stack;
+  if (!node_stack_init(&stack, u->pool) || (f->body && !node_stack_push(&stack, f->body))) return 0;
+  while (stack.top) {
+    ast_node* n = stack.items[--stack.top];
     if (ast_node_kind_of(n) == AST_CALL) {
       ast_symbol* g = reinterpret_cast<ast_symbol*>(uintptr_t(n->payload[0]));
       if (g && g->body && !order_calls(u, state, g)) return 0;
     }
     for (uint32_t i = n->child_count; i-- > 0;) {
       if (!n->children[i]) continue;
-      if (top == capacity) {
-        ast_node** grown = static_cast<ast_node**>(pool_alloc(u->pool, 2 * capacity * sizeof(ast_node*)));
-        if (!grown) return 0;
-        memcpy(grown, stack, capacity * sizeof(ast_node*));
-        stack = grown;
-        capacity *= 2;
-      }
-      stack[top++] = n->children[i];
+      if (!node_stack_push(&stack, n->children[i])) return 0;
     }
   }
   return push(u->pool, &u->functions, &u->function_count, &u->function_capacity, f);
@@ -419,12 +437,10 @@ void resolve_type(ptr_map* seen, ast_type* t) {
 }
 
 int resolve_tree(mem_pool* pool, ptr_map* seen, ast_node* root) {
-  uint32_t capacity = 64, top = 0;
-  ast_node** stack = static_cast<ast_node**>(pool_alloc(pool, capacity * sizeof(ast_node*)));
-  if (!stack) return 0;
-  stack[top++] = root;
-  while (top) {
-    ast_node* n = stack[--top];
+  node_stack stack;
+  if (!node_stack_init(&stack, pool) || !node_stack_push(&stack, root)) return 0;
+  while (stack.top) {
+    ast_node* n = stack.items[--stack.top];
     resolve_type(seen, n->type);
     uint32_t k = ast_node_kind_of(n);
     if ((k == AST_VARIABLE_DECLARATION || k == AST_FUNCTION_DEFINITION) && n->symbol) {
@@ -433,34 +449,24 @@ int resolve_tree(mem_pool* pool, ptr_map* seen, ast_node* root) {
         resolve_type(seen, p->type);
         if (p->symbol) resolve_type(seen, p->symbol->type);
       }
-      if (k == AST_FUNCTION_DEFINITION && n->symbol->body && n->child_count == 0) {
-        if (top == capacity) return 0;
-        stack[top++] = n->symbol->body;
-      }
+      if (k == AST_FUNCTION_DEFINITION && n->symbol->body && n->child_count == 0 &&
+          !node_stack_push(&stack, n->symbol->body))
+        return 0;
     }
     if (k == AST_VARIABLE_REF && n->payload[0]) resolve_type(seen, reinterpret_cast<ast_symbol*>(n->payload[0])->type);
     for (uint32_t i = 0; i < n->child_count; ++i) {
       if (!n->children[i]) continue;
-      if (top == capacity) {
-        ast_node** grown = static_cast<ast_node**>(pool_alloc(pool, 2 * capacity * sizeof(ast_node*)));
-        if (!grown) return 0;
-        memcpy(grown, stack, capacity * sizeof(ast_node*));
-        stack = grown;
-        capacity *= 2;
-      }
-      stack[top++] = n->children[i];
+      if (!node_stack_push(&stack, n->children[i])) return 0;
     }
   }
   return 1;
 }
 
 int collect_referenced(unit_builder* u, ptr_map* listed, ast_node* root) {
-  uint32_t capacity = 64, top = 0;
-  ast_node** stack = static_cast<ast_node**>(pool_alloc(u->pool, capacity * sizeof(ast_node*)));
-  if (!stack) return 0;
-  stack[top++] = root;
-  while (top) {
-    ast_node* n = stack[--top];
+  node_stack stack;
+  if (!node_stack_init(&stack, u->pool) || !node_stack_push(&stack, root)) return 0;
+  while (stack.top) {
+    ast_node* n = stack.items[--stack.top];
     if (ast_node_kind_of(n) == AST_VARIABLE_REF && n->payload[0]) {
       ast_symbol* d = reinterpret_cast<ast_symbol*>(n->payload[0]);
       uint32_t level = ast_symbol_level(d);
@@ -472,14 +478,7 @@ int collect_referenced(unit_builder* u, ptr_map* listed, ast_node* root) {
     }
     for (uint32_t i = 0; i < n->child_count; ++i) {
       if (!n->children[i]) continue;
-      if (top == capacity) {
-        ast_node** grown = static_cast<ast_node**>(pool_alloc(u->pool, 2 * capacity * sizeof(ast_node*)));
-        if (!grown) return 0;
-        memcpy(grown, stack, capacity * sizeof(ast_node*));
-        stack = grown;
-        capacity *= 2;
-      }
-      stack[top++] = n->children[i];
+      if (!node_stack_push(&stack, n->children[i])) return 0;
     }
   }
   return 1;

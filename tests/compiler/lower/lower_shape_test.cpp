@@ -25,6 +25,25 @@ struct Shape {
   std::string verify;
 };
 
+ir_context* compute_ir_context() {
+  ir_context_request request = {};
+  request.alloc = harness_alloc;
+  request.free = harness_free;
+  request.hw_id = 0x80200;
+  request.stage_index = STAGE_KIND_COMPUTE - 1;
+  return ir_context_create(&request);
+}
+
+// Parses and checks a shader and builds its unit, without lowering it.
+bool checked_unit(LowerHarness& h, const std::string& source, uint32_t stage) {
+  if (!h.parse(source, stage) || h.errors()) return false;
+  fold_context fold;
+  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
+  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, stage, h.ext_, nullptr, &fold, 0};
+  ast_node* root = check_tree(&c, h.root_node_, nullptr);
+  return root && !h.errors() && lower_unit_from_tree(&h.pool_, root, stage, 3, "main", &h.unit_);
+}
+
 Shape shape_of(LowerHarness& h, const char* name = "main") {
   Shape s;
   ir_function* f = h.function(name);
@@ -197,26 +216,14 @@ TEST(LowerShape, OperatorsWithoutALoweringAreRefusedAsInternalErrors) {
   // An operator id with no table entry and no routine would read as ALLOCA;
   // the lowering refuses it instead of building a stack slot.
   LowerHarness h;
-  std::string source = std::string(kCompute) + "float r; void main() { r = -r; }";
-  ASSERT_TRUE(h.parse(source, STAGE_KIND_COMPUTE));
-  fold_context fold;
-  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
-  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, 4, h.ext_, nullptr, &fold, 0};
-  ast_node* root = check_tree(&c, h.root_node_, nullptr);
-  ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(lower_unit_from_tree(&h.pool_, root, 4, 3, "main", &h.unit_));
+  ASSERT_TRUE(checked_unit(h, std::string(kCompute) + "float r; void main() { r = -r; }", STAGE_KIND_COMPUTE));
   ast_node* assign = h.unit_.entry->body->children[0];
   ASSERT_EQ(uint32_t(AST_ASSIGN), ast_node_kind_of(assign));
   ast_node* negate = assign->children[1];
   ASSERT_EQ(10u, negate->op);
   for (uint32_t op : {209u, 210u}) {
     negate->op = op;
-    ir_context_request request = {};
-    request.alloc = harness_alloc;
-    request.free = harness_free;
-    request.hw_id = 0x80200;
-    request.stage_index = 3;
-    ir_context* ir = ir_context_create(&request);
+    ir_context* ir = compute_ir_context();
     ASSERT_NE(ir, nullptr);
     EXPECT_FALSE(lower_translation_unit(&h.pool_, &h.log_, &h.types_, ir->target, nullptr, &h.unit_, ir));
     ASSERT_NE(ir->module->functions, nullptr);
@@ -231,13 +238,7 @@ TEST(TreeRewrites, LoopRotationCopiesTheConditionIntoTheGuard) {
   std::string source = std::string(kCompute) +
                        "int r; void main() { int i = 0; while (i < 3) { if (r > 0) { while (r < 2) r++; } i++; }"
                        " switch (r) { case 0: while (r < 5) r++; } for (int k = 0; k < 2; k++) r += k; }";
-  ASSERT_TRUE(h.parse(source, STAGE_KIND_COMPUTE));
-  fold_context fold;
-  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
-  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, 4, h.ext_, nullptr, &fold, 0};
-  ast_node* root = check_tree(&c, h.root_node_, nullptr);
-  ASSERT_NE(root, nullptr);
-  ASSERT_TRUE(lower_unit_from_tree(&h.pool_, root, 4, 3, "main", &h.unit_));
+  ASSERT_TRUE(checked_unit(h, source, STAGE_KIND_COMPUTE));
   ast_node* body = h.unit_.entry->body;
   ASSERT_TRUE(rotate_loops_in(&h.pool_, body));
   ast_node* loop = body->children[1];
@@ -280,16 +281,6 @@ TEST(TreeRewrites, TemporaryNamesCountAcrossTheUnit) {
 
 namespace vorn::test {
 namespace {
-
-// Parses and checks a shader and builds its unit, without lowering it.
-bool checked_unit(LowerHarness& h, const std::string& source, uint32_t stage) {
-  if (!h.parse(source, stage) || h.errors()) return false;
-  fold_context fold;
-  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
-  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, stage, h.ext_, nullptr, &fold, 0};
-  ast_node* root = check_tree(&c, h.root_node_, nullptr);
-  return root && !h.errors() && lower_unit_from_tree(&h.pool_, root, stage, 3, "main", &h.unit_);
-}
 
 ast_symbol* global_named(LowerHarness& h, const char* name) {
   for (uint32_t i = 0; i < h.unit_.global_count; ++i)
@@ -526,12 +517,7 @@ TEST(LowerShape, NestingBeyondTheBoundIsAnInternalErrorNotAStackOverflow) {
     chain = n;
   }
   negate->children[0] = chain;
-  ir_context_request request = {};
-  request.alloc = harness_alloc;
-  request.free = harness_free;
-  request.hw_id = 0x80200;
-  request.stage_index = 3;
-  h.ir_ = ir_context_create(&request);
+  h.ir_ = compute_ir_context();
   ASSERT_NE(h.ir_, nullptr);
   EXPECT_FALSE(lower_translation_unit(&h.pool_, &h.log_, &h.types_, h.ir_->target, nullptr, &h.unit_, h.ir_));
   EXPECT_NE(std::string::npos, h.log_text().find("F0002: Expression nested too deeply")) << h.log_text();
