@@ -316,6 +316,90 @@ const Case kCases[] = {
      "}\n"},
 };
 
+
+// Random integer programs of bounded size and loop counts: assignments,
+// compound assignments, element updates, increments, ifs, loops with
+// break and continue, and switches with fall-through. A fixed seed keeps
+// the programs the same on every run.
+class ProgramGenerator {
+public:
+  explicit ProgramGenerator(uint32_t seed) : state_(seed) {}
+
+  std::string program() {
+    loop_ = 0;
+    std::string body = "void main() {\n  int a = " + std::to_string(pick(9)) + "; int b = " +
+                       std::to_string(pick(9)) + "; int c = " + std::to_string(pick(9)) +
+                       ";\n  int arr[4]; arr[0] = 1; arr[1] = 2; arr[2] = 3; arr[3] = 4;\n";
+    for (int i = 0, n = 3 + int(pick(4)); i < n; ++i) body += statement(1);
+    body += "  R[0] = a; R[1] = b; R[2] = c;\n  for (int i = 0; i < 4; i++) R[3 + i] = arr[i];\n}\n";
+    return body;
+  }
+
+private:
+  uint32_t pick(uint32_t n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) % n;
+  }
+  std::string var() { return std::string(1, "abc"[pick(3)]); }
+  std::string expr(int depth) {
+    uint32_t k = depth > 2 ? pick(2) : pick(8);
+    switch (k) {
+      case 0: return var();
+      case 1: return std::to_string(int(pick(11)) - 3);
+      case 2: return "(" + expr(depth + 1) + " + " + expr(depth + 1) + ")";
+      case 3: return "(" + expr(depth + 1) + " - " + expr(depth + 1) + ")";
+      case 4: return "(" + expr(depth + 1) + " * " + expr(depth + 1) + ")";
+      case 5: return "arr[(" + expr(depth + 1) + ") & 3]";
+      case 6: return "(" + cond(depth + 1) + " ? " + expr(depth + 1) + " : " + expr(depth + 1) + ")";
+      default: return "(" + expr(depth + 1) + " & 15)";
+    }
+  }
+  std::string cond(int depth) {
+    uint32_t k = depth > 2 ? 0 : pick(4);
+    const char* ops[] = {"<", "<=", "==", "!=", ">", ">="};
+    std::string simple = "(" + expr(depth + 1) + " " + ops[pick(6)] + " " + expr(depth + 1) + ")";
+    if (k == 1) return "(" + simple + " && " + cond(depth + 1) + ")";
+    if (k == 2) return "(" + simple + " || " + cond(depth + 1) + ")";
+    if (k == 3) return "!" + simple;
+    return simple;
+  }
+  std::string statement(int depth) {
+    std::string pad(size_t(2 * depth), ' ');
+    uint32_t k = depth > 2 ? pick(4) : pick(9);
+    switch (k) {
+      case 0: return pad + var() + " = " + expr(0) + ";\n";
+      case 1: return pad + var() + " " + "+-*"[pick(3)] + "= " + expr(1) + ";\n";
+      case 2: return pad + "arr[(" + expr(1) + ") & 3] += " + expr(1) + ";\n";
+      case 3: return pad + var() + (pick(2) ? "++" : "--") + ";\n";
+      case 4:
+        return pad + "if (" + cond(0) + ") {\n" + statement(depth + 1) + pad + "} else {\n" + statement(depth + 1) +
+               pad + "}\n";
+      case 5: {
+        std::string k_name = "k" + std::to_string(loop_++);
+        std::string s = pad + "for (int " + k_name + " = 0; " + k_name + " < " + std::to_string(1 + pick(4)) + "; " +
+                        k_name + "++) {\n" + statement(depth + 1);
+        if (pick(2)) s += pad + "  if (" + cond(1) + ") " + (pick(2) ? "break" : "continue") + ";\n";
+        return s + statement(depth + 1) + pad + "}\n";
+      }
+      case 6: {
+        std::string s = pad + "switch (" + expr(1) + " & 3) {\n" + pad + "case 0:\n" + statement(depth + 1) + pad +
+                        "  break;\n" + pad + "case 1:\n" + statement(depth + 1) + pad + "case 2:\n" +
+                        statement(depth + 1) + pad + "  break;\n" + pad + "default:\n" + statement(depth + 1) +
+                        pad + "}\n";
+        return s;
+      }
+      case 7: {
+        std::string w = "w" + std::to_string(loop_++);
+        return pad + "int " + w + " = 0;\n" + pad + "while (" + w + " < 3) {\n" + pad + "  " + w + "++;\n" +
+               statement(depth + 1) + pad + "}\n";
+      }
+      default: return pad + var() + " = " + var() + "++ + " + expr(1) + ";\n";
+    }
+  }
+  uint32_t state_;
+  int loop_ = 0;
+};
+
 class LowerOracle : public testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -348,6 +432,20 @@ TEST_F(LowerOracle, InterpretedLoweringMatchesTheDriver) {
       EXPECT_EQ(expected.ints[i], got.ints[i]) << "R[" << i << "]";
       EXPECT_NEAR(expected.floats[i], got.floats[i], 1e-5f) << "F[" << i << "]";
     }
+  }
+}
+
+TEST_F(LowerOracle, GeneratedIntegerProgramsMatchTheDriver) {
+  if (!driver_) GTEST_SKIP() << why_;
+  ProgramGenerator generator(12345);
+  for (int i = 0; i < 40; ++i) {
+    std::string body = generator.program();
+    SCOPED_TRACE(body);
+    Results expected = driver_->run(body);
+    ASSERT_EQ("", expected.error);
+    Results got = interpret(body);
+    ASSERT_EQ("", got.error);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(expected.ints[k], got.ints[k]) << "R[" << k << "]";
   }
 }
 
