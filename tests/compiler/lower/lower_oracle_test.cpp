@@ -400,6 +400,75 @@ private:
   int loop_ = 0;
 };
 
+// Random vector programs: swizzle stores, dynamic element stores,
+// constructors, scalar-vector arithmetic and swizzled reads.
+class VectorProgramGenerator {
+public:
+  explicit VectorProgramGenerator(uint32_t seed) : state_(seed) {}
+
+  std::string program() {
+    std::string body =
+        "void main() {\n  vec4 p = vec4(1.0, 2.0, 3.0, 4.0); vec4 q = vec4(0.5); ivec3 m = ivec3(1, 2, 3);"
+        " float f = 0.25; int i = " + std::to_string(pick(4)) + ";\n";
+    for (int k = 0, n = 4 + int(pick(5)); k < n; ++k) body += statement(1);
+    body += "  F[0] = p.x; F[1] = p.y; F[2] = p.z; F[3] = p.w; F[4] = q.x; F[5] = q.y; F[6] = q.z; F[7] = q.w;\n"
+            "  F[8] = f; R[0] = m.x; R[1] = m.y; R[2] = m.z; R[3] = i;\n}\n";
+    return body;
+  }
+
+private:
+  uint32_t pick(uint32_t n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) % n;
+  }
+  std::string vec() { return pick(2) ? "p" : "q"; }
+  std::string scalar(int depth) {
+    switch (depth > 1 ? pick(3) : pick(6)) {
+      case 0: return vec() + "." + "xyzw"[pick(4)];
+      case 1: return std::to_string(int(pick(7)) - 3) + ".5";
+      case 2: return vec() + "[i & 3]";
+      case 3: return "(" + scalar(depth + 1) + " * " + scalar(depth + 1) + ")";
+      case 4: return "(" + scalar(depth + 1) + " - " + scalar(depth + 1) + ")";
+      default: return "float(m." + std::string(1, "xyz"[pick(3)]) + ")";
+    }
+  }
+  std::string vector(int depth) {
+    static const char* const kReads[] = {"", ".wzyx", ".xxyy", ".zwxy", ".yyyy"};
+    switch (depth > 1 ? pick(2) : pick(5)) {
+      case 0: return vec() + kReads[pick(5)];
+      case 1: return "vec4(" + scalar(depth + 1) + ", " + scalar(depth + 1) + ", " + vec() + ".xy)";
+      case 2: return "(" + vector(depth + 1) + " * " + scalar(depth + 1) + ")";
+      case 3: return "(" + vector(depth + 1) + " + " + vector(depth + 1) + ")";
+      default: return "vec4(" + scalar(depth + 1) + ")";
+    }
+  }
+  std::string statement(int depth) {
+    static const char* const kStores[] = {"x", "yz", "zx", "wy", "xzw", "wzyx", "ywx", "zw"};
+    std::string pad(size_t(2 * depth), ' ');
+    switch (depth > 1 ? pick(5) : pick(8)) {
+      case 0: return pad + vec() + " = " + vector(0) + ";\n";
+      case 1: {
+        std::string mask = kStores[pick(8)];
+        std::string value = mask.size() == 1 ? scalar(0) : "(" + vector(0) + ")." + std::string("xyzw").substr(0, mask.size());
+        return pad + vec() + "." + mask + " = " + value + ";\n";
+      }
+      case 2: return pad + vec() + "[(i + " + std::to_string(pick(4)) + ") & 3] = " + scalar(0) + ";\n";
+      case 3: {
+        bool pair = pick(2);
+        std::string value = pair ? (pick(2) ? "ivec2(3, -1)" : "ivec2(m.y)") : (pick(2) ? "3" : "m.x");
+        return pad + "m." + (pair ? "zx" : "y") + (pick(2) ? " += " : " = ") + value + ";\n";
+      }
+      case 4: return pad + "f = " + scalar(0) + ";\n";
+      case 5:
+        return pad + "if (" + scalar(1) + " < " + scalar(1) + ") {\n" + statement(depth + 1) + pad + "} else {\n" +
+               statement(depth + 1) + pad + "}\n";
+      case 6: return pad + "for (int k = 0; k < 3; k++) {\n" + pad + "  i++;\n" + statement(depth + 1) + pad + "}\n";
+      default: return pad + vec() + " += " + vector(1) + ";\n";
+    }
+  }
+  uint32_t state_;
+};
+
 class LowerOracle : public testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -446,6 +515,21 @@ TEST_F(LowerOracle, GeneratedIntegerProgramsMatchTheDriver) {
     Results got = interpret(body);
     ASSERT_EQ("", got.error);
     for (int k = 0; k < 7; ++k) EXPECT_EQ(expected.ints[k], got.ints[k]) << "R[" << k << "]";
+  }
+}
+
+TEST_F(LowerOracle, GeneratedVectorProgramsMatchTheDriver) {
+  if (!driver_) GTEST_SKIP() << why_;
+  VectorProgramGenerator generator(777);
+  for (int i = 0; i < 40; ++i) {
+    std::string body = generator.program();
+    SCOPED_TRACE(body);
+    Results expected = driver_->run(body);
+    ASSERT_EQ("", expected.error);
+    Results got = interpret(body);
+    ASSERT_EQ("", got.error);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(expected.ints[k], got.ints[k]) << "R[" << k << "]";
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(expected.floats[k], got.floats[k], 1e-3f) << "F[" << k << "]";
   }
 }
 
