@@ -390,26 +390,64 @@ int node_stack_push(node_stack* st, ast_node* n) {
   return 1;
 }
 
-// Appends every function that f calls before f itself (callees first);
-// marks keep the walk linear and stop static recursion.
-int order_calls(unit_builder* u, ptr_map* state, ast_symbol* f) {
-  void* v = nullptr;
-  if (ptr_map_find(state, f, &v)) return 1;
-  if (!ptr_map_insert(state, f, reinterpret_cast<void*>(1))) return 0;
+// The functions with bodies that f's body calls, in the order the calls
+// stand in the source (pre-order).
+int collect_callees(mem_pool* pool, ast_symbol* f, ast_symbol*** out, uint32_t* count) {
+  uint32_t capacity = 0;
+  *out = nullptr;
+  *count = 0;
   node_stack stack;
-  if (!node_stack_init(&stack, u->pool) || (f->body && !node_stack_push(&stack, f->body))) return 0;
+  if (!node_stack_init(&stack, pool) || (f->body && !node_stack_push(&stack, f->body))) return 0;
   while (stack.top) {
     ast_node* n = stack.items[--stack.top];
     if (ast_node_kind_of(n) == AST_CALL) {
       ast_symbol* g = reinterpret_cast<ast_symbol*>(uintptr_t(n->payload[0]));
-      if (g && g->body && !order_calls(u, state, g)) return 0;
+      if (g && g->body && !push(pool, out, count, &capacity, g)) return 0;
     }
-    for (uint32_t i = n->child_count; i-- > 0;) {
-      if (!n->children[i]) continue;
-      if (!node_stack_push(&stack, n->children[i])) return 0;
-    }
+    for (uint32_t i = n->child_count; i-- > 0;)
+      if (n->children[i] && !node_stack_push(&stack, n->children[i])) return 0;
   }
-  return push(u->pool, &u->functions, &u->function_count, &u->function_capacity, f);
+  return 1;
+}
+
+// Appends every function that start reaches, each after the functions it
+// calls (callees first). A depth-first walk with its own stack, so a long
+// chain of calls costs no host stack; marks stop static recursion.
+int order_calls(unit_builder* u, ptr_map* marks, ast_symbol* start) {
+  struct frame {
+    ast_symbol* f;
+    ast_symbol** callees;
+    uint32_t count, next;
+  };
+  uint32_t capacity = 16, top = 0;
+  frame* stack = static_cast<frame*>(pool_alloc(u->pool, capacity * sizeof(frame)));
+  if (!stack || !ptr_map_insert(marks, start, start)) return 0;
+  stack[top] = {start, nullptr, 0, 0};
+  if (!collect_callees(u->pool, start, &stack[top].callees, &stack[top].count)) return 0;
+  ++top;
+  while (top) {
+    frame& fr = stack[top - 1];
+    if (fr.next == fr.count) {
+      if (!push(u->pool, &u->functions, &u->function_count, &u->function_capacity, fr.f)) return 0;
+      --top;
+      continue;
+    }
+    ast_symbol* g = fr.callees[fr.next++];
+    void* v = nullptr;
+    if (ptr_map_find(marks, g, &v)) continue;
+    if (!ptr_map_insert(marks, g, g)) return 0;
+    if (top == capacity) {
+      frame* grown = static_cast<frame*>(pool_alloc(u->pool, 2 * capacity * sizeof(frame)));
+      if (!grown) return 0;
+      memcpy(grown, stack, capacity * sizeof(frame));
+      stack = grown;
+      capacity *= 2;
+    }
+    stack[top] = {g, nullptr, 0, 0};
+    if (!collect_callees(u->pool, g, &stack[top].callees, &stack[top].count)) return 0;
+    ++top;
+  }
+  return 1;
 }
 
 // Array types whose size the checker has not resolved yet but whose size

@@ -525,3 +525,25 @@ TEST(LowerShape, NestingBeyondTheBoundIsAnInternalErrorNotAStackOverflow) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST(LowerShape, FunctionsAreLoweredCalleesFirstHoweverLongTheCallChain) {
+  std::string source = std::string(kCompute) + "int r;\nint f0(int x) { return x + 1; }\n";
+  const int chain = 1500;
+  for (int i = 1; i < chain; ++i)
+    source += "int f" + std::to_string(i) + "(int x) { return f" + std::to_string(i - 1) + "(x) + 1; }\n";
+  source += "void main() { r = f" + std::to_string(chain - 1) + "(0); }\n";
+  LowerHarness h;
+  ASSERT_TRUE(h.lower(source)) << h.stage_ << ": " << h.log_text();
+  ASSERT_EQ(uint32_t(chain + 1), h.unit_.function_count);
+  for (int i = 0; i < chain; ++i) {
+    const ast_symbol* f = h.unit_.functions[i];
+    ASSERT_EQ("f" + std::to_string(i), std::string(f->name, f->name_length));
+  }
+  EXPECT_EQ(h.unit_.entry, h.unit_.functions[chain]);
+}
+
+}  // namespace
+}  // namespace vorn::test
