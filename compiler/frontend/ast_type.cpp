@@ -280,18 +280,28 @@ int type_kind_allows_default_precision(uint32_t kind) {
   return kind < TYPE_KIND_COUNT && type_kind_table[kind].default_precision_allowed;
 }
 
+// Counts saturate instead of wrapping: arrays of arrays can name more
+// values than 64 bits hold, and a wrapped count would pass every limit.
+static uint64_t saturating_mul(uint64_t a, uint64_t b) {
+  uint64_t r;
+  return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+
 uint64_t ast_type_count_values(const ast_type* type, int scalars) {
   uint64_t multiplier = 1;
   while (type->kind == TYPE_MATRIX || type->kind == TYPE_ARRAY) {
-    multiplier *= type->dims.count;
+    multiplier = saturating_mul(multiplier, type->dims.count);
     type = type->element;
   }
   if (type->kind == TYPE_STRUCT || type->kind == TYPE_INTERFACE_BLOCK) {
     uint64_t sum = 0;
-    for (const ast_member* m = type->members; m; m = m->next) sum += ast_type_count_values(m->type, scalars);
-    return multiplier * sum;
+    for (const ast_member* m = type->members; m; m = m->next) {
+      uint64_t n = ast_type_count_values(m->type, scalars);
+      sum = sum + n < sum ? UINT64_MAX : sum + n;
+    }
+    return saturating_mul(multiplier, sum);
   }
-  return scalars ? multiplier * type->dims.vector_size : multiplier;
+  return scalars ? saturating_mul(multiplier, type->dims.vector_size) : multiplier;
 }
 
 uint64_t ast_type_vector_count(const ast_type* type) { return ast_type_count_values(type, 0); }

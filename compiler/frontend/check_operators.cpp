@@ -11,10 +11,11 @@
 #include "frontend/checker.h"
 #include "frontend/const_fold.h"
 #include "frontend/extension.h"
+#include "frontend/parser.h"
 
 namespace {
 
-enum : int32_t { S0001 = 18, S0002 = 19, S0004 = 21, S0020 = 37, S0021 = 38, S0027 = 44 };
+enum : int32_t { S0001 = 18, S0002 = 19, S0004 = 21, S0015 = 32, S0020 = 37, S0021 = 38, S0027 = 44 };
 
 bool in_assignment(const ast_node* node) { return ast_node_kind_of(node) == AST_ASSIGN; }
 
@@ -129,6 +130,36 @@ bool contains(const ast_type* t, int (*test)(uint32_t)) {
 }
 int is_atomic_kind(uint32_t k) { return k == TYPE_ATOMIC_UINT; }
 
+// Arrays that only a constant may index, or that warn when an extension
+// lets a variable index them.
+bool dynamic_index_allowed(checker_context* c, ast_node* node, const ast_type* L) {
+  const ast_type* e = L->element;
+  const ast_symbol* base = ast_lvalue_base_symbol(node);
+  if (c->stage == STAGE_KIND_FRAGMENT && base && (qual_get(&base->qualifiers, QF_STORAGE) & STORAGE_OUT) &&
+      base->variable_class == CLASS_FRAGMENT_OUT)
+    return fail(c, S0015, node, "Outputs declared as arrays may only be indexed by a constant integral expression.\n"),
+           false;
+  if (e && e->kind == TYPE_INTERFACE_BLOCK && e->block_kind == 2)
+    return fail(c, S0015, node,
+                "Arrays of shader storage blocks may only be indexed by a constant integral expression.\n"),
+           false;
+  bool gpu_shader5 = c->extensions && extension_enabled(c->extensions, 24);
+  if (e && e->kind == TYPE_INTERFACE_BLOCK && e->block_kind == 1) {
+    if (!gpu_shader5)
+      return fail(c, S0015, node, "Arrays of uniform blocks may only be indexed by a constant integral expression.\n"),
+             false;
+    extension_warn_use(c->extensions, "Extension '%s' used, dynamic indexing of uniform block\n", 24, nullptr, nullptr,
+                       int32_t(node->position));
+  }
+  if (e && type_kind_is_sampler(e->kind) && c->version >= LANGUAGE_ESSL300) {
+    if (!gpu_shader5)
+      return fail(c, S0015, node, "Arrays of samplers may only be indexed by a constant integral expression.\n"), false;
+    extension_warn_use(c->extensions, "Extension '%s' used, dynamic indexing of array of samplers\n", 24, nullptr,
+                       nullptr, int32_t(node->position));
+  }
+  return true;
+}
+
 ast_node* index(checker_context* c, ast_node* node, const ast_type* L, const ast_type* R) {
   if (R->kind != TYPE_INT || !is_scalar(R))
     return fail(c, S0002, node, "Only integer expression allowed as array subscripts\n");
@@ -140,6 +171,7 @@ ast_node* index(checker_context* c, ast_node* node, const ast_type* L, const ast
     // A runtime-sized array has length 0 and no upper bound.
     if (constant && L->kind == TYPE_ARRAY && L->dims.count && uint64_t(value) >= L->dims.count)
       return fail(c, S0020, idx, "Array subscript too big\n");
+    if (!constant && !dynamic_index_allowed(c, node, L)) return nullptr;
     return typed(c, node, L->element);
   }
   if (L->kind == TYPE_MATRIX) {
@@ -268,6 +300,8 @@ ast_node* check_assignment(checker_context* c, ast_node* node) {
     return fail(c, S0027, node, "Cannot assign to arrays or structs with arrays\n");
   if (ast_type_contains_sampler(T)) return fail(c, S0027, node, "Cannot modify sampler variable\n");
   if (ast_type_contains_image(T)) return fail(c, S0027, node, "Cannot modify image variable\n");
+  if ((T->kind == TYPE_ARRAY || T->kind == TYPE_UNRESOLVED_ARRAY) && checker_per_vertex_reference(c, target))
+    return fail(c, S0027, node, "Per-vertex output used as L-value should be indexed by gl_InvocationID.\n");
   const ast_type* block = T->kind == TYPE_ARRAY ? T->element : T;
   if (block && block->kind == TYPE_INTERFACE_BLOCK && block->block_kind == 2)
     return fail(c, S0027, node, "Cannot assign to a storage block variable\n");

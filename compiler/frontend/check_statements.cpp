@@ -30,7 +30,7 @@ ast_node* case_label(checker_context* c, ast_node* node) {
     return fail(c, S0012, label ? label : node, "case label must be a constant integer expression.\n");
   node->type = label->type;
   if (!is_int_scalar(label->type)) return fail(c, S0001, node, "case label must be a scalar integer.\n");
-  switch_record* r = c->switches;
+  checker_switch_record* r = c->switches;
   if (!r || !r->condition) return node;
   const ast_type* ct = r->condition->type;
   if (!ast_type_equal(ct, label->type, TYPE_EQUAL_SIGNEDNESS)) {
@@ -70,7 +70,7 @@ ast_node* case_label(checker_context* c, ast_node* node) {
 }  // namespace
 
 int checker_push_switch(checker_context* c) {
-  switch_record* r = static_cast<switch_record*>(pool_alloc(c->scratch, sizeof(switch_record)));
+  checker_switch_record* r = static_cast<checker_switch_record*>(pool_alloc(c->scratch, sizeof(checker_switch_record)));
   if (!r) {
     message_log_set_out_of_memory(c->log);
     return 0;

@@ -13,6 +13,7 @@ struct walk_frame {
   ast_node* node;
   ast_node* parent;
   uint32_t next_child;
+  uint32_t entered;
 };
 
 bool operands_typed(const ast_node* node) {
@@ -34,15 +35,34 @@ void mark_child(ast_node* parent, uint32_t index, ast_node* child) {
   child->kind = uint16_t(child->kind | AST_READ_MARK);
 }
 
+// Unsized arrays among an expression's operands take their size (or
+// report that none is available) before the expression's rules look at them.
+bool resolve_operand_sizes(checker_context* c, ast_node* node) {
+  for (uint32_t i = 0; i < node->child_count; ++i) {
+    ast_node* child = node->children[i];
+    if (!child || !child->type || child->type->kind != TYPE_UNRESOLVED_ARRAY) continue;
+    if (ast_node_kind_of(child) < 32 || ast_node_kind_of(child) > 63) continue;
+    if (!resolve_array_sizes(c, &child->type, -1, nullptr, child->position)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+void checker_report_missing_return(checker_context* c, ast_node* node);
 
 ast_node* check_node(checker_context* c, ast_node* node) {
   uint32_t kind = ast_node_kind_of(node);
+  if (kind >= 33 && kind <= 63 && !resolve_operand_sizes(c, node)) return nullptr;
   switch (kind) {
     case AST_UNARY: return operands_typed(node) ? check_unary_operator(c, node) : node;
     case AST_BINARY: return operands_typed(node) ? check_binary_operator(c, node, node->op) : node;
     case AST_ASSIGN: return operands_typed(node) ? check_assignment(c, node) : node;
     case AST_SELECT: return operands_typed(node) ? check_select(c, node) : node;
+    case AST_VARIABLE_REF: return check_variable_ref(c, node);
+    case AST_CALL: return check_call(c, node);
+    case AST_CONSTRUCTOR: return check_constructor(c, node);
+    case AST_STRUCT_CONSTRUCTOR: return check_struct_constructor(c, node);
     case AST_DISCARD: return check_statement(c, node);
     case AST_IF: case AST_WHILE: case AST_SWITCH: case AST_CASE: case AST_DO_WHILE: case AST_FOR: {
       // Only the condition (or label) must carry a type; the bodies never do.
@@ -50,12 +70,14 @@ ast_node* check_node(checker_context* c, ast_node* node) {
       if (at >= node->child_count) return node;
       const ast_node* condition = node->children[at];
       if (kind == AST_FOR && !condition) return node;
-      if (condition && !condition->type) return node;
+      if (condition && !condition->type && kind != AST_SWITCH) return node;
       return check_statement(c, node);
     }
-    case AST_RETURN:
-      c->return_seen = 1;
-      return node;
+    case AST_RETURN: return check_return(c, node);
+    case AST_VARIABLE_DECLARATION: return check_declaration(c, node);
+    case AST_FUNCTION_DEFINITION: return check_function_definition(c, node);
+    case AST_PRECISION_DECLARATION:
+    case AST_INPUT_LAYOUT: case AST_OUTPUT_LAYOUT: return check_layout_declaration(c, node);
     default: return node;
   }
 }
@@ -68,14 +90,19 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
     message_log_set_out_of_memory(c->log);
     return nullptr;
   }
-  stack[depth++] = {root, root_parent, 0};
+  stack[depth++] = {root, root_parent, 0, 0};
   ast_node* result = nullptr;
   while (depth) {
     walk_frame& f = stack[depth - 1];
     ast_node* node = f.node;
     uint32_t kind = ast_node_kind_of(node);
     if (f.next_child == 0 && kind == AST_SWITCH && !checker_push_switch(c)) return nullptr;
-    if (f.next_child == 0 && kind == AST_FUNCTION_DEFINITION) c->return_seen = 0;
+    if (f.next_child == 0 && kind == AST_FUNCTION_DEFINITION && !f.entered) {
+      // A function's own rules come before its body, which reads them.
+      f.entered = 1;
+      c->return_seen = 0;
+      if (!check_node(c, node)) return nullptr;
+    }
     if (f.next_child < node->child_count) {
       uint32_t i = f.next_child++;
       ast_node* child = node->children[i];
@@ -91,7 +118,7 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
         stack = grown;
         capacity *= 2;
       }
-      stack[depth++] = {child, node, 0};
+      stack[depth++] = {child, node, 0, 0};
       continue;
     }
     // All children done: the node's own rules, then folding.
@@ -100,7 +127,9 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
     if (kind == AST_SWITCH) {
       checked = check_node(c, node);
       checker_pop_switch(c);
-    } else if (kind != AST_FUNCTION_DEFINITION) {
+    } else if (kind == AST_FUNCTION_DEFINITION) {
+      checker_report_missing_return(c, node);
+    } else {
       checked = check_node(c, node);
       if (checked && c->fold && kind >= 32 && kind < 64) checked = ast_fold_constants(c->fold, checked, parent);
     }

@@ -7,6 +7,8 @@
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"
 #include "frontend/checker.h"
+#include "frontend/const_fold.h"
+#include "frontend/parser.h"
 
 namespace {
 
@@ -112,7 +114,44 @@ ast_node* field_selection(checker_context* c, ast_node* node) {
   return fail(c, S0004, node, "Member reference or swizzle attempted on non-structure and non-vector\n");
 }
 
+// .length(): an int constant for a sized array; a runtime-sized array
+// keeps the node for the lowering to answer.
+ast_node* length_of(checker_context* c, ast_node* node) {
+  if (node->child_count > 1) return fail(c, S0004, node, ".length() operator used with arguments\n");
+  const ast_type* t = node->children[0]->type;
+  if (t->kind != TYPE_ARRAY) return fail(c, S0004, node, ".length() operator can be used only on an array object.\n");
+  if (c->stage == STAGE_KIND_TESS_CONTROL && !c->vertices_declared)
+    return fail(c, S0004, node, ".length() operator cannot be used before a 'vertices' layout declaration\n");
+  if (c->stage == STAGE_KIND_GEOMETRY && !c->input_primitive_declared)
+    return fail(c, S0004, node, ".length() operator cannot be used before input primitive mode layout declaration\n");
+  ast_type* it = type_store_get_highp_raw(c->types, TYPE_INT, 1);
+  if (!it) return typed(c, node, nullptr);
+  if (t->dims.count == 0) {
+    node->type = it;
+    return node;
+  }
+  ast_node* k = ast_new_constant(c->pool, 1);
+  if (!k) return typed(c, node, nullptr);
+  k->type = it;
+  k->position = node->position;
+  ast_constant_slots(k)[0] = const_bits_from_int(int64_t(t->dims.count));
+  return k;
+}
+
+bool symbol_is(const ast_symbol* s, const char* name) {
+  size_t n = strlen(name);
+  return s && s->name_length == n && memcmp(s->name, name, n) == 0;
+}
+
+bool per_vertex_reference(checker_context* c, const ast_node* e) {
+  if (c->stage != STAGE_KIND_TESS_CONTROL || ast_node_kind_of(e) != AST_VARIABLE_REF) return false;
+  const ast_symbol* s = reinterpret_cast<const ast_symbol*>(uintptr_t(e->payload[0]));
+  return s && is_per_vertex_array(c->stage, s);
+}
+
 }  // namespace
+
+int checker_per_vertex_reference(checker_context* c, const ast_node* e) { return per_vertex_reference(c, e) ? 1 : 0; }
 
 ast_node* check_unary_operator(checker_context* c, ast_node* node) {
   if (!node->child_count) return node;
@@ -120,6 +159,7 @@ ast_node* check_unary_operator(checker_context* c, ast_node* node) {
   const ast_type* t = operand->type;
   switch (node->op) {
     case OP_FIELD: return field_selection(c, node);
+    case OP_LENGTH_: return length_of(c, node);
     case OP_LOGICAL_NOT:
       if (t->kind != TYPE_BOOL || ast_type_component_count(t) != 1)
         return fail(c, S0004, node, "Operand to ! must have boolean type.\n");
@@ -163,6 +203,16 @@ int check_lvalue(checker_context* c, ast_node* e) {
   while (e) {
     uint32_t kind = ast_node_kind_of(e);
     if (kind == AST_BINARY && e->op == OP_INDEX) {
+      if (per_vertex_reference(c, e->children[0])) {
+        const ast_node* i = e->children[1];
+        const ast_symbol* is = ast_node_kind_of(i) == AST_VARIABLE_REF
+                                   ? reinterpret_cast<const ast_symbol*>(uintptr_t(i->payload[0]))
+                                   : nullptr;
+        if (!symbol_is(is, "gl_InvocationID")) {
+          fail(c, S0027, e, "Per-vertex output used as L-value should be indexed by gl_InvocationID.\n");
+          return 0;
+        }
+      }
       e = e->children[0];
       continue;
     }
@@ -199,16 +249,19 @@ int check_lvalue(checker_context* c, ast_node* e) {
       e->type = s->type;
       uint8_t access = s->type ? s->type->access : 0;
       const char* refused = nullptr;
-      if (access & 1) refused = "L-value is constant.\n";
+      uint32_t storage = qual_get(&s->qualifiers, QF_STORAGE);
+      if ((access & 1) || storage == STORAGE_CONST) refused = "L-value is constant.\n";
       else if (access & 16) refused = "Cannot modify a readonly variable\n";
       else if (s->variable_class == 4) refused = "Cannot modify a uniform variable\n";
       else if (s->variable_class == 5 || s->variable_class == 7 || s->variable_class == 16 || s->variable_class == 18)
         refused = "Cannot modify an input variable\n";
+      else if (storage == STORAGE_PIXEL_LOCAL_IN) refused = "Cannot modify a local input variable\n";
       if (refused) {
         fail(c, S0027, e, refused);
         return 0;
       }
       s->flags = uint16_t(s->flags | SYMBOL_FLAG_WRITTEN);
+      if ((s->qualifiers.word & (QUAL_INVARIANT | QUAL_PRECISE)) && c->info) c->info->invariant_or_precise_written = 1;
       return 1;
     }
     break;

@@ -205,8 +205,10 @@ ast_symbol* referenced(const ast_node* ref) { return reinterpret_cast<ast_symbol
 
 ast_node* const_initializer(const ast_node* ref) {
   ast_symbol* s = referenced(ref);
-  if (!s || ast_symbol_kind(s) != SYMBOL_VARIABLE || !(s->flags & SYMBOL_FLAG_CONSTANT_INITIALIZED)) return nullptr;
-  return s->body;
+  // Only const variables stand for their value: a global with a constant
+  // initializer but no const qualifier may still change before it is read.
+  if (!s || ast_symbol_kind(s) != SYMBOL_VARIABLE || qual_get(&s->qualifiers, QF_STORAGE) != STORAGE_CONST) return nullptr;
+  return s->body && ast_is_constant_value(s->body) ? s->body : nullptr;
 }
 
 ast_node* fold_binary(fold_context* f, ast_node* node) {
@@ -284,6 +286,8 @@ ast_node* ast_fold_constants(fold_context* f, ast_node* node, ast_node* parent) 
         return node;
       ast_node* copy = ast_node_clone(f->pool, init);
       if (!copy) message_log_set_out_of_memory(f->log);
+      // Messages about the value name the place it was used.
+      if (copy) copy->position = node->position;
       return copy;
     }
     case AST_BUILTIN_CALL: return fold_builtin(f, node);

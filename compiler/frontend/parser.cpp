@@ -367,6 +367,12 @@ const opaque_row kOpaque[] = {
 
 }  // namespace
 
+uint32_t opaque_type_keyword(uint32_t kind) {
+  for (const opaque_row& r : kOpaque)
+    if (r.kind == kind) return r.token;
+  return 0;
+}
+
 static int build_token_properties(parser_state* p) {
   token_props* t = static_cast<token_props*>(pool_alloc(p->scratch, sizeof(token_props) * TOK_KIND_COUNT));
   if (!t) return parser_out_of_memory(p);

@@ -348,6 +348,10 @@ int builtin_function_names_declare(parser_state* p);
 // built-in function names.
 ast_symbol* parser_lookup_function(parser_state* p, ast_scope* scope, const char* name, uint32_t length);
 
+// The keyword that spells a sampler, image or atomic_uint type kind; 0 for
+// other kinds.
+uint32_t opaque_type_keyword(uint32_t kind);
+
 // Two-operand constant folding.
 typedef uint64_t (*fold_component_fn)(void* context, const ast_type* result, uint32_t op, uint64_t a, uint64_t b,
                                       uint64_t c, const ast_type* operand);

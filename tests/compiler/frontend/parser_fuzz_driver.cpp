@@ -40,6 +40,10 @@ const char* const kSeeds[] = {
     "  EndPrimitive(); }\n",
     "\x01#version 300 es\nprecision highp float;\n#define M(a, b) ((a) * (b))\nout vec4 o;\n"
     "const float k[3] = float[](1.0, 2.0, 3.0);\nvoid main() { o = vec4(M(k[0], k[1]), k.length(), 0, 1); }\n",
+    "\x01#version 310 es\nprecision highp float;\nlayout(binding = 7, offset = 128) uniform atomic_uint a[3];\n"
+    "layout(location = 0) out vec4 o[4];\nin vec4 v[40];\nstruct T { float f; int i; };\n"
+    "float g(float x);\nT h(T t) { return T(t.f, t.i); }\nvoid main() { T t = h(T(1.0, 2)); o[0] = v[39] * g(t.f); }\n"
+    "float g(float x) { return lessThan(vec2(x), vec2(1.0)).x ? x : -x; }\n",
 };
 
 const char* const kFragments[] = {

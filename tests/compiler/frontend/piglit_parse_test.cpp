@@ -1,7 +1,9 @@
 // Every ES shading-language source of the public compiler test suite goes
-// through preprocessing and parsing without an internal error; the sources
-// it expects to fail for a reason of syntax fail here, and the ones it
-// expects to pass are accepted unless a rule of ours says otherwise.
+// through preprocessing, parsing and the type checker without an internal
+// error; the sources it expects to fail for a reason of syntax fail here,
+// the ones it expects to pass are accepted unless a rule of ours says
+// otherwise, and the ones it expects to fail are refused unless a listed
+// rule accepts them.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -15,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ParserHarness.h"
+#include "CheckerHarness.h"
 
 namespace {
 
@@ -60,6 +62,23 @@ struct intended {
   const char* path;
   const char* message;
 };
+// Expected to fail, accepted by a rule of ours (or left to a later stage of
+// the front end).
+const intended kIntendedAcceptances[] = {
+    // ESSL 1.00 folds a sequence to its last operand, so [1, 2] sizes the array.
+    {"glsl-es-1.00/compiler/array-sized-by-sequence.vert", "sequence folded"},
+    // ESSL 1.00 counts a global with a constant initializer as constant.
+    {"glsl-es-1.00/compiler/global-initializer/from-global.frag", "constant-initialized global"},
+    {"glsl-es-1.00/compiler/global-initializer/from-global.vert", "constant-initialized global"},
+    // Return precisions are compared from ESSL 3.00 on only.
+    {"glsl-es-1.00/compiler/mismatched-return-precision.frag", "return precision, ESSL 3 only"},
+    // A precision qualifier before a struct definition is the parser's to judge and is accepted.
+    {"glsl-es-1.00/compiler/precision-qualifiers/precision-struct-01.frag", "parser"},
+    {"glsl-es-1.00/compiler/precision-qualifiers/precision-struct-02.frag", "parser"},
+    // Location overlaps are judged by the location checks after the checker.
+    {"oes_shader_io_blocks/compiler/layout-location-aliasing.vert", "location checks"},
+};
+
 const intended kIntendedRejections[] = {
     // An array suffix on the type ("float[2] x") exists from ESSL 3.00 on.
     {"glsl-es-1.00/compiler/qualifiers/fn-inout-array-allowed-cstyle.frag", "L0001: Expected identifier, found '['"},
@@ -127,10 +146,11 @@ struct outcome {
 };
 
 outcome run(const std::string& source, uint32_t stage) {
-  vorn::test::ParserHarness h;
+  vorn::test::CheckerHarness h;
   h.features_ = tess_geometry_core;
   outcome o;
-  o.ran = h.parse(source, stage);
+  // A parse error leaves the checker unrun but is still a verdict.
+  o.ran = h.check(source, stage) || h.errors() > 0;
   o.internal = h.log_.internal_errors > 0 || h.log_.out_of_memory;
   o.errors = h.errors();
   o.log = h.log_text();
@@ -146,7 +166,9 @@ TEST(PiglitParse, CompilerFiles) {
   if (!piglit_installed()) GTEST_SKIP() << "piglit is not installed";
   std::set<std::string> syntax(std::begin(kSyntaxFailures), std::end(kSyntaxFailures));
   std::set<std::string> seen;
-  int files = 0;
+  std::set<std::string> accepted_failures;
+  for (const intended& i : kIntendedAcceptances) accepted_failures.insert(i.path);
+  int files = 0, expected_failures = 0, refused = 0;
   for (const char* root : kRoots) {
     std::vector<std::string> paths;
     walk(std::string(kPiglitSpec) + root, root, &paths);
@@ -169,9 +191,16 @@ TEST(PiglitParse, CompilerFiles) {
       if (m[1] == "pass" && !why) EXPECT_EQ(o.errors, 0) << rel << "\n" << o.log;
       if (why) EXPECT_NE(o.log.find(why->message), std::string::npos) << rel << "\n" << o.log;
       if (syntax.count(rel)) EXPECT_GT(o.errors, 0) << rel;
+      if (m[1] == "fail") {
+        ++expected_failures;
+        refused += o.errors > 0;
+        EXPECT_EQ(o.errors == 0, accepted_failures.count(rel) == 1) << rel << "\n" << o.log;
+      }
     }
   }
   EXPECT_GT(files, 100);
+  printf("expected to fail: %d, refused: %d\n", expected_failures, refused);
+  for (const std::string& rel : accepted_failures) EXPECT_TRUE(seen.count(rel)) << "listed but not found: " << rel;
   for (const std::string& rel : syntax) EXPECT_TRUE(seen.count(rel)) << "listed but not found: " << rel;
 }
 
