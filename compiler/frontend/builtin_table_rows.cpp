@@ -93,8 +93,8 @@ const builtin_row kExtensions[] = {
     TX(32, 136, "texture3D", ALL, VEC4, S3D, VEC3), TX(32, 136, "texture3D", FR, VEC4, S3D, VEC3, FLOAT),
     TX(32, 137, "texture3DProj", ALL, VEC4, S3D, VEC4),
     TX(32, 137, "texture3DProj", FR, VEC4, S3D, VEC4, FLOAT),
-    TX(32, 138, "texture3DLod", ALL, VEC4, S3D, VEC3, FLOAT),
-    TX(32, 139, "texture3DProjLod", ALL, VEC4, S3D, VEC4, FLOAT),
+    TX(32, 138, "texture3DLod", VX, VEC4, S3D, VEC3, FLOAT),
+    TX(32, 139, "texture3DProjLod", VX, VEC4, S3D, VEC4, FLOAT),
     // GL_EXT_shadow_samplers
     TX(18, 142, "shadow2DEXT", ALL, FLOAT, S2DSH, VEC3), TX(18, 143, "shadow2DProjEXT", ALL, FLOAT, S2DSH, VEC4),
     // GL_OES_texture_buffer, GL_OES_texture_storage_multisample_2d_array, GL_OES_texture_cube_map_array
@@ -178,6 +178,17 @@ const builtin_row kExtensions[] = {
     FX(29, 260, "interpolateAtOffset", FR, G, G, VEC2),
     // GL_EXT_geometry_shader
     FX(13, 261, "EmitVertex", GE), FX(13, 262, "EndPrimitive", GE),
+    // GL_ZRV_color_space_conversion
+    FX(3, 201, "convert_lRGB_to_sRGB", ALL, G, G), FX(3, 202, "convert_sRGB_to_lRGB", ALL, G, G),
+    // GL_ZRV_explicit_attribute_access: the variable, the element index and,
+    // for a store, the value
+    FX(4, 253, "loadExplicitZRV", ALL, G, G, INT), FX(4, 253, "loadExplicitZRV", ALL, GI, GI, INT),
+    FX(4, 253, "loadExplicitZRV", ALL, GU, GU, INT), FX(4, 254, "storeExplicitZRV", ALL, 0, G, INT, G),
+    FX(4, 254, "storeExplicitZRV", ALL, 0, GI, INT, GI), FX(4, 254, "storeExplicitZRV", ALL, 0, GU, INT, GU),
+    // GL_ZRV_shader_framebuffer_fetch_raw_explicit: two constant words
+    FX(12, 255, "tileBufferReadRGBA16ZRV", FR, VEC4, INT, INT),
+    FX(12, 256, "tileBufferReadRGBA32ZRV", FR, VEC4, INT, INT),
+    FX(12, 257, "tileBufferReadRG11B10ZRV", FR, VEC3, INT, INT),
 };
 
 const builtin_row kEssl310[] = {

@@ -1,13 +1,16 @@
 // Fuzz entry of the front end's first stages: the first byte picks the
 // stage, the rest is the shader source, which is preprocessed, given its
 // built-ins, parsed, and checked as a whole translation unit (walk,
-// folding, call binding, precision pass) when the parse succeeded. Any crash, sanitizer report or hang is a finding;
-// messages are not.
+// folding, call binding, precision pass) when the parse succeeded; a
+// shader the checker accepts also goes through the whole driver (location
+// checks, entry wrappers, call order, global inlining). Any crash,
+// sanitizer report or hang is a finding; messages are not.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "CheckerHarness.h"
+#include "DriverHarness.h"
 
 namespace {
 
@@ -22,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t stage = kStages[data[0] % 6];
   vorn::test::CheckerHarness h;
   if (data[0] & 0x80) h.features_ = every_feature;
-  h.check(std::string(reinterpret_cast<const char*>(data + 1), size - 1), stage);
+  std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
+  h.check(source, stage);
+  if (h.accepted()) {
+    vorn::test::Driver d;
+    d.run(source, stage, (data[0] & 0x40) ? 0x40100 : 0x80200);
+  }
   return 0;
 }

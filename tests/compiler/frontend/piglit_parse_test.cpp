@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "CheckerHarness.h"
+#include "ParserHarness.h"
+#include "PiglitFiles.h"
 
 namespace {
 
-const char kPiglitSpec[] = "/usr/lib/x86_64-linux-gnu/piglit/tests/spec/";
+const char* const kPiglitSpec = vorn::test::piglit::kSpec;
 
 const char* const kRoots[] = {"glsl-es-1.00", "glsl-es-3.00", "glsl-es-3.10", "oes_geometry_shader",
                               "oes_shader_io_blocks", "oes_standard_derivatives", "oes_viewport_array"};
@@ -89,52 +91,11 @@ const intended kIntendedRejections[] = {
     {"glsl-es-3.00/compiler/utf8-unused-define.vert", "L0001: Unknown character"},
 };
 
-bool read_file(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
-void walk(const std::string& dir, const std::string& rel, std::vector<std::string>* out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = dir + "/" + name;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode))
-      walk(path, rel + "/" + name, out);
-    else
-      out->push_back(rel + "/" + name);
-  }
-  closedir(d);
-  std::sort(out->begin(), out->end());
-}
-
-uint32_t stage_of(const std::string& suffix) {
-  if (suffix == "vert" || suffix == "vertex shader") return STAGE_KIND_VERTEX;
-  if (suffix == "frag" || suffix == "fragment shader") return STAGE_KIND_FRAGMENT;
-  if (suffix == "comp" || suffix == "compute shader") return STAGE_KIND_COMPUTE;
-  if (suffix == "geom" || suffix == "geometry shader") return STAGE_KIND_GEOMETRY;
-  if (suffix == "tesc" || suffix == "tessellation control shader") return STAGE_KIND_TESS_CONTROL;
-  if (suffix == "tese" || suffix == "tessellation evaluation shader") return STAGE_KIND_TESS_EVALUATION;
-  return 0;
-}
-
-// The suite's files open with a configuration comment; our preprocessor
-// wants "#version" first, so the comment is dropped.
-std::string from_version(const std::string& text) {
-  size_t at = text.find("#version");
-  if (at == std::string::npos) return text;
-  static const std::regex kOnlyComments(R"(^(\s|/\*[\s\S]*?\*/|//[^\n]*)*$)");
-  std::string head = text.substr(0, at);
-  return std::regex_match(head, kOnlyComments) ? text.substr(at) : text;
-}
+using vorn::test::piglit::es_sections;
+using vorn::test::piglit::from_version;
+using vorn::test::piglit::read_file;
+using vorn::test::piglit::stage_of;
+using vorn::test::piglit::walk;
 
 int tess_geometry_core(uint32_t, uint32_t feature) { return feature == 21; }
 
@@ -208,24 +169,14 @@ TEST(PiglitParse, ShaderTestSections) {
   if (!piglit_installed()) GTEST_SKIP() << "piglit is not installed";
   std::vector<std::string> paths;
   walk(std::string(kPiglitSpec), "", &paths);
-  static const std::regex kSection(R"(^\[([a-z ]+ shader)\][ \t]*\n)", std::regex::multiline);
-  static const std::regex kEsVersion(R"(^\s*#\s*version\s+(100|300\s+es|310\s+es))");
   int sections = 0;
   for (const std::string& rel : paths) {
     if (rel.size() < 12 || rel.compare(rel.size() - 12, 12, ".shader_test") != 0) continue;
     std::string text;
     ASSERT_TRUE(read_file(std::string(kPiglitSpec) + rel, &text)) << rel;
-    std::vector<std::pair<uint32_t, size_t>> starts;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kSection); it != std::sregex_iterator(); ++it)
-      starts.push_back({stage_of((*it)[1]), size_t(it->position() + it->length())});
-    for (size_t i = 0; i < starts.size(); ++i) {
-      if (!starts[i].first) continue;
-      size_t end = text.find("\n[", starts[i].second);
-      std::string source = text.substr(starts[i].second, end == std::string::npos ? std::string::npos
-                                                                                  : end + 1 - starts[i].second);
-      if (!std::regex_search(source, kEsVersion)) continue;
+    for (const auto& section : es_sections(text)) {
       ++sections;
-      outcome o = run(source, starts[i].first);
+      outcome o = run(section.second, section.first);
       EXPECT_TRUE(o.ran) << rel;
       EXPECT_FALSE(o.internal) << rel << "\n" << o.log;
       // These are execution tests: every shader in them must be accepted,

@@ -8,7 +8,11 @@
 #include <sstream>
 #include <string>
 
-#include "ParserHarness.h"
+#include "api/compiler_options.h"
+#include "api/mem_pool.h"
+#include "api/message_log.h"
+#include "frontend/frontend.h"
+#include "ir/ir_target.h"
 
 namespace {
 
@@ -20,6 +24,9 @@ struct stage_name {
 const stage_name kStages[] = {{"vert", STAGE_KIND_VERTEX},         {"frag", STAGE_KIND_FRAGMENT},
                               {"comp", STAGE_KIND_COMPUTE},        {"geom", STAGE_KIND_GEOMETRY},
                               {"tesc", STAGE_KIND_TESS_CONTROL},   {"tese", STAGE_KIND_TESS_EVALUATION}};
+
+void* tool_alloc(uint32_t size) { return std::malloc(size); }
+void tool_free(void* p) { std::free(p); }
 
 int usage() {
   std::fprintf(stderr, "usage: vornoc-check [--hw-id N] STAGE FILE\n  STAGE: vert frag comp geom tesc tese\n");
@@ -51,10 +58,32 @@ int main(int argc, char** argv) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  vorn::test::ParserHarness h;
-  bool ran = h.parse(text.str(), stage, hw_id);
-  std::string log = h.log_text();
-  std::fputs(log.c_str(), stdout);
-  if (h.log_.internal_errors > 0 || h.log_.out_of_memory || !ran) return 2;
-  return h.errors() > 0 ? 1 : 0;
+  std::string source = text.str();
+  int32_t length = int32_t(source.size());
+  mem_root root;
+  mem_root_init(&root, tool_alloc, tool_free);
+  mem_pool pool;
+  pool_init(&pool, 0, &root);
+  compiler_options* options = compiler_options_create(&pool);
+  if (!options) return 2;
+  compiler_options_set_hw_id(options, hw_id);
+  ir_target target{};
+  target.stage = stage;
+  target.options = options;
+  target.flags = 1;
+  message_log log;
+  frontend_context* fe = frontend_create(&pool, &target, &log, source.data(), &length, 1, "", 0);
+  translation_unit* unit = fe ? frontend_run(fe) : nullptr;
+  int status = 2;
+  if (fe) {
+    std::string messages(message_log_text_size(&log), '\0');
+    message_log_copy_text(&log, messages.data(), messages.size());
+    messages.resize(messages.size() - 1);
+    std::fputs(messages.c_str(), stdout);
+    if (log.internal_errors == 0 && !log.out_of_memory)
+      status = unit && message_log_error_count(&log) == 0 ? 0 : message_log_error_count(&log) > 0 ? 1 : 2;
+    frontend_release(fe);
+  }
+  pool_release(&pool);
+  return status;
 }
