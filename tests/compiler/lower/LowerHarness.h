@@ -5,16 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "ParserHarness.h"
+#include "CheckerHarness.h"
 #include "api/compiler_options.h"
 #include "frontend/checker.h"
-#include "frontend/precision.h"
 #include "ir/ir.h"
 #include "lower/lower.h"
 
 namespace vorn::test {
 
-class LowerHarness : public ParserHarness {
+class LowerHarness : public CheckerHarness {
 public:
   ~LowerHarness() {
     if (ir_) ir_context_destroy(ir_);
@@ -27,16 +26,8 @@ public:
     stage_ = "parse";
     if (!parse(source, stage, hw_id) || errors()) return false;
     stage_ = "check";
-    fold_context fold;
-    fold_context_init(&fold, &pool_, nullptr, ext_, &log_);
-    checker_context c{&pool_, &scratch_, &log_, &types_, stage, ext_, nullptr, &fold, 0};
-    ast_node* root = check_tree(&c, root_node_, nullptr);
-    if (!root || errors()) return false;
-    stage_ = "precision";
-    precision_pass precision;
-    if (!precision_pass_init(&precision, &pool_, &scratch_, ext_, &types_, &log_, &members_) ||
-        !precision_run(&precision, root, 0) || errors())
-      return false;
+    if (!check_parsed() || !checked_ || errors()) return false;
+    ast_node* root = checked_;
     stage_ = "unit";
     uint32_t version = source.find("#version 310") != std::string::npos   ? 3
                        : source.find("#version 300") != std::string::npos ? 2
@@ -65,6 +56,15 @@ public:
     if (ir_prepare_ && !ir_prepare_(ir_)) return false;
     stage_ = "lower";
     return lower_translation_unit(&pool_, &log_, &types_, ir_->target, options_, &unit_, ir_) != 0;
+  }
+
+  // The whole checker over the parsed tree, as the front-end driver runs it.
+  bool check_parsed() {
+    info_.block_members = &members_;
+    if (!checker_init(&checker_, &pool_, &scratch_, &log_, &types_, ext_, &info_)) return false;
+    checker_.keywords = lx_.table;
+    checked_ = check_translation_unit(&checker_, root_node_);
+    return true;
   }
 
   ir_function* function(const char* name) const {

@@ -36,12 +36,8 @@ ir_context* compute_ir_context() {
 
 // Parses and checks a shader and builds its unit, without lowering it.
 bool checked_unit(LowerHarness& h, const std::string& source, uint32_t stage) {
-  if (!h.parse(source, stage) || h.errors()) return false;
-  fold_context fold;
-  fold_context_init(&fold, &h.pool_, nullptr, h.ext_, &h.log_);
-  checker_context c{&h.pool_, &h.scratch_, &h.log_, &h.types_, stage, h.ext_, nullptr, &fold, 0};
-  ast_node* root = check_tree(&c, h.root_node_, nullptr);
-  return root && !h.errors() && lower_unit_from_tree(&h.pool_, root, stage, 3, "main", &h.unit_);
+  if (!h.parse(source, stage) || h.errors() || !h.check_parsed() || !h.checked_ || h.errors()) return false;
+  return lower_unit_from_tree(&h.pool_, h.checked_, stage, 3, "main", &h.unit_) != 0;
 }
 
 Shape shape_of(LowerHarness& h, const char* name = "main") {
