@@ -556,6 +556,46 @@ static ir_node* lower_member_value(ast_node* node, lower_state* s) {
   return ir_node_operand(v, index);
 }
 
+// The memory atomics take their first argument as an address; an atomic on
+// one component of a vector (a swizzle, or a constant index into one)
+// addresses that component.
+static ir_node* lower_atomic(ast_node* node, lower_state* s) {
+  ast_node* a0 = node->children[0];
+  ast_node* swizzle = nullptr;
+  int64_t pick = 0;
+  if (ast_node_kind_of(a0) == AST_UNARY && a0->op == OP_SWIZZLE) {
+    swizzle = a0;
+  } else if (ast_node_kind_of(a0) == AST_BINARY && (a0->op == OP_INDEX || a0->op == 60) &&
+             ast_node_kind_of(a0->children[0]) == AST_UNARY && a0->children[0]->op == OP_SWIZZLE) {
+    bool is_constant = false;
+    pick = constant_index(a0->children[1], &is_constant);
+    // A lane chosen at run time needs a lane table in constant memory.
+    if (!is_constant || pick < 0 || pick > 15) return nullptr;
+    swizzle = a0->children[0];
+  }
+  if (!lower_operands(node, s, LOWER_ADDRESS)) return nullptr;
+  if (swizzle) {
+    // Nested swizzles compose into one lane map over the innermost vector.
+    uint8_t lane = ast_node_lanes(swizzle)[pick];
+    ast_node* vector = swizzle->children[0];
+    while (ast_node_kind_of(vector) == AST_UNARY && vector->op == OP_SWIZZLE) {
+      lane = ast_node_lanes(vector)[lane];
+      vector = vector->children[0];
+    }
+    if (lane > 15) return nullptr;
+    ir_node* saved[4];
+    for (uint32_t i = 0; i < 4; ++i) saved[i] = i < s->operand_capacity ? s->operands[i] : nullptr;
+    ir_node* base = lower_expression(vector, s, LOWER_ADDRESS);
+    if (!base) return nullptr;
+    uint32_t bytes = vector->type->precision == PRECISION_MEDIUMP ? 2 : 4;
+    ir_node* address = lower_address_add_constant(s->ir, s->block, base, lane, bytes);
+    if (!address) return nullptr;
+    for (uint32_t i = 0; i < 4 && i < s->operand_capacity; ++i) s->operands[i] = saved[i];
+    s->operands[0] = address;
+  }
+  return lower_dispatch_memo(s, node);
+}
+
 static ir_node* lower_node(ast_node* node, lower_state* s, uint32_t mode) {
   uint32_t kind = ast_node_kind_of(node);
   switch (kind) {
@@ -608,7 +648,7 @@ static ir_node* lower_node(ast_node* node, lower_state* s, uint32_t mode) {
       uint32_t op = node->op;
       if (op == 211 || (op >= 253 && op <= 260)) return dispatch(node, s, LOWER_ADDRESS);
       if (op >= 221 && op <= 226) return lower_builtin_with_out(node, s, mode);
-      if (op >= 229 && op <= 236) return dispatch(node, s, LOWER_ADDRESS);
+      if (op >= 229 && op <= 236) return lower_atomic(node, s);
       ir_node* r = dispatch(node, s, mode);
       ptr_map_clear(&s->value_cache);
       return r;

@@ -155,8 +155,8 @@ Results interpret(const std::string& body) {
   }
   pool_release(&scratch);
   vornoc_test::IrMemory memory;
-  for (ir_symbol* s = h.ir_->module->symbols[IR_SPACE_THREAD_LOCAL]; s; s = s->next)
-    memory.objects[s].assign(s->size, 0);
+  for (uint32_t space : {IR_SPACE_THREAD_LOCAL, IR_SPACE_WORKGROUP_LOCAL})
+    for (ir_symbol* s = h.ir_->module->symbols[space]; s; s = s->next) memory.objects[s].assign(s->size, 0);
   ir_symbol* ints = h.symbol("R", IR_SPACE_THREAD_LOCAL);
   ir_symbol* floats = h.symbol("F", IR_SPACE_THREAD_LOCAL);
   ir_function* main_function = h.function("main");
@@ -297,6 +297,17 @@ const Case kCases[] = {
      "  R[6] = (m1 != m2) ? 1 : 0;\n"
      "  ivec2 v = ivec2(1, 2);\n"
      "  R[7] = (v == ivec2(1, 2)) ? 1 : 0; R[8] = (v != ivec2(1, 3)) ? 1 : 0;\n"
+     "}\n"},
+    {"atomics on variables and vector components",
+     "shared uint s; shared uvec4 sv;\n"
+     "void main() {\n"
+     "  s = 5u; sv = uvec4(10u, 20u, 30u, 40u);\n"
+     "  uint a = atomicAdd(s, 2u);\n"
+     "  uint b = atomicAdd(sv.y, 3u);\n"
+     "  uint c = atomicAdd(sv[3], 4u);\n"
+     "  uint d = atomicAdd(sv.z, 5u);\n"
+     "  R[0] = int(a); R[1] = int(b); R[2] = int(c); R[3] = int(d); R[4] = int(s);\n"
+     "  R[5] = int(sv.x); R[6] = int(sv.y); R[7] = int(sv.z); R[8] = int(sv.w);\n"
      "}\n"},
     {"matrix arithmetic and constructors",
      "void main() {\n"

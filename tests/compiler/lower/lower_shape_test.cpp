@@ -160,6 +160,26 @@ TEST(LowerShape, SharedElementStoreAddressesTheComponent) {
   EXPECT_EQ(IR_OP_ADDR_OF, ir_node_operand(address, 0)->opcode);
 }
 
+TEST(LowerShape, AtomicsOnVectorComponentsAddressTheComponent) {
+  struct Case {
+    const char* call;
+    uint64_t offset;
+  } cases[] = {{"atomicAdd(sv.y, 1u)", 4}, {"atomicAdd(sv.wzyx.y, 1u)", 8}, {"atomicAdd(sv.zw[1], 1u)", 12},
+               {"atomicAdd(sv[1], 1u)", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    LowerHarness h;
+    Shape s = lowered(h, std::string("shared uvec4 sv; uint r; void main() { r = ") + c.call + "; }");
+    EXPECT_EQ("", s.verify);
+    ir_node* atomic = first_of(h.function("main"), IR_OP_ATOMIC_ADD);
+    ASSERT_NE(atomic, nullptr);
+    ir_node* address = ir_node_operand(atomic, 0);
+    ASSERT_EQ(IR_OP_ADD, address->opcode);
+    EXPECT_EQ(IR_OP_ADDR_OF, ir_node_operand(address, 0)->opcode);
+    EXPECT_EQ(c.offset, ir_constant_element(ir_node_operand(address, 1), 0));
+  }
+}
+
 TEST(LowerShape, MediumpIntOutputsAreWidenedAndStoredSigned) {
   LowerHarness h;
   std::string source =

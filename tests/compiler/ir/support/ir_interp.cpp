@@ -356,6 +356,24 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 }
                 continue;
             }
+            if (n->opcode == IR_OP_ATOMIC_ADD) {
+                // The old value; the sum goes back to memory.
+                IrValue old;
+                ir_node *address = ir_node_operand(n, 0);
+                Pointer p = pointer_table()[fr.values[address].lanes[0]];
+                std::vector<uint8_t> *object = object_of(fr, p.object);
+                uint32_t width = ir_size_class_bytes(ir_type_size_class(n->type));
+                if (!object || p.offset + width > object->size()) {
+                    result.error = "atomic outside memory";
+                    return result;
+                }
+                old.type = n->type;
+                memcpy(&old.lanes[0], object->data() + p.offset, width);
+                uint64_t sum = old.lanes[0] + fr.values[ir_node_operand(n, 1)].lanes[0];
+                memcpy(object->data() + p.offset, &sum, width);
+                fr.values[n] = old;
+                continue;
+            }
             if (n->opcode == IR_OP_CALL) {
                 std::vector<IrValue> call_args;
                 for (uint32_t i = 0; i < ir_node_operand_count(n); ++i)
