@@ -208,6 +208,129 @@ ast_node* constant_columns(expand_context* x, ast_node* node) {
   return c;
 }
 
+
+ast_type* scalar_of(expand_context* x, const ast_type* t) {
+  const ast_type* e = is_matrix(t) ? t->element : t;
+  return type_store_get(x->types, e->kind, 1, e->precision, e->is_unsigned);
+}
+
+// Component (row r) of column c of matrix m, as a scalar.
+ast_node* entry(expand_context* x, ast_node* m, uint32_t c, uint32_t r) { return component(x, column(x, m, c), r); }
+
+// The determinant of the square part of m made of the given columns and
+// rows, by cofactor expansion along the first of the columns.
+ast_node* minor_determinant(expand_context* x, ast_node* m, const uint32_t* cols, const uint32_t* rows, uint32_t n,
+                            const ast_node* at) {
+  ast_type* s = scalar_of(x, m->type);
+  if (n == 1) return entry(x, m, cols[0], rows[0]);
+  if (n == 2) {
+    ast_node* a = binary(x, entry(x, m, cols[0], rows[0]), 14, entry(x, m, cols[1], rows[1]), s, at);
+    ast_node* b = binary(x, entry(x, m, cols[1], rows[0]), 14, entry(x, m, cols[0], rows[1]), s, at);
+    return a && b ? binary(x, a, 13, b, s, at) : nullptr;
+  }
+  ast_node* sum = nullptr;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t sub_cols[3], sub_rows[3];
+    for (uint32_t k = 1; k < n; ++k) sub_cols[k - 1] = cols[k];
+    for (uint32_t k = 0, j = 0; k < n; ++k)
+      if (k != i) sub_rows[j++] = rows[k];
+    ast_node* minor = minor_determinant(x, m, sub_cols, sub_rows, n - 1, at);
+    ast_node* term = minor ? binary(x, entry(x, m, cols[0], rows[i]), 14, minor, s, at) : nullptr;
+    if (!term) return nullptr;
+    sum = !sum ? term : binary(x, sum, i % 2 ? 13 : 12, term, s, at);
+    if (!sum) return nullptr;
+  }
+  return sum;
+}
+
+ast_node* determinant_of(expand_context* x, ast_node* m, const ast_node* at) {
+  uint32_t n = m->type->dims.count;
+  uint32_t all[4] = {0, 1, 2, 3};
+  return minor_determinant(x, m, all, all, n, at);
+}
+
+// The inverse: column c, row r holds the cofactor of row c and column r,
+// each column divided by the determinant.
+ast_node* inverse_of(expand_context* x, ast_node* node) {
+  ast_node* m = node->children[0];
+  uint32_t n = m->type->dims.count;
+  ast_type* s = scalar_of(x, m->type);
+  ast_node* det = determinant_of(x, m, node);
+  if (!det) return nullptr;
+  ast_node* cols[4];
+  for (uint32_t c = 0; c < n; ++c) {
+    ast_node* col = ast_new_constructor(x->pool, 0);
+    if (!like(col, node, m->type->element)) return nullptr;
+    for (uint32_t r = 0; r < n; ++r) {
+      uint32_t sub_cols[3], sub_rows[3];
+      for (uint32_t k = 0, j = 0; k < n; ++k)
+        if (k != r) sub_cols[j++] = k;
+      for (uint32_t k = 0, j = 0; k < n; ++k)
+        if (k != c) sub_rows[j++] = k;
+      ast_node* cof = minor_determinant(x, m, sub_cols, sub_rows, n - 1, node);
+      if (cof && (c + r) % 2) {
+        cof = ast_new_unary(x->pool, 10, cof);
+        cof = like(cof, node, s);
+      }
+      if (!cof || !ast_node_append_child(x->log, col, cof, x->pool)) return nullptr;
+    }
+    cols[c] = binary(x, col, 15, det, m->type->element, node);
+  }
+  return constructor_of(x, node, node->type, cols, n);
+}
+
+ast_node* expand_builtin(expand_context* x, ast_node* node) {
+  ast_node* a = node->child_count > 0 ? node->children[0] : nullptr;
+  ast_node* b = node->child_count > 1 ? node->children[1] : nullptr;
+  switch (node->op) {
+    case 120:  // matrixCompMult
+      return expand_columnwise(x, node, 14);
+    case 186: {  // outerProduct: column i is a times component i of b
+      uint32_t n = node->type->dims.count;
+      ast_node* cols[4];
+      for (uint32_t i = 0; i < n && i < 4; ++i)
+        cols[i] = binary(x, a, 14, broadcast(x, component(x, b, i), lanes_of(a->type)), node->type->element, node);
+      return constructor_of(x, node, node->type, cols, n);
+    }
+    case 187: {  // transpose: column j gathers component j of every column
+      uint32_t n = node->type->dims.count, rows = lanes_of(node->type->element);
+      ast_node* cols[4];
+      for (uint32_t j = 0; j < n && j < 4; ++j) {
+        cols[j] = ast_new_constructor(x->pool, 0);
+        if (!like(cols[j], node, node->type->element)) return nullptr;
+        for (uint32_t i = 0; i < rows; ++i)
+          if (!ast_node_append_child(x->log, cols[j], entry(x, a, i, j), x->pool)) return nullptr;
+      }
+      return constructor_of(x, node, node->type, cols, n);
+    }
+    case 188: {
+      ast_node* d = determinant_of(x, a, node);
+      if (d) d->type = node->type;
+      return d;
+    }
+    case 189:
+      return inverse_of(x, node);
+    case 193: {  // fwidth: abs(dFdx(p)) + abs(dFdy(p))
+      ast_node* dx = builtin1(x, 191, a, node->type, node);
+      ast_node* dy = builtin1(x, 192, a, node->type, node);
+      ast_node* ax = dx ? builtin1(x, 95, dx, node->type, node) : nullptr;
+      ast_node* ay = dy ? builtin1(x, 95, dy, node->type, node) : nullptr;
+      return ax && ay ? binary(x, ax, 12, ay, node->type, node) : nullptr;
+    }
+    case 169: {  // modf: (i = trunc(x), x - trunc(x)), one trunc for both
+      ast_node* t = builtin1(x, 190, a, a->type, node);
+      ast_node* store = t ? ast_new_assign(x->pool, b, OP_ASSIGN, t) : nullptr;
+      ast_node* rest = store ? binary(x, a, 13, t, node->type, node) : nullptr;
+      if (!rest) return nullptr;
+      like(store, node, b->type);
+      ast_node* comma = ast_new_binary(x->pool, store, 50, rest);
+      return like(comma, node, node->type);
+    }
+    default:
+      return node;
+  }
+}
+
 uint32_t compound_operator(uint32_t op) {
   static const uint8_t table[10] = {12, 13, 14, 15, 16, 58, 59, 54, 55, 56};
   return op >= 62 && op <= 71 ? table[op - 62] : 0;
@@ -296,6 +419,10 @@ ast_node* ast_expand_node(expand_context* x, ast_node* node) {
         if (!node->children[i]) return nullptr;
       }
     }
+  }
+  if (kind == AST_BUILTIN_CALL) {
+    uint32_t id = node->op;
+    if (id == 120 || id == 169 || (id >= 186 && id <= 189) || id == 193) return expand_builtin(x, node);
   }
   if (kind == AST_BUILTIN_CALL && lanes_of(node->type) > 1) {
     uint32_t count = (op == 100 || op == 101 || op == 102 || op == 105) ? 2 : (op == 103 || op == 106) ? 3 : 0;

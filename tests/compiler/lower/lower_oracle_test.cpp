@@ -309,6 +309,21 @@ const Case kCases[] = {
      "  R[0] = int(a); R[1] = int(b); R[2] = int(c); R[3] = int(d); R[4] = int(s);\n"
      "  R[5] = int(sv.x); R[6] = int(sv.y); R[7] = int(sv.z); R[8] = int(sv.w);\n"
      "}\n"},
+    {"matrix built-ins expanded into columns",
+     "void main() {\n"
+     "  mat3 m = mat3(2.0, 1.0, 0.5, -1.0, 3.0, 0.25, 0.0, 1.5, 4.0);\n"
+     "  mat3 t = transpose(m);\n"
+     "  F[0] = t[0][1]; F[1] = determinant(m);\n"
+     "  mat3 i = inverse(m);\n"
+     "  F[2] = i[0][0]; F[3] = i[1][2]; F[4] = i[2][1];\n"
+     "  mat2 o = outerProduct(vec2(1.0, 2.0), vec2(3.0, 4.0));\n"
+     "  F[5] = o[1][0]; F[6] = o[0][1];\n"
+     "  mat2 c = matrixCompMult(mat2(1.0, 2.0, 3.0, 4.0), mat2(2.0));\n"
+     "  F[7] = c[0][0]; F[8] = c[1][1];\n"
+     "  mat4 q = mat4(2.0, 0.0, 1.0, 0.0, 1.0, 3.0, 0.0, 0.0, 0.0, 1.0, 4.0, 1.0, 0.5, 0.0, 0.0, 1.0);\n"
+     "  F[9] = determinant(q); mat4 qi = inverse(q); F[10] = qi[2][3]; F[11] = qi[0][0];\n"
+     "  float ip; F[12] = modf(2.75, ip); F[13] = ip;\n"
+     "}\n"},
     {"matrix arithmetic and constructors",
      "void main() {\n"
      "  mat2 a = mat2(1.0, 2.0, 3.0, 4.0);\n"

@@ -228,6 +228,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FDIV: r = from_double(to_double(a, size) / to_double(b, size), size); break;
         case IR_OP_FNEG: r = from_double(-to_double(a, size), size); break;
         case IR_OP_FABS: r = from_double(std::fabs(to_double(a, size)), size); break;
+        case IR_OP_TRUNC: r = from_double(std::trunc(to_double(a, size)), size); break;
         case IR_OP_FMIN: r = from_double(std::fmin(to_double(a, size), to_double(b, size)), size); break;
         case IR_OP_FMAX: r = from_double(std::fmax(to_double(a, size), to_double(b, size)), size); break;
         case IR_OP_MUX: r = lane_of(2, i) ? a : b; break;
