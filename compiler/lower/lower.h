@@ -170,5 +170,7 @@ ir_node* lower_block_element_address(lower_state* s, ast_node* e, ir_node* base,
                                      uint32_t address_only);
 ir_node* lower_address_add_constant(ir_context* c, ir_block* b, ir_node* address, int64_t k, uint64_t stride);
 ir_node* lower_clamp_index(lower_state* s, ast_node* node, ir_node* index);
+ir_node* lower_runtime_array_last_index(lower_state* s, ast_node* node);
+ir_node* lower_op_array_length(lower_state* s, ast_node* node);
 
 #endif

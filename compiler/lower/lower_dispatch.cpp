@@ -261,7 +261,7 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
   uint32_t op = n->op;
   if (op >= 23 && op <= 38) return lower_op_compare(c, b, n, o);
   switch (op) {
-    case 2: return nullptr;  // .length() of runtime arrays needs the descriptor table
+    case 2: return lower_op_array_length(s, n);
     case OP_MEMBER: return lower_op_member_address(s, n, o[0]);
     case OP_SWIZZLE: {
       uint64_t lo = 0, hi = 0;
@@ -393,6 +393,37 @@ ir_node* index_as_offset(ir_context* c, ir_block* b, ir_node* index, ir_type poi
 
 }  // namespace
 
+static bool is_runtime_array(const ast_type* t) {
+  return t && ((t->kind == TYPE_UNRESOLVED_ARRAY && !t->size_expression) || (t->kind == TYPE_ARRAY && !t->dims.count));
+}
+
+// The last valid index of the runtime-sized array that n addresses, from
+// the storage-buffer descriptor of its block.
+ir_node* lower_runtime_array_last_index(lower_state* s, ast_node* n) {
+  while (n && !(n->type && n->type->kind == TYPE_INTERFACE_BLOCK) && n->child_count) n = n->children[0];
+  if (!n || !n->type || n->type->kind != TYPE_INTERFACE_BLOCK) return nullptr;
+  uint32_t element = 0;
+  ast_node* variable = n;
+  if (ast_node_kind_of(n) == AST_BINARY && n->op == OP_INDEX) {
+    if (ast_node_kind_of(n->children[1]) != AST_CONSTANT) return nullptr;
+    element = uint32_t(n->children[1]->payload[0]);
+    variable = n->children[0];
+  }
+  if (ast_node_kind_of(variable) != AST_VARIABLE_REF) return nullptr;
+  ir_symbol* symbol = lower_ir_symbol_of(s, node_symbol(variable));
+  return symbol ? lower_ssbo_descriptor(s, symbol, element, 0) : nullptr;
+}
+
+ir_node* lower_op_array_length(lower_state* s, ast_node* n) {
+  ir_node* last = lower_runtime_array_last_index(s, n->children[0]);
+  uint32_t one = 1;
+  ir_node* k = last ? ir_build_constant_u32(s->ir, s->block, IR_TYPE_INT32, 1, &one) : nullptr;
+  ir_node* length = k ? ir_build_op2(s->ir, s->block, IR_OP_ADD, IR_TYPE_INT32, last, k) : nullptr;
+  if (length && lower_index_size_class(n->type->precision) == IR_SIZE_16)
+    length = ir_build_op1(s->ir, s->block, IR_OP_ITRUNC, ir_type_make(IR_KIND_INT, IR_SIZE_16, 1), length);
+  return length;
+}
+
 ir_node* lower_address_add_constant(ir_context* c, ir_block* b, ir_node* a, int64_t k, uint64_t stride) {
   if (k == 0) return a;
   ir_node* offset = address_constant(c, b, a->type, uint64_t(k) * stride);
@@ -403,7 +434,13 @@ ir_node* lower_clamp_index(lower_state* s, ast_node* node, ir_node* index) {
   const ast_type* bt = node->children[0]->type;
   uint32_t length = bt->kind == TYPE_MATRIX ? ast_type_columns(bt) : bt->kind == TYPE_ARRAY ? bt->dims.count
                                                                                            : ast_type_vector_size(bt);
-  if (!length) return nullptr;  // runtime-sized: needs the descriptor table
+  if (!length) {
+    ir_node* last = lower_runtime_array_last_index(s, node);
+    if (last && ir_type_size_class(index->type) != IR_SIZE_32)
+      last = ir_build_op1(s->ir, s->block, ir_type_size_class(index->type) > IR_SIZE_32 ? IR_OP_ZEXT : IR_OP_ITRUNC,
+                          index->type, last);
+    return last ? ir_build_op2(s->ir, s->block, IR_OP_UMIN, index->type, index, last) : nullptr;
+  }
   uint64_t bound = length - 1;
   ir_node* limit = ir_type_size_class(index->type) == IR_SIZE_64
                        ? ir_build_constant_u64(s->ir, s->block, index->type, 1, &bound)
@@ -440,11 +477,20 @@ ir_node* lower_op_index_address(lower_state* s, ast_node* n, ir_node* a, ir_node
   ast_node* in = n->children[1];
   if (ast_node_kind_of(in) == AST_CONSTANT) {
     int64_t k = int64_t(in->payload[0]);
-    if (bt->kind == TYPE_UNRESOLVED_ARRAY && bt->dims.count == 0) {
-      // a runtime-sized array: the clamp needs the descriptor's last index
-      return nullptr;
-    }
-    return lower_address_add_constant(s->ir, s->block, a, k, stride);
+    if (!is_runtime_array(bt)) return lower_address_add_constant(s->ir, s->block, a, k, stride);
+    // A runtime-sized array: the constant index is clamped to the
+    // descriptor's last index, scaled in 32 bits and widened.
+    uint32_t k32 = uint32_t(k), s32 = uint32_t(stride);
+    ir_node* kn = ir_build_constant_u32(s->ir, s->block, IR_TYPE_INT32, 1, &k32);
+    ir_node* clamped = kn ? lower_clamp_index(s, n, kn) : nullptr;
+    ir_node* sn = clamped ? ir_build_constant_u32(s->ir, s->block, IR_TYPE_INT32, 1, &s32) : nullptr;
+    ir_node* scaled = sn ? ir_build_op2(s->ir, s->block, IR_OP_MUL, IR_TYPE_INT32, clamped, sn) : nullptr;
+    if (!scaled) return nullptr;
+    ir_node* wide = ir_type_size_class(a->type) == IR_SIZE_64
+                        ? ir_build_op1(s->ir, s->block, IR_OP_ZEXT, ir_type_make(IR_KIND_INT, IR_SIZE_64, 1), scaled)
+                        : scaled;
+    ir_node* offset = wide ? ir_build_op1(s->ir, s->block, IR_OP_BITCAST, a->type, wide) : nullptr;
+    return offset ? ir_build_op2(s->ir, s->block, IR_OP_ADD, a->type, a, offset) : nullptr;
   }
   ir_node* i = index_as_offset(s->ir, s->block, index, a->type);
   if (!i) return nullptr;

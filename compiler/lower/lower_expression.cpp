@@ -611,6 +611,9 @@ static ir_node* lower_node(ast_node* node, lower_state* s, uint32_t mode) {
           return lower_increment(node, s);
         case 11:
           return lower_expression(node->children[0], s, mode);
+        case 2:
+          // .length() reads the descriptor, not the array.
+          return lower_op_array_length(s, node);
         default:
           return dispatch(node, s, mode);
       }

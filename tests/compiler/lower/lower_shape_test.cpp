@@ -147,6 +147,27 @@ TEST(LowerShape, BufferElementStoresAreScalarStoresThroughTheDescriptor) {
   EXPECT_EQ(IR_OP_MUL, ir_node_operand(address, 1)->opcode);
 }
 
+TEST(LowerShape, RuntimeArraysTakeTheirLengthAndClampFromTheDescriptor) {
+  LowerHarness h;
+  h.ir_prepare_ = [](ir_context* c) {
+    return ir_build_symbol(c, "gl_vorn_SSBOCompute", IR_SPACE_UNIFORM, 16 * 8, 16) != nullptr;
+  };
+  Shape s = lowered(h, "layout(std430, binding = 0) buffer B { int n; int data[]; } b;\n"
+                       "void main() { b.n = b.data.length(); b.data[3] = 1; }");
+  EXPECT_EQ("", s.verify);
+  // the last-index word of the descriptor, read for the length and for the clamp
+  int last_index_reads = 0;
+  for (ir_block* b = ir_function_first_block(h.function("main")); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next)
+      if (n->opcode == IR_OP_LOAD && n->type == IR_TYPE_INT32 &&
+          ir_type_address_space(ir_node_operand(n, 0)->type) == IR_SPACE_UNIFORM)
+        ++last_index_reads;
+  EXPECT_EQ(2, last_index_reads);
+  ir_node* clamp = first_of(h.function("main"), IR_OP_UMIN);
+  ASSERT_NE(clamp, nullptr);
+  EXPECT_EQ(3u, ir_constant_element(ir_node_operand(clamp, 0), 0));
+}
+
 TEST(LowerShape, SharedElementStoreAddressesTheComponent) {
   LowerHarness h;
   Shape s = lowered(h, "shared vec4 v; void main() { v[2] = 5.0; }");
