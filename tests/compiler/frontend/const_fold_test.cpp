@@ -371,6 +371,11 @@ TEST_F(FoldTreeTest, OperatorsCallsIndexingAndSelection) {
   ast_symbol* k = ast_symbol_new_variable(&h.pool_, "k", 1, const_cast<ast_type*>(arr), 1, 0, 0, 0);
   k->body = base;
   k->flags = uint16_t(k->flags | SYMBOL_FLAG_CONSTANT_INITIALIZED);
+  // Without const, a constant initializer does not make the variable a
+  // constant: it may be assigned before it is read.
+  ast_node* plain = ast_new_variable_ref(&h.pool_, k);
+  EXPECT_EQ(plain, ast_fold_constants(&f, plain, nullptr));
+  qual_set(&k->qualifiers, QF_STORAGE, STORAGE_CONST);
   ast_node* ref = ast_new_variable_ref(&h.pool_, k);
   ast_node* copy = ast_fold_constants(&f, ref, nullptr);
   ASSERT_NE(ref, copy);
