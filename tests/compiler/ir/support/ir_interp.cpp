@@ -94,16 +94,19 @@ struct Frame {
     uint64_t *steps;
     uint64_t limit;
     std::string error;
+    Frame *caller = nullptr;  // callees reach their callers' stack slots through pointers
 };
 
 IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, uint64_t *steps, uint64_t limit,
-          int depth);
+          int depth, Frame *caller = nullptr);
 
 std::vector<uint8_t> *object_of(Frame &fr, const void *key)
 {
-    auto local = fr.locals.find(key);
-    if (local != fr.locals.end())
-        return &local->second;
+    for (Frame *frame = &fr; frame; frame = frame->caller) {
+        auto local = frame->locals.find(key);
+        if (local != frame->locals.end())
+            return &local->second;
+    }
     if (fr.memory) {
         auto global = fr.memory->objects.find(key);
         if (global != fr.memory->objects.end())
@@ -199,7 +202,40 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             r = args[index].lanes[i];
             break;
         }
-        case IR_OP_ADD: r = a + b; break;
+        case IR_OP_ADD:
+            // An address plus an offset: a new pointer into the same object.
+            if (ir_type_kind(n->type) == IR_KIND_POINTER && i == 0) {
+                Pointer p = pointer_table()[a];
+                r = make_pointer(p.object, p.offset + b);
+                break;
+            }
+            r = a + b;
+            break;
+        case IR_OP_INDEX: {
+            uint64_t lane = in[1].lanes[0] & 15;
+            r = in[0].lanes[lane];
+            break;
+        }
+        case IR_OP_SUBVECTOR_UPDATE: r = (in[0].lanes[0] & 15) == i ? in[1].lanes[0] : in[2].lanes[i]; break;
+        case IR_OP_FDIV_FAST: r = from_double(to_double(a, size) / to_double(b, size), size); break;
+        case IR_OP_ANY: case IR_OP_ALL: {
+            uint32_t n_in = ir_type_lanes(in[0].type);
+            bool any = false, all = true;
+            for (uint32_t k = 0; k < n_in && k < 16; ++k) {
+                any = any || in[0].lanes[k] != 0;
+                all = all && in[0].lanes[k] != 0;
+            }
+            r = (op == IR_OP_ANY ? any : all) ? ~0ull : 0;
+            break;
+        }
+        case IR_OP_DOT: {
+            double sum = 0;
+            for (uint32_t k = 0; k < ir_type_lanes(in[0].type) && k < 16; ++k)
+                sum += to_double(in[0].lanes[k], in_size) * to_double(in[1].lanes[k], in_size);
+            r = from_double(sum, size);
+            break;
+        }
+        case IR_OP_BUILTIN_CONSTRUCTOR: case IR_OP_STRUCT_CONSTRUCTOR: r = 0; break;
         case IR_OP_SUB: r = a - b; break;
         case IR_OP_MUL: r = a * b; break;
         case IR_OP_NEG: r = 0 - a; break;
@@ -222,6 +258,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FDIV: r = from_double(to_double(a, size) / to_double(b, size), size); break;
         case IR_OP_FNEG: r = from_double(-to_double(a, size), size); break;
         case IR_OP_FABS: r = from_double(std::fabs(to_double(a, size)), size); break;
+        case IR_OP_TRUNC: r = from_double(std::trunc(to_double(a, size)), size); break;
         case IR_OP_FMIN: r = from_double(std::fmin(to_double(a, size), to_double(b, size)), size); break;
         case IR_OP_FMAX: r = from_double(std::fmax(to_double(a, size), to_double(b, size)), size); break;
         case IR_OP_MUX: r = lane_of(2, i) ? a : b; break;
@@ -236,6 +273,9 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_ZEXT: case IR_OP_ITRUNC: case IR_OP_BITCAST: r = a & width_mask(in_size); break;
         case IR_OP_SEXT: r = (uint64_t)sign_extend(a, in_size); break;
         case IR_OP_BTOI: r = a ? 1 : 0; break;
+        case IR_OP_BTOFP: r = from_double(a ? 1.0 : 0.0, size); break;
+        case IR_OP_FPTOB: r = to_double(a, in_size) != 0.0 ? ~0ull : 0; break;
+        case IR_OP_BEXT: case IR_OP_BTRUNC: r = a ? ~0ull : 0; break;
         case IR_OP_ITOB: r = a ? ~0ull : 0; break;
         case IR_OP_SWIZZLE: {
             uint8_t lane = n->payload.lanes[i];
@@ -324,10 +364,10 @@ int32_t copy_memory(Frame &fr, ir_node *n)
 }
 
 IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, uint64_t *steps, uint64_t limit,
-          int depth)
+          int depth, Frame *caller)
 {
     IrRun result;
-    Frame fr{f, {}, memory, {}, steps, limit, {}};
+    Frame fr{f, {}, memory, {}, steps, limit, {}, caller};
     ir_block *b = f->cfg->entry;
     ir_edge *arrived = nullptr;
     if (depth > 32) {
@@ -376,12 +416,30 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 }
                 continue;
             }
+            if (n->opcode == IR_OP_ATOMIC_ADD) {
+                // The old value; the sum goes back to memory.
+                IrValue old;
+                ir_node *address = ir_node_operand(n, 0);
+                Pointer p = pointer_table()[fr.values[address].lanes[0]];
+                std::vector<uint8_t> *object = object_of(fr, p.object);
+                uint32_t width = ir_size_class_bytes(ir_type_size_class(n->type));
+                if (!object || p.offset + width > object->size()) {
+                    result.error = "atomic outside memory";
+                    return result;
+                }
+                old.type = n->type;
+                memcpy(&old.lanes[0], object->data() + p.offset, width);
+                uint64_t sum = old.lanes[0] + fr.values[ir_node_operand(n, 1)].lanes[0];
+                memcpy(object->data() + p.offset, &sum, width);
+                fr.values[n] = old;
+                continue;
+            }
             if (n->opcode == IR_OP_CALL) {
                 std::vector<IrValue> call_args;
                 for (uint32_t i = 0; i < ir_node_operand_count(n); ++i)
                     call_args.push_back(fr.values[ir_node_operand(n, i)]);
                 IrRun inner = run((ir_function *)(uintptr_t)n->payload.words[0], call_args, memory, steps, limit,
-                                  depth + 1);
+                                  depth + 1, &fr);
                 if (!inner.error.empty()) {
                     result.error = inner.error;
                     return result;

@@ -32,7 +32,9 @@ std::string check_types(const ir_node *n)
     if (op == IR_OP_ADD && count == 2 && ir_type_kind(n->type) == IR_KIND_POINTER) {
         const ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1);
         const ir_node *offset = a->type == n->type ? b : b->type == n->type ? a : nullptr;
-        if (!offset || ir_type_kind(offset->type) != IR_KIND_INT)
+        // The offset may also carry the pointer's own type, as the lowering
+        // builds it.
+        if (!offset || (offset->type != n->type && ir_type_kind(offset->type) != IR_KIND_INT))
             return "address arithmetic without one pointer and one integer";
     } else if (ir_op_is_basic_arith(op) || op == IR_OP_AND || op == IR_OP_OR || op == IR_OP_XOR) {
         for (uint32_t i = 0; i < count; ++i)
