@@ -4,7 +4,13 @@
 
 #include <cstdint>
 
+#include "api/hash_table.h"
+
 struct ir_node;
+struct ir_cfg;
+struct ir_function;
+struct ir_target;
+struct mem_pool;
 
 enum {
     LIVE_DEF = 1,
@@ -51,3 +57,25 @@ struct live_range {
     live_event *events;
     float spill_cost;
 };
+
+struct range_table {
+    mem_pool *caller_pool;
+    mem_pool *pool;
+    ir_function *function;
+    ir_cfg *cfg;
+    ir_target *target;
+    live_range *ranges;
+    ptr_map values;             // IR value to its live_range
+};
+
+// Byte lanes of a value of `lanes` elements of size class `size_class`.
+uint16_t ra_lane_bytes(uint32_t lanes, uint32_t size_class);
+// The same for an n-lane bit mask (an operand's components, a destination's lanes).
+uint16_t ra_widen_lane_bits(uint32_t bits, uint32_t size_class);
+
+// A range over `events` (program order); null without memory or when the
+// value has no codegen annotation.
+live_range *ra_range_new(range_table *table, ir_node *value, live_event *events);
+// Sorts the events by decreasing position (stable), recomputes every live
+// mask and the range's masks; the first position.
+int32_t ra_range_recompute(live_range *range);
