@@ -187,7 +187,10 @@ int32_t rc_visit(rc_context *ctx, ir_node *value)
     return 1;
 }
 
-int32_t rc_scan_instr(rc_context *ctx, gpu_instr *instr, ir_block *block)
+namespace {
+
+// A sub-instruction without a kind of its own lives in its parent's word.
+int32_t scan_with_kind(rc_context *ctx, gpu_instr *instr, ir_block *block, uint32_t kind)
 {
     for (gpu_operand &o : instr->operands) {
         if (!o.used)
@@ -195,17 +198,22 @@ int32_t rc_scan_instr(rc_context *ctx, gpu_instr *instr, ir_block *block)
         if (o.value) {
             uint32_t to = ir_type_size_class(o.value->type);
             uint32_t lanes = lane_mask_resize(swizzle_component_bits(o.swizzle), (uint32_t)o.size, to);
-            if (!rc_visit(ctx, o.value) || !rc_note_use(ctx, o.value, instr->word_kind, block, lanes))
+            if (!rc_visit(ctx, o.value) || !rc_note_use(ctx, o.value, kind, block, lanes))
                 return 0;
         } else if (o.sub_instr) {
-            // A sub-instruction lives in its parent's word.
-            if (!o.sub_instr->word_kind)
-                o.sub_instr->word_kind = instr->word_kind;
-            if (!rc_scan_instr(ctx, o.sub_instr, block))
+            gpu_instr *sub = o.sub_instr;
+            if (!scan_with_kind(ctx, sub, block, sub->word_kind ? sub->word_kind : kind))
                 return 0;
         }
     }
     return 1;
+}
+
+} // namespace
+
+int32_t rc_scan_instr(rc_context *ctx, gpu_instr *instr, ir_block *block)
+{
+    return scan_with_kind(ctx, instr, block, instr->word_kind);
 }
 
 ir_node *rc_make_copy(rc_context *ctx, ir_node *value, ir_block *block, uint32_t lanes, uint32_t reg_class)
