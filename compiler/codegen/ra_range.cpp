@@ -1,0 +1,112 @@
+// Live range records: lane masks of values and the range summary of its events.
+#include "codegen/ra_range.h"
+
+#include <cstring>
+
+#include "api/mem_pool.h"
+#include "codegen/cg_instr.h"
+#include "codegen/cg_ir.h"
+#include "ir/ir.h"
+#include "ir/ir_type.h"
+
+namespace {
+
+// A value's register lives in its annotation; numbers above 63 name fixed
+// hardware registers, which keep their fixed bit.
+enum { HIGHEST_WORK_REGISTER = 63 };
+
+void summarise(live_range *r)
+{
+    r->ever_live = 0;
+    r->written = 0;
+    r->marks &= (uint8_t)~(RANGE_EXCLUSIVE | RANGE_FIXED_REGISTER);
+    r->size_classes = (uint8_t)(1u << ir_type_size_class(r->value->type));
+    r->first_position = r->events ? r->events->position : 0;
+    for (const live_event *e = r->events; e; e = e->next) {
+        r->ever_live |= e->live;
+        if (e->kind == LIVE_DEF)
+            r->written |= e->mask;
+        if (e->exclusive)
+            r->marks |= RANGE_EXCLUSIVE;
+        if (e->fixed)
+            r->marks |= RANGE_FIXED_REGISTER;
+        r->size_classes |= (uint8_t)e->size_classes;
+    }
+}
+
+} // namespace
+
+uint16_t ra_widen_lane_bits(uint32_t bits, uint32_t size_class)
+{
+    uint32_t w = 1u << (size_class & 3), out = 0;
+    for (uint32_t i = 0; i < 16 / w; ++i)
+        if (bits & (1u << i))
+            out |= ((1u << w) - 1) << (i * w);
+    return (uint16_t)out;
+}
+
+uint16_t ra_lane_bytes(uint32_t lanes, uint32_t size_class)
+{
+    uint32_t bits = lanes >= 16 ? 0xFFFFu : (1u << lanes) - 1;
+    return ra_widen_lane_bits(bits, size_class);
+}
+
+live_range *ra_range_new(range_table *table, ir_node *value, live_event *events)
+{
+    node_annot *a = node_annot_of(value);
+    if (!a)
+        return nullptr;
+    live_range *r = (live_range *)pool_alloc(table->pool, sizeof(live_range));
+    if (!r)
+        return nullptr;
+    memset(r, 0, sizeof(*r));
+    r->value = value;
+    r->events = events;
+    summarise(r);
+    uint32_t reg = (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT;
+    if (reg <= HIGHEST_WORK_REGISTER)
+        a->flags &= (uint16_t)~ANNOT_FIXED_REGISTER;
+    return r;
+}
+
+int32_t ra_range_recompute(live_range *r)
+{
+    // Stable insertion sort on a singly linked list: an event goes after
+    // every event of a larger or equal position.
+    live_event *sorted = nullptr;
+    for (live_event *e = r->events; e;) {
+        live_event *next = e->next;
+        live_event **link = &sorted;
+        while (*link && (*link)->position >= e->position)
+            link = &(*link)->next;
+        e->next = *link;
+        *link = e;
+        e = next;
+    }
+    r->events = sorted;
+    // Live masks from the last event backwards: walk the list reversed in
+    // place, then restore it.
+    live_event *reversed = nullptr;
+    for (live_event *e = sorted; e;) {
+        live_event *next = e->next;
+        e->next = reversed;
+        reversed = e;
+        e = next;
+    }
+    uint16_t after = 0;
+    live_event *restored = nullptr;
+    for (live_event *e = reversed; e;) {
+        live_event *next = e->next;
+        if (e->kind == LIVE_USE || e->kind == LIVE_THROUGH)
+            e->live = (uint16_t)(e->mask | after);
+        else
+            e->live = (uint16_t)(after & ~e->mask);
+        after = e->live;
+        e->next = restored;
+        restored = e;
+        e = next;
+    }
+    r->events = restored;
+    summarise(r);
+    return r->first_position;
+}
