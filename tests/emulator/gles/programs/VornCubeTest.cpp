@@ -1,6 +1,8 @@
 // The sample program draws its cube into a PNG file: through the system's
 // native OpenGL ES as the reference, and through the package's client
 // libraries, whose picture must match the reference within a tolerance.
+#include "XDisplay.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -83,6 +85,8 @@ int runCube(const std::string& environment, const std::string& png, std::string&
 
 TEST(VornCube, PictureMatchesTheNativeReference)
 {
+    // The sample runs as a child: it needs the display set before it starts.
+    ASSERT_FALSE(vorn::test::ensureXDisplay().empty());
     std::string message;
     const std::string reference = ::testing::TempDir() + "cube_reference.png";
     ASSERT_EQ(0, runCube("LD_LIBRARY_PATH=" NATIVE_GLES_DIR, reference, message)) << message;
@@ -94,10 +98,8 @@ TEST(VornCube, PictureMatchesTheNativeReference)
     EXPECT_GT(int(centre[0]) + centre[1], int(corner[0]) + corner[1] + 100) << "a lit cube on a dark background";
 
     const std::string emulated = ::testing::TempDir() + "cube_emulated.png";
-    const int status = runCube("VORN_EMULATOR_COMPILER_MANAGER_PATH=" VORN_TEST_COMPILER_MANAGER_DIR, emulated, message);
-    if (status != 0) {
-        GTEST_SKIP() << "the package cannot draw the cube yet: " << message;
-    }
+    ASSERT_EQ(0, runCube("VORN_EMULATOR_COMPILER_MANAGER_PATH=" VORN_TEST_COMPILER_MANAGER_DIR, emulated, message))
+        << message;
     Image picture;
     ASSERT_TRUE(readPng(emulated, picture));
     ASSERT_EQ(native.width, picture.width);
