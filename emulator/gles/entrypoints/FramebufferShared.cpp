@@ -23,6 +23,12 @@ namespace gles {
 
 bool desktopCallFailed(const IGlesContext& context) { return context.getErrorStack().lastResult() != GL_NO_ERROR; }
 
+bool isColorAttachmentBelowLimit(const IGlesContext& context, GLenum attachment)
+{
+    const GLint limit = context.getImplementationDependentConstants().getMaxColorAttachments();
+    return attachment >= GL_COLOR_ATTACHMENT0 && GLint(attachment - GL_COLOR_ATTACHMENT0) < limit;
+}
+
 GLint highestMipLevel(GLint sizeLimit)
 {
     if (sizeLimit <= 0) {

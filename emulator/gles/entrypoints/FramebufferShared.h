@@ -17,6 +17,9 @@ class ITextureObject;
 // Whether the last desktop call through the error proxy failed.
 bool desktopCallFailed(const IGlesContext& context);
 
+// Whether attachment is a colour attachment below GL_MAX_COLOR_ATTACHMENTS.
+bool isColorAttachmentBelowLimit(const IGlesContext& context, GLenum attachment);
+
 // Highest mipmap level that a size limit allows: floor(log2(limit)).
 GLint highestMipLevel(GLint sizeLimit);
 

@@ -45,12 +45,6 @@ bool contains(const GLenum (&table)[N], GLenum value)
     return std::find(std::begin(table), std::end(table), value) != std::end(table);
 }
 
-bool isColorAttachmentBelowLimit(const IGlesContext& context, GLenum attachment)
-{
-    const GLint limit = context.getImplementationDependentConstants().getMaxColorAttachments();
-    return attachment >= GL_COLOR_ATTACHMENT0 && GLint(attachment - GL_COLOR_ATTACHMENT0) < limit;
-}
-
 bool failTexture(IGlesContext& context, GLenum error, const char* message, int line)
 {
     glErrorAndLog(context, error, message, "areArgumentsValid", line);

@@ -39,9 +39,7 @@ void GLES32Api::glFramebufferTexture3DOES(GLenum target, GLenum attachment, GLen
         return;
     }
     const IImplementationDependentValues& limits = m_context.getImplementationDependentConstants();
-    const bool colour = attachment >= GL_COLOR_ATTACHMENT0
-                        && GLint(attachment - GL_COLOR_ATTACHMENT0) < limits.getMaxColorAttachments();
-    if (!colour && attachment != GL_DEPTH_ATTACHMENT && attachment != GL_STENCIL_ATTACHMENT) {
+    if (!isColorAttachmentBelowLimit(m_context, attachment) && attachment != GL_DEPTH_ATTACHMENT && attachment != GL_STENCIL_ATTACHMENT) {
         VORN_REPORT(ERROR, m_context, 9568, MEDIUM, "GLES: (%s %i) Invalid attachment [%x] requested", __func__,
                     __LINE__, attachment);
         m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);

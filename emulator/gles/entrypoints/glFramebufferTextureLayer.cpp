@@ -54,9 +54,7 @@ void GLES32Api::glFramebufferTextureLayer(GLenum target, GLenum attachment, GLui
         return;
     }
     const IImplementationDependentValues& limits = m_context.getImplementationDependentConstants();
-    const bool colour = attachment >= GL_COLOR_ATTACHMENT0
-                        && GLint(attachment - GL_COLOR_ATTACHMENT0) < limits.getMaxColorAttachments();
-    if (!colour && attachment != GL_DEPTH_ATTACHMENT && attachment != GL_STENCIL_ATTACHMENT
+    if (!isColorAttachmentBelowLimit(m_context, attachment) && attachment != GL_DEPTH_ATTACHMENT && attachment != GL_STENCIL_ATTACHMENT
         && attachment != GL_DEPTH_STENCIL_ATTACHMENT) {
         VORN_REPORT(ERROR, m_context, 8245, MEDIUM, "GLES: (%s %i) Attachment [%d] is invalid", __func__, __LINE__,
                     int(attachment));

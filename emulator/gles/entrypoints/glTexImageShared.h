@@ -7,24 +7,14 @@
 
 #include "platform/CriticalSection.h"
 
+#include "gles/SectionHold.h"
+
 #include <memory>
 
 namespace gles {
 
 class IGlesContext;
 
-// Holds a critical section without the heap, for the upload paths that run
-// per frame.
-class SectionHold {
-public:
-    explicit SectionHold(platform::CriticalSection& section) : m_section(section) { m_section.enter(); }
-    ~SectionHold() { m_section.leave(); }
-    SectionHold(const SectionHold&) = delete;
-    SectionHold& operator=(const SectionHold&) = delete;
-
-private:
-    platform::CriticalSection& m_section;
-};
 class IBufferObject;
 class ITextureObject;
 

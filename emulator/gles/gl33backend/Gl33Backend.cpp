@@ -11,6 +11,7 @@
 #include "gles/ITextureParameters.h"
 #include "gles/ITextureUnit.h"
 #include "gles/LogAndPost.h"
+#include "gles/SectionHold.h"
 #include "gles/TexEntrypointsShared.h"
 #include "gles/TextureStateGeneration.h"
 #include "gles/entrypoints/FramebufferShared.h"
@@ -50,19 +51,6 @@ const bool HANDLERS_REGISTERED = [] {
     setContextLifecycleHandlers(handlers);
     return true;
 }();
-
-// Holds the share group's section without the heap: the commit runs at the
-// start of most entry points.
-class SectionHold {
-public:
-    explicit SectionHold(platform::CriticalSection& section) : m_section(section) { m_section.enter(); }
-    ~SectionHold() { m_section.leave(); }
-    SectionHold(const SectionHold&) = delete;
-    SectionHold& operator=(const SectionHold&) = delete;
-
-private:
-    platform::CriticalSection& m_section;
-};
 
 // Backend work other than a commit may move the desktop state, on whichever
 // thread the context is current next.

@@ -17,55 +17,25 @@
 #include <vector>
 
 #include "LowerHarness.h"
+#include "PiglitFiles.h"
 #include "support/ir_verify.h"
 
 namespace vorn::test {
 namespace {
 
-const char kPiglitSpec[] = "/usr/lib/x86_64-linux-gnu/piglit/tests/spec/";
+constexpr const char* kPiglitSpec = piglit::kSpec;
 const char* const kRoots[] = {"glsl-es-1.00", "glsl-es-3.00", "glsl-es-3.10"};
 const uint32_t kHardware[] = {0x20000, 0x60100, 0x70000, 0x80200, 0xa0100};
 
-bool read_file(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
-void walk(const std::string& dir, const std::string& rel, std::vector<std::string>* out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = dir + "/" + name;
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode))
-      walk(path, rel + "/" + name, out);
-    else
-      out->push_back(rel + "/" + name);
-  }
-  closedir(d);
-  std::sort(out->begin(), out->end());
-}
+using piglit::read_file;
+using piglit::from_version;
+using piglit::walk;
 
 uint32_t stage_of(const std::string& suffix) {
   if (suffix == "vert") return STAGE_KIND_VERTEX;
   if (suffix == "frag") return STAGE_KIND_FRAGMENT;
   if (suffix == "comp") return STAGE_KIND_COMPUTE;
   return 0;
-}
-
-std::string from_version(const std::string& text) {
-  size_t at = text.find("#version");
-  if (at == std::string::npos) return text;
-  static const std::regex kOnlyComments(R"(^(\s|/\*[\s\S]*?\*/|//[^\n]*)*$)");
-  std::string head = text.substr(0, at);
-  return std::regex_match(head, kOnlyComments) ? text.substr(at) : text;
 }
 
 std::set<std::string> pending() {
@@ -133,7 +103,7 @@ std::vector<shader> suite_shaders() {
       size_t end = text.find("\n[", begin);
       std::string source = text.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
       if (!std::regex_search(source, kEsVersion)) continue;
-      out.push_back({rel.substr(1) + ":" + kind, stage, source});
+      out.push_back({rel + ":" + kind, stage, source});
     }
   }
   return out;
