@@ -40,47 +40,42 @@ void CriticalSection::leave()
         throw std::runtime_error("Unable to unlock critical section");
 }
 
-CriticalSection::Lock::Lock(CriticalSection& section) : m_state(new State{section, false})
+CriticalSection::Lock::Lock(CriticalSection& section) : m_section(&section), m_released(false)
 {
     if (pthread_mutex_lock(section.m_mutex) != 0) {
-        delete m_state;
-        m_state = nullptr;
+        m_section = nullptr;
         throw std::runtime_error("Unable to lock critical section");
     }
 }
 
-CriticalSection::Lock::Lock(Lock&& other) noexcept : m_state(other.m_state)
+CriticalSection::Lock::Lock(Lock&& other) noexcept : m_section(other.m_section), m_released(other.m_released)
 {
-    other.m_state = nullptr;
+    other.m_section = nullptr;
 }
 
 CriticalSection::Lock::~Lock()
 {
-    if (m_state && !m_state->released) {
-        // Cannot throw from here; a lock we cannot give back is unrecoverable.
-        if (pthread_mutex_unlock(m_state->section.m_mutex) != 0)
-            std::abort();
-        m_state->released = true;
-    }
-    delete m_state;
+    // Cannot throw from here; a lock we cannot give back is unrecoverable.
+    if (m_section && !m_released && pthread_mutex_unlock(m_section->m_mutex) != 0)
+        std::abort();
 }
 
 void CriticalSection::Lock::leave()
 {
-    if (!m_state)
+    if (!m_section)
         return;
-    if (pthread_mutex_unlock(m_state->section.m_mutex) != 0)
+    if (pthread_mutex_unlock(m_section->m_mutex) != 0)
         throw std::runtime_error("Unable to unlock critical section");
-    m_state->released = true;
+    m_released = true;
 }
 
 void CriticalSection::Lock::reenter()
 {
-    if (!m_state)
+    if (!m_section)
         return;
-    if (pthread_mutex_lock(m_state->section.m_mutex) != 0)
+    if (pthread_mutex_lock(m_section->m_mutex) != 0)
         throw std::runtime_error("Unable to lock critical section");
-    m_state->released = false;
+    m_released = false;
 }
 
 } // namespace platform

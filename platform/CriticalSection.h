@@ -30,11 +30,11 @@ public:
         void reenter();
 
     private:
-        struct State {
-            CriticalSection& section;
-            bool released;
-        };
-        State* m_state;
+        // Kept in the holder itself: a lock is taken on most entry points,
+        // and the holder must not cost a heap allocation. Null when moved
+        // from.
+        CriticalSection* m_section;
+        bool m_released;
     };
 
 private:

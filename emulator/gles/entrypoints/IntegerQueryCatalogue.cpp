@@ -3,6 +3,7 @@
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace gles {
@@ -112,14 +113,30 @@ const IntegerQueryEntry CATALOGUE[] = {
 
 } // namespace
 
+namespace {
+
+// The catalogue's entries ordered by pname, equal pnames in catalogue order,
+// so that a lookup is a binary search yet still finds the first match.
+struct PnameIndex {
+    const IntegerQueryEntry* entries[std::size(CATALOGUE)];
+    PnameIndex()
+    {
+        for (size_t i = 0; i < std::size(CATALOGUE); ++i)
+            entries[i] = &CATALOGUE[i];
+        std::stable_sort(std::begin(entries), std::end(entries),
+                         [](const IntegerQueryEntry* a, const IntegerQueryEntry* b) { return a->pname < b->pname; });
+    }
+};
+
+} // namespace
+
 const IntegerQueryEntry* findIntegerQuery(GLenum pname)
 {
-    for (const IntegerQueryEntry& entry : CATALOGUE) {
-        if (entry.pname == pname) {
-            return &entry;
-        }
-    }
-    return nullptr;
+    static const PnameIndex PNAME_INDEX;
+    const auto* const* found = std::lower_bound(
+        std::begin(PNAME_INDEX.entries), std::end(PNAME_INDEX.entries), pname,
+        [](const IntegerQueryEntry* entry, GLenum wanted) { return GLenum(entry->pname) < wanted; });
+    return found != std::end(PNAME_INDEX.entries) && GLenum((*found)->pname) == pname ? *found : nullptr;
 }
 
 const IntegerQueryEntry* integerQueryCatalogue(size_t& count)

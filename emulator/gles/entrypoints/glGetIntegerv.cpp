@@ -108,7 +108,7 @@ void GLES32Api::glGetIntegerv(GLenum pname, GLint* params)
     }
     const int type = int(context.getType());
     const IntegerQueryEntry* entry = findIntegerQuery(pname);
-    auto gl = context.getGLFunctionProxy();
+    GLApiInterface* gl = context.glProxy();
     if (entry == nullptr) {
         if (type > 30) {
             gl->glGetIntegerv(pname, params);
