@@ -117,20 +117,7 @@ void GLES32Api::glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, G
             return;
         }
         const GLenum encoding = source->getColorEncoding();
-        if (encoding == GL_LINEAR && isSrgbCopyDestination(destinationFormat)) {
-            VORN_REPORT(ERROR, m_context, 0x2811, MEDIUM,
-                        "GLES: (%s %i) Source attachment point uses linear color encoding and target texture object "
-                        "descriptor is srgb8-based [internalformat=%d] - this is not allowed",
-                        name, __LINE__, destinationFormat);
-            errors.addCallResult(GL_INVALID_OPERATION, false);
-            return;
-        }
-        if (encoding == GL_SRGB && !isSrgbCopyDestination(destinationFormat)) {
-            VORN_REPORT(ERROR, m_context, 0x2812, MEDIUM,
-                        "GLES: (%s %i) Source attachment point uses srgb color encoding and target texture object "
-                        "descriptor is linear-based [internalformat=%d] - this is not allowed",
-                        name, __LINE__, destinationFormat);
-            errors.addCallResult(GL_INVALID_OPERATION, false);
+        if (!copyEncodingAllowed(m_context, encoding, destinationFormat, name)) {
             return;
         }
         if (!layoutAllowed(sourceBase, destinationBase)) {

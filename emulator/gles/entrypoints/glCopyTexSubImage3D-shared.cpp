@@ -54,6 +54,27 @@ bool isSrgbCopyDestination(GLenum f)
            || f == GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2 || f == GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC;
 }
 
+bool copyEncodingAllowed(IGlesContext& context, GLenum sourceEncoding, GLenum destinationFormat, const char* name)
+{
+    if (sourceEncoding == GL_LINEAR && isSrgbCopyDestination(destinationFormat)) {
+        VORN_REPORT(ERROR, context, 0x2811, MEDIUM,
+                    "GLES: (%s %i) Source attachment point uses linear color encoding and target texture object "
+                    "descriptor is srgb8-based [internalformat=%d] - this is not allowed",
+                    name, __LINE__, destinationFormat);
+        context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
+        return false;
+    }
+    if (sourceEncoding == GL_SRGB && !isSrgbCopyDestination(destinationFormat)) {
+        VORN_REPORT(ERROR, context, 0x2812, MEDIUM,
+                    "GLES: (%s %i) Source attachment point uses srgb color encoding and target texture object "
+                    "descriptor is linear-based [internalformat=%d] - this is not allowed",
+                    name, __LINE__, destinationFormat);
+        context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
+        return false;
+    }
+    return true;
+}
+
 bool _shared_do_tex_sub_image_checks(_do_tex_sub_image_call_type kind, GLenum target, GLint level, GLint xoffset,
                                      GLint yoffset, GLint zoffset, GLint x, GLint y, GLsizei width, GLsizei height,
                                      GLsizei depth, IGlesContext& context, GLenum /*format*/, GLenum /*type*/,
@@ -237,20 +258,7 @@ void shared_glCopyTexSubImage3D(IGlesContext& context, GLenum target, GLint leve
         return;
     }
     const GLenum encoding = source ? source->getColorEncoding() : GLenum(GL_LINEAR);
-    if (encoding == GL_LINEAR && isSrgbCopyDestination(destinationFormat)) {
-        VORN_REPORT(ERROR, context, 0x2811, MEDIUM,
-                    "GLES: (%s %i) Source attachment point uses linear color encoding and target texture object "
-                    "descriptor is srgb8-based [internalformat=%d] - this is not allowed",
-                    name, __LINE__, destinationFormat);
-        errors.addCallResult(GL_INVALID_OPERATION, false);
-        return;
-    }
-    if (encoding == GL_SRGB && !isSrgbCopyDestination(destinationFormat)) {
-        VORN_REPORT(ERROR, context, 0x2812, MEDIUM,
-                    "GLES: (%s %i) Source attachment point uses srgb color encoding and target texture object "
-                    "descriptor is linear-based [internalformat=%d] - this is not allowed",
-                    name, __LINE__, destinationFormat);
-        errors.addCallResult(GL_INVALID_OPERATION, false);
+    if (!copyEncodingAllowed(context, encoding, destinationFormat, name)) {
         return;
     }
     mrtt_do_a_copy_texsubimage_call_resolve_check(context, target, level);

@@ -29,6 +29,11 @@ GLenum copyBaseFormat(GLenum internalformat);
 
 bool isSrgbCopyDestination(GLenum internalformat);
 
+// The sub-image copies' colour-encoding rule: a linear source may not fill an
+// sRGB destination nor an sRGB source a linear one. False, with the error
+// given and recorded, when the copy breaks it; name is the caller in messages.
+bool copyEncodingAllowed(IGlesContext& context, GLenum sourceEncoding, GLenum destinationFormat, const char* name);
+
 // The internal format of a level that has been specified, else 0 (also for
 // a level past the texture's records).
 GLenum specifiedInternalFormat(const ITextureObject& texture, GLenum target, GLint level);

@@ -34,9 +34,7 @@ void mrttFail(IGlesContext& context, GLenum error, const char* text, int line)
 
 void mrttReport(IGlesContext& context, const char* text, int line)
 {
-    VORN_ERROR(LOG_GLES, "GLES: (%s %i) %s", "glFramebufferTexture2DMultisampleEXT", line, text);
-    logMessageKhr(context, 0x2011, khrdebug::MEDIUM, "GLES: (%s %i) %s", "glFramebufferTexture2DMultisampleEXT", line,
-                  text);
+    VORN_REPORT(ERROR, context, 0x2011, MEDIUM, "GLES: (%s %i) %s", "glFramebufferTexture2DMultisampleEXT", line, text);
 }
 
 GLint levelLimit(GLint size)
@@ -64,8 +62,6 @@ void _on_successful_execution(IGlesContext& context, GLenum textarget, const std
     point.addTextureMultisampleSupport(context, samples);
     framebuffer->updateCompletenessStatus(context);
 }
-
-bool lastCallFailed(IGlesContext& context) { return context.getErrorStack().lastResult() != GL_NO_ERROR; }
 
 // Sets up (or reuses) the intermediate renderbuffer and framebuffers of an
 // emulated attachment; false when the desktop refused a step.
@@ -104,11 +100,11 @@ bool setUpIntermediates(IGlesContext& context, IFramebufferObject& framebuffer, 
                 return true;
             }
             gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, point.getTextureMultisampleIntermediateDrawFBOid());
-            bool repointed = !lastCallFailed(context);
+            bool repointed = !desktopCallFailed(context);
             if (repointed) {
                 gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, textarget,
                                           hostBackendTextureGLid(context, texture), level);
-                repointed = !lastCallFailed(context);
+                repointed = !desktopCallFailed(context);
                 gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer.getGLid());
             }
             if (!repointed) {
@@ -119,12 +115,12 @@ bool setUpIntermediates(IGlesContext& context, IFramebufferObject& framebuffer, 
         }
         const GLuint rbo = point.getTextureMultisampleIntermediateRBOid();
         gl.glDeleteRenderbuffers(1, &rbo);
-        if (lastCallFailed(context))
+        if (desktopCallFailed(context))
             mrttReport(context, "Could not delete intermediate multisample 2D texture RBO - resource leak will occur", __LINE__);
         const GLuint fbos[2] = {point.getTextureMultisampleIntermediateDrawFBOid(),
                                 point.getTextureMultisampleIntermediateReadFBOid()};
         gl.glDeleteFramebuffers(2, fbos);
-        if (lastCallFailed(context))
+        if (desktopCallFailed(context))
             mrttReport(context, "Could not delete intermediate multisample 2D texture FBOs - resource leak will occur", __LINE__);
         point.setTextureMultisampleIntermediateRBOid(0);
     }
@@ -135,11 +131,11 @@ bool setUpIntermediates(IGlesContext& context, IFramebufferObject& framebuffer, 
     if (point.getTextureMultisampleIntermediateRBOid() == 0) {
         GLuint rbo = 0;
         gl.glGenRenderbuffers(1, &rbo);
-        bool ok = !lastCallFailed(context);
+        bool ok = !desktopCallFailed(context);
         if (ok) {
             point.setTextureMultisampleIntermediateRBOid(rbo);
             gl.glGenFramebuffers(2, generated);
-            ok = !lastCallFailed(context);
+            ok = !desktopCallFailed(context);
             if (ok) {
                 point.setTextureMultisampleIntermediateDrawFBOid(generated[0]);
                 point.setTextureMultisampleIntermediateReadFBOid(generated[1]);
@@ -149,23 +145,23 @@ bool setUpIntermediates(IGlesContext& context, IFramebufferObject& framebuffer, 
             mrttReport(context, "Could not generate new intermediate multisample 2D texture FBOs/RBO", __LINE__);
             failed = true;
             gl.glBindRenderbuffer(GL_RENDERBUFFER, point.getTextureMultisampleIntermediateRBOid());
-            rboBound = !lastCallFailed(context);
+            rboBound = !desktopCallFailed(context);
             if (!rboBound)
                 mrttReport(context, "Could not bind new intermediate multisample 2D texture RBO", __LINE__);
         } else {
             gl.glBindRenderbuffer(GL_RENDERBUFFER, rbo);
-            rboBound = !lastCallFailed(context);
+            rboBound = !desktopCallFailed(context);
             if (!rboBound) {
                 mrttReport(context, "Could not bind new intermediate multisample 2D texture RBO", __LINE__);
                 failed = true;
                 gl.glBindRenderbuffer(GL_RENDERBUFFER, rbo);
-                rboBound = !lastCallFailed(context);
+                rboBound = !desktopCallFailed(context);
                 if (!rboBound)
                     mrttReport(context, "Could not bind new intermediate multisample 2D texture RBO", __LINE__);
             } else {
                 const GLsizei allocated = samples == 0 ? 0 : context.getImplementationDependentConstants().getMaxSamples();
                 gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, allocated, internalFormat, width, height);
-                if (lastCallFailed(context)) {
+                if (desktopCallFailed(context)) {
                     mrttReport(context, "Could not initialkize storage of new intermediate multisample 2D texture RBO", __LINE__);
                     failed = true;
                 }
@@ -175,15 +171,15 @@ bool setUpIntermediates(IGlesContext& context, IFramebufferObject& framebuffer, 
 
     const GLuint rbo = point.getTextureMultisampleIntermediateRBOid();
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, point.getTextureMultisampleIntermediateDrawFBOid());
-    const bool drawBound = !lastCallFailed(context);
+    const bool drawBound = !desktopCallFailed(context);
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, point.getTextureMultisampleIntermediateReadFBOid());
-    const bool readBound = !lastCallFailed(context);
+    const bool readBound = !desktopCallFailed(context);
     bool drawConfigured = drawBound;
     if (drawBound) {
         // The desktop name: the application's name means nothing to the driver.
         gl.glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, textarget,
                                   hostBackendTextureGLid(context, texture), level);
-        if (lastCallFailed(context)) {
+        if (desktopCallFailed(context)) {
             mrttReport(context, "Cannot configure draw framebuffer", __LINE__);
             failed = true;
             drawConfigured = false;
@@ -191,7 +187,7 @@ bool setUpIntermediates(IGlesContext& context, IFramebufferObject& framebuffer, 
     }
     if (drawConfigured && readBound && rboBound) {
         gl.glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo);
-        if (lastCallFailed(context)) {
+        if (desktopCallFailed(context)) {
             mrttReport(context, "Cannot configur read framebuffer", __LINE__);
             failed = true;
         }
@@ -199,7 +195,7 @@ bool setUpIntermediates(IGlesContext& context, IFramebufferObject& framebuffer, 
     if (drawBound) {
         gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer.getGLid());
         gl.glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo);
-        if (lastCallFailed(context))
+        if (desktopCallFailed(context))
             mrttReport(context, "Could not bind new attachment to user's FBO", __LINE__);
     }
     if (readBound) {
@@ -208,7 +204,7 @@ bool setUpIntermediates(IGlesContext& context, IFramebufferObject& framebuffer, 
     if (rboBound) {
         if (const auto bound = context.getBoundRenderbuffer()) {
             gl.glBindRenderbuffer(GL_RENDERBUFFER, bound->getGlId());
-            if (lastCallFailed(context))
+            if (desktopCallFailed(context))
                 mrttReport(context, "Could not bind back user RBO! DESYNC AHEAD", __LINE__);
         }
     }
@@ -274,7 +270,7 @@ void GLES32Api::glFramebufferTexture2DMultisampleEXT(GLenum target, GLenum attac
         m_context.glProxy()->glFramebufferTexture2DMultisampleEXT(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, textarget,
                                                                    hostBackendTextureGLid(m_context, object), level,
                                                                    samples == 0 ? 0 : limits.getMaxSamples());
-        if (lastCallFailed(m_context))
+        if (desktopCallFailed(m_context))
             return;
     } else if (!setUpIntermediates(m_context, *framebuffer, *framebuffer->getColorAttachment(0), textarget, object,
                                    level, samples)) {

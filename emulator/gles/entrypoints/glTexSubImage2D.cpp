@@ -96,8 +96,7 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
     }
     if (IEGLImage::anyImageAlive()) {
         auto written = m_context.getActiveTextureUnit().getBoundTexture(
-            target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z ? GLenum(GL_TEXTURE_CUBE_MAP)
-                                                                                               : target);
+            IsCubeMapFace(target) ? GLenum(GL_TEXTURE_CUBE_MAP) : target);
         if (written && written->getEGLImageAttachedTo()) {
             IEGLImage::instance()->markDirty(m_context, written->getEGLImageAttachedTo(), written);
         }
