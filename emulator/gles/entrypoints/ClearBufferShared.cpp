@@ -3,6 +3,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -58,6 +59,22 @@ bool clearBufferArgumentsValid(IGlesContext& context, const char* function, GLen
         return false;
     }
     return true;
+}
+
+void markClearedAttachmentsDirty(IGlesContext& context, GLenum buffer)
+{
+    if (!IEGLImage::anyImageAlive() || context.getErrorStack().lastResult() != GL_NO_ERROR) {
+        return;
+    }
+    IEGLImage::DirtyFlags flags;
+    switch (buffer) {
+    case GL_COLOR: flags.insert(IEGLImage::DIRTY_COLOR); break;
+    case GL_DEPTH: flags.insert(IEGLImage::DIRTY_DEPTH); break;
+    case GL_STENCIL: flags.insert(IEGLImage::DIRTY_STENCIL); break;
+    case GL_DEPTH_STENCIL: flags = {IEGLImage::DIRTY_DEPTH, IEGLImage::DIRTY_STENCIL}; break;
+    default: return;
+    }
+    IEGLImage::instance()->markFBOAttachmentsDirty(context, flags);
 }
 
 } // namespace gles

@@ -9,4 +9,8 @@ class IGlesContext;
 // recording the error. function names the entry point in messages.
 bool clearBufferArgumentsValid(IGlesContext& context, const char* function, GLenum buffer, GLint drawbuffer);
 
+// After a desktop clear that left no error: the EGL images whose siblings are
+// the cleared attachments of the draw framebuffer learn they were written.
+void markClearedAttachmentsDirty(IGlesContext& context, GLenum buffer);
+
 } // namespace gles

@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
@@ -54,6 +55,11 @@ void GLES32Api::glBindRenderbuffer(GLenum target, GLuint renderbuffer)
             m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
             return;
         }
+    }
+    // An image sibling shows the picture written last before it is used.
+    if (object && object->getEGLImageAttachedTo() && !object->getEGLImageAttachedTo()->updateSiblings(m_context, 0)) {
+        VORN_REPORT(ERROR, m_context, 8576, MEDIUM, "GLES: (%s %i) Could not update owner IEGLImage siblings", __func__,
+                    __LINE__);
     }
     gl->glBindRenderbuffer(GL_RENDERBUFFER, object ? object->getGlId() : 0);
     if (desktopCallFailed(m_context)) {

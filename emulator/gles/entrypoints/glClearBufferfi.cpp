@@ -30,6 +30,7 @@ void GLES32Api::glClearBufferfi(GLenum buffer, GLint drawbuffer, GLfloat depth, 
         return;
     }
     m_context.getGLFunctionProxy()->glClearBufferfi(buffer, drawbuffer, depth, stencil);
+    markClearedAttachmentsDirty(m_context, buffer);
 }
 
 } // namespace gles

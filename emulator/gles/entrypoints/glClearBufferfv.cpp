@@ -33,6 +33,7 @@ void GLES32Api::glClearBufferfv(GLenum buffer, GLint drawbuffer, const GLfloat* 
         return;
     }
     m_context.getGLFunctionProxy()->glClearBufferfv(buffer, drawbuffer, value);
+    markClearedAttachmentsDirty(m_context, buffer);
 }
 
 } // namespace gles

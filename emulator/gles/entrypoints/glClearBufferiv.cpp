@@ -30,6 +30,7 @@ void GLES32Api::glClearBufferiv(GLenum buffer, GLint drawbuffer, const GLint* va
         return;
     }
     m_context.getGLFunctionProxy()->glClearBufferiv(buffer, drawbuffer, value);
+    markClearedAttachmentsDirty(m_context, buffer);
 }
 
 } // namespace gles

@@ -30,6 +30,7 @@ void GLES32Api::glClearBufferuiv(GLenum buffer, GLint drawbuffer, const GLuint* 
         return;
     }
     m_context.getGLFunctionProxy()->glClearBufferuiv(buffer, drawbuffer, value);
+    markClearedAttachmentsDirty(m_context, buffer);
 }
 
 } // namespace gles

@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/IGlesContext.h"
 #include "gles/IImplementationDependentValues.h"
@@ -113,6 +114,8 @@ void GLES32Api::glCompressedTexImage2D(GLenum target, GLint level, GLenum intern
         glErrorAndLog(m_context, GL_INVALID_VALUE, "Cubemap height must match width", checks, __LINE__);
         return;
     }
+    // A target of an EGL image leaves it with a copy of its picture.
+    IEGLImage::instance()->orphanTextureTarget(m_context, texture);
     const GLenum result = runBackendHook(m_context, [&] {
         return IAPIBackend::instance()->onGLESCompressedTexImage2D(m_context, target, level, internalformat, width,
                                                                    height, 0, imageSize, data);

@@ -1,6 +1,8 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EGLImage.h"
 #include "gles/Astc.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -190,17 +192,11 @@ bool areArgumentsValid(IGlesContext& context, bool twoDimensional, GLenum target
     return true;
 }
 
-void _compressed_tex_sub_image_handler(IGlesContext& context, bool twoDimensional, GLenum target, GLint level,
-                                       GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format,
-                                       GLsizei imageSize, const GLvoid* data, GLint zoffset, GLsizei depth)
+// Decodes the region and writes it to the desktop texture.
+static void uploadRegion(IGlesContext& context, bool twoDimensional, GLenum target, GLint level, GLint xoffset,
+                         GLint yoffset, GLsizei width, GLsizei height, GLenum format, GLsizei imageSize,
+                         const GLvoid* data, GLint zoffset, GLsizei depth)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) _compressed_tex_sub_image_handler()", "_compressed_tex_sub_image_handler",
-               __LINE__);
-    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    if (!areArgumentsValid(context, twoDimensional, target, level, xoffset, yoffset, width, height, format, imageSize,
-                           data, zoffset, depth)) {
-        return;
-    }
     const UnpackBuffer unpack = context.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
     // Without data there is nothing to write: the desktop level keeps its
     // size and its texels.
@@ -229,6 +225,28 @@ void _compressed_tex_sub_image_handler(IGlesContext& context, bool twoDimensiona
                             desktop.type, converted->data());
     }
     restoreGLStateAfterTextureUpload(context, *gl, context.getErrorStack(), converted, unpack);
+}
+
+void _compressed_tex_sub_image_handler(IGlesContext& context, bool twoDimensional, GLenum target, GLint level,
+                                       GLint xoffset, GLint yoffset, GLsizei width, GLsizei height, GLenum format,
+                                       GLsizei imageSize, const GLvoid* data, GLint zoffset, GLsizei depth)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) _compressed_tex_sub_image_handler()", "_compressed_tex_sub_image_handler",
+               __LINE__);
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    if (!areArgumentsValid(context, twoDimensional, target, level, xoffset, yoffset, width, height, format, imageSize,
+                           data, zoffset, depth)) {
+        return;
+    }
+    uploadRegion(context, twoDimensional, target, level, xoffset, yoffset, width, height, format, imageSize, data,
+                 zoffset, depth);
+    // Whatever the upload did, the siblings of an EGL image are told.
+    const std::shared_ptr<ITextureObject> texture = boundTextureForImageTarget(context, target);
+    const IEGLImage::ImagePtr image = texture ? texture->getEGLImageAttachedTo() : nullptr;
+    if (image && !IEGLImage::instance()->markDirty(context, image, texture)) {
+        VORN_REPORT(ERROR, context, 0x2158, MEDIUM, "GLES: (%s %i) Could not mark IEGLImage siblings dirty!",
+                    "_compressed_tex_sub_image_handler", __LINE__);
+    }
 }
 
 void GLES32Api::glCompressedTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width,

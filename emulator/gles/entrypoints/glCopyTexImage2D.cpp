@@ -1,6 +1,8 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EGLImage.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IFramebufferAttachmentPoint.h"
@@ -258,6 +260,10 @@ void GLES32Api::glCopyTexImage2D(GLenum target, GLint level, GLenum internalform
         return fail(context, GL_INVALID_OPERATION);
     }
     mrtt_do_a_copy_teximage_call_resolve_check(context, target, level);
+    if (texture->getEGLImageAttachedTo() && !IEGLImage::instance()->orphanTextureTarget(context, texture)) {
+        VORN_REPORT(ERROR, context, 0x2161, MEDIUM, "GLES: (%s %i) Could not orphan IEGLImage 2D texture target", NAME,
+                    __LINE__);
+    }
     context.getGLFunctionProxy()->glCopyTexImage2D(target, level, desktopFormat, x, y, width, height, 0);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;

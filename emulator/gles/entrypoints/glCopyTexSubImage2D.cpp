@@ -1,6 +1,8 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EGLImage.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IFramebufferAttachmentPoint.h"
@@ -130,6 +132,7 @@ void GLES32Api::glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, G
     }
     mrtt_do_a_copy_texsubimage_call_resolve_check(m_context, target, level);
     m_context.getGLFunctionProxy()->glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+    markCopyDestinationDirty(m_context, texture, name);
 }
 
 void GLES32Api::glCopyTexSubImage3D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint zoffset, GLint x,

@@ -1,6 +1,8 @@
 #include "gles/entrypoints/glCopyTexSubImage3D-shared.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/EGLImage.h"
 #include "gles/ErrorStack.h"
 #include "gles/IFramebufferAttachmentPoint.h"
 #include "gles/IFramebufferObject.h"
@@ -263,6 +265,16 @@ void shared_glCopyTexSubImage3D(IGlesContext& context, GLenum target, GLint leve
     }
     mrtt_do_a_copy_texsubimage_call_resolve_check(context, target, level);
     context.getGLFunctionProxy()->glCopyTexSubImage3D(target, level, xoffset, yoffset, zoffset, x, y, width, height);
+    markCopyDestinationDirty(context, texture, name);
+}
+
+void markCopyDestinationDirty(IGlesContext& context, const std::shared_ptr<ITextureObject>& texture, const char* name)
+{
+    const IEGLImage::ImagePtr& image = texture->getEGLImageAttachedTo();
+    if (image && !IEGLImage::instance()->markDirty(context, image, texture)) {
+        VORN_REPORT(ERROR, context, 0x2157, MEDIUM, "GLES: (%s %i) Could not mark IEGLImage siblings as dirty", name,
+                    __LINE__);
+    }
 }
 
 } // namespace gles

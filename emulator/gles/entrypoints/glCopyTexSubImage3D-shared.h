@@ -2,6 +2,8 @@
 // What the copies from the read framebuffer into textures share.
 #include "gles/GLESTypes.h"
 
+#include <memory>
+
 namespace gles {
 
 class IFramebufferAttachmentPoint;
@@ -37,5 +39,9 @@ bool copyEncodingAllowed(IGlesContext& context, GLenum sourceEncoding, GLenum de
 // The internal format of a level that has been specified, else 0 (also for
 // a level past the texture's records).
 GLenum specifiedInternalFormat(const ITextureObject& texture, GLenum target, GLint level);
+
+// After a copy into a texture: an EGL image the texture is a target of learns
+// that this sibling was written; name is the caller in messages.
+void markCopyDestinationDirty(IGlesContext& context, const std::shared_ptr<ITextureObject>& texture, const char* name);
 
 } // namespace gles

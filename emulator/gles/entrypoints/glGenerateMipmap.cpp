@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/IGlesContext.h"
 #include "gles/ISharedContext.h"
@@ -121,6 +122,10 @@ void GLES32Api::glGenerateMipmap(GLenum target)
     }
     if (record.getWidth() == 0 || record.getHeight() == 0 || record.getDepth() == 0) {
         return;
+    }
+    if (target == GL_TEXTURE_2D || target == GL_TEXTURE_CUBE_MAP) {
+        // New levels are new storage: a target of an EGL image leaves it with its picture first.
+        IEGLImage::instance()->orphanTextureTarget(m_context, texture);
     }
     const GLenum result =
         runBackendHook(m_context, [&] { return IAPIBackend::instance()->onGLESGenerateMipmap(m_context, target); });

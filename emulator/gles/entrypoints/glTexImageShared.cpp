@@ -1,5 +1,7 @@
 #include "gles/entrypoints/glTexImageShared.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
 #include "gles/IBufferObject.h"
@@ -232,6 +234,10 @@ void onGLESTexSubImage3D(IGlesContext& context, GLenum target, GLint level, GLin
     });
     if (result != GL_NO_ERROR) {
         reportUploadFailure(context, result, "onGLESTexSubImage3D", false);
+        return;
+    }
+    if (IEGLImage::anyImageAlive() && texture->getEGLImageAttachedTo()) {
+        IEGLImage::instance()->markDirty(context, texture->getEGLImageAttachedTo(), texture);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "gles/entrypoints/glTexImageShared.h"
 
+#include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/IBufferObject.h"
 #include "gles/IGlesContext.h"
@@ -140,6 +141,9 @@ void onGLESTexStorage2D(IGlesContext& context, GLenum target, GLsizei levels, GL
         reportUploadFailure(context, result, "onGLESTexStorage2D", true);
         return;
     }
+    texture->setImmutableAndClearAllMipMaps(static_cast<GLuint>(levels));
+    // The new storage ends the texture's part in an EGL image.
+    IEGLImage::instance()->orphanTextureTarget(context, texture);
     recordLevels(*texture, target, levels, internalformat, width, height, 1);
     context.areFramebuffersComplete();
 }

@@ -16,7 +16,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -91,12 +93,12 @@ protected:
     }
     // One pixel of level 0 of a 2D texture, through a framebuffer of the
     // current context.
-    static Pixel texel(GLuint name, int x = 0, int y = 0)
+    static Pixel texel(GLuint name, int x = 0, int y = 0, int level = 0)
     {
         GLuint framebuffer = 0;
         GLES::glGenFramebuffers(1, &framebuffer);
         GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+        GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, level);
         Pixel out{};
         GLES::glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
         GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -125,6 +127,22 @@ protected:
         GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
         GLES::glDeleteFramebuffers(1, &framebuffer);
     }
+
+    // A framebuffer whose colour attachment is a texture of its own cleared
+    // to one colour, bound for reading and drawing: a source for copies that
+    // is no sibling of any image.
+    static GLuint paintedFramebuffer(float r, float g, float b)
+    {
+        const GLuint colour = texture(4, 4, {0, 0, 0, 255});
+        GLuint framebuffer = 0;
+        GLES::glGenFramebuffers(1, &framebuffer);
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        GLES::glClearColor(r, g, b, 1);
+        GLES::glClear(GL_COLOR_BUFFER_BIT);
+        return framebuffer;
+    }
+    void forget(EGLContext context) { contexts.erase(std::find(contexts.begin(), contexts.end(), context)); }
 
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLConfig config = nullptr;
@@ -442,6 +460,165 @@ TEST_F(EglImages, TheSameNameInTwoShareGroupsIsTwoSources)
     EXPECT_EQ((Pixel{7, 7, 7, 255}), texel(target(b)));
     EGL::eglDestroyImageKHR(display, a);
     EGL::eglDestroyImageKHR(display, b);
+}
+
+// Writes into one target reach the source and the other siblings at the
+// next bind of a sibling.
+TEST_F(EglImages, WritesIntoATargetReachTheOtherSiblings)
+{
+    struct Case {
+        const char* name;
+        std::function<void(GLuint written)> write;
+    };
+    const Case cases[] = {
+        {"glCopyTexSubImage2D",
+         [](GLuint written) {
+             const GLuint framebuffer = paintedFramebuffer(0, 1, 0);
+             GLES::glBindTexture(GL_TEXTURE_2D, written);
+             GLES::glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 4, 4);
+             GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+             GLES::glDeleteFramebuffers(1, &framebuffer);
+         }},
+        {"glClearBufferfv",
+         [](GLuint written) {
+             GLuint framebuffer = 0;
+             GLES::glGenFramebuffers(1, &framebuffer);
+             GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+             GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, written, 0);
+             const GLfloat green[] = {0, 1, 0, 1};
+             GLES::glClearBufferfv(GL_COLOR, 0, green);
+             GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+             GLES::glDeleteFramebuffers(1, &framebuffer);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLuint source = texture(4, 4, {255, 0, 0, 255});
+        EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+        ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+        const GLuint written = target(image);
+        const GLuint other = target(image);
+        c.write(written);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        GLES::glBindTexture(GL_TEXTURE_2D, other);
+        EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(source, 3, 3));
+        EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(other, 2, 1));
+        EGL::eglDestroyImageKHR(display, image);
+        const GLuint names[] = {source, written, other};
+        GLES::glDeleteTextures(3, names);
+    }
+}
+
+// Calls that give a target new storage end its part in the image: later
+// pictures of the siblings no longer reach it, and it keeps what it had.
+TEST_F(EglImages, NewStorageOrphansATarget)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> respecify; // on the orphan, bound to GL_TEXTURE_2D
+        Pixel kept;                      // level 0 of the orphan afterwards
+    };
+    const Case cases[] = {
+        {"glCopyTexImage2D",
+         [] {
+             GLint bound = 0;
+             GLES::glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+             const GLuint framebuffer = paintedFramebuffer(0, 1, 0);
+             GLES::glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+             GLES::glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 0, 0, 4, 4, 0);
+             GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+             GLES::glDeleteFramebuffers(1, &framebuffer);
+         },
+         {0, 255, 0, 255}},
+        {"glGenerateMipmap", [] { GLES::glGenerateMipmap(GL_TEXTURE_2D); }, {255, 0, 0, 255}},
+        {"glTexStorage2D",
+         [] {
+             GLES::glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 2, 2);
+             const std::vector<Pixel> yellow(4, Pixel{255, 255, 0, 255});
+             GLES::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, yellow.data());
+         },
+         {255, 255, 0, 255}},
+        {"glCompressedTexImage2D",
+         [] {
+             const unsigned char block[8] = {};
+             GLES::glCompressedTexImage2D(GL_TEXTURE_2D, 1, GL_COMPRESSED_RGB8_ETC2, 2, 2, 0, 8, block);
+         },
+         {255, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GLuint source = texture(4, 4, {255, 0, 0, 255});
+        EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+        ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+        const GLuint orphan = target(image);
+        const GLuint kept = target(image);
+        GLES::glBindTexture(GL_TEXTURE_2D, orphan);
+        c.respecify();
+        ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        paint(kept, 0, 0, 1);
+        GLES::glBindTexture(GL_TEXTURE_2D, kept);
+        EXPECT_EQ((Pixel{0, 0, 255, 255}), texel(source)) << "the image goes on";
+        EXPECT_EQ(c.kept, texel(orphan));
+        EGL::eglDestroyImageKHR(display, image);
+        const GLuint names[] = {source, orphan, kept};
+        GLES::glDeleteTextures(3, names);
+    }
+    // Mipmaps are made from the picture the orphan keeps.
+    const GLuint source = texture(4, 4, {255, 0, 0, 255});
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    const GLuint orphan = target(image);
+    GLES::glGenerateMipmap(GL_TEXTURE_2D);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), texel(orphan, 0, 0, 1));
+    EGL::eglDestroyImageKHR(display, image);
+}
+
+// Binding a renderbuffer that is a target brings the picture written last
+// to the source and the other targets.
+TEST_F(EglImages, BindingARenderbufferTargetUpdatesItsSiblings)
+{
+    const auto renderbuffer = [] {
+        GLuint name = 0;
+        GLES::glGenRenderbuffers(1, &name);
+        GLES::glBindRenderbuffer(GL_RENDERBUFFER, name);
+        return name;
+    };
+    // Clears the renderbuffer when given a colour, and reads one pixel.
+    const auto through = [](GLuint name, const float* colour) {
+        GLuint framebuffer = 0;
+        GLES::glGenFramebuffers(1, &framebuffer);
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, name);
+        if (colour) {
+            GLES::glClearColor(colour[0], colour[1], colour[2], 1);
+            GLES::glClear(GL_COLOR_BUFFER_BIT);
+        }
+        Pixel seen{};
+        GLES::glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLES::glDeleteFramebuffers(1, &framebuffer);
+        return seen;
+    };
+    const float blue[] = {0, 0, 1};
+    const float red[] = {1, 0, 0};
+    const GLuint source = renderbuffer();
+    GLES::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    through(source, blue);
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_RENDERBUFFER_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    const GLuint written = renderbuffer();
+    GLES::glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
+    const GLuint other = renderbuffer();
+    GLES::glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), through(other, nullptr));
+
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), through(written, red));
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), through(source, nullptr)) << "nothing copied before a sibling is bound";
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, other);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), through(source, nullptr));
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), through(other, nullptr));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EGL::eglDestroyImageKHR(display, image);
 }
 
 } // namespace
