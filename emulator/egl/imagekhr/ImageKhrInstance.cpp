@@ -443,7 +443,7 @@ bool ImageKHRInstance<S>::sharedDetachTarget(gles::IGlesContext& context, const 
 template <class S>
 bool ImageKHRInstance<S>::detachTarget(gles::IGlesContext& context, const gles::IRenderbufferObject& object)
 {
-    const bool pending = m_updateSourceKind == RENDERBUFFER_TARGET && m_updateSourceRenderbuffer.get() == &object;
+    const bool pending = m_updateSourceKind == RENDERBUFFER_TARGET && m_updateSourceRenderbuffer.lock().get() == &object;
     if (pending && !updateSiblings(context, 0)) {
         return false;
     }
@@ -457,7 +457,7 @@ bool ImageKHRInstance<S>::detachTarget(gles::IGlesContext& context, const gles::
 template <class S>
 bool ImageKHRInstance<S>::detachTarget(gles::IGlesContext& context, const gles::ITextureObject& object)
 {
-    const bool pending = m_updateSourceKind == TEXTURE_TARGET && m_updateSourceTexture.get() == &object;
+    const bool pending = m_updateSourceKind == TEXTURE_TARGET && m_updateSourceTexture.lock().get() == &object;
     if (pending && !updateSiblings(context, 0)) {
         return false;
     }
@@ -541,8 +541,13 @@ bool ImageKHRInstance<S>::updateSiblings(gles::IGlesContext& context, GLenum tar
     }
     bool stays = false;
     // Copies of the written objects: an update may drop the image's records.
-    const auto writtenTexture = m_updateSourceTexture;
-    const auto writtenRenderbuffer = m_updateSourceRenderbuffer;
+    const auto writtenTexture = m_updateSourceTexture.lock();
+    const auto writtenRenderbuffer = m_updateSourceRenderbuffer.lock();
+    if ((kind == TEXTURE_TARGET && !writtenTexture) || (kind == RENDERBUFFER_TARGET && !writtenRenderbuffer)) {
+        // The written sibling is gone; its deletion passed its picture on.
+        clearUpdateSourceObjects(context);
+        return true;
+    }
     for (auto& entry : m_contextDescriptors) {
         ContextDescriptor& descriptor = entry.second;
         bool ok = true;

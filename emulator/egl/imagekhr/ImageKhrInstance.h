@@ -106,8 +106,10 @@ private:
     UpdateSourceKind m_updateSourceKind = NONE;
     std::weak_ptr<egl::Context> m_updateSourceContext;
     bool m_updateInProgress = false;
-    std::shared_ptr<gles::ITextureObject> m_updateSourceTexture;
-    std::shared_ptr<gles::IRenderbufferObject> m_updateSourceRenderbuffer;
+    // Weak: the written sibling holds the image, and holding it back would
+    // keep both alive for ever.
+    std::weak_ptr<gles::ITextureObject> m_updateSourceTexture;
+    std::weak_ptr<gles::IRenderbufferObject> m_updateSourceRenderbuffer;
     mutable std::map<void*, ContextDescriptor> m_contextDescriptors;
     GLuint m_drawFramebufferID;
     GLuint m_readFramebufferID;

@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
@@ -62,6 +63,11 @@ void GLES32Api::glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers)
             continue;
         }
         if (auto object = shared.getRenderbufferObject(renderbuffers[i])) {
+            // A sibling's last picture reaches the others before its desktop
+            // storage goes.
+            if (object->getEGLImageAttachedTo()) {
+                object->getEGLImageAttachedTo()->updateSiblings(m_context, 0);
+            }
             // The driver ignores a repeated name; ours goes once.
             if (std::find(desktopNames.begin(), desktopNames.end(), object->getGlId()) == desktopNames.end()) {
                 desktopNames[size_t(i)] = object->getGlId();

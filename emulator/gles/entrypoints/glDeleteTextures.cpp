@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/IGlesContext.h"
 #include "gles/IImplementationDependentValues.h"
@@ -33,6 +34,11 @@ void GLES32Api::glDeleteTextures(GLsizei n, const GLuint* gles_textures)
             continue;
         }
         std::shared_ptr<ITextureObject> texture = container.getTextureObject(name);
+        // A sibling's last picture reaches the others before its name goes:
+        // its image does not keep it alive.
+        if (texture && texture->getEGLImageAttachedTo()) {
+            texture->getEGLImageAttachedTo()->updateSiblings(m_context, 0);
+        }
         container.removeTextureObject(name);
         if (!texture) {
             continue;

@@ -621,4 +621,93 @@ TEST_F(EglImages, BindingARenderbufferTargetUpdatesItsSiblings)
     EGL::eglDestroyImageKHR(display, image);
 }
 
+// What a released context made for EGL images goes with it; the image and
+// its private copy go with their last holder.
+TEST_F(EglImages, ReleasingAContextCleansUpAfterIt)
+{
+    const GLuint source = texture(4, 4, {255, 0, 0, 255});
+    const EGLContext second = makeContext(first);
+    ASSERT_TRUE(makeCurrent(second));
+    GLuint external = 0;
+    GLES::glGenTextures(1, &external);
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, external);
+    // The default texture of external samplers takes the group's first
+    // helper name.
+    const GLuint helper = 0xFFFFFFFFu;
+    EXPECT_EQ(GLboolean(GL_TRUE), GLES::glIsTexture(helper));
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    const GLuint released = target(image);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+
+    ASSERT_TRUE(makeCurrent(first));
+    EXPECT_EQ(EGL_TRUE, EGL::eglDestroyContext(display, second));
+    forget(second);
+    const EGLContext third = makeContext(first);
+    EXPECT_EQ(GLboolean(GL_FALSE), GLES::glIsTexture(helper)) << "the default texture goes with its context";
+    EXPECT_EQ(GLboolean(GL_TRUE), GLES::glIsTexture(released)) << "targets belong to the share group";
+
+    const GLuint mine = target(image);
+    ASSERT_TRUE(makeCurrent(third));
+    const GLuint theirs = target(image);
+    ASSERT_TRUE(makeCurrent(first));
+    paint(mine, 0, 1, 0);
+    ASSERT_TRUE(makeCurrent(third));
+    GLES::glBindTexture(GL_TEXTURE_2D, theirs);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(theirs));
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, external);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+
+    // Released while current: the release waits for the context to be left.
+    EXPECT_EQ(EGL_TRUE, EGL::eglDestroyContext(display, third));
+    forget(third);
+    ASSERT_TRUE(makeCurrent(first));
+    for (GLuint name = helper; name > helper - 4; --name) {
+        EXPECT_EQ(GLboolean(name == helper - 1), GLES::glIsTexture(name)) << "only the private copy is left: " << name;
+    }
+    // The image goes with its last target.
+    EXPECT_EQ(EGL_TRUE, EGL::eglDestroyImageKHR(display, image));
+    const GLuint targets[] = {released, mine, theirs};
+    GLES::glDeleteTextures(3, targets);
+    EXPECT_EQ(GLboolean(GL_FALSE), GLES::glIsTexture(helper - 1)) << "the private copy goes with the image";
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
+// A target deleted right after it was written passes its picture on: the
+// image holds it only weakly, and a renderbuffer's desktop storage goes at
+// once.
+TEST_F(EglImages, ADeletedTargetPassesItsPictureOn)
+{
+    const GLuint source = texture(4, 4, {255, 0, 0, 255});
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    const GLuint written = target(image);
+    const GLuint other = target(image);
+    paint(written, 0, 1, 0);
+    GLES::glDeleteTextures(1, &written);
+    GLES::glBindTexture(GL_TEXTURE_2D, other);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(other));
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(source));
+
+    GLuint renderbuffer = 0;
+    GLES::glGenRenderbuffers(1, &renderbuffer);
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    GLES::glEGLImageTargetRenderbufferStorageOES(GL_RENDERBUFFER, image);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLuint framebuffer = 0;
+    GLES::glGenFramebuffers(1, &framebuffer);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    GLES::glClearColor(0, 0, 1, 1);
+    GLES::glClear(GL_COLOR_BUFFER_BIT);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLES::glDeleteFramebuffers(1, &framebuffer);
+    GLES::glDeleteRenderbuffers(1, &renderbuffer);
+    GLES::glBindTexture(GL_TEXTURE_2D, other);
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), texel(other));
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), texel(source));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EGL::eglDestroyImageKHR(display, image);
+}
+
 } // namespace
