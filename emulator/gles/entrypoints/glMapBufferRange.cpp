@@ -3,14 +3,12 @@
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IBufferObject.h"
-#include "gles/IIndexedBindings.h"
-#include "gles/IImplementationDependentValues.h"
 #include "gles/ISharedContext.h"
 #include "gles/LoggingManager.h"
 #include "gles/entrypoints/BufferShared.h"
+#include "gles/entrypoints/IndexedBufferReadBack.h"
 #include "platform/CriticalSection.h"
 
-#include <algorithm>
 
 namespace gles {
 
@@ -90,40 +88,6 @@ void on_successful_gl_map_buffer_range_call(const std::shared_ptr<IBufferObject>
     }
 }
 
-namespace {
-
-// Shaders may have written these buffers: their CPU copies are refilled from
-// the desktop stores before the application looks at any mapping.
-template <typename BindingSet>
-void readBackIndexedBuffers(IGlesContext& context, GLenum target, const std::shared_ptr<BindingSet>& set, GLint count)
-{
-    auto gl = context.getGLFunctionProxy();
-    auto previous = context.getBufferObjectTargetBinding(target);
-    for (GLint index = 0; set && index < count; ++index) {
-        auto point = set->getBinding(GLuint(index));
-        auto buffer = point ? point->getBindingPointBufferObjectDescriptor() : nullptr;
-        if (!buffer) {
-            continue;
-        }
-        gl->glBindBufferBase(target, GLuint(index), buffer->getGlId());
-        if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
-            continue;
-        }
-        GLint size = -1;
-        gl->glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-        void* mapped = gl->glMapBufferRange(target, 0, GLsizeiptr(size), GL_MAP_READ_BIT);
-        if (context.getErrorStack().lastResult() == GL_NO_ERROR && mapped != nullptr && size >= 0) {
-            // Never more than either store holds.
-            const size_t length = std::min<size_t>(buffer->getSize(), size_t(size));
-            buffer->setData(static_cast<const char*>(mapped), length);
-        }
-        gl->glUnmapBuffer(target);
-    }
-    gl->glBindBuffer(target, previous ? previous->getGlId() : 0);
-}
-
-} // namespace
-
 GLvoid* GLES32Api::glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glMapBufferRange(target=[%x] offset=[%d] length=[%d] access=[%x])", __func__,
@@ -137,14 +101,10 @@ GLvoid* GLES32Api::glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr l
         return nullptr;
     }
     if (m_context.getType() > 30) {
-        const auto& limits = m_context.getImplementationDependentConstants();
+        // Shaders may have written these buffers: their CPU copies are
+        // refilled before the application looks at any mapping.
         m_context.getGLFunctionProxy()->glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
-        readBackIndexedBuffers(m_context, GL_SHADER_STORAGE_BUFFER,
-                               m_context.getShaderStorageObject(m_context.getBoundShaderStorageObjectId()),
-                               limits.getMaxShaderStorageBufferBindings());
-        readBackIndexedBuffers(m_context, GL_ATOMIC_COUNTER_BUFFER,
-                               m_context.getAtomicCounterObject(m_context.getBoundAtomicCounterObjectId()),
-                               limits.getMaxAtomicCounterBufferBindings());
+        readBackShaderWrittenBuffers(m_context);
     }
     char* base = buffer->getData();
     GLvoid* result = base != nullptr ? base + offset : nullptr;

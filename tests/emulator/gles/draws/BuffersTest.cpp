@@ -419,14 +419,15 @@ TEST_P(Buffers, FlushUploadsTheRangeOfTheMappingAndUnmapUploadsTheStore)
 }
 
 // Shaders may have written shader-storage and atomic-counter buffers: from
-// 3.1 on, any mapping first refills their CPU copies from the desktop.
+// 3.1 on, any mapping first refills their CPU copies from the desktop,
+// reading through the generic binding so that indexed ranges stay.
 TEST_P(Buffers, MappingsOf31ReadShaderWritableBuffersBack)
 {
     if (type() < 31)
         return;
     ScriptedContext es(type());
     GLuint storage = es.makeBuffer(GL_SHADER_STORAGE_BUFFER, 16);
-    es.api->glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 2, storage);
+    es.api->glBindBufferRange(GL_SHADER_STORAGE_BUFFER, 2, storage, 4, 8);
     GLuint other = es.makeBuffer(GL_ARRAY_BUFFER, 16);
     static unsigned char written[16];
     std::memset(written, 0x77, sizeof written);
@@ -444,8 +445,10 @@ TEST_P(Buffers, MappingsOf31ReadShaderWritableBuffersBack)
     for (const auto& call : es.desktop("glBindBuffer"))
         if (call.asInt(0) == GL_SHADER_STORAGE_BUFFER)
             storageBindings.push_back(call.asInt(1));
-    EXPECT_EQ(std::vector<int64_t>{int64_t(es.buffer(storage)->getGlId())}, storageBindings)
-        << "the general binding again";
+    const int64_t desktop = es.buffer(storage)->getGlId();
+    EXPECT_EQ((std::vector<int64_t>{desktop, desktop}), storageBindings) << "read, then the general binding again";
+    EXPECT_TRUE(es.desktop("glBindBufferBase").empty()) << "the range binding stays";
+    EXPECT_TRUE(es.desktop("glBindBufferRange").empty());
 }
 
 TEST_P(Buffers, OesMappingCoversTheWholeBufferInEveryVersion)
