@@ -2,6 +2,7 @@
 
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
@@ -275,6 +276,13 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
         }
     }
     mrtt_do_a_read_pixels_call_resolve_check(context);
+    // A sibling of an EGL image shows the picture written last before it is read.
+    if (point != nullptr && point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture() &&
+        point->getAttachedTexture()->getEGLImageAttachedTo() &&
+        !point->getAttachedTexture()->getEGLImageAttachedTo()->updateSiblings(context, 0)) {
+        VORN_REPORT(ERROR, context, 0x2180, MEDIUM, "GLES: (%s %i) Could not update IEGLImage siblings", "readPixels",
+                    __LINE__);
+    }
     if (!es2 && point != nullptr && point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture()) {
         const auto texture = point->getAttachedTexture();
         const GLuint base = texture->getParameters().getTextureBaseLevel();

@@ -710,4 +710,18 @@ TEST_F(EglImages, ADeletedTargetPassesItsPictureOn)
     EGL::eglDestroyImageKHR(display, image);
 }
 
+// Reading a texture target brings it up to date first.
+TEST_F(EglImages, ReadingATargetShowsThePictureWrittenLast)
+{
+    const GLuint source = texture(4, 4, {255, 0, 0, 255});
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    const GLuint written = target(image);
+    const GLuint read = target(image);
+    paint(written, 0, 1, 0);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), texel(read, 1, 2));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EGL::eglDestroyImageKHR(display, image);
+}
+
 } // namespace
