@@ -241,6 +241,9 @@ void _compressed_tex_sub_image_handler(IGlesContext& context, bool twoDimensiona
     uploadRegion(context, twoDimensional, target, level, xoffset, yoffset, width, height, format, imageSize, data,
                  zoffset, depth);
     // Whatever the upload did, the siblings of an EGL image are told.
+    if (!IEGLImage::anyImageAlive()) {
+        return;
+    }
     const std::shared_ptr<ITextureObject> texture = boundTextureForImageTarget(context, target);
     const IEGLImage::ImagePtr image = texture ? texture->getEGLImageAttachedTo() : nullptr;
     if (image && !IEGLImage::instance()->markDirty(context, image, texture)) {
