@@ -12,6 +12,7 @@
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ISharedContext.h"
+#include "gles/ITextureObject.h"
 #include "gles/LogAndPost.h"
 #include "gles/entrypoints/FramebufferShared.h"
 #include "platform/CriticalSection.h"
@@ -25,6 +26,37 @@
 namespace gles {
 
 namespace {
+
+// A texture level specified with an unsized format holds the sized format
+// its data type implies (RGBA with unsigned bytes is RGBA8); blits compare
+// formats by that one, as OpenGL ES does.
+bool blitFormat(const IFramebufferAttachmentPoint* point, IGlesContext& context, GLenum* format)
+{
+    if (!_shared_get_ap_internalformat(point, context, format)) {
+        return false;
+    }
+    if (point->getAttachedObjectType() != GL_TEXTURE || (*format != GL_RGBA && *format != GL_RGB)) {
+        return true;
+    }
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    const auto texture = point->getAttachedTexture();
+    if (!texture) {
+        return true;
+    }
+    const GLenum type = texture->getMipLevelByTarget(texture->getTextureTarget(), 0).getDatatype();
+    const bool rgba = *format == GL_RGBA;
+    switch (type) {
+    case GL_UNSIGNED_BYTE: *format = rgba ? GL_RGBA8 : GL_RGB8; break;
+    case GL_UNSIGNED_SHORT_4_4_4_4: *format = rgba ? GL_RGBA4 : *format; break;
+    case GL_UNSIGNED_SHORT_5_5_5_1: *format = rgba ? GL_RGB5_A1 : *format; break;
+    case GL_UNSIGNED_SHORT_5_6_5: *format = rgba ? *format : GL_RGB565; break;
+    case GL_HALF_FLOAT:
+    case GL_HALF_FLOAT_OES: *format = rgba ? GL_RGBA16F : GL_RGB16F; break;
+    case GL_FLOAT: *format = rgba ? GL_RGBA32F : GL_RGB32F; break;
+    default: break;
+    }
+    return true;
+}
 
 void refuse(IGlesContext& context, GLenum error, const char* text, int line)
 {
@@ -43,7 +75,7 @@ bool _do_fbo_compatibility_check(const IFramebufferObject& draw, IGlesContext& c
             continue;
         }
         GLenum format = 0;
-        if (!_shared_get_ap_internalformat(draw.getAttachment(buffer), context, &format)) {
+        if (!blitFormat(draw.getAttachment(buffer), context, &format)) {
             VORN_REPORT(ERROR, context, 0x2440, MEDIUM,
                         "GLES: (%s %i) Could not determine internal format of draw framebuffer's draw buffer "
                         "attachment point",
@@ -155,7 +187,7 @@ void GLES32Api::glBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint s
     }
     if (checks && read.getGLESid() != 0 && read.hasAttachment(read.getReadBuffer())) {
         GLenum readFormat = 0;
-        if (!_shared_get_ap_internalformat(read.getAttachment(read.getReadBuffer()), context, &readFormat)) {
+        if (!blitFormat(read.getAttachment(read.getReadBuffer()), context, &readFormat)) {
             VORN_REPORT(ERROR, context, 0x2441, MEDIUM,
                         "GLES: (%s %i) Could not determine internal format of read framebuffer's read buffer "
                         "attachment point",
@@ -193,7 +225,7 @@ void GLES32Api::glBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint s
                     const GLenum buffer = draw.getDrawBuffer(i);
                     GLenum format = 0;
                     if (buffer != GL_NONE && draw.hasAttachment(buffer) &&
-                        _shared_get_ap_internalformat(draw.getAttachment(buffer), context, &format) &&
+                        blitFormat(draw.getAttachment(buffer), context, &format) &&
                         format != readFormat) {
                         return refuse(context, GL_INVALID_OPERATION,
                                       "Read framebuffer is multisampled but read and draw framebuffers' internal "
@@ -206,7 +238,7 @@ void GLES32Api::glBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint s
     }
     const auto formatOf = [&context](const IFramebufferAttachmentPoint* point) {
         GLenum format = 0;
-        if (!_shared_get_ap_internalformat(point, context, &format)) {
+        if (!blitFormat(point, context, &format)) {
             format = 0;
         }
         return format;

@@ -1,5 +1,6 @@
 #include "gles/entrypoints/glDrawShared.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/EGLImage.h"
 #include "gles/IBufferObject.h"
@@ -12,11 +13,13 @@
 #include "gles/ISamplerObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
+#include "gles/ITextureParameters.h"
 #include "gles/ITextureUnit.h"
 #include "gles/IVertexArrayObject.h"
 #include "gles/SafeMemoryBlock.h"
 #include "gles/entrypoints/BufferShared.h"
 #include "gles/entrypoints/FramebufferShared.h"
+#include "gles/gl33backend/IAPIBackend.h"
 #include "platform/CriticalSection.h"
 
 #include <algorithm>
@@ -272,6 +275,98 @@ void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& progr
         gl->glGetIntegerv(query, &name);
         unbound.entries[unbound.size++] = {unit, target, name};
         gl->glBindTexture(target, 0);
+        return true;
+    });
+}
+
+// The desktop driver has no external textures: for the draw, the unit's 2D
+// target holds the texture standing for the external image, sampled with
+// the external texture's filters and wraps.
+void bindExternalSubstitutes(IGlesContext& context, const IProgramObject& program)
+{
+    auto gl = context.getGLFunctionProxy();
+    program.externalTextureSamplerLocations()->forEach([&](GLint location) {
+        auto uniform = program.getUniformPropertiesLocation(location);
+        if (!uniform) {
+            VORN_REPORT(ERROR, context, 8552, MEDIUM,
+                        "GLES: (%s %i) Could not retrieve descriptor of external texture sampler uniform at location "
+                        "[%d]",
+                        "operator()", __LINE__, int(location));
+            return true;
+        }
+        const GLint unit = uniform->getSamplerAssignedTextureUnit();
+        if (unit < 0 || !context.isTextureUnit(GLuint(unit))) {
+            return true;
+        }
+        GLuint name = 0;
+        GLenum params[4] = {0, 0, 0, 0};
+        auto external = context.getTextureUnitData(GLuint(unit)).getBoundTextureExternalOES();
+        if (!external) {
+            VORN_REPORT(ERROR, context, 8512, MEDIUM,
+                        "GLES: (%s %i) Could not find texture binding for GL_TEXTURE_EXTERNAL_OES texture target",
+                        "operator()", __LINE__);
+        } else {
+            const auto& image = external->getEGLImageAttachedTo();
+            auto substitute = image ? image->getInternalTexture2D() : context.getEGLImageDefaultTextureObject();
+            if (substitute) {
+                name = IAPIBackend::instance()->getTextureGLidTEMPORARY(context, substitute);
+            }
+            const auto& p = external->getParameters();
+            params[0] = p.getTextureMagFilter();
+            params[1] = p.getTextureMinFilter();
+            params[2] = p.getTextureWrapS();
+            params[3] = p.getTextureWrapT();
+        }
+        gl->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        gl->glBindTexture(GL_TEXTURE_2D, name);
+        if (params[0] != 0 && params[1] != 0 && params[2] != 0 && params[3] != 0) {
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(params[0]));
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(params[1]));
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(params[2]));
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(params[3]));
+        }
+        return true;
+    });
+}
+
+// Puts the unit's own 2D texture and its parameters back after the draw.
+void restoreExternalSubstitutes(IGlesContext& context, const IProgramObject& program)
+{
+    auto gl = context.getGLFunctionProxy();
+    program.externalTextureSamplerLocations()->forEach([&](GLint location) {
+        auto uniform = program.getUniformPropertiesLocation(location);
+        if (!uniform) {
+            VORN_REPORT(ERROR, context, 8550, MEDIUM,
+                        "GLES: (%s %i) Could not retrieve descriptor for an external texture sampler uniform",
+                        "operator()", __LINE__);
+            return true;
+        }
+        const GLint unit = uniform->getSamplerAssignedTextureUnit();
+        if (unit < 0 || !context.isTextureUnit(GLuint(unit))) {
+            return true;
+        }
+        GLuint name = 0;
+        GLenum params[4] = {0, 0, 0, 0};
+        auto own = context.getTextureUnitData(GLuint(unit)).getBoundTexture2D();
+        if (!own) {
+            VORN_REPORT(ERROR, context, 8553, MEDIUM,
+                        "GLES: (%s %i) Could not retrieve descriptor of texture bound to GL_TEXTURE_2D texture target "
+                        "of texture unit [%x]",
+                        "operator()", __LINE__, unsigned(GL_TEXTURE0 + GLenum(unit)));
+        } else {
+            name = IAPIBackend::instance()->getTextureGLidTEMPORARY(context, own);
+            const auto& p = own->getParameters();
+            params[0] = p.getTextureMagFilter();
+            params[1] = p.getTextureMinFilter();
+            params[2] = p.getTextureWrapS();
+            params[3] = p.getTextureWrapT();
+        }
+        gl->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+        gl->glBindTexture(GL_TEXTURE_2D, name);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(params[0]));
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(params[1]));
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(params[2]));
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(params[3]));
         return true;
     });
 }
@@ -719,6 +814,9 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
         if (programs[s]->textureSamplerLocations()->count() > 0) {
             samplers = true;
             unbindIncompleteTextures(context, *programs[s], unbound);
+            if (programs[s]->externalTextureSamplerLocations()->count() > 0) {
+                bindExternalSubstitutes(context, *programs[s]);
+            }
         }
     }
     switch (path) {
@@ -753,6 +851,16 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
         gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
     }
     feed.finish(context);
+    bool externals = false;
+    for (size_t s = 0; s < stages; ++s) {
+        if (programs[s]->externalTextureSamplerLocations()->count() > 0) {
+            externals = true;
+            restoreExternalSubstitutes(context, *programs[s]);
+        }
+    }
+    if (externals) {
+        gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
+    }
     if (IEGLImage::anyImageAlive()) {
         IEGLImage::instance()->markFBOAttachmentsDirty(
             context, {IEGLImage::DIRTY_COLOR, IEGLImage::DIRTY_DEPTH, IEGLImage::DIRTY_STENCIL});

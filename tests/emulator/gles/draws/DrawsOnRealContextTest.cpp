@@ -14,6 +14,7 @@
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
 #include "gles/ITextureUnit.h"
+#include "gles/gl33backend/IAPIBackend.h"
 #include "gles3x_proxy/GLES32Api.h"
 
 #include <GLES2/gl2ext.h>
@@ -374,6 +375,57 @@ TEST_P(RealDraws, IncompleteTexturesSampleBlackAndTheBindingIsRestored)
     clear();
     gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     EXPECT_EQ(RED, pixel(4, 4)) << "the desktop texture itself samples red";
+}
+
+// An external sampler reads, for the draw, the texture standing for the
+// external image (here the context's default one, opaque black) with the
+// external texture's filters; afterwards the unit's own 2D texture and its
+// parameters are back on the desktop.
+TEST_P(RealDraws, ExternalSamplersReadTheirSubstituteAndTheUnitIsRestored)
+{
+    const GLuint program = useProgram(TEXTURE_SHADER);
+    const GLint location = gl->glGetUniformLocation(program, "image");
+    ASSERT_GE(location, 0);
+    programObject->textureSamplerLocations()->add(location);
+    programObject->externalTextureSamplerLocations()->add(location);
+    programObject->setUniformPropertiesLocation(
+        location, std::make_shared<gles::UniformProperties>(0, "image", 1, GL_SAMPLER_EXTERNAL_OES, GL_TEXTURE_2D));
+
+    GLuint names[2] = {};
+    GLES::glGenTextures(2, names);
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, names[1]);
+    GLES::glTexParameteri(GL_TEXTURE_EXTERNAL_OES, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLES::glBindTexture(GL_TEXTURE_2D, names[0]);
+    const unsigned char green[4] = {0, 255, 0, 255};
+    GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, green);
+    GLES::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    auto substitute = context().getEGLImageDefaultTextureObject();
+    ASSERT_TRUE(substitute);
+
+    const GLfloat strip[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
+    GLES::glEnableVertexAttribArray(0);
+    clear();
+    GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(BLACK, pixel(4, 4)) << "the 2D texture of the unit was sampled instead";
+
+    gl->glActiveTexture(GL_TEXTURE0);
+    GLint bound = 0;
+    gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    const auto own = context().getTextureUnitData(0).getBoundTexture2D();
+    EXPECT_EQ(GLint(gles::IAPIBackend::instance()->getTextureGLidTEMPORARY(context(), own)), bound);
+    GLint filter = 0;
+    gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(GL_LINEAR, filter) << "the unit's own parameters";
+    gl->glBindTexture(GL_TEXTURE_2D, gles::IAPIBackend::instance()->getTextureGLidTEMPORARY(context(), substitute));
+    gl->glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    EXPECT_EQ(GL_NEAREST, filter) << "the substitute keeps the external texture's parameters";
+    gl->glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    clear();
+    GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_EQ(BLACK, pixel(4, 4)) << "every draw substitutes again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RealDraws, ::testing::Values(Version{3, 0}, Version{3, 2}),

@@ -358,6 +358,56 @@ TEST_F(EglImages, OrphaningKeepsThePicture)
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 }
 
+// A shader's external sampler reads the image bound to the unit's external
+// target, while the unit's own 2D texture stays what the 2D target shows.
+TEST_F(EglImages, ExternalSamplersReadTheImage)
+{
+    const GLuint source = texture(4, 4, {255, 0, 0, 255});
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    GLuint external = 0;
+    GLES::glGenTextures(1, &external);
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, external);
+    GLES::glEGLImageTargetTexture2DOES(GL_TEXTURE_EXTERNAL_OES, image);
+    const GLuint own = texture(1, 1, {0, 0, 255, 255});
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+
+    const char* sources[] = {"attribute vec2 position;\n"
+                             "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
+                             "#extension GL_OES_EGL_image_external : require\n"
+                             "precision mediump float;\n"
+                             "uniform samplerExternalOES picture;\n"
+                             "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n"};
+    const GLuint program = GLES::glCreateProgram();
+    for (int i = 0; i < 2; ++i) {
+        const GLuint shader = GLES::glCreateShader(i == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        GLES::glShaderSource(shader, 1, &sources[i], nullptr);
+        GLES::glCompileShader(shader);
+        GLES::glAttachShader(program, shader);
+    }
+    GLES::glBindAttribLocation(program, 0, "position");
+    GLES::glLinkProgram(program);
+    GLint linked = 0;
+    GLES::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(GL_TRUE, linked);
+    GLES::glUseProgram(program);
+    GLES::glUniform1i(GLES::glGetUniformLocation(program, "picture"), 0);
+
+    const GLfloat strip[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    GLES::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
+    GLES::glEnableVertexAttribArray(0);
+    GLES::glClearColor(0, 0, 0, 1);
+    GLES::glClear(GL_COLOR_BUFFER_BIT);
+    GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    Pixel drawn{};
+    GLES::glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, drawn.data());
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), drawn) << "the image's picture, not the unit's 2D texture";
+    EXPECT_EQ((Pixel{0, 0, 255, 255}), texel(own)) << "the 2D texture itself is untouched";
+    EGL::eglDestroyImageKHR(display, image);
+}
+
 // Pixmaps of each depth the server offers, of odd widths: the pixel value is
 // read as 0xXXRRGGBB whatever the depth, alpha always opaque.
 TEST_F(EglImages, PixmapSourcesOfEveryDepthAndOddWidths)

@@ -155,6 +155,53 @@ TEST_P(RealFramebuffers, ScissoredBlitWritesOnlyTheBoxOfTheDestination)
     EXPECT_TRUE(RecordingContext::current().isModeEnabled(gles::IGlesContext::MODE_SCISSOR_TEST));
 }
 
+// A texture specified with an unsized format holds the sized format its
+// type implies: RGBA with unsigned bytes is RGBA8, so a multisampled RGBA8
+// picture may be resolved into it.
+TEST_P(RealFramebuffers, BlitsTreatUnsizedTexturesAsTheirSizedFormat)
+{
+    if (es2()) {
+        return;
+    }
+    GLuint fbo = 0;
+    GLuint rbo = 0;
+    GLES::glGenFramebuffers(1, &fbo);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    GLES::glGenRenderbuffers(1, &rbo);
+    GLES::glBindRenderbuffer(GL_RENDERBUFFER, rbo);
+    GLES::glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, 16, 16);
+    GLES::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo);
+    clearTo(0.0f, 1.0f, 0.0f, 1.0f);
+
+    const struct {
+        GLenum internalformat;
+        GLenum type;
+        GLenum error;
+    } cases[] = {
+        {GL_RGBA, GL_UNSIGNED_BYTE, GL_NO_ERROR},
+        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, GL_INVALID_OPERATION},  // RGBA4: formats differ
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        GLuint texture = 0;
+        GLES::glGenTextures(1, &texture);
+        GLES::glBindTexture(GL_TEXTURE_2D, texture);
+        GLES::glTexImage2D(GL_TEXTURE_2D, 0, c.internalformat, 16, 16, 0, GL_RGBA, c.type, nullptr);
+        GLuint target = 0;
+        GLES::glGenFramebuffers(1, &target);
+        GLES::glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        GLES::glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER));
+        GLES::glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        GLES::glBlitFramebuffer(0, 0, 16, 16, 0, 0, 16, 16, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        EXPECT_EQ(c.error, GLES::glGetError());
+        if (c.error == GL_NO_ERROR) {
+            GLES::glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+            EXPECT_EQ((Pixel{0, 255, 0, 255}), pixelAt(8, 8));
+        }
+    }
+}
+
 struct ReadCase {
     GLenum internalformat;
     GLenum format;
