@@ -12,6 +12,7 @@
 #include "codegen/cg_rmu.h"
 #include "codegen/isel.h"
 #include "codegen/reg_class.h"
+#include "codegen/ra_events.h"
 #include "codegen/sched.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
@@ -236,6 +237,211 @@ TEST_F(Sched, ProductsOfManyValuesStayOrderedUnderEveryBudget)
     ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
     ASSERT_EQ(1, schedule(4));
     check_schedule();
+}
+
+// ---- live ranges built from the schedule ----
+
+struct ScheduledRanges : Sched {
+    range_table *table = nullptr;
+
+    range_table *build()
+    {
+        table = ra_build_ranges(c->pool, c->pool, f, target);
+        return table;
+    }
+
+    live_range *range(ir_node *v)
+    {
+        void *r = nullptr;
+        return table && ptr_map_find(&table->values, v, &r) ? (live_range *)r : nullptr;
+    }
+
+    static bool inside(const ir_block *bl, int32_t position)
+    {
+        const cg_block_fields *bf = cg_block_of(bl);
+        return position >= (int32_t)bf->first_index * 10 && position <= (int32_t)bf->last_index * 10 + 9;
+    }
+
+    // Lanes of the range live where the block ends: the live mask of its
+    // first event at or below the block's end.
+    static uint16_t live_at_end(const live_range *r, const ir_block *bl)
+    {
+        int32_t end = (int32_t)cg_block_of(bl)->first_index * 10;
+        for (const live_event *e = r->events; e; e = e->next)
+            if (e->position <= end)
+                return e->live;
+        return 0;
+    }
+
+    // Every range: in program order, nothing live before its first event,
+    // uses only of live lanes, and the mask rule holds between neighbours.
+    void check_ranges()
+    {
+        ASSERT_NE(nullptr, table);
+        for (live_range *r = table->ranges; r; r = r->next) {
+            ASSERT_NE(nullptr, r->events);
+            EXPECT_EQ(0, r->events->kind == LIVE_USE ? 1 : 0) << "a range starts with a read";
+            for (live_event *e = r->events; e; e = e->next) {
+                if (e->next)
+                    EXPECT_GE(e->position, e->next->position);
+                if (e->kind == LIVE_USE)
+                    EXPECT_EQ(e->mask, e->mask & e->live);
+            }
+        }
+    }
+};
+
+TEST_F(ScheduledRanges, ValuesAcrossADiamondAndItsPhi)
+{
+    ir_block *left = ir_build_block(c, f), *right = ir_build_block(c, f), *join = ir_build_block(c, f);
+    ir_node *x = load(IR_TYPE_INT32, 0);
+    ir_node *flag = ir_new_op2_mod(c, b, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_EQ, x, load(IR_TYPE_INT32, 16));
+    ASSERT_TRUE(ir_block_set_terminator(c, b, IR_OP_BR, flag, left, right));
+    ir_node *a = ir_new_op2(c, left, IR_OP_ADD, IR_TYPE_INT32, x, x);
+    ASSERT_TRUE(ir_block_set_terminator(c, left, IR_OP_BR, nullptr, join, nullptr));
+    ir_node *m = ir_new_op2(c, right, IR_OP_MUL, IR_TYPE_INT32, x, x);
+    ASSERT_TRUE(ir_block_set_terminator(c, right, IR_OP_BR, nullptr, join, nullptr));
+    ir_node *phi = ir_new_phi(c, join, IR_TYPE_INT32);
+    ir_phi_add_incoming(c, join, phi, a, left);
+    ir_phi_add_incoming(c, join, phi, m, right);
+    store(phi, 32, join);
+    ASSERT_TRUE(ir_block_set_return(c, join, 0, nullptr));
+    ASSERT_EQ(1, schedule());
+    check_schedule();
+    ASSERT_NE(nullptr, build());
+    check_ranges();
+
+    live_range *rx = range(x);
+    ASSERT_NE(nullptr, rx);
+    EXPECT_EQ(0xF, rx->ever_live);
+    EXPECT_EQ(LIVE_DEF, rx->events->kind);
+    EXPECT_TRUE(inside(b, rx->events->position));
+    // Read in both arms: live at the end of the entry and of the arm above
+    // the other one, dead after the last reader.
+    EXPECT_EQ(0xF, live_at_end(rx, b));
+    bool read_left = false, read_right = false;
+    for (live_event *e = rx->events; e; e = e->next) {
+        read_left = read_left || (e->kind == LIVE_USE && inside(left, e->position));
+        read_right = read_right || (e->kind == LIVE_USE && inside(right, e->position));
+    }
+    EXPECT_TRUE(read_left && read_right);
+    EXPECT_EQ(0, live_at_end(rx, join));
+
+    live_range *rp = range(phi);
+    ASSERT_NE(nullptr, rp);
+    EXPECT_EQ(LIVE_DEF, rp->events->kind);
+    EXPECT_EQ((int32_t)cg_block_of(join)->last_index * 10 + 9, rp->events->position) << "defined at the join's start";
+    // The inputs are read at the ends of their arms.
+    for (ir_node *in : {a, m}) {
+        live_range *ri = range(in);
+        ASSERT_NE(nullptr, ri);
+        const live_event *last = ri->events;
+        while (last->next)
+            last = last->next;
+        EXPECT_EQ(LIVE_USE, last->kind);
+        EXPECT_EQ((int32_t)cg_block_of(in->block)->first_index * 10, last->position);
+    }
+}
+
+TEST_F(ScheduledRanges, ABlockNotEnteredFromAboveRestartsTheValue)
+{
+    // Layout: entry, skip, use. `skip` returns, so `use` is entered only
+    // from the entry: x is dead in `skip` and restarts at `use`.
+    ir_block *skip = ir_build_block(c, f), *use = ir_build_block(c, f);
+    ir_node *x = load(IR_TYPE_INT32, 0);
+    ir_node *flag = ir_new_op2_mod(c, b, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_EQ, x, load(IR_TYPE_INT32, 16));
+    ASSERT_TRUE(ir_block_set_terminator(c, b, IR_OP_BR, flag, skip, use));
+    store(load(IR_TYPE_INT32, 48, skip), 64, skip);
+    ASSERT_TRUE(ir_block_set_return(c, skip, 0, nullptr));
+    store(x, 32, use);
+    ASSERT_TRUE(ir_block_set_return(c, use, 0, nullptr));
+    ASSERT_EQ(1, schedule());
+    check_schedule();
+    ASSERT_EQ(skip, f->cfg->layout[1]) << "the layout this test is about";
+    ASSERT_NE(nullptr, build());
+    check_ranges();
+    live_range *rx = range(x);
+    ASSERT_NE(nullptr, rx);
+    bool restart = false, through = false;
+    for (live_event *e = rx->events; e; e = e->next) {
+        if (inside(skip, e->position))
+            EXPECT_EQ(0, e->live & 0xF) << "dead in the block that does not lead to the read";
+        restart = restart || (e->kind == LIVE_RESTART && e->position == (int32_t)cg_block_of(use)->last_index * 10 + 9);
+        through = through || (e->kind == LIVE_THROUGH && e->position == (int32_t)cg_block_of(b)->first_index * 10);
+    }
+    EXPECT_TRUE(restart);
+    EXPECT_TRUE(through);
+}
+
+TEST_F(ScheduledRanges, ALoopKeepsItsHeaderReadsLiveThroughTheBackEdgeBlock)
+{
+    ir_block *header = ir_build_block(c, f), *body = ir_build_block(c, f), *exit = ir_build_block(c, f);
+    ir_node *x = load(IR_TYPE_INT32, 0);
+    ASSERT_TRUE(ir_block_set_terminator(c, b, IR_OP_BR, nullptr, header, nullptr));
+    store(ir_new_op2(c, header, IR_OP_ADD, IR_TYPE_INT32, x, x), 32, header);
+    ir_node *flag = ir_new_op2_mod(c, header, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_EQ, load(IR_TYPE_INT32, 16, header),
+                                   load(IR_TYPE_INT32, 48, header));
+    ASSERT_TRUE(ir_block_set_terminator(c, header, IR_OP_BR, flag, body, exit));
+    store(load(IR_TYPE_INT32, 64, body), 80, body);
+    ASSERT_TRUE(ir_block_set_terminator(c, body, IR_OP_BR, nullptr, header, nullptr));
+    ASSERT_TRUE(ir_block_set_return(c, exit, 0, nullptr));
+    ASSERT_EQ(1, schedule());
+    check_schedule();
+    ASSERT_GT(body->layout_index, header->layout_index) << "the back edge comes from a later block";
+    ASSERT_NE(nullptr, build());
+    check_ranges();
+    live_range *rx = range(x);
+    ASSERT_NE(nullptr, rx);
+    EXPECT_EQ(0xF, live_at_end(rx, body));
+    EXPECT_EQ(0xF, live_at_end(rx, b));
+    for (live_event *e = rx->events; e; e = e->next)
+        if (inside(body, e->position))
+            EXPECT_EQ(0xF, e->live & 0xF) << "live through the whole back-edge block";
+}
+
+struct RangeMarkers : vornoc_test::IrFixture {};
+
+TEST_F(RangeMarkers, PartlyDeadWritesKeepTheirElement)
+{
+    range_table t = {};
+    live_event use = {}, def = {};
+    // A 32-bit element written whole (bytes 0-3), of which bytes 2-3 are
+    // read later: bytes 0-1 stay live one step past the write.
+    def.kind = LIVE_DEF;
+    def.position = 41;
+    def.mask = 0x000F;
+    def.size_classes = 1u << SIZE_32;
+    use.kind = LIVE_USE;
+    use.position = 22;
+    use.mask = 0x000C;
+    use.live = 0x000C;
+    def.next = &use;
+    live_range r = {};
+    r.events = &def;
+    t.ranges = &r;
+    t.pool = c->pool;
+    ASSERT_EQ(1, ra_add_partial_write_events(&t));
+    ASSERT_NE(&use, def.next);
+    live_event *m = def.next;
+    EXPECT_EQ(LIVE_THROUGH, (int)m->kind);
+    EXPECT_EQ(40, m->position);
+    EXPECT_EQ(0x0003, m->mask);
+    EXPECT_EQ(0x000F, m->live);
+    EXPECT_EQ(&use, m->next);
+    EXPECT_EQ(0x0003, r.ever_live);
+
+    // A 16-bit write of bytes 0-1 next to a read of bytes 2-3 shares no
+    // element with it: nothing to keep.
+    live_event use2 = use, def2 = def;
+    def2.mask = 0x0003;
+    def2.size_classes = 1u << SIZE_16;
+    def2.next = &use2;
+    use2.next = nullptr;
+    live_range r2 = {};
+    r2.events = &def2;
+    t.ranges = &r2;
+    ASSERT_EQ(1, ra_add_partial_write_events(&t));
+    EXPECT_EQ(&use2, def2.next);
 }
 
 TEST(SchedHelpers, ResultBytesAndNoResultOpcodes)
