@@ -516,7 +516,15 @@ range_table *ra_build_ranges(mem_pool *caller_pool, mem_pool *pool, ir_function 
     t->cfg = function->cfg;
     t->target = target;
     ptr_map_init(&t->values, pool, ptr_map_pool_alloc, nullptr);
-    if (!ra_collect_events(t) || !ra_add_partial_write_events(t))
+    if (!ra_collect_events(t) || !ra_add_partial_write_events(t)) {
+        // The events live in the caller's scratch pool: unhook them.
+        ptr_map_iter it;
+        ptr_map_iter_init(&it, &t->values);
+        void *unused = nullptr;
+        for (const void *k = ptr_map_iter_next(&it, &unused); k; k = ptr_map_iter_next(&it, &unused))
+            if (node_annot *a = node_annot_of((const ir_node *)k))
+                a->events = nullptr;
         return nullptr;
+    }
     return t;
 }
