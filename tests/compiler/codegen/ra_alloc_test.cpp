@@ -16,6 +16,8 @@
 #include "codegen/sched.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
+#include "api/word_stream.h"
+#include "stream_decoder.h"
 #include "support/IrTestContext.h"
 
 namespace {
@@ -296,6 +298,56 @@ TEST(RaShapes, ShapeClassesOfCommonMasks)
         r.size_classes = x.classes;
         EXPECT_EQ(x.shape, ra_shape_class(&r, x.mask)) << (int)x.classes << " " << x.mask;
     }
+}
+
+} // namespace
+
+namespace {
+
+int32_t no_change(codegen_context *, ir_function *, void *, int32_t *changed)
+{
+    if (changed)
+        *changed = 0;
+    return 1;
+}
+
+int32_t no_module_change(codegen_context *, ir_function *, void *, const codegen_pass_descriptor *)
+{
+    return 1;
+}
+
+TEST_F(Alloc, TheDriverRunsSelectionToEmissionWithTheLatePassesLeftOut)
+{
+    // The passes between scheduling and emission that move words are not
+    // part of this run; the driver's ladder, allocation, finishing and
+    // emission are.
+    codegen_pass_descriptor passes[CG_PASS_COUNT];
+    for (uint32_t i = 0; i < CG_PASS_COUNT; ++i)
+        passes[i] = codegen_pass_registry[i];
+    for (uint32_t which : {CG_PASS_REORDER, CG_PASS_REORDER_AND_PAIR, CG_PASS_FINAL, CG_PASS_WARPING,
+                           CG_PASS_RESCHEDULER})
+        passes[which].per_function_entry = no_change;
+    passes[CG_PASS_REALLOC_UNIFORM].module_entry = no_module_change;
+    const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    ir_node *x = load(vec4, 0), *y = load(vec4, 16);
+    store(ir_new_op2(c, b, IR_OP_FMUL, vec4, ir_new_op2(c, b, IR_OP_FADD, vec4, x, y), y), 32);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    for (ir_node *n = b->first; n; n = n->next)
+        n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+    ASSERT_EQ(1, codegen_run_with_passes(c->pool, nullptr, target, c->module, options, passes));
+    uint32_t words = 0;
+    for (instruction_word *w = cg_block_of(b)->word_head; w; w = w->next)
+        ++words;
+    EXPECT_GT(words, 0u);
+    EXPECT_GE(cg_cfg_of(f->cfg)->regs_used, 1u);
+    // The entry's stream decodes: one 128-bit word per instruction word.
+    ASSERT_NE(nullptr, f->code);
+    ASSERT_GE(f->code->word_count, 4u * words);
+    std::vector<uint32_t> code(f->code->words, f->code->words + 4 * words);
+    std::vector<decoded_word> decoded;
+    std::string error;
+    EXPECT_TRUE(decode_stream(code, &decoded, &error)) << error;
+    EXPECT_EQ(words, decoded.size());
 }
 
 } // namespace
