@@ -316,24 +316,57 @@ int32_t no_module_change(codegen_context *, ir_function *, void *, const codegen
     return 1;
 }
 
-TEST_F(Alloc, TheDriverRunsSelectionToEmissionWithTheLatePassesLeftOut)
-{
-    // The passes between scheduling and emission that move words are not
-    // part of this run; the driver's ladder, allocation, finishing and
-    // emission are.
+// The passes between scheduling and emission that move words are not part
+// of these runs; the driver's ladder, allocation, finishing and emission are.
+struct AllocDriver : Alloc {
     codegen_pass_descriptor passes[CG_PASS_COUNT];
-    for (uint32_t i = 0; i < CG_PASS_COUNT; ++i)
-        passes[i] = codegen_pass_registry[i];
-    for (uint32_t which : {CG_PASS_REORDER, CG_PASS_REORDER_AND_PAIR, CG_PASS_FINAL, CG_PASS_WARPING,
-                           CG_PASS_RESCHEDULER})
-        passes[which].per_function_entry = no_change;
-    passes[CG_PASS_REALLOC_UNIFORM].module_entry = no_module_change;
+
+    void SetUp() override
+    {
+        Alloc::SetUp();
+        for (uint32_t i = 0; i < CG_PASS_COUNT; ++i)
+            passes[i] = codegen_pass_registry[i];
+        for (uint32_t which : {CG_PASS_REORDER, CG_PASS_REORDER_AND_PAIR, CG_PASS_FINAL, CG_PASS_WARPING,
+                               CG_PASS_RESCHEDULER})
+            passes[which].per_function_entry = no_change;
+        passes[CG_PASS_REALLOC_UNIFORM].module_entry = no_module_change;
+    }
+
+    void mark_lanes()
+    {
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node *n = bl->first; n; n = n->next)
+                n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+    }
+};
+
+TEST_F(AllocDriver, ALargerBudgetIsTriedWhenTheSmallOneDoesNotFit)
+{
+    const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    std::vector<ir_node *> vals;
+    for (uint32_t i = 0; i < 10; ++i)
+        vals.push_back(load(vec4, 16 * i));
+    ir_node *acc = vals[0];
+    for (uint32_t i = 1; i < vals.size(); ++i)
+        acc = ir_new_op2(c, b, IR_OP_FADD, vec4, acc, vals[i]);
+    for (uint32_t i = 0; i < vals.size(); ++i)
+        store(vals[i], 512 + 16 * i);
+    store(acc, 900);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    mark_lanes();
+    ASSERT_EQ(1, codegen_run_with_passes(c->pool, nullptr, target, c->module, options, passes));
+    uint32_t used = ((cg_function_fields *)f->codegen)->work_regs_used;
+    EXPECT_GT(used, 4u) << "ten full registers live together";
+    EXPECT_LE(used, 16u);
+}
+
+TEST_F(AllocDriver, TheDriverRunsSelectionToEmission)
+{
     const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
     ir_node *x = load(vec4, 0), *y = load(vec4, 16);
     store(ir_new_op2(c, b, IR_OP_FMUL, vec4, ir_new_op2(c, b, IR_OP_FADD, vec4, x, y), y), 32);
     ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
-    for (ir_node *n = b->first; n; n = n->next)
-        n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+    mark_lanes();
     ASSERT_EQ(1, codegen_run_with_passes(c->pool, nullptr, target, c->module, options, passes));
     uint32_t words = 0;
     for (instruction_word *w = cg_block_of(b)->word_head; w; w = w->next)
