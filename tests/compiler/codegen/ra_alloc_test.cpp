@@ -2,6 +2,7 @@
 // words (every operand reads the register lanes its value was last written
 // to), the ladder outcome when the budget is too small, and the pieces of
 // simplification.
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -381,6 +382,88 @@ TEST_F(AllocDriver, TheDriverRunsSelectionToEmission)
     std::string error;
     EXPECT_TRUE(decode_stream(code, &decoded, &error)) << error;
     EXPECT_EQ(words, decoded.size());
+}
+
+} // namespace
+
+namespace {
+
+// Ranges made by hand, all live together from their definitions down to
+// one shared read.
+struct Simplify : vornoc_test::IrFixture {
+    range_table table = {};
+    std::vector<live_range *> ranges;
+
+    live_range *add(uint16_t lanes, uint8_t classes, float cost)
+    {
+        auto *def = (live_event *)pool_alloc(c->pool, sizeof(live_event));
+        auto *use = (live_event *)pool_alloc(c->pool, sizeof(live_event));
+        auto *r = (live_range *)pool_alloc(c->pool, sizeof(live_range));
+        memset(def, 0, sizeof *def);
+        memset(use, 0, sizeof *use);
+        memset(r, 0, sizeof *r);
+        def->kind = LIVE_DEF;
+        def->position = 200 - 10 * (int32_t)ranges.size();
+        def->mask = lanes;
+        def->next = use;
+        use->kind = LIVE_USE;
+        use->position = 12;
+        use->mask = lanes;
+        use->live = lanes;
+        r->events = def;
+        r->ever_live = r->written = lanes;
+        r->size_classes = classes;
+        r->spill_cost = cost;
+        r->next = table.ranges;
+        table.ranges = r;
+        ranges.push_back(r);
+        return r;
+    }
+};
+
+TEST_F(Simplify, NarrowScalarsShareOneRegister)
+{
+    live_range *a = add(0x000F, 4, 1), *b = add(0x000F, 4, 1);
+    int32_t reordered = -1;
+    ASSERT_EQ(1, ra_simplify(c->pool, c->pool, &table, 1, &reordered, 0));
+    EXPECT_EQ(1, reordered);
+    EXPECT_FALSE(a->marks & RANGE_OPTIMISTIC);
+    EXPECT_FALSE(b->marks & RANGE_OPTIMISTIC);
+    ASSERT_NE(nullptr, a->vertex);
+    EXPECT_NE(nullptr, ((ra_vertex *)a->vertex)->adjacency) << "the two interfere";
+}
+
+TEST_F(Simplify, FullRegistersOverTheBudgetGiveAnOptimisticCandidate)
+{
+    // Three full registers live together with a budget of two: the cheapest
+    // per lane and neighbour goes first, marked optimistic.
+    live_range *x = add(0xFFFF, 4, 50), *cheap = add(0xFFFF, 4, 5), *y = add(0xFFFF, 4, 70);
+    int32_t reordered = -1;
+    ASSERT_EQ(1, ra_simplify(c->pool, c->pool, &table, 2, &reordered, 0));
+    EXPECT_EQ(1, reordered);
+    EXPECT_TRUE(cheap->marks & RANGE_OPTIMISTIC);
+    EXPECT_FALSE(x->marks & RANGE_OPTIMISTIC);
+    EXPECT_FALSE(y->marks & RANGE_OPTIMISTIC);
+    // Removed first, so coloured last.
+    live_range *last = table.ranges;
+    while (last->next)
+        last = last->next;
+    EXPECT_EQ(cheap, last);
+}
+
+TEST_F(Simplify, FixedRangesAloneAreRemovedInListOrder)
+{
+    live_range *a = add(0xFFFF, 4, 1), *b = add(0xFFFF, 4, 1);
+    a->marks |= RANGE_FIXED_REGISTER;
+    b->marks |= RANGE_FIXED_REGISTER;
+    live_range *done = add(0x000F, 4, 1);
+    done->marks |= RANGE_ASSIGNED;
+    int32_t reordered = -1;
+    ASSERT_EQ(1, ra_simplify(c->pool, c->pool, &table, 1, &reordered, 0));
+    EXPECT_EQ(done, table.ranges) << "ranges that took no part stay in front";
+    ASSERT_NE(nullptr, table.ranges->next);
+    EXPECT_FALSE(a->marks & RANGE_OPTIMISTIC);
+    EXPECT_FALSE(b->marks & RANGE_OPTIMISTIC);
 }
 
 } // namespace
