@@ -2,6 +2,7 @@
 // words (every operand reads the register lanes its value was last written
 // to), the ladder outcome when the budget is too small, and the pieces of
 // simplification.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -48,7 +49,14 @@ struct Alloc : vornoc_test::IrFixture {
     void SetUp() override
     {
         IrFixture::SetUp();
+        use_core(0);
+    }
+
+    void use_core(uint32_t hw_id)
+    {
         options = compiler_options_create(c->pool);
+        if (hw_id)
+            compiler_options_set_hw_id(options, hw_id);
         target = ir_target_create(c->pool, IR_STAGE_VERTEX, options);
         c->target = target;
         c->module->target = target;
@@ -210,7 +218,35 @@ struct Alloc : vornoc_test::IrFixture {
     }
 };
 
-TEST_F(Alloc, AStraightLineFunctionFitsAndEveryReadFindsItsValue)
+struct AllocOnCore : Alloc, testing::WithParamInterface<uint32_t> {
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        use_core(GetParam());
+    }
+};
+
+// Cores with and without the special-register and dual-issue features.
+std::vector<uint32_t> four_cores()
+{
+    std::vector<uint32_t> out;
+    auto take = [&](bool (*want)(uint32_t)) {
+        for (const hw_core_info &row : hw_known_cores)
+            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
+                out.push_back(row.hw_id);
+                return;
+            }
+    };
+    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
+    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
+    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
+    take([](uint32_t) { return true; });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, AllocOnCore, testing::ValuesIn(four_cores()));
+
+TEST_P(AllocOnCore, AStraightLineFunctionFitsAndEveryReadFindsItsValue)
 {
     const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
     std::vector<ir_node *> leaves;

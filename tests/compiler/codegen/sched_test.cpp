@@ -128,10 +128,6 @@ struct Sched : vornoc_test::IrFixture {
     void check_schedule()
     {
         std::vector<placed> all = all_placed();
-        if (getenv("SCHED_DUMP"))
-            for (const placed &p : all)
-                fprintf(stderr, "word %u kind %u unit %u op %d pos %d node %p\n", p.word->index, p.word->kind, p.unit,
-                        p.instr->opcode, p.instr->sched_pos, (void *)p.instr->node);
         std::set<gpu_instr *> seen;
         std::map<ir_node *, std::vector<const placed *>> defs;
         for (const placed &p : all) {
