@@ -11,19 +11,14 @@
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/op_props.h"
+#include "codegen/sched.h"
 #include "ir/graph_arena.h"
 #include "ir/ir.h"
 #include "ir/ir_target.h"
 
-// Slot placement rules; without them instructions stay where the
-// scheduler put them, which is always valid.
-int32_t instr_may_move_to_unit(const instruction_word *word, const gpu_instr *instr, uint32_t unit,
-                               const ir_target *target) __attribute__((weak));
+// The late slot balancing's own test; without it instructions stay where
+// the scheduler put them, which is always valid.
 int32_t second_half_ok(const instruction_word *word, const gpu_instr *instr) __attribute__((weak));
-int32_t instr_may_leave_slot(const instruction_word *word, const gpu_instr *instr, uint32_t hw_id)
-    __attribute__((weak));
-void word_replace_in_unit(instruction_word *word, gpu_instr *instr, uint32_t unit, uint32_t saved_units)
-    __attribute__((weak));
 
 namespace {
 
@@ -256,7 +251,7 @@ int32_t codegen_finish_words(ir_cfg *cfg, mem_pool *pool)
 
 void codegen_relocate_lut_ops(ir_function *function, ir_target *target)
 {
-    if (!instr_may_move_to_unit || !second_half_ok || !instr_may_leave_slot || !word_replace_in_unit)
+    if (!second_half_ok)
         return;
     ir_cfg *cfg = function->cfg;
     uint32_t hw = ir_target_hw_id(target);

@@ -18,6 +18,8 @@ struct cg_constant {
 
 // Reads the constant behind an operand's const_node; 0 when it has none.
 typedef int32_t (*cg_constant_reader)(const ir_node *node, cg_constant *out);
+// The reader over the IR's own constants and address nodes.
+int32_t cg_read_constant(const ir_node *node, cg_constant *out);
 
 int32_t fits_small_float(uint64_t double_bits, uint32_t exponent_bits, uint32_t mantissa_bits, uint32_t *out);
 

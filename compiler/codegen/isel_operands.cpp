@@ -1195,3 +1195,8 @@ int32_t isel_select_operands(isel_context *ctx, gpu_instr *instr, ir_node *node,
     --ctx->operand_depth;
     return ok;
 }
+
+int32_t cg_read_constant(const ir_node *node, cg_constant *out)
+{
+    return read_constant(node, out);
+}

@@ -20,7 +20,8 @@ void summarise(live_range *r)
     r->ever_live = 0;
     r->written = 0;
     r->marks &= (uint8_t)~(RANGE_EXCLUSIVE | RANGE_FIXED_REGISTER);
-    r->size_classes = (uint8_t)(1u << ir_type_size_class(r->value->type));
+    r->size_classes = (uint8_t)((r->size_classes & (RANGE_F3_SPECIAL | RANGE_REMATERIALISED)) |
+                                (1u << ir_type_size_class(r->value->type)));
     r->first_position = r->events ? r->events->position : 0;
     for (const live_event *e = r->events; e; e = e->next) {
         r->ever_live |= e->live;

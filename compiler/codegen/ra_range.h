@@ -45,6 +45,12 @@ enum {
     RANGE_REMATERIALISABLE = 128
 };
 
+// Bits of a range's size-class byte above the classes themselves.
+enum {
+    RANGE_F3_SPECIAL = 0x40,
+    RANGE_REMATERIALISED = 0x80
+};
+
 struct live_range {
     live_range *next;
     ir_node *value;

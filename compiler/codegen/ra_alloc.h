@@ -1,0 +1,61 @@
+// Register allocation: simplification of the interference graph, register
+// assignment over the occupancy timeline, the rewriting of the
+// instructions, and the pass that runs them for one register budget.
+#pragma once
+
+#include <cstdint>
+
+#include "api/hash_table.h"
+#include "codegen/ra_range.h"
+
+struct mem_pool;
+struct ir_cfg;
+struct ir_function;
+struct ir_target;
+struct rmu_state;
+struct codegen_context;
+struct occupancy_timeline;
+
+struct ra_vertex {
+    ra_vertex *next;            // vertex list, then removal stack
+    ra_vertex *next_active;
+    void *adjacency;
+    live_range *range;
+    uint16_t degree;
+    uint16_t current;
+    uint8_t removed;
+    uint8_t is_active;
+    int32_t primary;
+    int32_t secondary;
+};
+
+struct ra_state {
+    mem_pool *caller_pool;
+    mem_pool *pool;
+    ir_function *function;
+    ir_cfg *cfg;
+    ir_target *target;
+    rmu_state *rmu;
+    uint32_t budget;
+    int32_t touched;
+    occupancy_timeline *timeline;
+    range_table *table;
+    ptr_set spill_set;
+    ptr_set spilled;
+};
+
+// Shape class (0-7) of lane mask `m` for the range.
+uint32_t ra_shape_class(const live_range *range, uint16_t m);
+float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *range);
+int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *table, uint32_t budget, int32_t *result,
+                    int32_t doubled);
+
+int32_t ra_pin_fixed_ranges(ra_state *state);
+int32_t ra_assign_range(ra_state *state, live_range *range);
+int32_t ra_give_register(ra_state *state, live_range *range, int32_t reg, const uint8_t lane_map[16]);
+int32_t ra_assign(ra_state *state);
+int32_t ra_reset_ranges(range_table *table);
+void ra_reset_word_state(ir_cfg *cfg);
+uint32_t ra_rewrite_registers(ir_cfg *cfg, uint32_t callback_word);
+
+int32_t cg_pass_register_allocation(codegen_context *context, ir_function *function, void *result, int32_t *changed);

@@ -1,0 +1,404 @@
+// Register assignment in the order simplification left, the rewriting of
+// registers and lane maps into the instructions, and the allocation pass
+// for one register budget. A function that does not fit reports what is
+// missing to the driver's ladder; nothing is spilled.
+#include <cstring>
+#include <initializer_list>
+
+#include "api/mem_pool.h"
+#include "codegen/cg_driver.h"
+#include "codegen/cg_ir.h"
+#include "codegen/op_props.h"
+#include "codegen/ra_alloc.h"
+#include "codegen/ra_events.h"
+#include "codegen/ra_occupancy.h"
+#include "codegen/sched.h"
+#include "ir/ir.h"
+#include "ir/ir_opcode.h"
+#include "ir/ir_target.h"
+#include "ir/ir_type.h"
+
+namespace {
+
+enum {
+    FEATURE_TEX_FROM_B = 3,
+    FEATURE_DUAL_ISSUE = 20,
+    NO_REGISTER = 255,
+    OP_MOVE = 48,
+    OP_WRITEOUT = 775,
+    BLOCK_KIND_BRNDOUT = 3,
+};
+
+live_range *range_of(range_table *t, const ir_node *v)
+{
+    void *r = nullptr;
+    return v && ptr_map_find(&t->values, v, &r) ? (live_range *)r : nullptr;
+}
+
+uint32_t annot_register(const node_annot *a)
+{
+    return (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT;
+}
+
+void set_annot_register(node_annot *a, uint32_t reg)
+{
+    a->flags = (uint16_t)((a->flags & ~ANNOT_REGISTER_MASK) | ((reg & 0xFF) << ANNOT_REGISTER_SHIFT));
+}
+
+bool same_word(const live_range *r)
+{
+    if (!r->events)
+        return false;
+    const live_event *last = r->events;
+    while (last->next)
+        last = last->next;
+    return r->events->position / 10 == last->position / 10;
+}
+
+swizzle_mask lanes_in_size(const uint8_t map[16], uint32_t from, uint32_t to)
+{
+    swizzle_mask out;
+    if (from == to) {
+        memcpy(out.lanes, map, 16);
+    } else {
+        ir_swizzle_convert(map, from, to, out.lanes);
+    }
+    return out;
+}
+
+bool never_noop(const gpu_instr *i)
+{
+    return i->word_kind == WORD_KIND_LS || op_has_no_result(i->opcode);
+}
+
+bool is_noop(const instruction_word *w, const gpu_instr *i)
+{
+    if (never_noop(i))
+        return false;
+    if (swizzle_is_empty(i->dest_lanes))
+        return true;
+    if (w->slot_branch && w->slot_branch->opcode == OP_WRITEOUT)
+        return false;
+    const gpu_operand &src = i->operands[1];
+    return i->opcode == OP_MOVE && i->dest_reg != REG_NONE && i->dest_reg == src.reg && src.used &&
+           (uint32_t)src.size == i->dest_size && swizzle_equal(i->dest_lanes, src.swizzle) && src.modifier == 0 &&
+           !src.const_node && !src.sub_instr;
+}
+
+void rewrite_instr(gpu_instr *i, bool arithmetic)
+{
+    if (i->node && i->dest_reg == REG_NONE) {
+        const node_annot *a = node_annot_of(i->node);
+        uint32_t reg = a ? annot_register(a) : NO_REGISTER;
+        if (a && reg != NO_REGISTER) {
+            swizzle_mask held = lanes_in_size(a->lane_map, ir_type_size_class(i->node->type), i->dest_size);
+            swizzle_invert(&held);
+            swizzle_mask dest = swizzle_compose(i->dest_lanes, held);
+            // Lane-wise operands follow their result to the register lanes
+            // it now occupies.
+            if (arithmetic && !swizzle_equal(dest, i->dest_lanes)) {
+                op_format f = op_format_of(i->opcode, i->op_size);
+                for (uint32_t k = 0; k < 6; ++k) {
+                    gpu_operand &op = i->operands[k];
+                    if (op.used && f.lane_pattern[k] == 0 && !op.sub_instr)
+                        op.swizzle = swizzle_compose(dest, op.swizzle);
+                }
+                swizzle_used_lanes_identity(&i->dest_lanes, dest);
+            } else {
+                i->dest_lanes = dest;
+            }
+            i->dest_reg = (int32_t)reg;
+        }
+        i->node = nullptr;
+    }
+    for (gpu_operand &op : i->operands) {
+        if (!op.used || !op.value || op.const_node)
+            continue;
+        const node_annot *a = node_annot_of(op.value);
+        uint32_t reg = a ? annot_register(a) : NO_REGISTER;
+        if (a && reg != NO_REGISTER && op.reg == REG_NONE) {
+            swizzle_mask held = lanes_in_size(a->lane_map, ir_type_size_class(op.value->type), (uint32_t)op.size);
+            op.swizzle = swizzle_compose(op.swizzle, held);
+            op.reg = (int32_t)reg;
+        }
+        op.value = nullptr;
+    }
+}
+
+void raise(uint32_t *count, int32_t reg, uint32_t top)
+{
+    if (reg >= 0 && (uint32_t)reg <= top && (uint32_t)reg + 1 > *count)
+        *count = (uint32_t)reg + 1;
+}
+
+} // namespace
+
+int32_t ra_give_register(ra_state *s, live_range *r, int32_t reg, const uint8_t lane_map[16])
+{
+    node_annot *a = node_annot_of(r->value);
+    if (!a)
+        return 0;
+    if (reg < s->timeline->count) {
+        if (!timeline_mark(s->timeline, r, reg, lane_map))
+            return 0;
+        if (reg + 1 > s->touched)
+            s->touched = reg + 1;
+    }
+    set_annot_register(a, (uint32_t)reg);
+    a->flags |= ANNOT_FIXED_REGISTER;
+    memcpy(a->lane_map, lane_map, 16);
+    r->marks |= RANGE_ASSIGNED;
+    return 1;
+}
+
+int32_t ra_pin_fixed_ranges(ra_state *s)
+{
+    for (ir_block *b = ir_function_first_block(s->function); b; b = ir_block_next(b))
+        for (ir_output_binding *o = b->outputs; o; o = o->next) {
+            live_range *r = range_of(s->table, o->node);
+            if (!r)
+                continue;
+            node_annot *a = node_annot_of(o->node);
+            if (!a)
+                return 0;
+            set_annot_register(a, o->location);
+            memcpy(a->lane_map, o->lanes, 16);
+            if (b->kind == BLOCK_KIND_BRNDOUT)
+                r->marks |= RANGE_UNSPILLABLE;
+        }
+    for (live_range *r = s->table->ranges; r; r = r->next) {
+        if ((r->marks & RANGE_SPILL_VALUE) || same_word(r))
+            r->marks |= RANGE_UNSPILLABLE;
+        r->vertex = nullptr;
+    }
+    return 1;
+}
+
+int32_t ra_assign_range(ra_state *s, live_range *r)
+{
+    if (r->marks & (RANGE_ASSIGNED | RANGE_SPILLED))
+        return 1;
+    uint8_t map[16];
+    memset(map, LANE_MAP_UNUSED, sizeof map);
+    if (!(r->marks & RANGE_FIXED_REGISTER)) {
+        bool scan_order = !s->timeline->feature20 && ptr_set_size(&s->spill_set) == 0 &&
+                          ptr_set_size(&s->spilled) == 0;
+        int32_t reg = pick_register(s->timeline, r, map, scan_order);
+        if (reg < 0)
+            return ptr_set_insert(&s->spill_set, r);
+        return ra_give_register(s, r, reg, map);
+    }
+    node_annot *a = node_annot_of(r->value);
+    if (!a)
+        return 0;
+    int32_t reg = (int32_t)annot_register(a);
+    if ((r->size_classes & RANGE_F3_SPECIAL) && (reg == 38 || reg == 39) &&
+        hw_has_feature(ir_target_hw_id(s->target), FEATURE_TEX_FROM_B)) {
+        reg -= 38;
+        set_annot_register(a, (uint32_t)reg);
+    }
+    memcpy(map, a->lane_map, 16);
+    int32_t free = 1;
+    if (!timeline_is_free(s->timeline, r, reg, map, &free))
+        return 0;
+    if (free && reg != NO_REGISTER)
+        return ra_give_register(s, r, reg, map);
+    return ptr_set_insert(&s->spill_set, r);
+}
+
+int32_t ra_assign(ra_state *s)
+{
+    for (ir_block *b = ir_function_first_block(s->function); b; b = ir_block_next(b)) {
+        for (ir_output_binding *o = b->outputs; o; o = o->next) {
+            live_range *r = range_of(s->table, o->node);
+            if (r && !(r->marks & RANGE_OPTIMISTIC) && !ra_assign_range(s, r))
+                return 0;
+        }
+        for (ir_node_list *l = b->preallocated; l; l = l->next) {
+            live_range *r = range_of(s->table, l->node);
+            if (r && !(r->marks & RANGE_OPTIMISTIC) && !ra_assign_range(s, r))
+                return 0;
+        }
+    }
+    for (live_range *r = s->table->ranges; r; r = r->next)
+        if (!ra_assign_range(s, r))
+            return 0;
+    return 1;
+}
+
+int32_t ra_reset_ranges(range_table *t)
+{
+    for (live_range *r = t->ranges; r; r = r->next) {
+        node_annot *a = node_annot_of(r->value);
+        if (!a)
+            return 0;
+        if ((r->marks & RANGE_ASSIGNED) && annot_register(a) < 64) {
+            a->flags &= (uint16_t)~ANNOT_FIXED_REGISTER;
+            r->marks &= (uint8_t)~RANGE_ASSIGNED;
+        }
+        r->marks &= (uint8_t)~RANGE_OPTIMISTIC;
+        r->vertex = nullptr;
+    }
+    return 1;
+}
+
+void ra_reset_word_state(ir_cfg *cfg)
+{
+    for (ir_block *b = (ir_block *)cfg->arena->vertex_list; b; b = ir_block_next(b)) {
+        cg_block_fields *bf = cg_block_of(b);
+        for (instruction_word *w = bf ? bf->word_head : nullptr; w; w = w->next) {
+            w->regs_read_mask = 0;
+            w->regs_written_mask = 0;
+            memset(w->port_counters, 0, sizeof w->port_counters);
+            memset(w->port_flags, 1, sizeof w->port_flags);
+            w->held_temps[0] = (uint16_t)(w->held_temps_initial & 0xFFFF);
+            w->held_temps[1] = (uint16_t)(w->held_temps_initial >> 16);
+        }
+    }
+}
+
+uint32_t ra_rewrite_registers(ir_cfg *cfg, uint32_t callback_word)
+{
+    uint32_t count = 0;
+    uint32_t top = 23 - (callback_word > 23 ? 23 : callback_word);
+    for (uint32_t pass = 0; pass < 2; ++pass)
+        for (ir_block *b = (ir_block *)cfg->arena->vertex_list; b; b = ir_block_next(b)) {
+            cg_block_fields *bf = cg_block_of(b);
+            for (instruction_word *w = bf ? bf->word_head : nullptr; w; w = w->next) {
+                gpu_instr **slots[9];
+                uint32_t n = word_slots(w, slots);
+                for (uint32_t k = 0; k < n; ++k) {
+                    gpu_instr *i = *slots[k];
+                    if (pass == 0 && is_noop(w, i)) {
+                        w->slot_mask &= ~i->units;
+                        *slots[k] = nullptr;
+                        continue;
+                    }
+                    if (pass == 0)
+                        rewrite_instr(i, w->kind == WORD_KIND_ARITH);
+                    if (is_noop(w, i)) {
+                        w->slot_mask &= ~i->units;
+                        *slots[k] = nullptr;
+                        continue;
+                    }
+                    if (pass == 1) {
+                        raise(&count, i->dest_reg, top);
+                        for (const gpu_operand &op : i->operands)
+                            if (op.used)
+                                raise(&count, op.reg, top);
+                    }
+                }
+                if (pass == 0 && w->attached_instr) {
+                    w->attached_instr->units = 0;
+                    rewrite_instr(w->attached_instr, false);
+                }
+            }
+        }
+    for (ir_block *b = (ir_block *)cfg->arena->vertex_list; b; b = ir_block_next(b))
+        for (ir_output_binding *o = b->outputs; o; o = o->next)
+            if (o->location + 1 > count)
+                count = o->location + 1;
+    return count;
+}
+
+int32_t cg_pass_register_allocation(codegen_context *context, ir_function *function, void *argument,
+                                    int32_t *changed)
+{
+    alloc_result *result = (alloc_result *)argument;
+    if (!result || !context->module || !context->module->target)
+        return 0;
+    // Values that meet at a PHI need the joining of their ranges (or
+    // copies), which this allocator does not do: refuse rather than give
+    // a PHI and its inputs unrelated registers.
+    for (ir_block *b = ir_function_first_block(function); b; b = ir_block_next(b))
+        if (b->phis)
+            return 0;
+    mem_pool pool;
+    if (!pool_init(&pool, 0, pool_root(context->pool)))
+        return 0;
+    int32_t ok = 0;
+    ra_state *s = (ra_state *)pool_alloc(&pool, sizeof(ra_state));
+    do {
+        if (!s)
+            break;
+        memset(s, 0, sizeof *s);
+        s->caller_pool = context->pool;
+        s->pool = &pool;
+        s->function = function;
+        s->cfg = function->cfg;
+        s->target = context->module->target;
+        s->rmu = context->rmu;
+        s->budget = context->reg_config.work_regs;
+        ptr_set_init(&s->spill_set, &pool);
+        ptr_set_init(&s->spilled, &pool);
+        s->table = ra_build_ranges(context->pool, &pool, function, s->target);
+        if (!s->table)
+            break;
+        uint32_t hw = ir_target_hw_id(s->target);
+        if (hw_has_feature(hw, FEATURE_TEX_FROM_B)) {
+            bool failed = false;
+            for (live_range *r = s->table->ranges; r && !failed; r = r->next)
+                if (r->size_classes & RANGE_F3_SPECIAL)
+                    failed = !ra_add_dead_write_events(s->table, r);
+            if (failed)
+                break;
+        }
+        ir_block *first = function->cfg->layout_count ? function->cfg->layout[0] : nullptr;
+        int32_t last_position = first ? (int32_t)cg_block_of(first)->last_index * 10 + 9 : 9;
+        s->timeline = timeline_create(&pool, hw, function->cfg, (int32_t)s->budget, last_position);
+        if (!s->timeline)
+            break;
+        ra_reset_word_state(function->cfg);
+        if (!ra_pin_fixed_ranges(s))
+            break;
+        bool failed = false;
+        for (uint32_t attempt = 0;; ++attempt) {
+            int32_t reordered = 0;
+            if (!ra_simplify(context->pool, &pool, s->table, s->budget, &reordered, attempt == 1) || !ra_assign(s)) {
+                failed = true;
+                break;
+            }
+            uint16_t left = ptr_set_size(&s->spill_set);
+            if (!(s->budget <= 4 && (left == 1 || left == 2) && attempt != 2))
+                break;
+            ptr_set_clear(&s->spill_set);
+            if (!ra_reset_ranges(s->table) || !timeline_reset(s->timeline)) {
+                failed = true;
+                break;
+            }
+            s->touched = 0;
+            ra_reset_word_state(function->cfg);
+        }
+        if (failed)
+            break;
+        if (ptr_set_size(&s->spill_set)) {
+            uint32_t total = 0;
+            for (live_range *r = s->table->ranges; r; r = r->next)
+                ++total;
+            result->excess_values = ptr_set_size(&s->spill_set);
+            result->total_values = total;
+            result->done = 0;
+            ok = 1;
+            break;
+        }
+        uint32_t used = ra_rewrite_registers(function->cfg, 0);
+        cg_cfg_fields *cf = cg_cfg_of(function->cfg);
+        if (cf)
+            cf->regs_used = used;
+        result->regs_used = used;
+        result->spill_weight = 0;
+        result->spilled = 0;
+        result->done = 1;
+        ok = 1;
+    } while (false);
+    // The events lived in the allocator's pool: leave no annotation
+    // pointing into it.
+    if (s && s->table)
+        for (live_range *r = s->table->ranges; r; r = r->next)
+            if (node_annot *a = node_annot_of(r->value))
+                a->events = nullptr;
+    pool_release(&pool);
+    if (ok && changed)
+        *changed = result->done;
+    return ok;
+}

@@ -1,0 +1,1053 @@
+// The list scheduler: every block is filled bottom-up, from its last word
+// to its first. An instruction becomes ready once every reader of its value
+// is placed, and each free unit slot takes the best ready instruction that
+// fits it.
+#include <cstring>
+#include <initializer_list>
+
+#include "api/mem_pool.h"
+#include "codegen/cg_driver.h"
+#include "codegen/cg_ir.h"
+#include "codegen/cg_lanes.h"
+#include "codegen/cg_prepare.h"
+#include "codegen/cg_rmu.h"
+#include "codegen/op_props.h"
+#include "codegen/reg_class.h"
+#include "codegen/sched.h"
+#include "ir/ir.h"
+#include "ir/ir_opcode.h"
+#include "ir/ir_target.h"
+#include "ir/ir_type.h"
+
+namespace {
+
+enum {
+    OP_BRANCH = 770,
+    OP_NEW_WORD_ONLY = 772,
+    OP_WRITEOUT = 775,
+    OP_DOT3R_2H = 782,
+    OP_DOT3R = 61,
+    FEATURE_SMALL_SCALAR = 2,
+    FEATURE_DUAL_ISSUE = 20,
+    USE_UNPLACED = -999,
+    MAX_USER_NONE = -999999,
+    MIN_USER_NONE = 999999,
+    PRIORITY_FLOOR = -2000000000,
+    // Each step places one instruction; evictions add a few copies. A run
+    // past this many steps is a fault, not a big shader.
+    MAX_STEPS = 1 << 22,
+};
+
+const word_unit_slot ARITH_LIST[] = {{UNIT_BRANCH, 0}, {UNIT_LUT, 0}, {UNIT_S1, 0}, {UNIT_V1, 0},
+                                     {UNIT_S0, 1},     {UNIT_V0, 1},  {0, 0}};
+const word_unit_slot LS_LIST[] = {{UNIT_LS1, 0}, {0, 0}};
+const word_unit_slot TEX_LIST[] = {{UNIT_TEX, 0}, {0, 0}};
+const word_unit_slot EMPTY_LIST[] = {{0, 0}};
+const word_unit_slot SUB_SLOTS[4] = {{UNIT_S1, 0}, {UNIT_S0, 1}, {UNIT_V0, 1}, {UNIT_V1, 0}};
+
+uint32_t hw_of(const sched_state *s)
+{
+    return s->hw_id;
+}
+
+bool current_block_instr(const sched_state *s, const gpu_instr *i)
+{
+    return !i->node || i->node->block == s->block;
+}
+
+uint32_t stage_of(uint32_t unit)
+{
+    return unit == UNIT_V0 || unit == UNIT_S0 ? 1 : 0;
+}
+
+uint32_t branch_operand_for(uint32_t unit)
+{
+    switch (unit) {
+    case UNIT_S1:
+        return 0;
+    case UNIT_S0:
+        return 1;
+    case UNIT_V0:
+        return 2;
+    case UNIT_V1:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+bool is_store(const ir_node *n)
+{
+    return n->opcode == IR_OP_STORE || n->opcode == IR_OP_VOLATILE_STORE;
+}
+
+uint32_t element_bytes(uint32_t size_class)
+{
+    return 1u << (size_class > 3 ? 3 : size_class);
+}
+
+bool reaches_high_lanes(const gpu_instr *i)
+{
+    return (swizzle_lane_bits(i->dest_lanes) & 0xF000) != 0;
+}
+
+int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order);
+
+int32_t check_ready(sched_state *s, ir_node *value, int32_t add_live)
+{
+    if (value->opcode == IR_OP_PHI || value->opcode == IR_OP_PREALLOCATED_DEF)
+        return 1;
+    node_instr_entry *e = sched_entry(s, value);
+    if (!e)
+        return 1;
+    if (e->pending_users + e->pending_order_users == 0 && value->block == s->block) {
+        ptr_set_remove(&s->live, value);
+        if (e->instrs)
+            return sched_make_ready(s, value);
+        return 1;
+    }
+    if (add_live && value->block == s->block && !ptr_set_contains(&s->live, value))
+        return ptr_set_insert(&s->live, value);
+    return 1;
+}
+
+int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order)
+{
+    node_instr_entry *e = sched_entry(s, value);
+    if (!e)
+        return 0;
+    if (pos != -1) {
+        if (pos > e->max_user_pos)
+            e->max_user_pos = pos;
+        if (pos < e->min_user_pos)
+            e->min_user_pos = pos;
+    }
+    if (!order) {
+        e->scheduled_users += 1;
+        e->pending_users -= 1;
+        if (!sreg_assign_use(&s->banks, value))
+            return 0;
+    } else {
+        e->scheduled_order_users += 1;
+        e->pending_order_users -= 1;
+    }
+    return check_ready(s, value, !order);
+}
+
+uint32_t live_bytes(sched_state *s)
+{
+    uint32_t total = 0;
+    for (bool again = true; again;) {
+        again = false;
+        total = 0;
+        ptr_set_iter it;
+        ptr_set_iter_init(&it, &s->live);
+        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+            const ir_node *v = (const ir_node *)p;
+            node_instr_entry *e = sched_entry(s, v);
+            if (!e || (e->scheduled_users == 0 && e->scheduled_order_users == 0)) {
+                ptr_set_remove(&s->live, p);
+                again = true;
+                break;
+            }
+            if (!is_store(v))
+                total += node_value_bytes(v);
+        }
+    }
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, &s->ready);
+    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it))
+        total += instr_result_bytes((const gpu_instr *)p);
+    return total;
+}
+
+int32_t priority(const sched_state *s, const gpu_instr *instr, uint32_t live)
+{
+    const gpu_instr *inner = instr;
+    for (uint32_t guard = 0; guard < 8; ++guard) {
+        const gpu_instr *next = nullptr;
+        for (const gpu_operand &op : inner->operands)
+            if (op.sub_instr) {
+                next = op.sub_instr;
+                break;
+            }
+        if (!next)
+            break;
+        inner = next;
+    }
+    int32_t d = -(int32_t)instr_result_bytes(inner);
+    for (uint32_t k = 0; k < 6; ++k) {
+        const ir_node *v = inner->operands[k].value;
+        if (!v)
+            continue;
+        bool earlier = false;
+        for (uint32_t j = 0; j < k; ++j)
+            earlier = earlier || inner->operands[j].value == v;
+        if (earlier)
+            continue;
+        node_instr_entry *e = sched_entry(s, v);
+        if (e && e->scheduled_users == 0 && !is_store(v))
+            d += (int32_t)node_value_bytes(v);
+    }
+    const node_annot *a = instr->node ? node_annot_of(instr->node) : nullptr;
+    int32_t h = a ? (a->height > 128 ? 128 : a->height) : 0;
+    int32_t factor;
+    if (live < 20)
+        factor = 4 * d;
+    else if (live < 28)
+        factor = 0;
+    else if (live < 64)
+        factor = -10 * d;
+    else
+        factor = -30 * d;
+    return factor + h + instr->sched_bias;
+}
+
+uint32_t operand_reads_of(const instruction_word *w, const ir_node *value)
+{
+    uint32_t n = 0;
+    for (const gpu_instr *i : {w->slot_s1, w->slot_v1, w->slot_lut})
+        if (i)
+            for (const gpu_operand &op : i->operands)
+                n += op.used && op.value == value ? 1 : 0;
+    return n;
+}
+
+uint32_t uniform_port_addition(const sched_state *s, const instruction_word *w, const gpu_instr *instr)
+{
+    if (!s->rmu)
+        return 0;
+    uint32_t add = 0;
+    uint32_t seen = 0;
+    for (const gpu_operand &op : instr->operands) {
+        void *found = nullptr;
+        if (!op.used || !ptr_map_find(&s->rmu->operand_ranges, &op, &found))
+            continue;
+        const uniform_range *r = (const uniform_range *)found;
+        if (r->slot < 0 || r->slot >= 32)
+            continue;
+        uint32_t bit = 1u << r->slot;
+        if ((w->uniform_entry_mask | seen) & bit)
+            continue;
+        seen |= bit;
+        add += 2 * r->halves;
+    }
+    return add;
+}
+
+uint32_t word_value_limit(const sched_state *s)
+{
+    const cg_function_fields *ff = (const cg_function_fields *)s->function->codegen;
+    return ff ? ff->word_value_limit : 99;
+}
+
+bool branch_is_unconditional(const instruction_word *w)
+{
+    const gpu_instr *b = w->slot_branch;
+    return !b || (b->opcode == OP_BRANCH && b->branch_truth == 0xFFFF);
+}
+
+bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u, int32_t position)
+{
+    instruction_word *w = s->word_top;
+    if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind)
+        return true;
+    node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
+    if (e && e->max_user_pos >= position)
+        return true;
+    if (!instr_fits_unit_in_word(&s->alt_forms, w, c, u, s->target))
+        return true;
+    bool f20 = hw_has_feature(hw_of(s), FEATURE_DUAL_ISSUE);
+    uint32_t lanes = swizzle_lane_bits(c->dest_lanes);
+    if (f20 && instr_is_move(c) && u == UNIT_LUT && !((lanes & 0xFF) && (lanes & 0xFF00)))
+        return true;
+    int32_t bank = -1;
+    if (sreg_conflict(&s->banks, c, &bank))
+        return true;
+    if (w->uniform_port_count != 0 && w->uniform_port_count + (int32_t)uniform_port_addition(s, w, c) > 32)
+        return true;
+    if (f20 && w->kind == WORD_KIND_ARITH && branch_is_unconditional(w)) {
+        uint32_t written = 0;
+        int32_t reg = sreg_register_of(&s->banks, c, &written);
+        if (reg >= REG_TEMP_FIRST && reg <= REG_TEMP_LAST && (!(lanes & 0xFF00) || !(lanes & 0xFF))) {
+            uint32_t pair = reg == 32 || reg == 34 ? 0 : 1;
+            if (s->bank_lanes_written[pair])
+                return true;
+        }
+    }
+    if (!instr_uses_forwarding(c) && word_value_count(w) + instr_value_count(c) > word_value_limit(s))
+        return true;
+    return false;
+}
+
+// D: the best ready instruction for the next free slot of the top word.
+gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
+{
+    instruction_word *w = s->word_top;
+    if (!w)
+        return nullptr;
+    for (; s->cursor && s->cursor->unit; ++s->cursor) {
+        word_unit_slot slot = *s->cursor;
+        uint32_t u = slot.unit;
+        if (w->slot_mask & u) {
+            s->units_considered |= u;
+            continue;
+        }
+        int32_t position = (int32_t)(4 * w->index + slot.stage);
+        uint32_t live = live_bytes(s);
+        bool pressure_ok = true;
+        if (s->target->stage == IR_STAGE_COMPUTE || s->pressure_mode)
+            pressure_ok = (int64_t)live < ((int64_t)s->work_regs - 2) * 16;
+        gpu_instr *best = nullptr;
+        int32_t best_p = 0;
+        uint32_t m = 0;
+        ptr_set_iter it;
+        ptr_set_iter_init(&it, &s->ready);
+        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+            gpu_instr *c = (gpu_instr *)p;
+            if (skip_candidate(s, c, u, position))
+                continue;
+            int32_t pr = priority(s, c, live);
+            node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
+            if (s->work_regs > 4 && (u == UNIT_V0 || u == UNIT_S0) && e &&
+                (int32_t)operand_reads_of(w, c->node) == e->scheduled_users && e->scheduled_order_users == 0)
+                pr += 64;
+            uint32_t n = bit_count(c->units & ~s->units_considered);
+            bool wins;
+            if (!best)
+                wins = true;
+            else if (pressure_ok && m > n)
+                wins = true;
+            else if (pr > best_p)
+                wins = !pressure_ok || n == m;
+            else
+                wins = false;
+            if (wins) {
+                best = c;
+                best_p = pr;
+                m = n;
+            }
+        }
+        s->units_considered |= u;
+        if (best) {
+            ++s->cursor;
+            *out_slot = slot;
+            return best;
+        }
+    }
+    return nullptr;
+}
+
+void mark_branch_feeders(uint32_t flag, instruction_word *w)
+{
+    if (!flag || !w || !w->slot_branch)
+        return;
+    gpu_instr *b = w->slot_branch;
+    uint32_t n = b->opcode == OP_WRITEOUT ? 6 : 4;
+    for (uint32_t i = 0; i < n; ++i) {
+        gpu_instr *sub = b->operands[i].sub_instr;
+        if (!b->operands[i].used || !sub)
+            continue;
+        if (sub == w->slot_v0 || sub == w->slot_s0 || sub == w->slot_v1 || sub == w->slot_s1 || sub == w->slot_lut)
+            sub->feeds_branch = 1;
+    }
+}
+
+int32_t open_word(sched_state *s, uint32_t kind)
+{
+    mark_branch_feeders(s->mark_branch_feeders, s->word_top);
+    const word_unit_slot *list = kind == WORD_KIND_ARITH ? ARITH_LIST
+                                 : kind == WORD_KIND_LS  ? LS_LIST
+                                 : kind == WORD_KIND_TEX ? TEX_LIST
+                                                         : nullptr;
+    if (!list) {
+        s->cursor = EMPTY_LIST;
+        return 0;
+    }
+    instruction_word *w = instruction_word_create(s->pool, kind, s->next_word_index++, nullptr);
+    if (!w)
+        return 0;
+    const sreg_bank &b = s->banks.bank[SREG_BANK_B];
+    w->held_temps[0] = b.held[0];
+    w->held_temps[1] = b.held[1];
+    w->held_temps_initial = (uint32_t)b.held[0] | ((uint32_t)b.held[1] << 16);
+    w->index_copy = w->index;
+    w->next = s->word_top;
+    if (s->word_top)
+        s->word_top->prev = w;
+    s->word_top = w;
+    if (!s->word_bottom)
+        s->word_bottom = w;
+    s->bank_lanes_written[0] = s->bank_lanes_written[1] = 0;
+    s->units_considered = 0;
+    s->cursor = list;
+    return 1;
+}
+
+void resolve_alt_form(gpu_instr *instr)
+{
+    if (instr->opcode == OP_DOT3R_2H)
+        instr->opcode = OP_DOT3R;
+}
+
+node_instr_entry *entry_or_null(const sched_state *s, const ir_node *v)
+{
+    return v ? sched_entry(s, v) : nullptr;
+}
+
+int32_t note_operands(sched_state *s, gpu_instr *instr, uint32_t depth)
+{
+    if (depth > 8)
+        return 0;
+    struct item {
+        ir_node *value;
+        gpu_instr *sub;
+        uint32_t size;
+    } items[6];
+    uint32_t n = 0;
+    for (gpu_operand &op : instr->operands) {
+        if (!op.used)
+            continue;
+        item it = {nullptr, nullptr, 0};
+        if (op.value) {
+            node_instr_entry *e = sched_entry(s, op.value);
+            if (e && e->split_node) {
+                if (e->split_node == instr->node)
+                    e->split_node = nullptr;
+                else if (instr->node != e->split_owner)
+                    op.value = e->split_node;
+            }
+            it.value = op.value;
+            it.size = ir_type_lanes(op.value->type) * element_bytes(ir_type_size_class(op.value->type));
+        } else if (op.sub_instr) {
+            it.sub = op.sub_instr;
+            it.size = swizzle_used_count(op.sub_instr->dest_lanes) * element_bytes(op.sub_instr->dest_size);
+        }
+        items[n++] = it;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        for (uint32_t j = i + 1; j < n; ++j)
+            if (items[i].size < items[j].size) {
+                item t = items[i];
+                items[i] = items[j];
+                items[j] = t;
+            }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (items[i].sub) {
+            if (!note_operands(s, items[i].sub, depth + 1))
+                return 0;
+        } else if (items[i].value) {
+            if (!note_use(s, items[i].value, instr->sched_pos, 0))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int32_t note_operand_uses(sched_state *s, gpu_instr *instr)
+{
+    if (!note_operands(s, instr, 0))
+        return 0;
+    if (instr->node && ir_node_is_ordered(instr->node))
+        for (ir_edge *e = instr->node->deps; e; e = e->next_in)
+            if (!note_use(s, (ir_node *)e->source, instr->sched_pos, 1))
+                return 0;
+    return 1;
+}
+
+void remove_ready_of(sched_state *s, ir_node *value)
+{
+    node_instr_entry *e = sched_entry(s, value);
+    for (gpu_instr_list *l = e ? e->instrs : nullptr; l; l = l->next)
+        ptr_set_remove(&s->ready, l->instr);
+}
+
+void set_branch_operand(gpu_instr *branch, uint32_t unit, gpu_instr *sub)
+{
+    gpu_operand &op = branch->operands[branch_operand_for(unit)];
+    op.used = 1;
+    op.sub_instr = sub;
+}
+
+// The value's instructions go straight into the writeout word when they
+// can; otherwise a copy made for it does.
+int32_t place_output_value(sched_state *s, gpu_instr *branch, ir_node *value, const uint8_t *lane_map,
+                           const uint32_t *units, uint32_t count, uint32_t limit, int32_t partner)
+{
+    if (!value)
+        return 1;
+    instruction_word *w = s->word_top;
+    node_instr_entry *e = sched_entry(s, value);
+    if (!e)
+        return 0;
+    bool direct = value->opcode != IR_OP_PHI && value->block == s->block && e->pending_users == 0 &&
+                  (e->scheduled_users == 1 || s->target->stage != IR_STAGE_FRAGMENT);
+    gpu_instr *instrs[8];
+    uint32_t n = 0;
+    uint32_t free = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        free |= units[i] & ~w->slot_mask;
+    for (gpu_instr_list *l = direct ? e->instrs : nullptr; l; l = l->next) {
+        gpu_instr *in = l->instr;
+        if (n >= limit || n >= 8) {
+            direct = false;
+            break;
+        }
+        if (instr_is_dual_unit(in)) {
+            gpu_instr *p = in->operands[2].sub_instr;
+            uint32_t pu = in->opcode == 193 || in->opcode == 197 ? UNIT_S0 : UNIT_V0;
+            if (!partner || !p || p->dest_reg != REG_FORWARD || (w->slot_mask & pu)) {
+                direct = false;
+                break;
+            }
+            free &= ~pu;
+        }
+        instrs[n++] = in;
+    }
+    uint32_t chosen[8] = {0};
+    if (direct && n) {
+        for (uint32_t j = 0; j < n && direct; ++j) {
+            uint32_t allowed = instrs[j]->units & free;
+            if (reaches_high_lanes(instrs[j]))
+                allowed &= ~UNIT_LUT;
+            direct = allowed != 0;
+        }
+        // Depth-first choice of distinct units in list order.
+        int32_t next_try[8] = {0};
+        int32_t j = 0;
+        uint32_t taken = 0;
+        uint32_t steps = 0;
+        while (direct && j < (int32_t)n && steps++ < 4096) {
+            uint32_t allowed = instrs[j]->units & free & ~taken;
+            if (reaches_high_lanes(instrs[j]))
+                allowed &= ~UNIT_LUT;
+            int32_t k = next_try[j];
+            while (k < (int32_t)count && !(allowed & units[k]))
+                ++k;
+            if (k >= (int32_t)count) {
+                next_try[j] = 0;
+                if (--j < 0) {
+                    direct = false;
+                    break;
+                }
+                taken &= ~chosen[j];
+                continue;
+            }
+            chosen[j] = units[k];
+            taken |= units[k];
+            next_try[j] = k + 1;
+            ++j;
+        }
+        if (j < (int32_t)n)
+            direct = false;
+        const_block copy = w->consts;
+        for (uint32_t i = 0; i < n && direct; ++i)
+            direct = instr_fits_unit(&s->alt_forms, w, instrs[i], chosen[i], &copy, s->target) != 0;
+    } else {
+        direct = false;
+    }
+    if (direct) {
+        for (uint32_t i = 0; i < n; ++i) {
+            resolve_alt_form(instrs[i]);
+            word_unit_slot slot = {chosen[i], stage_of(chosen[i])};
+            if (!word_place_instr(w, instrs[i], slot, 1, 1))
+                return 0;
+            set_branch_operand(branch, chosen[i], instrs[i]);
+            ptr_set_remove(&s->ready, instrs[i]);
+        }
+        return 1;
+    }
+    swizzle_mask lanes;
+    for (uint32_t i = 0; i < 16; ++i)
+        lanes.lanes[i] = lane_map ? lane_map[i] : (uint8_t)(i < ir_type_lanes(value->type) ? i : 255);
+    gpu_instr *move =
+        gpu_instr_new_copy(s->pool, s->function, IR_OP_SCHEDULER_SPLIT, value, lanes, e->reg_class2, s->block);
+    if (!move || !rmu_note_uniform_operand(s->rmu, move, 1))
+        return 0;
+    for (ir_output_binding *o = s->block->outputs; o; o = o->next)
+        if (o->node == value)
+            o->node = move->node;
+    e->pending_users += 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t u = units[i];
+        if (!(move->units & u) || (w->slot_mask & u) || (u == UNIT_LUT && reaches_high_lanes(move)))
+            continue;
+        if (!word_put_instr(w, move, u, stage_of(u), 1))
+            return 0;
+        set_branch_operand(branch, u, move);
+        return 1;
+    }
+    // A copy nobody places would leave the value's read pending for ever.
+    return 0;
+}
+
+int32_t place_writeout(sched_state *s, gpu_instr *branch, word_unit_slot slot)
+{
+    instruction_word *w = s->word_top;
+    if (!word_put_instr(w, branch, slot.unit, slot.stage, 1))
+        return 0;
+    cg_block_fields *bf = cg_block_of(s->block);
+    bool blend_saved = s->target->stage == IR_STAGE_BLEND && s->target->switch_words[0] && bf->ends_flow &&
+                       hw_has_feature(hw_of(s), FEATURE_SMALL_SCALAR);
+    if (blend_saved)
+        return 1;
+    for (uint32_t i = 0; i < 4; ++i)
+        if (gpu_instr *sub = branch->operands[i].sub_instr)
+            if (!word_put_instr(w, sub, SUB_SLOTS[i].unit, SUB_SLOTS[i].stage, 1))
+                return 0;
+    output_binding_pick colour, k1a, k1b, k1c;
+    block_output_bindings_by_kind(s->block, &colour, &k1a, &k1b, &k1c);
+    if (k1c.node) {
+        node_instr_entry *e = sched_entry(s, k1c.node);
+        if (!e || !e->instrs)
+            return 0;
+        gpu_instr *first = e->instrs->instr;
+        if (!word_put_instr(w, first, UNIT_V1, 0, 1))
+            return 0;
+        set_branch_operand(branch, UNIT_V1, first);
+        ptr_set_remove(&s->ready, first);
+    }
+    if (k1b.node) {
+        ir_node *v = k1b.node;
+        node_instr_entry *e = sched_entry(s, v);
+        if (v->opcode == IR_OP_CONSTANT && v->block == s->block && ir_constant_element(v, 0) == 0 && e &&
+            e->instrs) {
+            w->attached_instr = e->instrs->instr;
+            ptr_set_remove(&s->ready, e->instrs->instr);
+        } else {
+            const uint32_t units[] = {UNIT_S0, UNIT_S1};
+            if (!place_output_value(s, branch, v, k1b.lanes, units, 2, 1, 0))
+                return 0;
+        }
+    }
+    if (k1a.node) {
+        const uint32_t units[] = {UNIT_S1, UNIT_S0, UNIT_LUT};
+        if (!place_output_value(s, branch, k1a.node, k1a.lanes, units, 3, 1, 0))
+            return 0;
+    }
+    if (colour.node) {
+        const uint32_t units[] = {UNIT_S1, UNIT_V1, UNIT_LUT, UNIT_S0, UNIT_V0};
+        if (!place_output_value(s, branch, colour.node, colour.lanes, units, 5, 5, 1))
+            return 0;
+    }
+    return 1;
+}
+
+// F: puts the current instruction into the slot and notes what it reads.
+int32_t place(sched_state *s, gpu_instr *instr, word_unit_slot slot)
+{
+    instruction_word *w = s->word_top;
+    resolve_alt_form(instr);
+    if (instr->opcode == OP_WRITEOUT) {
+        if (!place_writeout(s, instr, slot))
+            return 0;
+    } else if (!word_place_instr(w, instr, slot, 1, 1)) {
+        // Constants that do not fit would be encoded wrongly.
+        return 0;
+    }
+    cg_function_fields *ff = (cg_function_fields *)s->function->codegen;
+    uint32_t values = word_value_count(w);
+    if (ff && values > ff->word_value_peak)
+        ff->word_value_peak = (uint8_t)(values > 255 ? 255 : values);
+    if (s->rmu)
+        for (const gpu_operand &op : instr->operands) {
+            void *found = nullptr;
+            if (!op.used || !ptr_map_find(&s->rmu->operand_ranges, &op, &found))
+                continue;
+            const uniform_range *r = (const uniform_range *)found;
+            if (r->slot < 0 || r->slot >= 32 || (w->uniform_entry_mask & (1u << r->slot)))
+                continue;
+            w->uniform_entry_mask |= 1u << r->slot;
+            w->uniform_port_count += 2 * (int32_t)r->halves;
+        }
+    if (!sreg_def_placed(&s->banks, instr))
+        return 0;
+    if (!note_operand_uses(s, instr))
+        return 0;
+    if (hw_has_feature(hw_of(s), FEATURE_DUAL_ISSUE) && w->kind == WORD_KIND_ARITH) {
+        uint32_t lanes = 0;
+        int32_t reg = sreg_register_of(&s->banks, instr, &lanes);
+        if (reg == 32 || reg == 34)
+            s->bank_lanes_written[0] |= (uint16_t)lanes;
+        else if (reg == 33 || reg == 35)
+            s->bank_lanes_written[1] |= (uint16_t)lanes;
+    }
+    s->current = nullptr;
+    if (op_has_no_result(instr->opcode))
+        instr->node = nullptr;
+    return 1;
+}
+
+bool in_current_block(const sched_state *s, const gpu_instr *i)
+{
+    return current_block_instr(s, i);
+}
+
+// C: one instruction placed, or 0.
+int32_t selection_step(sched_state *s)
+{
+    if (sreg_any_held(&s->banks)) {
+        uint32_t live = live_bytes(s);
+        gpu_instr *bank_best[SREG_BANKS] = {nullptr, nullptr, nullptr};
+        int32_t bank_p[SREG_BANKS] = {PRIORITY_FLOOR, PRIORITY_FLOOR, PRIORITY_FLOOR};
+        gpu_instr *best = nullptr;
+        int32_t best_p = PRIORITY_FLOOR;
+        ptr_set_iter it;
+        ptr_set_iter_init(&it, &s->ready);
+        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+            gpu_instr *c = (gpu_instr *)p;
+            if (!in_current_block(s, c))
+                continue;
+            int32_t pr = priority(s, c, live);
+            int32_t bank = sreg_bank_of(s->target, entry_or_null(s, c->node));
+            int32_t conflict_bank = -1;
+            if (bank >= 0 && !sreg_conflict(&s->banks, c, &conflict_bank) && pr > bank_p[bank]) {
+                bank_p[bank] = pr;
+                bank_best[bank] = c;
+            }
+            if (pr > best_p) {
+                best_p = pr;
+                best = c;
+            }
+        }
+        int32_t failing = -1;
+        if (best && sreg_fits(&s->banks, best, &failing) && failing >= 0 && !bank_best[failing])
+            if (!sreg_evict(&s->banks, best))
+                return 0;
+    }
+    word_unit_slot slot = {0, 0};
+    gpu_instr *chosen = pick_for_slot(s, &slot);
+    if (!chosen) {
+        uint32_t live = live_bytes(s);
+        gpu_instr *best = nullptr;
+        int32_t best_p = 0;
+        ptr_set_iter it;
+        ptr_set_iter_init(&it, &s->ready);
+        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+            gpu_instr *c = (gpu_instr *)p;
+            int32_t bank = -1;
+            if (!in_current_block(s, c) || sreg_conflict(&s->banks, c, &bank))
+                continue;
+            int32_t pr = priority(s, c, live);
+            if (!best || pr > best_p || best->opcode == OP_NEW_WORD_ONLY) {
+                best = c;
+                best_p = pr;
+            }
+        }
+        // Nothing can be placed at all: stop instead of opening words for ever.
+        if (!best || !open_word(s, best->word_kind))
+            return 0;
+        if (best->opcode == OP_NEW_WORD_ONLY) {
+            slot = *s->cursor++;
+            s->units_considered |= slot.unit;
+            chosen = best;
+        } else {
+            chosen = pick_for_slot(s, &slot);
+            if (!chosen)
+                return 0;
+        }
+    }
+    ptr_set_remove(&s->ready, chosen);
+    s->current = chosen;
+    return place(s, chosen, slot);
+}
+
+int32_t set_limits(sched_state *s, ir_node *value)
+{
+    node_instr_entry *e = sched_entry(s, value);
+    if (!e)
+        return 0;
+    e->max_user_pos = USE_UNPLACED;
+    e->min_user_pos = USE_UNPLACED;
+    return 1;
+}
+
+int32_t schedule_block(sched_state *s, ir_block *b)
+{
+    cg_block_fields *bf = cg_block_of(b);
+    if (!bf)
+        return 0;
+    s->block = b;
+    ptr_set_clear(&s->live);
+    s->word_top = s->word_bottom = nullptr;
+    s->cursor = EMPTY_LIST;
+    s->units_considered = 0;
+    uint32_t t = s->next_word_index;
+    bf->first_index = t;
+    for (ir_node *n = b->first; n; n = n->next)
+        if (!check_ready(s, n, 0))
+            return 0;
+    for (ir_edge *e = b->succs; e; e = e->next_out)
+        for (ir_node_list *l = ir_edge_target_block(e)->phis; l; l = l->next)
+            for (cg_phi_pair *p = cg_phi_pairs(l->node); p; p = p->next)
+                if (p->block == b && p->value && !note_use(s, p->value, USE_UNPLACED, 0))
+                    return 0;
+    ir_node *term_value = b->holder ? ir_node_operand(b->holder, 0) : nullptr;
+    if (b->kind == IR_TERM_EXIT && term_value)
+        if (!note_use(s, term_value, (int32_t)(4 * t), 0) || !set_limits(s, term_value))
+            return 0;
+    for (ir_output_binding *o = b->outputs; o; o = o->next)
+        if (o->flags == 0 && o->node)
+            if (!note_use(s, o->node, (int32_t)(4 * t), 0) || !set_limits(s, o->node))
+                return 0;
+    if (gpu_instr *term = bf->term_instr) {
+        if (!open_word(s, term->word_kind))
+            return 0;
+        s->current = term;
+        word_unit_slot slot = *s->cursor++;
+        s->units_considered |= slot.unit;
+        if (!place(s, term, slot))
+            return 0;
+    }
+    for (uint32_t steps = 0; ptr_set_size(&s->ready) != 0; ++steps)
+        if (steps >= MAX_STEPS || !selection_step(s))
+            return 0;
+    if (!s->word_top && !open_word(s, WORD_KIND_ARITH))
+        return 0;
+    if (b->preallocated && b->preds && !open_word(s, WORD_KIND_TEX))
+        return 0;
+    if (bf->ends_flow)
+        s->word_bottom->ends_block = 1;
+    bf->word_head = s->word_top;
+    bf->word_tail = s->word_bottom;
+    bf->last_index = s->next_word_index - 1;
+    mark_branch_feeders(s->mark_branch_feeders, s->word_top);
+    return 1;
+}
+
+swizzle_mask lanes_of_pending(const uint8_t pending[16])
+{
+    swizzle_mask m;
+    memcpy(m.lanes, pending, 16);
+    return m;
+}
+
+int32_t evict_bank_a(void *user, ir_node *v, const uint8_t pending[16])
+{
+    sched_state *s = (sched_state *)user;
+    node_instr_entry *ev = sched_entry(s, v);
+    ir_node *c = nullptr;
+    if (!ev || !sched_split_value(s, v, lanes_of_pending(pending), ev->reg_class2, -10000, &c))
+        return 0;
+    node_instr_entry *ec = sched_entry(s, c);
+    if (!ec)
+        return 0;
+    int32_t placed = ev->scheduled_users;
+    sched_redirect_uses(s->word_top, v, c, placed);
+    ec->scheduled_users = ev->scheduled_users;
+    ec->pending_users = ev->pending_users;
+    ec->max_user_pos = ev->max_user_pos;
+    ec->min_user_pos = ev->min_user_pos;
+    ev->split_node = c;
+    ev->split_owner = nullptr;
+    ev->scheduled_users = 0;
+    ev->pending_users = 1;
+    ev->max_user_pos = MAX_USER_NONE;
+    ev->min_user_pos = MIN_USER_NONE;
+    if (placed > 0 && !sreg_release_value(&s->banks, v))
+        return 0;
+    remove_ready_of(s, v);
+    return ec->pending_users == 0 ? sched_make_ready(s, c) : 1;
+}
+
+void reset_limits(node_instr_entry *e)
+{
+    e->max_user_pos = MAX_USER_NONE;
+    e->min_user_pos = MIN_USER_NONE;
+}
+
+int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
+{
+    sched_state *s = (sched_state *)user;
+    node_instr_entry *ev = sched_entry(s, v);
+    if (!ev)
+        return 0;
+    uint32_t k = ev->reg_class2;
+    swizzle_mask lanes = lanes_of_pending(pending);
+    if (v->opcode == IR_OP_SCHEDULER_SPLIT) {
+        ir_node *src = ir_node_operand(v, 0);
+        node_instr_entry *es = src ? sched_entry(s, src) : nullptr;
+        if (!es)
+            return 0;
+        int32_t p = ev->pending_users;
+        ev->pending_users = 0;
+        es->split_node = nullptr;
+        es->split_owner = nullptr;
+        if (!sched_make_ready(s, v))
+            return 0;
+        if (p > 0) {
+            ir_node *s2 = nullptr;
+            if (!sched_split_value(s, src, lanes, k, 0, &s2))
+                return 0;
+            sched_entry(s, s2)->pending_users = p;
+            es->pending_users += 1;
+            es->split_node = s2;
+            es->split_owner = v;
+        }
+        if (es->scheduled_users == 0)
+            reset_limits(es);
+        remove_ready_of(s, src);
+        es->reg_class2 = 1;
+        return 1;
+    }
+    int32_t p = ev->pending_users;
+    int32_t placed = ev->scheduled_users;
+    ev->pending_users = 0;
+    ev->scheduled_users = 0;
+    ir_node *c = nullptr;
+    if (placed > 0) {
+        if (!sched_split_value(s, v, lanes, k, 0, &c))
+            return 0;
+        node_instr_entry *ec = sched_entry(s, c);
+        sched_redirect_uses(s->word_top, v, c, placed);
+        ec->max_user_pos = ev->max_user_pos;
+        ec->min_user_pos = ev->min_user_pos;
+        if (!sched_make_ready(s, c))
+            return 0;
+        // Instructions writing lanes no longer pending were placed for the
+        // copy's readers: they now define the copy.
+        gpu_instr_list **link = &ev->instrs;
+        while (*link) {
+            gpu_instr_list *l = *link;
+            uint8_t written[16];
+            instr_dest_value_lanes(l->instr, written);
+            bool moves = false;
+            for (uint32_t i = 0; i < 16; ++i)
+                moves = moves || (written[i] != 255 && pending[i] == 255);
+            if (moves) {
+                *link = l->next;
+                l->instr->node = c;
+                l->next = ec->instrs;
+                ec->instrs = l;
+            } else {
+                link = &l->next;
+            }
+        }
+        ec->scheduled_users = placed;
+        sreg_rename_value(&s->banks, v, c);
+        ev->pending_users += 1;
+    }
+    if (p > 0) {
+        ir_node *s2 = nullptr;
+        if (!sched_split_value(s, v, lanes, k, 0, &s2))
+            return 0;
+        sched_entry(s, s2)->pending_users = p;
+        ev->pending_users += 1;
+        ev->split_node = s2;
+        ev->split_owner = c;
+    }
+    reset_limits(ev);
+    remove_ready_of(s, v);
+    ev->reg_class2 = 1;
+    return 1;
+}
+
+} // namespace
+
+int32_t op_has_no_result(int32_t opcode)
+{
+    static const int32_t LIST[] = {448,  450,  468,  470,  471,  472,   474,   475,   476,   478,   479,   496,
+                                   497,  498,  523,  768,  772,  775,   4544,  4564,  4566,  4567,  4568,  4570,
+                                   4571, 8660, 8662, 8663, 12756, 12758, 12759, 16852, 20948, 25044, 29140};
+    for (int32_t x : LIST)
+        if (x == opcode)
+            return 1;
+    return 0;
+}
+
+uint32_t node_value_bytes(const ir_node *node)
+{
+    uint32_t lanes = bit_count((node->flags >> 1) & 0xFFFF);
+    if (!lanes)
+        lanes = ir_type_lanes(node->type);
+    return lanes * element_bytes(ir_type_size_class(node->type));
+}
+
+uint32_t instr_result_bytes(const gpu_instr *instr)
+{
+    if (op_has_no_result(instr->opcode))
+        return 0;
+    return swizzle_used_count(instr->dest_lanes) * element_bytes(instr->dest_size);
+}
+
+node_instr_entry *sched_entry(const sched_state *s, const ir_node *value)
+{
+    void *e = nullptr;
+    return s->node_map && ptr_map_find(s->node_map, value, &e) ? (node_instr_entry *)e : nullptr;
+}
+
+int32_t sched_make_ready(sched_state *s, ir_node *value)
+{
+    node_instr_entry *e = sched_entry(s, value);
+    for (gpu_instr_list *l = e ? e->instrs : nullptr; l; l = l->next)
+        if (!ptr_set_contains(&s->ready, l->instr) && !ptr_set_insert(&s->ready, l->instr))
+            return 0;
+    return 1;
+}
+
+int32_t sched_split_value(sched_state *s, ir_node *value, swizzle_mask lanes, uint32_t reg_class, int32_t bias,
+                          ir_node **out_copy)
+{
+    gpu_instr *move =
+        gpu_instr_new_copy(s->pool, s->function, IR_OP_SCHEDULER_SPLIT, value, lanes, reg_class, value->block);
+    if (!move || !rmu_note_uniform_operand(s->rmu, move, 1))
+        return 0;
+    move->sched_bias += bias;
+    *out_copy = move->node;
+    return 1;
+}
+
+int32_t sched_redirect_uses(instruction_word *word, ir_node *value, ir_node *copy, int32_t count)
+{
+    int32_t done = 0;
+    for (instruction_word *w = word; w && done < count; w = w->next) {
+        gpu_instr **slots[9];
+        uint32_t n = word_slots(w, slots);
+        for (uint32_t i = 0; i < n && done < count; ++i)
+            for (gpu_operand &op : (*slots[i])->operands)
+                if (done < count && op.used && op.value == value) {
+                    op.value = copy;
+                    ++done;
+                }
+    }
+    return done;
+}
+
+int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void *unused, int32_t *changed)
+{
+    (void)unused;
+    cg_cfg_fields *cf = cg_cfg_of(function->cfg);
+    if (!cf || !cf->node_instr_map || !context->module || !context->module->target)
+        return 0;
+    sched_state *s = (sched_state *)pool_alloc(context->pool, sizeof(sched_state));
+    if (!s)
+        return 0;
+    memset(s, 0, sizeof *s);
+    s->pool = context->pool;
+    s->cfg = function->cfg;
+    s->function = function;
+    s->rmu = context->rmu;
+    s->module = context->module;
+    s->target = context->module->target;
+    s->hw_id = ir_target_hw_id(s->target);
+    s->node_map = cf->node_instr_map;
+    s->work_regs = context->reg_config.work_regs;
+    s->pressure_mode =
+        context->ladder_state == CG_LADDER_SMALL_OVERFLOW || context->ladder_state == CG_LADDER_SPILL ? 1 : 0;
+    s->mark_branch_feeders = context->reg_config.mark_branch_feeders;
+    s->blocks_left = function->cfg->layout_count;
+    s->next_word_index = 1;
+    s->cursor = EMPTY_LIST;
+    ptr_set_init(&s->ready, context->pool);
+    ptr_set_init(&s->live, context->pool);
+    ptr_map_init(&s->alt_forms, context->pool, ptr_map_pool_alloc, nullptr);
+    sreg_banks_init(&s->banks, s->target, s->node_map, s, evict_bank_bc, evict_bank_a);
+    for (; s->blocks_left > 0; --s->blocks_left)
+        if (!schedule_block(s, function->cfg->layout[s->blocks_left - 1]))
+            return 0;
+    if (!rmu_drop_constant_operands(s->rmu))
+        return 0;
+    if (changed)
+        *changed = 1;
+    return 1;
+}

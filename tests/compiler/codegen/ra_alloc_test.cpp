@@ -1,0 +1,505 @@
+// Register allocation after scheduling: a value-flow check over the final
+// words (every operand reads the register lanes its value was last written
+// to), the ladder outcome when the budget is too small, and the pieces of
+// simplification.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "api/compiler_options.h"
+#include "codegen/cg_driver.h"
+#include "codegen/cg_ir.h"
+#include "codegen/cg_prepare.h"
+#include "codegen/cg_rmu.h"
+#include "codegen/isel.h"
+#include "codegen/ra_alloc.h"
+#include "codegen/reg_class.h"
+#include "codegen/sched.h"
+#include "ir/ir_opcode.h"
+#include "ir/ir_target.h"
+#include "api/word_stream.h"
+#include "stream_decoder.h"
+#include "support/IrTestContext.h"
+
+namespace {
+
+struct Alloc : vornoc_test::IrFixture {
+    ir_target *target = nullptr;
+    compiler_options *options = nullptr;
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+    ir_symbol *global = nullptr;
+    codegen_context ctx = {};
+
+    // What each placed instruction wrote and read, in IR values, before
+    // the registers replace them.
+    struct access {
+        ir_node *value;
+        uint32_t size;
+        swizzle_mask lanes;     // value components (reads) or value lanes (writes)
+        const gpu_operand *operand;
+    };
+    struct record {
+        access def;
+        std::vector<access> uses;
+    };
+    std::map<const gpu_instr *, record> recorded;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        use_core(0);
+    }
+
+    void use_core(uint32_t hw_id)
+    {
+        options = compiler_options_create(c->pool);
+        if (hw_id)
+            compiler_options_set_hw_id(options, hw_id);
+        target = ir_target_create(c->pool, IR_STAGE_VERTEX, options);
+        c->target = target;
+        c->module->target = target;
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        global = ir_symbol_create(c, "g", IR_SPACE_GLOBAL, 1024, 16);
+        f = function("main");
+        f->entry_point = 1;
+        b = ir_build_block(c, f);
+    }
+
+    ir_node *address(uint32_t offset)
+    {
+        ir_type p = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_GLOBAL);
+        ir_node *base = ir_new_addr_of(c, b, p, global);
+        return offset ? ir_new_op2(c, b, IR_OP_ADD, p, base, ir_new_int_splat(c, b, offset, 1, IR_SIZE_64)) : base;
+    }
+
+    ir_node *load(ir_type t, uint32_t offset)
+    {
+        return ir_build_load(c, b, IR_OP_LOAD, t, 0, address(offset));
+    }
+
+    void store(ir_node *value, uint32_t offset)
+    {
+        ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 0, address(offset), value);
+    }
+
+    int32_t run_passes(uint32_t work_regs, alloc_result *r)
+    {
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node *n = bl->first; n; n = n->next)
+                if (!((n->flags >> 1) & 0xFFFF))
+                    n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+        if (!codegen_prepare_functions(c->pool, target, c->module))
+            return -1;
+        ctx.pool = c->pool;
+        ctx.module = c->module;
+        ctx.options = options;
+        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
+        ctx.reg_config = {work_regs, 0, 0, 0, 0, 0};
+        int32_t changed = 0;
+        if (!cg_pass_iselect(&ctx, f, nullptr, &changed) || !cg_pass_resolve_reg_class(&ctx, f, nullptr, &changed) ||
+            !cg_pass_scheduler(&ctx, f, nullptr, &changed))
+            return -1;
+        record_accesses();
+        return cg_pass_register_allocation(&ctx, f, r, &changed);
+    }
+
+    template <typename Fn> void each_in_order(Fn fn)
+    {
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+                // Reads of V0, S0 and LS0, their results, then the later
+                // units' reads and results.
+                gpu_instr *early[] = {w->slot_ls0, w->slot_v0, w->slot_s0};
+                gpu_instr *late[] = {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut, w->slot_branch};
+                for (gpu_instr *i : early)
+                    if (i)
+                        fn(i, true);
+                for (gpu_instr *i : early)
+                    if (i)
+                        fn(i, false);
+                for (gpu_instr *i : late)
+                    if (i)
+                        fn(i, true);
+                for (gpu_instr *i : late)
+                    if (i)
+                        fn(i, false);
+            }
+    }
+
+    void record_accesses()
+    {
+        recorded.clear();
+        each_in_order([&](gpu_instr *i, bool reads) {
+            if (!reads)
+                return;
+            record &r = recorded[i];
+            r.def = {i->node, i->dest_size, i->dest_lanes, nullptr};
+            for (const gpu_operand &op : i->operands)
+                if (op.used && op.value && op.reg == REG_NONE)
+                    r.uses.push_back({op.value, (uint32_t)op.size, op.swizzle, &op});
+        });
+    }
+
+    // Byte offsets in a register of value lane `lane` under the value's
+    // annotated lane map.
+    static std::vector<uint32_t> bytes_of(const ir_node *v, uint32_t lane)
+    {
+        const node_annot *a = node_annot_of(v);
+        uint32_t w = 1u << ir_type_size_class(v->type);
+        std::vector<uint32_t> out;
+        if (!a || lane >= 16 || a->lane_map[lane] >= 16)
+            return out;
+        for (uint32_t k = 0; k < w; ++k)
+            out.push_back(a->lane_map[lane] * w + k);
+        return out;
+    }
+
+    static int32_t reg_of(const ir_node *v)
+    {
+        const node_annot *a = node_annot_of(v);
+        return a ? (int32_t)((a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT) : -1;
+    }
+
+    // Simulates the words with every register byte holding (value, byte of
+    // the value) and checks each read.
+    void check_value_flow()
+    {
+        struct cell {
+            const ir_node *value = nullptr;
+            uint32_t byte = 0;
+        };
+        std::map<std::pair<int32_t, uint32_t>, cell> regs;
+        uint32_t reads_checked = 0;
+        each_in_order([&](gpu_instr *i, bool reads) {
+            auto it = recorded.find(i);
+            if (it == recorded.end())
+                return;
+            const record &r = it->second;
+            if (reads) {
+                for (const access &u : r.uses) {
+                    int32_t reg = reg_of(u.value);
+                    if (reg < 0 || reg >= 24)
+                        continue;
+                    EXPECT_EQ(reg, u.operand->reg) << "operand rewritten to its value's register";
+                    uint32_t w = 1u << ir_type_size_class(u.value->type);
+                    for (uint32_t l = 0; l < 16; ++l) {
+                        uint8_t comp = u.lanes.lanes[l];
+                        if (comp >= 16)
+                            continue;
+                        std::vector<uint32_t> bytes = bytes_of(u.value, comp);
+                        for (uint32_t k = 0; k < bytes.size(); ++k) {
+                            cell c = regs[{reg, bytes[k]}];
+                            EXPECT_EQ(u.value, c.value) << "register " << reg << " byte " << bytes[k];
+                            EXPECT_EQ(comp * w + k, c.byte);
+                            ++reads_checked;
+                        }
+                    }
+                }
+                return;
+            }
+            const access &d = r.def;
+            if (!d.value)
+                return;
+            int32_t reg = reg_of(d.value);
+            if (reg < 0 || reg >= 24)
+                return;
+            uint32_t w = 1u << ir_type_size_class(d.value->type);
+            for (uint32_t l = 0; l < 16; ++l) {
+                if (d.lanes.lanes[l] >= 16)
+                    continue;
+                std::vector<uint32_t> bytes = bytes_of(d.value, l);
+                for (uint32_t k = 0; k < bytes.size(); ++k)
+                    regs[{reg, bytes[k]}] = {d.value, l * w + k};
+            }
+        });
+        EXPECT_GT(reads_checked, 0u);
+    }
+};
+
+struct AllocOnCore : Alloc, testing::WithParamInterface<uint32_t> {
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        use_core(GetParam());
+    }
+};
+
+// Cores with and without the special-register and dual-issue features.
+std::vector<uint32_t> four_cores()
+{
+    std::vector<uint32_t> out;
+    auto take = [&](bool (*want)(uint32_t)) {
+        for (const hw_core_info &row : hw_known_cores)
+            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
+                out.push_back(row.hw_id);
+                return;
+            }
+    };
+    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
+    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
+    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
+    take([](uint32_t) { return true; });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, AllocOnCore, testing::ValuesIn(four_cores()));
+
+TEST_P(AllocOnCore, AStraightLineFunctionFitsAndEveryReadFindsItsValue)
+{
+    const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    std::vector<ir_node *> leaves;
+    for (uint32_t i = 0; i < 8; ++i)
+        leaves.push_back(load(i % 2 ? vec4 : IR_TYPE_FLOAT32, 16 * i));
+    ir_node *acc = leaves[0];
+    for (uint32_t i = 1; i < leaves.size(); ++i)
+        acc = ir_new_op2(c, b, i % 2 ? IR_OP_FMUL : IR_OP_FADD, vec4, acc, leaves[i]);
+    store(acc, 256);
+    store(leaves[3], 272);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    alloc_result r = {};
+    ASSERT_EQ(1, run_passes(16, &r));
+    ASSERT_EQ(1u, r.done);
+    EXPECT_GE(r.regs_used, 1u);
+    EXPECT_LE(r.regs_used, 16u);
+    EXPECT_EQ(0u, r.spilled);
+    EXPECT_EQ(r.regs_used, cg_cfg_of(f->cfg)->regs_used);
+    check_value_flow();
+    // No IR value is left in any instruction.
+    for (auto &e : recorded) {
+        EXPECT_EQ(nullptr, e.first->node);
+        for (const gpu_operand &op : e.first->operands)
+            EXPECT_EQ(nullptr, op.value);
+    }
+}
+
+TEST_F(Alloc, TooManyLiveValuesReportWhatIsMissing)
+{
+    // Sixteen full registers live at once cannot fit four.
+    const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    std::vector<ir_node *> vals;
+    for (uint32_t i = 0; i < 16; ++i)
+        vals.push_back(load(vec4, 16 * i));
+    ir_node *acc = vals[0];
+    for (uint32_t i = 1; i < vals.size(); ++i)
+        acc = ir_new_op2(c, b, IR_OP_FADD, vec4, acc, vals[i]);
+    for (uint32_t i = 0; i < vals.size(); ++i)
+        store(vals[i], 512 + 16 * i);
+    store(acc, 900);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    alloc_result r = {};
+    ASSERT_EQ(1, run_passes(4, &r));
+    EXPECT_EQ(0u, r.done);
+    EXPECT_GT(r.excess_values, 0u);
+    EXPECT_GE(r.total_values, r.excess_values);
+    EXPECT_EQ(0u, r.spilled);
+}
+
+TEST_F(Alloc, PhisAreRefusedRatherThanGivenUnrelatedRegisters)
+{
+    ir_block *left = ir_build_block(c, f), *right = ir_build_block(c, f), *join = ir_build_block(c, f);
+    ir_node *x = load(IR_TYPE_INT32, 0);
+    ir_node *flag = ir_new_op2_mod(c, b, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_EQ, x, load(IR_TYPE_INT32, 16));
+    ASSERT_TRUE(ir_block_set_terminator(c, b, IR_OP_BR, flag, left, right));
+    ir_node *a = ir_new_op2(c, left, IR_OP_ADD, IR_TYPE_INT32, x, x);
+    ASSERT_TRUE(ir_block_set_terminator(c, left, IR_OP_BR, nullptr, join, nullptr));
+    ir_node *m = ir_new_op2(c, right, IR_OP_MUL, IR_TYPE_INT32, x, x);
+    ASSERT_TRUE(ir_block_set_terminator(c, right, IR_OP_BR, nullptr, join, nullptr));
+    ir_node *phi = ir_new_phi(c, join, IR_TYPE_INT32);
+    ir_phi_add_incoming(c, join, phi, a, left);
+    ir_phi_add_incoming(c, join, phi, m, right);
+    b = join;
+    store(phi, 32);
+    ASSERT_TRUE(ir_block_set_return(c, join, 0, nullptr));
+    alloc_result r = {};
+    EXPECT_EQ(0, run_passes(16, &r));
+}
+
+TEST(RaShapes, ShapeClassesOfCommonMasks)
+{
+    live_range r = {};
+    r.size_classes = 1u << 2;   // 32-bit
+    r.ever_live = 0xFFFF;
+    r.written = 0xFFFF;
+    struct row {
+        uint8_t classes;
+        uint16_t mask;
+        uint32_t shape;
+    } rows[] = {
+        {4, 0x000F, 3}, {4, 0x00FF, 4}, {4, 0x0F0F, 4}, {4, 0x0FFF, 6}, {4, 0xFFFF, 7},
+        {2, 0x0003, 1}, {2, 0x000F, 2}, {2, 0x0033, 5}, {2, 0x0303, 7}, {6, 0x0003, 3},
+        {8, 0x00FF, 5}, {8, 0xFFFF, 7}, {12, 0x0F0F, 7},
+    };
+    for (const row &x : rows) {
+        r.size_classes = x.classes;
+        EXPECT_EQ(x.shape, ra_shape_class(&r, x.mask)) << (int)x.classes << " " << x.mask;
+    }
+}
+
+} // namespace
+
+namespace {
+
+int32_t no_change(codegen_context *, ir_function *, void *, int32_t *changed)
+{
+    if (changed)
+        *changed = 0;
+    return 1;
+}
+
+int32_t no_module_change(codegen_context *, ir_function *, void *, const codegen_pass_descriptor *)
+{
+    return 1;
+}
+
+// The passes between scheduling and emission that move words are not part
+// of these runs; the driver's ladder, allocation, finishing and emission are.
+struct AllocDriver : Alloc {
+    codegen_pass_descriptor passes[CG_PASS_COUNT];
+
+    void SetUp() override
+    {
+        Alloc::SetUp();
+        for (uint32_t i = 0; i < CG_PASS_COUNT; ++i)
+            passes[i] = codegen_pass_registry[i];
+        for (uint32_t which : {CG_PASS_REORDER, CG_PASS_REORDER_AND_PAIR, CG_PASS_FINAL, CG_PASS_WARPING,
+                               CG_PASS_RESCHEDULER})
+            passes[which].per_function_entry = no_change;
+        passes[CG_PASS_REALLOC_UNIFORM].module_entry = no_module_change;
+    }
+
+    void mark_lanes()
+    {
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node *n = bl->first; n; n = n->next)
+                n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+    }
+};
+
+TEST_F(AllocDriver, ALargerBudgetIsTriedWhenTheSmallOneDoesNotFit)
+{
+    const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    std::vector<ir_node *> vals;
+    for (uint32_t i = 0; i < 10; ++i)
+        vals.push_back(load(vec4, 16 * i));
+    ir_node *acc = vals[0];
+    for (uint32_t i = 1; i < vals.size(); ++i)
+        acc = ir_new_op2(c, b, IR_OP_FADD, vec4, acc, vals[i]);
+    for (uint32_t i = 0; i < vals.size(); ++i)
+        store(vals[i], 512 + 16 * i);
+    store(acc, 900);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    mark_lanes();
+    ASSERT_EQ(1, codegen_run_with_passes(c->pool, nullptr, target, c->module, options, passes));
+    uint32_t used = ((cg_function_fields *)f->codegen)->work_regs_used;
+    EXPECT_GT(used, 4u) << "ten full registers live together";
+    EXPECT_LE(used, 16u);
+}
+
+TEST_F(AllocDriver, TheDriverRunsSelectionToEmission)
+{
+    const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    ir_node *x = load(vec4, 0), *y = load(vec4, 16);
+    store(ir_new_op2(c, b, IR_OP_FMUL, vec4, ir_new_op2(c, b, IR_OP_FADD, vec4, x, y), y), 32);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    mark_lanes();
+    ASSERT_EQ(1, codegen_run_with_passes(c->pool, nullptr, target, c->module, options, passes));
+    uint32_t words = 0;
+    for (instruction_word *w = cg_block_of(b)->word_head; w; w = w->next)
+        ++words;
+    EXPECT_GT(words, 0u);
+    EXPECT_GE(cg_cfg_of(f->cfg)->regs_used, 1u);
+    // The entry's stream decodes: one 128-bit word per instruction word.
+    ASSERT_NE(nullptr, f->code);
+    ASSERT_GE(f->code->word_count, 4u * words);
+    std::vector<uint32_t> code(f->code->words, f->code->words + 4 * words);
+    std::vector<decoded_word> decoded;
+    std::string error;
+    EXPECT_TRUE(decode_stream(code, &decoded, &error)) << error;
+    EXPECT_EQ(words, decoded.size());
+}
+
+} // namespace
+
+namespace {
+
+// Ranges made by hand, all live together from their definitions down to
+// one shared read.
+struct Simplify : vornoc_test::IrFixture {
+    range_table table = {};
+    std::vector<live_range *> ranges;
+
+    live_range *add(uint16_t lanes, uint8_t classes, float cost)
+    {
+        auto *def = (live_event *)pool_alloc(c->pool, sizeof(live_event));
+        auto *use = (live_event *)pool_alloc(c->pool, sizeof(live_event));
+        auto *r = (live_range *)pool_alloc(c->pool, sizeof(live_range));
+        memset(def, 0, sizeof *def);
+        memset(use, 0, sizeof *use);
+        memset(r, 0, sizeof *r);
+        def->kind = LIVE_DEF;
+        def->position = 200 - 10 * (int32_t)ranges.size();
+        def->mask = lanes;
+        def->next = use;
+        use->kind = LIVE_USE;
+        use->position = 12;
+        use->mask = lanes;
+        use->live = lanes;
+        r->events = def;
+        r->ever_live = r->written = lanes;
+        r->size_classes = classes;
+        r->spill_cost = cost;
+        r->next = table.ranges;
+        table.ranges = r;
+        ranges.push_back(r);
+        return r;
+    }
+};
+
+TEST_F(Simplify, NarrowScalarsShareOneRegister)
+{
+    live_range *a = add(0x000F, 4, 1), *b = add(0x000F, 4, 1);
+    int32_t reordered = -1;
+    ASSERT_EQ(1, ra_simplify(c->pool, c->pool, &table, 1, &reordered, 0));
+    EXPECT_EQ(1, reordered);
+    EXPECT_FALSE(a->marks & RANGE_OPTIMISTIC);
+    EXPECT_FALSE(b->marks & RANGE_OPTIMISTIC);
+    ASSERT_NE(nullptr, a->vertex);
+    EXPECT_NE(nullptr, ((ra_vertex *)a->vertex)->adjacency) << "the two interfere";
+}
+
+TEST_F(Simplify, FullRegistersOverTheBudgetGiveAnOptimisticCandidate)
+{
+    // Three full registers live together with a budget of two: the cheapest
+    // per lane and neighbour goes first, marked optimistic.
+    live_range *x = add(0xFFFF, 4, 50), *cheap = add(0xFFFF, 4, 5), *y = add(0xFFFF, 4, 70);
+    int32_t reordered = -1;
+    ASSERT_EQ(1, ra_simplify(c->pool, c->pool, &table, 2, &reordered, 0));
+    EXPECT_EQ(1, reordered);
+    EXPECT_TRUE(cheap->marks & RANGE_OPTIMISTIC);
+    EXPECT_FALSE(x->marks & RANGE_OPTIMISTIC);
+    EXPECT_FALSE(y->marks & RANGE_OPTIMISTIC);
+    // Removed first, so coloured last.
+    live_range *last = table.ranges;
+    while (last->next)
+        last = last->next;
+    EXPECT_EQ(cheap, last);
+}
+
+TEST_F(Simplify, FixedRangesAloneAreRemovedInListOrder)
+{
+    live_range *a = add(0xFFFF, 4, 1), *b = add(0xFFFF, 4, 1);
+    a->marks |= RANGE_FIXED_REGISTER;
+    b->marks |= RANGE_FIXED_REGISTER;
+    live_range *done = add(0x000F, 4, 1);
+    done->marks |= RANGE_ASSIGNED;
+    int32_t reordered = -1;
+    ASSERT_EQ(1, ra_simplify(c->pool, c->pool, &table, 1, &reordered, 0));
+    EXPECT_EQ(done, table.ranges) << "ranges that took no part stay in front";
+    ASSERT_NE(nullptr, table.ranges->next);
+    EXPECT_FALSE(a->marks & RANGE_OPTIMISTIC);
+    EXPECT_FALSE(b->marks & RANGE_OPTIMISTIC);
+}
+
+} // namespace
