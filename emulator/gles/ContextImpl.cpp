@@ -26,6 +26,7 @@
 #include "gles/LogAndPost.h"
 #include "gles/LoggingManager.h"
 #include "gles/MapLookup.h"
+#include "gles/TextureStateGeneration.h"
 #include "platform/CriticalSection.h"
 
 #include <cstdio>
@@ -664,6 +665,7 @@ void ContextImpl::resetTextureUnits()
         m_textureUnits.push_back(ITextureUnit::create(*this));
     }
     m_activeTextureUnit = 0;
+    noteTextureStateChanged();
 }
 
 unsigned int ContextImpl::getActiveTextureUnitIndex() const { return m_activeTextureUnit; }
@@ -671,7 +673,15 @@ ITextureUnit& ContextImpl::getActiveTextureUnit() { return getTextureUnitData(m_
 const ITextureUnit& ContextImpl::getActiveTextureUnit() const { return getTextureUnitData(m_activeTextureUnit); }
 ITextureUnit& ContextImpl::getTextureUnitData(unsigned int unit) { return *m_textureUnits.at(unit); }
 const ITextureUnit& ContextImpl::getTextureUnitData(unsigned int unit) const { return *m_textureUnits.at(unit); }
-void ContextImpl::setActiveTextureUnit(unsigned int unit) { m_activeTextureUnit = unit; }
+// The commit stamps of every thread know nothing of units: a new active unit
+// ends them all, so the next entry point brings the desktop unit in line.
+void ContextImpl::setActiveTextureUnit(unsigned int unit)
+{
+    if (m_activeTextureUnit == unit)
+        return;
+    m_activeTextureUnit = unit;
+    noteTextureStateChanged();
+}
 
 void ContextImpl::releaseAllTextureUnitTextureTargetMappings(unsigned int textureName)
 {

@@ -31,7 +31,7 @@ void hostBackendContextDeleted(IGlesContext& context)
     }
 }
 
-__thread HostCommitStamp hostCommitStamp __attribute__((tls_model("initial-exec"))) = {nullptr, 0, 0};
+__thread HostCommitStamp hostCommitStamp __attribute__((tls_model("initial-exec"))) = {nullptr, 0};
 
 void hostBackendCommitChangesRegistered(IGlesContext& context)
 {

@@ -35,13 +35,12 @@ void hostBackendContextCreated(IGlesContext& context);
 void hostBackendContextDeleted(IGlesContext& context);
 void eglImageContextReleased(IGlesContext& context);
 // The last commit the calling thread carried out in full. While the same
-// context asks again with no texture state changed anywhere and the same
-// active unit, there is nothing to send. Written only by the backend's full
-// commit; initial-exec, since most entry points read it.
+// context asks again with no texture state changed anywhere (a change of
+// active unit counts as one), there is nothing to send. Written only by the
+// backend's full commit; initial-exec, since most entry points read it.
 struct HostCommitStamp {
     const IGlesContext* context;
     uint64_t generation;
-    unsigned int activeUnit;
 };
 extern __thread HostCommitStamp hostCommitStamp __attribute__((tls_model("initial-exec")));
 
@@ -54,8 +53,7 @@ void hostBackendCommitChangesRegistered(IGlesContext& context);
 inline void hostBackendCommitChanges(IGlesContext& context)
 {
     const HostCommitStamp& stamp = hostCommitStamp;
-    if (stamp.context == &context && stamp.generation == textureStateGeneration.load(std::memory_order_acquire)
-        && stamp.activeUnit == context.getActiveTextureUnitIndex())
+    if (stamp.context == &context && stamp.generation == textureStateGeneration.load(std::memory_order_acquire))
         return;
     hostBackendCommitChangesRegistered(context);
 }

@@ -105,6 +105,12 @@ public:
     virtual std::shared_ptr<IUniformBlock> getUniformBlock(GLuint index) const = 0;
     virtual std::shared_ptr<IUniformProperties> getUniformPropertiesIndex(GLint index) const = 0;
     virtual std::shared_ptr<IUniformProperties> getUniformPropertiesLocation(GLint location) const = 0;
+    // The same description without taking a reference; valid while the
+    // group's lock is held.
+    virtual IUniformProperties* findUniformPropertiesLocation(GLint location) const
+    {
+        return getUniformPropertiesLocation(location).get();
+    }
     virtual GLenum getActiveAttributeType(GLuint index) const = 0;
     virtual void clearTransformFeedbackVaryings() = 0;
     virtual void clearUniformBlocks() = 0;

@@ -36,6 +36,9 @@ public:
 
     virtual std::shared_ptr<IBufferObject> getBufferObject(GLuint name) const = 0;
     virtual std::shared_ptr<IProgramObject> getProgramObject(GLuint name) const = 0;
+    // The same object without taking a reference, for callers that hold the
+    // group's lock (which keeps it in the map) and run on every call.
+    virtual IProgramObject* findProgramObject(GLuint name) const { return getProgramObject(name).get(); }
     virtual std::shared_ptr<IProgramPipelineObject> getProgramPipelineObject(GLuint name) const = 0;
     virtual std::shared_ptr<IRenderbufferObject> getRenderbufferObject(GLuint name) const = 0;
     virtual std::shared_ptr<IShaderObject> getShaderObject(GLuint name) const = 0;

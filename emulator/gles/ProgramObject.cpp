@@ -155,6 +155,11 @@ public:
     {
         return findOrEmpty(m_uniformsByLocation, location);
     }
+    IUniformProperties* findUniformPropertiesLocation(GLint location) const override
+    {
+        auto it = m_uniformsByLocation.find(location);
+        return it == m_uniformsByLocation.end() ? nullptr : it->second.get();
+    }
     GLenum getActiveAttributeType(GLuint index) const override { return findOrEmpty(m_activeAttributeTypes, index); }
     void clearTransformFeedbackVaryings() override { m_transformFeedbackVaryings.clear(); }
     void clearUniformBlocks() override { m_uniformBlocks.clear(); }

@@ -97,6 +97,12 @@ std::shared_ptr<IProgramObject> SharedContext::getProgramObject(GLuint name) con
     return findOrEmpty(m_programs, name);
 }
 
+IProgramObject* SharedContext::findProgramObject(GLuint name) const
+{
+    auto it = m_programs.find(name);
+    return it == m_programs.end() ? nullptr : it->second.get();
+}
+
 std::shared_ptr<IProgramPipelineObject> SharedContext::getProgramPipelineObject(GLuint name) const
 {
     return findOrEmpty(m_pipelines, name);

@@ -13,7 +13,7 @@ void GLES32Api::glUniform1f(GLint location, GLfloat x)
     const struct {
         GLint location; GLfloat x;
     } a{location, x};
-    auto action = [this, &a](const std::shared_ptr<IUniformProperties>&) {
+    auto action = [this, &a](IUniformProperties&) {
         m_context.glProxy()->glUniform1f(a.location, a.x);
     };
     do_uniform1x(m_context, location, 1, action);

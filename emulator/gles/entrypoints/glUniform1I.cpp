@@ -12,13 +12,13 @@ void GLES32Api::glUniform1i(GLint location, GLint x)
     const struct {
         GLint location; GLint x;
     } a{location, x};
-    auto action = [this, &a](const std::shared_ptr<IUniformProperties>& uniform) {
-        if (!checkSamplerValue(m_context, *uniform, a.x, "operator()", __LINE__)) {
+    auto action = [this, &a](IUniformProperties& uniform) {
+        if (!checkSamplerValue(m_context, uniform, a.x, "operator()", __LINE__)) {
             return;
         }
         m_context.glProxy()->glUniform1i(a.location, a.x);
         if (hostSucceeded(m_context)) {
-            uniform->setSamplerAssignedTextureUnit(a.x);
+            uniform.setSamplerAssignedTextureUnit(a.x);
         }
     };
     do_uniform1x(m_context, location, 1, action);

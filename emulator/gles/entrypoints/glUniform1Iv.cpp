@@ -13,13 +13,13 @@ void GLES32Api::glUniform1iv(GLint location, GLsizei count, const GLint* v)
     const struct {
         GLint location; GLsizei count; const GLint* v;
     } a{location, count, v};
-    auto action = [this, &a](const std::shared_ptr<IUniformProperties>& uniform) {
-        if (a.v && a.count >= 1 && !checkSamplerValue(m_context, *uniform, a.v[0], "operator()", __LINE__)) {
+    auto action = [this, &a](IUniformProperties& uniform) {
+        if (a.v && a.count >= 1 && !checkSamplerValue(m_context, uniform, a.v[0], "operator()", __LINE__)) {
             return;
         }
         m_context.glProxy()->glUniform1iv(a.location, a.count, a.v);
         if (hostSucceeded(m_context) && a.count >= 1 && a.v) {
-            uniform->setSamplerAssignedTextureUnit(a.v[0]);
+            uniform.setSamplerAssignedTextureUnit(a.v[0]);
         }
     };
     do_uniform1x(m_context, location, count, action);

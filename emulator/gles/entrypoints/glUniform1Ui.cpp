@@ -13,10 +13,10 @@ void GLES32Api::glUniform1ui(GLint location, GLuint v0)
     const struct {
         GLint location; GLuint v0;
     } a{location, v0};
-    auto action = [this, &a](const std::shared_ptr<IUniformProperties>& uniform) {
+    auto action = [this, &a](IUniformProperties& uniform) {
         m_context.glProxy()->glUniform1ui(a.location, a.v0);
         if (hostSucceeded(m_context)) {
-            uniform->setSamplerAssignedTextureUnit(GLint(a.v0));
+            uniform.setSamplerAssignedTextureUnit(GLint(a.v0));
         }
     };
     do_uniform1x(m_context, location, 1, action);

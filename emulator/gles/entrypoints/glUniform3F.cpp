@@ -13,7 +13,7 @@ void GLES32Api::glUniform3f(GLint location, GLfloat x, GLfloat y, GLfloat z)
     const struct {
         GLint location; GLfloat x; GLfloat y; GLfloat z;
     } a{location, x, y, z};
-    auto action = [this, &a](const std::shared_ptr<IUniformProperties>&) {
+    auto action = [this, &a](IUniformProperties&) {
         m_context.glProxy()->glUniform3f(a.location, a.x, a.y, a.z);
     };
     do_uniform1x(m_context, location, 1, action);

@@ -13,7 +13,7 @@ void GLES32Api::glUniform3i(GLint location, GLint x, GLint y, GLint z)
     const struct {
         GLint location; GLint x; GLint y; GLint z;
     } a{location, x, y, z};
-    auto action = [this, &a](const std::shared_ptr<IUniformProperties>&) {
+    auto action = [this, &a](IUniformProperties&) {
         m_context.glProxy()->glUniform3i(a.location, a.x, a.y, a.z);
     };
     do_uniform1x(m_context, location, 1, action);

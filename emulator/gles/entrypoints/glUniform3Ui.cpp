@@ -13,7 +13,7 @@ void GLES32Api::glUniform3ui(GLint location, GLuint v0, GLuint v1, GLuint v2)
     const struct {
         GLint location; GLuint v0; GLuint v1; GLuint v2;
     } a{location, v0, v1, v2};
-    auto action = [this, &a](const std::shared_ptr<IUniformProperties>&) {
+    auto action = [this, &a](IUniformProperties&) {
         m_context.glProxy()->glUniform3ui(a.location, a.v0, a.v1, a.v2);
     };
     do_uniform1x(m_context, location, 1, action);

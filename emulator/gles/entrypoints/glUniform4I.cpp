@@ -13,7 +13,7 @@ void GLES32Api::glUniform4i(GLint location, GLint x, GLint y, GLint z, GLint w)
     const struct {
         GLint location; GLint x; GLint y; GLint z; GLint w;
     } a{location, x, y, z, w};
-    auto action = [this, &a](const std::shared_ptr<IUniformProperties>&) {
+    auto action = [this, &a](IUniformProperties&) {
         m_context.glProxy()->glUniform4i(a.location, a.x, a.y, a.z, a.w);
     };
     do_uniform1x(m_context, location, 1, action);

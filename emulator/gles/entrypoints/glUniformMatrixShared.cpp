@@ -9,14 +9,15 @@ void do_uniform_matrix(IGlesContext& context, MatrixShape shape, MatrixSetter se
                        GLboolean transpose, const GLfloat* value, const char* function)
 {
     hostBackendCommitChanges(context);
-    if (context.getUsedProgramObjectID() == 0) {
+    const GLuint program = context.getUsedProgramObjectID();
+    if (program == 0) {
         VORN_REPORT(ERROR, context, 9782, MEDIUM, "GLES: (%s %i) No program being currently used!", function, __LINE__);
         recordError(context, GL_INVALID_OPERATION);
         return;
     }
     const bool square = shape != MatrixShape::NON_SQUARE;
     auto transposed = [&]() {
-        if (square && context.getType() == CONTEXT_TYPE_GLES20 && transpose != GL_FALSE) {
+        if (square && transpose != GL_FALSE && context.getType() == CONTEXT_TYPE_GLES20) {
             VORN_REPORT(ERROR, context, 10356, MEDIUM,
                         "GLES: (%s %i) transpose must be set to false for GLES2.0 contexts", function, __LINE__);
             recordError(context, GL_INVALID_VALUE);
@@ -41,13 +42,13 @@ void do_uniform_matrix(IGlesContext& context, MatrixShape shape, MatrixSetter se
         return;
     }
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    auto object = context.getSharedContext()->getProgramObject(context.getUsedProgramObjectID());
+    const IProgramObject* object = context.getSharedContext()->findProgramObject(program);
     if (!object) {
         VORN_REPORT(ERROR, context, 8551, MEDIUM, "GLES: (%s %i) Could not retrieve descriptor for bound program object",
                     function, __LINE__);
         return;
     }
-    auto uniform = object->getUniformPropertiesLocation(location);
+    const IUniformProperties* uniform = object->findUniformPropertiesLocation(location);
     if (!uniform) {
         VORN_REPORT(ERROR, context, 9619, MEDIUM, "GLES: (%s %i) Location [%d] was not recognized", function, __LINE__,
                     int(location));

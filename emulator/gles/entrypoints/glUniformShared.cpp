@@ -59,14 +59,13 @@ void reportNoProgramInUse(IGlesContext& context)
     recordError(context, GL_INVALID_OPERATION);
 }
 
-std::shared_ptr<IUniformProperties> settableUniform(IGlesContext& context, GLuint program, GLint location,
-                                                    GLsizei count)
+IUniformProperties* settableUniform(IGlesContext& context, GLuint program, GLint location, GLsizei count)
 {
-    auto object = context.getSharedContext()->getProgramObject(program);
+    const IProgramObject* object = context.getSharedContext()->findProgramObject(program);
     if (!object) {
         return nullptr;
     }
-    auto uniform = object->getUniformPropertiesLocation(location);
+    IUniformProperties* uniform = object->findUniformPropertiesLocation(location);
     if (!uniform) {
         VORN_REPORT(ERROR, context, 12312, MEDIUM, "GLES: (%s %i) Uniform location [%d] was not recognized",
                     "do_uniform1x", __LINE__, int(location));

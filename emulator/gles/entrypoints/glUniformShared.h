@@ -19,8 +19,9 @@ void reportNoProgramInUse(IGlesContext& context);
 // The uniform at location of program that a setter of count values may set,
 // null (with the error or message given) when there is none. Called with the
 // share group's section held.
-std::shared_ptr<IUniformProperties> settableUniform(IGlesContext& context, GLuint program, GLint location,
-                                                    GLsizei count);
+// The description of the uniform at location, or null with the error
+// recorded; valid while the group's lock is held.
+IUniformProperties* settableUniform(IGlesContext& context, GLuint program, GLint location, GLsizei count);
 
 // The checks shared by the glUniform* value setters; runs action on the
 // uniform at location of the program in use when they pass. A template, so
@@ -37,9 +38,8 @@ void do_uniform1x(IGlesContext& context, GLint location, GLsizei count, Action&&
     // Held through the action, so that a relink on another context cannot
     // replace the description between the lookup and the desktop call.
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    const std::shared_ptr<IUniformProperties> uniform = settableUniform(context, program, location, count);
-    if (uniform)
-        action(uniform);
+    if (IUniformProperties* uniform = settableUniform(context, program, location, count))
+        action(*uniform);
 }
 
 // The glUniform1i rule: a sampler's value must name a texture unit. False

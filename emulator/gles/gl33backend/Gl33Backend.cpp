@@ -294,11 +294,8 @@ std::size_t GL33Backend::recordCount(const IGlesContext& ctx) const
 void GL33Backend::commitChanges(const IGlesContext& ctx)
 {
     const uint64_t generation = textureStateGeneration.load(std::memory_order_acquire);
-    const unsigned activeUnit = ctx.getActiveTextureUnitIndex();
-    if (hostCommitStamp.context == &ctx && hostCommitStamp.generation == generation
-        && hostCommitStamp.activeUnit == activeUnit) {
+    if (hostCommitStamp.context == &ctx && hostCommitStamp.generation == generation)
         return;
-    }
     // Looked up without throwing: every entry point passes here, and this
     // path must not allocate.
     GL33ContextBackend* context = nullptr;
@@ -324,7 +321,7 @@ void GL33Backend::commitChanges(const IGlesContext& ctx)
     }
     SectionHold hold(ctx.getSharedContext().getCriticalSection());
     context->synchroniseTextureUnitState(ctx, *shared);
-    hostCommitStamp = HostCommitStamp{&ctx, generation, activeUnit};
+    hostCommitStamp = HostCommitStamp{&ctx, generation};
 }
 
 namespace {

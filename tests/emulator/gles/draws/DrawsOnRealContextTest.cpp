@@ -428,6 +428,20 @@ TEST_P(RealDraws, ExternalSamplersReadTheirSubstituteAndTheUnitIsRestored)
     EXPECT_EQ(BLACK, pixel(4, 4)) << "every draw substitutes again";
 }
 
+// The backend skips a commit when nothing changed since the last one; a new
+// active unit must still reach the desktop at the next entry point.
+TEST_P(RealDraws, TheDesktopActiveUnitFollowsAtTheNextCall)
+{
+    for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE3, GL_TEXTURE3, GL_TEXTURE1, GL_TEXTURE0}) {
+        GLES::glActiveTexture(unit);
+        GLES::glIsEnabled(GL_BLEND);
+        GLint desktop = 0;
+        gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &desktop);
+        EXPECT_EQ(GLint(unit), desktop);
+    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, RealDraws, ::testing::Values(Version{3, 0}, Version{3, 2}),
                          [](const ::testing::TestParamInfo<Version>& info) {
                              return "ES" + std::to_string(info.param.major) + std::to_string(info.param.minor);
