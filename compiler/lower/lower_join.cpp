@@ -18,6 +18,11 @@ namespace {
 
 enum : uint32_t { EXTENSION_SHADER_IO_BLOCKS = 28 };
 
+// The front end's name of a global's copy made by global inlining:
+// the prefix, a counter, '_' and the global's name.
+constexpr char kInlinedPrefix[] = "?inlined_global_var_";
+constexpr uint64_t kInlinedPrefixLength = sizeof kInlinedPrefix - 1;
+
 // The list's symbols appended to a pool array; null only when out of memory.
 ast_symbol** list_to_array(mem_pool* pool, list_node* const* lists, uint32_t list_count, uint32_t* count) {
   uint64_t n = 0;
@@ -50,7 +55,19 @@ int render_target_name(mem_pool* pool, const translation_unit* tu, uint32_t slot
     if (!tu->entries[e] || !tu->wrappers[e].outputs[slot]) continue;
     const ast_symbol* d = output_symbol(tu->wrappers[e].outputs[slot]);
     if (!d) continue;
-    *name = pool_strndup(pool, d->name, uint32_t(d->name_length));
+    const char* text = d->name;
+    uint64_t length = d->name_length;
+    // An output that global inlining made a local of the wrapper is named
+    // by the output it copies.
+    if (length > kInlinedPrefixLength && !memcmp(text, kInlinedPrefix, kInlinedPrefixLength)) {
+      uint64_t at = kInlinedPrefixLength;
+      while (at < length && text[at] >= '0' && text[at] <= '9') ++at;
+      if (at < length && text[at] == '_') {
+        text += at + 1;
+        length -= at + 1;
+      }
+    }
+    *name = pool_strndup(pool, text, uint32_t(length));
     return *name != nullptr;
   }
   return 1;
