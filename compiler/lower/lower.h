@@ -198,5 +198,9 @@ ir_node* lower_address_add_constant(ir_context* c, ir_block* b, ir_node* address
 ir_node* lower_clamp_index(lower_state* s, ast_node* node, ir_node* index);
 ir_node* lower_runtime_array_last_index(lower_state* s, ast_node* node);
 ir_node* lower_op_array_length(lower_state* s, ast_node* node);
+// base moved to the component that a lane table, indexed at run time,
+// picks; element_bytes per lane.
+ir_node* lower_lane_address(lower_state* s, ir_node* base, const uint8_t* lanes, uint32_t count, ir_node* index,
+                            uint32_t element_bytes);
 
 #endif

@@ -184,3 +184,33 @@ TEST(LowerUnit, GeometryWordsAndTheOutputCopyFunction) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// The lane map of a swizzle indexed at run time is a table in constant
+// memory, one 32-bit word per lane, nested swizzles composed.
+TEST(LowerUnit, RuntimeSwizzleIndexOfAnAtomicReadsALaneTable) {
+  const char* source =
+      "#version 310 es\nlayout(local_size_x = 1) in;\nshared uvec4 sv;\n"
+      "layout(std430, binding = 0) buffer B { uint r[]; };\n"
+      "void main() { r[0] = atomicAdd(sv.wzy.zx[int(r[1])], 1u); }\n";
+  UnitLowerHarness h;
+  ASSERT_TRUE(h.lower(source, STAGE_KIND_COMPUTE, 0x80200)) << h.log();
+  std::vector<ir_symbol*> tables;
+  for (ir_symbol* s = h.ir_->module->symbols[ir_symbol_list_index(IR_SPACE_CONSTANT)]; s; s = s->next)
+    if (std::string(s->name).rfind("const_swz_", 0) == 0) tables.push_back(s);
+  ASSERT_EQ(1u, tables.size());
+  ir_symbol* t = tables[0];
+  EXPECT_EQ(8u, t->size);
+  EXPECT_EQ(1u, t->alignment);
+  ASSERT_NE(nullptr, t->initialisers);
+  std::vector<uint64_t> lanes;
+  for (uint32_t i = 0; t->initialisers[i]; ++i) lanes.push_back(ir_constant_element(t->initialisers[i], 0));
+  EXPECT_EQ((std::vector<uint64_t>{1, 3}), lanes);
+  EXPECT_EQ("const_swz_" + std::to_string(ir_node_id(t->initialisers[0])), t->name);
+  expect_verifier_clean(h);
+}
+
+}  // namespace
+}  // namespace vorn::test
