@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <vector>
 #include <string>
 
+#include "PiglitSuite.h"
 #include "api/compiler_core.h"
 #include "api/message_log.h"
 #include "ir/ir.h"
@@ -89,6 +92,40 @@ TEST(CompilePath, ShadersReachTheCodeGeneratorThroughLoweringAndBothPipelines)
         EXPECT_EQ(k.work_group_x, g_seen.work_group_x);
         compiler_destroy(c);
     }
+}
+
+// Every suite shader the front end accepts gets through the lowering and
+// both pipelines to the code generator, except those whose built-ins the
+// lowering does not have yet.
+TEST(CompilePath, AcceptedSuiteShadersReachTheCodeGenerator)
+{
+    std::vector<vorn::test::piglit::shader> shaders = vorn::test::piglit::suite_shaders();
+    if (shaders.empty())
+        GTEST_SKIP() << "the suite is not installed";
+    std::set<std::string> waiting = vorn::test::piglit::pending(VORN_LOWER_TEST_DIR);
+    int reached = 0;
+    for (const auto &sh : shaders) {
+        if (waiting.count(sh.name))
+            continue;
+        uint32_t index = sh.stage == STAGE_KIND_VERTEX ? 0 : sh.stage == STAGE_KIND_FRAGMENT ? 1 : 2;
+        int32_t length = int32_t(sh.source.size());
+        compiler_context *c =
+            compiler_create(index, sh.source.c_str(), &length, 1, 0x80200, nullptr, 0, heap_alloc, heap_free);
+        ASSERT_NE(nullptr, c);
+        c->target->codegen = record_module;
+        g_seen = seen_module{};
+        int32_t code = compiler_compile(c);
+        std::string log = log_of(c);
+        // A shader the front end rejects fails with its own coded errors.
+        bool rejected = code != COMPILER_OK && log.find("F0002") == std::string::npos;
+        if (!rejected) {
+            EXPECT_EQ(COMPILER_OK, code) << sh.name << "\n" << log;
+            EXPECT_EQ(1, g_seen.calls) << sh.name;
+            reached += g_seen.calls;
+        }
+        compiler_destroy(c);
+    }
+    EXPECT_GT(reached, 50);
 }
 
 // With the real code generator, whatever it lacks still, a compile either
