@@ -301,6 +301,13 @@ int lower_function(lower_state* s, ast_symbol* f) {
   if (f->body && !body) return 0;
   for (int i = 0; i < 4; ++i)
     if (s->outputs[i] && !(s->outputs[i] = lower_localize_variables(s, &localized, s->outputs[i]))) return 0;
+  // The wrapper's other outputs (depth-only value, depth, stencil) are read
+  // by the write-out at the end; they name the same locals as the body.
+  int32_t slot = irf->entry_point && s->unit && s->unit->source ? lower_entry_slot(s->unit, f) : -1;
+  for (uint32_t k = 4; slot >= 0 && k < TU_WRAPPER_SLOTS; ++k) {
+    ast_node*& other = s->unit->source->wrappers[slot].outputs[k];
+    if (other && !(other = lower_localize_variables(s, &localized, other))) return 0;
+  }
   uint32_t index = 0;
   for (ast_member* p = f->parameters; p; p = p->next) {
     if (!p->symbol) continue;

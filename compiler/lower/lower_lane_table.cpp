@@ -23,10 +23,7 @@ ir_symbol* lane_table(ir_context* c, const uint8_t* lanes, uint32_t count) {
   snprintf(name, sizeof name, "const_swz_%u", ir_node_id(values[0]));
   char* copy = pool_strndup(c->pool, name, uint32_t(strlen(name)));
   if (!copy) return nullptr;
-  ir_symbol* table = ir_symbol_create_initialised(c, copy, IR_SPACE_CONSTANT, 4 * uint64_t(count), 1, count, values);
-  // The initialiser list is read up to its null entry.
-  if (table) table->initialisers[count] = nullptr;
-  return table;
+  return ir_symbol_create_initialised(c, copy, IR_SPACE_CONSTANT, 4 * uint64_t(count), 1, count, values);
 }
 
 }  // namespace
