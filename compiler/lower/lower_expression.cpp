@@ -556,6 +556,43 @@ static ir_node* lower_member_value(ast_node* node, lower_state* s) {
   return ir_node_operand(v, index);
 }
 
+// An atomic on the component of a swizzled vector at a run-time index: the
+// operands with the vector under the swizzles in place of the first, then
+// that vector's address moved to the component the composed lane map picks.
+static ir_node* lower_atomic_runtime_lane(ast_node* node, lower_state* s) {
+  ast_node* a0 = node->children[0];
+  ast_node* swizzle = a0->children[0];
+  uint32_t count = ast_type_vector_size(swizzle->type);
+  if (count == 0 || count > 16) return nullptr;
+  uint8_t lanes[16];
+  memcpy(lanes, ast_node_lanes(swizzle), count);
+  ast_node* vector = swizzle->children[0];
+  while (ast_node_kind_of(vector) == AST_UNARY && vector->op == OP_SWIZZLE) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (lanes[i] > 15) return nullptr;
+      lanes[i] = ast_node_lanes(vector)[lanes[i]];
+    }
+    vector = vector->children[0];
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    if (lanes[i] > 15) return nullptr;
+  node->children[0] = vector;
+  int ok = lower_operands(node, s, LOWER_ADDRESS);
+  node->children[0] = a0;
+  if (!ok) return nullptr;
+  ir_node* saved[4];
+  uint32_t n = node->child_count < 4 ? node->child_count : 4;
+  for (uint32_t i = 0; i < n; ++i) saved[i] = s->operands[i];
+  ir_node* index = lower_expression(a0->children[1], s, LOWER_VALUE);
+  if (!index) return nullptr;
+  uint32_t bytes = vector->type->precision == PRECISION_MEDIUMP ? 2 : 4;
+  ir_node* address = lower_lane_address(s, saved[0], lanes, count, index, bytes);
+  if (!address) return nullptr;
+  for (uint32_t i = 0; i < s->operand_capacity; ++i) s->operands[i] = i < n ? saved[i] : nullptr;
+  s->operands[0] = address;
+  return lower_dispatch_memo(s, node);
+}
+
 // The memory atomics take their first argument as an address; an atomic on
 // one component of a vector (a swizzle, or a constant index into one)
 // addresses that component.
@@ -569,8 +606,9 @@ static ir_node* lower_atomic(ast_node* node, lower_state* s) {
              ast_node_kind_of(a0->children[0]) == AST_UNARY && a0->children[0]->op == OP_SWIZZLE) {
     bool is_constant = false;
     pick = constant_index(a0->children[1], &is_constant);
-    // A lane chosen at run time needs a lane table in constant memory.
-    if (!is_constant || pick < 0 || pick > 15) return nullptr;
+    // A lane chosen at run time reads the lane map from constant memory.
+    if (!is_constant) return lower_atomic_runtime_lane(node, s);
+    if (pick < 0 || pick > 15) return nullptr;
     swizzle = a0->children[0];
   }
   if (!lower_operands(node, s, LOWER_ADDRESS)) return nullptr;
@@ -651,8 +689,8 @@ static ir_node* lower_node(ast_node* node, lower_state* s, uint32_t mode) {
       uint32_t op = node->op;
       if (op == 211 || (op >= 253 && op <= 260)) return dispatch(node, s, LOWER_ADDRESS);
       if (op >= 221 && op <= 226) return lower_builtin_with_out(node, s, mode);
-      if (op >= 229 && op <= 236) return lower_atomic(node, s);
-      ir_node* r = dispatch(node, s, mode);
+      // An atomic writes memory that earlier loads may have cached.
+      ir_node* r = op >= 229 && op <= 236 ? lower_atomic(node, s) : dispatch(node, s, mode);
       ptr_map_clear(&s->value_cache);
       return r;
     }

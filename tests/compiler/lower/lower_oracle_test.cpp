@@ -157,6 +157,15 @@ Results interpret(const std::string& body) {
   vornoc_test::IrMemory memory;
   for (uint32_t space : {IR_SPACE_THREAD_LOCAL, IR_SPACE_WORKGROUP_LOCAL})
     for (ir_symbol* s = h.ir_->module->symbols[space]; s; s = s->next) memory.objects[s].assign(s->size, 0);
+  // Constant tables hold one 32-bit word per initialiser.
+  for (ir_symbol* s = h.ir_->module->symbols[ir_symbol_list_index(IR_SPACE_CONSTANT)]; s; s = s->next) {
+    std::vector<uint8_t>& bytes = memory.objects[s];
+    bytes.assign(s->size, 0);
+    for (uint32_t i = 0; s->initialisers && s->initialisers[i] && 4 * (i + 1) <= s->size; ++i) {
+      uint32_t word = uint32_t(ir_constant_element(s->initialisers[i], 0));
+      std::memcpy(bytes.data() + 4 * i, &word, 4);
+    }
+  }
   ir_symbol* ints = h.symbol("R", IR_SPACE_THREAD_LOCAL);
   ir_symbol* floats = h.symbol("F", IR_SPACE_THREAD_LOCAL);
   ir_function* main_function = h.function("main");
@@ -527,6 +536,33 @@ TEST_F(LowerOracle, InterpretedLoweringMatchesTheDriver) {
       EXPECT_EQ(expected.ints[i], got.ints[i]) << "R[" << i << "]";
       EXPECT_NEAR(expected.floats[i], got.floats[i], 1e-5f) << "F[" << i << "]";
     }
+  }
+}
+
+// Atomics on a swizzled component picked at run time, interpreted, against
+// the driver running the same program with the component index written out.
+TEST_F(LowerOracle, RuntimeSwizzledAtomicsMatchTheDirectIndexOnTheDriver) {
+  if (!driver_) GTEST_SKIP() << why_;
+  const char* head = "shared uvec4 sv;\nvoid main() {\n  sv = uvec4(10u, 20u, 30u, 40u);\n";
+  const char* tail = "  R[5] = int(sv.x); R[6] = int(sv.y); R[7] = int(sv.z); R[8] = int(sv.w);\n}\n";
+  const struct {
+    const char* swizzled;
+    const char* direct;
+  } cases[] = {
+      {"  for (int i = 0; i < 3; i++) R[i] = int(atomicAdd(sv.wzy[i], uint(i + 1)));\n",
+       "  for (int i = 0; i < 3; i++) R[i] = int(atomicAdd(sv[3 - i], uint(i + 1)));\n"},
+      {"  for (int i = 0; i < 2; i++) R[i] = int(atomicAdd(sv.zx.yx[i], 100u));\n",
+       "  for (int i = 0; i < 2; i++) R[i] = int(atomicAdd(sv[2 * i], 100u));\n"},
+      {"  mediump int k = int(sv.x) - 9;\n  R[0] = int(atomicAdd(sv.xyzw.wzyx[k], 7u));\n",
+       "  mediump int k = int(sv.x) - 9;\n  R[0] = int(atomicAdd(sv[3 - k], 7u));\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.swizzled);
+    Results expected = driver_->run(std::string(head) + c.direct + tail);
+    ASSERT_EQ("", expected.error);
+    Results got = interpret(std::string(head) + c.swizzled + tail);
+    ASSERT_EQ("", got.error);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(expected.ints[i], got.ints[i]) << "R[" << i << "]";
   }
 }
 
