@@ -229,6 +229,52 @@ struct Graph : IrFixture {
         }
     }
 
+    // x spread to n lanes, repeating its lanes in a random order.
+    ir_node *spread(ir_node *x, uint32_t n)
+    {
+        uint8_t map[16];
+        for (uint32_t i = 0; i < n; ++i)
+            map[i] = (uint8_t)pick(ir_type_lanes(x->type));
+        return swizzle(ir_type_with_lanes(x->type, n), map, x);
+    }
+
+    // Shuffles, sign-bit reductions and bit counts, sometimes on vectors
+    // wider than a register; a wide result is narrowed again before other
+    // nodes read it.
+    bool lane_op(ir_type t, ir_node *x, ir_node *y)
+    {
+        uint32_t size = ir_type_size_class(t);
+        uint32_t wide = size == 0 ? 16 : size == 3 ? 4 : 16 / (1u << size) * 2;
+        uint32_t n = pick(2) ? ir_type_lanes(t) : wide;
+        if (size == 0 && pick(2))
+            n = 16;
+        ir_node *a = n == ir_type_lanes(t) ? x : spread(x, n);
+        ir_node *r;
+        switch (pick(4)) {
+        case 0: {
+            ir_node *mask = pick(3) ? spread(y, pick(2) ? n : ir_type_lanes(t)) : constant(ir_type_with_lanes(t, n));
+            r = bare(IR_OP_SHUFFLE, ir_type_with_lanes(t, ir_type_lanes(mask->type)), {a, mask});
+            break;
+        }
+        case 1: {
+            if (n > 8 && n != 16)
+                return false;
+            ir_node *b = spread(y, n), *mask = spread(pick(2) ? x : y, n);
+            r = bare(IR_OP_SHUFFLE2, mask->type, {a, b, mask});
+            break;
+        }
+        case 2:
+            r = bare(pick(2) ? IR_OP_CL_ALL : IR_OP_CL_ANY, int_ty(2, 1), {a});
+            break;
+        default:
+            r = bare(IR_OP_POPCNT, a->type, {a});
+        }
+        if (ir_type_is_wide(r->type))
+            r = spread(r, ir_type_lanes(t));
+        add(r);
+        return true;
+    }
+
     // One random node over the pool; false when the draw did not fit.
     bool grow()
     {
@@ -244,7 +290,9 @@ struct Graph : IrFixture {
                                               IR_OP_SMIN, IR_OP_SMAX, IR_OP_UMIN, IR_OP_UMAX, IR_OP_UMUL_HI,
                                               IR_OP_SABSDIFF, IR_OP_USATADD, IR_OP_SSATSUB, IR_OP_ANDN, IR_OP_NAND,
                                               IR_OP_NOR, IR_OP_ORN, IR_OP_XNOR};
-            switch (pick(11)) {
+            switch (pick(12)) {
+            case 10:
+                return lane_op(t, x, y);
             case 0: case 1: case 2:
                 if (size == 3 && pick(2) == 0)
                     return false;
@@ -283,8 +331,6 @@ struct Graph : IrFixture {
             case 6: {
                 static const uint32_t unary[] = {IR_OP_NEG, IR_OP_NOT, IR_OP_SABS, IR_OP_UABS, IR_OP_POPCNT};
                 uint32_t op = unary[pick(5)];
-                if (op == IR_OP_POPCNT && size != 0)
-                    return false;
                 add(bare(op, t, {x}));
                 return true;
             }
