@@ -51,6 +51,9 @@ ir_node *discard(ir_context *c, ir_node *n)
     ir_node *second = first && ones ? ordered_copy(n, 3, second_ops) : nullptr;
     if (!second)
         return nullptr;
+    // Both stand where n stood, in the order the masks are applied.
+    ir_node_move_before(n, first);
+    ir_node_move_before(n, second);
     ir_node_delete(n);
     return second;
 }

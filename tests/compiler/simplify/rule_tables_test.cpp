@@ -45,13 +45,13 @@ std::string renumber(const std::string &text)
     return out + text.substr(last);
 }
 
-std::string simplified(const Row &row, bool late, std::string *error)
+std::string simplified(const Row &row, bool late, std::string *error, const char *hw_rev = "0x60100")
 {
     std::string text = std::string("!context{ir_after_expand=true, ir_after_late_expand=false, "
                                    "ir_after_legalize_swizzle=false, late_expansion=") +
                        (late ? "true" : "false") +
                        ", finite_math=false, unsafe_math=false, signed_zeros=true, backend=gles}\n"
-                       "!target{kind=fragment_shader, hw_rev=0x60100}\n" + row.symbols +
+                       "!target{kind=fragment_shader, hw_rev=" + hw_rev + "}\n" + row.symbols +
                        "define " + row.signature + " entrypoint {\nbb0:\n" + row.body + "}\n";
     ir_context *c = ir_read_module((const uint8_t *)text.data(), (uint32_t)text.size(), TestHeap::alloc,
                                    TestHeap::release, nullptr);
@@ -89,12 +89,12 @@ std::string simplified(const Row &row, bool late, std::string *error)
     return out;
 }
 
-void check(const char *family, const std::vector<Row> &rows, bool late)
+void check(const char *family, const std::vector<Row> &rows, bool late, const char *hw_rev = "0x60100")
 {
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(family) + ": " + row.what);
         std::string error;
-        std::string got = simplified(row, late, &error);
+        std::string got = simplified(row, late, &error, hw_rev);
         EXPECT_EQ(error, "");
         EXPECT_EQ(got, row.after);
     }
@@ -490,6 +490,74 @@ TEST(RuleTables, LateExpansion)
         {"UNDEF is zero", "<4 x f32> @main()", "  %0 = undef <4 x f32>\n  ret %0\n",
          "  %0 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
          "  ret %0\n"},
+    }, true);
+}
+
+TEST(RuleTables, LateExpansionOfEffectsAndDescriptors)
+{
+    check("late expansion of effects", {
+        {"DISCARD with byte-uniform masks stays", "void @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0xffffffff\n  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = discard void %0, %1, %2\n    control_dep %3\n  ret\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0xffffffff\n"
+         "  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = discard %0, %1, %2\n"
+         "    control_dep %3\n"
+         "  ret\n"},
+        {"KILL with a 16-bit mask beside a nonzero second mask splits", "void @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x12341234\n  %2 = constant <1 x i32> 0x55555555\n"
+         "  %3 = kill void %0, %1, %2\n    control_dep %3\n  ret\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x12341234\n"
+         "  %2 = constant <1 x i32> 0x55555555\n"
+         "  %3 = constant <1 x i32> 0x0\n"
+         "  %4 = kill %0, %1, %3\n"
+         "    control_dep %4\n"
+         "  %5 = constant <1 x i32> 0xffffffff\n"
+         "  %6 = kill %0, %5, %2\n"
+         "    control_dep %6\n"
+         "  ret\n"},
+        {"KILL with a 16-bit mask and an empty second mask stays", "void @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x12341234\n  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = kill void %0, %1, %2\n    control_dep %3\n  ret\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x12341234\n"
+         "  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = kill %0, %1, %2\n"
+         "    control_dep %3\n"
+         "  ret\n"},
+        {"ATOMIC_CMPXCHG reads its address through a LEA", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = addr_of p32 addrspace(_global) @buf\n"
+         "  %3 = atomic_cmpxchg <1 x i32> %2, %0, %1\n    control_dep %3\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = addr_of p32 addrspace(_global) @buf\n"
+         "  %3 = lea p64 addrspace(_global) %2\n"
+         "  %4 = atomic_cmpxchg <1 x i32> %3, %0, %1\n"
+         "    control_dep %4\n"
+         "  ret %4\n",
+         "@buf = addrspace(_global), size(16), align(4)\n"},
+        {"MOVDY of a varying load sets descriptor bit 0", "<4 x f32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x40\n  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = movdy <4 x f32> %2\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x41\n"
+         "  %2 = fld_var <4 x f32> %0, %1\n"
+         "  ret %2\n"},
+        {"CUBEMAP of a varying load at a computed slot", "<4 x f32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = constant <1 x i32> 0x100\n  %3 = mul <1 x i32> %1, %2\n"
+         "  %4 = constant <1 x i32> 0x20\n  %5 = add <1 x i32> %3, %4\n  %6 = fld_var <4 x f32> %0, %5\n"
+         "  %7 = cubemap <4 x f32> %6\n  ret %7\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = constant <1 x i32> 0x100\n"
+         "  %3 = mul <1 x i32> %1, %2\n"
+         "  %4 = constant <1 x i32> 0x24\n"
+         "  %5 = add <1 x i32> %3, %4\n"
+         "  %6 = fld_var <4 x f32> %0, %5\n"
+         "  ret %6\n"},
+        {"CUBEMAP with bit 3 already set stays", "<4 x f32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x8\n  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = cubemap <4 x f32> %2\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = cubemap <4 x f32> %2\n"
+         "  ret %3\n"},
     }, true);
 }
 
