@@ -611,6 +611,11 @@ TEST_F(RandomGraphs, SimplifiedGraphsComputeTheSameBitForBit)
                                             << " finite " << finite_math << " late " << late << " seed " << seed);
             TearDown();
             SetUp();
+            if (seed & 1) {  // a target with the multiply-add feature, whose rules differ
+                ir_context_destroy(c);
+                c = make_ir_context(1, 0x60100);
+                ASSERT_NE(c, nullptr);
+            }
             // Unsafe maths must not meet inexact values, finite maths no
             // NaN or infinity made on the way: both keep to small exact values.
             exact_only = unsafe_math || finite_math;

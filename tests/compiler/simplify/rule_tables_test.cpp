@@ -680,6 +680,36 @@ TEST(RuleTables, IntegerArithmeticMore)
          "  %6 = vector_combine <4 x i32> 0c0101 %5, %1\n"
          "  ret %6\n"},
     }, false);
+    const Row distribute = {"MUL of an ADD of a constant", "<1 x i32> @main(<1 x i32>)",
+                            P("<1 x i32>") "  %1 = constant <1 x i32> 0x3\n  %2 = add <1 x i32> %0, %1\n"
+                            "  %3 = constant <1 x i32> 0x5\n  %4 = mul <1 x i32> %2, %3\n  ret %4\n",
+                            "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x5\n"
+         "  %2 = constant <1 x i32> 0xf\n"
+         "  %3 = mul <1 x i32> %0, %1\n"
+         "  %4 = add <1 x i32> %3, %2\n"
+         "  ret %4\n"};
+    check("multiply-add hardware", {distribute}, false);
+    Row kept = distribute;
+    kept.after = "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x3\n"
+         "  %2 = add <1 x i32> %0, %1\n"
+         "  %3 = constant <1 x i32> 0x5\n"
+         "  %4 = mul <1 x i32> %2, %3\n"
+         "  ret %4\n";
+    check("without the multiply-add feature", {kept}, false, "0x20000");
+    check("multiply-add hardware", {
+        {"MUL of an extended ADD stays: the narrow sum may wrap", "<1 x i32> @main(<1 x i16>)",
+         P("<1 x i16>") "  %1 = constant <1 x i16> 0x7fff\n  %2 = add <1 x i16> %0, %1\n"
+         "  %3 = sext <1 x i32> %2\n  %4 = constant <1 x i32> 0x5\n  %5 = mul <1 x i32> %3, %4\n  ret %5\n",
+         "  %0 = getparam <1 x i16> 0\n"
+         "  %1 = constant <1 x i16> 0x7fff\n"
+         "  %2 = add <1 x i16> %0, %1\n"
+         "  %3 = sext <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x5\n"
+         "  %5 = mul <1 x i32> %3, %4\n"
+         "  ret %5\n"},
+    }, false);
 }
 
 TEST(RuleTables, BitwiseLogic)
