@@ -32,6 +32,9 @@ struct Graph : IrFixture {
     std::vector<uint32_t> sink_ops;
     std::vector<Value> pool;
     bool exact_only = false, finite = false;  // small exact float values only; no NaN or infinity inputs
+    // Late expansion of BTOFP leaves the bitcast of its constant for the
+    // next round, so graphs meant to be stable after one round avoid it.
+    bool late = false;
 
     uint64_t pick(uint64_t n) { return rng() % n; }
 
@@ -434,7 +437,35 @@ struct Graph : IrFixture {
     bool float_shape(const Value &a, ir_type t, ir_node *x, ir_node *y)
     {
         uint32_t size = ir_type_size_class(t), lanes = ir_type_lanes(t);
-        switch (pick(9)) {
+        switch (pick(11)) {
+        case 9: {
+            // A choice of two constants added to its negation.
+            ir_node *m = bare(IR_OP_FCMP, ir_type_make(IR_KIND_BOOL, size, lanes), {x, y}, IR_COND_OLT);
+            ir_node *choice = bare(IR_OP_MUX, t, {constant(t), constant(t), m});
+            ir_node *neg = bare(IR_OP_FNEG, t, {choice});
+            add(pick(2) ? bare(IR_OP_FADD, t, {choice, neg}) : bare(IR_OP_FADD, t, {neg, choice}), 8, 2);
+            return true;
+        }
+        case 10: {
+            // b ? x : y * z written with weights 1.0 and 0.0.
+            const Value *z = of_type(t);
+            if (!z || late)
+                return false;
+            ir_node *m = bare(IR_OP_FCMP, ir_type_make(IR_KIND_BOOL, size, lanes), {x, z->node}, IR_COND_OLT);
+            ir_node *w = bare(IR_OP_BTOFP, t, {m}, 3);
+            ir_node *rest = bare(IR_OP_FADD, t, {bare(IR_OP_FNEG, t, {w}), fk(t, 1.0)});
+            uint8_t map[16];
+            for (uint32_t i = 0; i < lanes; ++i)
+                map[i] = (uint8_t)pick(lanes);
+            ir_node *w1 = pick(2) ? swizzle(t, map, w) : w, *w2 = w1 == w ? rest : swizzle(t, map, rest);
+            double bound = a.bound * z->bound;
+            int frac = a.frac + z->frac;
+            if (exact_only && !exact_enough(bound, frac))
+                return false;
+            add(bare(IR_OP_FADD, t, {bare(IR_OP_FMUL, t, {w1, x}), bare(IR_OP_FMUL, t, {bare(IR_OP_FMUL, t, {w2, y}), z->node})}),
+                std::max(bound, a.bound), frac);
+            return true;
+        }
         case 0: {
             static const double ks[] = {1.0, -1.0, 0.0, -0.0};
             ir_node *k = fk(t, ks[pick(4)]);
@@ -619,6 +650,7 @@ TEST_F(RandomGraphs, SimplifiedGraphsComputeTheSameBitForBit)
             // Unsafe maths must not meet inexact values, finite maths no
             // NaN or infinity made on the way: both keep to small exact values.
             exact_only = unsafe_math || finite_math;
+            this->late = late;
             finite = finite_math;
             c->signed_zeros = signed_zeros;
             c->unsafe_math = unsafe_math;

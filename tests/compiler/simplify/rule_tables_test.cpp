@@ -45,12 +45,15 @@ std::string renumber(const std::string &text)
     return out + text.substr(last);
 }
 
-std::string simplified(const Row &row, bool late, std::string *error, const char *hw_rev = "0x60100")
+const char *const kStrictMaths = "finite_math=false, unsafe_math=false, signed_zeros=true";
+
+std::string simplified(const Row &row, bool late, std::string *error, const char *hw_rev = "0x60100",
+                       const char *maths = kStrictMaths)
 {
     std::string text = std::string("!context{ir_after_expand=true, ir_after_late_expand=false, "
                                    "ir_after_legalize_swizzle=false, late_expansion=") +
                        (late ? "true" : "false") +
-                       ", finite_math=false, unsafe_math=false, signed_zeros=true, backend=gles}\n"
+                       ", " + maths + ", backend=gles}\n"
                        "!target{kind=fragment_shader, hw_rev=" + hw_rev + "}\n" + row.symbols +
                        "define " + row.signature + " entrypoint {\nbb0:\n" + row.body + "}\n";
     ir_context *c = ir_read_module((const uint8_t *)text.data(), (uint32_t)text.size(), TestHeap::alloc,
@@ -89,12 +92,13 @@ std::string simplified(const Row &row, bool late, std::string *error, const char
     return out;
 }
 
-void check(const char *family, const std::vector<Row> &rows, bool late, const char *hw_rev = "0x60100")
+void check(const char *family, const std::vector<Row> &rows, bool late, const char *hw_rev = "0x60100",
+           const char *maths = kStrictMaths)
 {
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(family) + ": " + row.what);
         std::string error;
-        std::string got = simplified(row, late, &error, hw_rev);
+        std::string got = simplified(row, late, &error, hw_rev, maths);
         EXPECT_EQ(error, "");
         EXPECT_EQ(got, row.after);
     }
@@ -1044,6 +1048,123 @@ TEST(RuleTables, ComparisonsAndSelects)
          "  %2 = vector_combine <4 x i32> 0c0101 %0, %1\n"
          "  ret %2\n"},
     }, false);
+}
+
+TEST(RuleTables, FloatingPointIdioms)
+{
+    const char *relaxed = "finite_math=true, unsafe_math=true, signed_zeros=false";
+    const char *select =
+        "  %0 = getparam <4 x b32> 0\n  %1 = getparam <4 x f32> 1\n  %2 = getparam <4 x f32> 2\n"
+        "  %3 = getparam <4 x f32> 3\n  %4 = btofp <4 x f32> %0\n  %5 = swizzle <4 x f32> 0s0123 %4\n"
+        "  %6 = fmul <4 x f32> %5, %1\n  %7 = fneg <4 x f32> %4\n  %8 = constant <4 x f32> (0x3f800000, "
+        "0x3f800000, 0x3f800000, 0x3f800000)\n  %9 = fadd <4 x f32> %7, %8\n  %10 = swizzle <4 x f32> 0s0123 %9\n"
+        "  %11 = fmul <4 x f32> %10, %2\n  %12 = fmul <4 x f32> %11, %3\n  %13 = fadd <4 x f32> %6, %12\n  ret %13\n";
+    const char *select_sig = "<4 x f32> @main(<4 x b32>, <4 x f32>, <4 x f32>, <4 x f32>)";
+    std::string swizzled = std::regex_replace(select, std::regex("0s0123"), "0s1032");
+    std::string other_map = std::regex_replace(select, std::regex("0s0123 %9"), "0s1032 %9");
+    const char *reciprocals = "  %0 = getparam <1 x f32> 0\n  %1 = getparam <1 x f32> 1\n  %2 = getparam <1 x f32> 2\n"
+                              "  %3 = frcp <1 x f32> %1\n  %4 = fmul <1 x f32> %0, %3\n  %5 = frcp <1 x f32> %2\n"
+                              "  %6 = fmul <1 x f32> %4, %5\n  ret %6\n";
+    const char *rec_sig = "<1 x f32> @main(<1 x f32>, <1 x f32>, <1 x f32>)";
+    check("float idioms", {
+        {"x + (-x) of a choice of two constants", "<2 x f32> @main(<2 x b32>)",
+         P("<2 x b32>") "  %1 = constant <2 x f32> (0x3f800000, 0x3f800000)\n"
+         "  %2 = constant <2 x f32> (0x7f800000, 0x7f800000)\n  %3 = mux <2 x f32> %1, %2, %0\n"
+         "  %4 = fneg <2 x f32> %3\n  %5 = fadd <2 x f32> %4, %3\n  ret %5\n", "  %0 = getparam <2 x b32> 0\n"
+         "  %1 = bitcast <2 x i32> %0\n"
+         "  %2 = constant <2 x i32> (0x7fc00000, 0x7fc00000)\n"
+         "  %3 = andn <2 x i32> %2, %1\n"
+         "  %4 = bitcast <2 x f32> %3\n"
+         "  ret %4\n"},
+        {"perspective divide of a varying", "<2 x f32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x40\n  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = swizzle <1 x f32> 0s3 %2\n  %4 = frcp <1 x f32> %3\n  %5 = swizzle <2 x f32> 0s00 %4\n"
+         "  %6 = swizzle <2 x f32> 0s01 %2\n  %7 = fmul <2 x f32> %6, %5\n  ret %7\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x40\n"
+         "  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = movdw <4 x f32> %2\n"
+         "  %4 = swizzle <2 x f32> 0s01 %3\n"
+         "  ret %4\n"},
+        {"the select idiom stays with strict maths", select_sig, select, "  %0 = getparam <4 x b32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = getparam <4 x f32> 3\n"
+         "  %4 = btofp <4 x f32> %0\n"
+         "  %5 = fmul <4 x f32> %4, %1\n"
+         "  %6 = fneg <4 x f32> %4\n"
+         "  %7 = constant <4 x f32> (0x3f800000, 0x3f800000, 0x3f800000, 0x3f800000)\n"
+         "  %8 = fadd <4 x f32> %6, %7\n"
+         "  %9 = fmul <4 x f32> %8, %2\n"
+         "  %10 = fmul <4 x f32> %9, %3\n"
+         "  %11 = fadd <4 x f32> %5, %10\n"
+         "  ret %11\n"},
+        {"one reciprocal stays with strict maths", rec_sig, reciprocals, "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = getparam <1 x f32> 2\n"
+         "  %3 = frcp <1 x f32> %1\n"
+         "  %4 = fmul <1 x f32> %0, %3\n"
+         "  %5 = frcp <1 x f32> %2\n"
+         "  %6 = fmul <1 x f32> %4, %5\n"
+         "  ret %6\n"},
+    }, false);
+    const char *mux_add = "  %0 = getparam <2 x f32> 0\n  %1 = getparam <2 x f32> 1\n  %2 = fadd <2 x f32> %0, %1\n"
+                          "  %3 = fcmp _olt <2 x b32> %0, %1\n  %4 = mux <2 x f32> %2, %0, %3\n  ret %4\n";
+    const char *mux_add_sig = "<2 x f32> @main(<2 x f32>, <2 x f32>)";
+    check("float idioms", {
+        {"a choice of x + q or x stays while -0.0 + 0.0 matters", mux_add_sig, mux_add, "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = getparam <2 x f32> 1\n"
+         "  %2 = fadd <2 x f32> %0, %1\n"
+         "  %3 = fcmp _olt <2 x b32> %0, %1\n"
+         "  %4 = mux <2 x f32> %2, %0, %3\n"
+         "  ret %4\n"},
+    }, false);
+    check("float idioms, relaxed maths", {
+        {"a choice of x + q or x adds a choice of q or 0.0", mux_add_sig, mux_add, "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = getparam <2 x f32> 1\n"
+         "  %2 = fcmp _olt <2 x b32> %0, %1\n"
+         "  %3 = bitcast <2 x i32> %2\n"
+         "  %4 = bitcast <2 x i32> %1\n"
+         "  %5 = and <2 x i32> %4, %3\n"
+         "  %6 = bitcast <2 x f32> %5\n"
+         "  %7 = fadd <2 x f32> %0, %6\n"
+         "  ret %7\n"},
+        {"the select idiom", select_sig, select, "  %0 = getparam <4 x b32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = getparam <4 x f32> 3\n"
+         "  %4 = fmul <4 x f32> %2, %3\n"
+         "  %5 = mux <4 x f32> %1, %4, %0\n"
+         "  ret %5\n"},
+        {"the select idiom through swizzles", select_sig, swizzled.c_str(), "  %0 = getparam <4 x b32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = getparam <4 x f32> 3\n"
+         "  %4 = swizzle <4 x b32> 0s1032 %0\n"
+         "  %5 = fmul <4 x f32> %2, %3\n"
+         "  %6 = mux <4 x f32> %1, %5, %4\n"
+         "  ret %6\n"},
+        {"the select idiom with two lane maps stays", select_sig, other_map.c_str(), "  %0 = getparam <4 x b32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = getparam <4 x f32> 3\n"
+         "  %4 = btofp <4 x f32> %0\n"
+         "  %5 = fmul <4 x f32> %4, %1\n"
+         "  %6 = fneg <4 x f32> %4\n"
+         "  %7 = constant <4 x f32> (0x3f800000, 0x3f800000, 0x3f800000, 0x3f800000)\n"
+         "  %8 = fadd <4 x f32> %6, %7\n"
+         "  %9 = swizzle <4 x f32> 0s1032 %8\n"
+         "  %10 = fmul <4 x f32> %9, %2\n"
+         "  %11 = fmul <4 x f32> %10, %3\n"
+         "  %12 = fadd <4 x f32> %5, %11\n"
+         "  ret %12\n"},
+        {"one reciprocal of a product", rec_sig, reciprocals, "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = getparam <1 x f32> 2\n"
+         "  %3 = fmul <1 x f32> %1, %2\n"
+         "  %4 = frcp <1 x f32> %3\n"
+         "  %5 = fmul <1 x f32> %0, %4\n"
+         "  ret %5\n"},
+    }, false, "0x60100", relaxed);
 }
 
 TEST(RuleTables, FloatingPoint)
