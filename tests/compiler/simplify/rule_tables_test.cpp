@@ -857,6 +857,20 @@ TEST(RuleTables, Lanes)
          "  %4 = vector_combine <2 x f32> 0c01 %3, %2\n"
          "  %5 = fneg <2 x f32> %4\n"
          "  ret %5\n"},
+        {"swizzle of a conversion of the constant lanes of a combine", "<1 x f32> @main(<2 x f16>)",
+         P("<2 x f16>") "  %1 = constant <2 x f16> (0x3c00, 0x4000)\n"
+         "  %2 = vector_combine <2 x f16> 0c01 %0, %1\n  %3 = fpext <2 x f32> %2\n"
+         "  %4 = swizzle <1 x f32> 0s1 %3\n  ret %4\n", "  %0 = constant <1 x f32> 0x40000000\n"
+         "  ret %0\n"},
+        {"swizzle of a conversion of a combine's variable lanes stays", "<1 x f32> @main(<2 x f16>)",
+         P("<2 x f16>") "  %1 = constant <2 x f16> (0x3c00, 0x4000)\n"
+         "  %2 = vector_combine <2 x f16> 0c01 %0, %1\n  %3 = fpext <2 x f32> %2\n"
+         "  %4 = swizzle <1 x f32> 0s0 %3\n  ret %4\n", "  %0 = getparam <2 x f16> 0\n"
+         "  %1 = constant <2 x f16> (0x3c00, 0x4000)\n"
+         "  %2 = vector_combine <2 x f16> 0c01 %0, %1\n"
+         "  %3 = fpext <2 x f32> %2\n"
+         "  %4 = swizzle <1 x f32> 0s0 %3\n"
+         "  ret %4\n"},
         {"INDEX of three lanes by 7", "<1 x i32> @main(<3 x i32>)",
          P("<3 x i32>") "  %1 = constant <1 x i32> 0x7\n  %2 = index <1 x i32> %0, %1\n  ret %2\n",
          "  %0 = getparam <3 x i32> 0\n"
