@@ -188,6 +188,11 @@ ir_node *combine_rule(ir_context *c, ir_node *v)
         return direct(c, v, IR_OP_UNDEF, v->type, 0, nullptr);
     if (k == 1 && used[0]->type == v->type)
         return used[0];
+    if (!legalised(c)) {
+        ir_node *r = simplify_vector_combine(c, v, 0);
+        if (r != v)
+            return r;
+    }
     if (k != count) {
         uint8_t map[16];
         memset(map, UNUSED, 16);

@@ -228,32 +228,21 @@ TEST(RuleTables, LaneAndGeometricExpansion)
          "  %1 = popcnt <4 x i8> %0\n"
          "  ret %1\n"},
         {"POPCNT of four 32-bit lanes", "<4 x i32> @main(<4 x i32>)",
-         P("<4 x i32>") "  %1 = popcnt <4 x i32> %0\n  ret %1\n", "  %0 = getparam <4 x i32> 0\n"
+         P("<4 x i32>") "  %1 = popcnt <4 x i32> %0\n  ret %1\n",
+         "  %0 = getparam <4 x i32> 0\n"
          "  %1 = bitcast <16 x i8> %0\n"
          "  %2 = popcnt <16 x i8> %1\n"
-         "  %3 = swizzle <8 x i8> 0s89abcdef %2\n"
+         "  %3 = swizzle <8 x i8> 0s13579bdf %2\n"
          "  %4 = zext <8 x i16> %3\n"
-         "  %5 = swizzle <8 x i16> 0s~~~~1357 %4\n"
-         "  %6 = swizzle <8 x i8> 0s01234567 %2\n"
-         "  %7 = zext <8 x i16> %6\n"
-         "  %8 = swizzle <8 x i16> 0s13570000 %7\n"
-         "  %9 = vector_combine <8 x i16> 0c00001111 %8, %5\n"
-         "  %10 = swizzle <8 x i16> 0s~~~~0246 %4\n"
-         "  %11 = swizzle <8 x i16> 0s02460000 %7\n"
-         "  %12 = vector_combine <8 x i16> 0c00001111 %11, %10\n"
-         "  %13 = add <8 x i16> %12, %9\n"
-         "  %14 = swizzle <4 x i16> 0s4567 %13\n"
-         "  %15 = zext <4 x i32> %14\n"
-         "  %16 = swizzle <4 x i32> 0s~~13 %15\n"
-         "  %17 = swizzle <4 x i16> 0s0123 %13\n"
-         "  %18 = zext <4 x i32> %17\n"
-         "  %19 = swizzle <4 x i32> 0s1300 %18\n"
-         "  %20 = vector_combine <4 x i32> 0c0011 %19, %16\n"
-         "  %21 = swizzle <4 x i32> 0s~~02 %15\n"
-         "  %22 = swizzle <4 x i32> 0s0200 %18\n"
-         "  %23 = vector_combine <4 x i32> 0c0011 %22, %21\n"
-         "  %24 = add <4 x i32> %23, %20\n"
-         "  ret %24\n"},
+         "  %5 = swizzle <8 x i8> 0s02468ace %2\n"
+         "  %6 = zext <8 x i16> %5\n"
+         "  %7 = add <8 x i16> %6, %4\n"
+         "  %8 = swizzle <4 x i16> 0s1357 %7\n"
+         "  %9 = zext <4 x i32> %8\n"
+         "  %10 = swizzle <4 x i16> 0s0246 %7\n"
+         "  %11 = zext <4 x i32> %10\n"
+         "  %12 = add <4 x i32> %11, %9\n"
+         "  ret %12\n"},
         {"SHUFFLE of four lanes", "<4 x i32> @main(<4 x i32>, <4 x i32>)",
          P2("<4 x i32>") "  %2 = shuffle <4 x i32> %0, %1\n  ret %2\n", "  %0 = getparam <4 x i32> 0\n"
          "  %1 = getparam <4 x i32> 1\n"
@@ -870,6 +859,27 @@ TEST(RuleTables, Lanes)
          "  %2 = vector_combine <2 x f16> 0c01 %0, %1\n"
          "  %3 = fpext <2 x f32> %2\n"
          "  %4 = swizzle <1 x f32> 0s0 %3\n"
+         "  ret %4\n"},
+        {"combine of two swizzles of one value is one swizzle", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = swizzle <4 x i32> 0s32~~ %0\n  %2 = swizzle <4 x i32> 0s~~10 %0\n"
+         "  %3 = vector_combine <4 x i32> 0c0011 %1, %2\n  ret %3\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = swizzle <4 x i32> 0s3210 %0\n"
+         "  ret %1\n"},
+        {"combine's constant lanes merge into one constant", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = constant <4 x i32> (0x1, 0x2, 0x3, 0x4)\n"
+         "  %2 = constant <4 x i32> (0x5, 0x6, 0x7, 0x8)\n"
+         "  %3 = vector_combine <4 x i32> 0c0120 %0, %1, %2\n  ret %3\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = constant <4 x i32> (0x0, 0x2, 0x7, 0x0)\n"
+         "  %2 = vector_combine <4 x i32> 0c0110 %0, %1\n"
+         "  ret %2\n"},
+        {"combine of conversions of lanes of one value converts once", "<4 x f32> @main(<4 x f16>, <4 x f32>)",
+         "  %0 = getparam <4 x f16> 0\n  %1 = getparam <4 x f32> 1\n  %2 = swizzle <4 x f16> 0s1~~~ %0\n"
+         "  %3 = fpext <4 x f32> %2\n  %4 = swizzle <4 x f16> 0s~~3~ %0\n  %5 = fpext <4 x f32> %4\n"
+         "  %6 = vector_combine <4 x f32> 0c0121 %3, %1, %5\n  ret %6\n", "  %0 = getparam <4 x f16> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <4 x f16> 0s1~3~ %0\n"
+         "  %3 = fpext <4 x f32> %2\n"
+         "  %4 = vector_combine <4 x f32> 0c0101 %3, %1\n"
          "  ret %4\n"},
         {"INDEX of three lanes by 7", "<1 x i32> @main(<3 x i32>)",
          P("<3 x i32>") "  %1 = constant <1 x i32> 0x7\n  %2 = index <1 x i32> %0, %1\n  ret %2\n",
