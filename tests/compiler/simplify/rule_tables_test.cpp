@@ -872,6 +872,12 @@ TEST(RuleTables, Lanes)
          "  %1 = constant <4 x i32> (0x0, 0x2, 0x7, 0x0)\n"
          "  %2 = vector_combine <4 x i32> 0c0110 %0, %1\n"
          "  ret %2\n"},
+        {"combine's one-lane constants merge into one constant", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = constant <1 x i32> 0x9\n  %2 = constant <1 x i32> 0x5\n"
+         "  %3 = vector_combine <4 x i32> 0c0122 %0, %1, %2\n  ret %3\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = constant <4 x i32> (0x0, 0x9, 0x5, 0x5)\n"
+         "  %2 = vector_combine <4 x i32> 0c0111 %0, %1\n"
+         "  ret %2\n"},
         {"combine of conversions of lanes of one value converts once", "<4 x f32> @main(<4 x f16>, <4 x f32>)",
          "  %0 = getparam <4 x f16> 0\n  %1 = getparam <4 x f32> 1\n  %2 = swizzle <4 x f16> 0s1~~~ %0\n"
          "  %3 = fpext <4 x f32> %2\n  %4 = swizzle <4 x f16> 0s~~3~ %0\n  %5 = fpext <4 x f32> %4\n"
