@@ -205,6 +205,12 @@ TEST_F(OutOfMemory, InsideExpansionRulesTheUsersStay)
          [](ExpandFixture &s, ir_node *x) { return ir_node_alloc(s.b, IR_OP_COS, x->type); }},
         {"wide SEXT", int_ty(0, 16), false,
          [](ExpandFixture &s, ir_node *) { return ir_node_alloc(s.b, IR_OP_SEXT, int_ty(2, 16)); }},
+        {"POPCNT of four 32-bit lanes", int_ty(2, 4), false,
+         [](ExpandFixture &s, ir_node *x) { return ir_node_alloc(s.b, IR_OP_POPCNT, x->type); }},
+        {"SHUFFLE of four lanes", int_ty(2, 4), false,
+         [](ExpandFixture &s, ir_node *x) { return ir_node_alloc(s.b, IR_OP_SHUFFLE, x->type); }},
+        {"NORMALIZE of two lanes", flt_ty(2, 2), false,
+         [](ExpandFixture &s, ir_node *x) { return ir_node_alloc(s.b, IR_OP_NORMALIZE, x->type); }},
     };
     for (const Case &k : cases) {
         for (int64_t skip = 0; skip < 12; ++skip) {
@@ -217,7 +223,8 @@ TEST_F(OutOfMemory, InsideExpansionRulesTheUsersStay)
             for (int i = 0; i < 400; ++i) {
                 ir_node *n = k.node(*this, x);
                 ASSERT_TRUE(n && ir_node_set_operand(n, 0, x));
-                if (n->opcode != IR_OP_SEXT && n->opcode != IR_OP_COS)
+                if (n->opcode != IR_OP_SEXT && n->opcode != IR_OP_COS && n->opcode != IR_OP_POPCNT &&
+                    n->opcode != IR_OP_NORMALIZE)
                     ASSERT_TRUE(ir_node_set_operand(n, 1, y));
                 ir_node *user = ir_node_alloc(b, IR_OP_BITCAST, n->type);
                 ASSERT_TRUE(user && ir_node_set_operand(user, 0, n));
