@@ -7,6 +7,7 @@
 
 #include "ir/ir.h"
 #include "ir/ir_hash.h"
+#include "simplify/expand_rules.h"
 #include "simplify/simplify_build.h"
 
 using namespace simp;
@@ -380,7 +381,7 @@ ir_node *expand_table(ir_context *c, ir_node *n)
             return B.op1(IR_OP_FABS, t, x);
         if (op == IR_OP_LENGTH_FAST)
             return B.op1(IR_OP_SQRT_FAST, t, B.op2(IR_OP_DOT, at_lanes(t, 1), x, x));
-        return n;
+        return expand_lane_rule(c, n);
     case IR_OP_CROSS: {
         ir_type t3 = at_lanes(t, lanes(x));
         ir_node *g = B.op2(IR_OP_FSUB, t3,
@@ -418,7 +419,11 @@ ir_node *expand_table(ir_context *c, ir_node *n)
     case IR_OP_SIGN:
         if (ir_type_kind(t) == IR_KIND_INT)
             return B.op3(IR_OP_SCLAMP, t, x, B.int_splat(~uint64_t(0), l, s), B.int_splat(1, l, s));
-        return n;
+        return expand_lane_rule(c, n);
+    case IR_OP_POPCNT: case IR_OP_SHUFFLE: case IR_OP_SHUFFLE2: case IR_OP_FENCODE: case IR_OP_SENCODE:
+    case IR_OP_UENCODE: case IR_OP_CL_ALL: case IR_OP_CL_ANY: case IR_OP_NORMALIZE: case IR_OP_REFRACT:
+    case IR_OP_SMOOTHSTEP:
+        return expand_lane_rule(c, n);
     case IR_OP_ATOMIC_INC: case IR_OP_ATOMIC_DEC: case IR_OP_ATOMIC_SUB:
         return atomic(c, n);
     case IR_OP_LOAD: case IR_OP_VOLATILE_LOAD: case IR_OP_STORE: case IR_OP_VOLATILE_STORE:

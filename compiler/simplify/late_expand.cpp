@@ -6,6 +6,7 @@
 #include "ir/ir.h"
 #include "simplify/algebraic_rules.h"
 #include "simplify/expand.h"
+#include "simplify/expand_rules.h"
 #include "simplify/simplify_build.h"
 
 using namespace simp;
@@ -454,7 +455,7 @@ ir_node *late_table(ir_context *c, ir_node *n)
         return B.op3(IR_OP_MUX, t, sv, w, m ? bool_convert_to_type(c, n->block, m, t) : nullptr);
     }
     default:
-        return n;
+        return late_expand_effect_rule(c, n);
     }
 }
 

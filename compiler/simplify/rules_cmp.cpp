@@ -184,7 +184,9 @@ ir_node *mux_rules(ir_context *c, ir_node *n)
     ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1), *m = ir_node_operand(n, 2);
     if (a == b)
         return a;
-    if ((a->opcode == IR_OP_ADD || a->opcode == IR_OP_FADD) && ir_node_operand(a, 0) == b &&
+    // For floats only without signed zeros: where the choice is p, p + 0.0
+    // turns a -0.0 into +0.0.
+    if ((a->opcode == IR_OP_ADD || (a->opcode == IR_OP_FADD && !c->signed_zeros)) && ir_node_operand(a, 0) == b &&
         ir_node_operand(a, 1)->type == b->type && b->type == t) {
         ir_node *q = ir_node_operand(a, 1);
         ir_node *zero = a->opcode == IR_OP_ADD ? zero_of(c, n, t) : simp::builder{c, n->block}.float_splat(0.0, lanes(t), size(t));

@@ -129,6 +129,116 @@ bool positive_finite(const ir_node *k)
     return true;
 }
 
+// Equal as the value-class rule compares: as numbers, a NaN equal to a
+// NaN, and a zero never equal to anything while signed zeros count.
+bool same_constant(const ir_context *c, const ir_node *p, const ir_node *q)
+{
+    if (!is_const(p) || !is_const(q) || p->type != q->type)
+        return false;
+    for (uint32_t i = 0; i < lanes(p); ++i) {
+        double a = ir_constant_element_double(p, i), b = ir_constant_element_double(q, i);
+        if (a != a && b != b)
+            continue;
+        if (a != b || (a == 0 && c->signed_zeros))
+            return false;
+    }
+    return true;
+}
+
+// x + (-x) with x a choice between two constants: the sum of each choice,
+// chosen the same way.
+ir_node *fadd_of_negated_choice(ir_context *c, ir_node *n, ir_node *a, ir_node *b)
+{
+    for (uint32_t side = 0; side < 2; ++side) {
+        ir_node *m = side ? b : a, *neg = side ? a : b;
+        if (m->opcode != IR_OP_MUX || neg->opcode != IR_OP_FNEG || ir_node_operand(neg, 0) != m || m->type != n->type)
+            continue;
+        ir_node *k0 = ir_node_operand(m, 0), *k1 = ir_node_operand(m, 1);
+        if (!is_const(k0) || !is_const(k1))
+            continue;
+        ir_node *s0 = made2(c, n, IR_OP_FADD, n->type, k0, made1(c, n, IR_OP_FNEG, k0->type, k0));
+        ir_node *s1 = s0 ? made2(c, n, IR_OP_FADD, n->type, k1, made1(c, n, IR_OP_FNEG, k1->type, k1)) : nullptr;
+        if (!s1)
+            return nullptr;
+        if (!is_const(s0) || !is_const(s1))
+            return n;
+        if (same_constant(c, s0, s1))
+            return s0;
+        ir_node *ops[3] = {s0, s1, ir_node_operand(m, 2)};
+        return direct(c, n, IR_OP_MUX, n->type, 3, ops);
+    }
+    return n;
+}
+
+// One factor of an FMUL that matches, the other in *other.
+template <typename Match> ir_node *factor(ir_node *p, Match match, ir_node **other)
+{
+    if (p->opcode != IR_OP_FMUL)
+        return nullptr;
+    for (uint32_t side = 0; side < 2; ++side)
+        if (match(ir_node_operand(p, side))) {
+            *other = ir_node_operand(p, 1 - side);
+            return ir_node_operand(p, side);
+        }
+    return nullptr;
+}
+
+ir_node *btofp_operand(ir_node *v) { return v->opcode == IR_OP_BTOFP ? ir_node_operand(v, 0) : nullptr; }
+
+// The bool behind 1.0 - BTOFP(b), or null.
+ir_node *one_minus_btofp(ir_node *v)
+{
+    if (v->opcode != IR_OP_FADD)
+        return nullptr;
+    for (uint32_t side = 0; side < 2; ++side) {
+        ir_node *neg = ir_node_operand(v, side);
+        if (neg->opcode == IR_OP_FNEG && is_fsplat(ir_node_operand(v, 1 - side), 1.0))
+            return btofp_operand(ir_node_operand(neg, 0));
+    }
+    return nullptr;
+}
+
+// BTOFP(b) * x + (1 - BTOFP(b)) * y * z as b ? x : y * z, both weights
+// read through swizzles of the same lane map (or, the identity swizzles
+// folded away, directly). The two agree only without infinities and NaNs
+// (0 * inf) and without signed zeros (-0 + 0).
+ir_node *fadd_select_idiom(ir_context *c, ir_node *n, ir_node *a, ir_node *b)
+{
+    if (!c->finite_math || c->signed_zeros)
+        return n;
+    auto under = [](ir_node *v) { return v->opcode == IR_OP_SWIZZLE ? ir_node_operand(v, 0) : v; };
+    auto first = [&](ir_node *v) { return btofp_operand(under(v)) != nullptr; };
+    for (uint32_t side = 0; side < 2; ++side) {
+        ir_node *p1 = side ? b : a, *p2 = side ? a : b, *x = nullptr, *y = nullptr, *z = nullptr;
+        ir_node *s1 = factor(p1, first, &x);
+        if (!s1)
+            continue;
+        ir_node *cond = btofp_operand(under(s1));
+        bool swizzled = s1->opcode == IR_OP_SWIZZLE;
+        auto second = [&](ir_node *v) {
+            return (v->opcode == IR_OP_SWIZZLE) == swizzled && one_minus_btofp(under(v)) == cond &&
+                   (!swizzled || !memcmp(v->payload.lanes, s1->payload.lanes, 16));
+        };
+        auto weighted = [&](ir_node *v) {
+            ir_node *o;
+            return factor(v, second, &o) != nullptr;
+        };
+        ir_node *inner = factor(p2, weighted, &z);
+        if (!inner || !factor(inner, second, &y))
+            continue;
+        if (x->type != n->type || s1->type != n->type || size(cond) != size(n) || (lanes(cond) != lanes(n) && !swizzled))
+            continue;
+        ir_node *yz = made2(c, n, IR_OP_FMUL, n->type, y, z);
+        ir_node *bsw = !yz ? nullptr
+                       : swizzled ? direct1(c, n, IR_OP_SWIZZLE, ir_type_with_kind(n->type, IR_KIND_BOOL), cond,
+                                            &s1->payload)
+                                  : cond;
+        ir_node *ops[3] = {x, yz, bsw};
+        return bsw ? direct(c, n, IR_OP_MUX, n->type, 3, ops) : nullptr;
+    }
+    return n;
+}
+
 ir_node *fadd_rules(ir_context *c, ir_node *n)
 {
     ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1);
@@ -142,6 +252,9 @@ ir_node *fadd_rules(ir_context *c, ir_node *n)
     if (c->unsafe_math && a->opcode == IR_OP_FADD && b->opcode == IR_OP_FNEG &&
         ir_node_operand(a, 1) == ir_node_operand(b, 0) && ir_node_operand(a, 0)->type == n->type)
         return ir_node_operand(a, 0);
+    ir_node *choice = fadd_of_negated_choice(c, n, a, b);
+    if (choice != n)
+        return choice;
     if (a->opcode != IR_OP_FADD && b->opcode == IR_OP_FADD) {
         ir_node *r = direct2(c, n, IR_OP_FADD, n->type, b, a, &n->payload);
         if (r)
@@ -149,6 +262,8 @@ ir_node *fadd_rules(ir_context *c, ir_node *n)
         return r;
     }
     ir_node *r = fold_by_value_class(c, n);
+    if (r == n)
+        r = fadd_select_idiom(c, n, a, b);
     return r != n ? r : split_combine_identity_lanes(c, n);
 }
 
@@ -191,10 +306,88 @@ ir_node *infinity_rule(ir_context *c, ir_node *n, ir_node *o)
     return r;
 }
 
+bool map_begins(const ir_node *sw, uint8_t l0, uint8_t l1)
+{
+    return sw->opcode == IR_OP_SWIZZLE && sw->payload.lanes[0] == l0 && sw->payload.lanes[1] == l1;
+}
+
+// V.xy * (1 / V.w) of a varying V: the hardware's divide by w.
+ir_node *perspective_divide(ir_context *c, ir_node *n)
+{
+    if (n->type != ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 2))
+        return n;
+    for (uint32_t side = 0; side < 2; ++side) {
+        ir_node *xy = ir_node_operand(n, side), *w = ir_node_operand(n, 1 - side);
+        if (!map_begins(xy, 0, 1) || !map_begins(w, 0, 0))
+            continue;
+        ir_node *v = ir_node_operand(xy, 0), *rcp = ir_node_operand(w, 0);
+        if (v->opcode != IR_OP_FLD_VAR || v->type != IR_TYPE_FLOAT32X4 || rcp->opcode != IR_OP_FRCP ||
+            rcp->type != IR_TYPE_FLOAT32)
+            continue;
+        ir_node *d = ir_node_operand(rcp, 0);
+        if (d->opcode == IR_OP_FPEXT && ir_node_operand(d, 0)->opcode == IR_OP_FPTRUNC &&
+            ir_node_operand(d, 0)->payload.u32[0] == 3)
+            d = ir_node_operand(ir_node_operand(d, 0), 0);
+        if (d->opcode != IR_OP_SWIZZLE || d->type != IR_TYPE_FLOAT32 || ir_node_operand(d, 0) != v ||
+            d->payload.lanes[0] != 3)
+            continue;
+        ir_node *m = made1(c, n, IR_OP_MOVDW, IR_TYPE_FLOAT32X4, v);
+        uint8_t map[16];
+        memset(map, simp::UNUSED_LANE, 16);
+        map[0] = 0;
+        map[1] = 1;
+        ir_payload p = simp::map_payload(map);
+        return m ? direct1(c, n, IR_OP_SWIZZLE, n->type, m, &p) : nullptr;
+    }
+    return n;
+}
+
+ir_node *skip_fptrunc(ir_node *v) { return v->opcode == IR_OP_FPTRUNC ? ir_node_operand(v, 0) : v; }
+
+// v at n's element size, rounded to nearest when wider.
+ir_node *narrowed(ir_context *c, ir_node *n, ir_node *v)
+{
+    if (size(v) <= size(n))
+        return v;
+    ir_payload p = simp::mod_payload(3);
+    return made1(c, n, IR_OP_FPTRUNC, ir_type_with_size(v->type, size(n)), v, &p);
+}
+
+// (a * (1 / c)) * (1 / e) with one reciprocal: a * (1 / (c * e)).
+ir_node *reciprocal_product(ir_context *c, ir_node *n)
+{
+    if (!c->unsafe_math || c->backend != IR_BACKEND_GLES || n->opcode != IR_OP_FMUL)
+        return n;
+    ir_node *q = skip_fptrunc(ir_node_operand(n, 0)), *r = skip_fptrunc(ir_node_operand(n, 1));
+    if (q->opcode != IR_OP_FMUL || r->opcode != IR_OP_FRCP)
+        return n;
+    ir_node *a = nullptr, *rc = factor(q, [](ir_node *v) { return v->opcode == IR_OP_FRCP; }, &a);
+    if (!rc)
+        return n;
+    ir_node *cc = ir_node_operand(rc, 0), *e = ir_node_operand(r, 0);
+    uint32_t l = lanes(n);
+    if (lanes(a) != l || lanes(cc) != l || lanes(e) != l || size(a) < size(n) || size(cc) < size(n) ||
+        size(e) < size(n))
+        return n;
+    a = narrowed(c, n, a);
+    cc = a ? narrowed(c, n, cc) : nullptr;
+    e = cc ? narrowed(c, n, e) : nullptr;
+    ir_node *prod = e ? made2(c, n, IR_OP_FMUL, n->type, cc, e) : nullptr;
+    ir_node *rcp = prod ? made1(c, n, IR_OP_FRCP, n->type, prod) : nullptr;
+    return rcp ? made2(c, n, IR_OP_FMUL, n->type, a, rcp) : nullptr;
+}
+
 ir_node *fmul_rules(ir_context *c, ir_node *n)
 {
     if (n->opcode == IR_OP_FWMUL)
         return n;  // its result is wider than its operands: no operand stands for it
+    if (n->opcode == IR_OP_FMUL) {
+        ir_node *r = perspective_divide(c, n);
+        if (r == n)
+            r = reciprocal_product(c, n);
+        if (r != n)
+            return r;
+    }
     for (uint32_t side = 0; side < 2; ++side) {
         ir_node *k = ir_node_operand(n, side), *o = ir_node_operand(n, 1 - side);
         if (!is_const(k) || !is_float(k) || o->type != n->type)

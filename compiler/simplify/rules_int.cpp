@@ -2,6 +2,7 @@
 // logic. After canonical ordering a constant operand is operand 1.
 #include <cstring>
 
+#include "ir/ir_target.h"
 #include "simplify/algebraic_rules.h"
 
 namespace alg {
@@ -192,6 +193,19 @@ ir_node *mul_rules(ir_context *c, ir_node *n, ir_node *x, ir_node *k)
                 ir_node *exps = constant_of(c, n, k->type, kl, e);
                 ir_node *sum = exps ? made2(c, n, IR_OP_ADD, k->type, exps, s) : nullptr;
                 return made2(c, n, IR_OP_SHL, t, ir_node_operand(x, 0), sum);
+            }
+        }
+        if (x->opcode == IR_OP_ADD && c->target && hw_has_feature(ir_target_hw_id(c->target), 7)) {
+            // Distributed so that the constant product folds and the
+            // multiply-add instruction takes the rest. Only a plain ADD: the
+            // extension of a narrow sum may wrap where the wide sum does not.
+            ir_node *p = ir_node_operand(x, 0), *q = ir_node_operand(x, 1);
+            ir_node *cc = is_const(q) ? q : is_const(p) ? p : nullptr;
+            if (cc && !is_float(cc)) {
+                ir_node *a = cc == q ? p : q;
+                ir_node *m1 = made2(c, n, IR_OP_MUL, t, a, k);
+                ir_node *m2 = m1 ? made2(c, n, IR_OP_MUL, t, k, cc) : nullptr;
+                return m2 ? made2(c, n, IR_OP_ADD, t, m1, m2) : nullptr;
             }
         }
     }

@@ -50,8 +50,12 @@ ir_node *composed(ir_context *c, ir_node *s, ir_type f, const uint8_t map[16], i
     return swizzle_direct(c, s, f, map, y);
 }
 
-ir_node *swizzle_of_combine(ir_context *c, ir_node *s, const uint8_t *m, ir_node *v)
+// Through a conversion cv (null: none) the swizzled operand is taken at
+// f, the conversion's source type at the swizzle's lanes, and the
+// conversion rebuilt over it.
+ir_node *swizzle_of_combine(ir_context *c, ir_node *s, const uint8_t *m, ir_node *v, ir_node *cv = nullptr)
 {
+    ir_type f = cv ? ir_type_with_lanes(v->type, lanes(s)) : s->type;
     uint32_t n = lanes(s), first = UNUSED;
     for (uint32_t i = 0; i < n && first == UNUSED; ++i)
         if (m[i] != UNUSED)
@@ -65,10 +69,14 @@ ir_node *swizzle_of_combine(ir_context *c, ir_node *s, const uint8_t *m, ir_node
         for (uint32_t i = 0; i < n && one; ++i)
             if (m[i] != UNUSED)
                 one = m[i] < lanes(v) && v->payload.lanes[m[i]] == e && m[i] < lanes(op);
-        if (one && size(op) == size(s) && ir_type_kind(op->type) == ir_type_kind(s->type))
-            return swizzle_direct(c, s, s->type, m, op);
+        if (one && size(op) == size(f) && ir_type_kind(op->type) == ir_type_kind(f)) {
+            if (!cv)
+                return swizzle_direct(c, s, f, m, op);
+            ir_node *picked = simplify_node(c, swizzle_direct(c, s, f, m, op));
+            return picked ? direct1(c, s, cv->opcode, s->type, picked, &cv->payload) : nullptr;
+        }
     }
-    if (!legalised(c) && lanes(v) >= n && v->type == s->type) {
+    if (!cv && !legalised(c) && lanes(v) >= n && v->type == s->type) {
         bool in_place = true;
         for (uint32_t i = 0; i < n && in_place; ++i)
             in_place = m[i] == UNUSED || m[i] == i;
@@ -128,6 +136,12 @@ ir_node *fold_once(ir_context *c, ir_node *s)
         used |= m[i] != UNUSED;
     if (!used || x->opcode == IR_OP_UNDEF)
         return direct(c, s, IR_OP_UNDEF, t, 0, nullptr);
+    if (!legalised(c) && ir_op_is_conversion(x) && ir_node_operand_count(x) == 1 &&
+        ir_node_operand(x, 0)->opcode == IR_OP_VECTOR_COMBINE) {
+        ir_node *z = ir_node_operand(x, 0);
+        if (!ir_type_is_wide(ir_type_with_lanes(z->type, n)) && !ir_type_is_wide(ir_type_with_lanes(x->type, n)))
+            return swizzle_of_combine(c, s, m, z, x);
+    }
     if (x->opcode == IR_OP_VECTOR_COMBINE)
         return swizzle_of_combine(c, s, m, x);
     if (x->opcode == IR_OP_BTRUNC) {
@@ -174,6 +188,11 @@ ir_node *combine_rule(ir_context *c, ir_node *v)
         return direct(c, v, IR_OP_UNDEF, v->type, 0, nullptr);
     if (k == 1 && used[0]->type == v->type)
         return used[0];
+    if (!legalised(c)) {
+        ir_node *r = simplify_vector_combine(c, v, 0);
+        if (r != v)
+            return r;
+    }
     if (k != count) {
         uint8_t map[16];
         memset(map, UNUSED, 16);

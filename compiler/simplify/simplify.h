@@ -28,5 +28,10 @@ ir_node *algebraic_simplify_node(ir_context *context, ir_node *node);
 // A SWIZZLE folded into its operand's lane plumbing where it can be.
 ir_node *fold_swizzle(ir_context *context, ir_node *swizzle);
 
+// A VECTOR_COMBINE rebuilt from the sources of its lanes; with
+// keep_sources, sources stay apart and are used as they are. The node
+// itself when nothing changes, NULL out of memory.
+ir_node *simplify_vector_combine(ir_context *context, ir_node *combine, int32_t keep_sources);
+
 // floor(log2 x), 0 below 2.
 uint32_t log2_floor_u64(uint64_t x);

@@ -108,6 +108,79 @@ TEST_F(WideMemory, EveryPieceKeepsTheOrderingEdges)
     }
 }
 
+using DiscardMasks = ExpandFixture;
+
+// A KILL whose masks the hardware takes only one at a time becomes two
+// KILLs in mask order, each with the ordering edges of the one it
+// replaces; masks the target cannot express fail the simplification and
+// leave the node as it was.
+TEST_F(DiscardMasks, SplitInOrderWithTheEdgesOrRefused)
+{
+    struct Case {
+        uint32_t hw, a, b;
+        bool split, refused;
+    } cases[] = {
+        {0x60100, 0x12341234, 0x55555555, true, false},
+        {0x60100, 0xffffffff, 0x56565656, false, false},
+        {0x60100, 0x12341234, 0, false, false},
+        {0x20000, 0x12341234, 0x55555555, false, true},
+        {0x20000, 0x55555555, 0x0, false, false},
+        {0x60100, 0x12345678, 0, false, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "hw " << k.hw << " masks " << k.a << ", " << k.b);
+        TearDown();
+        TestHeap::reset();
+        c = make_ir_context(1, k.hw);
+        ASSERT_NE(c, nullptr);
+        make({IR_TYPE_INT32});
+        ir_node *x = ir_build_getparam(c, b, IR_TYPE_INT32, 0);
+        ir_symbol *sym = ir_symbol_create(c, "buf", IR_SPACE_GLOBAL, 64, 16);
+        ir_node *p = ir_new_addr_of(c, b, ir_type_make_pointer(IR_SIZE_32, IR_SPACE_GLOBAL), sym);
+        ir_node *one = ir_new_float_splat(c, b, 4, IR_SIZE_32, 1.0);
+        ir_node *before = ir_new_mem_op2(c, b, IR_OP_STORE, IR_TYPE_FLOAT32X4, 0, p, one);
+        ir_node_pin(before, b);
+        ir_node *kill = ir_node_alloc(b, IR_OP_KILL, IR_TYPE_VOID);
+        ASSERT_TRUE(kill && ir_node_set_operand(kill, 0, x) &&
+                    ir_node_set_operand(kill, 1, ir_new_int_splat(c, b, k.a, 1, IR_SIZE_32)) &&
+                    ir_node_set_operand(kill, 2, ir_new_int_splat(c, b, k.b, 1, IR_SIZE_32)));
+        ir_node_pin(kill, b);
+        ir_node *after = ir_new_mem_op2(c, b, IR_OP_STORE, IR_TYPE_FLOAT32X4, 0, p, one);
+        ir_node_pin(after, b);
+        ASSERT_TRUE(ir_node_add_dependency(f, before, kill) && ir_node_add_dependency(f, kill, after));
+        ASSERT_TRUE(ir_build_return(c, b, 0, nullptr));
+        c->late_expansion = 1;
+
+        ir_node *r = simplify_node(c, kill);
+        std::vector<ir_node *> kills = in_block(IR_OP_KILL);
+        if (k.refused) {
+            EXPECT_EQ(r, nullptr);
+            EXPECT_EQ(kills, std::vector<ir_node *>{kill});
+            EXPECT_EQ(sources(kill->deps), std::set<ir_node *>{before});
+            continue;
+        }
+        ASSERT_NE(r, nullptr);
+        if (!k.split) {
+            EXPECT_EQ(r, kill);
+            continue;
+        }
+        ASSERT_EQ(kills.size(), 2u);
+        EXPECT_EQ(kills[1], r);
+        uint64_t want[2][2] = {{k.a, 0}, {0xffffffff, k.b}};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(ir_node_operand(kills[i], 0), x);
+            EXPECT_EQ(ir_constant_element(ir_node_operand(kills[i], 1), 0), want[i][0]) << "kill " << i;
+            EXPECT_EQ(ir_constant_element(ir_node_operand(kills[i], 2), 0), want[i][1]) << "kill " << i;
+            EXPECT_TRUE(ir_node_is_ordered(kills[i]));
+            EXPECT_EQ(sources(kills[i]->deps), std::set<ir_node *>{before});
+            EXPECT_EQ(targets(kills[i]->dependents), std::set<ir_node *>{after});
+            EXPECT_GT(kills[i]->position, before->position);
+            EXPECT_LT(kills[i]->position, after->position);
+        }
+        EXPECT_EQ(ir_verify_function(f), "");
+    }
+}
+
 using OutOfMemory = ExpandFixture;
 
 // Allocation fails from the k-th call on, for a range of k, while copies of
@@ -132,6 +205,12 @@ TEST_F(OutOfMemory, InsideExpansionRulesTheUsersStay)
          [](ExpandFixture &s, ir_node *x) { return ir_node_alloc(s.b, IR_OP_COS, x->type); }},
         {"wide SEXT", int_ty(0, 16), false,
          [](ExpandFixture &s, ir_node *) { return ir_node_alloc(s.b, IR_OP_SEXT, int_ty(2, 16)); }},
+        {"POPCNT of four 32-bit lanes", int_ty(2, 4), false,
+         [](ExpandFixture &s, ir_node *x) { return ir_node_alloc(s.b, IR_OP_POPCNT, x->type); }},
+        {"SHUFFLE of four lanes", int_ty(2, 4), false,
+         [](ExpandFixture &s, ir_node *x) { return ir_node_alloc(s.b, IR_OP_SHUFFLE, x->type); }},
+        {"NORMALIZE of two lanes", flt_ty(2, 2), false,
+         [](ExpandFixture &s, ir_node *x) { return ir_node_alloc(s.b, IR_OP_NORMALIZE, x->type); }},
     };
     for (const Case &k : cases) {
         for (int64_t skip = 0; skip < 12; ++skip) {
@@ -144,7 +223,8 @@ TEST_F(OutOfMemory, InsideExpansionRulesTheUsersStay)
             for (int i = 0; i < 400; ++i) {
                 ir_node *n = k.node(*this, x);
                 ASSERT_TRUE(n && ir_node_set_operand(n, 0, x));
-                if (n->opcode != IR_OP_SEXT && n->opcode != IR_OP_COS)
+                if (n->opcode != IR_OP_SEXT && n->opcode != IR_OP_COS && n->opcode != IR_OP_POPCNT &&
+                    n->opcode != IR_OP_NORMALIZE)
                     ASSERT_TRUE(ir_node_set_operand(n, 1, y));
                 ir_node *user = ir_node_alloc(b, IR_OP_BITCAST, n->type);
                 ASSERT_TRUE(user && ir_node_set_operand(user, 0, n));

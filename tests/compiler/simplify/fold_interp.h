@@ -12,6 +12,7 @@
 
 #include "fold_test_support.h"
 #include "simplify/constant_fold.h"
+#include "simplify/lane_eval.h"
 
 namespace vornoc_test {
 
@@ -56,6 +57,8 @@ private:
                    std::vector<uint64_t> *out)
     {
         uint32_t op = n->opcode;
+        if (lane_reference(n, values, out))
+            return true;
         if (op != IR_OP_NEG && op != IR_OP_NOT && op != IR_OP_UABS && op != IR_OP_SABS && op != IR_OP_UMUL_HI &&
             op != IR_OP_SMUL_HI && op != IR_OP_FSUB)
             return false;
@@ -101,6 +104,41 @@ private:
             out->push_back(r & mask);
         }
         return true;
+    }
+
+    // The lane operations the folder leaves to expansion: SHUFFLE and
+    // SHUFFLE2 pick lanes by the mask's index (as INDEX reads it), CL_ALL
+    // and CL_ANY test the sign bits of every or some lane.
+    bool lane_reference(ir_node *n, const std::map<const ir_node *, std::vector<uint64_t>> &values,
+                        std::vector<uint64_t> *out)
+    {
+        uint32_t op = n->opcode;
+        if (op == IR_OP_SHUFFLE || op == IR_OP_SHUFFLE2) {
+            uint32_t k = ir_node_operand_count(n) - 1;
+            const std::vector<uint64_t> &x = values.at(ir_node_operand(n, 0));
+            const std::vector<uint64_t> &mask = values.at(ir_node_operand(n, k));
+            std::vector<uint64_t> all = x;
+            if (k == 2)
+                for (uint64_t v : values.at(ir_node_operand(n, 1)))
+                    all.push_back(v);
+            uint32_t ms = ir_type_size_class(ir_node_operand(n, k)->type);
+            for (uint32_t i = 0; i < ir_type_lanes(n->type); ++i)
+                out->push_back(all[fold_index_element((unsigned)all.size(), mask[mask.size() == 1 ? 0 : i], ms)]);
+            return true;
+        }
+        if (op == IR_OP_CL_ALL || op == IR_OP_CL_ANY) {
+            const ir_node *x = ir_node_operand(n, 0);
+            uint32_t bits = ir_type_size_class(x->type) >= 3 ? 64 : 8u << ir_type_size_class(x->type);
+            bool all = true, any = false;
+            for (uint64_t v : values.at(x)) {
+                bool neg = (v >> (bits - 1)) & 1;
+                all = all && neg;
+                any = any || neg;
+            }
+            out->push_back(op == IR_OP_CL_ALL ? all : any);
+            return true;
+        }
+        return false;
     }
 
     static std::vector<uint64_t> lanes_of(const ir_node *k)

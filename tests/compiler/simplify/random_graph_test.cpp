@@ -32,6 +32,9 @@ struct Graph : IrFixture {
     std::vector<uint32_t> sink_ops;
     std::vector<Value> pool;
     bool exact_only = false, finite = false;  // small exact float values only; no NaN or infinity inputs
+    // Late expansion of BTOFP leaves the bitcast of its constant for the
+    // next round, so graphs meant to be stable after one round avoid it.
+    bool late = false;
 
     uint64_t pick(uint64_t n) { return rng() % n; }
 
@@ -229,6 +232,52 @@ struct Graph : IrFixture {
         }
     }
 
+    // x spread to n lanes, repeating its lanes in a random order.
+    ir_node *spread(ir_node *x, uint32_t n)
+    {
+        uint8_t map[16];
+        for (uint32_t i = 0; i < n; ++i)
+            map[i] = (uint8_t)pick(ir_type_lanes(x->type));
+        return swizzle(ir_type_with_lanes(x->type, n), map, x);
+    }
+
+    // Shuffles, sign-bit reductions and bit counts, sometimes on vectors
+    // wider than a register; a wide result is narrowed again before other
+    // nodes read it.
+    bool lane_op(ir_type t, ir_node *x, ir_node *y)
+    {
+        uint32_t size = ir_type_size_class(t);
+        uint32_t wide = size == 0 ? 16 : size == 3 ? 4 : 16 / (1u << size) * 2;
+        uint32_t n = pick(2) ? ir_type_lanes(t) : wide;
+        if (size == 0 && pick(2))
+            n = 16;
+        ir_node *a = n == ir_type_lanes(t) ? x : spread(x, n);
+        ir_node *r;
+        switch (pick(4)) {
+        case 0: {
+            ir_node *mask = pick(3) ? spread(y, pick(2) ? n : ir_type_lanes(t)) : constant(ir_type_with_lanes(t, n));
+            r = bare(IR_OP_SHUFFLE, ir_type_with_lanes(t, ir_type_lanes(mask->type)), {a, mask});
+            break;
+        }
+        case 1: {
+            if (n > 8 && n != 16)
+                return false;
+            ir_node *b = spread(y, n), *mask = spread(pick(2) ? x : y, n);
+            r = bare(IR_OP_SHUFFLE2, mask->type, {a, b, mask});
+            break;
+        }
+        case 2:
+            r = bare(pick(2) ? IR_OP_CL_ALL : IR_OP_CL_ANY, int_ty(2, 1), {a});
+            break;
+        default:
+            r = bare(IR_OP_POPCNT, a->type, {a});
+        }
+        if (ir_type_is_wide(r->type))
+            r = spread(r, ir_type_lanes(t));
+        add(r);
+        return true;
+    }
+
     // One random node over the pool; false when the draw did not fit.
     bool grow()
     {
@@ -244,7 +293,9 @@ struct Graph : IrFixture {
                                               IR_OP_SMIN, IR_OP_SMAX, IR_OP_UMIN, IR_OP_UMAX, IR_OP_UMUL_HI,
                                               IR_OP_SABSDIFF, IR_OP_USATADD, IR_OP_SSATSUB, IR_OP_ANDN, IR_OP_NAND,
                                               IR_OP_NOR, IR_OP_ORN, IR_OP_XNOR};
-            switch (pick(11)) {
+            switch (pick(12)) {
+            case 10:
+                return lane_op(t, x, y);
             case 0: case 1: case 2:
                 if (size == 3 && pick(2) == 0)
                     return false;
@@ -283,8 +334,6 @@ struct Graph : IrFixture {
             case 6: {
                 static const uint32_t unary[] = {IR_OP_NEG, IR_OP_NOT, IR_OP_SABS, IR_OP_UABS, IR_OP_POPCNT};
                 uint32_t op = unary[pick(5)];
-                if (op == IR_OP_POPCNT && size != 0)
-                    return false;
                 add(bare(op, t, {x}));
                 return true;
             }
@@ -388,7 +437,35 @@ struct Graph : IrFixture {
     bool float_shape(const Value &a, ir_type t, ir_node *x, ir_node *y)
     {
         uint32_t size = ir_type_size_class(t), lanes = ir_type_lanes(t);
-        switch (pick(9)) {
+        switch (pick(11)) {
+        case 9: {
+            // A choice of two constants added to its negation.
+            ir_node *m = bare(IR_OP_FCMP, ir_type_make(IR_KIND_BOOL, size, lanes), {x, y}, IR_COND_OLT);
+            ir_node *choice = bare(IR_OP_MUX, t, {constant(t), constant(t), m});
+            ir_node *neg = bare(IR_OP_FNEG, t, {choice});
+            add(pick(2) ? bare(IR_OP_FADD, t, {choice, neg}) : bare(IR_OP_FADD, t, {neg, choice}), 8, 2);
+            return true;
+        }
+        case 10: {
+            // b ? x : y * z written with weights 1.0 and 0.0.
+            const Value *z = of_type(t);
+            if (!z || late)
+                return false;
+            ir_node *m = bare(IR_OP_FCMP, ir_type_make(IR_KIND_BOOL, size, lanes), {x, z->node}, IR_COND_OLT);
+            ir_node *w = bare(IR_OP_BTOFP, t, {m}, 3);
+            ir_node *rest = bare(IR_OP_FADD, t, {bare(IR_OP_FNEG, t, {w}), fk(t, 1.0)});
+            uint8_t map[16];
+            for (uint32_t i = 0; i < lanes; ++i)
+                map[i] = (uint8_t)pick(lanes);
+            ir_node *w1 = pick(2) ? swizzle(t, map, w) : w, *w2 = w1 == w ? rest : swizzle(t, map, rest);
+            double bound = a.bound * z->bound;
+            int frac = a.frac + z->frac;
+            if (exact_only && !exact_enough(bound, frac))
+                return false;
+            add(bare(IR_OP_FADD, t, {bare(IR_OP_FMUL, t, {w1, x}), bare(IR_OP_FMUL, t, {bare(IR_OP_FMUL, t, {w2, y}), z->node})}),
+                std::max(bound, a.bound), frac);
+            return true;
+        }
         case 0: {
             static const double ks[] = {1.0, -1.0, 0.0, -0.0};
             ir_node *k = fk(t, ks[pick(4)]);
@@ -565,9 +642,15 @@ TEST_F(RandomGraphs, SimplifiedGraphsComputeTheSameBitForBit)
                                             << " finite " << finite_math << " late " << late << " seed " << seed);
             TearDown();
             SetUp();
+            if (seed & 1) {  // a target with the multiply-add feature, whose rules differ
+                ir_context_destroy(c);
+                c = make_ir_context(1, 0x60100);
+                ASSERT_NE(c, nullptr);
+            }
             // Unsafe maths must not meet inexact values, finite maths no
             // NaN or infinity made on the way: both keep to small exact values.
             exact_only = unsafe_math || finite_math;
+            this->late = late;
             finite = finite_math;
             c->signed_zeros = signed_zeros;
             c->unsafe_math = unsafe_math;

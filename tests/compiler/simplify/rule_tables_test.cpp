@@ -45,13 +45,16 @@ std::string renumber(const std::string &text)
     return out + text.substr(last);
 }
 
-std::string simplified(const Row &row, bool late, std::string *error)
+const char *const kStrictMaths = "finite_math=false, unsafe_math=false, signed_zeros=true";
+
+std::string simplified(const Row &row, bool late, std::string *error, const char *hw_rev = "0x60100",
+                       const char *maths = kStrictMaths)
 {
     std::string text = std::string("!context{ir_after_expand=true, ir_after_late_expand=false, "
                                    "ir_after_legalize_swizzle=false, late_expansion=") +
                        (late ? "true" : "false") +
-                       ", finite_math=false, unsafe_math=false, signed_zeros=true, backend=gles}\n"
-                       "!target{kind=fragment_shader, hw_rev=0x60100}\n" + row.symbols +
+                       ", " + maths + ", backend=gles}\n"
+                       "!target{kind=fragment_shader, hw_rev=" + hw_rev + "}\n" + row.symbols +
                        "define " + row.signature + " entrypoint {\nbb0:\n" + row.body + "}\n";
     ir_context *c = ir_read_module((const uint8_t *)text.data(), (uint32_t)text.size(), TestHeap::alloc,
                                    TestHeap::release, nullptr);
@@ -89,12 +92,13 @@ std::string simplified(const Row &row, bool late, std::string *error)
     return out;
 }
 
-void check(const char *family, const std::vector<Row> &rows, bool late)
+void check(const char *family, const std::vector<Row> &rows, bool late, const char *hw_rev = "0x60100",
+           const char *maths = kStrictMaths)
 {
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(family) + ": " + row.what);
         std::string error;
-        std::string got = simplified(row, late, &error);
+        std::string got = simplified(row, late, &error, hw_rev, maths);
         EXPECT_EQ(error, "");
         EXPECT_EQ(got, row.after);
     }
@@ -216,6 +220,181 @@ TEST(RuleTables, Expansion)
     }, false);
 }
 
+TEST(RuleTables, LaneAndGeometricExpansion)
+{
+    check("lane and geometric expansion", {
+        {"POPCNT of bytes stays", "<4 x i8> @main(<4 x i8>)", P("<4 x i8>") "  %1 = popcnt <4 x i8> %0\n  ret %1\n",
+         "  %0 = getparam <4 x i8> 0\n"
+         "  %1 = popcnt <4 x i8> %0\n"
+         "  ret %1\n"},
+        {"POPCNT of four 32-bit lanes", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = popcnt <4 x i32> %0\n  ret %1\n",
+         "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = bitcast <16 x i8> %0\n"
+         "  %2 = popcnt <16 x i8> %1\n"
+         "  %3 = swizzle <8 x i8> 0s13579bdf %2\n"
+         "  %4 = zext <8 x i16> %3\n"
+         "  %5 = swizzle <8 x i8> 0s02468ace %2\n"
+         "  %6 = zext <8 x i16> %5\n"
+         "  %7 = add <8 x i16> %6, %4\n"
+         "  %8 = swizzle <4 x i16> 0s1357 %7\n"
+         "  %9 = zext <4 x i32> %8\n"
+         "  %10 = swizzle <4 x i16> 0s0246 %7\n"
+         "  %11 = zext <4 x i32> %10\n"
+         "  %12 = add <4 x i32> %11, %9\n"
+         "  ret %12\n"},
+        {"SHUFFLE of four lanes", "<4 x i32> @main(<4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = shuffle <4 x i32> %0, %1\n  ret %2\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <4 x i32> 1\n"
+         "  %2 = swizzle <1 x i32> 0s3 %1\n"
+         "  %3 = index <1 x i32> %0, %2\n"
+         "  %4 = swizzle <4 x i32> 0s~~~0 %3\n"
+         "  %5 = swizzle <1 x i32> 0s2 %1\n"
+         "  %6 = index <1 x i32> %0, %5\n"
+         "  %7 = swizzle <4 x i32> 0s~~0~ %6\n"
+         "  %8 = swizzle <1 x i32> 0s1 %1\n"
+         "  %9 = index <1 x i32> %0, %8\n"
+         "  %10 = swizzle <4 x i32> 0s~0~~ %9\n"
+         "  %11 = swizzle <1 x i32> 0s0 %1\n"
+         "  %12 = index <1 x i32> %0, %11\n"
+         "  %13 = swizzle <4 x i32> 0s0~~~ %12\n"
+         "  %14 = vector_combine <4 x i32> 0c0123 %13, %10, %7, %4\n"
+         "  ret %14\n"},
+        {"UENCODE of 48 bits in 16-bit lanes", "<2 x i16> @main(<2 x i16>, <1 x i32>)",
+         "  %0 = getparam <2 x i16> 0\n  %1 = getparam <1 x i32> 1\n  %2 = constant <1 x i32> 0x74000\n"
+         "  %3 = uencode <2 x i16> %0, %2, %1\n  ret %3\n", "  %0 = getparam <2 x i16> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = constant <1 x i32> 0x74000\n"
+         "  %3 = swizzle <4 x i16> 0s0101 %0\n"
+         "  %4 = uencode_i <4 x i16> %3, %2, %1\n"
+         "  %5 = swizzle <2 x i16> 0s01 %4\n"
+         "  ret %5\n"},
+        {"CL_ALL of two bytes", "<1 x i32> @main(<2 x i8>)", P("<2 x i8>") "  %1 = cl_all <1 x i32> %0\n  ret %1\n", "  %0 = getparam <2 x i8> 0\n"
+         "  %1 = constant <8 x i8> (0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0, 0x0)\n"
+         "  %2 = swizzle <8 x i8> 0s01010101 %0\n"
+         "  %3 = icmp_all _slt <8 x b8> %2, %1\n"
+         "  %4 = swizzle <1 x b8> 0s0 %3\n"
+         "  %5 = btoi <1 x i32> %4\n"
+         "  ret %5\n"},
+        {"CL_ANY of sixteen 32-bit lanes", "<1 x i32> @main(<16 x i32>)",
+         P("<16 x i32>") "  %1 = cl_any <1 x i32> %0\n  ret %1\n", "  %0 = getparam <16 x i32> 0\n"
+         "  %1 = constant <4 x i32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %2 = swizzle <4 x i32> 0scdef %0\n"
+         "  %3 = swizzle <4 x i32> 0s4567 %0\n"
+         "  %4 = or <4 x i32> %3, %2\n"
+         "  %5 = swizzle <4 x i32> 0s89ab %0\n"
+         "  %6 = swizzle <4 x i32> 0s0123 %0\n"
+         "  %7 = or <4 x i32> %6, %5\n"
+         "  %8 = or <4 x i32> %7, %4\n"
+         "  %9 = icmp_any _slt <4 x b32> %8, %1\n"
+         "  %10 = swizzle <1 x b32> 0s0 %9\n"
+         "  %11 = btoi <1 x i32> %10\n"
+         "  ret %11\n"},
+        {"LENGTH of three floats", "<1 x f32> @main(<3 x f32>)",
+         P("<3 x f32>") "  %1 = length <1 x f32> %0\n  ret %1\n", "  %0 = getparam <3 x f32> 0\n"
+         "  %1 = swizzle <1 x f32> 0s2 %0\n"
+         "  %2 = fpext <1 x f64> %1\n"
+         "  %3 = fwmul <1 x f64> %2, %2\n"
+         "  %4 = swizzle <2 x f32> 0s01 %0\n"
+         "  %5 = fpext <2 x f64> %4\n"
+         "  %6 = fwmul <2 x f64> %5, %5\n"
+         "  %7 = swizzle <1 x f64> 0s1 %6\n"
+         "  %8 = swizzle <1 x f64> 0s0 %6\n"
+         "  %9 = fadd <1 x f64> %8, %7\n"
+         "  %10 = fadd <1 x f64> %9, %3\n"
+         "  %11 = rsq <1 x f64> %10\n"
+         "  %12 = frcp <1 x f64> %11\n"
+         "  %13 = fptrunc _rte <1 x f32> %12\n"
+         "  ret %13\n"},
+        {"NORMALIZE of two floats", "<2 x f32> @main(<2 x f32>)",
+         P("<2 x f32>") "  %1 = normalize <2 x f32> %0\n  ret %1\n", "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = constant <3 x f32> (0x0, 0x0, 0x0)\n"
+         "  %2 = swizzle <3 x f32> 0s01~ %0\n"
+         "  %3 = vector_combine <3 x f32> 0c001 %2, %1\n"
+         "  %4 = dot3r <4 x f32> %3, %3\n"
+         "  %5 = swizzle <3 x f32> 0s012 %4\n"
+         "  %6 = swizzle <1 x f32> 0s3 %4\n"
+         "  %7 = rsq <1 x f32> %6\n"
+         "  %8 = swizzle <3 x f32> 0s000 %7\n"
+         "  %9 = fmul <3 x f32> %8, %5\n"
+         "  %10 = swizzle <2 x f32> 0s01 %9\n"
+         "  ret %10\n"},
+        {"NORMALIZE of four floats", "<4 x f32> @main(<4 x f32>)",
+         P("<4 x f32>") "  %1 = normalize <4 x f32> %0\n  ret %1\n", "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = reduce4 <4 x f32> %0\n"
+         "  %2 = dot <1 x f32> %1, %1\n"
+         "  %3 = rsq <1 x f32> %2\n"
+         "  %4 = swizzle <4 x f32> 0s0000 %3\n"
+         "  %5 = fmul <4 x f32> %1, %4\n"
+         "  ret %5\n"},
+        {"REFRACT", "<2 x f32> @main(<2 x f32>, <2 x f32>, <1 x f32>)",
+         P2("<2 x f32>") "  %2 = getparam <1 x f32> 2\n  %3 = refract <2 x f32> %0, %1, %2\n  ret %3\n", "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = getparam <2 x f32> 1\n"
+         "  %2 = getparam <1 x f32> 2\n"
+         "  %3 = constant <1 x f32> 0x0\n"
+         "  %4 = constant <1 x f32> 0x3f800000\n"
+         "  %5 = fmul <1 x f32> %2, %2\n"
+         "  %6 = fmul <2 x f32> %1, %0\n"
+         "  %7 = swizzle <1 x f32> 0s1 %6\n"
+         "  %8 = swizzle <1 x f32> 0s0 %6\n"
+         "  %9 = fadd <1 x f32> %8, %7\n"
+         "  %10 = fmul <1 x f32> %9, %9\n"
+         "  %11 = fneg <1 x f32> %10\n"
+         "  %12 = fadd <1 x f32> %11, %4\n"
+         "  %13 = fmul <1 x f32> %12, %5\n"
+         "  %14 = fneg <1 x f32> %13\n"
+         "  %15 = fadd <1 x f32> %14, %4\n"
+         "  %16 = fcmp _olt <1 x b32> %15, %3\n"
+         "  %17 = swizzle <2 x b32> 0s00 %16\n"
+         "  %18 = bitcast <2 x i32> %17\n"
+         "  %19 = fmul <1 x f32> %9, %2\n"
+         "  %20 = sqrt_fast <1 x f32> %15\n"
+         "  %21 = fadd <1 x f32> %20, %19\n"
+         "  %22 = swizzle <2 x f32> 0s00 %21\n"
+         "  %23 = fmul <2 x f32> %1, %22\n"
+         "  %24 = fneg <2 x f32> %23\n"
+         "  %25 = swizzle <2 x f32> 0s00 %2\n"
+         "  %26 = fmul <2 x f32> %0, %25\n"
+         "  %27 = fadd <2 x f32> %26, %24\n"
+         "  %28 = bitcast <2 x i32> %27\n"
+         "  %29 = andn <2 x i32> %28, %18\n"
+         "  %30 = bitcast <2 x f32> %29\n"
+         "  ret %30\n"},
+        {"SMOOTHSTEP", "<1 x f32> @main(<1 x f32>, <1 x f32>)",
+         P2("<1 x f32>") "  %2 = smoothstep <1 x f32> %0, %1, %1\n  ret %2\n", "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = constant <1 x f32> 0x40400000\n"
+         "  %3 = constant <1 x f32> 0x40000000\n"
+         "  %4 = constant <1 x f32> 0x3f800000\n"
+         "  %5 = constant <1 x f32> 0x0\n"
+         "  %6 = fneg <1 x f32> %0\n"
+         "  %7 = fadd <1 x f32> %1, %6\n"
+         "  %8 = fpext <1 x f64> %7\n"
+         "  %9 = frcp <1 x f64> %8\n"
+         "  %10 = fneg <1 x f32> %0\n"
+         "  %11 = fadd <1 x f32> %1, %10\n"
+         "  %12 = fpext <1 x f64> %11\n"
+         "  %13 = fmul <1 x f64> %12, %9\n"
+         "  %14 = fptrunc _rte <1 x f32> %13\n"
+         "  %15 = fclamp <1 x f32> %14, %5, %4\n"
+         "  %16 = fmul <1 x f32> %15, %3\n"
+         "  %17 = fneg <1 x f32> %16\n"
+         "  %18 = fadd <1 x f32> %17, %2\n"
+         "  %19 = fmul <1 x f32> %15, %15\n"
+         "  %20 = fmul <1 x f32> %19, %18\n"
+         "  ret %20\n"},
+        {"SIGN of a float", "<2 x f32> @main(<2 x f32>)", P("<2 x f32>") "  %1 = sign <2 x f32> %0\n  ret %1\n", "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = constant <2 x f32> (0x80000000, 0x80000000)\n"
+         "  %2 = constant <2 x f32> (0x7f800000, 0x7f800000)\n"
+         "  %3 = fmuln <2 x f32> %0, %2\n"
+         "  %4 = fneg <2 x f32> %3\n"
+         "  %5 = fabsmax <2 x f32> %4, %1\n"
+         "  %6 = fneg <2 x f32> %5\n"
+         "  %7 = fclamp_m1_1 <2 x f32> %6\n"
+         "  ret %7\n"},
+    }, false);
+}
+
 TEST(RuleTables, LateExpansion)
 {
     check("late expansion", {
@@ -304,6 +483,74 @@ TEST(RuleTables, LateExpansion)
         {"UNDEF is zero", "<4 x f32> @main()", "  %0 = undef <4 x f32>\n  ret %0\n",
          "  %0 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
          "  ret %0\n"},
+    }, true);
+}
+
+TEST(RuleTables, LateExpansionOfEffectsAndDescriptors)
+{
+    check("late expansion of effects", {
+        {"DISCARD with byte-uniform masks stays", "void @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0xffffffff\n  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = discard void %0, %1, %2\n    control_dep %3\n  ret\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0xffffffff\n"
+         "  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = discard %0, %1, %2\n"
+         "    control_dep %3\n"
+         "  ret\n"},
+        {"KILL with a 16-bit mask beside a nonzero second mask splits", "void @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x12341234\n  %2 = constant <1 x i32> 0x55555555\n"
+         "  %3 = kill void %0, %1, %2\n    control_dep %3\n  ret\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x12341234\n"
+         "  %2 = constant <1 x i32> 0x55555555\n"
+         "  %3 = constant <1 x i32> 0x0\n"
+         "  %4 = kill %0, %1, %3\n"
+         "    control_dep %4\n"
+         "  %5 = constant <1 x i32> 0xffffffff\n"
+         "  %6 = kill %0, %5, %2\n"
+         "    control_dep %6\n"
+         "  ret\n"},
+        {"KILL with a 16-bit mask and an empty second mask stays", "void @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x12341234\n  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = kill void %0, %1, %2\n    control_dep %3\n  ret\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x12341234\n"
+         "  %2 = constant <1 x i32> 0x0\n"
+         "  %3 = kill %0, %1, %2\n"
+         "    control_dep %3\n"
+         "  ret\n"},
+        {"ATOMIC_CMPXCHG reads its address through a LEA", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = addr_of p32 addrspace(_global) @buf\n"
+         "  %3 = atomic_cmpxchg <1 x i32> %2, %0, %1\n    control_dep %3\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = addr_of p32 addrspace(_global) @buf\n"
+         "  %3 = lea p64 addrspace(_global) %2\n"
+         "  %4 = atomic_cmpxchg <1 x i32> %3, %0, %1\n"
+         "    control_dep %4\n"
+         "  ret %4\n",
+         "@buf = addrspace(_global), size(16), align(4)\n"},
+        {"MOVDY of a varying load sets descriptor bit 0", "<4 x f32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x40\n  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = movdy <4 x f32> %2\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x41\n"
+         "  %2 = fld_var <4 x f32> %0, %1\n"
+         "  ret %2\n"},
+        {"CUBEMAP of a varying load at a computed slot", "<4 x f32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = constant <1 x i32> 0x100\n  %3 = mul <1 x i32> %1, %2\n"
+         "  %4 = constant <1 x i32> 0x20\n  %5 = add <1 x i32> %3, %4\n  %6 = fld_var <4 x f32> %0, %5\n"
+         "  %7 = cubemap <4 x f32> %6\n  ret %7\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = constant <1 x i32> 0x100\n"
+         "  %3 = mul <1 x i32> %1, %2\n"
+         "  %4 = constant <1 x i32> 0x24\n"
+         "  %5 = add <1 x i32> %3, %4\n"
+         "  %6 = fld_var <4 x f32> %0, %5\n"
+         "  ret %6\n"},
+        {"CUBEMAP with bit 3 already set stays", "<4 x f32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x8\n  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = cubemap <4 x f32> %2\n  ret %3\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = cubemap <4 x f32> %2\n"
+         "  ret %3\n"},
     }, true);
 }
 
@@ -425,6 +672,36 @@ TEST(RuleTables, IntegerArithmeticMore)
          "  %5 = swizzle <4 x i32> 0s0~1~ %4\n"
          "  %6 = vector_combine <4 x i32> 0c0101 %5, %1\n"
          "  ret %6\n"},
+    }, false);
+    const Row distribute = {"MUL of an ADD of a constant", "<1 x i32> @main(<1 x i32>)",
+                            P("<1 x i32>") "  %1 = constant <1 x i32> 0x3\n  %2 = add <1 x i32> %0, %1\n"
+                            "  %3 = constant <1 x i32> 0x5\n  %4 = mul <1 x i32> %2, %3\n  ret %4\n",
+                            "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x5\n"
+         "  %2 = constant <1 x i32> 0xf\n"
+         "  %3 = mul <1 x i32> %0, %1\n"
+         "  %4 = add <1 x i32> %3, %2\n"
+         "  ret %4\n"};
+    check("multiply-add hardware", {distribute}, false);
+    Row kept = distribute;
+    kept.after = "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x3\n"
+         "  %2 = add <1 x i32> %0, %1\n"
+         "  %3 = constant <1 x i32> 0x5\n"
+         "  %4 = mul <1 x i32> %2, %3\n"
+         "  ret %4\n";
+    check("without the multiply-add feature", {kept}, false, "0x20000");
+    check("multiply-add hardware", {
+        {"MUL of an extended ADD stays: the narrow sum may wrap", "<1 x i32> @main(<1 x i16>)",
+         P("<1 x i16>") "  %1 = constant <1 x i16> 0x7fff\n  %2 = add <1 x i16> %0, %1\n"
+         "  %3 = sext <1 x i32> %2\n  %4 = constant <1 x i32> 0x5\n  %5 = mul <1 x i32> %3, %4\n  ret %5\n",
+         "  %0 = getparam <1 x i16> 0\n"
+         "  %1 = constant <1 x i16> 0x7fff\n"
+         "  %2 = add <1 x i16> %0, %1\n"
+         "  %3 = sext <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x5\n"
+         "  %5 = mul <1 x i32> %3, %4\n"
+         "  ret %5\n"},
     }, false);
 }
 
@@ -569,6 +846,47 @@ TEST(RuleTables, Lanes)
          "  %4 = vector_combine <2 x f32> 0c01 %3, %2\n"
          "  %5 = fneg <2 x f32> %4\n"
          "  ret %5\n"},
+        {"swizzle of a conversion of the constant lanes of a combine", "<1 x f32> @main(<2 x f16>)",
+         P("<2 x f16>") "  %1 = constant <2 x f16> (0x3c00, 0x4000)\n"
+         "  %2 = vector_combine <2 x f16> 0c01 %0, %1\n  %3 = fpext <2 x f32> %2\n"
+         "  %4 = swizzle <1 x f32> 0s1 %3\n  ret %4\n", "  %0 = constant <1 x f32> 0x40000000\n"
+         "  ret %0\n"},
+        {"swizzle of a conversion of a combine's variable lanes stays", "<1 x f32> @main(<2 x f16>)",
+         P("<2 x f16>") "  %1 = constant <2 x f16> (0x3c00, 0x4000)\n"
+         "  %2 = vector_combine <2 x f16> 0c01 %0, %1\n  %3 = fpext <2 x f32> %2\n"
+         "  %4 = swizzle <1 x f32> 0s0 %3\n  ret %4\n", "  %0 = getparam <2 x f16> 0\n"
+         "  %1 = constant <2 x f16> (0x3c00, 0x4000)\n"
+         "  %2 = vector_combine <2 x f16> 0c01 %0, %1\n"
+         "  %3 = fpext <2 x f32> %2\n"
+         "  %4 = swizzle <1 x f32> 0s0 %3\n"
+         "  ret %4\n"},
+        {"combine of two swizzles of one value is one swizzle", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = swizzle <4 x i32> 0s32~~ %0\n  %2 = swizzle <4 x i32> 0s~~10 %0\n"
+         "  %3 = vector_combine <4 x i32> 0c0011 %1, %2\n  ret %3\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = swizzle <4 x i32> 0s3210 %0\n"
+         "  ret %1\n"},
+        {"combine's constant lanes merge into one constant", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = constant <4 x i32> (0x1, 0x2, 0x3, 0x4)\n"
+         "  %2 = constant <4 x i32> (0x5, 0x6, 0x7, 0x8)\n"
+         "  %3 = vector_combine <4 x i32> 0c0120 %0, %1, %2\n  ret %3\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = constant <4 x i32> (0x0, 0x2, 0x7, 0x0)\n"
+         "  %2 = vector_combine <4 x i32> 0c0110 %0, %1\n"
+         "  ret %2\n"},
+        {"combine's one-lane constants merge into one constant", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = constant <1 x i32> 0x9\n  %2 = constant <1 x i32> 0x5\n"
+         "  %3 = vector_combine <4 x i32> 0c0122 %0, %1, %2\n  ret %3\n", "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = constant <4 x i32> (0x0, 0x9, 0x5, 0x5)\n"
+         "  %2 = vector_combine <4 x i32> 0c0111 %0, %1\n"
+         "  ret %2\n"},
+        {"combine of conversions of lanes of one value converts once", "<4 x f32> @main(<4 x f16>, <4 x f32>)",
+         "  %0 = getparam <4 x f16> 0\n  %1 = getparam <4 x f32> 1\n  %2 = swizzle <4 x f16> 0s1~~~ %0\n"
+         "  %3 = fpext <4 x f32> %2\n  %4 = swizzle <4 x f16> 0s~~3~ %0\n  %5 = fpext <4 x f32> %4\n"
+         "  %6 = vector_combine <4 x f32> 0c0121 %3, %1, %5\n  ret %6\n", "  %0 = getparam <4 x f16> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <4 x f16> 0s1~3~ %0\n"
+         "  %3 = fpext <4 x f32> %2\n"
+         "  %4 = vector_combine <4 x f32> 0c0101 %3, %1\n"
+         "  ret %4\n"},
         {"INDEX of three lanes by 7", "<1 x i32> @main(<3 x i32>)",
          P("<3 x i32>") "  %1 = constant <1 x i32> 0x7\n  %2 = index <1 x i32> %0, %1\n  ret %2\n",
          "  %0 = getparam <3 x i32> 0\n"
@@ -760,6 +1078,123 @@ TEST(RuleTables, ComparisonsAndSelects)
          "  %2 = vector_combine <4 x i32> 0c0101 %0, %1\n"
          "  ret %2\n"},
     }, false);
+}
+
+TEST(RuleTables, FloatingPointIdioms)
+{
+    const char *relaxed = "finite_math=true, unsafe_math=true, signed_zeros=false";
+    const char *select =
+        "  %0 = getparam <4 x b32> 0\n  %1 = getparam <4 x f32> 1\n  %2 = getparam <4 x f32> 2\n"
+        "  %3 = getparam <4 x f32> 3\n  %4 = btofp <4 x f32> %0\n  %5 = swizzle <4 x f32> 0s0123 %4\n"
+        "  %6 = fmul <4 x f32> %5, %1\n  %7 = fneg <4 x f32> %4\n  %8 = constant <4 x f32> (0x3f800000, "
+        "0x3f800000, 0x3f800000, 0x3f800000)\n  %9 = fadd <4 x f32> %7, %8\n  %10 = swizzle <4 x f32> 0s0123 %9\n"
+        "  %11 = fmul <4 x f32> %10, %2\n  %12 = fmul <4 x f32> %11, %3\n  %13 = fadd <4 x f32> %6, %12\n  ret %13\n";
+    const char *select_sig = "<4 x f32> @main(<4 x b32>, <4 x f32>, <4 x f32>, <4 x f32>)";
+    std::string swizzled = std::regex_replace(select, std::regex("0s0123"), "0s1032");
+    std::string other_map = std::regex_replace(select, std::regex("0s0123 %9"), "0s1032 %9");
+    const char *reciprocals = "  %0 = getparam <1 x f32> 0\n  %1 = getparam <1 x f32> 1\n  %2 = getparam <1 x f32> 2\n"
+                              "  %3 = frcp <1 x f32> %1\n  %4 = fmul <1 x f32> %0, %3\n  %5 = frcp <1 x f32> %2\n"
+                              "  %6 = fmul <1 x f32> %4, %5\n  ret %6\n";
+    const char *rec_sig = "<1 x f32> @main(<1 x f32>, <1 x f32>, <1 x f32>)";
+    check("float idioms", {
+        {"x + (-x) of a choice of two constants", "<2 x f32> @main(<2 x b32>)",
+         P("<2 x b32>") "  %1 = constant <2 x f32> (0x3f800000, 0x3f800000)\n"
+         "  %2 = constant <2 x f32> (0x7f800000, 0x7f800000)\n  %3 = mux <2 x f32> %1, %2, %0\n"
+         "  %4 = fneg <2 x f32> %3\n  %5 = fadd <2 x f32> %4, %3\n  ret %5\n", "  %0 = getparam <2 x b32> 0\n"
+         "  %1 = bitcast <2 x i32> %0\n"
+         "  %2 = constant <2 x i32> (0x7fc00000, 0x7fc00000)\n"
+         "  %3 = andn <2 x i32> %2, %1\n"
+         "  %4 = bitcast <2 x f32> %3\n"
+         "  ret %4\n"},
+        {"perspective divide of a varying", "<2 x f32> @main(<1 x i32>)",
+         P("<1 x i32>") "  %1 = constant <1 x i32> 0x40\n  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = swizzle <1 x f32> 0s3 %2\n  %4 = frcp <1 x f32> %3\n  %5 = swizzle <2 x f32> 0s00 %4\n"
+         "  %6 = swizzle <2 x f32> 0s01 %2\n  %7 = fmul <2 x f32> %6, %5\n  ret %7\n", "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = constant <1 x i32> 0x40\n"
+         "  %2 = fld_var <4 x f32> %0, %1\n"
+         "  %3 = movdw <4 x f32> %2\n"
+         "  %4 = swizzle <2 x f32> 0s01 %3\n"
+         "  ret %4\n"},
+        {"the select idiom stays with strict maths", select_sig, select, "  %0 = getparam <4 x b32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = getparam <4 x f32> 3\n"
+         "  %4 = btofp <4 x f32> %0\n"
+         "  %5 = fmul <4 x f32> %4, %1\n"
+         "  %6 = fneg <4 x f32> %4\n"
+         "  %7 = constant <4 x f32> (0x3f800000, 0x3f800000, 0x3f800000, 0x3f800000)\n"
+         "  %8 = fadd <4 x f32> %6, %7\n"
+         "  %9 = fmul <4 x f32> %8, %2\n"
+         "  %10 = fmul <4 x f32> %9, %3\n"
+         "  %11 = fadd <4 x f32> %5, %10\n"
+         "  ret %11\n"},
+        {"one reciprocal stays with strict maths", rec_sig, reciprocals, "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = getparam <1 x f32> 2\n"
+         "  %3 = frcp <1 x f32> %1\n"
+         "  %4 = fmul <1 x f32> %0, %3\n"
+         "  %5 = frcp <1 x f32> %2\n"
+         "  %6 = fmul <1 x f32> %4, %5\n"
+         "  ret %6\n"},
+    }, false);
+    const char *mux_add = "  %0 = getparam <2 x f32> 0\n  %1 = getparam <2 x f32> 1\n  %2 = fadd <2 x f32> %0, %1\n"
+                          "  %3 = fcmp _olt <2 x b32> %0, %1\n  %4 = mux <2 x f32> %2, %0, %3\n  ret %4\n";
+    const char *mux_add_sig = "<2 x f32> @main(<2 x f32>, <2 x f32>)";
+    check("float idioms", {
+        {"a choice of x + q or x stays while -0.0 + 0.0 matters", mux_add_sig, mux_add, "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = getparam <2 x f32> 1\n"
+         "  %2 = fadd <2 x f32> %0, %1\n"
+         "  %3 = fcmp _olt <2 x b32> %0, %1\n"
+         "  %4 = mux <2 x f32> %2, %0, %3\n"
+         "  ret %4\n"},
+    }, false);
+    check("float idioms, relaxed maths", {
+        {"a choice of x + q or x adds a choice of q or 0.0", mux_add_sig, mux_add, "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = getparam <2 x f32> 1\n"
+         "  %2 = fcmp _olt <2 x b32> %0, %1\n"
+         "  %3 = bitcast <2 x i32> %2\n"
+         "  %4 = bitcast <2 x i32> %1\n"
+         "  %5 = and <2 x i32> %4, %3\n"
+         "  %6 = bitcast <2 x f32> %5\n"
+         "  %7 = fadd <2 x f32> %0, %6\n"
+         "  ret %7\n"},
+        {"the select idiom", select_sig, select, "  %0 = getparam <4 x b32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = getparam <4 x f32> 3\n"
+         "  %4 = fmul <4 x f32> %2, %3\n"
+         "  %5 = mux <4 x f32> %1, %4, %0\n"
+         "  ret %5\n"},
+        {"the select idiom through swizzles", select_sig, swizzled.c_str(), "  %0 = getparam <4 x b32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = getparam <4 x f32> 3\n"
+         "  %4 = swizzle <4 x b32> 0s1032 %0\n"
+         "  %5 = fmul <4 x f32> %2, %3\n"
+         "  %6 = mux <4 x f32> %1, %5, %4\n"
+         "  ret %6\n"},
+        {"the select idiom with two lane maps stays", select_sig, other_map.c_str(), "  %0 = getparam <4 x b32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = getparam <4 x f32> 3\n"
+         "  %4 = btofp <4 x f32> %0\n"
+         "  %5 = fmul <4 x f32> %4, %1\n"
+         "  %6 = fneg <4 x f32> %4\n"
+         "  %7 = constant <4 x f32> (0x3f800000, 0x3f800000, 0x3f800000, 0x3f800000)\n"
+         "  %8 = fadd <4 x f32> %6, %7\n"
+         "  %9 = swizzle <4 x f32> 0s1032 %8\n"
+         "  %10 = fmul <4 x f32> %9, %2\n"
+         "  %11 = fmul <4 x f32> %10, %3\n"
+         "  %12 = fadd <4 x f32> %5, %11\n"
+         "  ret %12\n"},
+        {"one reciprocal of a product", rec_sig, reciprocals, "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = getparam <1 x f32> 2\n"
+         "  %3 = fmul <1 x f32> %1, %2\n"
+         "  %4 = frcp <1 x f32> %3\n"
+         "  %5 = fmul <1 x f32> %0, %4\n"
+         "  ret %5\n"},
+    }, false, "0x60100", relaxed);
 }
 
 TEST(RuleTables, FloatingPoint)
