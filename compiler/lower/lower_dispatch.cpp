@@ -10,6 +10,7 @@
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"
 #include "ir/ir_builder.h"
+#include "ir/ir_target.h"
 #include "lower/lower.h"
 #include "simplify/gpu_float.h"
 
@@ -255,7 +256,12 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
       ir_swizzle_pack(ast_node_lanes(n), &lo, &hi);
       return ir_build_vector_combine(c, b, t, lo, hi, n->child_count, o);
     }
-    case AST_TEXTURE_CALL: return nullptr;  // texture built-ins are lowered elsewhere
+    case AST_TEXTURE_CALL:
+      if (n->op == 152 || n->op == 153)
+        return lower_builtin_texel_fetch(s, n, o[0], o[1], n->child_count > 2 ? o[2] : nullptr,
+                                         n->child_count > 3 ? o[3] : nullptr);
+      if (n->op >= 144 && n->op <= 146) return lower_builtin_texture_external(s, n, n->child_count, o);
+      return lower_builtin_texture(s, n, n->child_count, o);
     default: break;
   }
   uint32_t op = n->op;
@@ -300,6 +306,20 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
     case 231: return ir_build_op3(c, b, IR_OP_ATOMIC_CMPXCHG, t, o[0], o[1], o[2]);
     case 232: return ir_build_op2(c, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX, t, o[0], o[1]);
     case 233: return ir_build_op2(c, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN, t, o[0], o[1]);
+    case 237: case 238: case 239:
+      return lower_builtin_atomic_counter(c, b, n, ast_expr_variable_symbol(n->children[0]), &s->counter_slot,
+                                          table_opcode(op));
+    case 240: return lower_builtin_image_size(s, n, b, o);
+    case 241:
+      if (hw_has_feature(ir_target_hw_id(s->target), 12)) return lower_builtin_image_load_native(c, n, b, o);
+      return lower_image_access_emulated(s, c, n, b, o, 0);
+    case 242:
+      if (hw_has_feature(ir_target_hw_id(s->target), 12)) return lower_builtin_image_store_native(c, n, b, o);
+      return lower_image_access_emulated(s, c, n, b, o, 1);
+    case 243: case 244: case 245: case 248: case 249: case 250:
+      return lower_builtin_image_atomic(s, n, b, table_opcode(op), o);
+    case 246: return lower_builtin_image_atomic(s, n, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX, o);
+    case 247: return lower_builtin_image_atomic(s, n, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN, o);
     default: break;
   }
   // The built-ins with routines of their own (maths, packing, images,
@@ -463,6 +483,7 @@ ir_node* lower_op_index_address(lower_state* s, ast_node* n, ir_node* a, ir_node
   }
   ast_symbol* v = ast_expr_variable_symbol(n);
   if (v && ast_symbol_builtin_id(v) == 67) return a;
+  if (lower_is_counter_element(n)) return lower_counter_element_address(s, n, a, index);
   const ast_type* bt = n->children[0]->type;
   uint32_t word = v ? v->qualifiers.word : 0;
   uint32_t c = ast_lvalue_class(n);
