@@ -17,6 +17,7 @@ struct ast_node;
 struct ast_type;
 struct ast_symbol;
 struct compiler_options;
+struct translation_unit;
 
 // What the lowering reads of the front end's translation unit: the
 // function definitions (callees first once ordered), the global
@@ -44,12 +45,25 @@ struct lower_unit {
   uint32_t local_storage_size;
   uint32_t io_blocks_enabled;  // GL_OES_shader_io_blocks
   const char* render_targets[4];  // output names bound to locations 0 to 3, or null
+  // The front end's unit it was read from, with the entry slots and their
+  // wrappers; null for a unit built from a bare tree, whose one entry
+  // point is `entry`.
+  translation_unit* source;
+  uint32_t view_dependent_output;  // multiview with a view-dependent vertex output
+  uint32_t layer_written;          // a geometry shader writes gl_Layer
 };
 
 // Collects the functions and globals of a checked tree (kind 128 root) and
 // orders the functions callees first; `entry` names the entry function.
 int lower_unit_from_tree(mem_pool* pool, ast_node* root, uint32_t stage, uint32_t language_version,
                          const char* entry, lower_unit* out);
+
+// Reads what the lowering needs of the front end's translation unit: the
+// functions in list order, the fifteen declaration lists, the entry slots,
+// the shader-level words and the render-target output names.
+int lower_unit_from_translation_unit(mem_pool* pool, translation_unit* tu, lower_unit* out);
+// Entry slot of a function (-1 for a plain one).
+int32_t lower_entry_slot(const lower_unit* unit, const ast_symbol* function);
 
 enum : uint32_t { LOWER_VALUE = 0, LOWER_ADDRESS = 1 };
 
@@ -111,8 +125,20 @@ struct lower_state {
 // bound keeps a hand-built or rewritten tree from exhausting the stack.
 enum : uint32_t { LOWER_MAX_DEPTH = 4096 };
 
+// The compile path's entry: the front end's unit into the IR context's
+// module; 1, or 0 with the scratch pool released.
+int32_t lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, ir_target* target,
+                               compiler_options* options, translation_unit* unit, ir_context* ir);
+// The same driver over a unit built from a bare tree.
 int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, ir_target* target,
                            const compiler_options* options, lower_unit* unit, ir_context* ir);
+
+// Built with the special variables and the geometry support; weak so that
+// the driver links before they exist.
+int lower_colour_writeout(lower_state* s) __attribute__((weak));
+int lower_local_storage_writeout(lower_state* s) __attribute__((weak));
+int lower_geometry_functions(ir_context* ir) __attribute__((weak));
+int geom_entry_prologue_epilogue(ir_context* ir, ir_function* function, uint32_t is_count) __attribute__((weak));
 
 int lower_state_init(lower_state* s, message_log* log, type_store* types, ir_context* ir, mem_pool* ast_pool,
                      mem_pool* scratch, ir_target* target, lower_unit* unit);

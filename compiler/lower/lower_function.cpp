@@ -8,7 +8,9 @@
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"
+#include "frontend/translation_unit.h"
 #include "frontend/tree_rewrites.h"
+#include "frontend/type_description.h"
 #include "ir/ir_builder.h"
 #include "lower/lower.h"
 
@@ -94,6 +96,29 @@ ir_symbol* lower_ir_symbol_of(lower_state* s, const ast_symbol* d) {
   return ptr_map_find(&s->symbols, d, &v) ? static_cast<ir_symbol*>(v) : nullptr;
 }
 
+// The output container's description of a global's type. A type the
+// description has no record for leaves the symbol without one; only a
+// pool that ran dry fails.
+static int describe_symbol_type(lower_state* s, const ast_symbol* d, ir_symbol* sym) {
+  qtk2_type* description = static_cast<qtk2_type*>(pool_alloc(s->ast_pool, sizeof(qtk2_type)));
+  if (!description) return 0;
+  memset(description, 0, sizeof *description);
+  const ast_type* t = d->type;
+  const ast_type* inner = innermost(t);
+  uint32_t word = d->qualifiers.word;
+  int described;
+  if (inner && inner->kind == TYPE_ATOMIC_UINT) {
+    described = qtk2_type_for_symbol(s->ast_pool, t, d->qualifiers.offset, description);
+  } else {
+    described = qtk2_type_from_ast_type(s->ast_pool, t, d->variable_class, (word >> QUAL_PRECISION_SHIFT) & 7,
+                                        (word & QUAL_ROW_MAJOR) ? 1 : 0, (word >> QUAL_PACKING_SHIFT) & 3,
+                                        (word >> QUAL_INTERPOLATION_SHIFT) & 3, (word >> QUAL_AUXILIARY_SHIFT) & 3,
+                                        description);
+  }
+  if (described) sym->type = description;
+  return described || !pool_root(s->ast_pool)->failed;
+}
+
 static int lower_global_symbol(lower_state* s, ast_symbol* d) {
   const ast_type* t = d->type;
   uint32_t c = d->variable_class;
@@ -118,6 +143,7 @@ static int lower_global_symbol(lower_state* s, ast_symbol* d) {
   sym->semantics = uint8_t(ast_symbol_builtin_id(d));
   if ((c == 7 || c == 8) && !ir_meta_set_bool(sym->meta, "gles.per_patch", 1)) return 0;
   if (c == 21 && !ir_meta_set_bool(sym->meta, "keep_symbol", 1)) return 0;
+  if (!describe_symbol_type(s, d, sym)) return 0;
   if (!ir_meta_set_bool(sym->meta, "gles.is_invariant", (d->qualifiers.word & QUAL_INVARIANT) ? 1 : 0) ||
       !ir_meta_set_bool(sym->meta, "gles.is_used", (d->descriptor & SYMBOL_USED) ? 1 : 0) ||
       !ir_meta_set_int(sym->meta, "gles.location", d->qualifiers.location) ||
@@ -290,7 +316,16 @@ int lower_function(lower_state* s, ast_symbol* f) {
   if (!s->block->kind && !lower_jump(s, s->return_block)) return 0;
   lower_set_block(s->return_block, s);
   if (irf->entry_point || !s->output_slots[0]) {
+    uint32_t stage = s->unit ? s->unit->stage : 0;
+    if (irf->entry_point && stage == IR_STAGE_FRAGMENT) {
+      int (*writeout)(lower_state*) =
+          s->unit->usage[7] ? lower_local_storage_writeout : lower_colour_writeout;
+      if (writeout && !writeout(s)) return 0;
+    }
     if (!ir_build_return(s->ir, s->return_block, 0, nullptr)) return 0;
+    if (irf->entry_point && stage == IR_STAGE_GEOMETRY && geom_entry_prologue_epilogue &&
+        !geom_entry_prologue_epilogue(s->ir, irf, f == s->unit->entry))
+      return 0;
   } else {
     ir_node* value = ir_build_load(s->ir, s->return_block, IR_OP_LOAD, lower_ir_type(f->type),
                                    s->output_slots[0]->payload.u32[2], s->output_slots[0]);
@@ -617,7 +652,8 @@ static const char* const kUsageKeys[8] = {
 // the shader as a whole. False booleans and zero integers add no entry.
 int lower_module_meta(ir_context* ir, const lower_unit* unit) {
   ir_meta_dict* meta = ir->module->meta;
-  int ok = ir_meta_set_bool(meta, "gles.no_lto", unit->io_blocks_enabled ? 1 : 0);
+  int ok = ir_meta_set_bool(meta, "gles.no_lto", unit->io_blocks_enabled ? 1 : 0) &&
+           ir_meta_set_bool(meta, "gles.no_pilot", unit->view_dependent_output ? 1 : 0);
   const int32_t* l = unit->layout;
   switch (unit->stage) {
     case IR_STAGE_TESS_CONTROL: ok = ok && ir_meta_set_int(meta, "gles.tess.n_vertices", uint64_t(l[6])); break;
@@ -663,6 +699,32 @@ int lower_module_meta(ir_context* ir, const lower_unit* unit) {
   return ir_meta_set_string(meta, "entry_point_output_syms", joined);
 }
 
+// The front end's mark of an entry wrapper on a function declaration.
+constexpr uint16_t kEntryWrapperMark = 1u << 14;
+
+// Geometry shaders, before any body: the module's geometry words, the
+// support functions, and the output copy turned into a plain function that
+// the support functions call.
+static int lower_geometry_prelude(lower_state* s, lower_unit* unit, ir_context* ir) {
+  ir_meta_dict* meta = ir->module->meta;
+  const int32_t* l = unit->layout;
+  if (!ir_meta_set_bool(meta, "gles.geom.layered_rendering", unit->layer_written ? 1 : 0) ||
+      !ir_meta_set_int(meta, "gles.geom.out_primitive_mode", uint64_t(l[8])) ||
+      !ir_meta_set_int(meta, "gles.geom.invocations", uint64_t(l[9])) ||
+      !ir_meta_set_int(meta, "gles.geom.in_primitive_mode", uint64_t(l[7])) ||
+      !ir_meta_set_int(meta, "gles.geom.max_vertices", uint64_t(l[10])))
+    return 0;
+  if (lower_geometry_functions && !lower_geometry_functions(ir)) return 0;
+  if (!unit->source) return 1;
+  ast_symbol* copy = unit->source->entries[2];
+  void* v = nullptr;
+  if (!copy || !ptr_map_find(&s->function_map, copy, &v)) return 0;
+  copy->descriptor = uint16_t(copy->descriptor & ~kEntryWrapperMark);
+  unit->source->entries[2] = nullptr;
+  static_cast<ir_function*>(v)->entry_point = 0;
+  return 1;
+}
+
 int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, ir_target* target,
                            const compiler_options* options, lower_unit* unit, ir_context* ir) {
   mem_pool scratch;
@@ -688,7 +750,11 @@ int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, 
   ok = ok && lower_global_lists(s, unit, ir);
   for (uint32_t i = 0; ok && i < unit->function_count; ++i) {
     ast_symbol* f = unit->functions[i];
-    uint32_t entry = f == unit->entry;
+    int32_t slot = lower_entry_slot(unit, f);
+    uint32_t entry = slot >= 0;
+    // An entry point takes nothing: the outputs the wrapper gained as
+    // parameters become its locals.
+    if (entry) f->parameters = nullptr;
     ir_type params[64];
     uint32_t count = 0;
     if (!entry) {
@@ -706,8 +772,18 @@ int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, 
     char* name = ok ? pool_strndup(&ir->pool_storage, f->name, uint32_t(f->name_length)) : nullptr;
     ir_function* irf = name ? ir_build_function(ir, results, &result, name, entry, count, params) : nullptr;
     ok = irf && ptr_map_insert(&s->function_map, f, irf);
+    if (ok && entry && unit->source) {
+      const entry_wrapper& w = unit->source->wrappers[slot];
+      ok = ir_meta_set_int(irf->meta, "mrtt", w.type) && ir_meta_set_int(irf->meta, "mrt_index", w.index);
+    }
   }
-  for (uint32_t i = 0; ok && i < unit->function_count; ++i) ok = lower_function(s, unit->functions[i]);
+  if (ok && unit->stage == IR_STAGE_GEOMETRY) ok = lower_geometry_prelude(s, unit, ir);
+  for (uint32_t i = 0; ok && i < unit->function_count; ++i) {
+    ast_symbol* f = unit->functions[i];
+    int32_t slot = unit->source ? lower_entry_slot(unit, f) : -1;
+    for (uint32_t k = 0; k < 4; ++k) s->outputs[k] = slot >= 0 ? unit->source->wrappers[slot].outputs[k] : nullptr;
+    ok = lower_function(s, f);
+  }
   if (ok) lower_state_release(s);
   if (ok) ok = lower_module_meta(ir, unit);
   pool_release(&scratch);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "LowerHarness.h"
 #include "PiglitFiles.h"
+#include "UnitLowerHarness.h"
 #include "support/ir_verify.h"
 
 namespace vorn::test {
@@ -50,11 +50,11 @@ std::set<std::string> pending() {
 // "" when the shader was rejected by the front end or lowered cleanly;
 // otherwise what went wrong.
 std::string lower_one(const std::string& source, uint32_t stage, uint32_t hw, bool* accepted) {
-  LowerHarness h;
+  UnitLowerHarness h;
   bool ok = h.lower(source, stage, hw);
-  *accepted = std::string(h.stage_) == "lower";
+  *accepted = h.accepted_;
   if (!*accepted) return "";
-  if (!ok) return std::string("lowering failed: ") + h.log_text();
+  if (!ok) return std::string("lowering failed: ") + h.log();
   mem_pool scratch;
   pool_init(&scratch, 0, &h.root_);
   std::string problem;

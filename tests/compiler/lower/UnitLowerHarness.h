@@ -1,0 +1,50 @@
+// Runs the front-end driver over one shader and lowers the translation unit
+// it hands over, as the compile path does, into a fresh IR context kept for
+// inspection.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "DriverHarness.h"
+#include "ir/ir.h"
+#include "lower/lower.h"
+
+namespace vorn::test {
+
+class UnitLowerHarness : public Driver {
+public:
+  ~UnitLowerHarness() {
+    if (ir_) ir_context_destroy(ir_);
+  }
+
+  // True when the front end accepted the shader and the lowering succeeded;
+  // `accepted_` tells the two apart.
+  bool lower(const std::string& source, uint32_t stage, uint32_t hw_id = 0x80200) {
+    accepted_ = false;
+    if (!run(source, stage, hw_id) || message_log_error_count(&log_) > 0) return false;
+    accepted_ = true;
+    ir_context_request request = {};
+    request.alloc = driver_alloc;
+    request.free = driver_free;
+    request.hw_id = hw_id;
+    request.stage_index = stage == STAGE_KIND_VERTEX ? 0 : 1;
+    request.log = &log_;
+    ir_ = ir_context_create(&request);
+    if (!ir_) return false;
+    ir_->target = &target_;
+    ir_->module->target = &target_;
+    return lower_translation_unit(&pool_, &log_, fe_->types, &target_, target_.options, unit_, ir_) != 0;
+  }
+
+  ir_function* function(const char* name) const {
+    for (ir_function_list* l = ir_->module->functions; l; l = l->next)
+      if (!std::strcmp(l->function->name, name)) return l->function;
+    return nullptr;
+  }
+
+  bool accepted_ = false;
+  ir_context* ir_ = nullptr;
+};
+
+}  // namespace vorn::test
