@@ -128,13 +128,14 @@ ir_node* lower_variable_address(lower_state* s, ast_node* n) {
   ast_symbol* sym = node_symbol(n);
   if (!sym) return nullptr;
   uint32_t c = ast_lvalue_class(n);
-  if (!sym->split[0] && sym->split[1]) {
-    ast_symbol* part = sym->split[1];
+  if (!sym->split[0] && (sym->split[1] || sym->split[2])) {
+    // The sampler part, or the image part of a uniform holding images.
+    ast_symbol* part = sym->split[1] ? sym->split[1] : sym->split[2];
     ir_symbol* ps = lower_ir_symbol_of(s, part);
     if (!ps) return nullptr;
     const ast_type* in = innermost(part->type);
     ir_type t = in && in->kind == TYPE_ATOMIC_UINT ? ir_type_make_pointer(IR_SIZE_32, IR_SPACE_UNIFORM)
-                                                   : lower_pointer_type_for_class(21);
+                                                   : lower_pointer_type_for_class(sym->split[1] ? 21 : 22);
     return ir_build_addr_of(s->ir, s->block, t, ps);
   }
   ast_symbol* d = sym->split[0] ? sym->split[0] : sym;

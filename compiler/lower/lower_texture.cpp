@@ -352,7 +352,8 @@ ir_node* texture_size_query(tex_builder& x, const texture_desc& d, ir_type t, ir
   if (!clamped) return nullptr;
   if (d.array && n == 2 && lanes == 3) {
     // The layer count is not reduced with the level.
-    ir_node* parts[2] = {x.lanes(clamped, t, identity), s};
+    static const uint8_t widen[3] = {0, 1, 0};
+    ir_node* parts[2] = {x.lanes(clamped, t, widen), s};
     static const uint8_t map[3] = {0, 0, 1};
     return x.combine(t, map, 2, parts);
   }
