@@ -5,6 +5,7 @@
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"
+#include "frontend/parser.h"
 #include "ir/ir_builder.h"
 #include "ir/ir_target.h"
 #include "lower/lower.h"
@@ -69,11 +70,11 @@ uint32_t image_format(const ast_node* n) {
     uint32_t k = ast_node_kind_of(n);
     if (k == AST_VARIABLE_REF) {
       const ast_symbol* v = ast_expr_variable_symbol(n);
-      return v ? v->qualifiers.word2 & 15 : 0;
+      return v ? qual_get(&v->qualifiers, QF_IMAGE_FORMAT) : 0;
     }
     if (k == AST_UNARY && n->op == OP_MEMBER) {
       const ast_member* m = reinterpret_cast<const ast_member*>(uintptr_t(n->payload[0]));
-      return m ? m->qualifiers.word2 & 15 : 0;
+      return m ? qual_get(&m->qualifiers, QF_IMAGE_FORMAT) : 0;
     }
     n = n->child_count ? n->children[0] : nullptr;
   }
