@@ -303,10 +303,14 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
       return ir_build_alloca(c, s->entry_block, lower_pointer_type_for_class(ast_lvalue_class(n)), size, align);
     }
     case 229: case 230: case 234: case 235: case 236:
-      return ir_build_op2(c, b, table_opcode(op), t, o[0], o[1]);
-    case 231: return ir_build_op3(c, b, IR_OP_ATOMIC_CMPXCHG, t, o[0], o[1], o[2]);
-    case 232: return ir_build_op2(c, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX, t, o[0], o[1]);
-    case 233: return ir_build_op2(c, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN, t, o[0], o[1]);
+      return lower_builtin_op2(c, b, n, table_opcode(op), o[0], o[1]);
+    case 231: return lower_builtin_op3(c, b, n, IR_OP_ATOMIC_CMPXCHG, o[0], o[1], o[2]);
+    case 232: case 233: {
+      bool is_max = op == 232, u = n->type->is_unsigned != 0;
+      uint32_t opcode = is_max ? (u ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX)
+                               : (u ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN);
+      return lower_builtin_op2(c, b, n, opcode, o[0], o[1]);
+    }
     case 237: case 238: case 239:
       return lower_builtin_atomic_counter(c, b, n, ast_expr_variable_symbol(n->children[0]), &s->counter_slot,
                                           table_opcode(op));
@@ -319,8 +323,12 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
       return lower_image_access_emulated(s, c, n, b, o, 1);
     case 243: case 244: case 245: case 248: case 249: case 250:
       return lower_builtin_image_atomic(s, n, b, table_opcode(op), o);
-    case 246: return lower_builtin_image_atomic(s, n, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX, o);
-    case 247: return lower_builtin_image_atomic(s, n, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN, o);
+    case 246: case 247: {
+      bool is_max = op == 246, u = n->type->is_unsigned != 0;
+      uint32_t opcode = is_max ? (u ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX)
+                               : (u ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN);
+      return lower_builtin_image_atomic(s, n, b, opcode, o);
+    }
     default: break;
   }
   // The built-ins with routines of their own (maths, packing, images,

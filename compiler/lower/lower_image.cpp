@@ -59,7 +59,8 @@ ir_node* resize(ir_context* c, ir_block* b, ir_node* v, uint32_t size, bool is_u
   if (have == size) return v;
   ir_type t = ir_type_with_size(v->type, size);
   if (ir_type_kind(v->type) == IR_KIND_FLOAT)
-    return have > size ? ir_build_op1_mod(c, b, IR_OP_FPTRUNC, t, IR_ROUND_RTE, v) : ir_build_op1(c, b, IR_OP_FPEXT, t, v);
+    return have > size ? ir_build_op1_mod(c, b, IR_OP_FPTRUNC, t, IR_ROUND_RTE, v)
+                       : ir_build_op1(c, b, IR_OP_FPEXT, t, v);
   return ir_build_op1(c, b, have > size ? IR_OP_ITRUNC : is_unsigned ? IR_OP_ZEXT : IR_OP_SEXT, t, v);
 }
 
@@ -253,7 +254,8 @@ ir_node* lower_builtin_image_store_native(ir_context* c, ast_node* call, ir_bloc
   ir_node* packed = lower_pack_image_coords(c, b, o[1]);
   ir_node* data = o[2];
   if (!packed) return nullptr;
-  if (ir_type_kind(data->type) == IR_KIND_FLOAT) return ir_build_op3(c, b, IR_OP_FST_TEX, data->type, o[0], packed, data);
+  if (ir_type_kind(data->type) == IR_KIND_FLOAT)
+    return ir_build_op3(c, b, IR_OP_FST_TEX, data->type, o[0], packed, data);
   bool u = call->child_count > 2 && call->children[2]->type && call->children[2]->type->is_unsigned;
   data = resize(c, b, data, IR_SIZE_32, u);
   return data ? ir_build_op3(c, b, u ? IR_OP_UST_TEX : IR_OP_SST_TEX, data->type, o[0], packed, data) : nullptr;

@@ -791,7 +791,8 @@ ir_node* lower_builtin_texture_external(lower_state* s, ast_node* call, uint32_t
     ir_node* base = at ? ir_build_addr_of(x.c, x.b, p32, coefficients) : nullptr;
     ir_node* address = x.op2(IR_OP_ADD, p32, base, at);
     ir_node* row = address ? ir_build_load(x.c, x.b, IR_OP_LOAD, h4, 1, address) : nullptr;
-    if (row && ir_type_size_class(t) != IR_SIZE_16) row = x.op1(IR_OP_FPEXT, ir_type_with_size(h4, ir_type_size_class(t)), row);
+    if (row && ir_type_size_class(t) != IR_SIZE_16)
+      row = x.op1(IR_OP_FPEXT, ir_type_with_size(h4, ir_type_size_class(t)), row);
     components[r] = x.splat(x.op2(IR_OP_DOT, ir_type_with_lanes(t, 1), v, row), ir_type_lanes(t));
     if (!components[r]) return nullptr;
   }

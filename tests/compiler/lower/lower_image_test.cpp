@@ -237,6 +237,24 @@ TEST(LowerImage, EmulatedAccessIsGuardedByTheBoundsTest) {
   }
 }
 
+TEST(LowerImage, RecordTablesHaveARecordForEveryUnitSamplersAndImagesShare) {
+  // Image records exist without any sampler in the shader.
+  Lowered image_only(compute("layout(r32f, binding = 0) uniform readonly highp image2D im;",
+                             "o.f = imageLoad(im, o.i.xy);"),
+                     kEmulated);
+  ASSERT_TRUE(image_only.ok) << image_only.h.log();
+  EXPECT_NE(nullptr, ir_module_find_symbol(image_only.h.ir_, "gl_vorn_ImageSizesCompute", IR_SPACE_UNIFORM));
+  // Samplers and images are numbered together: a sampler's record may lie
+  // past the number of samplers.
+  Lowered both(compute("layout(r32f, binding = 0) uniform readonly highp image2D im; uniform highp sampler2D s;",
+                       "o.f = imageLoad(im, o.i.xy) + texelFetch(s, o.i.xy, 0);"),
+               kUnitAddressing);
+  ASSERT_TRUE(both.ok) << both.h.log();
+  ir_symbol* sizes = ir_module_find_symbol(both.h.ir_, "gl_vorn_TextureSizesCompute", IR_SPACE_UNIFORM);
+  ASSERT_NE(nullptr, sizes);
+  EXPECT_EQ(2u * 16u, sizes->size);
+}
+
 TEST(LowerImage, EmulatedFormatsConvertTexels) {
   struct Case {
     const char* decl;

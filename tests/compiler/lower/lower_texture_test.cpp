@@ -14,7 +14,8 @@
 namespace vorn::test {
 namespace {
 
-const uint32_t kHardware[] = {0x20000, 0x60100, 0x70000, 0x80200, 0xa0100};
+// 0x2ffff has every early issue: gradient pairs, run-time fetch levels.
+const uint32_t kHardware[] = {0x20000, 0x60100, 0x70000, 0x80200, 0xa0100, 0x2ffff};
 
 std::vector<ir_node*> nodes_of(ir_module* m, uint32_t opcode) {
   std::vector<ir_node*> out;
@@ -101,12 +102,18 @@ TEST(LowerTexture, EveryFormLowersVerifierCleanOnEveryHardware) {
       {kEs3, "uniform highp sampler2D s; uniform vec4 u;", "vec4", "textureGrad(s, u.xy, u.zw, u.wz)"},
       {kEs3, "uniform highp sampler2D s; uniform vec4 u;", "vec4", "textureGradOffset(s, u.xy, u.zw, u.wz, ivec2(1))"},
       {kEs3, "uniform highp sampler2D s; uniform vec4 u;", "vec4", "textureProjGrad(s, u, u.zw, u.wz)"},
-      {kEs3, "uniform highp sampler2D s; uniform vec4 u;", "vec4", "textureProjGradOffset(s, u.xyz, u.zw, u.wz, ivec2(2))"},
+      {kEs3, "uniform highp sampler2D s; uniform vec4 u;", "vec4",
+       "textureProjGradOffset(s, u.xyz, u.zw, u.wz, ivec2(2))"},
       {kEs3, "uniform highp sampler2D s; uniform ivec4 i;", "vec4", "texelFetch(s, i.xy, i.z)"},
       {kEs3, "uniform highp sampler2D s; uniform ivec4 i;", "vec4", "texelFetchOffset(s, i.xy, i.z, ivec2(-1, 1))"},
       {kEs3, "uniform highp sampler2D s; uniform ivec4 i;", "vec4", "texelFetch(s, i.xy, 0)"},
       {kEs3, "uniform highp sampler2D s; uniform ivec4 i;", "ivec2", "textureSize(s, i.x)"},
       {kEs3, "uniform mediump sampler2D s; uniform mediump vec4 u;", "vec4", "texture(s, u.xy)"},
+      {kEs3, "uniform mediump samplerCube s; uniform mediump vec4 u;", "vec4", "textureGather(s, u.xyz)"},
+      {kEs3, "uniform mediump samplerCube s; uniform mediump vec4 u;", "vec4", "textureGrad(s, u.xyz, u.xyz, u.zyx)"},
+      {kEs3, "uniform mediump sampler2DShadow s; uniform mediump vec4 u;", "float", "textureProj(s, u)"},
+      {kEs3, "uniform mediump isampler2DArray s; uniform mediump ivec4 i;", "ivec4", "texelFetch(s, i.xyz, i.w)"},
+      {kEs3, "uniform mediump sampler2DArray s; uniform mediump ivec4 i;", "ivec3", "textureSize(s, i.x)"},
       {kEs3, "uniform highp sampler3D s; uniform vec4 u;", "vec4", "texture(s, u.xyz)"},
       {kEs3, "uniform highp sampler3D s; uniform vec4 u;", "vec4", "textureProj(s, u)"},
       {kEs3, "uniform highp sampler3D s; uniform ivec4 i;", "vec4", "texelFetch(s, i.xyz, i.w)"},
@@ -147,8 +154,8 @@ TEST(LowerTexture, EveryFormLowersVerifierCleanOnEveryHardware) {
       {"#version 100\n", "uniform highp samplerCube s; uniform vec4 u;", "vec4", "textureCube(s, u.xyz)"},
       {"#version 100\n#extension GL_OES_texture_3D : require\n", "uniform highp sampler3D s; uniform vec4 u;", "vec4",
        "texture3DProj(s, u)"},
-      {"#version 100\n#extension GL_EXT_shadow_samplers : require\n", "uniform highp sampler2DShadow s; uniform vec4 u;",
-       "float", "shadow2DProjEXT(s, u)"},
+      {"#version 100\n#extension GL_EXT_shadow_samplers : require\n",
+       "uniform highp sampler2DShadow s; uniform vec4 u;", "float", "shadow2DProjEXT(s, u)"},
       {"#version 100\n#extension GL_OES_EGL_image_external : require\n",
        "uniform highp samplerExternalOES s; uniform vec4 u;", "vec4", "texture2D(s, u.xy)"},
       {"#version 100\n#extension GL_OES_EGL_image_external : require\n",
@@ -325,6 +332,19 @@ TEST(LowerTexture, HardwareWithoutALevelClampClampsExplicitLevelsFromTheSizeReco
   ASSERT_EQ(1u, t.size());
   EXPECT_EQ(c[0], ir_node_operand(t[0], 3));
   EXPECT_TRUE(nodes_of(plain.module(), IR_OP_FCLAMP).empty());
+}
+
+TEST(LowerTexture, FetchesAtRunTimeLevelsSampleTheTexelCentreWhereFetchingCannot) {
+  const char* decl = "uniform highp sampler2DArray s; uniform ivec4 i;";
+  Lowered centre(fragment(kEs3, decl, "vec4", "texelFetch(s, i.xyz, i.w)"), STAGE_KIND_FRAGMENT, 0x2ffff);
+  Lowered constant(fragment(kEs3, decl, "vec4", "texelFetch(s, i.xyz, 1)"), STAGE_KIND_FRAGMENT, 0x2ffff);
+  Lowered fetch(fragment(kEs3, decl, "vec4", "texelFetch(s, i.xyz, i.w)"), STAGE_KIND_FRAGMENT, 0x80200);
+  ASSERT_TRUE(centre.ok && constant.ok && fetch.ok);
+  EXPECT_EQ(1u, nodes_of(centre.module(), IR_OP_TEX_TEX_GRD).size());
+  EXPECT_EQ(1u, nodes_of(centre.module(), IR_OP_FDIV).size());
+  EXPECT_EQ(1u, nodes_of(constant.module(), IR_OP_TEX_TEX_INDEX).size());
+  EXPECT_EQ(1u, nodes_of(fetch.module(), IR_OP_TEX_TEX_INDEX).size());
+  EXPECT_TRUE(nodes_of(fetch.module(), IR_OP_FDIV).empty());
 }
 
 TEST(LowerTexture, CubeGathersAreMovedOffTexelBoundariesOnlyWhereNeeded) {
