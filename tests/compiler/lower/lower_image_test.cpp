@@ -237,6 +237,28 @@ TEST(LowerImage, EmulatedAccessIsGuardedByTheBoundsTest) {
   }
 }
 
+TEST(LowerImage, MediumPrecisionSizesAreReadAsTheThirtyTwoBitWordsTheRecordsHold) {
+  Lowered l(compute("layout(r32f, binding = 0) uniform readonly mediump image2D im;",
+                    "mediump ivec2 s = imageSize(im); o.i.xy = s;"),
+            kEmulated);
+  ASSERT_TRUE(l.ok) << l.h.log();
+  uint32_t size_loads = 0;
+  for (ir_node* load : nodes_of(l.module(), IR_OP_LOAD)) {
+    ir_node* at = ir_node_operand(load, 0);
+    if (at->opcode != IR_OP_ADD || ir_node_operand(at, 0)->opcode != IR_OP_ADDR_OF) continue;
+    const ir_symbol* table = (const ir_symbol*)(uintptr_t)ir_node_operand(at, 0)->payload.words[0];
+    if (std::string(table->name) != "gl_vorn_ImageSizesCompute") continue;
+    ++size_loads;
+    EXPECT_EQ(IR_SIZE_32, ir_type_size_class(load->type));
+  }
+  EXPECT_GE(size_loads, 1u);
+  // ... and narrowed to the precision of the call afterwards.
+  bool narrowed = false;
+  for (ir_node* t : nodes_of(l.module(), IR_OP_ITRUNC))
+    narrowed = narrowed || (ir_type_lanes(t->type) == 2 && ir_type_size_class(t->type) == IR_SIZE_16);
+  EXPECT_TRUE(narrowed);
+}
+
 TEST(LowerImage, RecordTablesHaveARecordForEveryUnitSamplersAndImagesShare) {
   // Image records exist without any sampler in the shader.
   Lowered image_only(compute("layout(r32f, binding = 0) uniform readonly highp image2D im;",
