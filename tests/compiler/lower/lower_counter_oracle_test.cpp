@@ -1,0 +1,281 @@
+// Atomic counters, lowered and run by the test IR interpreter, against the
+// same compute shaders run by the system's GL ES 3.1 driver: generated
+// sequences of increments, decrements and reads over counters at several
+// bindings, offsets and array elements must return the same values and
+// leave the counter buffers the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LowerHarness.h"
+#include "XDisplay.h"
+#include "ir/ir_builder.h"
+#include "support/ir_interp.h"
+#include "support/ir_verify.h"
+
+// Last: the X headers define words the other headers use as names.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl31.h>
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+
+namespace vorn::test {
+namespace {
+
+constexpr int kSlots = 16;
+constexpr int kBindings = 2;
+constexpr int kWords = 8;  // 32 bytes of counters per binding
+
+struct State {
+  std::vector<int32_t> results;
+  uint32_t counters[kBindings][kWords] = {};
+  std::string error;
+};
+
+const char kDeclarations[] =
+    "#version 310 es\nlayout(local_size_x = 1) in;\n"
+    "layout(binding = 0, offset = 0) uniform atomic_uint a;\n"
+    "layout(binding = 0, offset = 4) uniform atomic_uint b[3];\n"
+    "layout(binding = 1, offset = 8) uniform atomic_uint c;\n"
+    "layout(binding = 1) uniform atomic_uint d;\n";
+
+void initial_counters(uint32_t out[kBindings][kWords]) {
+  for (int b = 0; b < kBindings; ++b)
+    for (int w = 0; w < kWords; ++w) out[b][w] = uint32_t(10 * (b * kWords + w) + 3);
+}
+
+class Driver {
+public:
+  bool open(std::string* why) {
+    std::string name = ensureXDisplay();
+    x_ = name.empty() ? nullptr : XOpenDisplay(name.c_str());
+    if (!x_) return fail(why, "no X display");
+    auto get_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (get_display) display_ = get_display(EGL_PLATFORM_X11_KHR, x_, nullptr);
+    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr))
+      return fail(why, "no EGL display on X");
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+    EGLConfig config;
+    EGLint count = 0;
+    if (!eglChooseConfig(display_, config_attribs, &config, 1, &count) || count == 0)
+      return fail(why, "no OpenGL ES 3 config");
+    const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, context_attribs);
+    if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
+      return fail(why, "no OpenGL ES 3.1 context");
+    return true;
+  }
+
+  ~Driver() {
+    if (display_ != EGL_NO_DISPLAY) {
+      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+      eglTerminate(display_);
+    }
+    if (x_) XCloseDisplay(x_);
+  }
+
+  State run(const std::string& body) {
+    State r;
+    std::string source = std::string(kDeclarations) + "layout(std430, binding = 0) buffer Out { int R[16]; };\n" + body;
+    GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      r.error = "driver compile or link failed";
+      glDeleteProgram(program);
+      return r;
+    }
+    std::vector<int32_t> zero(kSlots, 0);
+    uint32_t start[kBindings][kWords];
+    initial_counters(start);
+    GLuint buffers[1 + kBindings] = {};
+    glGenBuffers(1 + kBindings, buffers);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffers[0]);
+    glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(kSlots * 4), zero.data(), GL_DYNAMIC_READ);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffers[0]);
+    for (int b = 0; b < kBindings; ++b) {
+      glBindBuffer(GL_ATOMIC_COUNTER_BUFFER, buffers[1 + b]);
+      glBufferData(GL_ATOMIC_COUNTER_BUFFER, GLsizeiptr(sizeof start[b]), start[b], GL_DYNAMIC_READ);
+      glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, GLuint(b), buffers[1 + b]);
+    }
+    glUseProgram(program);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    r.results.resize(kSlots);
+    if (!read(GL_SHADER_STORAGE_BUFFER, buffers[0], r.results.data(), kSlots * 4)) r.error = "buffer not mapped";
+    for (int b = 0; b < kBindings && r.error.empty(); ++b)
+      if (!read(GL_ATOMIC_COUNTER_BUFFER, buffers[1 + b], r.counters[b], sizeof r.counters[b]))
+        r.error = "counters not mapped";
+    glDeleteBuffers(1 + kBindings, buffers);
+    glDeleteProgram(program);
+    return r;
+  }
+
+private:
+  static bool read(GLenum target, GLuint buffer, void* out, size_t bytes) {
+    glBindBuffer(target, buffer);
+    const void* mapped = glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT);
+    if (!mapped) return false;
+    std::memcpy(out, mapped, bytes);
+    glUnmapBuffer(target);
+    return true;
+  }
+  static bool fail(std::string* why, const char* text) {
+    *why = text;
+    return false;
+  }
+  Display* x_ = nullptr;
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+// The same body lowered and interpreted: R is a private array, and the
+// driver's table of counter-buffer addresses points at two byte arrays.
+State interpret(const std::string& body) {
+  State r;
+  LowerHarness h;
+  h.ir_prepare_ = [](ir_context* c) {
+    return ir_build_symbol(c, "gl_vorn_AtomicCounters", IR_SPACE_UNIFORM, 8 * 8, 8) != nullptr;
+  };
+  std::string source = std::string(kDeclarations) + "int R[16];\n" + body;
+  if (!h.lower(source)) {
+    r.error = std::string("lowering failed at ") + h.stage_ + ": " + h.log_text();
+    return r;
+  }
+  mem_pool scratch;
+  pool_init(&scratch, 0, &h.root_);
+  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next)
+    ir_function_remove_unreachable_blocks(&scratch, l->function);
+  pool_release(&scratch);
+  std::string problem = vornoc_test::ir_verify_module(h.ir_->module);
+  if (!problem.empty()) {
+    r.error = problem;
+    return r;
+  }
+  vornoc_test::IrMemory memory;
+  for (uint32_t space : {IR_SPACE_THREAD_LOCAL, IR_SPACE_WORKGROUP_LOCAL})
+    for (ir_symbol* s = h.ir_->module->symbols[space]; s; s = s->next) memory.objects[s].assign(s->size, 0);
+  ir_symbol* table = h.symbol("gl_vorn_AtomicCounters", IR_SPACE_UNIFORM);
+  ir_symbol* results = h.symbol("R", IR_SPACE_THREAD_LOCAL);
+  ir_function* main_function = h.function("main");
+  if (!table || !results || !main_function) {
+    r.error = "no counter table, result array or main";
+    return r;
+  }
+  uint32_t start[kBindings][kWords];
+  initial_counters(start);
+  std::vector<uint8_t>& addresses = memory.objects[table];
+  addresses.assign(8 * 8, 0);
+  for (int b = 0; b < kBindings; ++b) {
+    const void* key = &r.counters[b];
+    memory.objects[key].assign(reinterpret_cast<const uint8_t*>(start[b]),
+                               reinterpret_cast<const uint8_t*>(start[b]) + sizeof start[b]);
+    uint64_t pointer = vornoc_test::ir_interp_pointer(key, 0);
+    std::memcpy(addresses.data() + 8 * b, &pointer, 8);
+  }
+  vornoc_test::IrRun run = vornoc_test::ir_interpret(main_function, {}, &memory, 200000);
+  if (!run.error.empty()) {
+    r.error = "interpreter: " + run.error;
+    return r;
+  }
+  r.results.resize(kSlots);
+  std::memcpy(r.results.data(), memory.objects[results].data(), kSlots * 4);
+  for (int b = 0; b < kBindings; ++b) std::memcpy(r.counters[b], memory.objects[&r.counters[b]].data(), 32);
+  return r;
+}
+
+// Random sequences of counter calls, each result kept in its own slot.
+class CounterProgramGenerator {
+public:
+  explicit CounterProgramGenerator(uint32_t seed) : state_(seed) {}
+
+  std::string program() {
+    std::string body = "void main() {\n  int j = int(atomicCounter(a) % 3u);\n";
+    int statements = 4 + int(pick(6));
+    for (int k = 0; k < statements && k < kSlots; ++k) body += statement(k);
+    return body + "}\n";
+  }
+
+private:
+  uint32_t pick(uint32_t n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) % n;
+  }
+  std::string counter() {
+    static const char* const kCounters[] = {"a", "b[0]", "b[1]", "b[2]", "c", "d", "b[j]"};
+    return kCounters[pick(7)];
+  }
+  std::string call() {
+    static const char* const kCalls[] = {"atomicCounterIncrement", "atomicCounterDecrement", "atomicCounter"};
+    return std::string(kCalls[pick(3)]) + "(" + counter() + ")";
+  }
+  std::string statement(int k) {
+    std::string slot = "R[" + std::to_string(k) + "]";
+    switch (pick(4)) {
+      case 0:
+        return "  for (int i = 0; i < 3; i++) " + slot + " += int(atomicCounterIncrement(b[i])) - int(" + call() +
+               ");\n";
+      case 1: return "  if (" + call() + " > 40u) " + slot + " = int(" + call() + ");\n";
+      default: return "  " + slot + " = int(" + call() + ");\n";
+    }
+  }
+  uint32_t state_;
+};
+
+class LowerCounterOracle : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    driver_ = new Driver;
+    if (!driver_->open(&why_)) {
+      delete driver_;
+      driver_ = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete driver_;
+    driver_ = nullptr;
+  }
+  static Driver* driver_;
+  static std::string why_;
+};
+
+Driver* LowerCounterOracle::driver_ = nullptr;
+std::string LowerCounterOracle::why_;
+
+TEST_F(LowerCounterOracle, GeneratedCounterProgramsMatchTheDriver) {
+  if (!driver_) GTEST_SKIP() << why_;
+  CounterProgramGenerator generator(2024);
+  for (int i = 0; i < 20; ++i) {
+    std::string body = generator.program();
+    SCOPED_TRACE(body);
+    State expected = driver_->run(body);
+    ASSERT_EQ("", expected.error);
+    State got = interpret(body);
+    ASSERT_EQ("", got.error);
+    EXPECT_EQ(expected.results, got.results);
+    for (int b = 0; b < kBindings; ++b)
+      for (int w = 0; w < kWords; ++w)
+        EXPECT_EQ(expected.counters[b][w], got.counters[b][w]) << "binding " << b << " word " << w;
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
