@@ -177,6 +177,15 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         out.lanes[0] = make_pointer(base.object, base.offset + in[1 - p].lanes[0]);
         return 1;
     }
+    // Every lane of ICMP_ALL tells whether the condition holds in all lanes.
+    if (op == IR_OP_ICMP_ALL && count == 2) {
+        bool all = true;
+        for (uint32_t i = 0; i < ir_type_lanes(in[0].type) && i < 16; ++i)
+            all = all && compare(n->payload.u32[0], in[0].lanes[i], in[1].lanes[i], in_size, false);
+        for (uint32_t i = 0; i < lanes; ++i)
+            out.lanes[i] = all ? ~0ull : 0;
+        return 1;
+    }
     // A bitcast between different lane shapes reinterprets the bytes.
     if (op == IR_OP_BITCAST && count == 1 && ir_type_lanes(in[0].type) != lanes) {
         uint8_t bytes[128] = {};

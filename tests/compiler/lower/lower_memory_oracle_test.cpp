@@ -1,8 +1,10 @@
-// Atomic counters, lowered and run by the test IR interpreter, against the
-// same compute shaders run by the system's GL ES 3.1 driver: generated
-// sequences of increments, decrements and reads over counters at several
-// bindings, offsets and array elements must return the same values and
-// leave the counter buffers the same.
+// Atomic counters and images, lowered and run by the test IR interpreter,
+// against the same compute shaders run by the system's GL ES 3.1 driver:
+// generated sequences of counter increments, decrements and reads over
+// several bindings, offsets and array elements, and of image loads, stores
+// and atomics (inside and outside the image, on hardware where the shader
+// addresses texels itself) must return the same values and leave the same
+// memory behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -33,11 +35,20 @@ constexpr int kSlots = 16;
 constexpr int kBindings = 2;
 constexpr int kWords = 8;  // 32 bytes of counters per binding
 
+constexpr int kSide = 4;  // the image is kSide x kSide r32i texels
+
 struct State {
   std::vector<int32_t> results;
   uint32_t counters[kBindings][kWords] = {};
+  int32_t texels[kSide * kSide] = {};
   std::string error;
 };
+
+const char kImageDeclarations[] =
+    "#version 310 es\n#extension GL_OES_shader_image_atomic : require\nlayout(local_size_x = 1) in;\n"
+    "layout(r32i, binding = 0) uniform highp iimage2D im;\n";
+
+int32_t initial_texel(int i) { return 3 * i + 1; }
 
 const char kDeclarations[] =
     "#version 310 es\nlayout(local_size_x = 1) in;\n"
@@ -87,20 +98,9 @@ public:
   State run(const std::string& body) {
     State r;
     std::string source = std::string(kDeclarations) + "layout(std430, binding = 0) buffer Out { int R[16]; };\n" + body;
-    GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    GLuint program = glCreateProgram();
-    glAttachShader(program, shader);
-    glLinkProgram(program);
-    glDeleteShader(shader);
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
+    GLuint program = build(source);
+    if (!program) {
       r.error = "driver compile or link failed";
-      glDeleteProgram(program);
       return r;
     }
     std::vector<int32_t> zero(kSlots, 0);
@@ -129,7 +129,62 @@ public:
     return r;
   }
 
+  State run_image(const std::string& body) {
+    State r;
+    std::string source =
+        std::string(kImageDeclarations) + "layout(std430, binding = 0) buffer Out { int R[16]; };\n" + body;
+    GLuint program = build(source);
+    if (!program) {
+      r.error = "driver compile or link failed";
+      return r;
+    }
+    std::vector<int32_t> zero(kSlots, 0), start(kSide * kSide);
+    for (int i = 0; i < kSide * kSide; ++i) start[size_t(i)] = initial_texel(i);
+    GLuint buffer = 0, texture = 0, framebuffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffer);
+    glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(kSlots * 4), zero.data(), GL_DYNAMIC_READ);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 0, buffer);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_R32I, kSide, kSide);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide, GL_RED_INTEGER, GL_INT, start.data());
+    glBindImageTexture(0, texture, 0, GL_FALSE, 0, GL_READ_WRITE, GL_R32I);
+    glUseProgram(program);
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    r.results.resize(kSlots);
+    if (!read(GL_SHADER_STORAGE_BUFFER, buffer, r.results.data(), kSlots * 4)) r.error = "buffer not mapped";
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    int32_t pixels[kSide * kSide * 4] = {};
+    glReadPixels(0, 0, kSide, kSide, GL_RGBA_INTEGER, GL_INT, pixels);
+    if (glGetError() != GL_NO_ERROR) r.error = "texels not read";
+    for (int i = 0; i < kSide * kSide; ++i) r.texels[i] = pixels[4 * i];
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    glDeleteBuffers(1, &buffer);
+    glDeleteProgram(program);
+    return r;
+  }
+
 private:
+  static GLuint build(const std::string& source) {
+    GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLuint program = glCreateProgram();
+    glAttachShader(program, shader);
+    glLinkProgram(program);
+    glDeleteShader(shader);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) glDeleteProgram(program);
+    return ok ? program : 0;
+  }
   static bool read(GLenum target, GLuint buffer, void* out, size_t bytes) {
     glBindBuffer(target, buffer);
     const void* mapped = glMapBufferRange(target, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT);
@@ -202,6 +257,112 @@ State interpret(const std::string& body) {
   return r;
 }
 
+// The same body lowered for hardware whose shaders address texels
+// themselves and interpreted: the image records describe a bound image
+// whose texels are a byte array.
+State interpret_image(const std::string& body) {
+  State r;
+  LowerHarness h;
+  h.ir_prepare_ = [](ir_context* c) {
+    return ir_build_symbol(c, "gl_vorn_ImageSizesCompute", IR_SPACE_UNIFORM, 8 * 32, 16) != nullptr;
+  };
+  std::string source = std::string(kImageDeclarations) + "int R[16];\n" + body;
+  if (!h.lower(source, STAGE_KIND_COMPUTE, 0x70000)) {
+    r.error = std::string("lowering failed at ") + h.stage_ + ": " + h.log_text();
+    return r;
+  }
+  mem_pool scratch;
+  pool_init(&scratch, 0, &h.root_);
+  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next)
+    ir_function_remove_unreachable_blocks(&scratch, l->function);
+  pool_release(&scratch);
+  std::string problem = vornoc_test::ir_verify_module(h.ir_->module);
+  if (!problem.empty()) {
+    r.error = problem;
+    return r;
+  }
+  vornoc_test::IrMemory memory;
+  for (uint32_t space : {IR_SPACE_THREAD_LOCAL, IR_SPACE_WORKGROUP_LOCAL})
+    for (ir_symbol* s = h.ir_->module->symbols[space]; s; s = s->next) memory.objects[s].assign(s->size, 0);
+  // The image's value is its unit, 0.
+  for (ir_symbol* s = h.ir_->module->symbols[IR_SPACE_IMAGE]; s; s = s->next) memory.objects[s].assign(8, 0);
+  ir_symbol* records = h.symbol("gl_vorn_ImageSizesCompute", IR_SPACE_UNIFORM);
+  ir_symbol* results = h.symbol("R", IR_SPACE_THREAD_LOCAL);
+  ir_function* main_function = h.function("main");
+  if (!records || !results || !main_function) {
+    r.error = "no image records, result array or main";
+    return r;
+  }
+  for (int i = 0; i < kSide * kSide; ++i) r.texels[i] = initial_texel(i);
+  const void* texels = r.texels;
+  memory.objects[texels].assign(reinterpret_cast<const uint8_t*>(r.texels),
+                                reinterpret_cast<const uint8_t*>(r.texels) + sizeof r.texels);
+  // Unit 0: width - 1, height - 1, layers - 1, bound; base; slice and row strides.
+  std::vector<uint8_t>& record = memory.objects[records];
+  record.assign(8 * 32, 0);
+  int32_t words[4] = {kSide - 1, kSide - 1, 0, 1};
+  uint64_t base = vornoc_test::ir_interp_pointer(texels, 0);
+  uint32_t strides[2] = {kSide * kSide * 4, kSide * 4};
+  std::memcpy(record.data(), words, 16);
+  std::memcpy(record.data() + 16, &base, 8);
+  std::memcpy(record.data() + 24, strides, 8);
+  vornoc_test::IrRun run = vornoc_test::ir_interpret(main_function, {}, &memory, 200000);
+  if (!run.error.empty()) {
+    r.error = "interpreter: " + run.error;
+    return r;
+  }
+  r.results.resize(kSlots);
+  std::memcpy(r.results.data(), memory.objects[results].data(), kSlots * 4);
+  std::memcpy(r.texels, memory.objects[texels].data(), sizeof r.texels);
+  return r;
+}
+
+// Random sequences of image loads, stores and atomics; a few coordinates
+// fall outside the image.
+class ImageProgramGenerator {
+public:
+  explicit ImageProgramGenerator(uint32_t seed) : state_(seed) {}
+
+  std::string program() {
+    std::string body = "void main() {\n";
+    int statements = 4 + int(pick(8));
+    for (int k = 0; k < statements && k < kSlots; ++k) body += statement(k);
+    return body + "}\n";
+  }
+
+private:
+  uint32_t pick(uint32_t n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) % n;
+  }
+  std::string coordinate() {
+    static const char* const kOutside[] = {"ivec2(4, 1)", "ivec2(-1, 0)", "ivec2(2, 9)", "ivec2(0, -3)"};
+    if (pick(6) == 0) return kOutside[pick(4)];
+    return "ivec2(" + std::to_string(pick(kSide)) + ", " + std::to_string(pick(kSide)) + ")";
+  }
+  std::string value() { return std::to_string(int(pick(40)) - 12); }
+  std::string statement(int k) {
+    static const char* const kAtomics[] = {"imageAtomicAdd", "imageAtomicMin", "imageAtomicMax", "imageAtomicAnd",
+                                           "imageAtomicOr",  "imageAtomicXor", "imageAtomicExchange"};
+    std::string slot = "  R[" + std::to_string(k) + "] = ";
+    switch (pick(5)) {
+      case 0: return slot + "imageLoad(im, " + coordinate() + ").x;\n";
+      case 1: return "  imageStore(im, " + coordinate() + ", ivec4(" + value() + "));\n";
+      case 2: {
+        // The compare value is sometimes the texel's starting value, so
+        // that some swaps happen.
+        uint32_t x = pick(kSide), y = pick(kSide);
+        std::string compare = pick(2) ? std::to_string(3 * int(y * kSide + x) + 1) : value();
+        return slot + "imageAtomicCompSwap(im, ivec2(" + std::to_string(x) + ", " + std::to_string(y) + "), " +
+               compare + ", " + value() + ");\n";
+      }
+      case 3: return slot + "imageSize(im).x * 10 + imageSize(im).y;\n";
+      default: return slot + kAtomics[pick(7)] + "(im, " + coordinate() + ", " + value() + ");\n";
+    }
+  }
+  uint32_t state_;
+};
+
 // Random sequences of counter calls, each result kept in its own slot.
 class CounterProgramGenerator {
 public:
@@ -240,7 +401,7 @@ private:
   uint32_t state_;
 };
 
-class LowerCounterOracle : public testing::Test {
+class LowerMemoryOracle : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     driver_ = new Driver;
@@ -257,10 +418,10 @@ protected:
   static std::string why_;
 };
 
-Driver* LowerCounterOracle::driver_ = nullptr;
-std::string LowerCounterOracle::why_;
+Driver* LowerMemoryOracle::driver_ = nullptr;
+std::string LowerMemoryOracle::why_;
 
-TEST_F(LowerCounterOracle, GeneratedCounterProgramsMatchTheDriver) {
+TEST_F(LowerMemoryOracle, GeneratedCounterProgramsMatchTheDriver) {
   if (!driver_) GTEST_SKIP() << why_;
   CounterProgramGenerator generator(2024);
   for (int i = 0; i < 20; ++i) {
@@ -274,6 +435,21 @@ TEST_F(LowerCounterOracle, GeneratedCounterProgramsMatchTheDriver) {
     for (int b = 0; b < kBindings; ++b)
       for (int w = 0; w < kWords; ++w)
         EXPECT_EQ(expected.counters[b][w], got.counters[b][w]) << "binding " << b << " word " << w;
+  }
+}
+
+TEST_F(LowerMemoryOracle, GeneratedImageProgramsMatchTheDriver) {
+  if (!driver_) GTEST_SKIP() << why_;
+  ImageProgramGenerator generator(99);
+  for (int i = 0; i < 20; ++i) {
+    std::string body = generator.program();
+    SCOPED_TRACE(body);
+    State expected = driver_->run_image(body);
+    ASSERT_EQ("", expected.error);
+    State got = interpret_image(body);
+    ASSERT_EQ("", got.error);
+    EXPECT_EQ(expected.results, got.results);
+    for (int t = 0; t < kSide * kSide; ++t) EXPECT_EQ(expected.texels[t], got.texels[t]) << "texel " << t;
   }
 }
 
