@@ -27,7 +27,7 @@ std::vector<ir_node*> nodes_of(ir_module* m, uint32_t opcode) {
 }
 
 // Lane i of a value computed from constants by the few nodes that shape
-// offsets: swizzles, clamps and integer resizes.
+// offsets and levels: swizzles, clamps, maxima and integer resizes.
 bool constant_lane(const ir_node* n, uint32_t i, int64_t* out) {
   switch (n->opcode) {
     case IR_OP_CONSTANT:
@@ -40,6 +40,12 @@ bool constant_lane(const ir_node* n, uint32_t i, int64_t* out) {
       int64_t v;
       if (!constant_lane(ir_node_operand(n, 0), i, &v)) return false;
       *out = ir_type_size_class(n->type) == IR_SIZE_16 ? int16_t(v) : int32_t(v);
+      return true;
+    }
+    case IR_OP_SMAX: {
+      int64_t a, b;
+      if (!constant_lane(ir_node_operand(n, 0), i, &a) || !constant_lane(ir_node_operand(n, 1), i, &b)) return false;
+      *out = a > b ? a : b;
       return true;
     }
     case IR_OP_SCLAMP: {
@@ -143,6 +149,22 @@ TEST(LowerTexture, EveryFormLowersVerifierCleanOnEveryHardware) {
       {kEs3, "uniform highp usampler2D s; uniform ivec4 i;", "uvec4", "texelFetch(s, i.xy, 1)"},
       {kEs3, "uniform highp usampler3D s; uniform vec4 u;", "uvec4", "textureLod(s, u.xyz, 1.0)"},
       {kEs3, "uniform highp isamplerCube s; uniform vec4 u;", "ivec4", "textureGather(s, u.xyz, 1)"},
+      {kEs3, "uniform highp sampler2DMS s; uniform ivec4 i;", "vec4", "texelFetch(s, i.xy, i.z)"},
+      {kEs3, "uniform highp isampler2DMS s; uniform ivec4 i;", "ivec2", "textureSize(s)"},
+      {"#version 310 es\n#extension GL_OES_texture_storage_multisample_2d_array : require\n",
+       "uniform highp sampler2DMSArray s; uniform ivec4 i;", "vec4", "texelFetch(s, i.xyz, i.w)"},
+      {"#version 310 es\n#extension GL_OES_texture_buffer : require\n", "uniform highp samplerBuffer s; uniform ivec4 i;",
+       "vec4", "texelFetch(s, i.x)"},
+      {"#version 310 es\n#extension GL_OES_texture_buffer : require\n", "uniform highp usamplerBuffer s;", "int",
+       "textureSize(s)"},
+      {"#version 310 es\n#extension GL_OES_texture_cube_map_array : require\n",
+       "uniform highp samplerCubeArray s; uniform vec4 u;", "vec4", "texture(s, u)"},
+      {"#version 310 es\n#extension GL_OES_texture_cube_map_array : require\n",
+       "uniform highp samplerCubeArray s; uniform vec4 u;", "vec4", "textureGrad(s, u, u.xyz, u.zyx)"},
+      {"#version 310 es\n#extension GL_OES_texture_cube_map_array : require\n",
+       "uniform highp samplerCubeArrayShadow s; uniform vec4 u;", "float", "texture(s, u, u.x)"},
+      {"#version 310 es\n#extension GL_OES_texture_cube_map_array : require\n",
+       "uniform highp isamplerCubeArray s; uniform ivec4 i;", "ivec3", "textureSize(s, i.x)"},
       {kEs3, "uniform highp sampler2D s; uniform vec4 u;", "vec4", "textureGather(s, u.xy)"},
       {kEs3, "uniform highp sampler2D s; uniform vec4 u;", "vec4", "textureGatherOffset(s, u.xy, ivec2(1, 2), 2)"},
       {kGpuShader5, "uniform highp sampler2D s; uniform vec4 u;", "vec4",
@@ -345,6 +367,21 @@ TEST(LowerTexture, FetchesAtRunTimeLevelsSampleTheTexelCentreWhereFetchingCannot
   EXPECT_EQ(1u, nodes_of(constant.module(), IR_OP_TEX_TEX_INDEX).size());
   EXPECT_EQ(1u, nodes_of(fetch.module(), IR_OP_TEX_TEX_INDEX).size());
   EXPECT_TRUE(nodes_of(fetch.module(), IR_OP_FDIV).empty());
+}
+
+TEST(LowerTexture, MultisampleFetchesCarryTheSampleInLaneTwoAtLevelZero) {
+  Lowered l(fragment(kEs3, "uniform highp sampler2DMS s; uniform ivec4 i;", "vec4", "texelFetch(s, i.xy, 5)"),
+            STAGE_KIND_FRAGMENT, 0x80200);
+  ASSERT_TRUE(l.ok) << l.h.log();
+  std::vector<ir_node*> t = nodes_of(l.module(), IR_OP_TEX_TEX_INDEX);
+  ASSERT_EQ(1u, t.size());
+  int64_t level = -1, sample = -1;
+  EXPECT_TRUE(constant_lane(ir_node_operand(t[0], 3), 0, &level));
+  EXPECT_EQ(0, level);
+  ir_node* coords = ir_node_operand(t[0], 2);
+  ASSERT_EQ(IR_OP_VECTOR_COMBINE, coords->opcode);
+  ASSERT_TRUE(constant_lane(ir_node_operand(coords, coords->payload.lanes[2]), 2, &sample));
+  EXPECT_EQ(5, sample);
 }
 
 TEST(LowerTexture, CubeGathersAreMovedOffTexelBoundariesOnlyWhereNeeded) {
