@@ -345,8 +345,15 @@ private:
     static const char* const kAtomics[] = {"imageAtomicAdd", "imageAtomicMin", "imageAtomicMax", "imageAtomicAnd",
                                            "imageAtomicOr",  "imageAtomicXor", "imageAtomicExchange"};
     std::string slot = "  R[" + std::to_string(k) + "] = ";
-    switch (pick(5)) {
+    switch (pick(7)) {
       case 0: return slot + "imageLoad(im, " + coordinate() + ").x;\n";
+      case 5:
+        return "  if (imageAtomicAdd(im, " + coordinate() + ", " + value() + ") > " + value() + ")" + slot.substr(1) +
+               "imageLoad(im, " + coordinate() + ").x;\n  else imageStore(im, " + coordinate() + ", ivec4(" +
+               value() + "));\n";
+      case 6:
+        return "  for (int i = 0; i < 5; i++)" + slot.substr(1, slot.size() - 3) + "+= imageAtomicMax(im, ivec2(i, " +
+               std::to_string(pick(kSide)) + "), i * " + value() + ");\n";
       case 1: return "  imageStore(im, " + coordinate() + ", ivec4(" + value() + "));\n";
       case 2: {
         // The compare value is sometimes the texel's starting value, so
