@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IrNodes.h"
 #include "UnitLowerHarness.h"
 #include "support/ir_verify.h"
 
@@ -16,15 +17,6 @@ namespace {
 const uint32_t kUnitAddressing = 0x80200;  // hardware whose image unit addresses texels
 const uint32_t kEmulated = 0x70000;
 const uint32_t kHardware[] = {0x20000, 0x60100, 0x70000, 0x80200, 0xa0100};
-
-std::vector<ir_node*> nodes_of(ir_module* m, uint32_t opcode) {
-  std::vector<ir_node*> out;
-  for (ir_function_list* l = m->functions; l; l = l->next)
-    for (ir_block* b = ir_function_first_block(l->function); b; b = ir_block_next(b))
-      for (ir_node* n = b->first; n; n = n->next)
-        if (n->opcode == opcode) out.push_back(n);
-  return out;
-}
 
 std::string compute(const std::string& decl, const std::string& body) {
   return "#version 310 es\n#extension GL_OES_shader_image_atomic : require\nlayout(local_size_x = 1) in;\n"

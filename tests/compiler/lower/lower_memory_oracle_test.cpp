@@ -11,22 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "GlesComputeContext.h"
 #include "LowerHarness.h"
-#include "XDisplay.h"
 #include "ir/ir_builder.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
-
-// Last: the X headers define words the other headers use as names.
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GLES3/gl31.h>
-#include <X11/Xlib.h>
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
 
 namespace vorn::test {
 namespace {
@@ -62,39 +51,8 @@ void initial_counters(uint32_t out[kBindings][kWords]) {
     for (int w = 0; w < kWords; ++w) out[b][w] = uint32_t(10 * (b * kWords + w) + 3);
 }
 
-class Driver {
+class Driver : public GlesComputeContext {
 public:
-  bool open(std::string* why) {
-    std::string name = ensureXDisplay();
-    x_ = name.empty() ? nullptr : XOpenDisplay(name.c_str());
-    if (!x_) return fail(why, "no X display");
-    auto get_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (get_display) display_ = get_display(EGL_PLATFORM_X11_KHR, x_, nullptr);
-    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr))
-      return fail(why, "no EGL display on X");
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    if (!eglChooseConfig(display_, config_attribs, &config, 1, &count) || count == 0)
-      return fail(why, "no OpenGL ES 3 config");
-    const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
-    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, context_attribs);
-    if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
-      return fail(why, "no OpenGL ES 3.1 context");
-    return true;
-  }
-
-  ~Driver() {
-    if (display_ != EGL_NO_DISPLAY) {
-      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-      eglTerminate(display_);
-    }
-    if (x_) XCloseDisplay(x_);
-  }
-
   State run(const std::string& body) {
     State r;
     std::string source = std::string(kDeclarations) + "layout(std430, binding = 0) buffer Out { int R[16]; };\n" + body;
@@ -193,67 +151,70 @@ private:
     glUnmapBuffer(target);
     return true;
   }
-  static bool fail(std::string* why, const char* text) {
-    *why = text;
-    return false;
+};
+
+// A shader lowered for the interpreter: verifier-clean, its private and
+// shared memory zeroed, and its private result array R and main found.
+// The hidden uniform `table` of `table_size` bytes is declared as the
+// front end would; the caller fills it in `memory`.
+struct Interpretable {
+  LowerHarness h;
+  vornoc_test::IrMemory memory;
+  ir_symbol* table = nullptr;
+  ir_symbol* results = nullptr;
+  ir_function* main_function = nullptr;
+
+  std::string prepare(const std::string& source, uint32_t hw, const char* table_name, uint64_t table_size) {
+    static const char* name;
+    static uint64_t size;
+    name = table_name;
+    size = table_size;
+    h.ir_prepare_ = [](ir_context* c) { return ir_build_symbol(c, name, IR_SPACE_UNIFORM, size, 16) != nullptr; };
+    if (!h.lower(source, STAGE_KIND_COMPUTE, hw)) return std::string("lowering failed at ") + h.stage_ + ": " + h.log_text();
+    mem_pool scratch;
+    pool_init(&scratch, 0, &h.root_);
+    for (ir_function_list* l = h.ir_->module->functions; l; l = l->next)
+      ir_function_remove_unreachable_blocks(&scratch, l->function);
+    pool_release(&scratch);
+    std::string problem = vornoc_test::ir_verify_module(h.ir_->module);
+    if (!problem.empty()) return problem;
+    for (uint32_t space : {IR_SPACE_THREAD_LOCAL, IR_SPACE_WORKGROUP_LOCAL})
+      for (ir_symbol* s = h.ir_->module->symbols[space]; s; s = s->next) memory.objects[s].assign(s->size, 0);
+    table = h.symbol(table_name, IR_SPACE_UNIFORM);
+    results = h.symbol("R", IR_SPACE_THREAD_LOCAL);
+    main_function = h.function("main");
+    if (!table || !results || !main_function) return "no hidden table, result array or main";
+    memory.objects[table].assign(table_size, 0);
+    return "";
   }
-  Display* x_ = nullptr;
-  EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLContext context_ = EGL_NO_CONTEXT;
+
+  std::string run(std::vector<int32_t>* out) {
+    vornoc_test::IrRun run = vornoc_test::ir_interpret(main_function, {}, &memory, 200000);
+    if (!run.error.empty()) return "interpreter: " + run.error;
+    out->resize(kSlots);
+    std::memcpy(out->data(), memory.objects[results].data(), kSlots * 4);
+    return "";
+  }
 };
 
 // The same body lowered and interpreted: R is a private array, and the
 // driver's table of counter-buffer addresses points at two byte arrays.
 State interpret(const std::string& body) {
   State r;
-  LowerHarness h;
-  h.ir_prepare_ = [](ir_context* c) {
-    return ir_build_symbol(c, "gl_vorn_AtomicCounters", IR_SPACE_UNIFORM, 8 * 8, 8) != nullptr;
-  };
-  std::string source = std::string(kDeclarations) + "int R[16];\n" + body;
-  if (!h.lower(source)) {
-    r.error = std::string("lowering failed at ") + h.stage_ + ": " + h.log_text();
-    return r;
-  }
-  mem_pool scratch;
-  pool_init(&scratch, 0, &h.root_);
-  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next)
-    ir_function_remove_unreachable_blocks(&scratch, l->function);
-  pool_release(&scratch);
-  std::string problem = vornoc_test::ir_verify_module(h.ir_->module);
-  if (!problem.empty()) {
-    r.error = problem;
-    return r;
-  }
-  vornoc_test::IrMemory memory;
-  for (uint32_t space : {IR_SPACE_THREAD_LOCAL, IR_SPACE_WORKGROUP_LOCAL})
-    for (ir_symbol* s = h.ir_->module->symbols[space]; s; s = s->next) memory.objects[s].assign(s->size, 0);
-  ir_symbol* table = h.symbol("gl_vorn_AtomicCounters", IR_SPACE_UNIFORM);
-  ir_symbol* results = h.symbol("R", IR_SPACE_THREAD_LOCAL);
-  ir_function* main_function = h.function("main");
-  if (!table || !results || !main_function) {
-    r.error = "no counter table, result array or main";
-    return r;
-  }
+  Interpretable in;
+  r.error = in.prepare(std::string(kDeclarations) + "int R[16];\n" + body, 0x80200, "gl_vorn_AtomicCounters", 64);
+  if (!r.error.empty()) return r;
   uint32_t start[kBindings][kWords];
   initial_counters(start);
-  std::vector<uint8_t>& addresses = memory.objects[table];
-  addresses.assign(8 * 8, 0);
   for (int b = 0; b < kBindings; ++b) {
     const void* key = &r.counters[b];
-    memory.objects[key].assign(reinterpret_cast<const uint8_t*>(start[b]),
-                               reinterpret_cast<const uint8_t*>(start[b]) + sizeof start[b]);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(start[b]);
+    in.memory.objects[key].assign(bytes, bytes + sizeof start[b]);
     uint64_t pointer = vornoc_test::ir_interp_pointer(key, 0);
-    std::memcpy(addresses.data() + 8 * b, &pointer, 8);
+    std::memcpy(in.memory.objects[in.table].data() + 8 * b, &pointer, 8);
   }
-  vornoc_test::IrRun run = vornoc_test::ir_interpret(main_function, {}, &memory, 200000);
-  if (!run.error.empty()) {
-    r.error = "interpreter: " + run.error;
-    return r;
-  }
-  r.results.resize(kSlots);
-  std::memcpy(r.results.data(), memory.objects[results].data(), kSlots * 4);
-  for (int b = 0; b < kBindings; ++b) std::memcpy(r.counters[b], memory.objects[&r.counters[b]].data(), 32);
+  r.error = in.run(&r.results);
+  for (int b = 0; b < kBindings; ++b) std::memcpy(r.counters[b], in.memory.objects[&r.counters[b]].data(), 32);
   return r;
 }
 
@@ -262,66 +223,48 @@ State interpret(const std::string& body) {
 // whose texels are a byte array.
 State interpret_image(const std::string& body) {
   State r;
-  LowerHarness h;
-  h.ir_prepare_ = [](ir_context* c) {
-    return ir_build_symbol(c, "gl_vorn_ImageSizesCompute", IR_SPACE_UNIFORM, 8 * 32, 16) != nullptr;
-  };
-  std::string source = std::string(kImageDeclarations) + "int R[16];\n" + body;
-  if (!h.lower(source, STAGE_KIND_COMPUTE, 0x70000)) {
-    r.error = std::string("lowering failed at ") + h.stage_ + ": " + h.log_text();
-    return r;
-  }
-  mem_pool scratch;
-  pool_init(&scratch, 0, &h.root_);
-  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next)
-    ir_function_remove_unreachable_blocks(&scratch, l->function);
-  pool_release(&scratch);
-  std::string problem = vornoc_test::ir_verify_module(h.ir_->module);
-  if (!problem.empty()) {
-    r.error = problem;
-    return r;
-  }
-  vornoc_test::IrMemory memory;
-  for (uint32_t space : {IR_SPACE_THREAD_LOCAL, IR_SPACE_WORKGROUP_LOCAL})
-    for (ir_symbol* s = h.ir_->module->symbols[space]; s; s = s->next) memory.objects[s].assign(s->size, 0);
+  Interpretable in;
+  r.error = in.prepare(std::string(kImageDeclarations) + "int R[16];\n" + body, 0x70000,
+                       "gl_vorn_ImageSizesCompute", 8 * 32);
+  if (!r.error.empty()) return r;
   // The image's value is its unit, 0.
-  for (ir_symbol* s = h.ir_->module->symbols[IR_SPACE_IMAGE]; s; s = s->next) memory.objects[s].assign(8, 0);
-  ir_symbol* records = h.symbol("gl_vorn_ImageSizesCompute", IR_SPACE_UNIFORM);
-  ir_symbol* results = h.symbol("R", IR_SPACE_THREAD_LOCAL);
-  ir_function* main_function = h.function("main");
-  if (!records || !results || !main_function) {
-    r.error = "no image records, result array or main";
-    return r;
-  }
+  for (ir_symbol* s = in.h.ir_->module->symbols[IR_SPACE_IMAGE]; s; s = s->next) in.memory.objects[s].assign(8, 0);
   for (int i = 0; i < kSide * kSide; ++i) r.texels[i] = initial_texel(i);
   const void* texels = r.texels;
-  memory.objects[texels].assign(reinterpret_cast<const uint8_t*>(r.texels),
-                                reinterpret_cast<const uint8_t*>(r.texels) + sizeof r.texels);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(r.texels);
+  in.memory.objects[texels].assign(bytes, bytes + sizeof r.texels);
   // Unit 0: width - 1, height - 1, layers - 1, bound; base; slice and row strides.
-  std::vector<uint8_t>& record = memory.objects[records];
-  record.assign(8 * 32, 0);
+  uint8_t* record = in.memory.objects[in.table].data();
   int32_t words[4] = {kSide - 1, kSide - 1, 0, 1};
   uint64_t base = vornoc_test::ir_interp_pointer(texels, 0);
   uint32_t strides[2] = {kSide * kSide * 4, kSide * 4};
-  std::memcpy(record.data(), words, 16);
-  std::memcpy(record.data() + 16, &base, 8);
-  std::memcpy(record.data() + 24, strides, 8);
-  vornoc_test::IrRun run = vornoc_test::ir_interpret(main_function, {}, &memory, 200000);
-  if (!run.error.empty()) {
-    r.error = "interpreter: " + run.error;
-    return r;
-  }
-  r.results.resize(kSlots);
-  std::memcpy(r.results.data(), memory.objects[results].data(), kSlots * 4);
-  std::memcpy(r.texels, memory.objects[texels].data(), sizeof r.texels);
+  std::memcpy(record, words, 16);
+  std::memcpy(record + 16, &base, 8);
+  std::memcpy(record + 24, strides, 8);
+  r.error = in.run(&r.results);
+  std::memcpy(r.texels, in.memory.objects[texels].data(), sizeof r.texels);
   return r;
 }
 
+class RandomSource {
+public:
+  explicit RandomSource(uint32_t seed) : state_(seed) {}
+
+protected:
+  uint32_t pick(uint32_t n) {
+    state_ = state_ * 1664525u + 1013904223u;
+    return (state_ >> 8) % n;
+  }
+
+private:
+  uint32_t state_;
+};
+
 // Random sequences of image loads, stores and atomics; a few coordinates
 // fall outside the image.
-class ImageProgramGenerator {
+class ImageProgramGenerator : RandomSource {
 public:
-  explicit ImageProgramGenerator(uint32_t seed) : state_(seed) {}
+  explicit ImageProgramGenerator(uint32_t seed) : RandomSource(seed) {}
 
   std::string program() {
     std::string body = "void main() {\n";
@@ -331,10 +274,6 @@ public:
   }
 
 private:
-  uint32_t pick(uint32_t n) {
-    state_ = state_ * 1664525u + 1013904223u;
-    return (state_ >> 8) % n;
-  }
   std::string coordinate() {
     static const char* const kOutside[] = {"ivec2(4, 1)", "ivec2(-1, 0)", "ivec2(2, 9)", "ivec2(0, -3)"};
     if (pick(6) == 0) return kOutside[pick(4)];
@@ -367,13 +306,12 @@ private:
       default: return slot + kAtomics[pick(7)] + "(im, " + coordinate() + ", " + value() + ");\n";
     }
   }
-  uint32_t state_;
 };
 
 // Random sequences of counter calls, each result kept in its own slot.
-class CounterProgramGenerator {
+class CounterProgramGenerator : RandomSource {
 public:
-  explicit CounterProgramGenerator(uint32_t seed) : state_(seed) {}
+  explicit CounterProgramGenerator(uint32_t seed) : RandomSource(seed) {}
 
   std::string program() {
     std::string body = "void main() {\n  int j = int(atomicCounter(a) % 3u);\n";
@@ -383,10 +321,6 @@ public:
   }
 
 private:
-  uint32_t pick(uint32_t n) {
-    state_ = state_ * 1664525u + 1013904223u;
-    return (state_ >> 8) % n;
-  }
   std::string counter() {
     static const char* const kCounters[] = {"a", "b[0]", "b[1]", "b[2]", "c", "d", "b[j]"};
     return kCounters[pick(7)];
@@ -405,7 +339,6 @@ private:
       default: return "  " + slot + " = int(" + call() + ");\n";
     }
   }
-  uint32_t state_;
 };
 
 class LowerMemoryOracle : public testing::Test {

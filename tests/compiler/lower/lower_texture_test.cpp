@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "IrNodes.h"
 #include "UnitLowerHarness.h"
 #include "support/ir_verify.h"
 
@@ -16,15 +17,6 @@ namespace {
 
 // 0x2ffff has every early issue: gradient pairs, run-time fetch levels.
 const uint32_t kHardware[] = {0x20000, 0x60100, 0x70000, 0x80200, 0xa0100, 0x2ffff};
-
-std::vector<ir_node*> nodes_of(ir_module* m, uint32_t opcode) {
-  std::vector<ir_node*> out;
-  for (ir_function_list* l = m->functions; l; l = l->next)
-    for (ir_block* b = ir_function_first_block(l->function); b; b = ir_block_next(b))
-      for (ir_node* n = b->first; n; n = n->next)
-        if (n->opcode == opcode) out.push_back(n);
-  return out;
-}
 
 // Lane i of a value computed from constants by the few nodes that shape
 // offsets and levels: swizzles, clamps, maxima and integer resizes.
@@ -153,8 +145,8 @@ TEST(LowerTexture, EveryFormLowersVerifierCleanOnEveryHardware) {
       {kEs3, "uniform highp isampler2DMS s; uniform ivec4 i;", "ivec2", "textureSize(s)"},
       {"#version 310 es\n#extension GL_OES_texture_storage_multisample_2d_array : require\n",
        "uniform highp sampler2DMSArray s; uniform ivec4 i;", "vec4", "texelFetch(s, i.xyz, i.w)"},
-      {"#version 310 es\n#extension GL_OES_texture_buffer : require\n", "uniform highp samplerBuffer s; uniform ivec4 i;",
-       "vec4", "texelFetch(s, i.x)"},
+      {"#version 310 es\n#extension GL_OES_texture_buffer : require\n",
+       "uniform highp samplerBuffer s; uniform ivec4 i;", "vec4", "texelFetch(s, i.x)"},
       {"#version 310 es\n#extension GL_OES_texture_buffer : require\n", "uniform highp usamplerBuffer s;", "int",
        "textureSize(s)"},
       {"#version 310 es\n#extension GL_OES_texture_cube_map_array : require\n",
