@@ -146,6 +146,15 @@ uint64_t used_samplers(entry_builder* b, uint32_t filter) {
   return n;
 }
 
+uint64_t used_images(entry_builder* b) {
+  uint64_t n = 0;
+  for (list_node* l = b->unit->lists[TU_UNIFORMS]; l; l = l->next) {
+    ast_symbol* s = tu_symbol(l);
+    if (used(s) && s->type) n += ast_type_image_count(s->type);
+  }
+  return n;
+}
+
 int declare_hidden_uniforms(entry_builder* b) {
   translation_unit* u = b->unit;
   uint32_t stage = u->stage;
@@ -203,9 +212,16 @@ int declare_hidden_uniforms(entry_builder* b) {
       !hidden_uniform(b, "gl_vorn_SampleNumMask", basic(b, TYPE_INT, 1, MED, 1), MED))
     return oom(b);
   uint64_t samplers = used_samplers(b, 0);
-  if ((stage == STAGE_KIND_VERTEX || u->language >= LANGUAGE_ESSL300) && samplers > 0) {
+  uint64_t images = used_images(b);
+  if ((stage == STAGE_KIND_VERTEX || u->language >= LANGUAGE_ESSL300) && (samplers > 0 || images > 0)) {
+    // Samplers and images draw their units from one numbering, so a
+    // sampler's unit, the index of its record, can reach past the samplers.
     const char* sizes = stage_name(b, "gl_vorn_TextureSizes");
-    if (!sizes || !hidden_uniform(b, sizes, array_of(b, ivec4, uint32_t(samplers)), HIGH)) return oom(b);
+    if (samplers > 0 &&
+        (!sizes || !hidden_uniform(b, sizes, array_of(b, ivec4, uint32_t(samplers + images)), HIGH)))
+      return oom(b);
+    // Image records are read by every image built-in, with or without
+    // samplers in the shader.
     if (u->language == LANGUAGE_ESSL310) {
       const char* images = stage_name(b, "gl_vorn_ImageSizes");
       ast_type* row = array_of(b, ivec4, 8);

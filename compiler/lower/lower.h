@@ -203,4 +203,32 @@ ir_node* lower_op_array_length(lower_state* s, ast_node* node);
 ir_node* lower_lane_address(lower_state* s, ir_node* base, const uint8_t* lanes, uint32_t count, ir_node* index,
                             uint32_t element_bytes);
 
+// Atomic counters and memory atomics.
+ir_node* lower_builtin_op2(ir_context* c, ir_block* b, ast_node* call, uint32_t opcode, ir_node* a0, ir_node* a1);
+ir_node* lower_builtin_op3(ir_context* c, ir_block* b, ast_node* call, uint32_t opcode, ir_node* a0, ir_node* a1,
+                           ir_node* a2);
+ir_node* lower_builtin_atomic_counter(ir_context* c, ir_block* b, ast_node* call, ast_symbol* counter,
+                                      ir_node** pending, uint32_t opcode);
+int lower_is_counter_element(const ast_node* index_node);
+ir_node* lower_counter_element_address(lower_state* s, ast_node* index_node, ir_node* base, ir_node* index);
+
+// Image built-ins.
+ir_node* lower_builtin_image_size(lower_state* s, ast_node* call, ir_block* b, ir_node** operands);
+ir_node* lower_builtin_image_load_native(ir_context* c, ast_node* call, ir_block* b, ir_node** operands);
+ir_node* lower_builtin_image_store_native(ir_context* c, ast_node* call, ir_block* b, ir_node** operands);
+ir_node* lower_image_access_emulated(lower_state* s, ir_context* c, ast_node* call, ir_block* b, ir_node** operands,
+                                     uint32_t mode);
+ir_node* lower_builtin_image_atomic(lower_state* s, ast_node* call, ir_block* b, uint32_t opcode,
+                                    ir_node** operands);
+ir_node* lower_pack_image_coords(ir_context* c, ir_block* b, ir_node* coordinate);
+
+// Texture built-ins.
+ir_node* lower_builtin_texture(lower_state* s, ast_node* call, uint32_t count, ir_node** operands);
+ir_node* lower_builtin_texel_fetch(lower_state* s, ast_node* call, ir_node* sampler, ir_node* coordinate,
+                                   ir_node* lod, ir_node* offset);
+ir_node* lower_builtin_texture_external(lower_state* s, ast_node* call, uint32_t count, ir_node** operands);
+
+// A hidden driver-supplied uniform read at a byte offset (null for none).
+ir_node* lower_load_hidden_uniform(ir_context* c, ir_block* b, const char* name, ir_node* index, ir_type type);
+
 #endif

@@ -10,6 +10,7 @@
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"
 #include "ir/ir_builder.h"
+#include "ir/ir_target.h"
 #include "lower/lower.h"
 #include "simplify/gpu_float.h"
 
@@ -127,13 +128,14 @@ ir_node* lower_variable_address(lower_state* s, ast_node* n) {
   ast_symbol* sym = node_symbol(n);
   if (!sym) return nullptr;
   uint32_t c = ast_lvalue_class(n);
-  if (!sym->split[0] && sym->split[1]) {
-    ast_symbol* part = sym->split[1];
+  if (!sym->split[0] && (sym->split[1] || sym->split[2])) {
+    // The sampler part, or the image part of a uniform holding images.
+    ast_symbol* part = sym->split[1] ? sym->split[1] : sym->split[2];
     ir_symbol* ps = lower_ir_symbol_of(s, part);
     if (!ps) return nullptr;
     const ast_type* in = innermost(part->type);
     ir_type t = in && in->kind == TYPE_ATOMIC_UINT ? ir_type_make_pointer(IR_SIZE_32, IR_SPACE_UNIFORM)
-                                                   : lower_pointer_type_for_class(21);
+                                                   : lower_pointer_type_for_class(sym->split[1] ? 21 : 22);
     return ir_build_addr_of(s->ir, s->block, t, ps);
   }
   ast_symbol* d = sym->split[0] ? sym->split[0] : sym;
@@ -255,7 +257,12 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
       ir_swizzle_pack(ast_node_lanes(n), &lo, &hi);
       return ir_build_vector_combine(c, b, t, lo, hi, n->child_count, o);
     }
-    case AST_TEXTURE_CALL: return nullptr;  // texture built-ins are lowered elsewhere
+    case AST_TEXTURE_CALL:
+      if (n->op == 152 || n->op == 153)
+        return lower_builtin_texel_fetch(s, n, o[0], o[1], n->child_count > 2 ? o[2] : nullptr,
+                                         n->child_count > 3 ? o[3] : nullptr);
+      if (n->op >= 144 && n->op <= 146) return lower_builtin_texture_external(s, n, n->child_count, o);
+      return lower_builtin_texture(s, n, n->child_count, o);
     default: break;
   }
   uint32_t op = n->op;
@@ -296,10 +303,32 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
       return ir_build_alloca(c, s->entry_block, lower_pointer_type_for_class(ast_lvalue_class(n)), size, align);
     }
     case 229: case 230: case 234: case 235: case 236:
-      return ir_build_op2(c, b, table_opcode(op), t, o[0], o[1]);
-    case 231: return ir_build_op3(c, b, IR_OP_ATOMIC_CMPXCHG, t, o[0], o[1], o[2]);
-    case 232: return ir_build_op2(c, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX, t, o[0], o[1]);
-    case 233: return ir_build_op2(c, b, n->type->is_unsigned ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN, t, o[0], o[1]);
+      return lower_builtin_op2(c, b, n, table_opcode(op), o[0], o[1]);
+    case 231: return lower_builtin_op3(c, b, n, IR_OP_ATOMIC_CMPXCHG, o[0], o[1], o[2]);
+    case 232: case 233: {
+      bool is_max = op == 232, u = n->type->is_unsigned != 0;
+      uint32_t opcode = is_max ? (u ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX)
+                               : (u ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN);
+      return lower_builtin_op2(c, b, n, opcode, o[0], o[1]);
+    }
+    case 237: case 238: case 239:
+      return lower_builtin_atomic_counter(c, b, n, ast_expr_variable_symbol(n->children[0]), &s->counter_slot,
+                                          table_opcode(op));
+    case 240: return lower_builtin_image_size(s, n, b, o);
+    case 241:
+      if (hw_has_feature(ir_target_hw_id(s->target), 12)) return lower_builtin_image_load_native(c, n, b, o);
+      return lower_image_access_emulated(s, c, n, b, o, 0);
+    case 242:
+      if (hw_has_feature(ir_target_hw_id(s->target), 12)) return lower_builtin_image_store_native(c, n, b, o);
+      return lower_image_access_emulated(s, c, n, b, o, 1);
+    case 243: case 244: case 245: case 248: case 249: case 250:
+      return lower_builtin_image_atomic(s, n, b, table_opcode(op), o);
+    case 246: case 247: {
+      bool is_max = op == 246, u = n->type->is_unsigned != 0;
+      uint32_t opcode = is_max ? (u ? IR_OP_ATOMIC_UMAX : IR_OP_ATOMIC_SMAX)
+                               : (u ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN);
+      return lower_builtin_image_atomic(s, n, b, opcode, o);
+    }
     default: break;
   }
   // The built-ins with routines of their own (maths, packing, images,
@@ -463,6 +492,7 @@ ir_node* lower_op_index_address(lower_state* s, ast_node* n, ir_node* a, ir_node
   }
   ast_symbol* v = ast_expr_variable_symbol(n);
   if (v && ast_symbol_builtin_id(v) == 67) return a;
+  if (lower_is_counter_element(n)) return lower_counter_element_address(s, n, a, index);
   const ast_type* bt = n->children[0]->type;
   uint32_t word = v ? v->qualifiers.word : 0;
   uint32_t c = ast_lvalue_class(n);

@@ -687,7 +687,7 @@ static ir_node* lower_node(ast_node* node, lower_state* s, uint32_t mode) {
       return lower_call(s, node);
     case AST_BUILTIN_CALL: {
       uint32_t op = node->op;
-      if (op == 211 || (op >= 253 && op <= 260)) return dispatch(node, s, LOWER_ADDRESS);
+      if (op == 211 || (op >= 237 && op <= 239) || (op >= 253 && op <= 260)) return dispatch(node, s, LOWER_ADDRESS);
       if (op >= 221 && op <= 226) return lower_builtin_with_out(node, s, mode);
       // An atomic writes memory that earlier loads may have cached.
       ir_node* r = op >= 229 && op <= 236 ? lower_atomic(node, s) : dispatch(node, s, mode);

@@ -32,6 +32,8 @@ bool kind_is_int_like(uint32_t k) {
   if (k >= 42 && k <= 59) return true;
   switch (k) {
     case 7: case 8: case 9: case 11: case 12: case 14: case 15: case 17: case 18: return true;
+    // Multisample samplers hold a unit like any other: texelFetch reads them.
+    case 19: case 20: case 39: case 40: case 60: case 61: return true;
     default: return k >= 21 && k <= 34;
   }
 }

@@ -135,6 +135,19 @@ uint64_t make_pointer(const void *object, uint64_t offset)
     return handle;
 }
 
+bool is_atomic(uint32_t opcode)
+{
+    switch (opcode) {
+    case IR_OP_ATOMIC_ADD: case IR_OP_ATOMIC_SUB: case IR_OP_ATOMIC_AND: case IR_OP_ATOMIC_OR:
+    case IR_OP_ATOMIC_XOR: case IR_OP_ATOMIC_XCHG: case IR_OP_ATOMIC_INC: case IR_OP_ATOMIC_DEC:
+    case IR_OP_ATOMIC_SMIN: case IR_OP_ATOMIC_SMAX: case IR_OP_ATOMIC_UMIN: case IR_OP_ATOMIC_UMAX:
+    case IR_OP_ATOMIC_CMPXCHG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &args)
 {
     out.type = n->type;
@@ -162,6 +175,15 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         uint32_t p = ir_type_kind(in[0].type) == IR_KIND_POINTER ? 0 : 1;
         Pointer base = pointer_table()[in[p].lanes[0]];
         out.lanes[0] = make_pointer(base.object, base.offset + in[1 - p].lanes[0]);
+        return 1;
+    }
+    // Every lane of ICMP_ALL tells whether the condition holds in all lanes.
+    if (op == IR_OP_ICMP_ALL && count == 2) {
+        bool all = true;
+        for (uint32_t i = 0; i < ir_type_lanes(in[0].type) && i < 16; ++i)
+            all = all && compare(n->payload.u32[0], in[0].lanes[i], in[1].lanes[i], in_size, false);
+        for (uint32_t i = 0; i < lanes; ++i)
+            out.lanes[i] = all ? ~0ull : 0;
         return 1;
     }
     // A bitcast between different lane shapes reinterprets the bytes.
@@ -416,21 +438,42 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 }
                 continue;
             }
-            if (n->opcode == IR_OP_ATOMIC_ADD) {
-                // The old value; the sum goes back to memory.
+            if (is_atomic(n->opcode)) {
+                // The old value; the result of the operation goes back to memory.
                 IrValue old;
                 ir_node *address = ir_node_operand(n, 0);
                 Pointer p = pointer_table()[fr.values[address].lanes[0]];
                 std::vector<uint8_t> *object = object_of(fr, p.object);
-                uint32_t width = ir_size_class_bytes(ir_type_size_class(n->type));
+                uint32_t size = ir_type_size_class(n->type);
+                uint32_t width = ir_size_class_bytes(size);
                 if (!object || p.offset + width > object->size()) {
                     result.error = "atomic outside memory";
                     return result;
                 }
                 old.type = n->type;
                 memcpy(&old.lanes[0], object->data() + p.offset, width);
-                uint64_t sum = old.lanes[0] + fr.values[ir_node_operand(n, 1)].lanes[0];
-                memcpy(object->data() + p.offset, &sum, width);
+                uint64_t a = old.lanes[0];
+                uint64_t b = ir_node_operand_count(n) > 1 ? fr.values[ir_node_operand(n, 1)].lanes[0] : 0;
+                uint64_t c = ir_node_operand_count(n) > 2 ? fr.values[ir_node_operand(n, 2)].lanes[0] : 0;
+                uint64_t mask = width_mask(size);
+                int64_t sa = sign_extend(a, size), sb = sign_extend(b, size);
+                uint64_t r = a;
+                switch (n->opcode) {
+                case IR_OP_ATOMIC_ADD: r = a + b; break;
+                case IR_OP_ATOMIC_SUB: r = a - b; break;
+                case IR_OP_ATOMIC_AND: r = a & b; break;
+                case IR_OP_ATOMIC_OR: r = a | b; break;
+                case IR_OP_ATOMIC_XOR: r = a ^ b; break;
+                case IR_OP_ATOMIC_XCHG: r = b; break;
+                case IR_OP_ATOMIC_INC: r = a + 1; break;
+                case IR_OP_ATOMIC_DEC: r = a - 1; break;
+                case IR_OP_ATOMIC_SMIN: r = sa < sb ? a : b; break;
+                case IR_OP_ATOMIC_SMAX: r = sa > sb ? a : b; break;
+                case IR_OP_ATOMIC_UMIN: r = (a & mask) < (b & mask) ? a : b; break;
+                case IR_OP_ATOMIC_UMAX: r = (a & mask) > (b & mask) ? a : b; break;
+                case IR_OP_ATOMIC_CMPXCHG: r = (a & mask) == (b & mask) ? c : a; break;
+                }
+                memcpy(object->data() + p.offset, &r, width);
                 fr.values[n] = old;
                 continue;
             }
@@ -523,6 +566,11 @@ float ir_value_as_f32(const IrValue &v, uint32_t lane)
     float f;
     memcpy(&f, &bits, 4);
     return f;
+}
+
+uint64_t ir_interp_pointer(const void *object, uint64_t offset)
+{
+    return make_pointer(object, offset);
 }
 
 IrRun ir_interpret(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, uint64_t limit)

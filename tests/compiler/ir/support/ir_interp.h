@@ -34,6 +34,10 @@ struct IrMemory {
     std::map<const void *, std::vector<uint8_t>> objects;
 };
 
+// A pointer value to `offset` bytes into a memory object, for memory that
+// holds addresses (tables of buffer addresses the driver fills).
+uint64_t ir_interp_pointer(const void *object, uint64_t offset);
+
 IrRun ir_interpret(ir_function *function, const std::vector<IrValue> &arguments, IrMemory *memory = nullptr,
                    uint64_t step_limit = 100000);
 

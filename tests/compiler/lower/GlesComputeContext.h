@@ -1,0 +1,66 @@
+// A surfaceless OpenGL ES 3.1 context of the system's driver on an X
+// display, current on the calling thread while the object lives: what the
+// lowering's oracle tests run their compute shaders in.
+#pragma once
+
+#include <string>
+
+#include "XDisplay.h"
+
+// Last: the X headers define words the other headers use as names.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl31.h>
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+
+namespace vorn::test {
+
+class GlesComputeContext {
+public:
+  bool open(std::string* why) {
+    std::string name = ensureXDisplay();
+    x_ = name.empty() ? nullptr : XOpenDisplay(name.c_str());
+    if (!x_) return fail(why, "no X display");
+    auto get_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (get_display) display_ = get_display(EGL_PLATFORM_X11_KHR, x_, nullptr);
+    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr))
+      return fail(why, "no EGL display on X");
+    eglBindAPI(EGL_OPENGL_ES_API);
+    const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
+    EGLConfig config;
+    EGLint count = 0;
+    if (!eglChooseConfig(display_, config_attribs, &config, 1, &count) || count == 0)
+      return fail(why, "no OpenGL ES 3 config");
+    const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
+    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, context_attribs);
+    if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
+      return fail(why, "no OpenGL ES 3.1 context");
+    return true;
+  }
+
+  ~GlesComputeContext() {
+    if (display_ != EGL_NO_DISPLAY) {
+      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
+      eglTerminate(display_);
+    }
+    if (x_) XCloseDisplay(x_);
+  }
+
+private:
+  static bool fail(std::string* why, const char* text) {
+    *why = text;
+    return false;
+  }
+  Display* x_ = nullptr;
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+};
+
+}  // namespace vorn::test
