@@ -60,7 +60,7 @@ ir_node* lower_primitive_id(lower_state* s);
 
 // Built-in inputs, fragment inputs, interpolation, derivatives.
 ir_node* lower_builtin_special(lower_state* s, ast_node* call, ir_node** operands, uint32_t* handled);
-ir_node* lower_builtin_input_variable(lower_state* s, ast_node* lvalue, const ast_type* type);
+ir_node* lower_builtin_input_variable(lower_state* s, ast_node* lvalue, const ast_type* type, ir_node* address);
 ir_node* lower_input_load(lower_state* s, ast_node* lvalue, const ast_type* type, ir_node* address);
 ir_node* lower_varying_load(ir_context* c, uint32_t interpolation, uint32_t auxiliary, ir_node* extra, ir_block* b,
                             const ast_type* type, ir_node* address, ir_type t, uint32_t extension_off);
@@ -87,6 +87,14 @@ ir_node* lower_tess_patch_index(lower_state* s);
 ir_node* lower_primitive_id_input(lower_state* s);
 ir_node* lower_urem(ir_context* c, ir_block* b, ir_node* x, ir_node* y);
 ir_node* lower_tess_coord(lower_state* s);
+
+// Geometry shaders: the counters and support functions, the entry
+// set-up and finish, and the calls behind EmitVertex and EndPrimitive.
+int lower_geometry_functions(ir_context* c);
+int geom_entry_prologue_epilogue(ir_context* c, ir_function* f, uint32_t is_count);
+ir_node* lower_emit_vertex(ir_context* c, ir_block* b);
+ir_node* lower_end_primitive(ir_context* c, ir_block* b);
+ir_node* geom_load_vertex_accumulator(ir_context* c, ir_block* b);
 
 // Per-stage names of the hidden size and descriptor uniforms.
 const char* image_sizes_uniform_name(uint32_t stage);

@@ -373,7 +373,7 @@ ir_node* lower_load_value(lower_state* s, ast_node* l, const ast_type* t, ir_nod
       }
       return ir_build_op1(s->ir, s->block, op, ty, a);
     }
-    if (c == 25) return lower_builtin_input_variable(s, l, t);
+    if (c == 25) return lower_builtin_input_variable(s, l, t, a);
     if (c == 18) return lower_input_load(s, l, t, a);
     return nullptr;
   }

@@ -340,13 +340,16 @@ ir_node* fit(ir_context* c, ir_block* b, ir_type t, ir_node* v) {
 
 }  // namespace
 
-ir_node* lower_builtin_input_variable(lower_state* s, ast_node* l, const ast_type* type) {
+ir_node* lower_builtin_input_variable(lower_state* s, ast_node* l, const ast_type* type, ir_node* address) {
   ir_context* c = s->ir;
   ast_symbol* v = ast_expr_variable_symbol(l);
   if (!v) return nullptr;
   ir_type t = lower_ir_type(type);
   ir_type i3 = ir_type_make(IR_KIND_INT, IR_SIZE_32, 3);
   switch (ast_symbol_builtin_id(v)) {
+    // The window position, facing and point coordinate are interpolated
+    // like fragment inputs.
+    case 39: case 41: case 42: return lower_input_load(s, l, type, address);
     case 33: return fit(c, s->block, t, lower_primitive_id_input(s));
     case 35: return fit(c, s->block, t, lower_int_resize(c, s->block, IR_SIZE_16, 0, lower_load_special_word(c, s->block, 97)));
     case 43: {
@@ -391,6 +394,8 @@ ir_node* lower_builtin_special(lower_state* s, ast_node* n, ir_node** o, uint32_
     }
     case 259: return lower_interpolate_at_sample(c, b, n, o);
     case 260: return lower_interpolate_at_offset(c, b, n, o);
+    case 261: return lower_emit_vertex(c, b);
+    case 262: return lower_end_primitive(c, b);
     default: *handled = 0; return nullptr;
   }
 }

@@ -157,10 +157,7 @@ ir_node* lower_per_vertex_index(lower_state* s, ir_node* index, uint32_t k) {
   }
   if (stage == STAGE_KIND_GEOMETRY) {
     if (k == 6) {
-      ir_symbol* acc = ir_module_find_symbol(c, "gl_vorn_GeometryVertexAcc", IR_SPACE_THREAD_LOCAL);
-      ir_node* a = acc ? ir_build_addr_of(c, s->block, ir_type_make_pointer(IR_SIZE_64, IR_SPACE_THREAD_LOCAL), acc)
-                       : nullptr;
-      return a ? ir_build_load(c, s->block, IR_OP_LOAD, IR_TYPE_INT32, 1, a) : nullptr;
+      return geom_load_vertex_accumulator(c, s->block);
     }
     uint32_t per = s->unit ? uint32_t(s->unit->layout[7]) : 1;
     ir_node* n = op2(c, s->block, IR_OP_MUL, IR_TYPE_INT32, lane(c, s->block, group_id(s), 0), i32(c, s->block, per));

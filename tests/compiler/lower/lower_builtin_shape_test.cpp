@@ -1,0 +1,353 @@
+// The IR that built-in inputs, fragment inputs, interpolation, derivatives
+// and the expanded built-ins lower to, and the geometry counters run
+// through their support functions by the test interpreter.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LowerHarness.h"
+#include "ir/ir_builder.h"
+#include "ir/ir_meta.h"
+#include "lower/lower_builtin.h"
+#include "support/IrTestContext.h"
+#include "support/ir_interp.h"
+#include "support/ir_verify.h"
+
+namespace vorn::test {
+namespace {
+
+const uint32_t kHardware[] = {0x20000, 0x60100, 0x70000, 0x80200, 0xa0100};
+
+std::vector<ir_node*> nodes_of(ir_context* c, uint32_t opcode) {
+  std::vector<ir_node*> out;
+  for (ir_function_list* l = c->module->functions; l; l = l->next)
+    for (ir_block* b = ir_function_first_block(l->function); b; b = ir_block_next(b))
+      for (ir_node* n = b->first; n; n = n->next)
+        if (n->opcode == opcode) out.push_back(n);
+  return out;
+}
+
+std::string verify_all(LowerHarness& h) {
+  mem_pool scratch;
+  pool_init(&scratch, 0, &h.root_);
+  std::string problem;
+  for (ir_function_list* l = h.ir_->module->functions; l && problem.empty(); l = l->next) {
+    ir_function_remove_unreachable_blocks(&scratch, l->function);
+    problem = vornoc_test::ir_verify_function(l->function);
+  }
+  pool_release(&scratch);
+  return problem;
+}
+
+// What the hidden declarations give a fragment shader: the rotation
+// matrices.
+bool declare_rotations(ir_context* c) {
+  for (const char* name : {"gl_vorn_rotate", "gl_vorn_rotate_invert", "gl_vorn_rotate_point_coord"})
+    if (!ir_build_symbol(c, name, IR_SPACE_UNIFORM, 8, 8)) return false;
+  return true;
+}
+
+bool is_constant(const ir_node* n, uint64_t value) {
+  return n && n->opcode == IR_OP_CONSTANT && ir_constant_element(n, 0) == value;
+}
+
+const char kFragment[] = "#version 310 es\nprecision highp float;\n";
+
+TEST(LowerInputs, FragmentInputsCarryTheirInterpolationFlagWord) {
+  struct Case {
+    const char* declaration;
+    const char* use;
+    uint32_t opcode;
+    uint32_t word;
+    uint32_t extension_enabled;
+  } cases[] = {
+      {"in vec4 v;", "v", IR_OP_FLD_VAR, 16 + 0x40, 0},
+      {"in vec4 v;", "v", IR_OP_FLD_VAR, 16, 1},
+      {"flat in int k;", "vec4(float(k))", IR_OP_SLD_VAR, 24 + 0x40, 0},
+      {"flat in uint k;", "vec4(float(k))", IR_OP_ULD_VAR, 24 + 0x40, 0},
+      {"centroid in vec2 w;", "vec4(w, 0.0, 0.0)", IR_OP_FLD_VAR, 16 + 0x20, 0},
+      {"sample in vec2 w;", "vec4(w, 0.0, 0.0)", IR_OP_FLD_VAR, 16 + 0x40, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.declaration);
+    LowerHarness h;
+    static uint32_t enabled;
+    enabled = k.extension_enabled;
+    h.prepare_ = [](lower_unit* u) { u->sample_interpolation_enabled = enabled; };
+    std::string source = std::string("#version 310 es\n#extension GL_OES_shader_multisample_interpolation : enable\n"
+                                     "precision highp float;\n") +
+                         k.declaration + "\nout vec4 c;\nvoid main() { c = " + k.use + "; }\n";
+    ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT)) << h.stage_ << ": " << h.log_text();
+    std::vector<ir_node*> loads = nodes_of(h.ir_, k.opcode);
+    ASSERT_EQ(1u, loads.size());
+    EXPECT_TRUE(is_constant(ir_node_operand(loads[0], 1), k.word))
+        << "flag word " << ir_constant_element(ir_node_operand(loads[0], 1), 0);
+    EXPECT_EQ("", verify_all(h));
+  }
+}
+
+TEST(LowerInputs, HelperInvocationTestsTheCoverageWordOfTheHardware) {
+  for (uint32_t hw : kHardware) {
+    SCOPED_TRACE(hw);
+    LowerHarness h;
+    std::string source = std::string(kFragment) + "out vec4 c;\nvoid main() { c = vec4(gl_HelperInvocation ? 1.0 : 0.0); }\n";
+    ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, hw)) << h.stage_ << ": " << h.log_text();
+    bool wide = hw_has_feature(hw, 23) != 0;
+    std::vector<ir_node*> loads = nodes_of(h.ir_, IR_OP_ULOAD);
+    ASSERT_EQ(1u, loads.size());
+    EXPECT_TRUE(is_constant(ir_node_operand(loads[0], 0), wide ? 98 : 96));
+    EXPECT_EQ(wide ? 1u : 0u, ir_meta_get_bool(h.ir_->module->meta, "gles.read_helper_invocation"));
+    std::vector<ir_node*> tests = nodes_of(h.ir_, IR_OP_ICMP);
+    ASSERT_FALSE(tests.empty());
+    EXPECT_EQ(IR_COND_EQ, tests[0]->payload.u32[0]);
+    EXPECT_EQ("", verify_all(h));
+  }
+}
+
+TEST(LowerInputs, DerivativesTakeOneDeltaPerTwoLanesAndPerAxis) {
+  struct Case {
+    const char* use;
+    size_t deltas;
+  } cases[] = {{"vec4(dFdx(v.x))", 2}, {"vec4(dFdy(v.xy), 0.0, 0.0)", 2}, {"vec4(dFdx(v.xyz), 0.0)", 4},
+               {"dFdy(v)", 4}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.use);
+    LowerHarness h;
+    h.ir_prepare_ = declare_rotations;
+    std::string source = std::string(kFragment) + "in vec4 v;\nout vec4 c;\nvoid main() { c = " + k.use + "; }\n";
+    ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT)) << h.stage_ << ": " << h.log_text();
+    EXPECT_EQ(k.deltas, nodes_of(h.ir_, IR_OP_TEX_DELTA).size());
+    EXPECT_EQ("", verify_all(h));
+  }
+}
+
+TEST(LowerInputs, WindowPositionWithoutTheRotationUniformIsRefused) {
+  LowerHarness h;
+  std::string source = std::string(kFragment) + "out vec4 c;\nvoid main() { c = gl_FragCoord; }\n";
+  EXPECT_FALSE(h.lower(source, STAGE_KIND_FRAGMENT));
+  LowerHarness rotated;
+  rotated.ir_prepare_ = declare_rotations;
+  source = std::string(kFragment) +
+           "out vec4 c;\nvoid main() { c = gl_FragCoord + vec4(gl_FrontFacing ? 1.0 : 0.0, gl_PointCoord, 0.0); }\n";
+  ASSERT_TRUE(rotated.lower(source, STAGE_KIND_FRAGMENT)) << rotated.log_text();
+  EXPECT_EQ(3u, nodes_of(rotated.ir_, IR_OP_FLD_VAR).size() + nodes_of(rotated.ir_, IR_OP_SLD_VAR).size());
+  EXPECT_EQ("", verify_all(rotated));
+}
+
+TEST(LowerInputs, OffsetsBelowTheSmallestClampInsteadOfWrapping) {
+  LowerHarness h;
+  h.ir_prepare_ = declare_rotations;
+  std::string source = std::string("#version 310 es\n#extension GL_OES_shader_multisample_interpolation : require\n"
+                                   "precision highp float;\nin vec4 v;\nuniform vec2 o;\nout vec4 c;\n"
+                                   "void main() { c = interpolateAtOffset(v, o); }\n");
+  ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT)) << h.stage_ << ": " << h.log_text();
+  std::vector<ir_node*> low = nodes_of(h.ir_, IR_OP_SMAX);
+  std::vector<ir_node*> high = nodes_of(h.ir_, IR_OP_SMIN);
+  ASSERT_EQ(1u, low.size());
+  ASSERT_EQ(1u, high.size());
+  // -8 sixteenths, the code of -0.5, is the smallest offset; 7 the largest.
+  EXPECT_TRUE(is_constant(ir_node_operand(low[0], 1), 0xfffffff8u));
+  EXPECT_TRUE(is_constant(ir_node_operand(high[0], 1), 7));
+  EXPECT_EQ(low[0], ir_node_operand(high[0], 0));
+  EXPECT_EQ("", verify_all(h));
+}
+
+TEST(LowerMaths, DomainClampsFollowTheClampFlagOfEssl100) {
+  // The flag is set for ESSL 1.00 shaders on hardware with issue 7.
+  std::string source = "precision highp float;\nuniform float x;\n"
+                       "void main() { gl_FragColor = vec4(asin(x), acos(x), sqrt(x), pow(x, 2.5)); }\n";
+  int checked = 0;
+  for (uint32_t hw : kHardware) {
+    SCOPED_TRACE(hw);
+    LowerHarness h;
+    ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, hw)) << h.stage_ << ": " << h.log_text();
+    bool flag = hw_has_issue(hw, 7) != 0;
+    EXPECT_EQ(flag ? 2u : 0u, nodes_of(h.ir_, IR_OP_FCLAMP).size()) << "asin and acos inputs";
+    if (flag) EXPECT_GE(nodes_of(h.ir_, IR_OP_FMAX).size(), 2u) << "sqrt and pow results";
+    EXPECT_EQ("", verify_all(h));
+    checked += flag ? 1 : 0;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST(LowerMaths, FusedMultiplyAddGoesLaneByLaneInPairs) {
+  LowerHarness h;
+  std::string source = "#version 310 es\n#extension GL_OES_gpu_shader5 : require\nlayout(local_size_x = 1) in;\n"
+                       "vec3 F[4];\nvoid main() { F[3] = fma(F[0], F[1], F[2]); }\n";
+  if (!h.lower(source)) GTEST_SKIP() << "no fma in this front end: " << h.stage_;
+  std::vector<ir_node*> fmas = nodes_of(h.ir_, IR_OP_FMA);
+  ASSERT_EQ(3u, fmas.size());
+  for (ir_node* f : fmas) {
+    EXPECT_EQ(2u, ir_node_operand_count(f));
+    EXPECT_EQ(2u, ir_type_lanes(ir_node_operand(f, 0)->type));
+    EXPECT_EQ(1u, ir_type_lanes(f->type));
+  }
+  EXPECT_EQ("", verify_all(h));
+}
+
+TEST(LowerNames, HiddenUniformNamesPerStage) {
+  EXPECT_STREQ("gl_vorn_ImageSizesTessCtrl", image_sizes_uniform_name(5));
+  EXPECT_EQ(nullptr, image_sizes_uniform_name(3));
+  EXPECT_STREQ("gl_vorn_TextureSizesGeometry", texture_sizes_uniform_name(7));
+  EXPECT_STREQ("gl_vorn_TextureSizesCompute", texture_sizes_uniform_name(3));
+  EXPECT_STREQ("gl_vorn_SSBOFragment", ssbo_uniform_name(2));
+  EXPECT_STREQ("gl_vorn_SSBOCompute", ssbo_uniform_name(0));
+}
+
+TEST(LowerSrgb, EightBitAndWideValuesAreNotConverted) {
+  ir_context* c = vornoc_test::make_ir_context(1, 0x80200);
+  ASSERT_NE(nullptr, c);
+  ir_function* f = ir_build_function(c, 0, nullptr, "f", 1, 0, nullptr);
+  ir_block* b = f ? ir_build_block(c, f) : nullptr;
+  ASSERT_NE(nullptr, b);
+  ir_node* bytes = ir_new_int_splat(c, b, 1, 4, IR_SIZE_8);
+  ir_node* wide = ir_new_float_splat(c, b, 8, IR_SIZE_16, 0.5);
+  ir_node* colour = ir_new_float_splat(c, b, 3, IR_SIZE_16, 0.5);
+  EXPECT_EQ(nullptr, lower_convert_srgb(c, b, 1, bytes->type, bytes));
+  EXPECT_EQ(nullptr, lower_convert_srgb(c, b, 1, wide->type, wide));
+  ir_node* r = lower_convert_srgb(c, b, 1, colour->type, colour);
+  ASSERT_NE(nullptr, r);
+  // decode, encode, decode, then back to 16 bits rounding toward zero
+  EXPECT_EQ(uint32_t(IR_OP_FPTRUNC), r->opcode);
+  EXPECT_EQ(3u, nodes_of(c, IR_OP_FDECODE).size() + nodes_of(c, IR_OP_FENCODE).size());
+  ir_context_destroy(c);
+}
+
+// ---- geometry support functions ----
+
+class GeometryCounters : public testing::Test {
+protected:
+  void build(uint32_t mode) {
+    c_ = vornoc_test::make_ir_context(STAGE_KIND_GEOMETRY - 1, 0x80200);
+    ASSERT_NE(nullptr, c_);
+    ASSERT_TRUE(ir_build_uniform_buffer(c_, "gl_vorn_UBO", 80, 16, 0));
+    ASSERT_TRUE(ir_build_symbol(c_, "gl_vorn_LayerMax", IR_SPACE_UNIFORM, 4, 4));
+    ASSERT_TRUE(ir_build_symbol(c_, "gl_vorn_PrimitivesGenerated", IR_SPACE_UNIFORM, 8, 8));
+    ir_function* copy = ir_build_function(c_, 0, nullptr, "__global_to_attribute", 0, 0, nullptr);
+    ir_block* b = copy ? ir_build_block(c_, copy) : nullptr;
+    ASSERT_TRUE(b && ir_build_return(c_, b, 0, nullptr));
+    ASSERT_TRUE(ir_meta_set_int(c_->module->meta, "gles.geom.out_primitive_mode", mode));
+    ASSERT_TRUE(ir_meta_set_int(c_->module->meta, "gles.geom.invocations", 1));
+    ASSERT_TRUE(lower_geometry_functions(c_));
+    for (const char* name : kCounters) {
+      ir_symbol* s = ir_module_find_symbol(c_, name, IR_SPACE_THREAD_LOCAL);
+      ASSERT_NE(nullptr, s) << name;
+      EXPECT_EQ(4u, s->size);
+      memory_.objects[s].assign(4, 0);
+    }
+    set("gl_vorn_GeometryIsCount", 0xffffffffu);
+  }
+  void TearDown() override {
+    if (c_) ir_context_destroy(c_);
+  }
+  void set(const char* name, uint32_t v) {
+    std::memcpy(memory_.objects[ir_module_find_symbol(c_, name, IR_SPACE_THREAD_LOCAL)].data(), &v, 4);
+  }
+  uint32_t get(const char* name) {
+    uint32_t v = 0;
+    std::memcpy(&v, memory_.objects[ir_module_find_symbol(c_, name, IR_SPACE_THREAD_LOCAL)].data(), 4);
+    return v;
+  }
+  void run(const char* name, int times = 1) {
+    ir_function* f = ir_module_find_function(c_, name);
+    ASSERT_NE(nullptr, f) << name;
+    for (int i = 0; i < times; ++i) {
+      vornoc_test::IrRun r = vornoc_test::ir_interpret(f, {}, &memory_, 10000);
+      ASSERT_EQ("", r.error) << name;
+    }
+  }
+
+  static constexpr const char* kCounters[8] = {
+      "gl_vorn_Layer",             "gl_vorn_PrimitiveID",         "gl_vorn_Lock",
+      "gl_vorn_GeometryIsCount",   "gl_vorn_VerticesGenerated",   "gl_vorn_PrimitivesGenerated",
+      "gl_vorn_GeometryVertexAcc", "gl_vorn_GeometryIndexAcc"};
+  ir_context* c_ = nullptr;
+  vornoc_test::IrMemory memory_;
+};
+
+TEST_F(GeometryCounters, SupportFunctionsExistAndVerify) {
+  build(3);
+  const char* const names[] = {"__release_layer",       "__capture_layer",         "__emit_vertex_count",
+                               "__end_primitive_count", "__finalize_count",        "__emit_vertex_output",
+                               "__end_primitive_output", "__finalize_output",      "__emit_vertex_dispatch",
+                               "__end_primitive_dispatch", "__finalize_dispatch"};
+  for (const char* name : names) {
+    ir_function* f = ir_module_find_function(c_, name);
+    ASSERT_NE(nullptr, f) << name;
+    EXPECT_EQ(0u, f->entry_point) << name;
+    EXPECT_EQ("", vornoc_test::ir_verify_function(f)) << name;
+  }
+  // The output pass ends each primitive with an all-ones index.
+  bool minus_one = false;
+  ir_function* end = ir_module_find_function(c_, "__end_primitive_output");
+  for (ir_block* b = ir_function_first_block(end); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next)
+      if (n->opcode == IR_OP_STORE && is_constant(ir_node_operand(n, 1), 0xffffffffu)) minus_one = true;
+  EXPECT_TRUE(minus_one);
+  EXPECT_EQ(1u, nodes_of(c_, IR_OP_ATOMIC_ADD).size()) << "only the count pass adds to the total";
+}
+
+TEST_F(GeometryCounters, StripsCountTheirPrimitivesAndNeverGoNegative) {
+  struct Case {
+    uint32_t mode;
+    int first;   // vertices of the first strip
+    int second;  // vertices of the second strip
+    uint32_t primitives;
+  } cases[] = {{3, 2, 4, 2}, {3, 3, 3, 2}, {2, 1, 3, 2}, {2, 0, 2, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << k.mode << " strips " << k.first << ", " << k.second);
+    TearDown();
+    c_ = nullptr;
+    memory_.objects.clear();
+    build(k.mode);
+    run("__emit_vertex_dispatch", k.first);
+    EXPECT_EQ(k.first ? 0xffffffffu : 0u, get("gl_vorn_Lock"));
+    run("__end_primitive_dispatch");
+    EXPECT_EQ(0u, get("gl_vorn_Lock"));
+    EXPECT_EQ(0u, get("gl_vorn_VerticesGenerated"));
+    run("__emit_vertex_dispatch", k.second);
+    run("__end_primitive_dispatch");
+    EXPECT_EQ(k.primitives, get("gl_vorn_PrimitivesGenerated"));
+    EXPECT_EQ(uint32_t(k.first + k.second), get("gl_vorn_GeometryVertexAcc"));
+    // one index per vertex and one for each primitive end
+    EXPECT_EQ(uint32_t(k.first + k.second + 2), get("gl_vorn_GeometryIndexAcc"));
+  }
+}
+
+TEST_F(GeometryCounters, PointsCountEachVertexAsAPrimitiveWithoutTheLock) {
+  build(1);
+  set("gl_vorn_Lock", 0x5a5a5a5au);
+  run("__emit_vertex_dispatch", 3);
+  run("__end_primitive_dispatch");
+  EXPECT_EQ(3u, get("gl_vorn_PrimitivesGenerated"));
+  EXPECT_EQ(0u, get("gl_vorn_VerticesGenerated"));
+  EXPECT_EQ(3u, get("gl_vorn_GeometryIndexAcc"));
+  EXPECT_EQ(0x5a5a5a5au, get("gl_vorn_Lock"));
+}
+
+TEST_F(GeometryCounters, EntriesGetTheirPrologueEpilogueAndMeta) {
+  build(3);
+  for (uint32_t count : {1u, 0u}) {
+    SCOPED_TRACE(count);
+    ir_function* f =
+        ir_build_function(c_, 0, nullptr, count ? "__start_geometry_count" : "__start_geometry_output", 1, 0, nullptr);
+    ir_block* body = f ? ir_build_block(c_, f) : nullptr;
+    ASSERT_TRUE(body && ir_build_return(c_, body, 0, nullptr));
+    ASSERT_TRUE(geom_entry_prologue_epilogue(c_, f, count));
+    EXPECT_EQ(count, ir_meta_get_bool(f->meta, "gles.geometry_count"));
+    EXPECT_NE(body, f->cfg->entry);
+    ir_block* exit = f->cfg->exit;
+    ASSERT_NE(nullptr, exit);
+    EXPECT_NE(body, exit);
+    bool finalizes = false;
+    for (ir_node* n = exit->first; n; n = n->next)
+      if (n->opcode == IR_OP_CALL) finalizes = true;
+    EXPECT_TRUE(finalizes);
+    EXPECT_EQ("", vornoc_test::ir_verify_function(f));
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
