@@ -79,6 +79,18 @@ ir_node* lower_interpolate_at_offset(ir_context* c, ir_block* b, ast_node* call,
 ir_node* lower_interpolate_at_sample(ir_context* c, ir_block* b, ast_node* call, ir_node** operands);
 ir_node* lower_convert_srgb(ir_context* c, ir_block* b, uint32_t to_srgb, ir_type t, ir_node* v);
 
+// The framebuffer read back, tile-buffer reads and the write-out.
+uint32_t tile_access_word(uint32_t hw, uint32_t which);
+ir_node* lower_tile_load(ir_context* c, ir_block* b, ir_type t, uint32_t word, ir_node* index);
+ir_node* tile_depth_stencil_words(ir_context* c, ir_block* b, ir_node* sample);
+ir_node* lower_fetch_depth_at(ir_context* c, ir_block* b, ir_node* sample, ir_type t);
+ir_node* lower_fetch_depth(lower_state* s, ir_type t);
+ir_node* lower_fetch_stencil(lower_state* s, ir_type t);
+ir_node* lower_last_frag_colour(lower_state* s, ir_type t);
+ir_node* lower_tile_buffer_read(ir_context* c, ir_block* b, ast_node* call, ir_node** operands);
+ir_node* lower_build_writeout(ir_context* c, ir_block* b, ir_node* colour, ir_node* depth, ir_node* stencil,
+                              uint32_t word, uint32_t index);
+
 // Tessellation and geometry inputs.
 ir_node* lower_per_vertex_index(lower_state* s, ir_node* index, uint32_t variable_class);
 int ast_is_per_vertex_array(lower_state* s, const ast_symbol* variable);

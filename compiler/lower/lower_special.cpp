@@ -352,15 +352,9 @@ ir_node* lower_builtin_input_variable(lower_state* s, ast_node* l, const ast_typ
     case 39: case 41: case 42: return lower_input_load(s, l, type, address);
     case 33: return fit(c, s->block, t, lower_primitive_id_input(s));
     case 35: return fit(c, s->block, t, lower_int_resize(c, s->block, IR_SIZE_16, 0, lower_load_special_word(c, s->block, 97)));
-    case 43: {
-      // Without multisampled tile access the colour of render target 0
-      // sits at its tile access word in the special space.
-      if (hw_has_feature(hw_of(c), 4)) return nullptr;
-      if (s->unit) s->unit->usage[0] = 1;
-      uint32_t one = 1;
-      ir_node* a = ir_build_constant_u32(c, s->block, lower_pointer_type_for_class(25), 1, &one);
-      return a ? ir_build_load(c, s->block, IR_OP_FLOAD, t, 1, a) : nullptr;
-    }
+    case 43: return lower_last_frag_colour(s, t);
+    case 44: return lower_fetch_depth(s, t);
+    case 45: return lower_fetch_stencil(s, t);
     case 46: return fit(c, s->block, t, load_uniform_word(c, s->block, i3, "gl_vorn_UBO", 32));
     case 48: return fit(c, s->block, t, lower_special_value(c, s->block, IR_OP_OSTRAFEN_GET_GROUP_ID, t));
     case 49: case 53: return fit(c, s->block, t, lower_special_value(c, s->block, IR_OP_OSTRAFEN_GET_LOCAL_ID, t));
@@ -394,6 +388,7 @@ ir_node* lower_builtin_special(lower_state* s, ast_node* n, ir_node** o, uint32_
     }
     case 259: return lower_interpolate_at_sample(c, b, n, o);
     case 260: return lower_interpolate_at_offset(c, b, n, o);
+    case 255: case 256: case 257: return lower_tile_buffer_read(c, b, n, o);
     case 261: return lower_emit_vertex(c, b);
     case 262: return lower_end_primitive(c, b);
     default: *handled = 0; return nullptr;

@@ -215,6 +215,122 @@ TEST(LowerSrgb, EightBitAndWideValuesAreNotConverted) {
   ir_context_destroy(c);
 }
 
+// What the hidden declarations give a shader that reads the framebuffer.
+bool declare_fetch_uniforms(ir_context* c) {
+  return declare_rotations(c) && ir_build_symbol(c, "gl_vorn_SampleNumMask", IR_SPACE_UNIFORM, 8, 8);
+}
+
+TEST(LowerFramebuffer, FetchesReadTheTileBufferOrTheSpecialWords) {
+  struct Case {
+    const char* use;
+    uint32_t direct_opcode;    // with per-sample tile access
+    uint32_t indirect_opcode;  // without
+    uint32_t indirect_address;
+  } cases[] = {
+      {"gl_LastFragColorZRV", IR_OP_LD_TILEBUFFER, IR_OP_FLOAD, 1},
+      {"vec4(gl_LastFragDepthZRV)", IR_OP_LD_TILEBUFFER, IR_OP_ULOAD, 0},
+      {"vec4(float(gl_LastFragStencilZRV))", IR_OP_LD_TILEBUFFER_RAW, IR_OP_ULOAD, 0},
+  };
+  for (const Case& k : cases) {
+    for (uint32_t hw : kHardware) {
+      SCOPED_TRACE(testing::Message() << k.use << " on " << std::hex << hw);
+      LowerHarness h;
+      h.ir_prepare_ = declare_fetch_uniforms;
+      std::string source = std::string("#version 310 es\n#extension GL_ZRV_shader_framebuffer_fetch : require\n"
+                                       "#extension GL_ZRV_shader_framebuffer_fetch_depth_stencil : require\n"
+                                       "precision highp float;\nout vec4 c;\nvoid main() { c = ") +
+                           k.use + "; }\n";
+      ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, hw)) << h.stage_ << ": " << h.log_text();
+      bool direct = hw_has_feature(hw, 4) != 0;
+      std::vector<ir_node*> reads = nodes_of(h.ir_, direct ? k.direct_opcode : k.indirect_opcode);
+      ASSERT_FALSE(reads.empty());
+      if (!direct && k.indirect_opcode == IR_OP_FLOAD)
+        EXPECT_TRUE(is_constant(ir_node_operand(reads[0], 0), k.indirect_address));
+      EXPECT_EQ("", verify_all(h));
+    }
+  }
+}
+
+TEST(LowerFramebuffer, ColourFetchAveragesTheCoveredSamplesInALoop) {
+  for (uint32_t hw : kHardware) {
+    if (!hw_has_feature(hw, 4)) continue;
+    SCOPED_TRACE(hw);
+    LowerHarness h;
+    h.ir_prepare_ = declare_fetch_uniforms;
+    std::string source = "#version 310 es\n#extension GL_ZRV_shader_framebuffer_fetch : require\n"
+                         "precision highp float;\nout vec4 c;\nvoid main() { c = gl_LastFragColorZRV; }\n";
+    ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, hw)) << h.log_text();
+    // one read per loop turn, the highest covered sample first
+    EXPECT_EQ(1u, nodes_of(h.ir_, IR_OP_LD_TILEBUFFER).size());
+    EXPECT_EQ(1u, nodes_of(h.ir_, IR_OP_CLZ).size());
+    EXPECT_EQ(1u, nodes_of(h.ir_, IR_OP_POPCNT).size());
+    EXPECT_EQ(1u, nodes_of(h.ir_, IR_OP_FDIV_FAST).size());
+    EXPECT_EQ("", verify_all(h));
+  }
+}
+
+TEST(LowerFramebuffer, TileBufferReadsPickTheirWordsAndLanes) {
+  struct Case {
+    uint32_t hw;
+    uint32_t op;
+    int32_t word;
+    uint32_t lanes;
+    uint32_t opcode;
+  } cases[] = {{0x20000, 255, 6, 4, IR_OP_FLOAD}, {0x20000, 256, 0, 4, IR_OP_FLOAD},
+               {0x20000, 257, 4, 3, IR_OP_FLOAD}, {0x80200, 255, 6, 4, IR_OP_LD_TILEBUFFER_RAW},
+               {0x80200, 257, 0, 3, IR_OP_LD_TILEBUFFER_RAW}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.hw << " op " << std::dec << k.op << " word " << k.word);
+    bool direct = hw_has_feature(k.hw, 4) != 0;
+    ASSERT_EQ(k.opcode == IR_OP_LD_TILEBUFFER_RAW, direct);
+    ir_context* c = vornoc_test::make_ir_context(STAGE_KIND_FRAGMENT - 1, k.hw);
+    ir_function* f = ir_build_function(c, 0, nullptr, "f", 1, 0, nullptr);
+    ir_block* b = f ? ir_build_block(c, f) : nullptr;
+    ASSERT_NE(nullptr, b);
+    uint32_t a0 = 0, a1 = uint32_t(k.word);
+    ir_node* o[2] = {ir_build_constant_u32(c, b, IR_TYPE_INT32, 1, &a0), ir_build_constant_u32(c, b, IR_TYPE_INT32, 1, &a1)};
+    ast_node call{};
+    call.op = k.op;
+    ir_node* r = lower_tile_buffer_read(c, b, &call, o);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(k.lanes, ir_type_lanes(r->type));
+    std::vector<ir_node*> reads = nodes_of(c, k.opcode);
+    ASSERT_EQ(1u, reads.size());
+    // without direct access the word picks the register: 16 + word / 4
+    if (!direct) EXPECT_TRUE(is_constant(ir_node_operand(reads[0], 0), 16 + uint32_t(k.word) / 4));
+    EXPECT_EQ(k.op == 257 ? 1u : 0u, nodes_of(c, IR_OP_FDECODE).size());
+    ir_node* load = ir_build_load(c, b, IR_OP_LOAD, IR_TYPE_INT32, 1, ir_new_int_splat(c, b, 0, 1, IR_SIZE_32));
+    ir_node* variable[2] = {o[0], load};
+    EXPECT_EQ(nullptr, lower_tile_buffer_read(c, b, &call, variable)) << "arguments must be constants";
+    ir_context_destroy(c);
+  }
+}
+
+TEST(LowerFramebuffer, WriteOutWidensTheColourAndFillsTheMissingOperands) {
+  ir_context* c = vornoc_test::make_ir_context(STAGE_KIND_FRAGMENT - 1, 0x80200);
+  ir_function* f = ir_build_function(c, 0, nullptr, "f", 1, 0, nullptr);
+  ir_block* b = f ? ir_build_block(c, f) : nullptr;
+  ASSERT_NE(nullptr, b);
+  uint16_t half[2] = {0x3c00, 0x4000};
+  ir_node* colour = ir_build_constant_u16(c, b, ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 2), 2, half);
+  ir_node* w = lower_build_writeout(c, b, colour, nullptr, nullptr, 0, 2);
+  ASSERT_NE(nullptr, w);
+  ASSERT_EQ(6u, ir_node_operand_count(w));
+  ir_node* wide = ir_node_operand(w, 1);
+  ASSERT_EQ(8u, ir_type_lanes(wide->type));
+  ASSERT_EQ(uint32_t(IR_OP_SWIZZLE), wide->opcode);
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(i == 1 ? 1u : 0u, wide->payload.lanes[i]) << i;
+  EXPECT_EQ(uint32_t(IR_OP_UNDEF), ir_node_operand(w, 2)->opcode);
+  EXPECT_EQ(uint32_t(IR_OP_UNDEF), ir_node_operand(w, 3)->opcode);
+  EXPECT_TRUE(is_constant(ir_node_operand(w, 4), 0));
+  EXPECT_TRUE(is_constant(ir_node_operand(w, 5), 2));
+  ir_node* empty = lower_build_writeout(c, b, nullptr, nullptr, nullptr, 255, 0);
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(IR_TYPE_FLOAT32X4, ir_node_operand(empty, 1)->type);
+  EXPECT_TRUE(is_constant(ir_node_operand(empty, 4), 255));
+  ir_context_destroy(c);
+}
+
 // ---- geometry support functions ----
 
 class GeometryCounters : public testing::Test {
