@@ -91,6 +91,11 @@ ir_node* lower_tile_buffer_read(ir_context* c, ir_block* b, ast_node* call, ir_n
 ir_node* lower_build_writeout(ir_context* c, ir_block* b, ir_node* colour, ir_node* depth, ir_node* stencil,
                               uint32_t word, uint32_t index);
 
+// Vertex outputs: the value to store in place of the shader's.
+ir_node* lower_position_hook(ir_context* c, ir_block* b, ir_node* value, ir_node* index);
+ir_node* lower_point_size_hook(ir_context* c, ir_block* b, ir_node* value, ir_node* index);
+ir_node* lower_transform_feedback_copy(ir_context* c, ir_block* b, ir_node* value, ir_node* index, ir_symbol* symbol);
+
 // Tessellation and geometry inputs.
 ir_node* lower_per_vertex_index(lower_state* s, ir_node* index, uint32_t variable_class);
 int ast_is_per_vertex_array(lower_state* s, const ast_symbol* variable);

@@ -3,6 +3,8 @@
 // through their support functions by the test interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -329,6 +331,85 @@ TEST(LowerFramebuffer, WriteOutWidensTheColourAndFillsTheMissingOperands) {
   EXPECT_EQ(IR_TYPE_FLOAT32X4, ir_node_operand(empty, 1)->type);
   EXPECT_TRUE(is_constant(ir_node_operand(empty, 4), 255));
   ir_context_destroy(c);
+}
+
+// ---- vertex output hooks ----
+
+// Runs a hook on one four-float value with the viewport terms p0, p1 and
+// point-size bounds {lo, hi}.
+struct HookRun {
+  std::vector<float> out;
+  std::string error;
+};
+
+HookRun run_hook(bool position, const float in[4], const float p0[4], const float p1[4], float lo = 1.0f,
+                 float hi = 64.0f) {
+  HookRun r;
+  ir_context* c = vornoc_test::make_ir_context(STAGE_KIND_VERTEX - 1, 0x80200);
+  ir_symbol* viewport = ir_build_symbol(c, "gl_vorn_ViewportTransform", IR_SPACE_UNIFORM, 32, 16);
+  ir_symbol* sizes = ir_build_symbol(c, "gl_vorn_PointSizeParameters", IR_SPACE_UNIFORM, 8, 8);
+  ir_type t = position ? IR_TYPE_FLOAT32X4 : IR_TYPE_FLOAT32;
+  ir_function* f = ir_build_function(c, 1, &t, "f", 1, 1, &t);
+  ir_block* b = f ? ir_build_block(c, f) : nullptr;
+  ir_node* v = b ? ir_build_getparam(c, b, t, 0) : nullptr;
+  ir_node* result = !v ? nullptr : position ? lower_position_hook(c, b, v, nullptr) : lower_point_size_hook(c, b, v, nullptr);
+  if (!result || !ir_build_return(c, b, 1, &result)) {
+    r.error = "not built";
+    ir_context_destroy(c);
+    return r;
+  }
+  r.error = vornoc_test::ir_verify_function(f);
+  vornoc_test::IrMemory memory;
+  memory.objects[viewport].resize(32);
+  std::memcpy(memory.objects[viewport].data(), p0, 16);
+  std::memcpy(memory.objects[viewport].data() + 16, p1, 16);
+  uint16_t bounds[4] = {ir_build_half_bits(lo), ir_build_half_bits(hi), 0, 0};
+  memory.objects[sizes].resize(8);
+  std::memcpy(memory.objects[sizes].data(), bounds, 8);
+  vornoc_test::IrValue arg;
+  arg.type = t;
+  for (uint32_t i = 0; i < ir_type_lanes(t); ++i) arg.lanes[i] = vornoc_test::ir_value_f32(in[i]).lanes[0];
+  vornoc_test::IrRun run = vornoc_test::ir_interpret(f, {arg}, &memory);
+  if (r.error.empty()) r.error = run.error;
+  if (run.error.empty() && !run.results.empty())
+    for (uint32_t i = 0; i < ir_type_lanes(t); ++i) r.out.push_back(vornoc_test::ir_value_as_f32(run.results[0], i));
+  ir_context_destroy(c);
+  return r;
+}
+
+TEST(LowerVertexHooks, PositionsAreDividedByWAndMappedToTheViewport) {
+  const float scale[4] = {10.0f, 20.0f, 0.5f, 0.0f}, offset[4] = {100.0f, 200.0f, 0.5f, 0.0f};
+  const float turn0[4] = {0.0f, 0.0f, 0.5f, 1.0f}, turn1[4] = {100.0f, 200.0f, 0.5f, -1.0f};
+  struct Case {
+    const char* name;
+    float in[4];
+    const float* p0;
+    const float* p1;
+    float out[4];
+  } cases[] = {
+      {"plain", {2.0f, 4.0f, 6.0f, 2.0f}, scale, offset, {110.0f, 240.0f, 2.0f, 0.5f}},
+      {"behind the eye", {0.0f, 0.0f, 0.0f, -4.0f}, scale, offset, {100.0f, 200.0f, 0.5f, -0.25f}},
+      {"rotated by the cross terms", {2.0f, 4.0f, 0.0f, 1.0f}, turn0, turn1, {104.0f, 198.0f, 0.5f, 1.0f}},
+      {"w and xyz zero", {0.0f, 0.0f, 0.0f, 0.0f}, scale, offset, {100.0f, 200.0f, 0.5f, float(1.0 / 2.68e-8)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    HookRun r = run_hook(true, k.in, k.p0, k.p1);
+    ASSERT_EQ("", r.error);
+    ASSERT_EQ(4u, r.out.size());
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(k.out[i], r.out[i], 1e-5f * std::max(1.0f, std::fabs(k.out[i]))) << i;
+  }
+}
+
+TEST(LowerVertexHooks, PointSizesClampToTheSupportedRange) {
+  const float none[4] = {};
+  const float sizes[][2] = {{0.0f, 1.0f}, {5.5f, 5.5f}, {100.0f, 64.0f}};
+  for (const auto& k : sizes) {
+    HookRun r = run_hook(false, &k[0], none, none);
+    ASSERT_EQ("", r.error);
+    ASSERT_EQ(1u, r.out.size());
+    EXPECT_EQ(k[1], r.out[0]) << k[0];
+  }
 }
 
 // ---- geometry support functions ----

@@ -336,6 +336,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
                             size);
             break;
         case IR_OP_ROUND: r = from_double(std::round(to_double(a, size)), size); break;
+        case IR_OP_FRCP: r = from_double(1.0 / to_double(a, size), size); break;
         case IR_OP_EXP_FAST: r = from_double(std::exp(to_double(a, size)), size); break;
         case IR_OP_LOG: r = from_double(std::log(to_double(a, size)), size); break;
         case IR_OP_SQRT_FAST: r = from_double(std::sqrt(to_double(a, size)), size); break;
