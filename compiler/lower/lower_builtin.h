@@ -91,6 +91,12 @@ ir_node* lower_tile_buffer_read(ir_context* c, ir_block* b, ast_node* call, ir_n
 ir_node* lower_build_writeout(ir_context* c, ir_block* b, ir_node* colour, ir_node* depth, ir_node* stencil,
                               uint32_t word, uint32_t index);
 
+// Pixel local storage: a 32-bit word of a format and back, and the four
+// outputs packed into one four-word value.
+ir_node* pls_unpack(ir_context* c, ir_block* b, ir_node* word, uint32_t format);
+ir_node* pls_pack(ir_context* c, ir_block* b, ir_node* value, uint32_t format);
+ir_node* pls_pack_outputs(ir_context* c, ir_block* b, const uint32_t formats[4], ir_node* const values[4]);
+
 // Vertex outputs: the value to store in place of the shader's.
 ir_node* lower_position_hook(ir_context* c, ir_block* b, ir_node* value, ir_node* index);
 ir_node* lower_point_size_hook(ir_context* c, ir_block* b, ir_node* value, ir_node* index);

@@ -412,6 +412,109 @@ TEST(LowerVertexHooks, PointSizesClampToTheSupportedRange) {
   }
 }
 
+// ---- pixel local storage ----
+
+// Packs a value into its format's word and unpacks it again in the
+// interpreter; the lanes of the unpacked value, as doubles.
+std::vector<double> pls_round_trip(uint32_t format, ir_type t, const std::vector<double>& in, std::string* error) {
+  std::vector<double> out;
+  ir_context* c = vornoc_test::make_ir_context(STAGE_KIND_FRAGMENT - 1, 0x80200);
+  ir_function* f = ir_build_function(c, 1, &t, "f", 1, 1, &t);
+  ir_block* b = f ? ir_build_block(c, f) : nullptr;
+  ir_node* v = b ? ir_build_getparam(c, b, t, 0) : nullptr;
+  // built once to learn the unpacked type, then again in a function of
+  // that result type
+  ir_node* r = pls_unpack(c, b, pls_pack(c, b, v, format), format);
+  ir_type rt = r ? r->type : IR_TYPE_VOID;
+  ir_function* g = r ? ir_build_function(c, 1, &rt, "g", 1, 1, &t) : nullptr;
+  ir_block* gb = g ? ir_build_block(c, g) : nullptr;
+  ir_node* gv = gb ? ir_build_getparam(c, gb, t, 0) : nullptr;
+  ir_node* gr = gv ? pls_unpack(c, gb, pls_pack(c, gb, gv, format), format) : nullptr;
+  if (!gr || !ir_build_return(c, gb, 1, &gr)) {
+    *error = "not built";
+    ir_context_destroy(c);
+    return out;
+  }
+  *error = vornoc_test::ir_verify_function(g);
+  vornoc_test::IrValue arg;
+  arg.type = t;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (ir_type_kind(t) == IR_KIND_FLOAT)
+      arg.lanes[i] = ir_type_size_class(t) == IR_SIZE_16 ? ir_build_half_bits(in[i]) : ir_build_float_bits(in[i]);
+    else
+      arg.lanes[i] = uint64_t(int64_t(in[i])) & (ir_type_size_class(t) == IR_SIZE_16 ? 0xffff : 0xffffffffu);
+  }
+  vornoc_test::IrRun run = vornoc_test::ir_interpret(g, {arg});
+  if (error->empty()) *error = run.error;
+  if (run.error.empty() && !run.results.empty()) {
+    const vornoc_test::IrValue& v2 = run.results[0];
+    uint32_t size = ir_type_size_class(v2.type);
+    for (uint32_t i = 0; i < ir_type_lanes(v2.type); ++i) {
+      uint64_t x = v2.lanes[i];
+      if (ir_type_kind(v2.type) == IR_KIND_FLOAT)
+        out.push_back(size == IR_SIZE_16 ? ir_build_half_to_double(uint16_t(x)) : ir_build_float_to_double(uint32_t(x)));
+      else
+        out.push_back(double(size == IR_SIZE_8 ? uint64_t(uint8_t(x)) : size == IR_SIZE_16 ? uint64_t(uint16_t(x)) : uint64_t(uint32_t(x))));
+    }
+  }
+  ir_context_destroy(c);
+  return out;
+}
+
+TEST(LowerLocalStorage, WordsOfEachInterpretedFormatRoundTrip) {
+  ir_type u2 = ir_type_make(IR_KIND_INT, IR_SIZE_32, 2), u4 = ir_type_make(IR_KIND_INT, IR_SIZE_32, 4);
+  ir_type f2 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 2), f4 = IR_TYPE_FLOAT32X4;
+  struct Case {
+    uint32_t format;
+    ir_type type;
+    std::vector<double> in;
+    std::vector<double> out;  // lanes as the unpacking gives them
+    double tolerance;
+  } cases[] = {
+      {0, IR_TYPE_INT32, {4000000000.0}, {4000000000.0}, 0},
+      {1, u2, {65535, 7}, {65535, 7}, 0},
+      {2, u4, {1, 2, 254, 255}, {1, 2, 254, 255}, 0},
+      {4, u2, {-2, 300}, {65534, 300}, 0},
+      {5, u4, {-1, 127, -128, 0}, {255, 127, 128, 0}, 0},
+      {6, f2, {0.25, 2.0}, {0.25, 1.0}, 1.0 / 65535},
+      {7, f4, {0.0, 1.0, 0.5, -3.0}, {0.0, 1.0, 128.0 / 255, 0.0}, 1e-3},
+      {9, ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 2), {1.5, -2.0}, {1.5, -2.0}, 0},
+      {10, IR_TYPE_FLOAT32, {-0.375}, {-0.375}, 0},
+      {9, f2, {1.5, 65504.0}, {1.5, 65504.0}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << k.format);
+    std::string error;
+    std::vector<double> out = pls_round_trip(k.format, k.type, k.in, &error);
+    ASSERT_EQ("", error);
+    ASSERT_EQ(k.out.size(), out.size());
+    for (size_t i = 0; i < out.size(); ++i) EXPECT_NEAR(k.out[i], out[i], k.tolerance) << "lane " << i;
+  }
+}
+
+TEST(LowerLocalStorage, OutputsAfterAGapKeepTheirLanes) {
+  ir_context* c = vornoc_test::make_ir_context(STAGE_KIND_FRAGMENT - 1, 0x80200);
+  ir_type types[2] = {IR_TYPE_INT32, IR_TYPE_FLOAT32};
+  ir_type result = IR_TYPE_INT32X4;
+  ir_function* g = ir_build_function(c, 1, &result, "g", 1, 2, types);
+  ir_block* b = g ? ir_build_block(c, g) : nullptr;
+  ASSERT_NE(nullptr, b);
+  ir_node* values[4] = {nullptr, ir_build_getparam(c, b, IR_TYPE_INT32, 0), nullptr, ir_build_getparam(c, b, IR_TYPE_FLOAT32, 1)};
+  const uint32_t formats[4] = {0, 0, 0, 10};
+  ir_node* packed = pls_pack_outputs(c, b, formats, values);
+  ASSERT_NE(nullptr, packed);
+  ASSERT_TRUE(ir_build_return(c, b, 1, &packed));
+  EXPECT_EQ("", vornoc_test::ir_verify_function(g));
+  vornoc_test::IrRun run = vornoc_test::ir_interpret(g, {vornoc_test::ir_value_i32(77), vornoc_test::ir_value_f32(2.5f)});
+  ASSERT_EQ("", run.error);
+  ASSERT_EQ(1u, run.results.size());
+  EXPECT_EQ(0u, run.results[0].lanes[0]);
+  EXPECT_EQ(77u, run.results[0].lanes[1]);
+  EXPECT_EQ(0u, run.results[0].lanes[2]);
+  EXPECT_EQ(ir_build_float_bits(2.5), run.results[0].lanes[3]);
+  ir_context_destroy(c);
+}
+
 // ---- geometry support functions ----
 
 class GeometryCounters : public testing::Test {
