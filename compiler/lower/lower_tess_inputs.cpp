@@ -234,13 +234,21 @@ ir_node* lower_tess_coord(lower_state* s) {
   return op2(c, b, IR_OP_FMUL, f3, f, ir_new_float_splat(c, b, 3, IR_SIZE_32, 1.0 / 65536.0));
 }
 
+// Counts saturate rather than wrap: nested array lengths can multiply
+// past 32 bits.
 uint32_t ast_type_count_leaves(const ast_type* type, int (*predicate)(const ast_type*)) {
   if (!type) return 0;
-  if (type->kind == TYPE_ARRAY) return type->dims.count * ast_type_count_leaves(type->element, predicate);
+  if (type->kind == TYPE_ARRAY) {
+    uint64_t n = uint64_t(type->dims.count) * ast_type_count_leaves(type->element, predicate);
+    return n > 0xffffffffu ? 0xffffffffu : uint32_t(n);
+  }
   if (type->kind == TYPE_STRUCT || type->kind == TYPE_INTERFACE_BLOCK) {
-    uint32_t n = 0;
-    for (const ast_member* m = type->members; m; m = m->next) n += ast_type_count_leaves(m->type, predicate);
-    return n;
+    uint64_t n = 0;
+    for (const ast_member* m = type->members; m; m = m->next) {
+      n += ast_type_count_leaves(m->type, predicate);
+      if (n > 0xffffffffu) return 0xffffffffu;
+    }
+    return uint32_t(n);
   }
   return predicate(type) ? 1 : 0;
 }

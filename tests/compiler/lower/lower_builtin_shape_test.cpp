@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LowerHarness.h"
+#include "frontend/ast_type.h"
 #include "ir/ir_builder.h"
 #include "ir/ir_meta.h"
 #include "lower/lower_builtin.h"
@@ -196,6 +197,37 @@ TEST(LowerNames, HiddenUniformNamesPerStage) {
   EXPECT_STREQ("gl_vorn_TextureSizesCompute", texture_sizes_uniform_name(3));
   EXPECT_STREQ("gl_vorn_SSBOFragment", ssbo_uniform_name(2));
   EXPECT_STREQ("gl_vorn_SSBOCompute", ssbo_uniform_name(0));
+}
+
+TEST(LowerNames, OpaqueLeavesMultiplyThroughArraysAndSaturate) {
+  ast_type f{}, i{}, row{}, grid{}, huge{}, huger{}, record{};
+  f.kind = TYPE_FLOAT;
+  i.kind = TYPE_INT;
+  row.kind = TYPE_ARRAY;
+  row.element = &f;
+  row.dims.count = 3;
+  grid.kind = TYPE_ARRAY;
+  grid.element = &row;
+  grid.dims.count = 4;
+  huge.kind = TYPE_ARRAY;
+  huge.element = &f;
+  huge.dims.count = 0x10000;
+  huger.kind = TYPE_ARRAY;
+  huger.element = &huge;
+  huger.dims.count = 0x10000;
+  ast_member m3{}, m2{}, m1{};
+  m1.type = &f;
+  m1.next = &m2;
+  m2.type = &grid;
+  m2.next = &m3;
+  m3.type = &i;
+  record.kind = TYPE_STRUCT;
+  record.members = &m1;
+  auto is_float = [](const ast_type* t) { return t->kind == TYPE_FLOAT ? 1 : 0; };
+  EXPECT_EQ(12u, ast_type_count_leaves(&grid, is_float));
+  EXPECT_EQ(13u, ast_type_count_leaves(&record, is_float));
+  EXPECT_EQ(0u, ast_type_count_leaves(&i, is_float));
+  EXPECT_EQ(0xffffffffu, ast_type_count_leaves(&huger, is_float)) << "2^32 leaves do not wrap to 0";
 }
 
 TEST(LowerSrgb, EightBitAndWideValuesAreNotConverted) {
