@@ -44,6 +44,7 @@ struct lower_unit {
   uint32_t coverage_modified;
   uint32_t local_storage_size;
   uint32_t io_blocks_enabled;  // GL_OES_shader_io_blocks
+  uint32_t sample_interpolation_enabled;  // GL_OES_shader_multisample_interpolation
   const char* render_targets[4];  // output names bound to locations 0 to 3, or null
   // The front end's unit it was read from, with the entry slots and their
   // wrappers; null for a unit built from a bare tree, whose one entry

@@ -12,6 +12,7 @@
 #include "ir/ir_builder.h"
 #include "ir/ir_target.h"
 #include "lower/lower.h"
+#include "lower/lower_builtin.h"
 #include "simplify/gpu_float.h"
 
 namespace {
@@ -334,6 +335,9 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
   // The built-ins with routines of their own (maths, packing, images,
   // counters, derivatives, interpolation, tile buffers, geometry) are
   // lowered by the built-in lowering, not through the table.
+  uint32_t handled = 0;
+  ir_node* routine = lower_builtin_routine(s, n, o, &handled);
+  if (handled) return routine;
   if (builtin_has_routine(op)) return nullptr;
   uint32_t opcode = table_opcode(op);
   if (opcode == IR_OP_ALLOCA) {

@@ -306,7 +306,7 @@ static ir_node* lower_builtin_with_out(ast_node* node, lower_state* s, uint32_t 
   ast_node* replaced[8] = {};
   ast_node* slots[8] = {};
   // frexp and the carry/borrow/extended forms: the out arguments are last.
-  uint32_t first_out = (node->op == 225 || node->op == 226) ? 2 : 1;
+  uint32_t first_out = node->op == 221 ? 1 : 2;
   uint32_t n = node->child_count < 8 ? node->child_count : 8;
   for (uint32_t i = first_out; i < n; ++i) {
     if (node->op == 222) break;  // ldexp has no out parameter

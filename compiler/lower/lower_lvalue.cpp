@@ -10,6 +10,7 @@
 #include "frontend/ast_type.h"
 #include "ir/ir_builder.h"
 #include "lower/lower.h"
+#include "lower/lower_builtin.h"
 
 namespace {
 
@@ -372,6 +373,8 @@ ir_node* lower_load_value(lower_state* s, ast_node* l, const ast_type* t, ir_nod
       }
       return ir_build_op1(s->ir, s->block, op, ty, a);
     }
+    if (c == 25) return lower_builtin_input_variable(s, l, t, a);
+    if (c == 18) return lower_input_load(s, l, t, a);
     return nullptr;
   }
   if (c == 21) {

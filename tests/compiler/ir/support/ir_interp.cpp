@@ -331,6 +331,53 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             memcpy(&r, object->data() + p.offset + width * i, width);
             break;
         }
+        case IR_OP_FCLAMP: {
+            double c = to_double(lane_of(2, i), size);
+            r = from_double(std::fmin(std::fmax(to_double(a, size), to_double(b, size)), c), size);
+            break;
+        }
+        case IR_OP_SCLAMP: {
+            int64_t x = sign_extend(a, size), lo = sign_extend(b, size), hi = sign_extend(lane_of(2, i), size);
+            r = (uint64_t)(x < lo ? lo : x > hi ? hi : x);
+            break;
+        }
+        case IR_OP_UCLAMP: {
+            uint64_t m = width_mask(size), x = a & m, lo = b & m, hi = lane_of(2, i) & m;
+            r = x < lo ? lo : x > hi ? hi : x;
+            break;
+        }
+        case IR_OP_MIX: {
+            double x = to_double(a, size), y = to_double(b, size), t = to_double(lane_of(2, i), size);
+            r = from_double(x + (y - x) * t, size);
+            break;
+        }
+        // The fused multiply-add takes its two factors as one pair.
+        case IR_OP_FMA:
+            r = from_double(std::fma(to_double(in[0].lanes[0], in_size), to_double(in[0].lanes[1], in_size),
+                                     to_double(lane_of(1, i), size)),
+                            size);
+            break;
+        case IR_OP_ROUND: r = from_double(std::round(to_double(a, size)), size); break;
+        case IR_OP_FRCP: r = from_double(1.0 / to_double(a, size), size); break;
+        case IR_OP_EXP_FAST: r = from_double(std::exp(to_double(a, size)), size); break;
+        case IR_OP_LOG: r = from_double(std::log(to_double(a, size)), size); break;
+        case IR_OP_SQRT_FAST: r = from_double(std::sqrt(to_double(a, size)), size); break;
+        case IR_OP_POW: r = from_double(std::pow(to_double(a, size), to_double(b, size)), size); break;
+        case IR_OP_ASIN: r = from_double(std::asin(to_double(a, size)), size); break;
+        case IR_OP_ACOS: r = from_double(std::acos(to_double(a, size)), size); break;
+        case IR_OP_POPCNT: r = (uint64_t)__builtin_popcountll(a & width_mask(in_size)); break;
+        case IR_OP_CLZ: case IR_OP_CLS: {
+            uint32_t bits = 8u << in_size;
+            uint64_t x = a & width_mask(in_size);
+            // leading copies of the sign count as zeros for CLS
+            if (op == IR_OP_CLS && sign_extend(a, in_size) < 0)
+                x = ~a & width_mask(in_size);
+            r = x == 0 ? bits : (uint64_t)(__builtin_clzll(x) - (64 - bits));
+            break;
+        }
+        case IR_OP_ITRUNC_KEEPHI:
+            r = (a & width_mask(in_size)) >> ((8u << in_size) - (8u << size));
+            break;
         default:
             fr.error = std::string("opcode not interpreted: ") + ir_opcode_name(op);
             return 0;
