@@ -24,6 +24,8 @@ uint8_t *unused(uint8_t map[16])
 // Byte counts widened by pairwise adds until they have x's element size.
 ir_node *popcnt_piece(builder &B, ir_node *x)
 {
+    if (!x)
+        return nullptr;
     uint32_t bytes = ir_type_byte_size(x->type);
     ir_node *p = B.op1(IR_OP_POPCNT, with(x->type, IR_KIND_INT, IR_SIZE_8, bytes),
                        B.op1(IR_OP_BITCAST, with(x->type, IR_KIND_INT, IR_SIZE_8, bytes), x));
@@ -223,6 +225,8 @@ ir_node *cl_reduce(ir_context *c, ir_node *n)
             map[i] = (uint8_t)(i % h);
         x = B.swizzle(at_lanes(x->type, to), map, x);
         h = to;
+        if (!x)
+            return nullptr;
     }
     ir_node *z = B.int_splat(0, h, s);
     ir_type bt = with(x->type, IR_KIND_BOOL, s, h);
@@ -262,6 +266,8 @@ ir_node *length_precise(ir_context *c, ir_node *n, ir_node *x)
 
 ir_node *normalize3(builder &B, ir_node *x)
 {
+    if (!x)
+        return nullptr;
     ir_type t = x->type;
     ir_node *d = B.op2(IR_OP_DOT3R, at_lanes(t, 4), x, x);
     ir_node *v = B.swizzle_list(t, {0, 1, 2}, d);
