@@ -277,6 +277,49 @@ TEST_F(Transform, InliningFlattensCallChainsAndDropsFreedCallees)
     }
 }
 
+TEST_F(Transform, TheClBackendKeepsCallsOfNoinlineEntryPointsAndFunctions)
+{
+    // main (noinline entry) calls a; a calls keep (noinline); keep calls b.
+    for (uint32_t backend : {IR_BACKEND_GLES, IR_BACKEND_CL}) {
+        c->backend = backend;
+        c->module->functions = nullptr;
+        ir_function *fns[3];
+        const char *names[3] = {"b", "keep", "a"};
+        for (int i = 0; i < 3; ++i) {
+            fns[i] = ir_build_function(c, 1, &kTypes[0], names[i], 0, 1, kTypes);
+            ir_block *blk = ir_build_block(c, fns[i]);
+            ir_node *v = ir_build_getparam(c, blk, IR_TYPE_INT32, 0);
+            if (i > 0)
+                v = ir_build_getresult(c, blk, IR_TYPE_INT32, ir_build_call(c, blk, fns[i - 1], 1, &v), 0);
+            ASSERT_TRUE(ir_build_return(c, blk, 1, &v));
+        }
+        fns[1]->noinline = 1;
+        ir_function *main_fn = function("main", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+        main_fn->noinline = 1;
+        ir_block *m0 = ir_build_block(c, main_fn);
+        ir_node *x = ir_build_getparam(c, m0, IR_TYPE_INT32, 0);
+        ir_node *r = ir_build_getresult(c, m0, IR_TYPE_INT32, ir_build_call(c, m0, fns[2], 1, &x), 0);
+        ASSERT_TRUE(ir_build_return(c, m0, 1, &r));
+        ir_node *inner = nullptr;
+        for (ir_node *n = ir_function_first_block(fns[1])->first; n; n = n->next)
+            if (n->opcode == IR_OP_CALL)
+                inner = n;
+        ASSERT_NE(inner, nullptr);
+        ASSERT_EQ(inline_functions(&p), 1);
+        ASSERT_TRUE(ir_function_sweep_dead(main_fn));
+        bool cl = backend == IR_BACKEND_CL;
+        std::vector<std::string> callees;
+        for (ir_block *q = ir_function_first_block(main_fn); q; q = ir_block_next(q))
+            for (ir_node *n = q->first; n; n = n->next)
+                if (n->opcode == IR_OP_CALL) {
+                    callees.push_back(((ir_function *)(uintptr_t)n->payload.words[0])->name);
+                    EXPECT_EQ((n->flags & PASS_NODE_KEEP_CALL) != 0, cl);
+                }
+        EXPECT_EQ(callees, std::vector<std::string>({cl ? "a" : "keep"})) << "backend " << backend;
+        EXPECT_EQ((inner->flags & PASS_NODE_KEEP_CALL) != 0, cl) << "keep calls b";
+    }
+}
+
 TEST_F(Transform, LoadStoreSplittingKeepsMemoryBytes)
 {
     ir_symbol *g = ir_build_symbol(c, "g", IR_SPACE_GLOBAL, 48, 16);
