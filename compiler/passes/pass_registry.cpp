@@ -20,7 +20,7 @@ enum { M = PASS_KIND_MODULE, F = PASS_KIND_FUNCTION };
 
 BUILT(addr_alloc, M)
 LATER(alloca2const, F)
-LATER(codegen_idioms, F)
+BUILT(codegen_idioms, F)
 LATER(conditional_select, F)
 LATER(constant_fold_blocks, F)
 LATER(control_dep_calc, F)
