@@ -265,9 +265,16 @@ struct ir_workgroup_size {
     int64_t x, y, z;
 };
 
+// An argument of a compute entry and whether the program uses it.
+struct ir_compute_argument {
+    const char *name;
+    uint32_t active;
+};
+
 struct ir_compute_entry {
     const char *name;
-    uint64_t zero[2];
+    uint64_t argument_count;  // none for the library's compilations
+    ir_compute_argument *arguments;
     const ir_workgroup_size **sizes;  // a three-pointer record; [0] the work-group size
 };
 

@@ -277,6 +277,23 @@ uint32_t local_size(uint64_t end, bool slack)
     return size > 0xffffffffull ? 0xffffffffu : (uint32_t)size;
 }
 
+// Arguments whose symbol the program never addresses are inactive.
+void addr_mark_inactive_entries(ir_module *m, ir_compute_entry *entry)
+{
+    static const uint32_t spaces[] = {IR_SPACE_UNIFORM, IR_SPACE_SAMPLER, IR_SPACE_IMAGE,
+                                      IR_SPACE_ATTRIBUTE_PRIMARY, IR_SPACE_GLOBAL, IR_SPACE_WORKGROUP_LOCAL};
+    for (uint32_t space : spaces)
+        for (ir_symbol *s = m->symbols[ir_symbol_list_index(space)]; s; s = s->next) {
+            if ((s->flag_byte & ADDR_COLLECTED) || !s->name)
+                continue;
+            for (uint64_t i = 0; i < entry->argument_count; ++i)
+                if (entry->arguments[i].name && strcmp(entry->arguments[i].name, s->name) == 0) {
+                    entry->arguments[i].active = 0;
+                    break;
+                }
+        }
+}
+
 } // namespace
 
 int32_t addr_alloc(pass_context *pass)
@@ -290,6 +307,9 @@ int32_t addr_alloc(pass_context *pass)
         addr_assign_by_semantics(0, &st.sets[SET_PRIMARY]);
         addr_assign_by_semantics(0, &st.sets[SET_SECONDARY]);
     }
+    ir_compute_entry *entry = st.c->module->compute_entry;
+    for (uint64_t i = 0; entry && i < entry->argument_count; ++i)
+        entry->arguments[i].active = 1;
     addr_assign_sequential(0, &st.sets[SET_SPECIAL], nullptr);
     addr_assign_sequential(1, &st.sets[SET_GLOBAL], nullptr);
     addr_assign_sequential(0, &st.sets[SET_CONSTANT], nullptr);
@@ -299,6 +319,8 @@ int32_t addr_alloc(pass_context *pass)
     uint64_t blocks_end = 0x10000;
     addr_assign_sequential(0x10000, &st.sets[SET_UNIFORM_BLOCKS], &blocks_end);
     addr_assign_sequential(blocks_end, &st.sets[SET_CPU_ONLY], nullptr);
+    if (entry)
+        addr_mark_inactive_entries(st.c->module, entry);
     uint64_t end = 1;
     addr_assign_sequential(1, &st.sets[SET_THREAD_LOCAL], &end);
     st.c->module->thread_local_size = local_size(end, true);

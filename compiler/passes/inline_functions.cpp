@@ -178,6 +178,48 @@ int32_t inline_call(inline_state *s, ir_function *f, ir_node *call)
     return 1;
 }
 
+// For the cl backend: calls inside functions that stay real functions (the
+// noinline ones and what they reach) and calls of noinline functions are
+// kept. Each function is walked once, on an explicit stack.
+int32_t inline_mark_keep_calls(ir_module *m, mem_pool *pool)
+{
+    struct walk {
+        walk *next;
+        ir_function *f;
+        bool kept;
+    };
+    ptr_set visited;
+    ptr_set_init(&visited, pool);
+    for (ir_function_list *l = m->functions; l; l = l->next) {
+        if (!l->function->entry_point || ptr_set_contains(&visited, l->function))
+            continue;
+        walk *stack = (walk *)pool_alloc(pool, sizeof(walk));
+        if (!stack || !ptr_set_insert(&visited, l->function))
+            return 0;
+        *stack = {nullptr, l->function, l->function->noinline != 0};
+        while (stack) {
+            walk *w = stack;
+            stack = stack->next;
+            for (ir_block *b = ir_function_first_block(w->f); b; b = ir_block_next(b))
+                for (ir_node *n = b->first; n; n = n->next) {
+                    ir_function *g = n->opcode == IR_OP_CALL ? callee_of(n) : nullptr;
+                    if (!g)
+                        continue;
+                    if (w->kept || g->noinline)
+                        n->flags |= PASS_NODE_KEEP_CALL;
+                    if (ptr_set_contains(&visited, g))
+                        continue;
+                    walk *next = (walk *)pool_alloc(pool, sizeof(walk));
+                    if (!next || !ptr_set_insert(&visited, g))
+                        return 0;
+                    *next = {stack, g, w->kept || g->noinline};
+                    stack = next;
+                }
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 int32_t inline_functions(pass_context *pass)
@@ -188,6 +230,8 @@ int32_t inline_functions(pass_context *pass)
     ptr_map_init(&s.map, pass->pool, ptr_map_pool_alloc, nullptr);
     ptr_set calls;
     ptr_set_init(&calls, pass->pool);
+    if (s.c->backend == IR_BACKEND_CL && !inline_mark_keep_calls(pass->module, pass->pool))
+        return 0;
     for (ir_function_list *l = pass->module->functions; l; l = l->next) {
         ir_function *f = l->function;
         if (!f->entry_point)
@@ -196,7 +240,8 @@ int32_t inline_functions(pass_context *pass)
             ptr_set_clear(&calls);
             for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
                 for (ir_node *n = b->first; n; n = n->next)
-                    if (n->opcode == IR_OP_CALL && callee_of(n) && !callee_of(n)->noinline &&
+                    if (n->opcode == IR_OP_CALL && !(n->flags & PASS_NODE_KEEP_CALL) && callee_of(n) &&
+                        !callee_of(n)->noinline &&
                         callee_of(n) != f && !ptr_set_insert(&calls, n))
                         return 0;
             if (!ptr_set_size(&calls))

@@ -402,6 +402,92 @@ int32_t lower_one_writeout(ir_context *c, ir_function *f, ir_node *w, int32_t ma
     return ir_function_update_dominators(c->pool, f) && ir_function_sweep_dead(f);
 }
 
+// Every user of a texture result not yet marked gets the texture mark; a
+// writeout reached that way also gets the order mark and ends the walk.
+int32_t lcc_mark_texture_users(mem_pool *pool, ir_node *texture, int32_t keep, int32_t users)
+{
+    ir_node_list *stack = nullptr;
+    for (ir_node *n = texture; n;) {
+        for (ir_edge *e = n->users; e; e = e->next_out) {
+            ir_node *u = ir_edge_target_node(e);
+            if (graph_is_marked(&u->vertex, users))
+                continue;
+            graph_set_mark(&u->vertex, users);
+            if (is_writeout(u)) {
+                graph_set_mark(&u->vertex, keep);
+                continue;
+            }
+            ir_node_list *cell = (ir_node_list *)pool_alloc(pool, sizeof(ir_node_list));
+            if (!cell)
+                return 0;
+            cell->node = u;
+            cell->next = stack;
+            stack = cell;
+        }
+        n = stack ? stack->node : nullptr;
+        if (stack)
+            stack = stack->next;
+    }
+    return 1;
+}
+
+// Marks the writeouts that must keep their place after the memory writes
+// and texture reads before them (those the program may observe later).
+int32_t lcc_mark_ordered_writeouts(pass_context *pass, int32_t keep, int32_t users)
+{
+    ir_function *f = pass->function;
+    ptr_set visited, writing;
+    ptr_set_init(&visited, pass->pool);
+    ptr_set_init(&writing, pass->pool);
+    for (bool first = true;; first = false) {
+        bool changed = false;
+        ir_block_iter blocks;
+        if (!ir_block_iter_init_postorder(pass->pool, f, &blocks))
+            return 0;
+        for (ir_block *b = ir_block_iter_next(&blocks); b; b = ir_block_iter_next(&blocks)) {
+            if (ptr_set_contains(&visited, b))
+                continue;
+            bool hit = false;
+            for (ir_edge *e = b->succs; e && !hit; e = e->next_out)
+                hit = ptr_set_contains(&writing, ir_edge_target_block(e));
+            if (hit) {
+                if (!ptr_set_insert(&visited, b) || !ptr_set_insert(&writing, b))
+                    return 0;
+                changed = true;
+            }
+            if (!first && !hit)
+                continue;
+            ir_node_iter it;
+            if (!ir_node_iter_init_reverse(pass->pool, b, &it))
+                return 0;
+            bool seen = false;
+            for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it)) {
+                if (ir_node_is_ordered(n)) {
+                    if (is_writeout(n)) {
+                        if (seen || hit)
+                            graph_set_mark(&n->vertex, keep);
+                    } else if (!thread_local_store(n)) {
+                        seen = true;
+                    }
+                }
+                if (ir_op_is_texture(n) && !graph_is_marked(&n->vertex, users)) {
+                    graph_set_mark(&n->vertex, users);
+                    if (!lcc_mark_texture_users(pass->pool, n, keep, users))
+                        return 0;
+                }
+            }
+            if (seen) {
+                if (!ptr_set_insert(&writing, b))
+                    return 0;
+            } else {
+                ptr_set_remove(&writing, b);
+            }
+        }
+        if (!changed)
+            return 1;
+    }
+}
+
 } // namespace
 
 int32_t lcc_lower_writeouts(pass_context *pass, int32_t mark)
@@ -460,5 +546,16 @@ int32_t late_calling_convention(pass_context *pass)
     ir_state_flag_set(c, IR_STATE_AFTER_CALLING_CONVENTION, 1);
     if (!lower_stack_slots(c, f) || !lower_calls(c, f, pass->pool) || !lower_parameters(c, f, pass->pool))
         return 0;
-    return lcc_lower_writeouts(pass, 0);
+    uint32_t hw = compiler_options_hw_id(c->target->options);
+    if (!hw_has_feature(hw, 19))
+        return lcc_lower_writeouts(pass, 0);
+    int32_t keep = graph_mark_begin(f->nodes);
+    int32_t users = keep == GRAPH_MARK_NONE ? GRAPH_MARK_NONE : graph_mark_begin(f->nodes);
+    if (users == GRAPH_MARK_NONE)
+        return 0;
+    int32_t ok = lcc_mark_ordered_writeouts(pass, keep, users);
+    graph_mark_end(f->nodes, users);
+    ok = ok && lcc_lower_writeouts(pass, keep);
+    graph_mark_end(f->nodes, keep);
+    return ok;
 }

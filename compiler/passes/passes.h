@@ -5,6 +5,10 @@
 #include <cstdint>
 
 struct pass_context;
+
+// Node flag of a CALL that inlining leaves a call (cl backend only); it
+// survives clones with the other low flag bits.
+enum : uint32_t { PASS_NODE_KEEP_CALL = 1u << 1 };
 struct pass_descriptor;
 
 // Runs one registered pass with the runner's work around it: a scratch

@@ -248,4 +248,21 @@ TEST_F(AddrAlloc, AMissingStorageDescriptorIsNoFailure)
     EXPECT_EQ(single->address, 0);
 }
 
+TEST_F(ComputeShader, ArgumentsOfUnaddressedSymbolsBecomeInactive)
+{
+    used("seen", IR_SPACE_UNIFORM, 4, 4);
+    used("image", IR_SPACE_IMAGE, 1, 1);
+    ir_build_symbol(c, "unseen", IR_SPACE_UNIFORM, 4, 4);
+    ir_build_symbol(c, "idle", IR_SPACE_WORKGROUP_LOCAL, 16, 16);
+    ASSERT_TRUE(ir_build_return(c, b, 0, nullptr));
+    ir_compute_argument args[] = {{"seen", 7}, {"unseen", 7}, {"image", 0}, {"idle", 7}, {"absent", 0}};
+    ir_compute_entry entry = {"main", 5, args, nullptr};
+    c->module->compute_entry = &entry;
+    ASSERT_EQ(addr_alloc(&p), 1);
+    c->module->compute_entry = nullptr;
+    uint32_t expected[] = {1, 0, 1, 0, 1};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(args[i].active, expected[i]) << args[i].name;
+}
+
 } // namespace

@@ -283,4 +283,44 @@ TEST_F(Writeouts, MappingModesWithoutMasksLeaveTheMaskAlone)
     EXPECT_EQ(ir_meta_get_int(c->module->meta, "mrt_mask"), 0u);
 }
 
+struct OrderedWriteouts : Writeouts {
+    void SetUp() override
+    {
+        TestHeap::reset();
+        c = make_ir_context(1, 0x80200);  // a fragment shader on hardware that reorders writes
+        ASSERT_NE(c, nullptr);
+        Init();
+    }
+
+    // Blocks carrying the writeout-ordered flag after a store to global
+    // memory and a writeout, in the given order.
+    uint32_t ordered_blocks(bool store_first)
+    {
+        ir_function *f = function("main", 0);
+        ir_block *b = ir_build_block(c, f);
+        ir_symbol *g = ir_build_symbol(c, "buffer", IR_SPACE_GLOBAL, 4, 4);
+        ir_node *at = ir_build_addr_of(c, b, ir_build_pointer_type(IR_SIZE_32, IR_SPACE_GLOBAL), g);
+        ir_node *colour = ir_new_float_splat(c, b, 4, IR_SIZE_32, 1.0);
+        if (store_first)
+            ir_build_store(c, b, IR_OP_STORE, IR_TYPE_INT32, 4, at, i32(b, 7));
+        writeout(b, colour, nullptr, 0, 0);
+        if (!store_first)
+            ir_build_store(c, b, IR_OP_STORE, IR_TYPE_INT32, 4, at, i32(b, 7));
+        EXPECT_TRUE(ir_build_return(c, b, 0, nullptr));
+        EXPECT_EQ(run(f), 1);
+        EXPECT_EQ(ir_verify_function(f), "");
+        uint32_t n = 0;
+        for (ir_block *q = ir_function_first_block(f); q; q = ir_block_next(q))
+            n += (q->flag_byte & 2) != 0;
+        c->module->functions = nullptr;
+        return n;
+    }
+};
+
+TEST_F(OrderedWriteouts, AWriteoutFollowedByAMemoryWriteIsMarkedAndLeftUnordered)
+{
+    EXPECT_EQ(ordered_blocks(true), 2u) << "the writing block and its write loop";
+    EXPECT_EQ(ordered_blocks(false), 0u);
+}
+
 } // namespace

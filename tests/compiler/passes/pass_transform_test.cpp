@@ -207,6 +207,71 @@ TEST_F(Transform, Mem2regBitcastsABooleanLoadOfAnIntegerSlot)
     EXPECT_EQ(run.results.at(0).lanes[0], 0xffffffffu);
 }
 
+TEST_F(Transform, Mem2regCutsCopiesBetweenPrivateSlotsAndFromMemory)
+{
+    // f(x, y, n): a = {x, y}; b = a; b[1] = n; a = b; g's bytes 0-7 copied
+    // into c[8..15]; returns a[0] + a[1] + b[0] + c[2] + c[3].
+    ir_function *f = function("f", 3, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+    ir_block *b = ir_build_block(c, f);
+    ir_node *x = ir_build_getparam(c, b, IR_TYPE_INT32, 0), *y = ir_build_getparam(c, b, IR_TYPE_INT32, 1),
+            *n = ir_build_getparam(c, b, IR_TYPE_INT32, 2);
+    ir_symbol *g = ir_build_symbol(c, "g", IR_SPACE_GLOBAL, 16, 4);
+    ir_node *pa = ir_build_alloca(c, b, kPrivate, 8, 4), *pb = ir_build_alloca(c, b, kPrivate, 8, 4),
+            *pc = ir_build_alloca(c, b, kPrivate, 16, 4);
+    ir_build_store(c, b, IR_OP_STORE, IR_TYPE_INT32, 4, pa, x);
+    ir_build_store(c, b, IR_OP_STORE, IR_TYPE_INT32, 4, offset(b, pa, 4), y);
+    ir_build_memcpy(c, b, 4, pb, pa, i32(b, 8), i32(b, 0), i32(b, 0));
+    ir_build_store(c, b, IR_OP_STORE, IR_TYPE_INT32, 4, offset(b, pb, 4), n);
+    ir_build_memcpy(c, b, 4, pa, pb, i32(b, 8), i32(b, 0), i32(b, 0));
+    ir_build_memcpy(c, b, 4, offset(b, pc, 8), ir_build_addr_of(c, b, kPtr, g), i32(b, 8), i32(b, 0), i32(b, 0));
+    ir_node *sum = ir_build_load(c, b, IR_OP_LOAD, IR_TYPE_INT32, 4, pa);
+    ir_node *reads[4] = {offset(b, pa, 4), pb, offset(b, pc, 8), offset(b, pc, 12)};
+    for (ir_node *at : reads)
+        sum = ir_build_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, sum, ir_build_load(c, b, IR_OP_LOAD, IR_TYPE_INT32, 4, at));
+    ASSERT_TRUE(ir_build_return(c, b, 1, &sum));
+    expect_same_behaviour(*this, f, mem2reg, 3, [&] { return random_memory({{g, 16}}); });
+    EXPECT_EQ(count_opcode(f, IR_OP_MEMCPY), 0u);
+    EXPECT_EQ(count_opcode(f, IR_OP_STORE), 0u);
+    uint32_t loads = 0;
+    for (ir_node *node = b->first; node; node = node->next)
+        if (node->opcode == IR_OP_LOAD) {
+            ++loads;
+            EXPECT_EQ(ir_type_address_space(ir_node_operand(node, 0)->type), (uint32_t)IR_SPACE_GLOBAL);
+        }
+    EXPECT_EQ(loads, 2u) << "g + 0 and g + 4";
+}
+
+TEST_F(Transform, Mem2regKeepsCopiesItCannotCut)
+{
+    struct Case {
+        const char *what;
+        uint32_t window;  // first byte of a's copied window
+        bool variable_size, volatile_source;
+    } cases[] = {
+        {"a slot of 4-7 against a window of 6-9", 6, false, false},
+        {"a size known only at run time", 4, true, false},
+        {"a volatile source", 4, false, true},
+    };
+    for (const Case &k : cases) {
+        // f(x, m): a[4..7] = x; b = a[window..window+3]; c = b; returns c[0].
+        ir_function *f = function("f", 2, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+        ir_block *b = ir_build_block(c, f);
+        ir_node *x = ir_build_getparam(c, b, IR_TYPE_INT32, 0), *m = ir_build_getparam(c, b, IR_TYPE_INT32, 1);
+        ir_node *pa = ir_build_alloca(c, b, kPrivate, 16, 4), *pb = ir_build_alloca(c, b, kPrivate, 4, 4),
+                *pc = ir_build_alloca(c, b, kPrivate, 4, 4);
+        ir_build_store(c, b, IR_OP_STORE, IR_TYPE_INT32, 4, pb, x);
+        ir_build_store(c, b, IR_OP_STORE, IR_TYPE_INT32, 4, offset(b, pa, 4), x);
+        ir_node *size = k.variable_size ? ir_build_op2(c, b, IR_OP_UMIN, IR_TYPE_INT32, m, i32(b, 4)) : i32(b, 4);
+        ir_build_memcpy(c, b, 1, pb, offset(b, pa, k.window), size, i32(b, 0), i32(b, k.volatile_source));
+        ir_build_memcpy(c, b, 4, pc, pb, i32(b, 4), i32(b, 0), i32(b, 0));
+        ir_node *r = ir_build_load(c, b, IR_OP_LOAD, IR_TYPE_INT32, 4, pc);
+        ASSERT_TRUE(ir_build_return(c, b, 1, &r));
+        expect_same_behaviour(*this, f, mem2reg, 2, no_memory);
+        EXPECT_EQ(count_opcode(f, IR_OP_MEMCPY), 2u) << k.what << ": every ALLOCA of the component stays";
+        c->module->functions = nullptr;
+    }
+}
+
 TEST_F(Transform, InliningFlattensCallChainsAndDropsFreedCallees)
 {
     // b(v, k): two return paths; a(v) = b(v, 3) + b(-v, 5); main(x) = a(x).
@@ -274,6 +339,49 @@ TEST_F(Transform, InliningFlattensCallChainsAndDropsFreedCallees)
         IrRun r = ir_interpret(main_fn, inputs[i]);
         ASSERT_EQ(r.error, "");
         EXPECT_EQ(r.results.at(0).lanes[0], expected[i]);
+    }
+}
+
+TEST_F(Transform, TheClBackendKeepsCallsOfNoinlineEntryPointsAndFunctions)
+{
+    // main (noinline entry) calls a; a calls keep (noinline); keep calls b.
+    for (uint32_t backend : {IR_BACKEND_GLES, IR_BACKEND_CL}) {
+        c->backend = backend;
+        c->module->functions = nullptr;
+        ir_function *fns[3];
+        const char *names[3] = {"b", "keep", "a"};
+        for (int i = 0; i < 3; ++i) {
+            fns[i] = ir_build_function(c, 1, &kTypes[0], names[i], 0, 1, kTypes);
+            ir_block *blk = ir_build_block(c, fns[i]);
+            ir_node *v = ir_build_getparam(c, blk, IR_TYPE_INT32, 0);
+            if (i > 0)
+                v = ir_build_getresult(c, blk, IR_TYPE_INT32, ir_build_call(c, blk, fns[i - 1], 1, &v), 0);
+            ASSERT_TRUE(ir_build_return(c, blk, 1, &v));
+        }
+        fns[1]->noinline = 1;
+        ir_function *main_fn = function("main", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+        main_fn->noinline = 1;
+        ir_block *m0 = ir_build_block(c, main_fn);
+        ir_node *x = ir_build_getparam(c, m0, IR_TYPE_INT32, 0);
+        ir_node *r = ir_build_getresult(c, m0, IR_TYPE_INT32, ir_build_call(c, m0, fns[2], 1, &x), 0);
+        ASSERT_TRUE(ir_build_return(c, m0, 1, &r));
+        ir_node *inner = nullptr;
+        for (ir_node *n = ir_function_first_block(fns[1])->first; n; n = n->next)
+            if (n->opcode == IR_OP_CALL)
+                inner = n;
+        ASSERT_NE(inner, nullptr);
+        ASSERT_EQ(inline_functions(&p), 1);
+        ASSERT_TRUE(ir_function_sweep_dead(main_fn));
+        bool cl = backend == IR_BACKEND_CL;
+        std::vector<std::string> callees;
+        for (ir_block *q = ir_function_first_block(main_fn); q; q = ir_block_next(q))
+            for (ir_node *n = q->first; n; n = n->next)
+                if (n->opcode == IR_OP_CALL) {
+                    callees.push_back(((ir_function *)(uintptr_t)n->payload.words[0])->name);
+                    EXPECT_EQ((n->flags & PASS_NODE_KEEP_CALL) != 0, cl);
+                }
+        EXPECT_EQ(callees, std::vector<std::string>({cl ? "a" : "keep"})) << "backend " << backend;
+        EXPECT_EQ((inner->flags & PASS_NODE_KEEP_CALL) != 0, cl) << "keep calls b";
     }
 }
 

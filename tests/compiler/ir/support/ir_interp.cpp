@@ -294,6 +294,11 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FPEXT: case IR_OP_FPTRUNC: r = from_double(to_double(a, in_size), size); break;
         case IR_OP_ZEXT: case IR_OP_ITRUNC: case IR_OP_BITCAST: r = a & width_mask(in_size); break;
         case IR_OP_SEXT: r = (uint64_t)sign_extend(a, in_size); break;
+        case IR_OP_IEXT_REPLICATE:
+            r = 0;
+            for (uint32_t k = 0; k < (8u << size); k += 8u << in_size)
+                r |= (a & width_mask(in_size)) << k;
+            break;
         case IR_OP_BTOI: r = a ? 1 : 0; break;
         case IR_OP_BTOFP: r = from_double(a ? 1.0 : 0.0, size); break;
         case IR_OP_FPTOB: r = to_double(a, in_size) != 0.0 ? ~0ull : 0; break;
