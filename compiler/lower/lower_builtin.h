@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <initializer_list>
+
 #include "ir/ir.h"
 
 struct lower_state;
@@ -22,6 +24,8 @@ ir_node* lower_builtin_routine(lower_state* s, ast_node* call, ir_node** operand
 ir_node* lower_builtin_math(lower_state* s, ast_node* call, ir_node** operands, uint32_t* handled);
 ir_node* lower_int_resize(ir_context* c, ir_block* b, uint32_t size_class, uint32_t is_signed, ir_node* v);
 ir_node* lower_splat_lane0(ir_context* c, ir_type t, ir_node* v);
+// A swizzle of v taking, in order, the lanes listed; the rest unused.
+ir_node* lower_lanes(ir_context* c, ir_block* b, ir_type t, std::initializer_list<uint8_t> from, ir_node* v);
 ir_node* lower_store_out_argument(ir_context* c, ir_block* b, uint32_t size_class, uint32_t is_signed, ir_node* v,
                                   ir_node* out);
 ir_node* lower_bit_swap_step(ir_context* c, ir_block* b, ir_node* x, uint64_t mask, uint32_t shift);

@@ -2,6 +2,8 @@
 // inverse and hyperbolic trigonometry, pow and sqrt with their domain
 // clamp, min/max/clamp/mix/smoothstep, fma, the float-bit functions, the
 // bitfield and extended-integer functions and the pack/unpack family.
+#include <string.h>
+
 #include "frontend/ast_node.h"
 #include "frontend/ast_type.h"
 #include "ir/ir_builder.h"
@@ -79,6 +81,17 @@ ir_node* lower_int_resize(ir_context* c, ir_block* b, uint32_t size_class, uint3
   ir_type t = ir_type_with_size(v->type, size_class);
   if (have > size_class) return ir_build_op1(c, b, IR_OP_ITRUNC, t, v);
   return ir_build_op1(c, b, is_signed ? IR_OP_SEXT : IR_OP_ZEXT, t, v);
+}
+
+ir_node* lower_lanes(ir_context* c, ir_block* b, ir_type t, std::initializer_list<uint8_t> from, ir_node* v) {
+  if (!v) return nullptr;
+  uint8_t map[16];
+  memset(map, 255, 16);
+  uint32_t i = 0;
+  for (uint8_t k : from) map[i++] = k;
+  uint64_t lo = 0, hi = 0;
+  ir_swizzle_pack(map, &lo, &hi);
+  return ir_build_swizzle(c, b, t, lo, hi, v);
 }
 
 ir_node* lower_splat_lane0(ir_context* c, ir_type t, ir_node* v) {

@@ -15,17 +15,6 @@ ir_type vec(uint32_t kind, uint32_t size, uint32_t lanes) { return ir_type_make(
 
 ir_node* i32(ir_context* c, ir_block* b, uint32_t v) { return ir_build_constant_u32(c, b, IR_TYPE_INT32, 1, &v); }
 
-ir_node* lanes(ir_context* c, ir_block* b, ir_type t, std::initializer_list<uint8_t> from, ir_node* v) {
-  if (!v) return nullptr;
-  uint8_t map[16];
-  memset(map, 255, 16);
-  uint32_t i = 0;
-  for (uint8_t k : from) map[i++] = k;
-  uint64_t lo = 0, hi = 0;
-  ir_swizzle_pack(map, &lo, &hi);
-  return ir_build_swizzle(c, b, t, lo, hi, v);
-}
-
 ir_node* op1(ir_context* c, ir_block* b, uint32_t op, ir_type t, ir_node* v) {
   return v ? ir_build_op1(c, b, op, t, v) : nullptr;
 }
@@ -45,8 +34,8 @@ ir_node* pls_unpack(ir_context* c, ir_block* b, ir_node* w, uint32_t format) {
     case 2: case 5: return op1(c, b, IR_OP_BITCAST, vec(IR_KIND_INT, IR_SIZE_8, 4), w);
     case 3: case 8: case 11: {
       uint32_t n = format == 11 ? 3 : 4;
-      ir_node* wide = format == 11 ? lanes(c, b, vec(IR_KIND_INT, IR_SIZE_32, 3), {0, 0, 0}, w)
-                                   : lanes(c, b, IR_TYPE_INT32X4, {0, 0, 0, 0}, w);
+      ir_node* wide = format == 11 ? lower_lanes(c, b, vec(IR_KIND_INT, IR_SIZE_32, 3), {0, 0, 0}, w)
+                                   : lower_lanes(c, b, IR_TYPE_INT32X4, {0, 0, 0, 0}, w);
       ir_type t = vec(format == 3 ? IR_KIND_INT : IR_KIND_FLOAT, IR_SIZE_32, n);
       ir_node* bits = op1(c, b, IR_OP_BITCAST, t, wide);
       if (format == 3) return coded(c, b, IR_OP_UDECODE, t, bits, 71);
@@ -86,7 +75,7 @@ ir_node* pls_pack(ir_context* c, ir_block* b, ir_node* v, uint32_t format) {
       if (!r) return nullptr;
       r = format == 3 ? coded(c, b, IR_OP_UENCODE, r->type, r, 71)
                       : coded(c, b, IR_OP_FENCODE, r->type, r, format == 8 ? 67 : 89);
-      ir_node* first = r ? lanes(c, b, ir_type_with_lanes(r->type, 1), {0}, r) : nullptr;
+      ir_node* first = r ? lower_lanes(c, b, ir_type_with_lanes(r->type, 1), {0}, r) : nullptr;
       return op1(c, b, IR_OP_BITCAST, IR_TYPE_INT32, first);
     }
     case 6: return lower_pack_norm(c, b, 2, 0, v);
@@ -117,7 +106,7 @@ ir_node* pls_pack_outputs(ir_context* c, ir_block* b, const uint32_t formats[4],
     map[i] = 0;
     if (!values[i]) continue;
     ir_node* w = pls_pack(c, b, values[i], formats[i]);
-    ir_node* wide = w ? lanes(c, b, IR_TYPE_INT32X4, {0, 0, 0, 0}, w) : nullptr;
+    ir_node* wide = w ? lower_lanes(c, b, IR_TYPE_INT32X4, {0, 0, 0, 0}, w) : nullptr;
     if (!wide) return nullptr;
     map[i] = uint8_t(count);
     operands[count++] = wide;

@@ -23,17 +23,6 @@ ir_node* special_address(ir_context* c, ir_block* b, uint32_t word) {
   return ir_build_constant_u32(c, b, ir_type_make_pointer(IR_SIZE_32, IR_SPACE_SPECIAL), 1, &word);
 }
 
-ir_node* lanes(ir_context* c, ir_block* b, ir_type t, std::initializer_list<uint8_t> from, ir_node* v) {
-  if (!v) return nullptr;
-  uint8_t map[16];
-  memset(map, 255, 16);
-  uint32_t i = 0;
-  for (uint8_t k : from) map[i++] = k;
-  uint64_t lo = 0, hi = 0;
-  ir_swizzle_pack(map, &lo, &hi);
-  return ir_build_swizzle(c, b, t, lo, hi, v);
-}
-
 // A constant argument, looked at through integer resizes.
 bool constant_argument(ir_node* n, int32_t* out) {
   while (n && (n->opcode == IR_OP_ITRUNC || n->opcode == IR_OP_SEXT) && ir_node_operand_count(n) == 1)
@@ -67,7 +56,7 @@ ir_node* tile_depth_stencil_words(ir_context* c, ir_block* b, ir_node* sample) {
 ir_node* lower_fetch_depth_at(ir_context* c, ir_block* b, ir_node* sample, ir_type t) {
   if (direct_tiles(c)) return lower_tile_load(c, b, t, 0xffffffffu, sample);
   ir_node* words = tile_depth_stencil_words(c, b, sample);
-  ir_node* d = lanes(c, b, IR_TYPE_INT32, {0}, words);
+  ir_node* d = lower_lanes(c, b, IR_TYPE_INT32, {0}, words);
   ir_node* f = d ? ir_build_op1(c, b, IR_OP_BITCAST, IR_TYPE_FLOAT32, d) : nullptr;
   if (f && ir_type_size_class(t) != IR_SIZE_32) f = ir_build_op1_mod(c, b, IR_OP_FPTRUNC, t, IR_ROUND_RTE, f);
   return f;
@@ -108,9 +97,9 @@ ir_node* lower_fetch_stencil(lower_state* s, ir_type t) {
     ir_node* w = sample ? i32(c, b, 0xfffffffeu) : nullptr;
     ir_node* raw = w ? ir_build_op2(c, b, IR_OP_LD_TILEBUFFER_RAW, IR_TYPE_FLOAT32, w, sample) : nullptr;
     ir_node* bytes = raw ? ir_build_op1(c, b, IR_OP_BITCAST, ir_type_make(IR_KIND_INT, IR_SIZE_8, 4), raw) : nullptr;
-    v = lower_int_resize(c, b, IR_SIZE_32, 0, lanes(c, b, ir_type_make(IR_KIND_INT, IR_SIZE_8, 1), {0}, bytes));
+    v = lower_int_resize(c, b, IR_SIZE_32, 0, lower_lanes(c, b, ir_type_make(IR_KIND_INT, IR_SIZE_8, 1), {0}, bytes));
   } else {
-    v = lanes(c, b, IR_TYPE_INT32, {1}, sample ? tile_depth_stencil_words(c, b, sample) : nullptr);
+    v = lower_lanes(c, b, IR_TYPE_INT32, {1}, sample ? tile_depth_stencil_words(c, b, sample) : nullptr);
   }
   return lower_int_resize(c, b, ir_type_size_class(t), 0, v);
 }
@@ -172,7 +161,7 @@ ir_node* lower_tile_buffer_read(ir_context* c, ir_block* b, ast_node* call, ir_n
   if (direct_tiles(c)) {
     r = ir_build_op2(c, b, IR_OP_LD_TILEBUFFER_RAW, f4, i32(c, b, uint32_t(a)), i32(c, b, uint32_t(k)));
     if (r && op != 256)
-      r = ir_build_op1(c, b, IR_OP_BITCAST, h4, lanes(c, b, ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 2), {0, 1}, r));
+      r = ir_build_op1(c, b, IR_OP_BITCAST, h4, lower_lanes(c, b, ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 2), {0, 1}, r));
   } else {
     uint32_t word = uint32_t(k);
     ir_node* at = special_address(c, b, word / 4 + 16);
@@ -180,15 +169,15 @@ ir_node* lower_tile_buffer_read(ir_context* c, ir_block* b, ast_node* call, ir_n
     if (r && op != 256) {
       r = ir_build_op1(c, b, IR_OP_BITCAST, ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 8), r);
       uint8_t first = uint8_t(2 * (word % 4));
-      r = word ? lanes(c, b, h4, {first, uint8_t(first + 1), first, uint8_t(first + 1)}, r)
-               : lanes(c, b, h4, {0, 1, 2, 3}, r);
+      r = word ? lower_lanes(c, b, h4, {first, uint8_t(first + 1), first, uint8_t(first + 1)}, r)
+               : lower_lanes(c, b, h4, {0, 1, 2, 3}, r);
     }
   }
   if (r && op == 257) {
     ir_node* code = i32(c, b, 89);
     ir_node* zero = i32(c, b, 0);
     r = code && zero ? ir_build_op3(c, b, IR_OP_FDECODE, h4, r, code, zero) : nullptr;
-    r = lanes(c, b, ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 3), {0, 1, 2}, r);
+    r = lower_lanes(c, b, ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 3), {0, 1, 2}, r);
   }
   return r;
 }

@@ -11,17 +11,6 @@
 
 namespace {
 
-ir_node* lanes(ir_context* c, ir_block* b, ir_type t, std::initializer_list<uint8_t> from, ir_node* v) {
-  if (!v) return nullptr;
-  uint8_t map[16];
-  memset(map, 255, 16);
-  uint32_t i = 0;
-  for (uint8_t k : from) map[i++] = k;
-  uint64_t lo = 0, hi = 0;
-  ir_swizzle_pack(map, &lo, &hi);
-  return ir_build_swizzle(c, b, t, lo, hi, v);
-}
-
 ir_node* op2(ir_context* c, ir_block* b, uint32_t op, ir_type t, ir_node* x, ir_node* y) {
   return x && y ? ir_build_op2(c, b, op, t, x, y) : nullptr;
 }
@@ -57,8 +46,8 @@ ir_node* lower_point_size_hook(ir_context* c, ir_block* b, ir_node* v, ir_node* 
   if (!v || !copy_when_captured(c, b, "gl_vorn_XFB_PointSize", v, index)) return nullptr;
   ir_node* p = uniform_at(c, b, "gl_vorn_PointSizeParameters", ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 4), 0);
   ir_type h1 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 1);
-  ir_node* lo = lanes(c, b, h1, {0}, p);
-  ir_node* hi = lanes(c, b, h1, {1}, p);
+  ir_node* lo = lower_lanes(c, b, h1, {0}, p);
+  ir_node* hi = lower_lanes(c, b, h1, {1}, p);
   if (!lo || !hi) return nullptr;
   if (ir_type_size_class(v->type) > IR_SIZE_16) {
     ir_type wide = ir_type_with_size(h1, ir_type_size_class(v->type));
@@ -86,9 +75,9 @@ ir_node* lower_position_hook(ir_context* c, ir_block* b, ir_node* v, ir_node* in
   // divides by that instead of by zero.
   ir_node* e = ir_new_float_splat(c, b, 1, size, 2.68e-8);
   ir_node* e3 = ir_new_float_splat(c, b, 3, size, 2.68e-8);
-  ir_node* w = lanes(c, b, t1, {3}, v);
+  ir_node* w = lower_lanes(c, b, t1, {3}, v);
   ir_node* aw = w ? ir_build_op1(c, b, IR_OP_FABS, t1, w) : nullptr;
-  ir_node* axyz = ir_build_op1(c, b, IR_OP_FABS, t3, lanes(c, b, t3, {0, 1, 2}, v));
+  ir_node* axyz = ir_build_op1(c, b, IR_OP_FABS, t3, lower_lanes(c, b, t3, {0, 1, 2}, v));
   ir_node* l = op2(c, b, IR_OP_FMAX, t1, op2(c, b, IR_OP_FMAX, t1, aw, e), op2(c, b, IR_OP_DOT, t1, axyz, e3));
   ir_node* r = l ? ir_build_op1(c, b, IR_OP_FRCP, t1, l) : nullptr;
   ir_node* nr = r ? ir_build_op1(c, b, IR_OP_FNEG, t1, r) : nullptr;
@@ -98,10 +87,10 @@ ir_node* lower_position_hook(ir_context* c, ir_block* b, ir_node* v, ir_node* in
                               : nullptr;
   ir_node* s = nr && behind ? ir_build_op3(c, b, IR_OP_MUX, t1, nr, r, behind) : nullptr;
   // t = (x P0.x + y P0.w, y P0.y + x P1.w, z P0.z)
-  ir_node* direct = op2(c, b, IR_OP_FMUL, t3, lanes(c, b, t3, {0, 1, 2}, v), lanes(c, b, t3, {0, 1, 2}, p0));
+  ir_node* direct = op2(c, b, IR_OP_FMUL, t3, lower_lanes(c, b, t3, {0, 1, 2}, v), lower_lanes(c, b, t3, {0, 1, 2}, p0));
   ir_type t2 = ir_type_with_lanes(t4, 2);
-  ir_node* swapped = lanes(c, b, t2, {1, 0}, v);
-  ir_node* ws[2] = {lanes(c, b, t2, {3}, p0), lanes(c, b, t2, {255, 3}, p1)};
+  ir_node* swapped = lower_lanes(c, b, t2, {1, 0}, v);
+  ir_node* ws[2] = {lower_lanes(c, b, t2, {3}, p0), lower_lanes(c, b, t2, {255, 3}, p1)};
   ir_node* factors = nullptr;
   if (ws[0] && ws[1]) {
     uint8_t map[16];
@@ -123,17 +112,17 @@ ir_node* lower_position_hook(ir_context* c, ir_block* b, ir_node* v, ir_node* in
     map[2] = 1;
     uint64_t lo = 0, hi = 0;
     ir_swizzle_pack(map, &lo, &hi);
-    ir_node* widened = lanes(c, b, t3, {0, 1}, crossed);
-    ir_node* z3 = lanes(c, b, t3, {255, 255, 0}, zero);
+    ir_node* widened = lower_lanes(c, b, t3, {0, 1}, crossed);
+    ir_node* z3 = lower_lanes(c, b, t3, {255, 255, 0}, zero);
     pair[0] = widened;
     pair[1] = z3;
     cross3 = widened && z3 ? ir_build_vector_combine(c, b, t3, lo, hi, 2, pair) : nullptr;
   }
   ir_node* tt = op2(c, b, IR_OP_FADD, t3, direct, cross3);
-  ir_node* scaled = op2(c, b, IR_OP_FMUL, t3, tt, s ? lanes(c, b, t3, {0, 0, 0}, s) : nullptr);
-  ir_node* xyz = op2(c, b, IR_OP_FADD, t3, lanes(c, b, t3, {0, 1, 2}, p1), scaled);
+  ir_node* scaled = op2(c, b, IR_OP_FMUL, t3, tt, s ? lower_lanes(c, b, t3, {0, 0, 0}, s) : nullptr);
+  ir_node* xyz = op2(c, b, IR_OP_FADD, t3, lower_lanes(c, b, t3, {0, 1, 2}, p1), scaled);
   if (!xyz || !s) return nullptr;
-  ir_node* parts[2] = {lanes(c, b, t4, {0, 1, 2}, xyz), lanes(c, b, t4, {255, 255, 255, 0}, s)};
+  ir_node* parts[2] = {lower_lanes(c, b, t4, {0, 1, 2}, xyz), lower_lanes(c, b, t4, {255, 255, 255, 0}, s)};
   if (!parts[0] || !parts[1]) return nullptr;
   uint8_t map[16];
   memset(map, 255, 16);

@@ -31,13 +31,8 @@ bool is(const ir_node *n, uint32_t op) { return n && n->opcode == op; }
 
 ir_node *swizzle(ir_context *c, ir_block *b, ir_type t, const uint8_t map[16], ir_node *x)
 {
-    uint8_t m[16];
-    memcpy(m, map, 16);
-    for (uint32_t i = ir_type_lanes(t); i < 16; ++i)
-        m[i] = UNUSED;
     uint64_t lo, hi;
-    memcpy(&lo, m, 8);
-    memcpy(&hi, m + 8, 8);
+    pass_pack_lane_map(t, map, &lo, &hi);
     return ir_new_swizzle(c, b, t, lo, hi, x);
 }
 

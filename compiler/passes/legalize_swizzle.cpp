@@ -45,26 +45,16 @@ ir_node *legalised(swizzle_legalize_state *s, ir_node *n) { return n ? legalize_
 // A SWIZZLE built and folded, not yet legalised.
 ir_node *swizzle(swizzle_legalize_state *s, ir_block *b, ir_type t, const uint8_t map[16], ir_node *x)
 {
-    uint8_t m[16];
-    memcpy(m, map, 16);
-    for (uint32_t i = ir_type_lanes(t); i < 16; ++i)
-        m[i] = UNUSED;
     uint64_t lo, hi;
-    memcpy(&lo, m, 8);
-    memcpy(&hi, m + 8, 8);
+    pass_pack_lane_map(t, map, &lo, &hi);
     return fold(s->c, ir_new_swizzle(s->c, b, t, lo, hi, x));
 }
 
 ir_node *combine(swizzle_legalize_state *s, ir_block *b, ir_type t, const uint8_t map[16], uint32_t count,
                  ir_node *const *ops)
 {
-    uint8_t m[16];
-    memcpy(m, map, 16);
-    for (uint32_t i = ir_type_lanes(t); i < 16; ++i)
-        m[i] = UNUSED;
     uint64_t lo, hi;
-    memcpy(&lo, m, 8);
-    memcpy(&hi, m + 8, 8);
+    pass_pack_lane_map(t, map, &lo, &hi);
     return fold(s->c, ir_new_vector_combine(s->c, b, t, lo, hi, count, ops));
 }
 
@@ -609,6 +599,16 @@ int32_t selection_form(swizzle_legalize_state *s, ir_node *n)
 }
 
 } // namespace
+
+void pass_pack_lane_map(ir_type t, const uint8_t map[16], uint64_t *lo, uint64_t *hi)
+{
+    uint8_t m[16];
+    memcpy(m, map, 16);
+    for (uint32_t i = ir_type_lanes(t); i < 16; ++i)
+        m[i] = UNUSED;
+    memcpy(lo, m, 8);
+    memcpy(hi, m + 8, 8);
+}
 
 int32_t legalize_swizzle(pass_context *pass)
 {

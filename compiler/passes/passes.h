@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "ir/ir.h"
+
 struct pass_context;
 
 // Node flag of a CALL that inlining leaves a call (cl backend only); it
@@ -48,3 +50,6 @@ void gles_assign_input_locations(const ptr_set *set);
 int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *function);
 int32_t lcc_lower_writeouts(pass_context *pass, int32_t mark);
 void gles_set_ssbo_count(ir_context *context, uint32_t stage, uint32_t count);
+// Packs the lane map of a swizzle or combine of type t: lanes past the
+// type's count are marked unused whatever the map holds there.
+void pass_pack_lane_map(ir_type t, const uint8_t map[16], uint64_t *lo, uint64_t *hi);

@@ -279,6 +279,30 @@ void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& progr
     });
 }
 
+// Magnification and minification filters, then the S and T wraps.
+void readSampling(const ITextureObject& texture, GLenum params[4])
+{
+    const auto& p = texture.getParameters();
+    params[0] = p.getTextureMagFilter();
+    params[1] = p.getTextureMinFilter();
+    params[2] = p.getTextureWrapS();
+    params[3] = p.getTextureWrapT();
+}
+
+// Binds a desktop 2D texture on a unit with the sampling parameters read by
+// readSampling; unknown ones (0) are left alone unless every one is forced.
+void bindOnUnit(GLApiInterface& gl, GLint unit, GLuint name, const GLenum params[4], bool force)
+{
+    gl.glActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    gl.glBindTexture(GL_TEXTURE_2D, name);
+    if (!force && (params[0] == 0 || params[1] == 0 || params[2] == 0 || params[3] == 0))
+        return;
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(params[0]));
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(params[1]));
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(params[2]));
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(params[3]));
+}
+
 // The desktop driver has no external textures: for the draw, the unit's 2D
 // target holds the texture standing for the external image, sampled with
 // the external texture's filters and wraps.
@@ -311,20 +335,9 @@ void bindExternalSubstitutes(IGlesContext& context, const IProgramObject& progra
             if (substitute) {
                 name = IAPIBackend::instance()->getTextureGLidTEMPORARY(context, substitute);
             }
-            const auto& p = external->getParameters();
-            params[0] = p.getTextureMagFilter();
-            params[1] = p.getTextureMinFilter();
-            params[2] = p.getTextureWrapS();
-            params[3] = p.getTextureWrapT();
+            readSampling(*external, params);
         }
-        gl->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
-        gl->glBindTexture(GL_TEXTURE_2D, name);
-        if (params[0] != 0 && params[1] != 0 && params[2] != 0 && params[3] != 0) {
-            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(params[0]));
-            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(params[1]));
-            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(params[2]));
-            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(params[3]));
-        }
+        bindOnUnit(*gl, unit, name, params, false);
         return true;
     });
 }
@@ -355,18 +368,9 @@ void restoreExternalSubstitutes(IGlesContext& context, const IProgramObject& pro
                         "operator()", __LINE__, unsigned(GL_TEXTURE0 + GLenum(unit)));
         } else {
             name = IAPIBackend::instance()->getTextureGLidTEMPORARY(context, own);
-            const auto& p = own->getParameters();
-            params[0] = p.getTextureMagFilter();
-            params[1] = p.getTextureMinFilter();
-            params[2] = p.getTextureWrapS();
-            params[3] = p.getTextureWrapT();
+            readSampling(*own, params);
         }
-        gl->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
-        gl->glBindTexture(GL_TEXTURE_2D, name);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(params[0]));
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(params[1]));
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(params[2]));
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(params[3]));
+        bindOnUnit(*gl, unit, name, params, true);
         return true;
     });
 }

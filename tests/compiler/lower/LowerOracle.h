@@ -12,20 +12,11 @@
 #include <vector>
 
 #include "LowerHarness.h"
-#include "XDisplay.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
 
-// Last: the X headers define words the other headers use as names.
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GLES3/gl31.h>
-#include <X11/Xlib.h>
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
+// Last: it brings the X headers, which define words the others use as names.
+#include "GlesComputeContext.h"
 
 namespace vorn::test {
 namespace {
@@ -40,39 +31,8 @@ struct Results {
 
 const char* kHeader = "#version 310 es\nlayout(local_size_x = 1) in;\n";
 
-class Driver {
+class Driver : public GlesComputeContext {
 public:
-  bool open(std::string* why) {
-    std::string name = ensureXDisplay();
-    x_ = name.empty() ? nullptr : XOpenDisplay(name.c_str());
-    if (!x_) return fail(why, "no X display");
-    auto get_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (get_display) display_ = get_display(EGL_PLATFORM_X11_KHR, x_, nullptr);
-    if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr))
-      return fail(why, "no EGL display on X");
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    if (!eglChooseConfig(display_, config_attribs, &config, 1, &count) || count == 0)
-      return fail(why, "no OpenGL ES 3 config");
-    const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
-    context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, context_attribs);
-    if (context_ == EGL_NO_CONTEXT || !eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
-      return fail(why, "no OpenGL ES 3.1 context");
-    return true;
-  }
-
-  ~Driver() {
-    if (display_ != EGL_NO_DISPLAY) {
-      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
-      eglTerminate(display_);
-    }
-    if (x_) XCloseDisplay(x_);
-  }
-
   Results run(const std::string& body) {
     Results r;
     std::string source = std::string(kHeader) +
@@ -123,15 +83,6 @@ public:
     glDeleteProgram(program);
     return r;
   }
-
-private:
-  static bool fail(std::string* why, const char* text) {
-    *why = text;
-    return false;
-  }
-  Display* x_ = nullptr;
-  EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLContext context_ = EGL_NO_CONTEXT;
 };
 
 // The same body lowered and interpreted; R and F are private arrays.
