@@ -63,6 +63,7 @@ TEST(LowerPiglit, AcceptedShadersLowerVerifierClean) {
       if (!accepted) break;
       if (waiting.count(sh.name)) {
         seen.insert(sh.name);
+        EXPECT_NE("", problem) << sh.name << " lowers now: take it off the list";
         break;
       }
       EXPECT_EQ("", problem) << sh.name << " on 0x" << std::hex << hw;
