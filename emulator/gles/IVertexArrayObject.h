@@ -78,7 +78,7 @@ public:
     virtual std::shared_ptr<IVertexAttributeData> getVertexAttributeData(GLuint index) const = 0;
     virtual void setVertexAttributeData(GLuint index, const std::shared_ptr<IVertexAttributeData>& data) = 0;
     virtual void forEachVertexAttributeData(
-        const std::function<bool(GLuint, std::shared_ptr<IVertexAttributeData>)>& fn) = 0;
+        const std::function<bool(GLuint, const std::shared_ptr<IVertexAttributeData>&)>& fn) = 0;
     // Throws std::runtime_error for an index beyond the binding points.
     virtual VertexArrayBindingPoint& getIndexedBindingPoint(GLuint index) = 0;
 };

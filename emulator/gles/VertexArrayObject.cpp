@@ -129,7 +129,7 @@ public:
     }
 
     void forEachVertexAttributeData(
-        const std::function<bool(GLuint, std::shared_ptr<IVertexAttributeData>)>& fn) override
+        const std::function<bool(GLuint, const std::shared_ptr<IVertexAttributeData>&)>& fn) override
     {
         for (const auto& entry : m_attributes) {
             if (!fn(entry.first, entry.second)) {

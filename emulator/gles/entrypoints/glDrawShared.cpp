@@ -678,7 +678,7 @@ void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysi
         return;
     }
     analysis->vertexArrayObject->forEachVertexAttributeData([&](GLuint index,
-                                                                std::shared_ptr<IVertexAttributeData> record) {
+                                                                const std::shared_ptr<IVertexAttributeData>& record) {
         if (!record || record->getType() != GL_FIXED || !record->isEnabled()) {
             return true;
         }
@@ -768,13 +768,16 @@ void _analyse(IGlesContext& context, _analysis_results* results)
                     __func__, __LINE__, int(results->vertexArrayObjectId));
     } else {
         results->vertexArrayObject->forEachVertexAttributeData(
-            [results](GLuint, std::shared_ptr<IVertexAttributeData> record) {
+            [results](GLuint, const std::shared_ptr<IVertexAttributeData>& record) {
                 if (!record) {
                     return true;
                 }
                 results->fixedTypeDataFound = results->fixedTypeDataFound || record->getType() == GL_FIXED;
+                if (!record->isEnabled()) {
+                    return true;
+                }
                 auto buffer = record->getArrayBufferObjectDescriptor();
-                if (record->isEnabled() && buffer && buffer->isMappingActive()) {
+                if (buffer && buffer->isMappingActive()) {
                     results->vertexAttribArrayMapped = true;
                 }
                 return true;

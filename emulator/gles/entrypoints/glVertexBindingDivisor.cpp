@@ -33,7 +33,7 @@ void GLES32Api::glVertexBindingDivisor(GLuint bindingindex, GLuint divisor)
         return;
     }
     vertexArray->getIndexedBindingPoint(bindingindex).divisor = divisor;
-    vertexArray->forEachVertexAttributeData([&](GLuint, std::shared_ptr<IVertexAttributeData> record) {
+    vertexArray->forEachVertexAttributeData([&](GLuint, const std::shared_ptr<IVertexAttributeData>& record) {
         if (record && record->getIndexBindingPoint() == bindingindex) {
             record->setDivisor(divisor);
         }

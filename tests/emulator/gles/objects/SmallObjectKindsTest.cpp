@@ -171,7 +171,7 @@ TEST(VertexArrayObject, AttributesStartAtTheirOwnBindingPoints)
     EXPECT_EQ(reinterpret_cast<const void*>(24), attribute->getOffset());
 
     int calls = 0;
-    vao->forEachVertexAttributeData([&](GLuint index, std::shared_ptr<IVertexAttributeData>) {
+    vao->forEachVertexAttributeData([&](GLuint index, const std::shared_ptr<IVertexAttributeData>&) {
         ++calls;
         return index != 2;
     });
