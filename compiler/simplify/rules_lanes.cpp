@@ -231,8 +231,14 @@ ir_node *combine_rule(ir_context *c, ir_node *v)
             if (sw)
                 memcpy(map, sw->payload.lanes, 16);
             else
+                // Unswizzled, the operand gives only the lanes the combine
+                // takes from it, and only those it has.
                 for (uint32_t i = 0; i < l; ++i)
-                    map[i] = (uint8_t)i;
+                    if (v->payload.lanes[i] == o) {
+                        if (i >= lanes(x))
+                            return v;
+                        map[i] = (uint8_t)i;
+                    }
             parts[a][o] = swizzle_direct(c, v, ir_type_with_lanes(x->type, l), map, x);
             if (!parts[a][o])
                 return nullptr;

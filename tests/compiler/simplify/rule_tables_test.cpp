@@ -48,10 +48,11 @@ std::string renumber(const std::string &text)
 const char *const kStrictMaths = "finite_math=false, unsafe_math=false, signed_zeros=true";
 
 std::string simplified(const Row &row, bool late, std::string *error, const char *hw_rev = "0x60100",
-                       const char *maths = kStrictMaths)
+                       const char *maths = kStrictMaths, bool legalised = false)
 {
     std::string text = std::string("!context{ir_after_expand=true, ir_after_late_expand=false, "
-                                   "ir_after_legalize_swizzle=false, late_expansion=") +
+                                   "ir_after_legalize_swizzle=") +
+                       (legalised ? "true" : "false") + ", late_expansion=" +
                        (late ? "true" : "false") +
                        ", " + maths + ", backend=gles}\n"
                        "!target{kind=fragment_shader, hw_rev=" + hw_rev + "}\n" + row.symbols +
@@ -93,12 +94,12 @@ std::string simplified(const Row &row, bool late, std::string *error, const char
 }
 
 void check(const char *family, const std::vector<Row> &rows, bool late, const char *hw_rev = "0x60100",
-           const char *maths = kStrictMaths)
+           const char *maths = kStrictMaths, bool legalised = false)
 {
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(family) + ": " + row.what);
         std::string error;
-        std::string got = simplified(row, late, &error, hw_rev, maths);
+        std::string got = simplified(row, late, &error, hw_rev, maths, legalised);
         EXPECT_EQ(error, "");
         EXPECT_EQ(got, row.after);
     }
@@ -906,6 +907,24 @@ TEST(RuleTables, Lanes)
          "  %3 = vector_combine <4 x i32> 0c0010 %0, %2\n"
          "  ret %3\n"},
     }, false);
+}
+
+TEST(RuleTables, LanesAfterSwizzleLegalisation)
+{
+    // Gathered one-lane operations must not read lanes their operands lack.
+    check("lane rules, legalised", {
+        {"combine of negations, one taken unswizzled", "<2 x f32> @main(<1 x f32>, <1 x f32>)",
+         P2("<1 x f32>") "  %2 = fneg <1 x f32> %0\n  %3 = fneg <1 x f32> %1\n"
+         "  %4 = swizzle <2 x f32> 0s~0 %2\n"
+         "  %5 = vector_combine <2 x f32> 0c10 %4, %3\n  ret %5\n",
+         "  %0 = getparam <1 x f32> 0\n"
+         "  %1 = getparam <1 x f32> 1\n"
+         "  %2 = swizzle <2 x f32> 0s0~ %1\n"
+         "  %3 = swizzle <2 x f32> 0s~0 %0\n"
+         "  %4 = vector_combine <2 x f32> 0c10 %3, %2\n"
+         "  %5 = fneg <2 x f32> %4\n"
+         "  ret %5\n"},
+    }, false, "0x60100", kStrictMaths, true);
 }
 
 TEST(RuleTables, ConversionsAndMemory)
