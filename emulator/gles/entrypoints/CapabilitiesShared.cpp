@@ -15,6 +15,8 @@ namespace {
 // The sample-shading refusal names a 2.0 context also when a 3.0 one is refused.
 const char* const SAMPLE_SHADING_REFUSAL = "GL_MIN_SAMPLE_SHADING_VALUE_OES mode not supported for GLES2.0 context";
 
+} // namespace
+
 const CapabilityEntry CAPABILITIES[] = {
     {GL_PRIMITIVE_RESTART_FIXED_INDEX, IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX, DESKTOP_PRIMITIVE_RESTART, 30,
      30, 8995, "GL_PRIMITIVE_RESTART_FIXED_INDEX mode not supported for GLES2.0 context", 8996,
@@ -38,33 +40,7 @@ const CapabilityEntry CAPABILITIES[] = {
      8979, SAMPLE_SHADING_REFUSAL},
 };
 
-static_assert(sizeof(CAPABILITIES) / sizeof(CAPABILITIES[0]) == 13, "findCapability indexes the table by position");
-
-} // namespace
-
-// A switch rather than a walk of the table: glIsEnabled and glEnable/glDisable
-// are among the most frequent calls.
-const CapabilityEntry* findCapability(GLenum cap)
-{
-    int index;
-    switch (cap) {
-    case GL_PRIMITIVE_RESTART_FIXED_INDEX: index = 0; break;
-    case GL_CULL_FACE: index = 1; break;
-    case GL_BLEND: index = 2; break;
-    case GL_DITHER: index = 3; break;
-    case GL_STENCIL_TEST: index = 4; break;
-    case GL_DEPTH_TEST: index = 5; break;
-    case GL_SCISSOR_TEST: index = 6; break;
-    case GL_POLYGON_OFFSET_FILL: index = 7; break;
-    case GL_SAMPLE_ALPHA_TO_COVERAGE: index = 8; break;
-    case GL_SAMPLE_COVERAGE: index = 9; break;
-    case GL_RASTERIZER_DISCARD: index = 10; break;
-    case GL_SAMPLE_MASK: index = 11; break;
-    case GL_SAMPLE_SHADING: index = 12; break;
-    default: return nullptr;
-    }
-    return &CAPABILITIES[index];
-}
+static_assert(sizeof(CAPABILITIES) / sizeof(CAPABILITIES[0]) == 13, "capabilityIndex indexes the table by position");
 
 void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
 {
