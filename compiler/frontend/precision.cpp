@@ -122,6 +122,23 @@ int from_operands(precision_pass* pass, ast_node* n) {
   return record(pass, n, best) && push_down(pass, n, best);
 }
 
+// The member a selection reads, as the resolved type of its operand holds
+// it: the checker typed the selection from the declared structure, whose
+// members carry no default precision yet.
+const ast_member* resolved_member(const ast_node* n) {
+  const ast_member* m = reinterpret_cast<const ast_member*>(uintptr_t(n->payload[0]));
+  const ast_type* base = n->child_count ? n->children[0]->type : nullptr;
+  if (!m || !base || (base->kind != TYPE_STRUCT && base->kind != TYPE_INTERFACE_BLOCK)) return nullptr;
+  for (const ast_member* x = base->members; x; x = x->next)
+    if (x == m || (x->name_length == m->name_length && !memcmp(x->name, m->name, m->name_length))) return x;
+  return nullptr;
+}
+
+bool is_aggregate(const ast_type* t) {
+  return t && (t->kind == TYPE_STRUCT || t->kind == TYPE_INTERFACE_BLOCK || t->kind == TYPE_ARRAY ||
+               t->kind == TYPE_UNRESOLVED_ARRAY);
+}
+
 bool in_block_members(precision_pass* pass, const ast_symbol* s) {
   return pass->block_members && dict_find(pass->block_members, s->name, int32_t(s->name_length));
 }
@@ -260,8 +277,19 @@ int resolve_node(precision_pass* pass, ast_node* n) {
         while (base && ((ast_node_kind_of(base) == AST_BINARY && base->op == OP_INDEX) ||
                         (ast_node_kind_of(base) == AST_UNARY && base->op == OP_MEMBER)))
           base = base->children[0];
-        if (base && ast_node_kind_of(base) == AST_VARIABLE_REF && is_block_value(node_symbol(base))) {
+        bool block = base && ast_node_kind_of(base) == AST_VARIABLE_REF && is_block_value(node_symbol(base));
+        // An aggregate part takes its resolved type so that selections
+        // further down find the resolved members.
+        const ast_type* operand = n->children[0] ? n->children[0]->type : nullptr;
+        if (n->op == OP_INDEX && is_aggregate(n->type) && operand &&
+            (operand->kind == TYPE_ARRAY || operand->kind == TYPE_UNRESOLVED_ARRAY) && is_aggregate(operand->element))
+          n->type = operand->element;
+        const ast_member* m = n->op == OP_MEMBER ? resolved_member(n) : nullptr;
+        if (m && is_aggregate(m->type)) n->type = m->type;
+        if (block) {
           if (takes_precision(n->type) && !record(pass, n, PRECISION_HIGHP)) return 0;
+        } else if (m && takes_precision(n->type) && qual_get(&m->qualifiers, QF_PRECISION) != 0) {
+          if (!record(pass, n, int32_t(qual_get(&m->qualifiers, QF_PRECISION)))) return 0;
         }
       }
       return from_operands(pass, n);
@@ -280,6 +308,7 @@ int resolve_node(precision_pass* pass, ast_node* n) {
       ast_symbol* f = node_symbol(n);
       int32_t p = f ? int32_t(qual_get(&f->qualifiers, QF_PRECISION)) : 0;
       if (p == 0 && n->type) p = current_default(pass, n->type);
+      if (f && is_aggregate(f->type)) n->type = f->type;
       if (!record(pass, n, p)) return 0;
       const ast_member* m = f && ast_symbol_kind(f) == SYMBOL_FUNCTION ? f->parameters : nullptr;
       for (uint32_t i = 0; i < n->child_count; ++i, m = m ? m->next : nullptr) {

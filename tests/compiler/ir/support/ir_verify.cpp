@@ -41,6 +41,16 @@ std::string check_types(const ir_node *n)
             if (ir_node_operand(n, i)->type != n->type)
                 return "operand type differs from the result type";
     }
+    // Reductions over two vectors: the operands agree, and their scalar is
+    // the result's.
+    if (op == IR_OP_DOT || op == IR_OP_DISTANCE || op == IR_OP_DISTANCE_FAST) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const ir_node *a = ir_node_operand(n, i);
+            if (a->type != ir_node_operand(n, 0)->type || ir_type_kind(a->type) != ir_type_kind(n->type) ||
+                ir_type_size_class(a->type) != ir_type_size_class(n->type))
+                return "operand type differs from the result type";
+        }
+    }
     if (ir_op_is_comparison(op) && count == 2) {
         const ir_node *a = ir_node_operand(n, 0), *b = ir_node_operand(n, 1);
         if (a->type != b->type)
