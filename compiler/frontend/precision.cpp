@@ -308,7 +308,8 @@ int resolve_node(precision_pass* pass, ast_node* n) {
       ast_symbol* f = node_symbol(n);
       int32_t p = f ? int32_t(qual_get(&f->qualifiers, QF_PRECISION)) : 0;
       if (p == 0 && n->type) p = current_default(pass, n->type);
-      if (f && is_aggregate(f->type)) n->type = f->type;
+      // The resolved return type, so that its members are read at their precision.
+      if (f && ast_symbol_kind(f) == SYMBOL_FUNCTION && is_aggregate(f->type)) n->type = f->type;
       if (!record(pass, n, p)) return 0;
       const ast_member* m = f && ast_symbol_kind(f) == SYMBOL_FUNCTION ? f->parameters : nullptr;
       for (uint32_t i = 0; i < n->child_count; ++i, m = m ? m->next : nullptr) {
