@@ -50,6 +50,138 @@ ir_node *group_value(ir_context *c, ir_node *v, const lane_group &g)
                                               : B.op1(cv->opcode, v->type, sw);
 }
 
+// Both nodes wait on the same memory operations: otherwise two loads of
+// one address may see different stores.
+bool same_deps(const ir_node *a, const ir_node *b)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const ir_edge *e = a->deps; e; e = e->next_in) {
+            const ir_edge *f = b->deps;
+            while (f && f->source != e->source)
+                f = f->next_in;
+            if (!f)
+                return false;
+        }
+        const ir_node *t = a;
+        a = b;
+        b = t;
+    }
+    return true;
+}
+
+bool plain_load(const ir_node *n)
+{
+    return n->opcode == IR_OP_LOAD && !ir_node_is_ordered(n) && ir_node_operand_count(n) == 1 &&
+           ir_node_operand(n, 0);
+}
+
+// Address computations known to give one address; bounded in depth.
+bool same_address(const ir_node *a, const ir_node *b, uint32_t depth)
+{
+    if (a == b)
+        return true;
+    if (depth > 5 || a->opcode != b->opcode || a->type != b->type)
+        return false;
+    switch (a->opcode) {
+    case IR_OP_ADDR_OF:
+        return a->payload.words[0] == b->payload.words[0];
+    case IR_OP_CONSTANT:
+        return ir_constants_equal(a, b) != 0;
+    case IR_OP_ADD:
+        return ir_node_operand_count(a) == 2 && ir_node_operand_count(b) == 2 &&
+               same_address(ir_node_operand(a, 0), ir_node_operand(b, 0), depth + 1) &&
+               same_address(ir_node_operand(a, 1), ir_node_operand(b, 1), depth + 1);
+    case IR_OP_LOAD:
+        return plain_load(a) && plain_load(b) && same_deps(a, b) &&
+               same_address(ir_node_operand(a, 0), ir_node_operand(b, 0), depth + 1);
+    default:
+        return false;
+    }
+}
+
+// Two loads of elements of one type from one address in one space: lane j
+// of either is the same element.
+bool same_memory(const ir_node *s, const ir_node *g)
+{
+    if (!plain_load(s) || !plain_load(g) || !same_deps(s, g) ||
+        ir_type_with_lanes(s->type, 1) != ir_type_with_lanes(g->type, 1))
+        return false;
+    const ir_node *p = ir_node_operand(s, 0), *q = ir_node_operand(g, 0);
+    return ir_type_address_space(p->type) == ir_type_address_space(q->type) && same_address(p, q, 0);
+}
+
+bool plain_constant(const lane_group &g) { return g.node->opcode == IR_OP_CONSTANT && !g.step.node; }
+
+// A choice between two constants in some lanes and a constant in others is
+// one choice between two constants: the condition's other lanes pick
+// between equal elements.
+bool fold_constant_into_mux(ir_context *c, ir_node *v, lane_group *groups, uint32_t &ngroups, uint8_t *lane_group_of)
+{
+    uint32_t m = 0, k = 0;
+    while (m < ngroups) {
+        const lane_group &g = groups[m];
+        if (g.node->opcode == IR_OP_MUX && !g.step.node && ir_node_operand_count(g.node) == 3 &&
+            alg::is_const(ir_node_operand(g.node, 0)) && alg::is_const(ir_node_operand(g.node, 1)))
+            break;
+        ++m;
+    }
+    while (k < ngroups && !plain_constant(groups[k]))
+        ++k;
+    if (m == ngroups || k == ngroups)
+        return true;
+    const lane_group &mg = groups[m], &kg = groups[k];
+    ir_node *mux = mg.node, *a = ir_node_operand(mux, 0), *b = ir_node_operand(mux, 1), *cond = ir_node_operand(mux, 2);
+    uint32_t l = simp::lanes(v), ml = simp::lanes(mux);
+    uint64_t va[16] = {}, vb[16] = {};
+    uint8_t cmap[16];
+    memset(cmap, UNUSED, 16);
+    for (uint32_t i = 0; i < l; ++i) {
+        if (mg.map[i] != UNUSED) {
+            uint32_t j = mg.map[i];
+            va[i] = ir_constant_element(a, simp::lanes(a) == 1 ? 0 : j);
+            vb[i] = ir_constant_element(b, simp::lanes(b) == 1 ? 0 : j);
+            cmap[i] = (uint8_t)(simp::lanes(cond) == 1 ? 0 : j);
+        } else if (kg.map[i] != UNUSED) {
+            va[i] = vb[i] = ir_constant_element(kg.node, kg.map[i]);
+        }
+    }
+    simp::builder B{c, v->block};
+    ir_node *ca = alg::constant_of(c, v, v->type, l, va);
+    ir_node *cb = ca ? alg::constant_of(c, v, v->type, l, vb) : nullptr;
+    if (!cb)
+        return false;
+    bool own = simp::lanes(cond) == l && ml == l;
+    for (uint32_t i = 0; i < l && own; ++i)
+        own = cmap[i] == UNUSED || cmap[i] == i;
+    ir_node *sc = own ? cond : B.swizzle(ir_type_with_lanes(cond->type, l), cmap, cond);
+    ir_node *ops[3] = {ca, cb, sc};
+    ir_node *nm = sc ? alg::direct(c, v, IR_OP_MUX, v->type, 3, ops) : nullptr;
+    if (!nm)
+        return false;
+    // The choice takes the lower group's place; the other group goes.
+    uint32_t into = m < k ? m : k, gone = m < k ? k : m;
+    lane_group &t = groups[into];
+    t.node = nm;
+    t.step.node = nullptr;
+    t.first = mg.first < kg.first ? mg.first : kg.first;
+    memset(t.map, UNUSED, 16);
+    for (uint32_t i = 0; i < l; ++i) {
+        uint8_t g = lane_group_of[i];
+        if (g == UNUSED)
+            continue;
+        if (g == m || g == k) {
+            lane_group_of[i] = (uint8_t)into;
+            t.map[i] = (uint8_t)i;
+        } else if (g > gone) {
+            lane_group_of[i] = (uint8_t)(g - 1);
+        }
+    }
+    for (uint32_t g = gone; g + 1 < ngroups; ++g)
+        groups[g] = groups[g + 1];
+    --ngroups;
+    return true;
+}
+
 } // namespace
 
 ir_node *simplify_vector_combine(ir_context *c, ir_node *v, int32_t keep_sources)
@@ -57,6 +189,8 @@ ir_node *simplify_vector_combine(ir_context *c, ir_node *v, int32_t keep_sources
     if (!v || v->opcode != IR_OP_VECTOR_COMBINE || ir_type_is_wide(v->type))
         return v;
     uint32_t l = simp::lanes(v), count = ir_node_operand_count(v);
+    // A load being built has not yet received its ordering.
+    bool building = c->module && c->module->in_construction;
     lane_group groups[16];
     uint32_t ngroups = 0;
     uint8_t lane_group_of[16];
@@ -83,6 +217,12 @@ ir_node *simplify_vector_combine(ir_context *c, ir_node *v, int32_t keep_sources
             }
             if (!keep_sources && s->opcode != IR_OP_CONSTANT && ir_lanes_equal(v, i, v, k.first, 5)) {
                 k.map[i] = k.map[k.first];
+                break;
+            }
+            if (!keep_sources && !building && same_memory(s, k.node)) {
+                if (lane >= simp::lanes(k.node))
+                    k.node = s;
+                k.map[i] = (uint8_t)lane;
                 break;
             }
         }
@@ -136,6 +276,8 @@ ir_node *simplify_vector_combine(ir_context *c, ir_node *v, int32_t keep_sources
             }
         ngroups = kept;
     }
+    if (!fold_constant_into_mux(c, v, groups, ngroups, lane_group_of))
+        return nullptr;
     if (ngroups == 1)
         return simplify_node(c, group_value(c, v, groups[0]));
     bool same_map = ngroups == count;

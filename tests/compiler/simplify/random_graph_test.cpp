@@ -129,7 +129,19 @@ struct Graph : IrFixture {
         ir_type bt = ir_type_make(IR_KIND_BOOL, size, lanes);
         static const uint32_t conds[] = {IR_COND_EQ, IR_COND_NE, IR_COND_SGE, IR_COND_SGT, IR_COND_SLE,
                                          IR_COND_SLT, IR_COND_UGE, IR_COND_UGT, IR_COND_ULE, IR_COND_ULT};
-        switch (pick(13)) {
+        switch (pick(14)) {
+        case 13: {
+            // A choice between two constants gathered with constant lanes.
+            ir_node *m = bare(IR_OP_ICMP, bt, {x, y}, conds[pick(10)]);
+            ir_node *mux = bare(IR_OP_MUX, t, {constant(t), constant(t), m});
+            ir_node *vc = ir_node_alloc(b, IR_OP_VECTOR_COMBINE, t);
+            memset(vc->payload.lanes, 255, 16);
+            for (uint32_t i = 0; i < lanes; ++i)
+                vc->payload.lanes[i] = (uint8_t)pick(2);
+            EXPECT_TRUE(ir_node_set_operand(vc, 0, mux) && ir_node_set_operand(vc, 1, constant(t)));
+            add(vc);
+            return true;
+        }
         case 10: {
             ir_node *z = k(t, 0), *neg = bare(IR_OP_SUB, t, {z, x});
             ir_node *m = pick(2) ? bare(IR_OP_ICMP, bt, {neg, z}, conds[pick(10)])

@@ -807,6 +807,7 @@ TEST(RuleTables, BitwiseLogic)
 
 TEST(RuleTables, Lanes)
 {
+    const char *kBuf = "@buf = addrspace(_global), size(16), align(4)\n";
     check("lane rules", {
         {"swizzle of a swizzle", "<2 x f32> @main(<4 x f32>)",
          P("<4 x f32>") "  %1 = swizzle <4 x f32> 0s3210 %0\n  %2 = swizzle <2 x f32> 0s23 %1\n  ret %2\n",
@@ -888,6 +889,63 @@ TEST(RuleTables, Lanes)
          "  %3 = fpext <4 x f32> %2\n"
          "  %4 = vector_combine <4 x f32> 0c0101 %3, %1\n"
          "  ret %4\n"},
+        {"combine of loads of one symbol's address reads the wider load", "<4 x i32> @main()",
+         "  %0 = addr_of p32 addrspace(_global) @buf\n  %1 = load align(4) <2 x i32> %0\n"
+         "  %2 = addr_of p32 addrspace(_global) @buf\n  %3 = load align(4) <4 x i32> %2\n"
+         "  %4 = vector_combine <4 x i32> 0c0011 %1, %3\n  ret %4\n",
+         "  %0 = addr_of p32 addrspace(_global) @buf\n"
+         "  %1 = load align(4) <4 x i32> %0\n"
+         "  ret %1\n", kBuf},
+        {"combine of loads at equal sums reads the wider load", "<2 x i32> @main()",
+         "  %0 = addr_of p32 addrspace(_global) @buf\n  %1 = constant <1 x i32> 0x4\n"
+         "  %2 = add p32 addrspace(_global) %0, %1\n  %3 = load align(4) <1 x i32> %2\n"
+         "  %4 = constant <1 x i32> 0x4\n  %5 = add p32 addrspace(_global) %0, %4\n"
+         "  %6 = load align(4) <2 x i32> %5\n  %7 = vector_combine <2 x i32> 0c01 %3, %6\n  ret %7\n",
+         "  %0 = addr_of p32 addrspace(_global) @buf\n"
+         "  %1 = constant <1 x i32> 0x4\n"
+         "  %2 = add p32 addrspace(_global) %0, %1\n"
+         "  %3 = load align(4) <2 x i32> %2\n"
+         "  ret %3\n", kBuf},
+        {"combine of loads at different offsets keeps both", "<2 x i32> @main()",
+         "  %0 = addr_of p32 addrspace(_global) @buf\n  %1 = constant <1 x i32> 0x4\n"
+         "  %2 = add p32 addrspace(_global) %0, %1\n  %3 = load align(4) <2 x i32> %2\n"
+         "  %4 = load align(4) <2 x i32> %0\n  %5 = vector_combine <2 x i32> 0c01 %4, %3\n  ret %5\n",
+         "  %0 = addr_of p32 addrspace(_global) @buf\n"
+         "  %1 = constant <1 x i32> 0x4\n"
+         "  %2 = add p32 addrspace(_global) %0, %1\n"
+         "  %3 = load align(4) <2 x i32> %2\n"
+         "  %4 = load align(4) <2 x i32> %0\n"
+         "  %5 = vector_combine <2 x i32> 0c01 %4, %3\n"
+         "  ret %5\n", kBuf},
+        {"combine of loads of one address around a store keeps both", "<4 x i32> @main(<4 x i32>)",
+         P("<4 x i32>") "  %1 = addr_of p32 addrspace(_global) @buf\n  %2 = load align(4) <2 x i32> %1\n"
+         "    control_dep %2\n  %3 = store align(4) void %1, %0\n    control_dep %3 : %2\n"
+         "  %4 = load align(4) <4 x i32> %1\n    control_dep %4 : %3\n"
+         "  %5 = vector_combine <4 x i32> 0c0011 %2, %4\n  ret %5\n",
+         "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = addr_of p32 addrspace(_global) @buf\n"
+         "  %2 = load align(4) <2 x i32> %1\n"
+         "    control_dep %2\n"
+         "  %3 = swizzle <4 x i32> 0s01~~ %2\n"
+         "  %4 = store align(4) void %1, %0\n"
+         "    control_dep %4: %2\n"
+         "  %5 = load align(4) <4 x i32> %1\n"
+         "    control_dep %5: %4\n"
+         "  %6 = vector_combine <4 x i32> 0c0011 %3, %5\n"
+         "  ret %6\n", kBuf},
+        {"combine of a choice between constants and a constant is one choice", "<4 x i32> @main(<4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = icmp _slt <4 x b32> %0, %1\n"
+         "  %3 = constant <4 x i32> (0x5, 0x6, 0x7, 0x8)\n  %4 = constant <4 x i32> (0x15, 0x16, 0x17, 0x18)\n"
+         "  %5 = mux <4 x i32> %3, %4, %2\n  %6 = swizzle <4 x i32> 0s~~10 %5\n"
+         "  %7 = constant <1 x i32> 0x9\n  %8 = vector_combine <4 x i32> 0c1100 %6, %7\n  ret %8\n",
+         "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <4 x i32> 1\n"
+         "  %2 = icmp _slt <4 x b32> %0, %1\n"
+         "  %3 = swizzle <4 x b32> 0s~~10 %2\n"
+         "  %4 = constant <4 x i32> (0x9, 0x9, 0x16, 0x15)\n"
+         "  %5 = constant <4 x i32> (0x9, 0x9, 0x6, 0x5)\n"
+         "  %6 = mux <4 x i32> %5, %4, %3\n"
+         "  ret %6\n"},
         {"INDEX of three lanes by 7", "<1 x i32> @main(<3 x i32>)",
          P("<3 x i32>") "  %1 = constant <1 x i32> 0x7\n  %2 = index <1 x i32> %0, %1\n  ret %2\n",
          "  %0 = getparam <3 x i32> 0\n"
