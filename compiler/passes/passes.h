@@ -53,3 +53,15 @@ void gles_set_ssbo_count(ir_context *context, uint32_t stage, uint32_t count);
 // Packs the lane map of a swizzle or combine of type t: lanes past the
 // type's count are marked unused whatever the map holds there.
 void pass_pack_lane_map(ir_type t, const uint8_t map[16], uint64_t *lo, uint64_t *hi);
+
+// The general optimisation passes and what they share.
+int32_t tls2alloca(pass_context *pass);
+int32_t store_load_forwarding(pass_context *pass);
+int32_t alloca2const(pass_context *pass);
+int32_t constant_fold_blocks(pass_context *pass);
+int32_t remove_empty_loops(pass_context *pass);
+int32_t shrink_nodes(pass_context *pass);
+int32_t remove_dead_code(pass_context *pass);
+// Whether each lane of the node is computed from the same lane of its
+// operands alone, so that the node can be narrowed lane by lane.
+int32_t ir_op_is_lanewise(const ir_node *node);
