@@ -65,3 +65,11 @@ int32_t remove_dead_code(pass_context *pass);
 // Whether each lane of the node is computed from the same lane of its
 // operands alone, so that the node can be narrowed lane by lane.
 int32_t ir_op_is_lanewise(const ir_node *node);
+int32_t split_vector_combine(pass_context *pass);
+int32_t simplify_uniform_loads(pass_context *pass);
+
+struct ir_loop;
+// Routes every value the loop defines and uses after it through PHIs at
+// the loop's exits. Needs the loop nest and the dominator trees (with
+// frontiers) of the function, both current; 0 when out of memory.
+int32_t loop_close_values(ir_context *context, ir_loop *loop, mem_pool *pool);
