@@ -329,3 +329,95 @@ TEST(OptLanes, UniformLoadNarrowing)
 }
 
 } // namespace
+
+namespace {
+
+// A random chain of vec4 arithmetic, negations, swizzles, combines and
+// extensions from half precision, of which the result reads a random set
+// of lanes; every lane of every swizzle is used, so that each result lane
+// is defined.
+std::string random_graph(std::mt19937 &rng, uint32_t *result_lanes)
+{
+    std::string body = "bb0:\n  %0 = getparam <4 x f32> 0\n  %1 = getparam <4 x f32> 1\n"
+                       "  %2 = getparam <4 x f16> 2\n";
+    std::vector<std::string> values = {"%0", "%1"};
+    uint32_t next = 3;
+    auto pick = [&]() { return values[rng() % values.size()]; };
+    auto fresh = [&]() { return "%" + std::to_string(next++); };
+    auto lanes = [&](uint32_t n, uint32_t range) {
+        std::string m;
+        for (uint32_t i = 0; i < n; ++i)
+            m += (char)('0' + rng() % range);
+        return m;
+    };
+    uint32_t steps = 3 + rng() % 8;
+    for (uint32_t s = 0; s < steps; ++s) {
+        std::string v = fresh();
+        switch (rng() % 6) {
+        case 0:
+            body += "  " + v + " = fadd <4 x f32> " + pick() + ", " + pick() + "\n";
+            break;
+        case 1:
+            body += "  " + v + " = fmul <4 x f32> " + pick() + ", " + pick() + "\n";
+            break;
+        case 2:
+            body += "  " + v + " = fneg <4 x f32> " + pick() + "\n";
+            break;
+        case 3:
+            body += "  " + v + " = swizzle <4 x f32> 0s" + lanes(4, 4) + " " + pick() + "\n";
+            break;
+        case 4: {
+            uint32_t k = 2 + rng() % 2;
+            std::string ops = pick();
+            for (uint32_t i = 1; i < k; ++i)
+                ops += ", " + pick();
+            body += "  " + v + " = vector_combine <4 x f32> 0c" + lanes(4, k) + " " + ops + "\n";
+            break;
+        }
+        default: {
+            std::string h = v, n = fresh(), e = fresh();
+            body += "  " + h + " = swizzle <4 x f16> 0s" + lanes(4, 4) + " %2\n";
+            body += "  " + n + " = fneg <4 x f16> " + h + "\n";
+            body += "  " + e + " = fpext <4 x f32> " + (rng() % 2 ? n : h) + "\n";
+            v = e;
+            break;
+        }
+        }
+        values.push_back(v);
+    }
+    *result_lanes = 1 + rng() % 4;
+    std::string r = fresh();
+    body += "  " + r + " = swizzle <" + std::to_string(*result_lanes) + " x f32> 0s" + lanes(*result_lanes, 4) +
+            " " + values.back() + "\n  ret " + r + "\n";
+    return body;
+}
+
+TEST(OptLanes, RandomGraphsKeepTheirValues)
+{
+    struct Pass {
+        const char *name;
+        pass_fn fn;
+        bool legalised;
+    };
+    const Pass passes[] = {
+        {"remove_dead_code", remove_dead_code, false}, {"remove_dead_code, legalised", remove_dead_code, true},
+        {"shrink_nodes", shrink_nodes, false},         {"split_vector_combine", split_vector_combine, false},
+        {"reorder_modifiers", reorder_modifiers, false},
+    };
+    std::mt19937 rng(2812);
+    for (int trial = 0; trial < 150; ++trial) {
+        uint32_t lanes = 0;
+        std::string body = random_graph(rng, &lanes);
+        std::string signature = "<" + std::to_string(lanes) + " x f32> @main(<4 x f32>, <4 x f32>, <4 x f16>)";
+        for (const Pass &p : passes)
+            for (bool expanded : {false, true}) {
+                std::string module = opt_header(p.legalised, false, expanded) + "define " + signature +
+                                     " entrypoint {\n" + body + "}\n";
+                OptRun r = opt_run(module, p.fn, PASS_KIND_FUNCTION, 6, false, (uint32_t)trial);
+                ASSERT_EQ(r.error, "") << p.name << (expanded ? ", expanded" : "") << ", trial " << trial << "\n"
+                                       << body;
+            }
+    }
+}
+
+} // namespace
