@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstring>
 #include <map>
 #include <random>
@@ -260,6 +262,35 @@ inline void opt_check_rows(const char *family, pass_fn pass, const std::vector<O
         if (row.after)
             EXPECT_EQ(r.body, row.after);
     }
+}
+
+// Runs a per-function pass through the runner on a thread whose stack is
+// 256 KiB, so that a walk recursing once per node of a long chain would
+// overflow it.
+inline int32_t opt_run_on_small_stack(ir_context *c, pass_fn pass)
+{
+    struct job {
+        ir_context *c;
+        pass_fn pass;
+        int32_t result;
+    } j = {c, pass, -1};
+    auto body = [](void *arg) -> void * {
+        job *k = (job *)arg;
+        pass_descriptor d = {"under_test", PASS_KIND_FUNCTION, k->pass};
+        pass_context p = {};
+        p.context = k->c;
+        p.module = k->c->module;
+        k->result = pass_run(&p, &d);
+        return nullptr;
+    };
+    pthread_attr_t attr;
+    pthread_t thread;
+    if (pthread_attr_init(&attr) || pthread_attr_setstacksize(&attr, 256 * 1024) ||
+        pthread_create(&thread, &attr, body, &j))
+        return -2;
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return j.result;
 }
 
 } // namespace vornoc_test

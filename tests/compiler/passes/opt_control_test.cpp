@@ -3,7 +3,9 @@
 // their results on random inputs.
 #include <gtest/gtest.h>
 
+#include "../ir/support/IrTestContext.h"
 #include "OptPassHarness.h"
+#include "ir/ir_builder.h"
 #include "passes/dom_tree.h"
 #include "passes/loop_nest.h"
 
@@ -276,6 +278,42 @@ TEST(OptControl, LoopClosingPhis)
          "  %12 = add <1 x i32> %10, %11\n"
          "  ret %12\n"},
     });
+}
+
+} // namespace
+
+namespace {
+
+// A branch decided by a chain of 30000 additions folds on a thread with a
+// 256 KiB stack: the walk keeps its own stack instead of recursing.
+TEST(OptControl, LongChainsFoldOnASmallStack)
+{
+    TestHeap::reset();
+    ir_context_request request = {};
+    request.alloc = TestHeap::alloc;
+    request.free = TestHeap::release;
+    request.stage_index = 1;
+    ir_context *c = ir_context_create(&request);
+    ASSERT_NE(c, nullptr);
+    ir_type i32 = IR_TYPE_INT32;
+    ir_function *f = ir_build_function(c, 1, &i32, "main", 1, 0, nullptr);
+    ir_block *entry = ir_build_block(c, f), *yes = ir_build_block(c, f), *no = ir_build_block(c, f);
+    uint32_t one = 1, nothing = 0;
+    ir_node *k = ir_new_constant_u32(c, entry, i32, 1, &one), *v = k;
+    for (int i = 0; i < 30000; ++i)
+        ASSERT_NE(v = ir_build_op2(c, entry, IR_OP_ADD, i32, v, k), nullptr);
+    ir_node *zero = ir_new_constant_u32(c, entry, i32, 1, &nothing);
+    ir_node *test = ir_build_op2_mod(c, entry, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_SGT, v, k);
+    ASSERT_TRUE(ir_build_terminator(c, entry, IR_OP_BR, test, yes, no));
+    ASSERT_TRUE(ir_build_return(c, yes, 1, &v));
+    ASSERT_TRUE(ir_build_return(c, no, 1, &zero));
+    ASSERT_TRUE(ir_function_update_dominators(c->pool, f));
+    EXPECT_EQ(opt_run_on_small_stack(c, constant_fold_blocks), 1);
+    EXPECT_EQ(ir_block_condition(entry), nullptr) << "the branch folded to one edge";
+    ASSERT_NE(entry->succs, nullptr);
+    EXPECT_EQ(entry->succs->next_out, nullptr);
+    EXPECT_EQ(ir_edge_target_block(entry->succs), yes);
+    ir_context_destroy(c);
 }
 
 } // namespace

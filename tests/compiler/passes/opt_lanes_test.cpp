@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "OptPassHarness.h"
+#include "ir/ir_builder.h"
 
 using namespace vornoc_test;
 
@@ -418,6 +419,46 @@ TEST(OptLanes, RandomGraphsKeepTheirValues)
                                        << body;
             }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A chain of 10000 partly demanded vector additions is rebuilt on a thread
+// with a 256 KiB stack: the rebuilding keeps its own stack.
+TEST(OptLanes, LongChainsRebuildOnASmallStack)
+{
+    TestHeap::reset();
+    ir_context_request request = {};
+    request.alloc = TestHeap::alloc;
+    request.free = TestHeap::release;
+    request.stage_index = 1;
+    ir_context *c = ir_context_create(&request);
+    ASSERT_NE(c, nullptr);
+    ir_type v4 = IR_TYPE_FLOAT32X4, one = IR_TYPE_FLOAT32;
+    ir_function *f = ir_build_function(c, 1, &one, "main", 1, 1, &v4);
+    ir_block *b = ir_build_block(c, f);
+    ir_node *x = ir_build_getparam(c, b, v4, 0), *v = x;
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_NE(v = ir_build_op2(c, b, IR_OP_FADD, v4, v, x), nullptr);
+    uint8_t map[16];
+    memset(map, 255, 16);
+    map[0] = 2;
+    uint64_t lo, hi;
+    pass_pack_lane_map(one, map, &lo, &hi);
+    ir_node *r = ir_build_swizzle(c, b, one, lo, hi, v);
+    ASSERT_TRUE(ir_build_return(c, b, 1, &r));
+    ASSERT_TRUE(ir_function_update_dominators(c->pool, f));
+    EXPECT_EQ(opt_run_on_small_stack(c, remove_dead_code), 1);
+    ir_node *ret = ir_node_operand(ir_block_condition(f->cfg->exit), 0);
+    ASSERT_EQ(ret->opcode, IR_OP_SWIZZLE);
+    ir_node *narrowed = ir_node_operand(ret, 0);
+    while (narrowed->opcode == IR_OP_SWIZZLE)
+        narrowed = ir_node_operand(narrowed, 0);
+    EXPECT_EQ(narrowed->opcode, (uint32_t)IR_OP_FADD);
+    EXPECT_EQ(ir_type_lanes(narrowed->type), 1u) << "the last addition was narrowed to its one demanded lane";
+    ir_context_destroy(c);
 }
 
 } // namespace
