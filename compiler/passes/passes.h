@@ -68,6 +68,7 @@ int32_t ir_op_is_lanewise(const ir_node *node);
 int32_t split_vector_combine(pass_context *pass);
 int32_t simplify_uniform_loads(pass_context *pass);
 int32_t reorder_modifiers(pass_context *pass);
+int32_t transform_vector_combine(pass_context *pass);
 
 struct ir_loop;
 // Routes every value the loop defines and uses after it through PHIs at

@@ -287,6 +287,61 @@ TEST(OptLanes, ModifierReordering)
     }, false, PASS_KIND_FUNCTION, false, 0);
 }
 
+// Two one-lane operations feeding a combine through swizzles.
+#define TWO_LANES(op)                                                                                    \
+    P2("<4 x f32>") "  %2 = swizzle <1 x f32> 0s0 %0\n  %3 = swizzle <1 x f32> 0s0 %1\n"               \
+    "  %4 = " op " <1 x f32> %2, %3\n  %5 = swizzle <1 x f32> 0s1 %0\n  %6 = swizzle <1 x f32> 0s1 %1\n" \
+    "  %7 = " op " <1 x f32> %5, %6\n  %8 = swizzle <2 x f32> 0s0~ %4\n  %9 = swizzle <2 x f32> 0s~0 %7\n"
+
+TEST(OptLanes, VectorCombineTransformation)
+{
+    opt_check_rows("transform_vector_combine", transform_vector_combine, {
+        {"a combine of two one-lane additions is one addition of combines", "<2 x f32> @main(<4 x f32>, <4 x f32>)",
+         TWO_LANES("fadd") "  %10 = vector_combine <2 x f32> 0c01 %8, %9\n  ret %10\n", "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <2 x f32> 0s~1 %1\n"
+         "  %3 = swizzle <2 x f32> 0s0~ %1\n"
+         "  %4 = vector_combine <2 x f32> 0c01 %3, %2\n"
+         "  %5 = swizzle <2 x f32> 0s~1 %0\n"
+         "  %6 = swizzle <2 x f32> 0s0~ %0\n"
+         "  %7 = vector_combine <2 x f32> 0c01 %6, %5\n"
+         "  %8 = fadd <2 x f32> %7, %4\n"
+         "  ret %8\n"},
+        {"negations beside another value: a product with signs", "<3 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = swizzle <1 x f32> 0s0 %0\n  %3 = fneg <1 x f32> %2\n"
+         "  %4 = swizzle <1 x f32> 0s1 %0\n  %5 = fneg <1 x f32> %4\n  %6 = swizzle <3 x f32> 0s0~~ %3\n"
+         "  %7 = swizzle <3 x f32> 0s~0~ %5\n  %8 = swizzle <3 x f32> 0s~~2 %1\n"
+         "  %9 = vector_combine <3 x f32> 0c012 %6, %7, %8\n  ret %9\n", "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <3 x f32> 0s~~2 %1\n"
+         "  %3 = constant <3 x f32> (0xbf800000, 0xbf800000, 0x3f800000)\n"
+         "  %4 = swizzle <3 x f32> 0s~1~ %0\n"
+         "  %5 = swizzle <3 x f32> 0s0~~ %0\n"
+         "  %6 = vector_combine <3 x f32> 0c012 %5, %4, %2\n"
+         "  %7 = fmul <3 x f32> %6, %3\n"
+         "  ret %7\n"},
+        {"a lane from a constant keeps the combine", "<3 x f32> @main(<4 x f32>, <4 x f32>)",
+         TWO_LANES("fmul") "  %11 = constant <3 x f32> (0x3f800000, 0x3f800000, 0x40000000)\n"
+         "  %12 = swizzle <3 x f32> 0s0~~ %4\n  %13 = swizzle <3 x f32> 0s~0~ %7\n"
+         "  %10 = vector_combine <3 x f32> 0c012 %12, %13, %11\n  ret %10\n", "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <1 x f32> 0s0 %0\n"
+         "  %3 = swizzle <1 x f32> 0s0 %1\n"
+         "  %4 = fmul <1 x f32> %2, %3\n"
+         "  %5 = swizzle <1 x f32> 0s1 %0\n"
+         "  %6 = swizzle <1 x f32> 0s1 %1\n"
+         "  %7 = fmul <1 x f32> %5, %6\n"
+         "  %8 = constant <3 x f32> (0x3f800000, 0x3f800000, 0x40000000)\n"
+         "  %9 = swizzle <3 x f32> 0s0~~ %4\n"
+         "  %10 = swizzle <3 x f32> 0s~0~ %7\n"
+         "  %11 = vector_combine <3 x f32> 0c012 %9, %10, %8\n"
+         "  ret %11\n"},
+    }, false, PASS_KIND_FUNCTION, false);
+}
+
 #define UNIFORM "@u = addrspace(_uniform), size(16), align(16)\n"
 #define U_LOAD "bb0:\n  %0 = addr_of p32 addrspace(_uniform) @u\n  %1 = load align(16) <4 x f32> %0\n"
 
