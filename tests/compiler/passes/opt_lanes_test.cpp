@@ -67,6 +67,62 @@ TEST(OptLanes, DeadCodeByDemandedLanes)
          "  %2 = swizzle <1 x f32> 0s1 %1\n"
          "  ret %2\n"},
     });
+    opt_check_rows("remove_dead_code, PHIs", remove_dead_code, {
+        {"a vec4 PHI of which one lane is used is narrowed with its inputs",
+         "<1 x f32> @main(<4 x f32>, <4 x f32>, <1 x i32>)",
+         P2("<4 x f32>") "  %2 = getparam <1 x i32> 2\n  %3 = constant <1 x i32> 0x0\n"
+         "  %4 = icmp _slt <1 x b32> %2, %3\n  br %4, label %bb1, label %bb2\n"
+         "bb1:\n  %5 = fadd <4 x f32> %0, %1\n  br label %bb3\n"
+         "bb2:\n  %6 = fmul <4 x f32> %0, %1\n  br label %bb3\n"
+         "bb3:\n  %7 = phi <4 x f32> [%5, %bb1], [%6, %bb2]\n  %8 = swizzle <1 x f32> 0s2 %7\n  ret %8\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <1 x i32> 2\n"
+         "  %3 = constant <1 x i32> 0x0\n"
+         "  %4 = icmp _slt <1 x b32> %2, %3\n"
+         "  %5 = swizzle <1 x f32> 0s2 %0\n"
+         "  %6 = swizzle <1 x f32> 0s2 %1\n"
+         "  %7 = swizzle <1 x f32> 0s2 %0\n"
+         "  %8 = swizzle <1 x f32> 0s2 %1\n"
+         "  br %4, label %bb1, label %bb2\n"
+         "\n"
+         "bb1:\n"
+         "  %9 = fadd <1 x f32> %5, %6\n"
+         "  br label %bb3\n"
+         "\n"
+         "bb2:\n"
+         "  %10 = fmul <1 x f32> %7, %8\n"
+         "  br label %bb3\n"
+         "\n"
+         "bb3:\n"
+         "  %11 = phi <1 x f32> [%10, %bb2], [%9, %bb1]\n"
+         "  %12 = swizzle <4 x f32> 0s~~0~ %11\n"
+         "  %13 = swizzle <1 x f32> 0s2 %12\n"
+         "  ret %13\n"},
+        {"a loop-carried PHI nobody reads goes", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %4 = constant <1 x i32> 0x0\n  %5 = constant <1 x i32> 0x1\n"
+         "  %6 = constant <1 x i32> 0x4\n  br label %bb1\n"
+         "bb1:\n  %2 = phi <4 x f32> [%0, %bb0], [%3, %bb1]\n  %3 = fadd <4 x f32> %2, %1\n"
+         "  %7 = phi <1 x i32> [%4, %bb0], [%8, %bb1]\n  %8 = add <1 x i32> %7, %5\n"
+         "  %9 = icmp _slt <1 x b32> %8, %6\n  br %9, label %bb1, label %bb2\n"
+         "bb2:\n  ret %1\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 1\n"
+         "  %1 = constant <1 x i32> 0x0\n"
+         "  %2 = constant <1 x i32> 0x1\n"
+         "  %3 = constant <1 x i32> 0x4\n"
+         "  br label %bb1\n"
+         "\n"
+         "bb1:\n"
+         "  %4 = phi <1 x i32> [%1, %bb0], [%5, %bb1]\n"
+         "  %5 = add <1 x i32> %4, %2\n"
+         "  %6 = icmp _slt <1 x b32> %5, %3\n"
+         "  br %6, label %bb1, label %bb2\n"
+         "\n"
+         "bb2:\n"
+         "  ret %0\n"},
+    });
     // A stored address differs from run to run: only the text is compared.
     opt_check_rows("remove_dead_code", remove_dead_code, {
         {"a private slot whose address is stored keeps its stores", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
@@ -271,6 +327,12 @@ TEST(OptLanes, ModifierReordering)
          "  %0 = getparam <2 x i32> 0\n"
          "  %1 = neg <2 x i32> %0\n"
          "  %2 = itrunc_ssat <2 x i8> %1\n"
+         "  ret %2\n"},
+        {"an integer negation stays above a sign extension", "<2 x i32> @main(<2 x i16>, <2 x i16>)",
+         P2("<2 x i16>") "  %2 = sext <2 x i32> %0\n  %3 = neg <2 x i32> %2\n  ret %3\n", "bb0:\n"
+         "  %0 = getparam <2 x i16> 0\n"
+         "  %1 = sext <2 x i32> %0\n"
+         "  %2 = neg <2 x i32> %1\n"
          "  ret %2\n"},
         {"a clamp never sinks below a negation", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
          P2("<4 x f32>") "  %2 = fneg <4 x f32> %0\n  %3 = fclamp_0_1 <4 x f32> %2\n  ret %3\n", "bb0:\n"
