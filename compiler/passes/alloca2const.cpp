@@ -6,6 +6,7 @@
 
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
+#include "passes/lane_maps.h"
 #include "passes/passes.h"
 
 namespace {
@@ -21,22 +22,8 @@ struct a2c_item {
     uint32_t index;  // operand index by which node uses the address
 };
 
-// Work list growth on the scratch pool; the old array is simply left.
-int32_t push(mem_pool *pool, a2c_item **items, uint32_t *count, uint32_t *capacity, a2c_item item)
-{
-    if (*count == *capacity) {
-        uint32_t bigger = *capacity ? *capacity * 2 : 16;
-        a2c_item *grown = (a2c_item *)pool_alloc(pool, sizeof(a2c_item) * bigger);
-        if (!grown)
-            return 0;
-        if (*count)
-            memcpy(grown, *items, sizeof(a2c_item) * *count);
-        *items = grown;
-        *capacity = bigger;
-    }
-    (*items)[(*count)++] = item;
-    return 1;
-}
+// The user at the far end of a use edge, with the operand index it uses.
+a2c_item use_of(const ir_edge *e) { return a2c_item{ir_edge_target_node(e), (uint32_t)e->word}; }
 
 } // namespace
 
@@ -47,7 +34,7 @@ int32_t alloca2const_collect(mem_pool *pool, a2c_record *r, ir_node *node)
     a2c_item *items = nullptr;
     uint32_t count = 0, capacity = 0;
     for (ir_edge *e = node->users; e; e = e->next_out)
-        if (!push(pool, &items, &count, &capacity, {ir_edge_target_node(e), (uint32_t)e->word}))
+        if (!pool_array_push(pool, &items, &count, &capacity, use_of(e)))
             return 0;
     while (count && !r->give_up) {
         a2c_item item = items[--count];
@@ -60,7 +47,7 @@ int32_t alloca2const_collect(mem_pool *pool, a2c_record *r, ir_node *node)
                 return 0;
         } else if (u->opcode == IR_OP_ADD) {
             for (ir_edge *e = u->users; e; e = e->next_out)
-                if (!push(pool, &items, &count, &capacity, {ir_edge_target_node(e), (uint32_t)e->word}))
+                if (!pool_array_push(pool, &items, &count, &capacity, use_of(e)))
                     return 0;
         } else {
             r->give_up = 1;
@@ -75,7 +62,7 @@ int32_t alloca2const_retype(ir_context *c, mem_pool *pool, ir_node *root, ir_typ
 {
     a2c_item *items = nullptr;
     uint32_t count = 0, capacity = 0;
-    if (!push(pool, &items, &count, &capacity, {root, 0}))
+    if (!pool_array_push(pool, &items, &count, &capacity, a2c_item{root, 0}))
         return 0;
     ptr_set seen;
     ptr_set_init(&seen, pool);
@@ -101,7 +88,7 @@ int32_t alloca2const_retype(ir_context *c, mem_pool *pool, ir_node *root, ir_typ
             }
         }
         for (ir_edge *e = n->users; e; e = e->next_out)
-            if (!push(pool, &items, &count, &capacity, {ir_edge_target_node(e), (uint32_t)e->word}))
+            if (!pool_array_push(pool, &items, &count, &capacity, use_of(e)))
                 return 0;
     }
     return 1;

@@ -5,6 +5,7 @@
 
 #include "ir/ir.h"
 #include "passes/dom_tree.h"
+#include "passes/lane_maps.h"
 #include "passes/loop_nest.h"
 #include "passes/passes.h"
 
@@ -19,23 +20,6 @@ struct close_state {
     ptr_set users;      // the value's users that are not PHIs
     ir_node *value;
 };
-
-template <typename T>
-int32_t push(mem_pool *pool, T **items, uint32_t *count, uint32_t *capacity, T item)
-{
-    if (*count == *capacity) {
-        uint32_t bigger = *capacity ? *capacity * 2 : 32;
-        T *grown = (T *)pool_alloc(pool, sizeof(T) * bigger);
-        if (!grown)
-            return 0;
-        if (*count)
-            memcpy((void *)grown, (const void *)*items, sizeof(T) * *count);
-        *items = grown;
-        *capacity = bigger;
-    }
-    (*items)[(*count)++] = item;
-    return 1;
-}
 
 ir_node *phi_at(const close_state *s, const ir_block *b)
 {
@@ -56,7 +40,7 @@ int32_t loop_close_place_phis(close_state *s, ir_block *block)
 {
     ir_block **work = nullptr;
     uint32_t count = 0, capacity = 0;
-    if (!push(s->pool, &work, &count, &capacity, block))
+    if (!pool_array_push(s->pool, &work, &count, &capacity, block))
         return 0;
     while (count) {
         ir_block *b = work[--count];
@@ -69,7 +53,7 @@ int32_t loop_close_place_phis(close_state *s, ir_block *block)
             ir_block *d = (ir_block *)p;
             if (phi_at(s, d))
                 continue;
-            if (!new_phi(s, d) || !push(s->pool, &work, &count, &capacity, d))
+            if (!new_phi(s, d) || !pool_array_push(s->pool, &work, &count, &capacity, d))
                 return 0;
         }
     }
@@ -85,7 +69,7 @@ int32_t loop_close_rename(close_state *s, ir_block *entry)
     };
     frame *work = nullptr;
     uint32_t count = 0, capacity = 0;
-    if (!push(s->pool, &work, &count, &capacity, frame{entry, nullptr}))
+    if (!pool_array_push(s->pool, &work, &count, &capacity, frame{entry, nullptr}))
         return 0;
     ir_node *v = s->value;
     while (count) {
@@ -124,7 +108,7 @@ int32_t loop_close_rename(close_state *s, ir_block *entry)
         ptr_set_iter ci;
         ptr_set_iter_init(&ci, children);
         for (const void *c = ptr_set_iter_next(&ci); c; c = ptr_set_iter_next(&ci))
-            if (!push(s->pool, &work, &count, &capacity, frame{(ir_block *)c, here}))
+            if (!pool_array_push(s->pool, &work, &count, &capacity, frame{(ir_block *)c, here}))
                 return 0;
     }
     return 1;
@@ -143,7 +127,7 @@ int32_t loop_close_values(ir_context *context, ir_loop *loop, mem_pool *pool)
     for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it))
         for (ir_edge *e = ((ir_block *)p)->succs; e; e = e->next_out)
             if (!ptr_set_contains(&blocks, ir_edge_target_block(e)) &&
-                !push(pool, &exits, &exit_count, &exit_capacity, e))
+                !pool_array_push(pool, &exits, &exit_count, &exit_capacity, e))
                 return 0;
     ptr_set_iter_init(&it, &blocks);
     for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {

@@ -233,29 +233,14 @@ ir_node *rewrite(ir_context *c, ir_node *n, uint32_t depth)
     return apply(c, p, n->type, inner);
 }
 
+ir_node *rewrite_node(ir_context *c, mem_pool *, ir_node *n, void *)
+{
+    return n->opcode == IR_OP_UNDEF ? n : rewrite(c, n, 0);
+}
+
 } // namespace
 
 int32_t reorder_modifiers(pass_context *pass)
 {
-    ir_context *c = pass->context;
-    ir_function *f = pass->function;
-    if (!f->cfg->entry)
-        return 1;
-    ir_block_iter blocks;
-    if (!ir_block_iter_init_rpo(pass->pool, f, &blocks))
-        return 0;
-    for (ir_block *b = ir_block_iter_next(&blocks); b; b = ir_block_iter_next(&blocks)) {
-        ir_node_iter it;
-        if (!ir_node_iter_init(pass->pool, b, &it))
-            return 0;
-        for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it)) {
-            if (n->list_state == IR_LIST_UNUSED || n->opcode == IR_OP_UNDEF)
-                continue;
-            ir_node *to = rewrite(c, n, 0);
-            if (!to)
-                return 0;
-            ir_node_replace_uses(n, to);
-        }
-    }
-    return 1;
+    return pass_rewrite_nodes_rpo(pass, rewrite_node, nullptr, 0);
 }

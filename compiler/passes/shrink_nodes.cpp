@@ -116,35 +116,18 @@ ir_node *merge_swizzles(ir_context *c, ir_node *n)
     return lane_swizzle(c, n->block, n->type, map, ir_node_operand(inner, 0));
 }
 
+ir_node *shrink_node(ir_context *c, mem_pool *, ir_node *n, void *)
+{
+    if (n->opcode == IR_OP_SWIZZLE)
+        return merge_swizzles(c, n);
+    if (n->opcode == IR_OP_BITCAST || ir_op_is_lanewise(n))
+        return shrink_lanewise(c, n);
+    return n;
+}
+
 } // namespace
 
 int32_t shrink_nodes(pass_context *pass)
 {
-    ir_context *c = pass->context;
-    ir_function *f = pass->function;
-    ir_block_iter blocks;
-    if (!f->cfg->entry)
-        return 1;
-    if (!ir_block_iter_init_rpo(pass->pool, f, &blocks))
-        return 0;
-    for (ir_block *b = ir_block_iter_next(&blocks); b; b = ir_block_iter_next(&blocks)) {
-        ir_node_iter it;
-        if (!ir_node_iter_init(pass->pool, b, &it))
-            return 0;
-        for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it)) {
-            if (n->list_state == IR_LIST_UNUSED || n->block != b)
-                continue;
-            ir_node *to = n;
-            if (n->opcode == IR_OP_SWIZZLE)
-                to = merge_swizzles(c, n);
-            else if (n->opcode == IR_OP_BITCAST || ir_op_is_lanewise(n))
-                to = shrink_lanewise(c, n);
-            if (!to)
-                return 0;
-            ir_node_replace_uses(n, to);
-        }
-        if (!ir_function_sweep_dead(f))
-            return 0;
-    }
-    return 1;
+    return pass_rewrite_nodes_rpo(pass, shrink_node, nullptr, 1);
 }

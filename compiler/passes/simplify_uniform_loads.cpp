@@ -11,6 +11,7 @@ namespace {
 
 const uint8_t UNUSED = SWIZZLE_UNUSED;
 const uint64_t kRegisterBytes = 255;
+const char *const kPilotPlaceholder = "___vuravi_gles_pilot_dummy_rmu_data_area";
 
 struct load_item {
     load_item *next;
@@ -164,7 +165,7 @@ int32_t collect(pass_context *pass, keyed_map *map, uniform_location **list, uin
                     if (ir_edge_target_node(e)->opcode != IR_OP_SWIZZLE || ir_edge_is_phi_input(e))
                         r->usable = 0;
                 // An ordered load keeps its place; narrowing would lose it.
-                if (ir_node_is_ordered(n) || !strcmp(s->name ? s->name : "", "___vuravi_gles_pilot_dummy_rmu_data_area") ||
+                if (ir_node_is_ordered(n) || !strcmp(s->name ? s->name : "", kPilotPlaceholder) ||
                     ir_type_kind(n->type) != ir_type_kind(r->type) ||
                     ir_type_size_class(n->type) != ir_type_size_class(r->type))
                     r->usable = 0;

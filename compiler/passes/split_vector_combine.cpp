@@ -152,33 +152,18 @@ int32_t split(ir_context *c, mem_pool *pool, ir_node *n)
     return 1;
 }
 
+ir_node *split_node(ir_context *c, mem_pool *pool, ir_node *n, void *)
+{
+    if (n->opcode == IR_OP_SWIZZLE)
+        return fold_swizzle(c, n);
+    if (n->opcode == IR_OP_VECTOR_COMBINE && !split(c, pool, n))
+        return nullptr;
+    return n;
+}
+
 } // namespace
 
 int32_t split_vector_combine(pass_context *pass)
 {
-    ir_context *c = pass->context;
-    ir_function *f = pass->function;
-    if (!f->cfg->entry)
-        return 1;
-    ir_block_iter blocks;
-    if (!ir_block_iter_init_rpo(pass->pool, f, &blocks))
-        return 0;
-    for (ir_block *b = ir_block_iter_next(&blocks); b; b = ir_block_iter_next(&blocks)) {
-        ir_node_iter it;
-        if (!ir_node_iter_init(pass->pool, b, &it))
-            return 0;
-        for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it)) {
-            if (n->list_state == IR_LIST_UNUSED)
-                continue;
-            if (n->opcode == IR_OP_SWIZZLE) {
-                ir_node *to = fold_swizzle(c, n);
-                if (!to)
-                    return 0;
-                ir_node_replace_uses(n, to);
-            } else if (n->opcode == IR_OP_VECTOR_COMBINE && !split(c, pass->pool, n)) {
-                return 0;
-            }
-        }
-    }
-    return 1;
+    return pass_rewrite_nodes_rpo(pass, split_node, nullptr, 0);
 }

@@ -121,37 +121,24 @@ ir_node *transform(ir_context *c, ir_node *v, uint32_t depth)
                       : ir_new_op2(c, b, op, v->type, inputs[0], inputs[1]);
 }
 
+ir_node *transform_node(ir_context *c, mem_pool *, ir_node *n, void *changed)
+{
+    if (n->opcode != IR_OP_VECTOR_COMBINE)
+        return n;
+    ir_node *to = transform(c, n, 0);
+    if (to && to != n)
+        *(int32_t *)changed = 1;
+    return to;
+}
+
 } // namespace
 
+// Rounds until one changes nothing; the old combines go with the sweep.
 int32_t transform_vector_combine(pass_context *pass)
 {
-    ir_context *c = pass->context;
-    ir_function *f = pass->function;
-    if (!f->cfg->entry)
-        return 1;
     for (uint32_t round = 0; round < kMaxRounds; ++round) {
         int32_t changed = 0;
-        ir_block_iter blocks;
-        if (!ir_block_iter_init_rpo(pass->pool, f, &blocks))
-            return 0;
-        for (ir_block *b = ir_block_iter_next(&blocks); b; b = ir_block_iter_next(&blocks)) {
-            ir_node_iter it;
-            if (!ir_node_iter_init(pass->pool, b, &it))
-                return 0;
-            for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it)) {
-                if (n->opcode != IR_OP_VECTOR_COMBINE || n->list_state == IR_LIST_UNUSED)
-                    continue;
-                ir_node *to = transform(c, n, 0);
-                if (!to)
-                    return 0;
-                if (to != n) {
-                    ir_node_replace_uses(n, to);
-                    ir_node_delete(n);
-                    changed = 1;
-                }
-            }
-        }
-        if (!ir_function_sweep_dead(f))
+        if (!pass_rewrite_nodes_rpo(pass, transform_node, &changed, 0) || !ir_function_sweep_dead(pass->function))
             return 0;
         if (!changed)
             break;

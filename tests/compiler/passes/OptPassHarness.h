@@ -32,7 +32,8 @@ namespace vornoc_test {
 // swizzles legalised, in a fragment shader.
 inline std::string opt_header(bool legalised = false, bool late = false, bool expanded = true)
 {
-    return std::string("!context{ir_after_expand=") + (expanded ? "true" : "false") + ", ir_after_late_expand=" + (late ? "true" : "false") +
+    return std::string("!context{ir_after_expand=") + (expanded ? "true" : "false") +
+           ", ir_after_late_expand=" + (late ? "true" : "false") +
            ", ir_after_legalize_swizzle=" + (legalised ? "true" : "false") +
            ", late_expansion=false, finite_math=false, unsafe_math=false, signed_zeros=true, backend=gles}\n"
            "!target{kind=fragment_shader, hw_rev=0x60100}\n";
@@ -249,11 +250,13 @@ struct OptRow {
 
 inline std::string opt_module(const OptRow &row, bool legalised = false, bool expanded = true)
 {
-    return opt_header(legalised, false, expanded) + row.symbols + "define " + row.signature + " entrypoint {\n" + row.body + "}\n";
+    return opt_header(legalised, false, expanded) + row.symbols + "define " + row.signature + " entrypoint {\n" +
+           row.body + "}\n";
 }
 
-inline void opt_check_rows(const char *family, pass_fn pass, const std::vector<OptRow> &rows, bool legalised = false,
-                           uint32_t kind = PASS_KIND_FUNCTION, bool expanded = true, int trials = 24)
+inline void opt_check_rows(const char *family, pass_fn pass, const std::vector<OptRow> &rows,
+                           bool legalised = false, uint32_t kind = PASS_KIND_FUNCTION, bool expanded = true,
+                           int trials = 24)
 {
     for (const OptRow &row : rows) {
         SCOPED_TRACE(std::string(family) + ": " + row.what);

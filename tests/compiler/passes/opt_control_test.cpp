@@ -289,11 +289,7 @@ namespace {
 TEST(OptControl, LongChainsFoldOnASmallStack)
 {
     TestHeap::reset();
-    ir_context_request request = {};
-    request.alloc = TestHeap::alloc;
-    request.free = TestHeap::release;
-    request.stage_index = 1;
-    ir_context *c = ir_context_create(&request);
+    ir_context *c = make_ir_context();
     ASSERT_NE(c, nullptr);
     ir_type i32 = IR_TYPE_INT32;
     ir_function *f = ir_build_function(c, 1, &i32, "main", 1, 0, nullptr);

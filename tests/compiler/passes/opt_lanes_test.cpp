@@ -4,6 +4,7 @@
 // and memory on random inputs.
 #include <gtest/gtest.h>
 
+#include "../ir/support/IrTestContext.h"
 #include "OptPassHarness.h"
 #include "ir/ir_builder.h"
 
@@ -222,7 +223,8 @@ TEST(OptLanes, NarrowingByRepeatedLanes)
 TEST(OptLanes, VectorCombineSplitting)
 {
     // v = vec4(a.xy, b.xy)
-    const char *v = P2("<4 x f32>") "  %2 = swizzle <4 x f32> 0s~~01 %1\n  %3 = vector_combine <4 x f32> 0c0011 %0, %2\n";
+    const char *v =
+        P2("<4 x f32>") "  %2 = swizzle <4 x f32> 0s~~01 %1\n  %3 = vector_combine <4 x f32> 0c0011 %0, %2\n";
     std::string xy_zw = std::string(v) + "  %4 = swizzle <2 x f32> 0s01 %3\n  %5 = swizzle <2 x f32> 0s23 %3\n"
                                          "  %6 = fadd <2 x f32> %4, %5\n  ret %6\n";
     std::string with_yz = std::string(v) + "  %4 = swizzle <2 x f32> 0s01 %3\n  %5 = swizzle <2 x f32> 0s23 %3\n"
@@ -547,11 +549,7 @@ namespace {
 TEST(OptLanes, LongChainsRebuildOnASmallStack)
 {
     TestHeap::reset();
-    ir_context_request request = {};
-    request.alloc = TestHeap::alloc;
-    request.free = TestHeap::release;
-    request.stage_index = 1;
-    ir_context *c = ir_context_create(&request);
+    ir_context *c = make_ir_context();
     ASSERT_NE(c, nullptr);
     ir_type v4 = IR_TYPE_FLOAT32X4, one = IR_TYPE_FLOAT32;
     ir_function *f = ir_build_function(c, 1, &one, "main", 1, 1, &v4);
