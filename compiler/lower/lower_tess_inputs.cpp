@@ -115,6 +115,9 @@ ir_node* lower_per_vertex_index(lower_state* s, ir_node* index, uint32_t k) {
   ir_context* c = s->ir;
   if (index && ir_type_size_class(index->type) == IR_SIZE_16)
     index = ir_build_op1(c, s->block, IR_OP_SEXT, ir_type_with_size(index->type, IR_SIZE_32), index);
+  // An access without an array index of its own reads vertex 0 of its
+  // patch or primitive.
+  if (!index) index = i32(c, s->block, 0);
   uint32_t stage = s->unit ? s->unit->stage : 0;
   if (stage == STAGE_KIND_TESS_CONTROL) {
     if (k == 5) {

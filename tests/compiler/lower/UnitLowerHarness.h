@@ -28,7 +28,7 @@ public:
     request.alloc = driver_alloc;
     request.free = driver_free;
     request.hw_id = hw_id;
-    request.stage_index = stage == STAGE_KIND_VERTEX ? 0 : 1;
+    request.stage_index = stage - 1;
     request.log = &log_;
     ir_ = ir_context_create(&request);
     if (!ir_) return false;
