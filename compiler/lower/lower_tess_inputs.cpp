@@ -229,7 +229,8 @@ ir_node* lower_tess_coord(lower_state* s) {
   // lane 2 of the second part: w replicated so its lane 2 exists
   ir_node* w3 = ir_new_lane_splat(c, w, i3, 0);
   parts[1] = w3;
-  ir_node* uv3 = ir_new_resize(c, uv, 3);
+  // u and v in lanes 0 and 1; lane 2 left for w.
+  ir_node* uv3 = lower_lanes(c, b, i3, {0, 1}, uv);
   parts[0] = uv3;
   ir_node* all = uv3 && w3 ? ir_build_vector_combine(c, b, i3, lo, hi, 2, parts) : nullptr;
   ir_type f3 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 3);
