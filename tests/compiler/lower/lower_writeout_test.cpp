@@ -164,6 +164,9 @@ TEST(LowerVertexOutputs, PositionAndPointSizeStoresTakeTheHooks) {
       {"ESSL 1.00", std::string("attribute vec4 p;\nvoid main() { gl_Position = p; gl_PointSize = 2.0; }\n"), 1, 1, 2},
       {"rewrites disabled", std::string("#version 300 es\n#pragma disable_vertex_shader_output_rewrites\n") + body,
        0, 0, 0},
+      // Each view's output lies at an offset from the output's address.
+      {"multiview", std::string("#version 300 es\n#extension GL_OVR_multiview2 : require\n"
+                                "layout(num_views = 2) in;\n") + body, 1, 1, 0},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
