@@ -164,6 +164,11 @@ TEST(LowerVertexOutputs, PositionAndPointSizeStoresTakeTheHooks) {
       {"ESSL 1.00", std::string("attribute vec4 p;\nvoid main() { gl_Position = p; gl_PointSize = 2.0; }\n"), 1, 1, 2},
       {"rewrites disabled", std::string("#version 300 es\n#pragma disable_vertex_shader_output_rewrites\n") + body,
        0, 0, 0},
+      // gl_PerVertex's members are told apart by their offsets.
+      {"gl_PerVertex", std::string("#version 310 es\n#extension GL_OES_shader_io_blocks : require\n"
+                                   "out B { vec4 q; } b;\n") +
+                           "in vec4 p;\nvoid main() { gl_Position = p; gl_PointSize = 2.0; b.q = p; }\n",
+       1, 1, 2},
       // Each view's output lies at an offset from the output's address.
       {"multiview", std::string("#version 300 es\n#extension GL_OVR_multiview2 : require\n"
                                 "layout(num_views = 2) in;\n") + body, 1, 1, 0},
