@@ -210,8 +210,17 @@ int lower_colour_writeout(lower_state* s) {
   }
   if (mrtt == MRTT_SPMRT) {
     ir_node* values[4];
-    for (uint32_t i = 0; i < 4; ++i)
+    for (uint32_t i = 0; i < 4; ++i) {
       if (!lower_present(s, s->outputs[i], &values[i])) return 0;
+      ir_node* v = values[i];
+      // The packing is of float lanes: an integer colour is taken by value.
+      if (v && ir_type_kind(v->type) != IR_KIND_FLOAT) {
+        bool is_unsigned = s->outputs[i]->type && s->outputs[i]->type->is_unsigned;
+        ir_type f = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, ir_type_lanes(v->type));
+        if (!(values[i] = ir_build_op1_mod(c, s->block, is_unsigned ? IR_OP_UITOFP : IR_OP_SITOFP, f, IR_ROUND_RTE, v)))
+          return 0;
+      }
+    }
     ir_node* packed = lower_pack_colour_outputs(s, values);
     return packed && lower_build_writeout(c, s->block, packed, depth, stencil, 0, 0) ? 1 : 0;
   }

@@ -107,6 +107,23 @@ TEST(LowerWriteout, SinglePassTargetsPackTheirColoursIntoOneWrite) {
   expect_verifier_clean(h);
 }
 
+// Every packed lane is a float lane, an integer colour converted first.
+TEST(LowerWriteout, SinglePassIntegerColoursAreConvertedBeforePacking) {
+  UnitLowerHarness h;
+  ASSERT_TRUE(h.lower("#version 300 es\nprecision mediump float;\nlayout(location = 0) out mediump ivec2 a;\n"
+                      "void main() { a = ivec2(3, 4); }\n",
+                      STAGE_KIND_FRAGMENT, 0x70000))
+      << h.log();
+  ir_function* f = h.function("__startSPMRT");
+  ASSERT_NE(nullptr, f);
+  for (uint32_t op : {uint32_t(IR_OP_SWIZZLE), uint32_t(IR_OP_VECTOR_COMBINE)})
+    for (ir_node* n : nodes_in(f, op))
+      for (uint32_t o = 0; o < ir_node_operand_count(n); ++o)
+        EXPECT_EQ(ir_type_kind(n->type), ir_type_kind(ir_node_operand(n, o)->type)) << ir_node_id(n);
+  EXPECT_EQ(1u, nodes_in(f, IR_OP_SITOFP).size());
+  expect_verifier_clean(h);
+}
+
 TEST(LowerWriteout, AWrittenSampleMaskKillsUncoveredSamplesFirst) {
   const char* source =
       "#version 310 es\n#extension GL_OES_sample_variables : require\nprecision mediump float;\nout vec4 a;\n"
