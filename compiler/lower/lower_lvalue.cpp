@@ -40,14 +40,6 @@ ast_node* int_index(lower_state* s, ast_node* base, uint32_t i, ast_type* elemen
   return n;
 }
 
-ast_node* member_select(lower_state* s, ast_node* base, ast_member* m) {
-  ast_node* n = ast_new_unary(s->ast_pool, OP_MEMBER, base);
-  if (!n) return nullptr;
-  n->payload[0] = reinterpret_cast<uintptr_t>(m);
-  n->type = m->type;
-  n->position = base->position;
-  return n;
-}
 
 // An empty constructor standing for an already lowered aggregate value, so
 // that its elements can be read by index without lowering it again.
@@ -321,8 +313,8 @@ int lower_assign(lower_state* s, ast_node* l, ast_node* v) {
   if (t->kind == TYPE_MATRIX) return lower_assign_elements(s, l, v, ast_type_columns(t));
   if (t->kind == TYPE_STRUCT || t->kind == TYPE_INTERFACE_BLOCK) {
     for (ast_member* m = t->members; m; m = m->next) {
-      ast_node* lm = member_select(s, l, m);
-      ast_node* vm = member_select(s, v, m);
+      ast_node* lm = lower_member_select(s, l, m);
+      ast_node* vm = lower_member_select(s, v, m);
       if (!lm || !vm || !lower_assign(s, lm, vm)) return 0;
     }
     return 1;
@@ -412,7 +404,7 @@ ir_node* lower_load(lower_state* s, ast_node* l) {
     if (!items) return nullptr;
     uint32_t i = 0;
     for (ast_member* m = t->members; m; m = m->next, ++i) {
-      ast_node* e = member_select(s, l, m);
+      ast_node* e = lower_member_select(s, l, m);
       items[i] = e ? lower_load(s, e) : nullptr;
       if (!items[i]) return nullptr;
     }
@@ -538,4 +530,13 @@ ir_node* lower_ssbo_descriptor(lower_state* s, ir_symbol* symbol, uint32_t k, ui
   ir_node* c8 = ir_build_constant_u32(s->ir, b, p32, 1, &eight);
   ir_node* q = c8 ? ir_build_op2(s->ir, b, IR_OP_ADD, p32, p, c8) : nullptr;
   return q ? ir_build_load(s->ir, b, IR_OP_LOAD, IR_TYPE_INT32, 1, q) : nullptr;
+}
+
+ast_node* lower_member_select(lower_state* s, ast_node* base, ast_member* m) {
+  ast_node* n = ast_new_unary(s->ast_pool, OP_MEMBER, base);
+  if (!n) return nullptr;
+  n->payload[0] = reinterpret_cast<uintptr_t>(m);
+  n->type = m->type;
+  n->position = base->position;
+  return n;
 }

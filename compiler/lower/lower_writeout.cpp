@@ -261,22 +261,13 @@ bool is_local_storage_out(const ast_symbol* v) {
   return storage == STORAGE_PIXEL_LOCAL_OUT || storage == STORAGE_PIXEL_LOCAL;
 }
 
-ast_node* member_select(lower_state* s, ast_node* base, ast_member* m) {
-  ast_node* n = ast_new_unary(s->ast_pool, OP_MEMBER, base);
-  if (!n) return nullptr;
-  n->payload[0] = reinterpret_cast<uintptr_t>(m);
-  n->type = m->type;
-  n->position = base->position;
-  return n;
-}
-
 // One output expression, a block taken member by member, into the words
 // it occupies; false when out of memory.
 bool gather_local_storage(lower_state* s, const ast_symbol* v, ast_node* e, local_storage_output out[4]) {
   const ast_type* t = e->type;
   if (t && (t->kind == TYPE_INTERFACE_BLOCK || t->kind == TYPE_STRUCT)) {
     for (ast_member* m = t->members; m; m = m->next) {
-      ast_node* part = member_select(s, e, m);
+      ast_node* part = lower_member_select(s, e, m);
       if (!part || !gather_local_storage(s, v, part, out)) return false;
     }
     return true;

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "DriverHarness.h"
 #include "ir/ir.h"
 #include "lower/lower.h"
+#include "support/ir_verify.h"
 
 namespace vorn::test {
 
@@ -46,5 +49,17 @@ public:
   bool accepted_ = false;
   ir_context* ir_ = nullptr;
 };
+
+// Every function of the lowered module, unreachable blocks dropped, passes
+// the IR verifier.
+inline void expect_verifier_clean(UnitLowerHarness& h) {
+  mem_pool scratch;
+  pool_init(&scratch, 0, &h.root_);
+  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next) {
+    ir_function_remove_unreachable_blocks(&scratch, l->function);
+    EXPECT_EQ("", vornoc_test::ir_verify_function(l->function)) << l->function->name;
+  }
+  pool_release(&scratch);
+}
 
 }  // namespace vorn::test

@@ -47,16 +47,6 @@ size_t blocks(ir_function* f) {
   return k;
 }
 
-void expect_verifier_clean(UnitLowerHarness& h) {
-  mem_pool scratch;
-  pool_init(&scratch, 0, &h.root_);
-  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next) {
-    ir_function_remove_unreachable_blocks(&scratch, l->function);
-    EXPECT_EQ("", vornoc_test::ir_verify_function(l->function)) << l->function->name;
-  }
-  pool_release(&scratch);
-}
-
 TEST(LowerStageIo, GeometryInputsGoThroughTheIndexBuffer) {
   ASSERT_TRUE(hw_has_feature(kLaterStages, 21));
   UnitLowerHarness h;

@@ -31,16 +31,6 @@ std::string entries(const UnitLowerHarness& h) {
   return out;
 }
 
-void expect_verifier_clean(UnitLowerHarness& h) {
-  mem_pool scratch;
-  pool_init(&scratch, 0, &h.root_);
-  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next) {
-    ir_function_remove_unreachable_blocks(&scratch, l->function);
-    EXPECT_EQ("", vornoc_test::ir_verify_function(l->function)) << l->function->name;
-  }
-  pool_release(&scratch);
-}
-
 TEST(LowerUnit, FragmentWrappersBecomeEntryPointsWithTheirRenderTargets) {
   const char* two_outputs =
       "#version 300 es\nprecision mediump float;\nlayout(location = 0) out vec4 a;\n"

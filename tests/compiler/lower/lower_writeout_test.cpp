@@ -40,16 +40,6 @@ std::string writeouts(ir_function* f) {
   return out;
 }
 
-void expect_verifier_clean(UnitLowerHarness& h) {
-  mem_pool scratch;
-  pool_init(&scratch, 0, &h.root_);
-  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next) {
-    ir_function_remove_unreachable_blocks(&scratch, l->function);
-    EXPECT_EQ("", vornoc_test::ir_verify_function(l->function)) << l->function->name;
-  }
-  pool_release(&scratch);
-}
-
 const char kOutputs13[] =
     "#version 300 es\nprecision mediump float;\nlayout(location = 1) out vec4 a;\n"
     "layout(location = 3) out vec4 b;\nvoid main() { a = vec4(1.0); b = vec4(0.5); }\n";
