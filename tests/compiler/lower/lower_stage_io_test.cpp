@@ -14,7 +14,8 @@
 namespace vorn::test {
 namespace {
 
-const uint32_t kLaterStages = 0x80200;
+// The revisions with geometry and tessellation (feature 21).
+class LowerStageIo : public testing::TestWithParam<uint32_t> {};
 
 const ir_symbol* symbol_of(const ir_node* n) {
   return n && n->opcode == IR_OP_ADDR_OF ? reinterpret_cast<const ir_symbol*>(uintptr_t(n->payload.words[0])) : nullptr;
@@ -47,14 +48,14 @@ size_t blocks(ir_function* f) {
   return k;
 }
 
-TEST(LowerStageIo, GeometryInputsGoThroughTheIndexBuffer) {
-  ASSERT_TRUE(hw_has_feature(kLaterStages, 21));
+TEST_P(LowerStageIo, GeometryInputsGoThroughTheIndexBuffer) {
+  ASSERT_TRUE(hw_has_feature(GetParam(), 21));
   UnitLowerHarness h;
   ASSERT_TRUE(h.lower("#version 310 es\n#extension GL_OES_geometry_shader : require\nlayout(triangles) in;\n"
                       "layout(points, max_vertices = 1) out;\nin mediump float v[];\nout float w;\n"
                       "void main() { mediump int k = 2; gl_Position = gl_in[k].gl_Position; w = v[1];\n"
                       "  EmitVertex(); }\n",
-                      STAGE_KIND_GEOMETRY, kLaterStages))
+                      STAGE_KIND_GEOMETRY, GetParam()))
       << h.log();
   ir_function* f = h.function("main");
   ASSERT_NE(nullptr, f);
@@ -85,13 +86,13 @@ TEST(LowerStageIo, GeometryInputsGoThroughTheIndexBuffer) {
   expect_verifier_clean(h);
 }
 
-TEST(LowerStageIo, TessellationControlVerticesComeFromThePatch) {
+TEST_P(LowerStageIo, TessellationControlVerticesComeFromThePatch) {
   UnitLowerHarness h;
   ASSERT_TRUE(h.lower("#version 310 es\n#extension GL_EXT_tessellation_shader : require\n"
                       "layout(vertices = 3) out;\nout float t[];\n"
                       "void main() { gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;\n"
                       "  t[gl_InvocationID] = 1.0; gl_TessLevelOuter[0] = 1.0; }\n",
-                      STAGE_KIND_TESS_CONTROL, kLaterStages))
+                      STAGE_KIND_TESS_CONTROL, GetParam()))
       << h.log();
   ir_function* f = h.function("main");
   ASSERT_NE(nullptr, f);
@@ -117,11 +118,11 @@ TEST(LowerStageIo, TessellationControlVerticesComeFromThePatch) {
   expect_verifier_clean(h);
 }
 
-TEST(LowerStageIo, TessellationEvaluationReadsItsPrimitivesVertices) {
+TEST_P(LowerStageIo, TessellationEvaluationReadsItsPrimitivesVertices) {
   UnitLowerHarness h;
   ASSERT_TRUE(h.lower("#version 310 es\n#extension GL_EXT_tessellation_shader : require\n"
                       "layout(triangles) in;\nvoid main() { gl_Position = gl_in[1].gl_Position * gl_TessCoord.x; }\n",
-                      STAGE_KIND_TESS_EVALUATION, kLaterStages))
+                      STAGE_KIND_TESS_EVALUATION, GetParam()))
       << h.log();
   ir_function* f = h.function("main");
   ASSERT_NE(nullptr, f);
@@ -142,6 +143,8 @@ TEST(LowerStageIo, TessellationEvaluationReadsItsPrimitivesVertices) {
   EXPECT_EQ(1u, count(e, IR_OP_FRCP));
   expect_verifier_clean(h);
 }
+
+INSTANTIATE_TEST_SUITE_P(LaterStages, LowerStageIo, testing::Values(0x60100u, 0x80200u, 0xa0100u));
 
 }  // namespace
 }  // namespace vorn::test
