@@ -46,6 +46,14 @@ public:
     return nullptr;
   }
 
+  // A symbol of the lowered module by name, in any space.
+  ir_symbol* symbol_named(const char* name) const {
+    for (ir_symbol* list : ir_->module->symbols)
+      for (ir_symbol* y = list; y; y = y->next)
+        if (y->name && !std::strcmp(y->name, name)) return y;
+    return nullptr;
+  }
+
   bool accepted_ = false;
   ir_context* ir_ = nullptr;
 };

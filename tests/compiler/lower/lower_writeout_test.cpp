@@ -3,11 +3,13 @@
 // and the vertex-output hooks on the stores of a vertex entry.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "UnitLowerHarness.h"
 #include "ir/ir_target.h"
+#include "support/ir_interp.h"
 #include "support/ir_verify.h"
 
 namespace vorn::test {
@@ -204,6 +206,41 @@ TEST(LowerVertexOutputs, PositionAndPointSizeStoresTakeTheHooks) {
     ASSERT_NE(nullptr, m);
     EXPECT_TRUE(nodes_in(m, IR_OP_FRCP).empty());
     expect_verifier_clean(h);
+  }
+}
+
+// Run through the interpreter: the kill keeps the samples whose mask bit
+// the shader set, cyclically padded; with multisampling off every lane.
+TEST(LowerWriteout, TheSampleMaskKillKeepsTheMaskedSamples) {
+  const char* source =
+      "#version 310 es\n#extension GL_OES_sample_variables : require\nprecision mediump float;\nout vec4 a;\n"
+      "void main() { a = vec4(1.0); gl_SampleMask[0] = 5; }\n";
+  for (uint32_t hw : {0x60100u, 0x80200u, 0xa0100u}) {
+    for (uint16_t multisampled : {0xffff, 0}) {
+      SCOPED_TRACE(testing::Message() << hw << (multisampled ? " multisampled" : " single-sampled"));
+      UnitLowerHarness h;
+      ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, hw)) << h.log();
+      ir_function* f = h.function("__startMRT");
+      ASSERT_NE(nullptr, f);
+      vornoc_test::IrMemory memory;
+      for (ir_symbol* list : h.ir_->module->symbols)
+        for (ir_symbol* y = list; y; y = y->next) memory.objects[y].assign(y->size < 64 ? 64 : y->size, 0);
+      ir_symbol* buffers = h.symbol_named("gl_vorn_SampleBuffers");
+      ASSERT_NE(nullptr, buffers);
+      memcpy(memory.objects[buffers].data(), &multisampled, 2);
+      vornoc_test::IrRun run = vornoc_test::ir_interpret(f, {}, &memory);
+      ASSERT_EQ("", run.error);
+      ASSERT_EQ(2u, run.effects.size());
+      ASSERT_EQ(uint32_t(IR_OP_KILL), run.effects[0].opcode);
+      EXPECT_EQ(uint32_t(IR_OP_WRITEOUT), run.effects[1].opcode);
+      const vornoc_test::IrValue& keep = run.effects[0].operands.at(0);
+      uint32_t samples = hw_has_feature(hw, 6) ? 16 : hw_has_feature(hw, 5) ? 8 : 4;
+      for (uint32_t i = 0; i < ir_type_lanes(keep.type); ++i) {
+        bool kept = keep.lanes[i] != 0;
+        uint32_t sample = i % samples;
+        EXPECT_EQ(!multisampled || sample == 0 || sample == 2, kept) << "lane " << i;
+      }
+    }
   }
 }
 
