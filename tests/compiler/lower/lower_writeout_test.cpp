@@ -209,6 +209,49 @@ TEST(LowerVertexOutputs, PositionAndPointSizeStoresTakeTheHooks) {
   }
 }
 
+// Run through the interpreter: each write-out carries the colour the shader
+// wrote to its target, widened to the whole register.
+TEST(LowerWriteout, WriteOutsCarryTheWrittenColours) {
+  struct {
+    const char* source;
+    uint32_t hw;
+    const char* entry;
+    std::vector<std::vector<float>> colours;  // in write-out order
+    std::vector<uint32_t> targets;
+  } cases[] = {
+      {"precision mediump float;\nvoid main() { gl_FragColor = vec4(0.25, 0.5, 0.75, 1.0); }\n", 0x80200, "__start",
+       {{0.25f, 0.5f, 0.75f, 1.0f}}, {0}},
+      {"#version 300 es\nprecision highp float;\nlayout(location = 0) out vec4 a;\n"
+       "layout(location = 2) out vec2 b;\nvoid main() { a = vec4(1.0, 2.0, 3.0, 4.0); b = vec2(5.0, 6.0); }\n",
+       0x80200, "__startMRT", {{1.0f, 2.0f, 3.0f, 4.0f}, {5.0f, 6.0f, 5.0f, 5.0f}}, {0, 2}},
+      {"#version 300 es\nprecision highp float;\nlayout(location = 1) out vec4 a;\n"
+       "void main() { a = vec4(7.0, 8.0, 9.0, 10.0); }\n",
+       0x70000, "__start1", {{7.0f, 8.0f, 9.0f, 10.0f}}, {1}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.source);
+    UnitLowerHarness h;
+    ASSERT_TRUE(h.lower(k.source, STAGE_KIND_FRAGMENT, k.hw)) << h.log();
+    ir_function* f = h.function(k.entry);
+    ASSERT_NE(nullptr, f);
+    vornoc_test::IrMemory memory;
+    for (ir_symbol* list : h.ir_->module->symbols)
+      for (ir_symbol* y = list; y; y = y->next) memory.objects[y].assign(y->size < 64 ? 64 : y->size, 0);
+    vornoc_test::IrRun run = vornoc_test::ir_interpret(f, {}, &memory);
+    ASSERT_EQ("", run.error);
+    ASSERT_EQ(k.colours.size(), run.effects.size());
+    for (size_t w = 0; w < run.effects.size(); ++w) {
+      const vornoc_test::IrEffect& e = run.effects[w];
+      ASSERT_EQ(uint32_t(IR_OP_WRITEOUT), e.opcode);
+      EXPECT_EQ(k.targets[w], uint32_t(e.operands.at(5).lanes[0]));
+      const vornoc_test::IrValue& colour = e.operands.at(1);
+      ASSERT_EQ(uint32_t(IR_SIZE_32), ir_type_size_class(colour.type));
+      ASSERT_EQ(4u, ir_type_lanes(colour.type));
+      for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(k.colours[w][i], vornoc_test::ir_value_as_f32(colour, i)) << i;
+    }
+  }
+}
+
 // Run through the interpreter: the kill keeps the samples whose mask bit
 // the shader set, cyclically padded; with multisampling off every lane.
 TEST(LowerWriteout, TheSampleMaskKillKeepsTheMaskedSamples) {
