@@ -134,10 +134,11 @@ int32_t lower_translation_unit(mem_pool* pool, message_log* log, type_store* typ
 int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, ir_target* target,
                            const compiler_options* options, lower_unit* unit, ir_context* ir);
 
-// Built with the special variables and the geometry support; weak so that
-// the driver links before they exist.
-int lower_colour_writeout(lower_state* s) __attribute__((weak));
-int lower_local_storage_writeout(lower_state* s) __attribute__((weak));
+// The end of a fragment entry (the special variables).
+int lower_colour_writeout(lower_state* s);
+int lower_local_storage_writeout(lower_state* s);
+// Built with the geometry support; weak so that the driver links before
+// they exist.
 int lower_geometry_functions(ir_context* ir) __attribute__((weak));
 int geom_entry_prologue_epilogue(ir_context* ir, ir_function* function, uint32_t is_count) __attribute__((weak));
 

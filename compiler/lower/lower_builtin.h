@@ -15,6 +15,7 @@ struct lower_state;
 struct ast_node;
 struct ast_type;
 struct ast_symbol;
+struct ast_member;
 
 // The built-in calls with routines of this file's families, or null with
 // *handled clear for any other operator.
@@ -94,6 +95,18 @@ ir_node* lower_last_frag_colour(lower_state* s, ir_type t);
 ir_node* lower_tile_buffer_read(ir_context* c, ir_block* b, ast_node* call, ir_node** operands);
 ir_node* lower_build_writeout(ir_context* c, ir_block* b, ir_node* colour, ir_node* depth, ir_node* stencil,
                               uint32_t word, uint32_t index);
+
+// The fragment write-out: the sample-mask kill and the four colours packed
+// into one four-word value for single-pass render targets.
+int lower_sample_mask_kill(lower_state* s);
+ir_node* lower_pack_colour_outputs(lower_state* s, ir_node* const values[4]);
+// Where a pixel-local-storage member lies in its block, in 32-bit words,
+// and the format of an output expression.
+uint32_t output_member_location_offset(const ast_symbol* variable, const ast_node* expression);
+uint32_t output_format_code(const ast_node* expression);
+ir_node* lower_local_storage_load(lower_state* s, ast_node* lvalue, const ast_type* type);
+// A member select node of base, typed as the member.
+ast_node* lower_member_select(lower_state* s, ast_node* base, ast_member* m);
 
 // Pixel local storage: a 32-bit word of a format and back, and the four
 // outputs packed into one four-word value.

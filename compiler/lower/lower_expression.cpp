@@ -10,6 +10,7 @@
 #include "frontend/ast_type.h"
 #include "ir/ir_builder.h"
 #include "lower/lower.h"
+#include "lower/lower_builtin.h"
 
 namespace {
 
@@ -185,6 +186,10 @@ static ir_node* lower_index(ast_node* node, lower_state* s, uint32_t mode) {
   const ast_type* bt = base->type;
   bool k_const = false;
   int64_t k = constant_index(index, &k_const);
+  // The vertex of a per-vertex array is chosen by the load or store.
+  if (mode == LOWER_ADDRESS && ast_node_kind_of(base) == AST_VARIABLE_REF &&
+      ast_is_per_vertex_array(s, ast_expr_variable_symbol(base)))
+    return lower_expression(index, s, LOWER_VALUE) ? lower_expression(base, s, LOWER_ADDRESS) : nullptr;
   if (node->type && node->type->kind == TYPE_INTERFACE_BLOCK && node->type->block_kind == 2 && k_const) {
     s->ssbo_element = uint32_t(k);
     ir_node* r = mode == LOWER_ADDRESS ? lower_expression(base, s, LOWER_ADDRESS) : lower_load(s, node);

@@ -327,9 +327,7 @@ int lower_function(lower_state* s, ast_symbol* f) {
   if (irf->entry_point || !s->output_slots[0]) {
     uint32_t stage = s->unit ? s->unit->stage : 0;
     if (irf->entry_point && stage == IR_STAGE_FRAGMENT) {
-      int (*writeout)(lower_state*) =
-          s->unit->usage[7] ? lower_local_storage_writeout : lower_colour_writeout;
-      if (writeout && !writeout(s)) return 0;
+      if (!(s->unit->usage[7] ? lower_local_storage_writeout(s) : lower_colour_writeout(s))) return 0;
     }
     if (!ir_build_return(s->ir, s->return_block, 0, nullptr)) return 0;
     if (irf->entry_point && stage == IR_STAGE_GEOMETRY && geom_entry_prologue_epilogue &&

@@ -16,7 +16,7 @@
 
 namespace {
 
-enum : uint32_t { EXTENSION_SHADER_IO_BLOCKS = 28 };
+enum : uint32_t { EXTENSION_SHADER_IO_BLOCKS = 28, EXTENSION_MULTISAMPLE_INTERPOLATION = 29 };
 
 // The front end's name of a global's copy made by global inlining:
 // the prefix, a counter, '_' and the global's name.
@@ -109,6 +109,8 @@ int lower_unit_from_translation_unit(mem_pool* pool, translation_unit* tu, lower
   out->coverage_modified = (tu->coverage_modified || tu->sample_mask_written) ? 1 : 0;
   out->local_storage_size = tu->local_storage_size > 0 ? uint32_t(tu->local_storage_size) : 0;
   out->io_blocks_enabled = tu->ext && extension_enabled(tu->ext, EXTENSION_SHADER_IO_BLOCKS) ? 1 : 0;
+  out->sample_interpolation_enabled =
+      tu->ext && extension_enabled(tu->ext, EXTENSION_MULTISAMPLE_INTERPOLATION) ? 1 : 0;
   for (uint32_t i = 0; i < 4; ++i)
     if (!render_target_name(pool, tu, i, &out->render_targets[i])) return 0;
   if (tu->ext && multiview_vertex_active(tu->ext))

@@ -7,7 +7,11 @@
 #include "api/swizzle.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
+#include "api/qtk2.h"
 #include "frontend/ast_type.h"
+#include "frontend/extension.h"
+#include "frontend/parser.h"
+#include "frontend/translation_unit.h"
 #include "ir/ir_builder.h"
 #include "lower/lower.h"
 #include "lower/lower_builtin.h"
@@ -36,14 +40,6 @@ ast_node* int_index(lower_state* s, ast_node* base, uint32_t i, ast_type* elemen
   return n;
 }
 
-ast_node* member_select(lower_state* s, ast_node* base, ast_member* m) {
-  ast_node* n = ast_new_unary(s->ast_pool, OP_MEMBER, base);
-  if (!n) return nullptr;
-  n->payload[0] = reinterpret_cast<uintptr_t>(m);
-  n->type = m->type;
-  n->position = base->position;
-  return n;
-}
 
 // An empty constructor standing for an already lowered aggregate value, so
 // that its elements can be read by index without lowering it again.
@@ -58,6 +54,90 @@ ast_node* value_stand_in(lower_state* s, ast_node* value, ir_node* lowered) {
 
 ir_node* resize_value(lower_state* s, ir_node* x, ir_type t) {
   return ir_build_swizzle(s->ir, s->block, t, 0, 0, x);
+}
+
+enum : uint32_t { EXT_SHADER_IO_BLOCKS = 28, EXT_MULTIVIEW = 37, EXT_MULTIVIEW2 = 38 };
+enum hook_kind { HOOK_NONE, HOOK_POSITION, HOOK_POINT_SIZE };
+
+const ir_symbol* symbol_of(const ir_node* n) {
+  return n && n->opcode == IR_OP_ADDR_OF ? reinterpret_cast<const ir_symbol*>(uintptr_t(n->payload.words[0])) : nullptr;
+}
+
+bool symbol_named(const ir_symbol* y, const char* name) { return y && y->name && !strcmp(y->name, name); }
+
+hook_kind hook_for_symbol(const ir_symbol* y) {
+  if (!y || y->address_space != IR_SPACE_ATTRIBUTE_SECONDARY) return HOOK_NONE;
+  if (symbol_named(y, "gl_Position")) return HOOK_POSITION;
+  if (symbol_named(y, "gl_PointSize")) return HOOK_POINT_SIZE;
+  return HOOK_NONE;
+}
+
+// A store into gl_PerVertex: the member at the store's offset names the hook.
+hook_kind hook_for_block_member(const ir_node* a) {
+  const ir_node* base = a;
+  uint64_t offset = 0;
+  if (a->opcode == IR_OP_ADD && ir_node_operand_count(a) == 2) {
+    base = ir_node_operand(a, 0);
+    const ir_node* k = ir_node_operand(a, 1);
+    if (k->opcode != IR_OP_CONSTANT) return HOOK_NONE;
+    offset = ir_constant_element(k, 0);
+  }
+  const ir_symbol* y = symbol_of(base);
+  if (!symbol_named(y, "gl_PerVertex") || !y->type) return HOOK_NONE;
+  const qtk2_type* t = y->type;
+  while (t->tpar) t = &t->tpar->element;
+  const qtk2_member* members = t->tpib ? t->tpib->members : t->tpst ? t->tpst->members : nullptr;
+  uint32_t count = t->tpib ? t->tpib->nof_members : t->tpst ? t->tpst->nof_members : 0;
+  for (uint32_t i = 0; members && i < count; ++i) {
+    if (members[i].offset != offset) continue;
+    const qtk2_string& name = members[i].name;
+    bool position = name.length == 11 && !memcmp(name.text, "gl_Position", 11);
+    return position ? HOOK_POSITION : HOOK_POINT_SIZE;
+  }
+  return HOOK_NONE;
+}
+
+// The hook a vertex-output store takes, by the address it stores to.
+hook_kind vertex_output_hook(lower_state* s, const ir_node* a) {
+  const lower_unit* u = s->unit;
+  // Only the front end's units carry the hidden uniforms the hooks read.
+  if (!u || !u->source || !u->source->ext) return HOOK_NONE;
+  const extension_state* ext = u->source->ext;
+  if (ext->disable_vertex_shader_output_rewrites) return HOOK_NONE;
+  bool stage = (u->stage == STAGE_KIND_VERTEX && s->function && s->function->entry_point) ||
+               u->stage == STAGE_KIND_TESS_EVALUATION || u->stage == STAGE_KIND_GEOMETRY;
+  if (!stage) return HOOK_NONE;
+  if (extension_enabled(ext, EXT_MULTIVIEW) || extension_enabled(ext, EXT_MULTIVIEW2)) {
+    const ir_node* base = a->opcode == IR_OP_ADD && ir_node_operand_count(a) ? ir_node_operand(a, 0) : a;
+    return hook_for_symbol(symbol_of(base));
+  }
+  if (extension_enabled(ext, EXT_SHADER_IO_BLOCKS)) return hook_for_block_member(a);
+  return hook_for_symbol(symbol_of(a));
+}
+
+// The index child of the innermost array access on a variable, looking
+// through member selects and indexes.
+ast_node* ast_find_vertex_index(ast_node* n, ast_symbol** variable) {
+  while (n && n->child_count) {
+    uint32_t k = ast_node_kind_of(n);
+    bool index = k == AST_BINARY && (n->op == OP_INDEX || n->op == 60) && n->child_count == 2;
+    if (index && n->children[0] && ast_node_kind_of(n->children[0]) == AST_VARIABLE_REF) {
+      *variable = root_symbol(n->children[0]);
+      return n->children[1];
+    }
+    if (!index && !(k == AST_UNARY && n->op == OP_MEMBER)) return nullptr;
+    n = n->children[0];
+  }
+  return nullptr;
+}
+
+// The vertex number of an element-indexed access of classes 5 to 8.
+ir_node* lower_vertex_index(lower_state* s, ast_node* l, uint32_t c) {
+  ast_symbol* variable = nullptr;
+  ast_node* e = ast_find_vertex_index(l, &variable);
+  ir_node* index = nullptr;
+  if (e && ast_is_per_vertex_array(s, variable) && !(index = lower_expression(e, s, LOWER_VALUE))) return nullptr;
+  return lower_per_vertex_index(s, index, c);
 }
 
 }  // namespace
@@ -233,8 +313,8 @@ int lower_assign(lower_state* s, ast_node* l, ast_node* v) {
   if (t->kind == TYPE_MATRIX) return lower_assign_elements(s, l, v, ast_type_columns(t));
   if (t->kind == TYPE_STRUCT || t->kind == TYPE_INTERFACE_BLOCK) {
     for (ast_member* m = t->members; m; m = m->next) {
-      ast_node* lm = member_select(s, l, m);
-      ast_node* vm = member_select(s, v, m);
+      ast_node* lm = lower_member_select(s, l, m);
+      ast_node* vm = lower_member_select(s, v, m);
       if (!lm || !vm || !lower_assign(s, lm, vm)) return 0;
     }
     return 1;
@@ -275,16 +355,23 @@ int lower_store_value(lower_state* s, ast_node* l, const ast_type* t, ir_node* a
     uint32_t op = (t->access & 2) ? IR_OP_VOLATILE_STORE : IR_OP_STORE;
     store = ir_build_store(s->ir, s->block, op, x->type, lower_store_alignment(x->type, a->type), a, x);
   } else {
-    uint32_t op = IR_OP_FSTORE;
+    ir_node* vertex = nullptr;
+    if (c >= 5 && c <= 8 && !(vertex = lower_vertex_index(s, l, c))) return 0;
+    uint32_t op = vertex ? IR_OP_FSTORE_EI : IR_OP_FSTORE;
     if (t->kind == TYPE_INT) {
-      op = t->is_unsigned ? IR_OP_USTORE : IR_OP_SSTORE;
+      op = t->is_unsigned ? (vertex ? IR_OP_USTORE_EI : IR_OP_USTORE) : (vertex ? IR_OP_SSTORE_EI : IR_OP_SSTORE);
       if (t->precision <= PRECISION_MEDIUMP && ir_type_size_class(x->type) < IR_SIZE_32) {
         x = ir_build_op1(s->ir, s->block, t->is_unsigned ? IR_OP_ZEXT : IR_OP_SEXT,
                          ir_type_with_size(x->type, IR_SIZE_32), x);
         if (!x) return 0;
       }
     }
-    store = ir_build_op2(s->ir, s->block, op, x->type, a, x);
+    hook_kind hook = vertex_output_hook(s, a);
+    if (hook == HOOK_POSITION) x = lower_position_hook(s->ir, s->block, x, vertex);
+    if (hook == HOOK_POINT_SIZE) x = lower_point_size_hook(s->ir, s->block, x, vertex);
+    if (!x) return 0;
+    store = vertex ? ir_build_op3_alt(s->ir, s->block, op, x->type, a, vertex, x)
+                   : ir_build_op2(s->ir, s->block, op, x->type, a, x);
   }
   if (!store) return 0;
   ast_node* root = ast_find_variable_ref(l);
@@ -317,7 +404,7 @@ ir_node* lower_load(lower_state* s, ast_node* l) {
     if (!items) return nullptr;
     uint32_t i = 0;
     for (ast_member* m = t->members; m; m = m->next, ++i) {
-      ast_node* e = member_select(s, l, m);
+      ast_node* e = lower_member_select(s, l, m);
       items[i] = e ? lower_load(s, e) : nullptr;
       if (!items[i]) return nullptr;
     }
@@ -361,17 +448,27 @@ ir_node* lower_load_value(lower_state* s, ast_node* l, const ast_type* t, ir_nod
     return ir_build_vector_combine(s->ir, s->block, ty, lo, hi, n, lanes);
   }
   uint32_t c = alloca_root(a) ? 0 : ast_lvalue_class(l);
-  if (c == 18 || c == 25 || (c >= 5 && c <= 8) || c == 16 || c == 20) {
+  if (c == 20 || c == 25) {
+    // Pixel local storage lives in the tile buffer, not in memory.
+    ast_symbol* root = ast_expr_variable_symbol(l);
+    uint32_t storage = root ? qual_get(&root->qualifiers, QF_STORAGE) : 0;
+    bool local = c == 25 ? (storage == STORAGE_PIXEL_LOCAL || storage == STORAGE_PIXEL_LOCAL_IN)
+                         : (storage == STORAGE_PIXEL_LOCAL_OUT || storage == STORAGE_PIXEL_LOCAL);
+    if (local) return lower_local_storage_load(s, l, t);
+  }
+  if (c == 18 || c == 25 || (c >= 5 && c <= 8) || c == 16) {
     // Inputs, outputs and built-in inputs are read through the
     // stage-specific loads of the special-variable lowering.
     if (c == 16 || (c >= 5 && c <= 8)) {
-      uint32_t op = IR_OP_FLOAD;
-      if (t->kind == TYPE_INT) op = t->is_unsigned ? IR_OP_ULOAD : IR_OP_SLOAD;
-      if (t->kind == TYPE_INT && t->precision <= PRECISION_MEDIUMP && ir_type_size_class(ty) < IR_SIZE_32) {
-        ir_node* wide = ir_build_op1(s->ir, s->block, op, ir_type_with_size(ty, IR_SIZE_32), a);
-        return wide ? ir_build_op1(s->ir, s->block, IR_OP_ITRUNC, ty, wide) : nullptr;
-      }
-      return ir_build_op1(s->ir, s->block, op, ty, a);
+      ir_node* vertex = nullptr;
+      if (c != 16 && !(vertex = lower_vertex_index(s, l, c))) return nullptr;
+      uint32_t op = vertex ? IR_OP_FLOAD_EI : IR_OP_FLOAD;
+      if (t->kind == TYPE_INT)
+        op = t->is_unsigned ? (vertex ? IR_OP_ULOAD_EI : IR_OP_ULOAD) : (vertex ? IR_OP_SLOAD_EI : IR_OP_SLOAD);
+      bool narrow = t->kind == TYPE_INT && t->precision <= PRECISION_MEDIUMP && ir_type_size_class(ty) < IR_SIZE_32;
+      ir_type at = narrow ? ir_type_with_size(ty, IR_SIZE_32) : ty;
+      ir_node* v = vertex ? ir_build_op2_alt(s->ir, s->block, op, at, a, vertex) : ir_build_op1(s->ir, s->block, op, at, a);
+      return v && narrow ? ir_build_op1(s->ir, s->block, IR_OP_ITRUNC, ty, v) : v;
     }
     if (c == 25) return lower_builtin_input_variable(s, l, t, a);
     if (c == 18) return lower_input_load(s, l, t, a);
@@ -433,4 +530,13 @@ ir_node* lower_ssbo_descriptor(lower_state* s, ir_symbol* symbol, uint32_t k, ui
   ir_node* c8 = ir_build_constant_u32(s->ir, b, p32, 1, &eight);
   ir_node* q = c8 ? ir_build_op2(s->ir, b, IR_OP_ADD, p32, p, c8) : nullptr;
   return q ? ir_build_load(s->ir, b, IR_OP_LOAD, IR_TYPE_INT32, 1, q) : nullptr;
+}
+
+ast_node* lower_member_select(lower_state* s, ast_node* base, ast_member* m) {
+  ast_node* n = ast_new_unary(s->ast_pool, OP_MEMBER, base);
+  if (!n) return nullptr;
+  n->payload[0] = reinterpret_cast<uintptr_t>(m);
+  n->type = m->type;
+  n->position = base->position;
+  return n;
 }

@@ -115,6 +115,9 @@ ir_node* lower_per_vertex_index(lower_state* s, ir_node* index, uint32_t k) {
   ir_context* c = s->ir;
   if (index && ir_type_size_class(index->type) == IR_SIZE_16)
     index = ir_build_op1(c, s->block, IR_OP_SEXT, ir_type_with_size(index->type, IR_SIZE_32), index);
+  // An access without an array index of its own reads vertex 0 of its
+  // patch or primitive.
+  if (!index) index = i32(c, s->block, 0);
   uint32_t stage = s->unit ? s->unit->stage : 0;
   if (stage == STAGE_KIND_TESS_CONTROL) {
     if (k == 5) {
@@ -226,7 +229,8 @@ ir_node* lower_tess_coord(lower_state* s) {
   // lane 2 of the second part: w replicated so its lane 2 exists
   ir_node* w3 = ir_new_lane_splat(c, w, i3, 0);
   parts[1] = w3;
-  ir_node* uv3 = ir_new_resize(c, uv, 3);
+  // u and v in lanes 0 and 1; lane 2 left for w.
+  ir_node* uv3 = lower_lanes(c, b, i3, {0, 1}, uv);
   parts[0] = uv3;
   ir_node* all = uv3 && w3 ? ir_build_vector_combine(c, b, i3, lo, hi, 2, parts) : nullptr;
   ir_type f3 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 3);

@@ -203,9 +203,21 @@ ir_node *legalize_vector_combine_half(swizzle_legalize_state *s, ir_node *v, int
     return width_change(s, b, truncate_op(k), ir_type_make(k, IR_SIZE_8, p), w);
 }
 
-ir_node *legalize_combine(swizzle_legalize_state *s, ir_node *r)
+bool has_combine_operand(const ir_node *n)
 {
-    if (class_of(r) != IR_SIZE_8 || vector_combine_mask_is_legal(mask_of(r), r))
+    for (uint32_t o = 0, count = ir_node_operand_count(n); o < count; ++o)
+        if (ir_node_operand(n, o)->opcode == IR_OP_VECTOR_COMBINE)
+            return true;
+    return false;
+}
+
+ir_node *legalize_combine(swizzle_legalize_state *s, ir_node *n)
+{
+    // Combines of combines reach back to the true sources first, so the
+    // byte rewrite below sees the lanes that really move.
+    ir_node *r = has_combine_operand(n) ? simplify_vector_combine(s->c, n, 1) : n;
+    if (!r || r->opcode != IR_OP_VECTOR_COMBINE || class_of(r) != IR_SIZE_8 ||
+        vector_combine_mask_is_legal(mask_of(r), r))
         return r;
     uint32_t l = lanes_of(r), k = kind_of(r), count = ir_node_operand_count(r);
     ir_block *b = r->block;

@@ -5,6 +5,7 @@
 
 #include "ir/ir_hash.h"
 #include "simplify/algebraic_rules.h"
+#include "simplify/swizzle_legal.h"
 
 namespace {
 
@@ -17,6 +18,21 @@ struct lane_group {
     uint32_t first;
 };
 
+bool legalised(const ir_context *c) { return ir_state_has(c, IR_STATE_AFTER_LEGALIZE_SWIZZLE) != 0; }
+
+// Once swizzles have been legalised, a rule may build only swizzles the
+// hardware performs.
+bool may_swizzle(const ir_context *c, ir_type t, const uint8_t map[16], const ir_node *x)
+{
+    if (!legalised(c))
+        return true;
+    swizzle_mask m;
+    memcpy(m.lanes, map, 16);
+    for (uint32_t i = ir_type_lanes(t); i < 16; ++i)
+        m.lanes[i] = UNUSED;
+    return swizzle_mask_is_legal(m, t, simp::lanes(x)) != 0;
+}
+
 bool narrows(const ir_node *conv)
 {
     return simp::size(conv) < simp::size(ir_node_operand(conv, 0));
@@ -24,6 +40,7 @@ bool narrows(const ir_node *conv)
 
 // A group's value with V's type: the conversion applied at the source's
 // lanes before the swizzle when that is the cheaper order, else after.
+// Null out of memory; V itself when the swizzle it needs is not legal.
 ir_node *group_value(ir_context *c, ir_node *v, const lane_group &g)
 {
     simp::builder B{c, v->block};
@@ -34,6 +51,8 @@ ir_node *group_value(ir_context *c, ir_node *v, const lane_group &g)
         ir_type at_source = ir_type_with_lanes(cv->type, simp::lanes(s));
         bool first = narrows(cv) || (simp::size(s) == IR_SIZE_8 && ir_type_byte_size(at_source) <= 16);
         if (first) {
+            if (!may_swizzle(c, v->type, g.map, s))
+                return v;
             ir_node *conv = simp::carries_rounding(cv->opcode) ? B.op1m(cv->opcode, at_source, cv->payload.u32[0], s)
                                                                : B.op1(cv->opcode, at_source, s);
             return B.swizzle(v->type, g.map, conv);
@@ -43,7 +62,10 @@ ir_node *group_value(ir_context *c, ir_node *v, const lane_group &g)
     for (uint32_t i = 0; i < l && own; ++i)
         own = g.map[i] == UNUSED || g.map[i] == i;
     ir_type pre = cv ? ir_type_with_lanes(s->type, l) : v->type;
-    ir_node *sw = own && s->type == pre ? s : B.swizzle(pre, g.map, s);
+    own = own && s->type == pre;
+    if (!own && !may_swizzle(c, pre, g.map, s))
+        return v;
+    ir_node *sw = own ? s : B.swizzle(pre, g.map, s);
     if (!cv)
         return sw;
     return simp::carries_rounding(cv->opcode) ? B.op1m(cv->opcode, v->type, cv->payload.u32[0], sw)
@@ -132,6 +154,7 @@ bool fold_constant_into_mux(ir_context *c, ir_node *v, lane_group *groups, uint3
     const lane_group &mg = groups[m], &kg = groups[k];
     ir_node *mux = mg.node, *a = ir_node_operand(mux, 0), *b = ir_node_operand(mux, 1), *cond = ir_node_operand(mux, 2);
     uint32_t l = simp::lanes(v), ml = simp::lanes(mux);
+    ir_type ct = ir_type_with_lanes(cond->type, l);
     uint64_t va[16] = {}, vb[16] = {};
     uint8_t cmap[16];
     memset(cmap, UNUSED, 16);
@@ -145,15 +168,17 @@ bool fold_constant_into_mux(ir_context *c, ir_node *v, lane_group *groups, uint3
             va[i] = vb[i] = ir_constant_element(kg.node, kg.map[i]);
         }
     }
+    bool own = simp::lanes(cond) == l && ml == l;
+    for (uint32_t i = 0; i < l && own; ++i)
+        own = cmap[i] == UNUSED || cmap[i] == i;
+    if (!own && !may_swizzle(c, ct, cmap, cond))
+        return true;
     simp::builder B{c, v->block};
     ir_node *ca = alg::constant_of(c, v, v->type, l, va);
     ir_node *cb = ca ? alg::constant_of(c, v, v->type, l, vb) : nullptr;
     if (!cb)
         return false;
-    bool own = simp::lanes(cond) == l && ml == l;
-    for (uint32_t i = 0; i < l && own; ++i)
-        own = cmap[i] == UNUSED || cmap[i] == i;
-    ir_node *sc = own ? cond : B.swizzle(ir_type_with_lanes(cond->type, l), cmap, cond);
+    ir_node *sc = own ? cond : B.swizzle(ct, cmap, cond);
     ir_node *ops[3] = {ca, cb, sc};
     ir_node *nm = sc ? alg::direct(c, v, IR_OP_MUX, v->type, 3, ops) : nullptr;
     if (!nm)
@@ -200,7 +225,9 @@ ir_node *simplify_vector_combine(ir_context *c, ir_node *v, int32_t keep_sources
             continue;
         uint32_t lane = i;
         ir_conversion_step step = {nullptr};
-        ir_node *s = const_cast<ir_node *>(ir_trace_lane(v, &lane, &step, nullptr, 0));
+        // Kept sources stand as operands as they are, so their lanes must
+        // stay in place: the trace crosses combines only.
+        ir_node *s = const_cast<ir_node *>(ir_trace_lane(v, &lane, &step, nullptr, keep_sources ? 1 : 0));
         if (!s)
             continue;  // an unused lane of a swizzle: any value will do
         uint32_t most = l > simp::lanes(s) ? l : simp::lanes(s);
@@ -278,21 +305,26 @@ ir_node *simplify_vector_combine(ir_context *c, ir_node *v, int32_t keep_sources
     }
     if (!fold_constant_into_mux(c, v, groups, ngroups, lane_group_of))
         return nullptr;
-    if (ngroups == 1)
-        return simplify_node(c, group_value(c, v, groups[0]));
+    if (ngroups == 1) {
+        ir_node *r = group_value(c, v, groups[0]);
+        return r == v || legalised(c) ? r : simplify_node(c, r);
+    }
     bool same_map = ngroups == count;
     for (uint32_t i = 0; i < l && same_map; ++i)
         same_map = lane_group_of[i] == UNUSED || lane_group_of[i] == v->payload.lanes[i];
     ir_node *ops[16];
     for (uint32_t g = 0; g < ngroups; ++g) {
         ops[g] = keep_sources ? groups[g].node : group_value(c, v, groups[g]);
-        if (!ops[g])
-            return nullptr;
+        if (!ops[g] || ops[g] == v)
+            return ops[g];
     }
     if (same_map) {
         bool same = true;
-        for (uint32_t g = 0; g < ngroups && same && !keep_sources; ++g)
-            same = ops[g] == ir_node_operand(v, g) || ir_nodes_equal(ops[g], ir_node_operand(v, g), 5, nullptr);
+        // Kept sources are V's operands themselves or sources reached
+        // through an operand combine, which the rebuild takes out.
+        for (uint32_t g = 0; g < ngroups && same; ++g)
+            same = ops[g] == ir_node_operand(v, g) ||
+                   (!keep_sources && ir_nodes_equal(ops[g], ir_node_operand(v, g), 5, nullptr));
         if (same)
             return v;
     }

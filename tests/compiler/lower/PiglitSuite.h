@@ -42,7 +42,9 @@ struct shader {
   std::string source;
 };
 
-inline std::vector<shader> suite_shaders() {
+// With `later_stages` also the geometry and tessellation sections of the
+// execution tests.
+inline std::vector<shader> suite_shaders(bool later_stages = false) {
   const char* const kRoots[] = {"glsl-es-1.00", "glsl-es-3.00", "glsl-es-3.10"};
   std::vector<shader> out;
   for (const char* root : kRoots) {
@@ -58,15 +60,23 @@ inline std::vector<shader> suite_shaders() {
   std::vector<std::string> paths;
   walk(std::string(kSpec), "", &paths);
   static const std::regex kSection(R"(^\[(vertex|fragment|compute) shader\][ \t]*\n)", std::regex::multiline);
+  static const std::regex kAnySection(
+      R"(^\[(vertex|fragment|compute|geometry|tessellation control|tessellation evaluation) shader\][ \t]*\n)",
+      std::regex::multiline);
   static const std::regex kEsVersion(R"(^\s*#\s*version\s+(100|300\s+es|310\s+es))");
   for (const std::string& rel : paths) {
     if (rel.size() < 12 || rel.compare(rel.size() - 12, 12, ".shader_test") != 0) continue;
     std::string text;
     if (!read_file(std::string(kSpec) + rel, &text)) continue;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kSection); it != std::sregex_iterator(); ++it) {
+    const std::regex& sections = later_stages ? kAnySection : kSection;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), sections); it != std::sregex_iterator(); ++it) {
       std::string kind = (*it)[1];
-      uint32_t stage = kind == "vertex" ? STAGE_KIND_VERTEX : kind == "fragment" ? STAGE_KIND_FRAGMENT
-                                                                                : STAGE_KIND_COMPUTE;
+      uint32_t stage = kind == "vertex"                    ? STAGE_KIND_VERTEX
+                       : kind == "fragment"                ? STAGE_KIND_FRAGMENT
+                       : kind == "compute"                 ? STAGE_KIND_COMPUTE
+                       : kind == "geometry"                ? STAGE_KIND_GEOMETRY
+                       : kind == "tessellation control"    ? STAGE_KIND_TESS_CONTROL
+                                                           : STAGE_KIND_TESS_EVALUATION;
       size_t begin = size_t(it->position() + it->length());
       size_t end = text.find("\n[", begin);
       std::string source = text.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);

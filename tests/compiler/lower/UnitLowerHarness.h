@@ -6,9 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "DriverHarness.h"
 #include "ir/ir.h"
 #include "lower/lower.h"
+#include "support/ir_verify.h"
 
 namespace vorn::test {
 
@@ -28,7 +31,7 @@ public:
     request.alloc = driver_alloc;
     request.free = driver_free;
     request.hw_id = hw_id;
-    request.stage_index = stage == STAGE_KIND_VERTEX ? 0 : 1;
+    request.stage_index = stage - 1;
     request.log = &log_;
     ir_ = ir_context_create(&request);
     if (!ir_) return false;
@@ -43,8 +46,28 @@ public:
     return nullptr;
   }
 
+  // A symbol of the lowered module by name, in any space.
+  ir_symbol* symbol_named(const char* name) const {
+    for (ir_symbol* list : ir_->module->symbols)
+      for (ir_symbol* y = list; y; y = y->next)
+        if (y->name && !std::strcmp(y->name, name)) return y;
+    return nullptr;
+  }
+
   bool accepted_ = false;
   ir_context* ir_ = nullptr;
 };
+
+// Every function of the lowered module, unreachable blocks dropped, passes
+// the IR verifier.
+inline void expect_verifier_clean(UnitLowerHarness& h) {
+  mem_pool scratch;
+  pool_init(&scratch, 0, &h.root_);
+  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next) {
+    ir_function_remove_unreachable_blocks(&scratch, l->function);
+    EXPECT_EQ("", vornoc_test::ir_verify_function(l->function)) << l->function->name;
+  }
+  pool_release(&scratch);
+}
 
 }  // namespace vorn::test

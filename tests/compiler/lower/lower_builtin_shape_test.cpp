@@ -547,6 +547,92 @@ TEST(LowerLocalStorage, OutputsAfterAGapKeepTheirLanes) {
   ir_context_destroy(c);
 }
 
+// A local-storage input read takes the word of its member from the tile:
+// the member's position is its lane, its format the unpacking; a mediump
+// rgba8 read stays 16-bit, a highp one is widened.
+TEST(LowerLocalStorage, ReadsUnpackTheirMembersWordFromTheTile) {
+  const char* source =
+      "#version 300 es\n#extension GL_EXT_shader_pixel_local_storage : require\nprecision mediump float;\n"
+      "__pixel_local_inEXT FragData { layout(r32ui) highp uint count; layout(rgba8) mediump vec4 colour;\n"
+      "  layout(rgba8) highp vec4 wide; } pls;\nlayout(location = 0) out mediump vec4 c;\n"
+      "layout(location = 1) out highp vec4 d;\nvoid main() { c = pls.colour; d = pls.wide * float(pls.count); }\n";
+  for (uint32_t hw : kHardware) {
+    SCOPED_TRACE(hw);
+    LowerHarness h;
+    ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, hw)) << h.stage_ << ": " << h.log_text();
+    bool direct = hw_has_feature(hw, 4) != 0;
+    std::vector<ir_node*> raw = nodes_of(h.ir_, direct ? IR_OP_LD_TILEBUFFER_RAW : IR_OP_ULOAD);
+    ASSERT_EQ(3u, raw.size());
+    std::vector<uint32_t> lanes;
+    std::vector<ir_type> types;
+    // The raw tile words: the raw tile read, or the special word 16.
+    for (ir_node* r : raw) {
+      if (!direct) EXPECT_TRUE(is_constant(ir_node_operand(r, 0), 16));
+      EXPECT_EQ(IR_TYPE_INT32X4, direct ? ir_type_with_kind(r->type, IR_KIND_INT) : r->type);
+    }
+    for (ir_node* sw : nodes_of(h.ir_, IR_OP_SWIZZLE)) {
+      ir_node* from = ir_node_operand(sw, 0);
+      if (from->opcode == IR_OP_BITCAST) from = ir_node_operand(from, 0);
+      if (std::find(raw.begin(), raw.end(), from) == raw.end() || ir_type_lanes(sw->type) != 1) continue;
+      lanes.push_back(sw->payload.lanes[0]);
+    }
+    std::sort(lanes.begin(), lanes.end());
+    EXPECT_EQ(std::vector<uint32_t>({0, 1, 2}), lanes);
+    // Two rgba8 unpackings; only the highp one is widened to 32 bits.
+    std::vector<ir_node*> divides = nodes_of(h.ir_, IR_OP_FDIV_FAST);
+    ASSERT_EQ(2u, divides.size());
+    size_t widened = 0;
+    for (ir_node* d : divides) {
+      EXPECT_EQ(ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 4), d->type);
+      for (ir_node* e : nodes_of(h.ir_, IR_OP_FPEXT))
+        widened += ir_node_operand(e, 0) == d && e->type == IR_TYPE_FLOAT32X4;
+    }
+    EXPECT_EQ(1u, widened);
+    EXPECT_EQ(1u, h.unit_.usage[6]);
+    EXPECT_EQ("", verify_all(h));
+  }
+}
+
+// The local-storage write-out: with direct tile access the words go to the
+// tile after a depth/stencil-only write and the drop of uncovered
+// fragments; otherwise they are the write-out's colour.
+TEST(LowerLocalStorage, TheWriteOutStoresThePackedWords) {
+  int paths[2] = {};
+  for (uint32_t hw : kHardware) {
+    ++paths[hw_has_feature(hw, 4) ? 1 : 0];
+    SCOPED_TRACE(hw);
+    LowerHarness h;
+    h.prepare_ = [](lower_unit* u) { u->usage[7] = 1; };
+    ASSERT_TRUE(h.lower(std::string(kFragment) + "void main() { }\n", STAGE_KIND_FRAGMENT, hw))
+        << h.stage_ << ": " << h.log_text();
+    std::vector<ir_node*> writes = nodes_of(h.ir_, IR_OP_WRITEOUT);
+    ASSERT_EQ(1u, writes.size());
+    std::vector<ir_node*> stores = nodes_of(h.ir_, IR_OP_ST_TILEBUFFER_RAW);
+    if (hw_has_feature(hw, 4)) {
+      EXPECT_TRUE(is_constant(ir_node_operand(writes[0], 4), 255));
+      ASSERT_EQ(1u, stores.size());
+      std::vector<ir_node*> kills = nodes_of(h.ir_, IR_OP_KILL);
+      ASSERT_EQ(1u, kills.size());
+      EXPECT_EQ(uint32_t(IR_OP_NOT), ir_node_operand(kills[0], 0)->opcode);
+      // write-out, kill, tile store, in this order in one block
+      std::vector<uint32_t> order;
+      for (ir_node* n = writes[0]; n; n = n->next)
+        if (n == kills[0] || n == stores[0]) order.push_back(n->opcode);
+      EXPECT_EQ(std::vector<uint32_t>({IR_OP_KILL, IR_OP_ST_TILEBUFFER_RAW}), order);
+      ir_node* words = ir_node_operand(stores[0], 3);
+      ASSERT_EQ(uint32_t(IR_OP_BITCAST), words->opcode);
+      EXPECT_EQ(IR_TYPE_INT32X4, ir_node_operand(words, 0)->type);
+    } else {
+      EXPECT_TRUE(stores.empty());
+      EXPECT_TRUE(is_constant(ir_node_operand(writes[0], 4), 0));
+      EXPECT_EQ(IR_TYPE_INT32X4, ir_node_operand(writes[0], 1)->type);
+    }
+    EXPECT_EQ("", verify_all(h));
+  }
+  EXPECT_GT(paths[0], 0);
+  EXPECT_GT(paths[1], 0);
+}
+
 // ---- geometry support functions ----
 
 class GeometryCounters : public testing::Test {

@@ -1,5 +1,5 @@
-// Every vertex, fragment and compute shader of the public compiler test
-// suite that the front end accepts lowers into IR that passes the verifier,
+// Every vertex, fragment, compute and geometry shader of the public compiler
+// test suite that the front end accepts lowers into IR that passes the verifier,
 // on each of the hardware revisions below; the shaders that still need the
 // built-in lowering of textures, images, atomics and maths are listed in
 // lower_piglit_pending.txt until it lands.
@@ -56,10 +56,13 @@ TEST(LowerPiglit, AcceptedShadersLowerVerifierClean) {
   std::set<std::string> waiting = pending(VORN_LOWER_TEST_DIR);
   std::set<std::string> seen;
   int lowered = 0;
-  for (const shader& sh : suite_shaders()) {
+  int later = 0;
+  for (const shader& sh : suite_shaders(true)) {
     for (uint32_t hw : kHardware) {
       bool accepted = false;
       std::string problem = lower_one(sh.source, sh.stage, hw, &accepted);
+      // The later stages need a hardware feature that not every revision has.
+      if (!accepted && sh.stage >= STAGE_KIND_TESS_CONTROL) continue;
       if (!accepted) break;
       if (waiting.count(sh.name)) {
         seen.insert(sh.name);
@@ -68,9 +71,12 @@ TEST(LowerPiglit, AcceptedShadersLowerVerifierClean) {
       }
       EXPECT_EQ("", problem) << sh.name << " on 0x" << std::hex << hw;
       if (hw == kHardware[0]) ++lowered;
+      if (sh.stage >= STAGE_KIND_TESS_CONTROL && problem.empty()) ++later;
     }
   }
   EXPECT_GT(lowered, 50);
+  // Geometry shaders are accepted on the revisions with the later stages.
+  EXPECT_GT(later, 0);
   for (const std::string& name : waiting) EXPECT_TRUE(seen.count(name)) << "listed but not found: " << name;
 }
 

@@ -31,16 +31,6 @@ std::string entries(const UnitLowerHarness& h) {
   return out;
 }
 
-void expect_verifier_clean(UnitLowerHarness& h) {
-  mem_pool scratch;
-  pool_init(&scratch, 0, &h.root_);
-  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next) {
-    ir_function_remove_unreachable_blocks(&scratch, l->function);
-    EXPECT_EQ("", vornoc_test::ir_verify_function(l->function)) << l->function->name;
-  }
-  pool_release(&scratch);
-}
-
 TEST(LowerUnit, FragmentWrappersBecomeEntryPointsWithTheirRenderTargets) {
   const char* two_outputs =
       "#version 300 es\nprecision mediump float;\nlayout(location = 0) out vec4 a;\n"
@@ -210,6 +200,31 @@ TEST(LowerUnit, RuntimeSwizzleIndexOfAnAtomicReadsALaneTable) {
   EXPECT_EQ((std::vector<uint64_t>{1, 3}), lanes);
   EXPECT_EQ("const_swz_" + std::to_string(ir_node_id(t->initialisers[0])), t->name);
   expect_verifier_clean(h);
+}
+
+// The fragment-input flag word of an interpolated input keeps its
+// per-sample bit only while the multisample-interpolation extension is off.
+TEST(LowerUnit, MultisampleInterpolationExtensionComesFromTheUnit) {
+  const char* body = "precision highp float;\nin vec4 v;\nout vec4 c;\nvoid main() { c = v; }\n";
+  struct {
+    std::string source;
+    uint64_t word;
+  } cases[] = {
+      {std::string("#version 300 es\n") + body, 16 + 0x40},
+      {std::string("#version 300 es\n#extension GL_OES_shader_multisample_interpolation : enable\n") + body, 16},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.source);
+    UnitLowerHarness h;
+    ASSERT_TRUE(h.lower(k.source, STAGE_KIND_FRAGMENT, 0x80200)) << h.log();
+    std::vector<uint64_t> words;
+    for (ir_function_list* l = h.ir_->module->functions; l; l = l->next)
+      for (ir_block* b = ir_function_first_block(l->function); b; b = ir_block_next(b))
+        for (ir_node* n = b->first; n; n = n->next)
+          if (n->opcode == IR_OP_FLD_VAR) words.push_back(ir_constant_element(ir_node_operand(n, 1), 0));
+    ASSERT_FALSE(words.empty());
+    for (uint64_t w : words) EXPECT_EQ(k.word, w);
+  }
 }
 
 }  // namespace

@@ -266,6 +266,63 @@ TEST_F(Legalize, ASixteenLaneByteCombineOfTwoValuesIsOneSelection)
     EXPECT_EQ(count_opcode(f, IR_OP_VECTOR_COMBINE), 0u);
 }
 
+TEST_F(Legalize, CombinesOfCombinesReachTheirSourcesInPlace)
+{
+    // f(x, y) returns V = combine(A, combine(B, y)) over byte pairs, A and
+    // B swizzles of x: V is rebuilt over A, B and y as they are, never over
+    // x under a composed lane map.
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> a, b, inner, outer;
+    } cases[] = {
+        // Composed over x the map would be 0 1 8 9: one result half
+        // reading both source halves.
+        {"pairs from both halves of x", {0, 1, U, U}, {U, U, 8, 9}, {0, 0, 0, 0}, {0, 0, 1, 1}},
+        // x itself in place of B would read lanes 0 and 1, not 2 and 3.
+        {"a moved pair beside other values", {6, 7, 4, 5}, {2, 3, 2, 3}, {0, 0, 1, 1}, {1, 1, 1, 0}},
+    };
+    ir_type t = ir_type_make(IR_KIND_INT, 0, 4), x16 = ir_type_make(IR_KIND_INT, 0, 16);
+    for (const Case &k : cases) {
+        ir_type params[2] = {x16, t};
+        ir_function *f = ir_build_function(c, 1, &t, "f", 1, 2, params);
+        ir_block *b = ir_build_block(c, f);
+        ir_node *x = ir_build_getparam(c, b, x16, 0), *y = ir_build_getparam(c, b, t, 1);
+        auto map_of = [](const std::vector<uint8_t> &v, uint64_t *lo, uint64_t *hi) {
+            uint8_t m[16];
+            memset(m, U, 16);
+            memcpy(m, v.data(), v.size());
+            memcpy(lo, m, 8);
+            memcpy(hi, m + 8, 8);
+        };
+        uint64_t lo, hi;
+        map_of(k.a, &lo, &hi);
+        ir_node *sa = ir_build_swizzle(c, b, t, lo, hi, x);
+        map_of(k.b, &lo, &hi);
+        ir_node *sb = ir_build_swizzle(c, b, t, lo, hi, x);
+        ir_node *inner_ops[2] = {sb, y};
+        map_of(k.inner, &lo, &hi);
+        ir_node *inner = ir_build_vector_combine(c, b, t, lo, hi, 2, inner_ops);
+        ir_node *outer_ops[2] = {sa, inner};
+        map_of(k.outer, &lo, &hi);
+        ir_node *v = ir_build_vector_combine(c, b, t, lo, hi, 2, outer_ops);
+        ASSERT_TRUE(ir_build_return(c, b, 1, &v));
+        ASSERT_TRUE(swizzle_node_is_legal(sa) && swizzle_node_is_legal(sb)) << k.what;
+        std::vector<IrValue> in = {random_value(x16), random_value(t)};
+        IrRun before = ir_interpret(f, in);
+        ASSERT_EQ(before.error, "") << k.what;
+        ASSERT_EQ(run(f), 1) << k.what;
+        EXPECT_EQ(ir_verify_function(f), "") << k.what;
+        EXPECT_EQ(illegal_lanes(f), "") << k.what << "\n" << text_of(c, f);
+        for (ir_node *n = b->first; n; n = n->next)
+            for (uint32_t o = 0; n->opcode == IR_OP_VECTOR_COMBINE && o < ir_node_operand_count(n); ++o)
+                EXPECT_NE(ir_node_operand(n, o)->opcode, (uint32_t)IR_OP_VECTOR_COMBINE) << k.what << text_of(c, f);
+        IrRun after = ir_interpret(f, in);
+        ASSERT_EQ(after.error, "") << k.what;
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(after.results.at(0).lanes[i] & 0xff, before.results.at(0).lanes[i] & 0xff) << k.what << i;
+    }
+}
+
 TEST_F(Legalize, OnlyTheWidthChangesOfThePassCancel)
 {
     // SEXT(ITRUNC(x)) that the program built is not a pass round trip.

@@ -110,7 +110,10 @@ std::string expanded_problem(ir_module* m) {
   for (ir_function_list* l = m->functions; l; l = l->next)
     for (ir_block* b = ir_function_first_block(l->function); b; b = ir_block_next(b))
       for (ir_node* n = b->first; n; n = n->next)
-        if (n->opcode == IR_OP_FDIV || n->opcode == IR_OP_SQRT || n->opcode == IR_OP_UNDEF)
+        // A void UNDEF stays: it stands for an absent depth or stencil of a
+        // write-out.
+        if (n->opcode == IR_OP_FDIV || n->opcode == IR_OP_SQRT ||
+            (n->opcode == IR_OP_UNDEF && n->type != IR_TYPE_VOID))
           return std::string(l->function->name) + ": " + ir_opcode_name(n->opcode) + " %" +
                  std::to_string(ir_node_id(n));
   return "";

@@ -263,6 +263,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_NEG: r = 0 - a; break;
         case IR_OP_AND: r = a & b; break;
         case IR_OP_OR: r = a | b; break;
+        case IR_OP_ORN: r = a | ~b; break;
         case IR_OP_XOR: r = a ^ b; break;
         case IR_OP_NOT: r = ~a; break;
         case IR_OP_SHL: r = a << (b & 63); break;
@@ -529,6 +530,13 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 fr.values[n] = old;
                 continue;
             }
+            if (n->opcode == IR_OP_KILL || n->opcode == IR_OP_DISCARD || n->opcode == IR_OP_WRITEOUT) {
+                IrEffect effect{n->opcode, {}};
+                for (uint32_t i = 0; i < ir_node_operand_count(n); ++i)
+                    effect.operands.push_back(fr.values[ir_node_operand(n, i)]);
+                result.effects.push_back(effect);
+                continue;
+            }
             if (n->opcode == IR_OP_CALL) {
                 std::vector<IrValue> call_args;
                 for (uint32_t i = 0; i < ir_node_operand_count(n); ++i)
@@ -539,6 +547,7 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                     result.error = inner.error;
                     return result;
                 }
+                result.effects.insert(result.effects.end(), inner.effects.begin(), inner.effects.end());
                 for (ir_edge *e = n->users; e; e = e->next_out) {
                     ir_node *user = ir_edge_target_node(e);
                     if (user->opcode == IR_OP_GETRESULT && user->payload.u32[0] < inner.results.size()) {

@@ -23,8 +23,16 @@ IrValue ir_value_i32(int32_t v);
 IrValue ir_value_f32(float v);
 float ir_value_as_f32(const IrValue &v, uint32_t lane = 0);
 
+// A KILL, DISCARD or WRITEOUT met on the way, with its operands' values;
+// the run goes on past it.
+struct IrEffect {
+    uint32_t opcode;
+    std::vector<IrValue> operands;
+};
+
 struct IrRun {
     std::vector<IrValue> results;
+    std::vector<IrEffect> effects;  // in the order met, called functions' included
     std::string error;  // empty when the function returned
     uint64_t steps = 0;
 };
