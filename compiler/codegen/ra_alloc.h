@@ -15,6 +15,7 @@ struct ir_target;
 struct rmu_state;
 struct codegen_context;
 struct occupancy_timeline;
+struct ra_spill_data;
 
 struct ra_vertex {
     ra_vertex *next;            // vertex list, then removal stack
@@ -42,6 +43,7 @@ struct ra_state {
     range_table *table;
     ptr_set spill_set;
     ptr_set spilled;
+    ra_spill_data *spill;
 };
 
 // Shape class (0-7) of lane mask `m` for the range.

@@ -1,0 +1,328 @@
+// Spilling in register allocation: generated functions with more values
+// live together than the budget holds are allocated with stack stores,
+// stack loads and recomputations, and a value-flow check simulates the
+// final words with every register byte and every stack byte as storage.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "api/compiler_options.h"
+#include "codegen/cg_driver.h"
+#include "codegen/cg_ir.h"
+#include "codegen/cg_prepare.h"
+#include "codegen/cg_rmu.h"
+#include "codegen/isel.h"
+#include "codegen/ra_alloc.h"
+#include "codegen/ra_spill.h"
+#include "codegen/reg_class.h"
+#include "codegen/sched.h"
+#include "ir/ir_opcode.h"
+#include "ir/ir_target.h"
+#include "support/IrTestContext.h"
+
+namespace {
+
+const ir_type VEC4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+
+struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
+    ir_target *target = nullptr;
+    compiler_options *options = nullptr;
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+    ir_symbol *global = nullptr;
+    codegen_context ctx = {};
+
+    // One instruction as the observer saw it: the value it defines (with
+    // the value lanes written) and the values its operands read.
+    struct read {
+        const ir_node *value;
+        swizzle_mask comps;
+        const gpu_operand *operand;
+    };
+    struct step {
+        const gpu_instr *instr;
+        const ir_node *def;
+        swizzle_mask def_lanes;
+        std::vector<read> reads;
+        int32_t reg_of_def;
+    };
+    struct seen {
+        std::vector<step> early, late;     // per word, in the order the units read and write
+    };
+    std::vector<seen> words;
+    std::map<const ir_node *, std::pair<int32_t, std::vector<uint8_t>>> placed;     // register and lane map
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        options = compiler_options_create(c->pool);
+        if (GetParam())
+            compiler_options_set_hw_id(options, GetParam());
+        target = ir_target_create(c->pool, IR_STAGE_VERTEX, options);
+        c->target = target;
+        c->module->target = target;
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        global = ir_symbol_create(c, "g", IR_SPACE_GLOBAL, 4096, 16);
+        f = function("main");
+        f->entry_point = 1;
+        b = ir_build_block(c, f);
+    }
+
+    ir_node *address(uint32_t offset)
+    {
+        ir_type p = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_GLOBAL);
+        ir_node *base = ir_new_addr_of(c, b, p, global);
+        return offset ? ir_new_op2(c, b, IR_OP_ADD, p, base, ir_new_int_splat(c, b, offset, 1, IR_SIZE_64)) : base;
+    }
+
+    ir_node *load(ir_type t, uint32_t offset)
+    {
+        return ir_build_load(c, b, IR_OP_LOAD, t, 0, address(offset));
+    }
+
+    void store(ir_node *value, uint32_t offset)
+    {
+        ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 0, address(offset), value);
+    }
+
+    static const ir_node *origin(const ir_node *v)
+    {
+        while (v && v->opcode == IR_OP_SPILL)
+            v = ir_node_operand(v, 0);
+        return v;
+    }
+
+    static void observe(ir_function *function, void *user)
+    {
+        Spill *t = (Spill *)user;
+        t->words.clear();
+        t->placed.clear();
+        auto note_value = [&](const ir_node *v) {
+            if (!v || t->placed.count(v))
+                return;
+            const node_annot *a = node_annot_of(v);
+            if (!a)
+                return;
+            int32_t reg = (int32_t)((a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT);
+            t->placed[v] = {reg, std::vector<uint8_t>(a->lane_map, a->lane_map + 16)};
+        };
+        auto take = [&](gpu_instr *i) {
+            step s = {i, i->node, i->dest_lanes, {}, -1};
+            note_value(i->node);
+            for (const gpu_operand &op : i->operands)
+                if (op.used && op.value && op.reg == REG_NONE && !op.const_node) {
+                    s.reads.push_back({op.value, op.swizzle, &op});
+                    note_value(op.value);
+                }
+            return s;
+        };
+        for (ir_block *bl = ir_function_first_block(function); bl; bl = ir_block_next(bl))
+            for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+                seen s;
+                for (gpu_instr *i : {w->slot_ls0, w->slot_v0, w->slot_s0})
+                    if (i)
+                        s.early.push_back(take(i));
+                for (gpu_instr *i : {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut, w->slot_branch})
+                    if (i)
+                        s.late.push_back(take(i));
+                t->words.push_back(s);
+            }
+    }
+
+    int32_t allocate(uint32_t work_regs, uint32_t allow_spill, alloc_result *r)
+    {
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node *n = bl->first; n; n = n->next)
+                if (!((n->flags >> 1) & 0xFFFF))
+                    n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+        if (!codegen_prepare_functions(c->pool, target, c->module))
+            return -1;
+        ctx.pool = c->pool;
+        ctx.module = c->module;
+        ctx.options = options;
+        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
+        ctx.reg_config = {work_regs, allow_spill, 0, 0, 0, 0};
+        int32_t changed = 0;
+        if (!cg_pass_iselect(&ctx, f, nullptr, &changed) || !cg_pass_resolve_reg_class(&ctx, f, nullptr, &changed) ||
+            !cg_pass_scheduler(&ctx, f, nullptr, &changed))
+            return -1;
+        return ra_run_allocation(&ctx, f, r, observe, this);
+    }
+
+    // Simulates the observed words: a register or stack byte holds (value,
+    // byte of the value), reloads copy stack bytes into registers. Every
+    // read must find its own value's bytes, every stack load its own
+    // slot's.
+    uint32_t check_value_flow()
+    {
+        struct cell {
+            const ir_node *value = nullptr;
+            uint32_t byte = 0;
+        };
+        std::map<std::pair<int32_t, uint32_t>, cell> regs;
+        std::map<int64_t, cell> stack;
+        uint32_t checked = 0;
+        auto bytes = [&](const ir_node *v, uint32_t lane, int32_t *reg) {
+            std::vector<uint32_t> out;
+            auto it = placed.find(v);
+            if (it == placed.end())
+                return out;
+            *reg = it->second.first;
+            uint32_t w = 1u << ir_type_size_class(v->type);
+            uint8_t comp = lane < 16 ? it->second.second[lane] : 255;
+            if (comp >= 16)
+                return out;
+            for (uint32_t k = 0; k < w; ++k)
+                out.push_back(comp * w + k);
+            return out;
+        };
+        auto do_reads = [&](const step &s) {
+            for (const read &r : s.reads) {
+                const ir_node *want = origin(r.value);
+                uint32_t w = 1u << ir_type_size_class(r.value->type);
+                for (uint32_t l = 0; l < 16; ++l) {
+                    uint8_t comp = r.comps.lanes[l];
+                    if (comp >= 16)
+                        continue;
+                    int32_t reg = -1;
+                    std::vector<uint32_t> at = bytes(r.value, comp, &reg);
+                    if (reg < 0 || reg >= 24)
+                        continue;
+                    EXPECT_EQ(reg, r.operand->reg) << "operand rewritten to its value's register";
+                    for (uint32_t k = 0; k < at.size(); ++k) {
+                        cell got = regs[{reg, at[k]}];
+                        EXPECT_EQ(want, got.value) << "register " << reg << " byte " << at[k];
+                        EXPECT_EQ(comp * w + k, got.byte);
+                        if (s.instr->opcode == OP_STACK_STORE)
+                            stack[(int64_t)s.instr->operands[0].const_offset + comp * w + k] = got;
+                        ++checked;
+                    }
+                }
+            }
+        };
+        auto do_write = [&](const step &s) {
+            if (!s.def)
+                return;
+            const ir_node *v = origin(s.def);
+            uint32_t w = 1u << ir_type_size_class(s.def->type);
+            for (uint32_t l = 0; l < 16; ++l) {
+                if (s.def_lanes.lanes[l] >= 16)
+                    continue;
+                int32_t reg = -1;
+                std::vector<uint32_t> at = bytes(s.def, l, &reg);
+                if (reg < 0 || reg >= 24)
+                    continue;
+                for (uint32_t k = 0; k < at.size(); ++k) {
+                    cell put = {v, l * w + k};
+                    if (s.instr->opcode == OP_STACK_LOAD && s.instr->spill_slot) {
+                        cell held = stack[(int64_t)s.instr->operands[0].const_offset + l * w + k];
+                        EXPECT_EQ(v, held.value) << "a reload reads its own slot";
+                        EXPECT_EQ(l * w + k, held.byte);
+                        ++checked;
+                        put = held;
+                    }
+                    regs[{reg, at[k]}] = put;
+                }
+            }
+        };
+        for (const seen &w : words) {
+            for (const step &s : w.early)
+                do_reads(s);
+            for (const step &s : w.early)
+                do_write(s);
+            for (const step &s : w.late)
+                do_reads(s);
+            for (const step &s : w.late)
+                do_write(s);
+        }
+        return checked;
+    }
+
+    // Stack accesses of the final words by value: the slots of different
+    // values never share a byte, and every slot lies in the module's stack.
+    void check_slots(uint32_t *stores, uint32_t *loads)
+    {
+        std::map<const ir_node *, std::pair<int32_t, int32_t>> slots;
+        *stores = *loads = 0;
+        uint32_t stack_bytes = ((cg_module_fields *)c->module->codegen)->stack_bytes;
+        for (const seen &w : words)
+            for (const std::vector<step> *group : {&w.early, &w.late})
+                for (const step &s : *group) {
+                    const gpu_instr *i = s.instr;
+                    if (!i->spill_slot)
+                        continue;
+                    const ir_node *v = nullptr;
+                    if (i->opcode == OP_STACK_STORE) {
+                        ++*stores;
+                        v = origin(s.reads.at(0).value);
+                    } else {
+                        ++*loads;
+                        v = origin(s.def);
+                    }
+                    int32_t at = i->operands[0].const_offset;
+                    EXPECT_EQ(at, i->spill_slot);
+                    EXPECT_LT(at, 0);
+                    EXPECT_GE((int64_t)at + stack_bytes, 0) << "inside the module's stack";
+                    int32_t size = (int32_t)ra_slot_size(v);
+                    auto it = slots.find(v);
+                    if (it != slots.end()) {
+                        EXPECT_EQ(at, it->second.first) << "one slot per value";
+                        continue;
+                    }
+                    for (auto &other : slots)
+                        EXPECT_TRUE(at + size <= other.second.first || other.second.first + other.second.second <= at)
+                            << "slots overlap";
+                    slots[v] = {at, size};
+                }
+    }
+};
+
+// Cores with and without the special-register and dual-issue features.
+std::vector<uint32_t> four_cores()
+{
+    std::vector<uint32_t> out;
+    auto take = [&](bool (*want)(uint32_t)) {
+        for (const hw_core_info &row : hw_known_cores)
+            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
+                out.push_back(row.hw_id);
+                return;
+            }
+    };
+    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
+    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
+    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
+    take([](uint32_t) { return true; });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, Spill, testing::ValuesIn(four_cores()));
+
+TEST_P(Spill, SixteenLiveRegistersFitFourWithStackSlots)
+{
+    std::vector<ir_node *> vals;
+    for (uint32_t i = 0; i < 16; ++i)
+        vals.push_back(load(VEC4, 16 * i));
+    ir_node *acc = vals[0];
+    for (uint32_t i = 1; i < vals.size(); ++i)
+        acc = ir_new_op2(c, b, IR_OP_FADD, VEC4, acc, vals[i]);
+    for (uint32_t i = 0; i < vals.size(); ++i)
+        store(vals[i], 512 + 16 * i);
+    store(acc, 900);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    alloc_result r = {};
+    ASSERT_EQ(1, allocate(4, 1, &r));
+    ASSERT_EQ(1u, r.done);
+    EXPECT_EQ(1u, r.spilled);
+    EXPECT_GT(r.spill_weight, 0u);
+    EXPECT_LE(r.regs_used, 4u);
+    EXPECT_GT(check_value_flow(), 0u);
+    uint32_t stores = 0, loads = 0;
+    check_slots(&stores, &loads);
+    EXPECT_GT(stores, 0u);
+    EXPECT_GT(loads, 0u);
+    EXPECT_EQ(stores + loads, r.spill_weight) << "one straight block: every access weighs 1";
+}
+
+} // namespace
