@@ -325,4 +325,123 @@ TEST_P(Spill, SixteenLiveRegistersFitFourWithStackSlots)
     EXPECT_EQ(stores + loads, r.spill_weight) << "one straight block: every access weighs 1";
 }
 
+// Random straight-line functions (fixed seeds): loads of scalars and
+// vectors, sums and products of earlier values, and a random part of them
+// kept to the end by stores. Each budget that needs spilling gets it.
+TEST_P(Spill, GeneratedHighPressureFunctionsAllocateWithSpilling)
+{
+    auto build = [&](uint32_t seed) {
+        std::mt19937 rng(seed * 7919u + GetParam());
+        std::vector<ir_node *> vecs, scalars, kept;
+        uint32_t offset = 0;
+        uint32_t count = 24 + rng() % 16;
+        for (uint32_t i = 0; i < count; ++i) {
+            bool vec = rng() % 3 != 0;
+            std::vector<ir_node *> &pool = vec ? vecs : scalars;
+            ir_type t = vec ? VEC4 : IR_TYPE_FLOAT32;
+            ir_node *v;
+            if (pool.size() < 2 || rng() % 2) {
+                v = load(t, offset);
+                offset += 16;
+            } else {
+                ir_node *x = pool[rng() % pool.size()], *y = pool[rng() % pool.size()];
+                v = ir_new_op2(c, b, rng() % 2 ? IR_OP_FADD : IR_OP_FMUL, t, x, y);
+            }
+            pool.push_back(v);
+            if (rng() % 2)
+                kept.push_back(v);
+        }
+        for (uint32_t i = 0; i < kept.size(); ++i)
+            store(kept[i], 2048 + 16 * i);
+        return ir_block_set_return(c, b, 0, nullptr) != 0;
+    };
+    uint32_t spilled_runs = 0, retried = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(build(seed));
+        uint32_t budget = seed % 2 ? 4 : 8;
+        alloc_result r = {};
+        ASSERT_EQ(1, allocate(budget, 1, &r));
+        if (!r.done && budget == 4) {
+            // A reload that finds no register even when it serves a single
+            // word leaves the function to the next configuration, as in the
+            // driver's ladder: the same function then fits 8.
+            EXPECT_GT(r.excess_values, 0u);
+            ++retried;
+            TearDown();
+            SetUp();
+            ASSERT_TRUE(build(seed));
+            budget = 8;
+            r = {};
+            ASSERT_EQ(1, allocate(budget, 1, &r));
+        }
+        ASSERT_EQ(1u, r.done) << "budget " << budget;
+        EXPECT_LE(r.regs_used, budget);
+        EXPECT_GT(check_value_flow(), 0u);
+        uint32_t stores = 0, loads = 0;
+        check_slots(&stores, &loads);
+        EXPECT_EQ(stores + loads, r.spill_weight);
+        EXPECT_EQ(stores > 0, r.spilled != 0);
+        spilled_runs += r.spilled;
+    }
+    EXPECT_GE(spilled_runs, 6u) << "most of the generated functions need the stack";
+    EXPECT_LE(retried, 2u);
+}
+
+struct fake_loop {
+    int32_t kind;
+    ir_block *header;
+    void *blocks;
+    int32_t depth;
+};
+
+// Values made before a loop and read inside it and after it; the loop's
+// counter lives in memory, so no value meets another at a join. Reloads
+// inside the loop weigh 20 each.
+TEST_P(Spill, ValuesLiveAcrossALoopAreReloadedInside)
+{
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        TearDown();
+        SetUp();
+        std::mt19937 rng(seed * 104729u + GetParam());
+        ir_block *entry = b;
+        ir_block *body = ir_build_block(c, f), *exit = ir_build_block(c, f);
+        std::vector<ir_node *> vals;
+        uint32_t count = 10 + rng() % 8;
+        for (uint32_t i = 0; i < count; ++i)
+            vals.push_back(load(VEC4, 16 * i));
+        ASSERT_TRUE(ir_block_set_terminator(c, entry, IR_OP_BR, nullptr, body, nullptr));
+        b = body;
+        ir_node *n = load(IR_TYPE_INT32, 1024);
+        ir_node *next = ir_new_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, n, ir_new_int_splat(c, b, 1, 1, IR_SIZE_32));
+        store(next, 1024);
+        ir_node *acc = vals[rng() % vals.size()];
+        for (uint32_t i = 0; i < 4; ++i)
+            acc = ir_new_op2(c, b, IR_OP_FADD, VEC4, acc, vals[rng() % vals.size()]);
+        store(acc, 1040);
+        ir_node *more = ir_new_op2_mod(c, b, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_ULT, next,
+                                       ir_new_int_splat(c, b, 8, 1, IR_SIZE_32));
+        ASSERT_TRUE(ir_block_set_terminator(c, body, IR_OP_BR, more, body, exit));
+        b = exit;
+        for (uint32_t i = 0; i < vals.size(); ++i)
+            store(vals[i], 2048 + 16 * i);
+        ASSERT_TRUE(ir_block_set_return(c, exit, 0, nullptr));
+        fake_loop loop = {1, body, nullptr, 1};
+        body->loop = &loop;
+        alloc_result r = {};
+        ASSERT_EQ(1, allocate(4, 1, &r));
+        ASSERT_EQ(1u, r.done);
+        EXPECT_EQ(1u, r.spilled);
+        EXPECT_GT(check_value_flow(), 0u);
+        uint32_t stores = 0, loads = 0;
+        check_slots(&stores, &loads);
+        EXPECT_GT(loads, 0u);
+        EXPECT_GT(r.spill_weight, stores + loads) << "accesses inside the loop weigh more";
+        body->loop = nullptr;
+    }
+}
+
 } // namespace
