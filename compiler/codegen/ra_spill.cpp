@@ -347,6 +347,7 @@ int32_t ra_spill_init(ra_state *s)
     ptr_map_init(&d->origin, s->pool, ptr_map_pool_alloc, nullptr);
     ptr_set_init(&d->snapshot, s->pool);
     ptr_set_init(&d->guard_stores, s->pool);
+    ptr_set_init(&d->scratch_accesses, s->pool);
     s->spill = d;
     return 1;
 }

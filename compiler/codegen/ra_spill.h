@@ -64,6 +64,10 @@ struct ra_spill_data {
     // using it: laid out again with the spill slots.
     int32_t guard_slot;
     ptr_set guard_stores;
+    // The 16-byte slot that keeps temporary 32 while a store borrows it,
+    // and its accesses; laid out again the same way.
+    int32_t scratch_slot;
+    ptr_set scratch_accesses;
 };
 
 // Keys of slot-offset maps: offsets are negative and never 0.

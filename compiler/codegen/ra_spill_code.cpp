@@ -19,6 +19,7 @@
 namespace {
 
 enum {
+    OP_COPY_MOVE = 123,
     HW_ISSUE_LS_GUARD = 10,
     LS_CLASS_GUARDED = 4,
 };
@@ -143,6 +144,22 @@ const live_event *first_access(const live_range *r)
     return nullptr;
 }
 
+// The 32-bit components of a per-word temporary that the value's lanes
+// take when they keep their places.
+uint16_t temp_components(const ir_node *v)
+{
+    uint32_t size = ir_type_size_class(v->type);
+    uint16_t bytes = ra_lane_bytes(ir_type_lanes(v->type), size);
+    uint16_t out = 0;
+    for (uint32_t g = 0; g < 4; ++g)
+        if (bytes & (0xFu << (4 * g)))
+            out |= (uint16_t)(1u << g);
+    return out;
+}
+
+// The store unit reads its data from a per-word temporary: the value is
+// moved into a temporary that holds nothing across the defining word, in
+// an arithmetic word of its own, and stored from there by the next word.
 int32_t insert_store(ra_state *s, live_range *r, live_range *n, const live_event *marker, int32_t *spilled)
 {
     ra_spill_data *d = s->spill;
@@ -154,27 +171,89 @@ int32_t insert_store(ra_state *s, live_range *r, live_range *n, const live_event
     instruction_word *w = cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)(first->position / 10), &block);
     if (!w || !block)
         return 0;
-    instruction_word *nw = insert_after(s->caller_pool, block, w, WORD_KIND_LS);
-    if (!nw) {
+    // The first word of the segment across which a temporary has the
+    // value's components free; the value stays in its register up to the
+    // segment's last word.
+    uint16_t need = temp_components(r->value);
+    int32_t temp = -1;
+    for (instruction_word *x = w; x && temp < 0; x = x->next) {
+        if (!x->index || (int32_t)x->index < marker->position / 10)
+            break;
+        for (int32_t t = 0; t < 2 && temp < 0; ++t)
+            if (!(x->held_temps[t] & need)) {
+                temp = t;
+                w = x;
+            }
+    }
+    // No temporary is free anywhere in the segment: lend temporary 32,
+    // keeping what it holds in the function's scratch slot meanwhile.
+    bool lend = temp < 0;
+    if (lend)
+        temp = 0;
+    instruction_word *save = nullptr;
+    if (lend && !(save = insert_after(s->caller_pool, block, w, WORD_KIND_LS))) {
         d->placement_failed = 1;
         return 1;
     }
-    gpu_instr *st = stack_access(s->caller_pool, block, OP_STACK_STORE, slot);
-    if (!st)
-        return 0;
+    instruction_word *mw = insert_after(s->caller_pool, block, save ? save : w, WORD_KIND_ARITH);
+    instruction_word *sw = mw ? insert_after(s->caller_pool, block, mw, WORD_KIND_LS) : nullptr;
+    instruction_word *restore = sw && lend ? insert_after(s->caller_pool, block, sw, WORD_KIND_LS) : nullptr;
+    if (!sw || (lend && !restore)) {
+        d->placement_failed = 1;
+        return 1;
+    }
+    if (lend) {
+        if (!d->scratch_slot)
+            d->scratch_slot = codegen_alloc_stack(s->function, 16, 16);
+        swizzle_mask all;
+        swizzle_identity_padded(&all, 4, 16);
+        gpu_instr *keep = stack_access(s->caller_pool, block, OP_STACK_STORE, 0);
+        gpu_instr *back = stack_access(s->caller_pool, block, OP_STACK_LOAD, 0);
+        if (!keep || !back)
+            return 0;
+        keep->operands[0].const_offset = d->scratch_slot;
+        back->operands[0].const_offset = d->scratch_slot;
+        keep->op_size = keep->dest_size = SIZE_32;
+        keep->dest_lanes = all;
+        gpu_operand &held = keep->operands[2];
+        held.used = 1;
+        held.reg = REG_TEMP_FIRST;
+        held.size = SIZE_32;
+        held.swizzle = all;
+        back->op_size = back->dest_size = SIZE_32;
+        back->dest_reg = REG_TEMP_FIRST;
+        back->dest_lanes = all;
+        if (!put_in_slot(save, keep, UNIT_LS1) || !put_in_slot(restore, back, UNIT_LS1) ||
+            !ptr_set_insert(&d->scratch_accesses, keep) || !ptr_set_insert(&d->scratch_accesses, back))
+            return 0;
+        d->spill_weight += 2 * ra_block_weight(block);
+    }
     uint32_t size = ir_type_size_class(r->value->type);
+    swizzle_mask lanes = value_lanes(r->value, marker->mask);
+    gpu_instr *move = gpu_instr_create(s->caller_pool, UNIT_V1, OP_COPY_MOVE, 0);
+    gpu_instr *st = stack_access(s->caller_pool, block, OP_STACK_STORE, slot);
+    if (!move || !st)
+        return 0;
+    move->word_kind = WORD_KIND_ARITH;
+    move->op_size = size;
+    move->dest_size = size;
+    move->dest_reg = REG_TEMP_FIRST + temp;
+    move->dest_lanes = lanes;
+    gpu_operand &from = move->operands[1];
+    from.used = 1;
+    from.value = r->value;
+    from.size = (int32_t)size;
+    from.swizzle = lanes;
     gpu_operand &src = st->operands[2];
     src.used = 1;
-    src.value = r->value;
+    src.reg = REG_TEMP_FIRST + temp;
     src.size = (int32_t)size;
-    src.swizzle = value_lanes(r->value, marker->mask);
+    src.swizzle = lanes;
     st->op_size = size;
     st->dest_size = size;
-    st->dest_lanes = src.swizzle;
-    if (!put_in_slot(nw, st, UNIT_LS1)) {
-        d->placement_failed = 1;
-        return 1;
-    }
+    st->dest_lanes = lanes;
+    if (!put_in_slot(mw, move, UNIT_V1) || !put_in_slot(sw, st, UNIT_LS1))
+        return 0;
     d->words_inserted = 1;
     *spilled = 1;
     return note_access(s, st, block);
@@ -380,8 +459,17 @@ int32_t ra_spill_cleanup(mem_pool *, ra_state *s, ir_function *function)
                 a->access->spill_slot = slot;
             }
         }
-        // The issue-10 stores' slot was taken after the spill slots: give
-        // it room after the re-laid ones, or it would overlap one of them.
+        // The scratch slot and the issue-10 stores' slot were taken after
+        // the spill slots: give them room after the re-laid ones, or they
+        // would overlap one of them or lie past the stack's end.
+        if (d->scratch_slot) {
+            int32_t slot = codegen_alloc_stack(function, 16, 16);
+            ptr_set_iter si;
+            ptr_set_iter_init(&si, &d->scratch_accesses);
+            for (const void *p = ptr_set_iter_next(&si); p; p = ptr_set_iter_next(&si))
+                ((gpu_instr *)p)->operands[0].const_offset = slot;
+            d->scratch_slot = slot;
+        }
         if (d->guard_slot) {
             int32_t slot = codegen_alloc_stack(function, 4, 4);
             ptr_set_iter gi;

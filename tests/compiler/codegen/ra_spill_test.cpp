@@ -20,6 +20,8 @@
 #include "codegen/sched.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
+#include "api/word_stream.h"
+#include "stream_decoder.h"
 #include "support/IrTestContext.h"
 
 namespace {
@@ -53,6 +55,7 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
     };
     std::vector<seen> words;
     std::map<const ir_node *, std::pair<int32_t, std::vector<uint8_t>>> placed;     // register and lane map
+    std::map<const gpu_instr *, const ir_node *> stored_by;                       // spill store -> value
 
     void SetUp() override
     {
@@ -94,6 +97,19 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
         return v;
     }
 
+    void mark_lanes()
+    {
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node *n = bl->first; n; n = n->next)
+                if (!((n->flags >> 1) & 0xFFFF))
+                    n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+    }
+
+    static void observe_for(ir_function *function, void *user)
+    {
+        observe(function, user);
+    }
+
     static void observe(ir_function *function, void *user)
     {
         Spill *t = (Spill *)user;
@@ -133,10 +149,7 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
 
     int32_t allocate(uint32_t work_regs, uint32_t allow_spill, alloc_result *r)
     {
-        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
-            for (ir_node *n = bl->first; n; n = n->next)
-                if (!((n->flags >> 1) & 0xFFFF))
-                    n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+        mark_lanes();
         if (!codegen_prepare_functions(c->pool, target, c->module))
             return -1;
         ctx.pool = c->pool;
@@ -162,8 +175,10 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
             uint32_t byte = 0;
         };
         std::map<std::pair<int32_t, uint32_t>, cell> regs;
+        std::map<std::pair<int32_t, uint32_t>, cell> temps;     // per-word temporaries, by value byte
         std::map<int64_t, cell> stack;
         uint32_t checked = 0;
+        stored_by.clear();
         auto bytes = [&](const ir_node *v, uint32_t lane, int32_t *reg) {
             std::vector<uint32_t> out;
             auto it = placed.find(v);
@@ -179,6 +194,21 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
             return out;
         };
         auto do_reads = [&](const step &s) {
+            const gpu_instr *i = s.instr;
+            if (i->opcode == OP_STACK_STORE && i->spill_slot) {
+                const gpu_operand &src = i->operands[2];
+                uint32_t w = 1u << src.size;
+                for (uint32_t l = 0; l < 16; ++l)
+                    if (src.swizzle.lanes[l] < 16)
+                        for (uint32_t k = 0; k < w; ++k) {
+                            cell got = temps[{src.reg, src.swizzle.lanes[l] * w + k}];
+                            EXPECT_NE(nullptr, got.value) << "the store's temporary was filled";
+                            const ir_node *&by = stored_by[i];
+                            EXPECT_TRUE(!by || by == got.value) << "one value per store " << l << " " << k << " " << (void*)by << " " << (void*)got.value << " " << got.byte << " reg " << src.reg;
+                            by = got.value;
+                            stack[(int64_t)i->operands[0].const_offset + src.swizzle.lanes[l] * w + k] = got;
+                        }
+            }
             for (const read &r : s.reads) {
                 const ir_node *want = origin(r.value);
                 uint32_t w = 1u << ir_type_size_class(r.value->type);
@@ -195,8 +225,11 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
                         cell got = regs[{reg, at[k]}];
                         EXPECT_EQ(want, got.value) << "register " << reg << " byte " << at[k];
                         EXPECT_EQ(comp * w + k, got.byte);
-                        if (s.instr->opcode == OP_STACK_STORE)
-                            stack[(int64_t)s.instr->operands[0].const_offset + comp * w + k] = got;
+                        // A spill store's move: the temporary's lane l
+                        // takes the value's lane l.
+                        if (!s.def && s.instr->dest_reg >= REG_TEMP_FIRST && s.instr->dest_reg <= REG_TEMP_LAST &&
+                            s.instr->dest_lanes.lanes[l] < 16)
+                            temps[{s.instr->dest_reg, l * w + k}] = got;
                         ++checked;
                     }
                 }
@@ -240,31 +273,44 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
         return checked;
     }
 
-    // Stack accesses of the final words by value: the slots of different
-    // values never share a byte, and every slot lies in the module's stack.
-    void check_slots(uint32_t *stores, uint32_t *loads)
+    // Stack accesses of the final words: the slots of different values
+    // never share a byte, every slot lies in the module's stack, and the
+    // scratch slot that keeps a borrowed temporary overlaps none of them.
+    struct accesses {
+        uint32_t stores = 0, loads = 0, scratch = 0;
+        uint32_t all() const { return stores + loads + scratch; }
+    };
+    accesses check_slots()
     {
+        accesses n;
         std::map<const ir_node *, std::pair<int32_t, int32_t>> slots;
-        *stores = *loads = 0;
+        std::vector<int32_t> scratch;
         uint32_t stack_bytes = ((cg_module_fields *)c->module->codegen)->stack_bytes;
         for (const seen &w : words)
             for (const std::vector<step> *group : {&w.early, &w.late})
                 for (const step &s : *group) {
                     const gpu_instr *i = s.instr;
-                    if (!i->spill_slot)
+                    if ((i->opcode != OP_STACK_STORE && i->opcode != OP_STACK_LOAD) ||
+                        i->operands[0].reg != REG_STACK_BASE)
                         continue;
+                    int32_t at = i->operands[0].const_offset;
+                    EXPECT_LT(at, 0);
+                    if (!i->spill_slot) {
+                        ++n.scratch;
+                        EXPECT_GE((int64_t)at + stack_bytes, 0) << "the scratch slot lies in the stack";
+                        scratch.push_back(at);
+                        continue;
+                    }
+                    EXPECT_GE((int64_t)at + stack_bytes, 0) << "inside the module's stack";
+                    EXPECT_EQ(at, i->spill_slot);
                     const ir_node *v = nullptr;
                     if (i->opcode == OP_STACK_STORE) {
-                        ++*stores;
-                        v = origin(s.reads.at(0).value);
+                        ++n.stores;
+                        v = stored_by.at(i);
                     } else {
-                        ++*loads;
+                        ++n.loads;
                         v = origin(s.def);
                     }
-                    int32_t at = i->operands[0].const_offset;
-                    EXPECT_EQ(at, i->spill_slot);
-                    EXPECT_LT(at, 0);
-                    EXPECT_GE((int64_t)at + stack_bytes, 0) << "inside the module's stack";
                     int32_t size = (int32_t)ra_slot_size(v);
                     auto it = slots.find(v);
                     if (it != slots.end()) {
@@ -276,6 +322,11 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
                             << "slots overlap";
                     slots[v] = {at, size};
                 }
+        for (int32_t at : scratch)
+            for (auto &other : slots)
+                EXPECT_TRUE(at + 16 <= other.second.first || other.second.first + other.second.second <= at)
+                    << "the scratch slot overlaps a spill slot";
+        return n;
     }
 };
 
@@ -318,11 +369,10 @@ TEST_P(Spill, SixteenLiveRegistersFitFourWithStackSlots)
     EXPECT_GT(r.spill_weight, 0u);
     EXPECT_LE(r.regs_used, 4u);
     EXPECT_GT(check_value_flow(), 0u);
-    uint32_t stores = 0, loads = 0;
-    check_slots(&stores, &loads);
-    EXPECT_GT(stores, 0u);
-    EXPECT_GT(loads, 0u);
-    EXPECT_EQ(stores + loads, r.spill_weight) << "one straight block: every access weighs 1";
+    accesses n = check_slots();
+    EXPECT_GT(n.stores, 0u);
+    EXPECT_GT(n.loads, 0u);
+    EXPECT_EQ(n.all(), r.spill_weight) << "one straight block: every access weighs 1";
 }
 
 // Random straight-line functions (fixed seeds): loads of scalars and
@@ -380,10 +430,9 @@ TEST_P(Spill, GeneratedHighPressureFunctionsAllocateWithSpilling)
         ASSERT_EQ(1u, r.done) << "budget " << budget;
         EXPECT_LE(r.regs_used, budget);
         EXPECT_GT(check_value_flow(), 0u);
-        uint32_t stores = 0, loads = 0;
-        check_slots(&stores, &loads);
-        EXPECT_EQ(stores + loads, r.spill_weight);
-        EXPECT_EQ(stores > 0, r.spilled != 0);
+        accesses n = check_slots();
+        EXPECT_EQ(n.all(), r.spill_weight);
+        EXPECT_EQ(n.stores > 0, r.spilled != 0);
         spilled_runs += r.spilled;
     }
     EXPECT_GE(spilled_runs, 6u) << "most of the generated functions need the stack";
@@ -436,12 +485,82 @@ TEST_P(Spill, ValuesLiveAcrossALoopAreReloadedInside)
         ASSERT_EQ(1u, r.done);
         EXPECT_EQ(1u, r.spilled);
         EXPECT_GT(check_value_flow(), 0u);
-        uint32_t stores = 0, loads = 0;
-        check_slots(&stores, &loads);
-        EXPECT_GT(loads, 0u);
-        EXPECT_GT(r.spill_weight, stores + loads) << "accesses inside the loop weigh more";
+        accesses made = check_slots();
+        EXPECT_GT(made.loads, 0u);
+        EXPECT_GT(r.spill_weight, made.all()) << "accesses inside the loop weigh more";
         body->loop = nullptr;
     }
+}
+
+int32_t no_change(codegen_context *, ir_function *, void *, int32_t *changed)
+{
+    if (changed)
+        *changed = 0;
+    return 1;
+}
+
+int32_t no_module_change(codegen_context *, ir_function *, void *, const codegen_pass_descriptor *)
+{
+    return 1;
+}
+
+Spill *observing = nullptr;
+
+int32_t observed_allocation(codegen_context *context, ir_function *function, void *result, int32_t *)
+{
+    return ra_run_allocation(context, function, (alloc_result *)result, Spill::observe_for, observing);
+}
+
+// Through the driver: twenty vectors live together exceed every budget of
+// a vertex shader's list; the configuration that may spill takes them, the
+// function and module report the spilling, and the stream decodes with the
+// stack loads and stores in it.
+TEST_P(Spill, TheDriverAcceptsASpillingConfigurationAndEmitsIt)
+{
+    std::vector<ir_node *> vals;
+    for (uint32_t i = 0; i < 20; ++i)
+        vals.push_back(load(VEC4, 16 * i));
+    ir_node *acc = vals[0];
+    for (uint32_t i = 1; i < vals.size(); ++i)
+        acc = ir_new_op2(c, b, i % 2 ? IR_OP_FADD : IR_OP_FMUL, VEC4, acc, vals[i]);
+    for (uint32_t i = 0; i < vals.size(); ++i)
+        store(vals[i], 1024 + 16 * i);
+    store(acc, 2000);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    mark_lanes();
+    codegen_pass_descriptor passes[CG_PASS_COUNT];
+    for (uint32_t i = 0; i < CG_PASS_COUNT; ++i)
+        passes[i] = codegen_pass_registry[i];
+    for (uint32_t which : {CG_PASS_REORDER, CG_PASS_REORDER_AND_PAIR, CG_PASS_FINAL, CG_PASS_WARPING,
+                           CG_PASS_RESCHEDULER})
+        passes[which].per_function_entry = no_change;
+    passes[CG_PASS_REALLOC_UNIFORM].module_entry = no_module_change;
+    passes[CG_PASS_REGISTER_ALLOCATION].per_function_entry = observed_allocation;
+    observing = this;
+    ASSERT_EQ(1, codegen_run_with_passes(c->pool, nullptr, target, c->module, options, passes));
+    observing = nullptr;
+    const cg_function_fields *ff = (const cg_function_fields *)f->codegen;
+    EXPECT_GT(ff->spill_weight, 0u);
+    EXPECT_LE(ff->work_regs_used, 16u);
+    EXPECT_EQ(1u, c->module->spilling);
+    EXPECT_GT(((cg_module_fields *)c->module->codegen)->stack_bytes, 0u);
+    EXPECT_GT(check_value_flow(), 0u);
+    accesses n = check_slots();
+    EXPECT_GT(n.stores, 0u);
+    EXPECT_EQ(n.all(), ff->spill_weight);
+    // The code ends where the last word's encoding does; constant data
+    // follows it.
+    uint32_t words = 0;
+    int64_t end = 0;
+    for (instruction_word *w = cg_block_of(b)->word_head; w; w = w->next, ++words)
+        end = std::max(end, w->stream_offset + w->encoded_size);
+    ASSERT_NE(nullptr, f->code);
+    ASSERT_GE((int64_t)f->code->word_count, end);
+    std::vector<uint32_t> code(f->code->words, f->code->words + end);
+    std::vector<decoded_word> decoded;
+    std::string error;
+    EXPECT_TRUE(decode_stream(code, &decoded, &error)) << error;
+    EXPECT_EQ(words, decoded.size());
 }
 
 } // namespace
