@@ -18,6 +18,7 @@
 #include "codegen/ra_spill.h"
 #include "codegen/reg_class.h"
 #include "codegen/sched.h"
+#include "codegen/ra_events.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "api/word_stream.h"
@@ -57,13 +58,15 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
     std::map<const ir_node *, std::pair<int32_t, std::vector<uint8_t>>> placed;     // register and lane map
     std::map<const gpu_instr *, const ir_node *> stored_by;                       // spill store -> value
 
+    uint32_t stage = IR_STAGE_VERTEX;
+
     void SetUp() override
     {
         IrFixture::SetUp();
         options = compiler_options_create(c->pool);
         if (GetParam())
             compiler_options_set_hw_id(options, GetParam());
-        target = ir_target_create(c->pool, IR_STAGE_VERTEX, options);
+        target = ir_target_create(c->pool, stage, options);
         c->target = target;
         c->module->target = target;
         c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
@@ -561,6 +564,130 @@ TEST_P(Spill, TheDriverAcceptsASpillingConfigurationAndEmitsIt)
     std::string error;
     EXPECT_TRUE(decode_stream(code, &decoded, &error)) << error;
     EXPECT_EQ(words, decoded.size());
+}
+
+} // namespace
+
+namespace {
+
+// Rematerialisation marks over hand-made words: which defining
+// instructions may be recomputed next to a use instead of stored.
+struct Remat : vornoc_test::IrFixture {
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        f = function("main");
+        b = ir_build_block(c, f);
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+        ASSERT_NE(nullptr, cg_cfg_attach(c->pool, f->cfg));
+    }
+
+    instruction_word *word(uint32_t kind, uint32_t index)
+    {
+        cg_block_fields *bf = cg_block_of(b);
+        instruction_word *w = instruction_word_create(c->pool, kind, index, nullptr);
+        w->prev = bf->word_tail;
+        if (bf->word_tail)
+            bf->word_tail->next = w;
+        else
+            bf->word_head = w;
+        bf->word_tail = w;
+        return w;
+    }
+
+    live_event *event(uint32_t kind, int32_t position)
+    {
+        auto *e = (live_event *)pool_alloc(c->pool, sizeof(live_event));
+        memset(e, 0, sizeof *e);
+        e->kind = kind;
+        e->position = position;
+        e->mask = 0xF;
+        return e;
+    }
+};
+
+TEST_F(Remat, WhichDefinitionsAreRecomputed)
+{
+    const ir_type i8 = ir_type_make(IR_KIND_INT, IR_SIZE_8, 1);
+    struct row {
+        const char *name;
+        uint32_t shader;
+        uint32_t word_kind;
+        int32_t opcode;
+        uint32_t node_op;       // 0: a float sum
+        bool narrow;
+        int32_t reg0, reg1;     // operand registers; -2 reads an unallocated value
+        bool two_defs;
+        bool marked;
+    } rows[] = {
+        {"fragment varying load", 2, WORD_KIND_LS, 408, 0, false, 40, -1, false, true},
+        {"fragment varying load, bit 14 set", 2, WORD_KIND_LS, 408 | 0x4000, 0, false, 40, -1, false, true},
+        {"the same load in a vertex shader", 1, WORD_KIND_LS, 408, 0, false, 40, -1, false, false},
+        {"vertex attribute load", 1, WORD_KIND_LS, 404, 0, false, 40, -1, false, true},
+        {"load reading a value still to allocate", 2, WORD_KIND_LS, 408, 0, false, -2, -1, false, false},
+        {"uniform load in any shader", 4, WORD_KIND_LS, 416, 0, false, 40, -1, false, true},
+        {"work-item query", 4, WORD_KIND_LS, 272, IR_OP_OSTRAFEN_GET_LOCAL_ID, false, 40, -1, false, true},
+        {"move from a uniform register", 1, WORD_KIND_ARITH, 48, 0, false, -1, 20, false, true},
+        {"move from a work register", 1, WORD_KIND_ARITH, 48, 0, false, -1, 5, false, false},
+        {"8-bit move from a uniform register", 1, WORD_KIND_ARITH, 48, 0, true, -1, 20, false, false},
+        {"sum of two uniform registers", 1, WORD_KIND_ARITH, 16, 0, false, 20, 21, false, true},
+        {"sum of a uniform and a work register", 1, WORD_KIND_ARITH, 16, 0, false, 20, 3, false, false},
+        {"two definitions", 2, WORD_KIND_LS, 408, 0, false, 40, -1, true, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        ir_node *value;
+        if (r.node_op)
+            value = ir_new_nullary(c, b, r.node_op, ir_type_make(IR_KIND_INT, IR_SIZE_32, 4));
+        else if (r.narrow)
+            value = ir_new_op2(c, b, IR_OP_ADD, i8, ir_new_int_splat(c, b, 1, 1, IR_SIZE_8),
+                               ir_new_int_splat(c, b, 2, 1, IR_SIZE_8));
+        else
+            value = ir_new_op2(c, b, IR_OP_FADD, VEC4, ir_new_float_splat(c, b, 4, IR_SIZE_32, 1.0),
+                               ir_new_float_splat(c, b, 4, IR_SIZE_32, 2.0));
+        ir_node *other = ir_new_float_splat(c, b, 4, IR_SIZE_32, 3.0);
+        ASSERT_NE(nullptr, value);
+        ASSERT_NE(nullptr, other);
+        instruction_word *w = word(r.word_kind, 3);
+        word(WORD_KIND_ARITH, 2);
+        word(WORD_KIND_ARITH, 1);
+        gpu_instr *i = gpu_instr_create(c->pool, r.word_kind == WORD_KIND_LS ? UNIT_LS0 : UNIT_V0, r.opcode, 0);
+        i->node = value;
+        i->word_kind = r.word_kind;
+        *word_slot_for_unit(w, i->units) = i;
+        w->slot_mask |= i->units;
+        int32_t regs[2] = {r.reg0, r.reg1};
+        for (uint32_t k = 0; k < 2; ++k) {
+            if (regs[k] == -1)
+                continue;
+            gpu_operand &op = i->operands[k];
+            op.used = 1;
+            op.size = SIZE_32;
+            op.reg = regs[k] == -2 ? REG_NONE : regs[k];
+            op.value = regs[k] == -2 ? other : nullptr;
+        }
+        range_table table = {};
+        table.pool = c->pool;
+        live_range range = {};
+        range.value = value;
+        live_event *def = event(LIVE_DEF, 33), *use = event(LIVE_USE, 12);
+        def->next = r.two_defs ? event(LIVE_DEF, 22) : use;
+        if (r.two_defs)
+            def->next->next = use;
+        range.events = def;
+        table.ranges = &range;
+        ptr_map remat;
+        ptr_map_init(&remat, c->pool, ptr_map_pool_alloc, nullptr);
+        ASSERT_EQ(1, ra_mark_rematerialisable(c->pool, f->cfg, &table, 8, r.shader, &remat));
+        EXPECT_EQ(r.marked, (range.marks & RANGE_REMATERIALISABLE) != 0);
+        EXPECT_EQ(r.marked, ptr_map_contains(&remat, &range) != 0);
+    }
 }
 
 } // namespace
