@@ -93,6 +93,9 @@ int32_t ra_insert_spill_code(ra_state *state, int32_t *spilled);
 int32_t ra_insert_guard_words(ra_state *state);
 void ra_remove_rematerialised_defs(ra_state *state);
 int32_t ra_spill_cleanup(mem_pool *caller_pool, ra_state *state, ir_function *function);
+// Lays the slots that still have accesses out again from the stack size
+// saved before allocation (step 6 of the clean-up).
+int32_t ra_spill_relayout(ra_state *state, ir_function *function);
 
 // Numbers the function's words backwards from its end again, moving the
 // instructions' scheduled positions with their words.

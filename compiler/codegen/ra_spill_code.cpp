@@ -427,7 +427,7 @@ void ra_remove_rematerialised_defs(ra_state *s)
     }
 }
 
-int32_t ra_spill_cleanup(mem_pool *, ra_state *s, ir_function *function)
+int32_t ra_spill_relayout(ra_state *s, ir_function *function)
 {
     ra_spill_data *d = s->spill;
     if (!d)
@@ -479,7 +479,5 @@ int32_t ra_spill_cleanup(mem_pool *, ra_state *s, ir_function *function)
             d->guard_slot = slot;
         }
     }
-    if (d->words_inserted)
-        ra_renumber_words(s->cfg);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "api/compiler_options.h"
@@ -263,25 +264,47 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
                 }
             }
         };
+        // What the clean-up removed after the observer saw it runs no more.
+        std::set<const gpu_instr *> present = final_instructions();
         for (const seen &w : words) {
             for (const step &s : w.early)
-                do_reads(s);
+                if (present.count(s.instr))
+                    do_reads(s);
             for (const step &s : w.early)
-                do_write(s);
+                if (present.count(s.instr))
+                    do_write(s);
             for (const step &s : w.late)
-                do_reads(s);
+                if (present.count(s.instr))
+                    do_reads(s);
             for (const step &s : w.late)
-                do_write(s);
+                if (present.count(s.instr))
+                    do_write(s);
         }
         return checked;
+    }
+
+    std::set<const gpu_instr *> final_instructions()
+    {
+        std::set<const gpu_instr *> out;
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+                gpu_instr **slots[9];
+                uint32_t n = word_slots(w, slots);
+                for (uint32_t k = 0; k < n; ++k)
+                    out.insert(*slots[k]);
+            }
+        return out;
     }
 
     // Stack accesses of the final words: the slots of different values
     // never share a byte, every slot lies in the module's stack, and the
     // scratch slot that keeps a borrowed temporary overlaps none of them.
+    // Loads the clean-up found already in their register leave the weight
+    // unchanged; removed stores take theirs off.
     struct accesses {
-        uint32_t stores = 0, loads = 0, scratch = 0;
+        uint32_t stores = 0, loads = 0, scratch = 0, loads_kept_in_register = 0, stores_removed = 0;
         uint32_t all() const { return stores + loads + scratch; }
+        uint32_t weight() const { return all() + loads_kept_in_register; }
     };
     accesses check_slots()
     {
@@ -289,10 +312,16 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
         std::map<const ir_node *, std::pair<int32_t, int32_t>> slots;
         std::vector<int32_t> scratch;
         uint32_t stack_bytes = ((cg_module_fields *)c->module->codegen)->stack_bytes;
+        std::set<const gpu_instr *> present = final_instructions();
         for (const seen &w : words)
             for (const std::vector<step> *group : {&w.early, &w.late})
                 for (const step &s : *group) {
                     const gpu_instr *i = s.instr;
+                    if (!present.count(i)) {
+                        n.loads_kept_in_register += i->opcode == OP_STACK_LOAD && i->spill_slot;
+                        n.stores_removed += i->opcode == OP_STACK_STORE && i->spill_slot;
+                        continue;
+                    }
                     if ((i->opcode != OP_STACK_STORE && i->opcode != OP_STACK_LOAD) ||
                         i->operands[0].reg != REG_STACK_BASE)
                         continue;
@@ -375,7 +404,7 @@ TEST_P(Spill, SixteenLiveRegistersFitFourWithStackSlots)
     accesses n = check_slots();
     EXPECT_GT(n.stores, 0u);
     EXPECT_GT(n.loads, 0u);
-    EXPECT_EQ(n.all(), r.spill_weight) << "one straight block: every access weighs 1";
+    EXPECT_EQ(n.weight(), r.spill_weight) << "one straight block: every access weighs 1";
 }
 
 // Random straight-line functions (fixed seeds): loads of scalars and
@@ -408,7 +437,7 @@ TEST_P(Spill, GeneratedHighPressureFunctionsAllocateWithSpilling)
             store(kept[i], 2048 + 16 * i);
         return ir_block_set_return(c, b, 0, nullptr) != 0;
     };
-    uint32_t spilled_runs = 0, retried = 0;
+    uint32_t spilled_runs = 0, retried = 0, kept = 0, removed = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         TearDown();
@@ -434,12 +463,16 @@ TEST_P(Spill, GeneratedHighPressureFunctionsAllocateWithSpilling)
         EXPECT_LE(r.regs_used, budget);
         EXPECT_GT(check_value_flow(), 0u);
         accesses n = check_slots();
-        EXPECT_EQ(n.all(), r.spill_weight);
-        EXPECT_EQ(n.stores > 0, r.spilled != 0);
+        EXPECT_EQ(n.weight(), r.spill_weight);
+        EXPECT_EQ(n.stores + n.stores_removed > 0, r.spilled != 0);
         spilled_runs += r.spilled;
+        kept += n.loads_kept_in_register;
+        removed += n.stores_removed;
     }
     EXPECT_GE(spilled_runs, 6u) << "most of the generated functions need the stack";
     EXPECT_LE(retried, 2u);
+    EXPECT_GT(kept, 0u) << "a reload into the register an earlier reload filled goes";
+    (void)removed;
 }
 
 struct fake_loop {
@@ -490,7 +523,7 @@ TEST_P(Spill, ValuesLiveAcrossALoopAreReloadedInside)
         EXPECT_GT(check_value_flow(), 0u);
         accesses made = check_slots();
         EXPECT_GT(made.loads, 0u);
-        EXPECT_GT(r.spill_weight, made.all()) << "accesses inside the loop weigh more";
+        EXPECT_GT(r.spill_weight, made.weight()) << "accesses inside the loop weigh more";
         body->loop = nullptr;
     }
 }
@@ -550,7 +583,7 @@ TEST_P(Spill, TheDriverAcceptsASpillingConfigurationAndEmitsIt)
     EXPECT_GT(check_value_flow(), 0u);
     accesses n = check_slots();
     EXPECT_GT(n.stores, 0u);
-    EXPECT_EQ(n.all(), ff->spill_weight);
+    EXPECT_EQ(n.weight(), ff->spill_weight);
     // The code ends where the last word's encoding does; constant data
     // follows it.
     uint32_t words = 0;
@@ -687,6 +720,162 @@ TEST_F(Remat, WhichDefinitionsAreRecomputed)
         ASSERT_EQ(1, ra_mark_rematerialisable(c->pool, f->cfg, &table, 8, r.shader, &remat));
         EXPECT_EQ(r.marked, (range.marks & RANGE_REMATERIALISABLE) != 0);
         EXPECT_EQ(r.marked, ptr_map_contains(&remat, &range) != 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The clean-up over hand-made words after rewriting: stores of one slot
+// from temporary 32, loads of it into work registers, arithmetic writing a
+// register between them.
+struct Cleanup : vornoc_test::IrFixture {
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+    mem_pool alloc_pool;
+    ra_state state = {};
+    std::vector<gpu_instr *> made;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        f = function("main");
+        b = ir_build_block(c, f);
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+        ASSERT_NE(nullptr, cg_cfg_attach(c->pool, f->cfg));
+        ASSERT_TRUE(pool_init(&alloc_pool, 0, pool_root(c->pool)));
+        state.caller_pool = c->pool;
+        state.pool = &alloc_pool;
+        state.function = f;
+        state.cfg = f->cfg;
+        ptr_set_init(&state.spilled, &alloc_pool);
+        ASSERT_EQ(1, ra_spill_init(&state));
+    }
+
+    void TearDown() override
+    {
+        pool_release(&alloc_pool);
+        IrFixture::TearDown();
+    }
+
+    instruction_word *word(uint32_t kind)
+    {
+        cg_block_fields *bf = cg_block_of(b);
+        instruction_word *w = instruction_word_create(c->pool, kind, 0, nullptr);
+        w->prev = bf->word_tail;
+        if (bf->word_tail)
+            bf->word_tail->next = w;
+        else
+            bf->word_head = w;
+        bf->word_tail = w;
+        return w;
+    }
+
+    gpu_instr *access(int32_t opcode, int32_t slot)
+    {
+        instruction_word *w = word(WORD_KIND_LS);
+        gpu_instr *i = gpu_instr_create(c->pool, UNIT_LS1, opcode, 0);
+        i->word_kind = WORD_KIND_LS;
+        i->spill_slot = slot;
+        i->operands[0].used = 1;
+        i->operands[0].reg = REG_STACK_BASE;
+        i->operands[0].size = SIZE_64;
+        i->operands[0].const_offset = slot;
+        i->op_size = i->dest_size = SIZE_32;
+        swizzle_identity_padded(&i->dest_lanes, 4, 16);
+        w->slot_ls1 = i;
+        w->slot_mask |= UNIT_LS1;
+        void *head = nullptr;
+        ptr_map_find(&state.spill->slot_accesses, ra_slot_key(slot), &head);
+        auto *a = (ra_slot_access *)pool_alloc(c->pool, sizeof(ra_slot_access));
+        *a = {(ra_slot_access *)head, i, nullptr};
+        ptr_map_insert(&state.spill->slot_accesses, ra_slot_key(slot), a);
+        state.spill->spill_weight += 1;
+        made.push_back(i);
+        return i;
+    }
+
+    // Word program: S store, L load into r0, l load into r1, A arithmetic
+    // writing r0.
+    void build(const char *program)
+    {
+        for (const char *p = program; *p; ++p) {
+            if (*p == 'S') {
+                gpu_instr *st = access(OP_STACK_STORE, -16);
+                st->operands[2].used = 1;
+                st->operands[2].reg = REG_TEMP_FIRST;
+                st->operands[2].size = SIZE_32;
+                swizzle_identity_padded(&st->operands[2].swizzle, 4, 16);
+                st->dest_reg = REG_NONE;
+            } else if (*p == 'L' || *p == 'l') {
+                access(OP_STACK_LOAD, -16)->dest_reg = *p == 'L' ? 0 : 1;
+            } else {
+                instruction_word *w = word(WORD_KIND_ARITH);
+                gpu_instr *i = gpu_instr_create(c->pool, UNIT_V0, 16, 0);
+                i->word_kind = WORD_KIND_ARITH;
+                i->dest_reg = 0;
+                i->op_size = i->dest_size = SIZE_32;
+                swizzle_identity_padded(&i->dest_lanes, 4, 16);
+                w->slot_v0 = i;
+                w->slot_mask |= UNIT_V0;
+                made.push_back(i);
+            }
+        }
+    }
+
+    std::string left()
+    {
+        std::string out;
+        for (instruction_word *w = cg_block_of(b)->word_head; w; w = w->next) {
+            gpu_instr *i = w->slot_ls1 ? w->slot_ls1 : w->slot_v0;
+            if (!i)
+                out += '-';
+            else if (i->opcode == OP_STACK_STORE)
+                out += 'S';
+            else if (i->opcode == OP_STACK_LOAD)
+                out += i->dest_reg == 0 ? 'L' : 'l';
+            else
+                out += 'A';
+        }
+        return out;
+    }
+};
+
+TEST_F(Cleanup, StoresAndLoadsThatChangeNothingGo)
+{
+    struct row {
+        const char *name;
+        const char *program;
+        const char *left;
+        uint32_t weight_taken;
+        uint32_t stack_bytes;
+    } rows[] = {
+        {"a second load into the same register goes, unweighed", "SLL", "SL-", 0, 16},
+        {"a write between keeps the second load", "SLAL", "SLAL", 0, 16},
+        {"a load into another register stays", "SLl", "SLl", 0, 16},
+        {"a store overwritten before any load goes", "SSL", "-SL", 1, 16},
+        {"a load between keeps both stores", "SLSL", "SLSL", 0, 16},
+        {"a slot never loaded loses its store and its room", "SA", "-A", 1, 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        made.clear();
+        ir_node *value = ir_new_float_splat(c, b, 4, IR_SIZE_32, 1.0);
+        ptr_map_insert(&state.spill->slot_map, ra_slot_key(-16), value);
+        ptr_map_insert(&state.spill->value_slots, value, (void *)(intptr_t)-16);
+        build(r.program);
+        uint32_t before = state.spill->spill_weight;
+        ((cg_module_fields *)c->module->codegen)->stack_bytes = 16;
+        ASSERT_EQ(1, ra_spill_cleanup(c->pool, &state, f));
+        EXPECT_EQ(r.left, left());
+        EXPECT_EQ(before - r.weight_taken, state.spill->spill_weight);
+        EXPECT_EQ(r.stack_bytes, ((cg_module_fields *)c->module->codegen)->stack_bytes)
+            << "slots laid out again from the size before allocation";
     }
 }
 
