@@ -514,3 +514,67 @@ TEST_P(PhiAlloc, SwappedPhisGetCopiesThatReadBeforeTheyWrite)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(PhiAlloc, AWordAfterTheBranchWordTakesTheBranchAndMovesEverythingAbove)
+{
+    ir_block *left = ir_build_block(c, f), *right = ir_build_block(c, f);
+    ir_node *x = load(entry, IR_TYPE_INT32, 0);
+    ir_node *y = load(entry, IR_TYPE_INT32, 16);
+    branch(entry, compare(entry, IR_COND_EQ, x, y), left, right);
+    store(left, ir_new_op2(c, left, IR_OP_ADD, IR_TYPE_INT32, x, y), 32);
+    ASSERT_TRUE(ir_block_set_return(c, left, 0, nullptr));
+    store(right, x, 48);
+    ASSERT_TRUE(ir_block_set_return(c, right, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    mem_pool pool;
+    ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+    range_table *t = ra_build_ranges(c->pool, &pool, f, target);
+    ASSERT_NE(nullptr, t);
+    cg_block_fields *bf = cg_block_of(entry);
+    instruction_word *w = bf->word_tail;
+    gpu_instr *br = w->slot_branch;
+    ASSERT_NE(nullptr, br);
+    uint32_t at = w->index, top = bf->last_index, below = cg_block_of(left)->last_index;
+    // Every event position, to compare after the shift.
+    std::map<live_event *, int32_t> before;
+    for (live_range *r = t->ranges; r; r = r->next)
+        for (live_event *e = r->events; e; e = e->next)
+            before[e] = e->position;
+
+    instruction_word *n = ra_insert_word_after(t, WORD_KIND_ARITH, w, entry, 1);
+    ASSERT_NE(nullptr, n);
+    EXPECT_EQ(n, bf->word_tail);
+    EXPECT_EQ(br, n->slot_branch);
+    EXPECT_EQ(nullptr, w->slot_branch);
+    EXPECT_EQ(at, n->index);
+    EXPECT_EQ(at + 1, w->index);
+    EXPECT_EQ(top + 1, bf->last_index);
+    EXPECT_EQ(at, bf->first_index);
+    EXPECT_EQ(below, cg_block_of(left)->last_index) << "blocks below keep their numbers";
+    EXPECT_EQ(br->sched_pos / 4, (int32_t)n->index);
+    bool branch_read = false;
+    for (live_range *r = t->ranges; r; r = r->next)
+        for (live_event *e = r->events; e; e = e->next) {
+            int32_t old = before[e];
+            // The branch and its condition inputs read in the new word.
+            bool in_branch = false;
+            for (const gpu_instr *i : {br, br->operands[0].sub_instr, br->operands[1].sub_instr,
+                                       br->operands[2].sub_instr, br->operands[3].sub_instr})
+                in_branch |= i && e->reference && (char *)e->reference >= (char *)i &&
+                             (char *)e->reference < (char *)(i + 1);
+            branch_read |= in_branch;
+            if (in_branch || old < (int32_t)at * 10 + 1)
+                EXPECT_EQ(old, e->position);
+            else
+                EXPECT_EQ(old + 10, e->position);
+        }
+    for (live_range *r = t->ranges; r; r = r->next)
+        if (node_annot *a = node_annot_of(r->value))
+            a->events = nullptr;
+    pool_release(&pool);
+    EXPECT_TRUE(branch_read) << "the condition reads x and y";
+}
+
+} // namespace
