@@ -278,17 +278,16 @@ bool interferes(const live_range *r, const phi_group *g)
     return false;
 }
 
-// The PHI keeps its definition at the block start and the copy takes over
-// every later event.
-int32_t copy_phi_at_start(range_table *t, rmu_state *rmu, phi_group *g)
+// The value keeps its definition at the block start and the copy takes
+// over every later event.
+live_range *copy_at_start(range_table *t, rmu_state *rmu, ir_node *value, live_range *pr, ir_block *block)
 {
-    cg_block_fields *bf = cg_block_of(g->block);
+    cg_block_fields *bf = cg_block_of(block);
     int32_t latest = (int32_t)bf->last_index * 10 + 9;
     int32_t earliest = (int32_t)bf->first_index * 10 + 2;
     placed_copy c;
-    if (!make_copy(t, rmu, g->phi, g->block, latest, earliest, &c))
-        return 0;
-    live_range *pr = g->range;
+    if (!make_copy(t, rmu, value, block, latest, earliest, &c))
+        return nullptr;
     live_event **link = &pr->events;
     live_event *moved = nullptr, **tail = &moved;
     while (*link) {
@@ -311,7 +310,12 @@ int32_t copy_phi_at_start(range_table *t, rmu_state *rmu, phi_group *g)
     }
     ra_range_recompute(c.range);
     ra_range_recompute(pr);
-    return 1;
+    return c.range;
+}
+
+int32_t copy_phi_at_start(range_table *t, rmu_state *rmu, phi_group *g)
+{
+    return copy_at_start(t, rmu, g->phi, g->range, g->block) != nullptr;
 }
 
 bool joinable(range_table *t, const phi_group *g, const ir_node *v)
@@ -335,12 +339,16 @@ int32_t last_event_in(const live_range *r, const cg_block_fields *bf)
     return low;
 }
 
-int32_t copy_input(range_table *t, rmu_state *rmu, phi_group *g, cg_phi_pair *p)
+// A copy of the value that `ref` names at the end of `block`, after the
+// value's last definition there and after every live event of `keep`; the
+// use that `ref` makes at the block end moves to the copy, and `ref` names
+// the copy. The copy's range, or null.
+live_range *copy_at_end(range_table *t, rmu_state *rmu, ir_node **ref, ir_block *block, const live_range *keep)
 {
-    ir_node *v = p->value;
-    cg_block_fields *bf = cg_block_of(p->block);
+    ir_node *v = *ref;
+    cg_block_fields *bf = cg_block_of(block);
     if (!bf)
-        return 0;
+        return nullptr;
     int32_t end = (int32_t)bf->first_index * 10;
     int32_t latest = (int32_t)bf->last_index * 10 + 9;
     // After the value's last definition in the block, in a later word.
@@ -349,27 +357,35 @@ int32_t copy_input(range_table *t, rmu_state *rmu, phi_group *g, cg_phi_pair *p)
         for (const live_event *e = vr->events; e; e = e->next)
             if (e->kind == LIVE_DEF && e->position <= latest && e->position > end)
                 latest = e->position / 10 * 10 - 1;
-    // After anything of the PHI's range still live in the block.
-    int32_t low = last_event_in(g->range, bf);
-    if (low - 1 < latest)
-        latest = low - 1;
+    if (keep) {
+        int32_t low = last_event_in(keep, bf);
+        if (low - 1 < latest)
+            latest = low - 1;
+    }
     placed_copy c;
-    if (!make_copy(t, rmu, v, p->block, latest, end, &c))
-        return 0;
-    // The input's use at the block end now reads the copy.
-    live_event *use = vr ? take_event(vr, &p->value) : nullptr;
+    if (!make_copy(t, rmu, v, block, latest, end, &c))
+        return nullptr;
+    live_event *use = vr ? take_event(vr, ref) : nullptr;
     if (vr)
         ra_range_recompute(vr);
     if (!use) {
-        use = new_event(t, LIVE_USE, (int32_t)cg_block_of(p->block)->first_index * 10, value_lanes(v),
-                        class_bit(ir_type_size_class(v->type)), &p->value);
+        use = new_event(t, LIVE_USE, (int32_t)cg_block_of(block)->first_index * 10, value_lanes(v),
+                        class_bit(ir_type_size_class(v->type)), ref);
         if (!use)
-            return 0;
+            return nullptr;
     }
-    p->value = c.node;
+    *ref = c.node;
     put_in_order(c.range, use);
     ra_range_recompute(c.range);
-    return ra_range_merge(t, g->range, c.range);
+    return c.range;
+}
+
+// The input's use at the predecessor's end now reads a copy that shares
+// the PHI's range.
+int32_t copy_input(range_table *t, rmu_state *rmu, phi_group *g, cg_phi_pair *p)
+{
+    live_range *c = copy_at_end(t, rmu, &p->value, p->block, g->range);
+    return c && ra_range_merge(t, g->range, c);
 }
 
 } // namespace
@@ -616,13 +632,194 @@ int32_t ra_join_phis(range_table *t, rmu_state *rmu)
     return 1;
 }
 
+
+namespace {
+
+struct fixed_entry {
+    uint32_t side;              // 0 live-in, 1 live-out
+    ir_node **value;            // the list entry's value field
+    int32_t reg;
+    uint32_t size_class;
+    uint8_t lanes[16];
+    ir_block *block;
+};
+
+// Register bytes the entry's lane map covers.
+uint16_t register_bytes(const fixed_entry &e)
+{
+    uint32_t w = 1u << (e.size_class & 3);
+    uint16_t out = 0;
+    for (uint32_t i = 0; i < 16 / w; ++i)
+        if (e.lanes[i] < 16 / w)
+            out |= (uint16_t)(((1u << w) - 1) << (e.lanes[i] * w));
+    return out;
+}
+
+bool live_together(const live_range *x, const live_range *y)
+{
+    const live_event *a = x->events, *b = y->events;
+    while (a || b) {
+        int32_t p = !a ? b->position : !b ? a->position : (a->position > b->position ? a->position : b->position);
+        if ((a ? a->live : 0) && (b ? b->live : 0))
+            return true;
+        while (a && a->position == p)
+            a = a->next;
+        while (b && b->position == p)
+            b = b->next;
+    }
+    return false;
+}
+
+int32_t boundary_of(const fixed_entry &e)
+{
+    const cg_block_fields *bf = cg_block_of(e.block);
+    return e.side ? (int32_t)bf->first_index * 10 : (int32_t)bf->last_index * 10 + 9;
+}
+
+// A copy takes the entry's place at its boundary: before the block end
+// for a live-out entry, after the block start for a live-in one.
+int32_t copy_entry(range_table *t, fixed_entry &e)
+{
+    live_range *r = range_of(t, *e.value);
+    if (!r)
+        return 0;
+    if (e.side)
+        return copy_at_end(t, nullptr, e.value, e.block, nullptr) != nullptr;
+    live_range *c = copy_at_start(t, nullptr, *e.value, r, e.block);
+    if (!c)
+        return 0;
+    if (r->size_classes & RANGE_F3_SPECIAL) {
+        // The special register goes with the copy.
+        node_annot *from = node_annot_of(r->value), *to = node_annot_of(c->value);
+        to->flags = (uint16_t)((to->flags & ~ANNOT_REGISTER_MASK) | (from->flags & ANNOT_REGISTER_MASK) |
+                               ANNOT_FIXED_REGISTER);
+        memcpy(to->lane_map, from->lane_map, 16);
+        from->flags = (uint16_t)((from->flags & ~(ANNOT_REGISTER_MASK | ANNOT_FIXED_REGISTER)) |
+                                 (NO_REGISTER << ANNOT_REGISTER_SHIFT));
+        memset(from->lane_map, 255, 16);
+    }
+    return 1;
+}
+
+uint32_t annot_register(const node_annot *a)
+{
+    return (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT;
+}
+
+} // namespace
+
 int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_copy_fn copy, ra_fixed_fit_fn fits,
                                    uint32_t bucket_count)
 {
-    (void)caller_pool;
     (void)copy;
-    (void)fits;
-    (void)bucket_count;
-    (void)t;
+    ir_cfg *cfg = t->cfg;
+    bool feature3 = t->target && hw_has_feature(ir_target_hw_id(t->target), FEATURE_TEX_FROM_B);
+    if (feature3)
+        for (live_range *r = t->ranges; r; r = r->next) {
+            const node_annot *a = node_annot_of(r->value);
+            uint32_t reg = a ? annot_register(a) : NO_REGISTER;
+            if ((reg != 38 && reg != 39) || !r->events)
+                continue;
+            instruction_word *w = nullptr;
+            ir_block *home = nullptr;
+            if (!(w = cfg_word_by_index(caller_pool, cfg, (uint32_t)(r->first_position / 10), &home)) || !home)
+                return 0;
+            // A retry finds the binding made by the try before.
+            bool bound = false;
+            for (ir_output_binding *x = home->outputs; x; x = x->next)
+                bound |= x->node == r->value && x->location == reg - 38;
+            if (bound)
+                continue;
+            ir_output_binding *o = ir_output_binding_create(caller_pool, r->value, reg - 38, nullptr, nullptr);
+            if (!o)
+                return 0;
+            o->size_class = ir_type_size_class(r->value->type);
+            memcpy(o->lanes, a->lane_map, 16);
+            ir_output_binding **link = &home->outputs;
+            while (*link)
+                link = &(*link)->next;
+            *link = o;
+        }
+    if (!bucket_count)
+        bucket_count = 1;
+    ptr_set *buckets = (ptr_set *)pool_alloc(t->pool, bucket_count * sizeof(ptr_set));
+    if (!buckets)
+        return 0;
+    for (uint32_t i = 0; i < bucket_count; ++i)
+        ptr_set_init(&buckets[i], t->pool);
+    for (uint32_t i = 0; i < cfg->layout_count; ++i) {
+        ir_block *b = cfg->layout[i];
+        for (uint32_t side = 0; side < 2; ++side) {
+            ir_node_list *in = side ? nullptr : b->preallocated;
+            ir_output_binding *out = side ? b->outputs : nullptr;
+            while (in || out) {
+                fixed_entry *e = (fixed_entry *)pool_alloc(t->pool, sizeof(fixed_entry));
+                if (!e)
+                    return 0;
+                e->side = side;
+                e->block = b;
+                if (side) {
+                    e->value = &out->node;
+                    e->reg = (int32_t)out->location;
+                    e->size_class = out->size_class;
+                    memcpy(e->lanes, out->lanes, 16);
+                    out = out->next;
+                } else {
+                    e->value = &in->node;
+                    const node_annot *a = node_annot_of(in->node);
+                    e->reg = a ? (int32_t)annot_register(a) : NO_REGISTER;
+                    e->size_class = ir_type_size_class(in->node->type);
+                    if (a)
+                        memcpy(e->lanes, a->lane_map, 16);
+                    else
+                        memset(e->lanes, 255, 16);
+                    in = in->next;
+                }
+                if (!*e->value || e->reg < 0 || e->reg == NO_REGISTER)
+                    continue;
+                ptr_set *bucket = &buckets[(uint32_t)e->reg % bucket_count];
+                ptr_set_iter it;
+                ptr_set_iter_init(&it, bucket);
+                for (const void *k = ptr_set_iter_next(&it); k; k = ptr_set_iter_next(&it)) {
+                    fixed_entry *o = (fixed_entry *)k;
+                    if (o->reg != e->reg || *o->value == *e->value || !(register_bytes(*o) & register_bytes(*e)))
+                        continue;
+                    live_range *x = range_of(t, *e->value), *y = range_of(t, *o->value);
+                    if (!x || !y || !live_together(x, y))
+                        continue;
+                    // The value live across the other's boundary is copied,
+                    // so that its pinned part starts after the overlap.
+                    fixed_entry *moved = live_at(x, boundary_of(*o)) ? e : o;
+                    if (!copy_entry(t, *moved))
+                        return 0;
+                    x = range_of(t, *e->value);
+                    y = range_of(t, *o->value);
+                    if (x && y && live_together(x, y))
+                        return 0;
+                }
+                if (!ptr_set_insert(bucket, e))
+                    return 0;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < bucket_count; ++i) {
+        ptr_set_iter it;
+        ptr_set_iter_init(&it, &buckets[i]);
+        for (const void *k = ptr_set_iter_next(&it); k; k = ptr_set_iter_next(&it)) {
+            fixed_entry *e = (fixed_entry *)k;
+            live_range *r = range_of(t, *e->value);
+            if (r && fits && !fits(r, e->lanes, e->size_class) && !copy_entry(t, *e))
+                return 0;
+        }
+    }
+    if (feature3)
+        for (uint32_t i = 0; i < cfg->layout_count; ++i)
+            for (ir_node_list **link = &cfg->layout[i]->preallocated; *link;) {
+                live_range *r = range_of(t, (*link)->node);
+                if (r && (r->size_classes & RANGE_F3_SPECIAL))
+                    *link = (*link)->next;
+                else
+                    link = &(*link)->next;
+            }
     return 1;
 }

@@ -18,6 +18,7 @@
 #include "codegen/isel.h"
 #include "codegen/ra_alloc.h"
 #include "codegen/ra_events.h"
+#include "codegen/ra_occupancy.h"
 #include "codegen/ra_phi.h"
 #include "codegen/reg_class.h"
 #include "codegen/sched.h"
@@ -271,6 +272,18 @@ struct PhiAlloc : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> 
             });
             if (w == cg_block_of(bl)->word_tail)
                 break;
+        }
+        // Values pinned at the block end sit in their register lanes.
+        for (const ir_output_binding *o = bl->outputs; o; o = o->next) {
+            uint32_t wd = 1u << ir_type_size_class(o->node->type);
+            for (uint32_t l = 0; l < 16 / wd; ++l)
+                if (o->lanes[l] < 16)
+                    for (uint32_t k = 0; k < wd; ++k) {
+                        cell got = regs[{(int32_t)o->location, o->lanes[l] * wd + k}];
+                        EXPECT_EQ(o->node, got.value) << "pinned register " << o->location;
+                        EXPECT_EQ(l * wd + k, got.byte);
+                        ++reads_checked;
+                    }
         }
     }
 
@@ -575,6 +588,76 @@ TEST_P(PhiAlloc, AWordAfterTheBranchWordTakesTheBranchAndMovesEverythingAbove)
             a->events = nullptr;
     pool_release(&pool);
     EXPECT_TRUE(branch_read) << "the condition reads x and y";
+}
+
+} // namespace
+
+namespace {
+
+struct FixedAlloc : PhiAlloc {
+    void bind(ir_block *b, ir_node *v, uint32_t reg, uint32_t first_lane)
+    {
+        ir_output_binding *o = ir_output_binding_create(c->pool, v, reg, nullptr, nullptr);
+        ASSERT_NE(nullptr, o);
+        o->size_class = ir_type_size_class(v->type);
+        memset(o->lanes, 255, 16);
+        o->lanes[0] = (uint8_t)first_lane;
+        ir_output_binding **link = &b->outputs;
+        while (*link)
+            link = &(*link)->next;
+        *link = o;
+    }
+
+    // a is pinned to register 0 at the end of `first`, b at the end of
+    // `second`, and b is live across the first block's end.
+    void build(uint32_t lane_of_b)
+    {
+        ir_block *first = ir_build_block(c, f), *second = ir_build_block(c, f);
+        ir_node *a = load(entry, IR_TYPE_INT32, 0), *b = load(entry, IR_TYPE_INT32, 16);
+        jump(entry, first);
+        bind(first, ir_new_op2(c, first, IR_OP_ADD, IR_TYPE_INT32, a, a), 0, 0);
+        jump(first, second);
+        bind(second, b, 0, lane_of_b);
+        store(second, b, 32);
+        ASSERT_TRUE(ir_block_set_return(c, second, 0, nullptr));
+    }
+
+    uint32_t resolve()
+    {
+        mem_pool pool;
+        if (!pool_init(&pool, 0, pool_root(c->pool)))
+            return 99;
+        uint32_t before = instr_count();
+        range_table *t = ra_build_ranges(c->pool, &pool, f, target);
+        bool ok = t && ra_resolve_fixed_registers(c->pool, t, ra_place_copy, fixed_lanes_fit, 16);
+        if (t)
+            for (live_range *r = t->ranges; r; r = r->next)
+                if (node_annot *a = node_annot_of(r->value))
+                    a->events = nullptr;
+        pool_release(&pool);
+        return ok ? instr_count() - before : 99;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cores, FixedAlloc, testing::ValuesIn(cores()));
+
+TEST_P(FixedAlloc, TwoValuesPinnedToOneRegisterAndLiveTogetherGetOneCopy)
+{
+    build(0);
+    ASSERT_TRUE(schedule());
+    EXPECT_EQ(1u, resolve());
+    record_accesses();
+    alloc_result r = {};
+    ASSERT_EQ(1, allocate(16, &r));
+    ASSERT_EQ(1u, r.done);
+    check_value_flow();
+}
+
+TEST_P(FixedAlloc, PinnedValuesOnDisjointLanesNeedNoCopy)
+{
+    build(1);
+    ASSERT_TRUE(schedule());
+    EXPECT_EQ(0u, resolve());
 }
 
 } // namespace
