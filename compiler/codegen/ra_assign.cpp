@@ -12,6 +12,7 @@
 #include "codegen/ra_alloc.h"
 #include "codegen/ra_events.h"
 #include "codegen/ra_occupancy.h"
+#include "codegen/ra_phi.h"
 #include "codegen/ra_spill.h"
 #include "codegen/sched.h"
 #include "ir/ir.h"
@@ -319,12 +320,6 @@ int32_t ra_run_allocation(codegen_context *context, ir_function *function, alloc
 {
     if (!result || !context->module || !context->module->target)
         return 0;
-    // Values that meet at a PHI need the joining of their ranges (or
-    // copies), which this allocator does not do: refuse rather than give
-    // a PHI and its inputs unrelated registers.
-    for (ir_block *b = ir_function_first_block(function); b; b = ir_block_next(b))
-        if (b->phis)
-            return 0;
     mem_pool pool;
     if (!pool_init(&pool, 0, pool_root(context->pool)))
         return 0;
@@ -347,6 +342,9 @@ int32_t ra_run_allocation(codegen_context *context, ir_function *function, alloc
             break;
         s->table = ra_build_ranges(context->pool, &pool, function, s->target);
         if (!s->table)
+            break;
+        if (!ra_join_phis(s->table, s->rmu) ||
+            !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16))
             break;
         int32_t spill_allowed = context->reg_config.allow_spill || context->ladder_state == CG_LADDER_SPILL;
         uint32_t hw = ir_target_hw_id(s->target);
