@@ -311,6 +311,15 @@ int32_t spill_range(ra_state *s, live_range *n)
 
 } // namespace
 
+bool ra_spill_cuttable(const live_range *n)
+{
+    // A value pinned to a register at a block boundary, and a PHI whose
+    // inputs were joined into its range (one register on every edge), are
+    // not cut.
+    return !(n->marks & (RANGE_FIXED_REGISTER | RANGE_SPILL_VALUE | RANGE_SPILLED | RANGE_UNSPILLABLE)) &&
+           n->value->opcode != IR_OP_PHI;
+}
+
 uint32_t ra_slot_size(const ir_node *value)
 {
     uint32_t lanes = ir_type_lanes(value->type);
@@ -456,8 +465,7 @@ int32_t ra_spill_ranges(ra_state *s)
     ptr_set_iter_init(&it, &s->spill_set);
     for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
         live_range *n = (live_range *)p;
-        // A value pinned to a register at a block boundary is not cut.
-        if (n->marks & (RANGE_FIXED_REGISTER | RANGE_SPILL_VALUE | RANGE_SPILLED))
+        if (!ra_spill_cuttable(n))
             continue;
         if (!spill_range(s, n))
             return 0;
@@ -541,7 +549,7 @@ int32_t ra_spill_iterations(ra_state *s, int32_t spill_allowed, alloc_result *re
         }
         bool stuck = false;
         for (live_range *r = s->table->ranges; r && !stuck; r = r->next)
-            stuck = (r->marks & (RANGE_UNSPILLABLE | RANGE_FIXED_REGISTER)) && ptr_set_contains(&s->spill_set, r);
+            stuck = !ra_spill_cuttable(r) && ptr_set_contains(&s->spill_set, r);
         if (stuck) {
             if (d->reload_reach == 1 || d->widest_reload == 1) {
                 if (s->budget > 15)

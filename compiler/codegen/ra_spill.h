@@ -101,6 +101,8 @@ int32_t ra_spill_relayout(ra_state *state, ir_function *function);
 // instructions' scheduled positions with their words.
 void ra_renumber_words(ir_cfg *cfg);
 uint32_t ra_block_weight(const ir_block *block);
+// Whether spilling may cut the range into reload segments.
+bool ra_spill_cuttable(const live_range *range);
 // Bytes (and alignment) of a spilled value's stack slot.
 uint32_t ra_slot_size(const ir_node *value);
 
