@@ -22,6 +22,7 @@
 #include "codegen/ra_events.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
+#include "ir/shader_statistics.h"
 #include "api/word_stream.h"
 #include "stream_decoder.h"
 #include "support/IrTestContext.h"
@@ -577,6 +578,9 @@ TEST_P(Spill, TheDriverAcceptsASpillingConfigurationAndEmitsIt)
     observing = nullptr;
     const cg_function_fields *ff = (const cg_function_fields *)f->codegen;
     EXPECT_GT(ff->spill_weight, 0u);
+    shader_statistics stats = {};
+    ASSERT_EQ(1, stats_collect_entry(c->pool, f, &stats));
+    EXPECT_EQ((int32_t)ff->spill_weight, stats.spilling) << "the statistics report the spilling";
     EXPECT_LE(ff->work_regs_used, 16u);
     EXPECT_EQ(1u, c->module->spilling);
     EXPECT_GT(((cg_module_fields *)c->module->codegen)->stack_bytes, 0u);
@@ -642,6 +646,67 @@ struct Remat : vornoc_test::IrFixture {
         return e;
     }
 };
+
+// How many words one reload serves, from the events after it in one block
+// of ten words (numbered 10 down to 1).
+TEST_F(Remat, OneReloadServesTheUsesWithinItsReach)
+{
+    struct row {
+        const char *name;
+        uint32_t reach;
+        int32_t start;          // word of the first event
+        uint32_t start_kind;
+        uint16_t start_live;
+        std::vector<std::pair<uint32_t, int32_t>> after;     // kind, word
+        bool branch_at_end;
+        uint32_t words;
+        bool end;
+    } rows[] = {
+        {"uses within reach: the whole rest", 4, 9, LIVE_USE, 0xF, {{LIVE_USE, 8}, {LIVE_USE, 7}}, false, 3, true},
+        {"a use four words below starts another", 4, 9, LIVE_USE, 0xF,
+         {{LIVE_USE, 8}, {LIVE_USE, 7}, {LIVE_USE, 6}, {LIVE_USE, 5}}, false, 4, false},
+        {"a definition ends the walk", 4, 9, LIVE_USE, 0xF, {{LIVE_USE, 8}, {LIVE_DEF, 7}}, false, 2, false},
+        {"reach 1 serves one word", 1, 9, LIVE_USE, 0xF, {{LIVE_USE, 8}}, false, 1, false},
+        {"a definition that keeps lanes serves one word", 4, 9, LIVE_DEF, 0x3, {{LIVE_USE, 8}}, false, 1, false},
+        {"a definition starting the value", 4, 9, LIVE_DEF, 0, {{LIVE_USE, 8}}, false, 2, true},
+        {"the block's last word", 4, 1, LIVE_USE, 0xF, {}, false, 1, false},
+        {"a use in a last word with a branch ends the segment", 4, 3, LIVE_USE, 0xF,
+         {{LIVE_USE, 2}, {LIVE_USE, 1}}, true, 2, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        for (uint32_t i = 10; i >= 1; --i)
+            word(WORD_KIND_ARITH, i);
+        cg_block_fields *bf = cg_block_of(b);
+        bf->first_index = 10;
+        bf->last_index = 1;
+        if (r.branch_at_end)
+            bf->word_tail->slot_branch = gpu_instr_create(c->pool, UNIT_BRANCH, 770, 0);
+        mem_pool pool;
+        ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+        ra_state st = {};
+        st.caller_pool = c->pool;
+        st.pool = &pool;
+        st.function = f;
+        st.cfg = f->cfg;
+        ASSERT_EQ(1, ra_spill_init(&st));
+        st.spill->reload_reach = r.reach;
+        live_event *first = event(r.start_kind, r.start * 10 + 4);
+        first->live = r.start_live;
+        live_event *tail = first;
+        for (auto &a : r.after) {
+            tail->next = event(a.first, a.second * 10 + 4);
+            tail = tail->next;
+        }
+        int32_t end = 0;
+        EXPECT_EQ(r.words, ra_reload_reach(&st, first, &end));
+        EXPECT_EQ(r.end, end != 0);
+        pool_release(&pool);
+    }
+}
 
 TEST_F(Remat, WhichDefinitionsAreRecomputed)
 {
