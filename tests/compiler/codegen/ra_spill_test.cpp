@@ -944,4 +944,52 @@ TEST_F(Cleanup, StoresAndLoadsThatChangeNothingGo)
     }
 }
 
+// A compute shader on a core with issue 10: a lone atomic in the second
+// load/store slot gets a store word before it, and the store's 4-byte slot
+// stays inside the stack and clear of the spill slots laid out again.
+TEST_F(Cleanup, GuardStoresBeforeLoneAtomicsKeepTheirSlotClear)
+{
+    uint32_t hw = 0;
+    for (const hw_core_info &row : hw_known_cores)
+        if (hw_has_issue(row.hw_id, 10)) {
+            hw = row.hw_id;
+            break;
+        }
+    ASSERT_NE(0u, hw);
+    compiler_options *options = compiler_options_create(c->pool);
+    compiler_options_set_hw_id(options, hw);
+    state.target = ir_target_create(c->pool, IR_STAGE_COMPUTE, options);
+    f->codegen = pool_alloc(c->pool, sizeof(cg_function_fields));
+    ((cg_function_fields *)f->codegen)->reschedule = 1;
+    ir_node *value = ir_new_float_splat(c, b, 4, IR_SIZE_32, 1.0);
+    ptr_map_insert(&state.spill->slot_map, ra_slot_key(-16), value);
+    ptr_map_insert(&state.spill->value_slots, value, (void *)(intptr_t)-16);
+    ((cg_module_fields *)c->module->codegen)->stack_bytes = 16;
+    build("SL");
+    instruction_word *atomic_word = word(WORD_KIND_LS);
+    gpu_instr *atomic = gpu_instr_create(c->pool, UNIT_LS1, 320, 0);
+    atomic->word_kind = WORD_KIND_LS;
+    atomic_word->slot_ls1 = atomic;
+    atomic_word->slot_mask = UNIT_LS1;
+    instruction_word *paired = word(WORD_KIND_LS);
+    paired->slot_ls0 = gpu_instr_create(c->pool, UNIT_LS0, 392, 0);
+    paired->slot_ls1 = gpu_instr_create(c->pool, UNIT_LS1, 320, 0);
+    paired->slot_mask = UNIT_LS0 | UNIT_LS1;
+    ASSERT_EQ(1, ra_insert_guard_words(&state));
+    ASSERT_NE(nullptr, atomic_word->prev);
+    gpu_instr *guard = atomic_word->prev->slot_ls1;
+    ASSERT_NE(nullptr, guard);
+    EXPECT_EQ(OP_VOLATILE_STORE, guard->opcode);
+    EXPECT_EQ(REG_STACK_BASE, guard->operands[0].reg);
+    EXPECT_EQ(REG_ZERO, guard->operands[2].reg);
+    EXPECT_EQ(atomic_word, paired->prev) << "an atomic beside a filled first slot needs no guard";
+    EXPECT_EQ(0u, ((cg_function_fields *)f->codegen)->reschedule);
+    // The clean-up lays the spill slots out again from the saved size.
+    ASSERT_EQ(1, ra_spill_cleanup(c->pool, &state, f));
+    uint32_t stack = ((cg_module_fields *)c->module->codegen)->stack_bytes;
+    int32_t at = guard->operands[0].const_offset;
+    EXPECT_LE(-(int64_t)stack, at) << "inside the stack";
+    EXPECT_LE(at + 4, -16) << "clear of the spill slot at -16";
+}
+
 } // namespace
