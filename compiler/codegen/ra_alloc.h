@@ -48,7 +48,7 @@ struct ra_state {
 
 // Shape class (0-7) of lane mask `m` for the range.
 uint32_t ra_shape_class(const live_range *range, uint16_t m);
-float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *range);
+float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *range, uint32_t k = 0);
 int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *table, uint32_t budget, int32_t *result,
                     int32_t doubled);
 

@@ -15,6 +15,7 @@
 #include "codegen/ra_alloc.h"
 #include "codegen/ra_events.h"
 #include "codegen/ra_occupancy.h"
+#include "codegen/sched.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
@@ -595,4 +596,65 @@ int32_t ra_spill_iterations(ra_state *s, int32_t spill_allowed, alloc_result *re
             return 0;
         ++i;
     }
+}
+
+int32_t ra_store_placement(instruction_word *w, ir_node *v, int32_t skip, uint32_t k, int32_t temps,
+                           instruction_word **out)
+{
+    *out = w;
+    const node_annot *va = node_annot_of(v);
+    bool v_fixed = va && (va->flags & ANNOT_FIXED_REGISTER);
+    uint32_t v_reg = va ? (va->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT : 255;
+    if (!skip && (temps ? (w->held_temps[0] == 0 || w->held_temps[1] == 0) : (v_fixed && v_reg == 32)))
+        return 0;
+    bool v_reload = v->opcode == IR_OP_SPILL;
+    for (instruction_word *x = w; x; x = x->next) {
+        uint16_t masks[2] = {x->held_temps[0], x->held_temps[1]};
+        if (sreg_try_assign(masks, 2, v, nullptr, nullptr)) {
+            *out = x;
+            return x->kind != WORD_KIND_ARITH || (x->slot_v0 && x->slot_v1) ? 2 : 1;
+        }
+        gpu_instr **slots[9];
+        uint32_t n = word_slots(x, slots);
+        for (uint32_t i = 0; i < n; ++i) {
+            const gpu_instr *in = *slots[i];
+            const ir_node *iv = in->node;
+            if (!iv)
+                continue;
+            const node_annot *a = node_annot_of(iv);
+            bool fixed = a && (a->flags & ANNOT_FIXED_REGISTER);
+            uint32_t reg = a ? (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT : 255;
+            if (!fixed && v_reload && iv->opcode == IR_OP_SPILL)
+                return 3;
+            if (fixed && v_fixed && reg == v_reg && reg < k)
+                return 3;
+            if (v_reload && iv->opcode == IR_OP_SPILL && ir_node_operand(iv, 0) == ir_node_operand(v, 0))
+                return 3;
+            if (v_reload && fixed && v_fixed && reg == v_reg) {
+                uint16_t mine = 0, theirs = 0;
+                for (uint32_t l = 0; l < 16; ++l) {
+                    if (va->lane_map[l] < 16)
+                        mine |= (uint16_t)(1u << va->lane_map[l]);
+                    if (a->lane_map[l] < 16)
+                        theirs |= (uint16_t)(1u << a->lane_map[l]);
+                }
+                if (mine & theirs)
+                    return 3;
+            }
+        }
+    }
+    return 3;
+}
+
+float ra_store_cost(mem_pool *pool, ir_cfg *cfg, const live_range *r, int32_t word, uint32_t k)
+{
+    static const float COST[4] = {10, 15, 20, 40};
+    if (r->marks & RANGE_REMATERIALISABLE)
+        return 0;
+    instruction_word *w = cfg_word_by_index(pool, cfg, (uint32_t)word, nullptr);
+    if (!w)
+        return 0;
+    instruction_word *found = nullptr;
+    int32_t cls = ra_store_placement(w, r->value, 0, k, 1, &found);
+    return cls >= 0 && cls < 4 ? COST[cls] : 0;
 }

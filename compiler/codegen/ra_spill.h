@@ -82,6 +82,13 @@ int32_t ra_mark_rematerialisable(mem_pool *caller_pool, ir_cfg *cfg, range_table
                                  uint32_t shader_type, ptr_map *remat);
 uint32_t ra_reload_reach(ra_state *state, const live_event *event, int32_t *end);
 int32_t ra_spill_ranges(ra_state *state);
+// Where a store of `value` defined in `word` can take a per-word temporary:
+// class 0 at once, 1 or 2 in a later word (`*out`), 3 not without help.
+int32_t ra_store_placement(instruction_word *word, ir_node *value, int32_t skip, uint32_t k, int32_t temps,
+                           instruction_word **out);
+// What storing the range's definition in the word adds to its spill cost
+// per unit of word weight.
+float ra_store_cost(mem_pool *pool, ir_cfg *cfg, const live_range *range, int32_t word, uint32_t k);
 // Puts every spilled range whose reloads are removed back on its value.
 int32_t ra_take_back(ra_state *state);
 // The spill iterations of the colouring loop, entered with a non-empty

@@ -708,6 +708,53 @@ TEST_F(Remat, OneReloadServesTheUsesWithinItsReach)
     }
 }
 
+// Where the store of a vector defined in the first of two words can take
+// a per-word temporary (both temporaries hold something across the first).
+TEST_F(Remat, StorePlacementClasses)
+{
+    struct row {
+        const char *name;
+        uint16_t first[2];
+        uint32_t next_kind;     // 0: no next word
+        uint16_t next[2];
+        bool next_vectors_busy;
+        int32_t cls;
+        bool at_next;
+    } rows[] = {
+        {"a temporary free across the word", {0, 0xF}, WORD_KIND_ARITH, {0xF, 0xF}, false, 0, false},
+        {"free in the next arithmetic word", {0x1, 0x2}, WORD_KIND_ARITH, {0x1, 0}, false, 1, true},
+        {"free in the next load/store word", {0x1, 0x2}, WORD_KIND_LS, {0, 0x1}, false, 2, true},
+        {"free where both vector units are busy", {0x1, 0x2}, WORD_KIND_ARITH, {0, 0x3}, true, 2, true},
+        {"a component held in every word", {0x1, 0x2}, WORD_KIND_ARITH, {0x4, 0x8}, false, 3, false},
+        {"the block ends first", {0x1, 0x2}, 0, {0, 0}, false, 3, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        ir_node *v = ir_new_op2(c, b, IR_OP_FADD, VEC4, ir_new_float_splat(c, b, 4, IR_SIZE_32, 1.0),
+                                ir_new_float_splat(c, b, 4, IR_SIZE_32, 2.0));
+        v->flags |= 0xFu << 1;
+        instruction_word *w = word(WORD_KIND_ARITH, 2);
+        w->held_temps[0] = r.first[0];
+        w->held_temps[1] = r.first[1];
+        instruction_word *x = nullptr;
+        if (r.next_kind) {
+            x = word(r.next_kind, 1);
+            x->held_temps[0] = r.next[0];
+            x->held_temps[1] = r.next[1];
+            if (r.next_vectors_busy) {
+                x->slot_v0 = gpu_instr_create(c->pool, UNIT_V0, 16, 0);
+                x->slot_v1 = gpu_instr_create(c->pool, UNIT_V1, 16, 0);
+            }
+        }
+        instruction_word *found = nullptr;
+        EXPECT_EQ(r.cls, ra_store_placement(w, v, 0, 8, 1, &found));
+        if (r.cls == 1 || r.cls == 2)
+            EXPECT_EQ(r.at_next ? x : w, found);
+    }
+}
+
 TEST_F(Remat, WhichDefinitionsAreRecomputed)
 {
     const ir_type i8 = ir_type_make(IR_KIND_INT, IR_SIZE_8, 1);
