@@ -276,6 +276,11 @@ int32_t insert_reload(ra_state *s, live_range *r, live_range *n, const live_even
         *copy = *m->instr;
         copy->node = r->value;
         copy->dest_reg = REG_NONE;
+        // The copy reads only registers: it orders against nothing and
+        // feeds no branch of its own word.
+        copy->ordered_node = nullptr;
+        copy->feeds_branch = 0;
+        copy->pair_mark = 0;
         if (!put_in_slot(nw, copy, m->instr->units)) {
             d->placement_failed = 1;
             return 1;

@@ -529,6 +529,56 @@ TEST_P(Spill, ValuesLiveAcrossALoopAreReloadedInside)
     }
 }
 
+// Vertex attributes read early and used last: under pressure they are
+// read again next to their uses rather than kept in stack slots.
+TEST_P(Spill, AttributeLoadsAreRecomputedNotStored)
+{
+    ir_symbol *attributes = ir_symbol_create(c, "a", IR_SPACE_ATTRIBUTE_PRIMARY, 256, 16);
+    ir_type p = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_ATTRIBUTE_PRIMARY);
+    std::vector<ir_node *> attrs;
+    for (uint32_t i = 0; i < 6; ++i) {
+        ir_node *at = ir_new_addr_of(c, b, p, attributes);
+        if (i)
+            at = ir_new_op2(c, b, IR_OP_ADD, p, at, ir_new_int_splat(c, b, 16 * i, 1, IR_SIZE_64));
+        attrs.push_back(ir_build_load(c, b, IR_OP_FLOAD, VEC4, 0, at));
+    }
+    std::vector<ir_node *> vals;
+    for (uint32_t i = 0; i < 8; ++i)
+        vals.push_back(load(VEC4, 16 * i));
+    // Each attribute is read once early and once late.
+    ir_node *acc = vals[0];
+    for (uint32_t i = 0; i < attrs.size(); ++i)
+        acc = ir_new_op2(c, b, IR_OP_FADD, VEC4, acc, attrs[i]);
+    store(acc, 1008);
+    for (uint32_t i = 1; i < vals.size(); ++i)
+        acc = ir_new_op2(c, b, IR_OP_FADD, VEC4, acc, vals[i]);
+    for (uint32_t i = 0; i < vals.size(); ++i)
+        store(vals[i], 1024 + 16 * i);
+    store(acc, 2000);
+    for (uint32_t i = 0; i < attrs.size(); ++i)
+        store(ir_new_op2(c, b, IR_OP_FMUL, VEC4, attrs[i], acc), 2048 + 16 * i);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    alloc_result r = {};
+    ASSERT_EQ(1, allocate(4, 1, &r));
+    ASSERT_EQ(1u, r.done);
+    EXPECT_GT(check_value_flow(), 0u);
+    check_slots();
+    std::set<const gpu_instr *> present = final_instructions();
+    uint32_t recomputed = 0;
+    for (const seen &w : words)
+        for (const std::vector<step> *group : {&w.early, &w.late})
+            for (const step &st : *group)
+                if (present.count(st.instr) && st.def && st.def->opcode == IR_OP_SPILL &&
+                    std::find(attrs.begin(), attrs.end(), origin(st.def)) != attrs.end()) {
+                    EXPECT_NE(OP_STACK_LOAD, st.instr->opcode);
+                    ++recomputed;
+                }
+    EXPECT_GT(recomputed, 0u) << "an attribute is read again before a use";
+    for (auto &e : stored_by)
+        EXPECT_TRUE(std::find(attrs.begin(), attrs.end(), e.second) == attrs.end())
+            << "a recomputed value takes no stack slot";
+}
+
 int32_t no_change(codegen_context *, ir_function *, void *, int32_t *changed)
 {
     if (changed)
