@@ -161,8 +161,130 @@ void store_rules(cleanup &c, instruction_word *w, gpu_instr *st)
     }
 }
 
+bool reads_or_writes(const gpu_instr *i, int32_t reg)
+{
+    if (i->dest_reg == reg)
+        return true;
+    for (const gpu_operand &op : i->operands)
+        if (op.used && op.reg == reg)
+            return true;
+    return false;
+}
+
+bool word_touches(instruction_word *w, int32_t reg)
+{
+    gpu_instr **slots[9];
+    uint32_t n = word_slots(w, slots);
+    for (uint32_t k = 0; k < n; ++k)
+        if (reads_or_writes(*slots[k], reg))
+            return true;
+    return false;
+}
+
+// Whether every component the load fills is also one the earlier load
+// filled (8- and 16-bit loads: the very same lanes).
+bool lanes_fit(const gpu_instr *from, const gpu_instr *ld)
+{
+    if (ld->dest_size < SIZE_32)
+        return swizzle_equal(from->dest_lanes, ld->dest_lanes);
+    uint32_t had = 0;
+    for (uint8_t x : from->dest_lanes.lanes)
+        if (x < 16)
+            had |= 1u << x;
+    for (uint8_t x : ld->dest_lanes.lanes)
+        if (x < 16 && !(had & (1u << x)))
+            return false;
+    return true;
+}
+
+// An arithmetic word whose move gives the load's register the lanes the
+// earlier load's register still holds.
+instruction_word *copy_word(cleanup &c, const gpu_instr *from, const gpu_instr *ld)
+{
+    instruction_word *w = instruction_word_create(c.s->caller_pool, WORD_KIND_ARITH, 0, nullptr);
+    gpu_instr *mv = gpu_instr_create(c.s->caller_pool, UNIT_V1, 123, 0);
+    if (!w || !mv)
+        return nullptr;
+    mv->word_kind = WORD_KIND_ARITH;
+    mv->op_size = mv->dest_size = ld->dest_size;
+    mv->dest_reg = ld->dest_reg;
+    gpu_operand &src = mv->operands[1];
+    src.used = 1;
+    src.reg = from->dest_reg;
+    src.size = (int32_t)ld->dest_size;
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint8_t want = ld->dest_lanes.lanes[i];
+        if (want >= 16)
+            continue;
+        mv->dest_lanes.lanes[i] = (uint8_t)i;
+        for (uint32_t j = 0; j < 16; ++j)
+            if (from->dest_lanes.lanes[j] == want) {
+                src.swizzle.lanes[i] = (uint8_t)j;
+                break;
+            }
+    }
+    w->slot_v1 = mv;
+    w->slot_mask = UNIT_V1;
+    return w;
+}
+
+void link_before(ir_block *b, instruction_word *at, instruction_word *w)
+{
+    cg_block_fields *bf = cg_block_of(b);
+    w->prev = at->prev;
+    w->next = at;
+    if (at->prev)
+        at->prev->next = w;
+    at->prev = w;
+    if (bf->word_head == at)
+        bf->word_head = w;
+}
+
+// Serves the load by a copy of the earlier load's register: right after
+// the load's word while that register is intact, else right before the
+// word that overwrites it when nothing from there to the load touches the
+// load's register.
+bool serve_by_copy(cleanup &c, ir_block *b, instruction_word *w, gpu_instr *ld, remembered *from)
+{
+    const gpu_instr *f = from->access;
+    if (f->dest_size != ld->dest_size || f->dest_reg < 0 || f->dest_reg > 23 || !lanes_fit(f, ld))
+        return false;
+    instruction_word *at = w->next;
+    if (from->clobber) {
+        for (instruction_word *x = w->prev;; x = x->prev) {
+            if (!x || word_touches(x, ld->dest_reg))
+                return false;
+            if (x == from->clobber)
+                break;
+        }
+        at = from->clobber;
+    }
+    instruction_word *cw = copy_word(c, f, ld);
+    if (!cw) {
+        c.failed = true;
+        return false;
+    }
+    if (at) {
+        link_before(b, at, cw);
+    } else {
+        cg_block_fields *bf = cg_block_of(b);
+        cw->prev = bf->word_tail;
+        bf->word_tail->next = cw;
+        bf->word_tail = cw;
+        cw->ends_block = w->ends_block;
+        w->ends_block = 0;
+    }
+    c.s->spill->words_inserted = 1;
+    if (!delete_access(c, w, ld->spill_slot, false)) {
+        c.failed = true;
+        return false;
+    }
+    mark_clobbers(c, cw);
+    return true;
+}
+
 // Returns whether the load stays in its word.
-bool load_rules(cleanup &c, instruction_word *w, gpu_instr *ld)
+bool load_rules(cleanup &c, ir_block *b, instruction_word *w, gpu_instr *ld)
 {
     int32_t s = ld->spill_slot;
     const void *key = ra_slot_key(s);
@@ -176,6 +298,10 @@ bool load_rules(cleanup &c, instruction_word *w, gpu_instr *ld)
                 c.failed = true;
             return false;
         }
+        if (copy && serve_by_copy(c, b, w, ld, copy))
+            return false;
+        if (c.failed)
+            return false;
         if (!remember(c, &c.slot_copies, key, ld))
             return true;
         ptr_map_remove(&c.pending_stores, key);
@@ -202,7 +328,7 @@ void block_cleanup(cleanup &c, ir_block *b)
                 if (a->opcode == OP_STACK_STORE)
                     store_rules(c, w, a);
                 else
-                    load_rules(c, w, a);
+                    load_rules(c, b, w, a);
             }
         }
         mark_clobbers(c, w);

@@ -59,6 +59,7 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
     std::vector<seen> words;
     std::map<const ir_node *, std::pair<int32_t, std::vector<uint8_t>>> placed;     // register and lane map
     std::map<const gpu_instr *, const ir_node *> stored_by;                       // spill store -> value
+    uint32_t copies_run = 0;     // register copies made by the clean-up
 
     uint32_t stage = IR_STAGE_VERTEX;
 
@@ -184,6 +185,7 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
         std::map<int64_t, cell> stack;
         uint32_t checked = 0;
         stored_by.clear();
+        copies_run = 0;
         auto bytes = [&](const ir_node *v, uint32_t lane, int32_t *reg) {
             std::vector<uint32_t> out;
             auto it = placed.find(v);
@@ -265,22 +267,58 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
                 }
             }
         };
-        // What the clean-up removed after the observer saw it runs no more.
-        std::set<const gpu_instr *> present = final_instructions();
-        for (const seen &w : words) {
-            for (const step &s : w.early)
-                if (present.count(s.instr))
-                    do_reads(s);
-            for (const step &s : w.early)
-                if (present.count(s.instr))
-                    do_write(s);
-            for (const step &s : w.late)
-                if (present.count(s.instr))
-                    do_reads(s);
-            for (const step &s : w.late)
-                if (present.count(s.instr))
-                    do_write(s);
-        }
+        // The final words run: what the clean-up removed runs no more, and
+        // the register copies it made move register bytes.
+        std::map<const gpu_instr *, const step *> observed;
+        for (const seen &w : words)
+            for (const std::vector<step> *group : {&w.early, &w.late})
+                for (const step &st : *group)
+                    observed[st.instr] = &st;
+        std::map<const gpu_instr *, std::vector<std::pair<uint32_t, cell>>> copied;
+        auto copy_reads = [&](const gpu_instr *i) {
+            const gpu_operand &src = i->operands[1];
+            uint32_t w = 1u << i->dest_size;
+            std::vector<std::pair<uint32_t, cell>> &out = copied[i];
+            for (uint32_t l = 0; l < 16; ++l)
+                if (i->dest_lanes.lanes[l] < 16 && src.swizzle.lanes[l] < 16)
+                    for (uint32_t k = 0; k < w; ++k)
+                        out.push_back({l * w + k, regs[{src.reg, src.swizzle.lanes[l] * w + k}]});
+            ++copies_run;
+        };
+        auto copy_writes = [&](const gpu_instr *i) {
+            for (auto &e : copied[i])
+                regs[{i->dest_reg, e.first}] = e.second;
+        };
+        auto is_register_copy = [](const gpu_instr *i) {
+            return i->opcode == 123 && i->dest_reg >= 0 && i->dest_reg < 24 && i->operands[1].used &&
+                   i->operands[1].reg >= 0 && i->operands[1].reg < 24;
+        };
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+                std::vector<const gpu_instr *> early, late;
+                for (gpu_instr *i : {w->slot_ls0, w->slot_v0, w->slot_s0})
+                    if (i)
+                        early.push_back(i);
+                for (gpu_instr *i : {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut, w->slot_branch})
+                    if (i)
+                        late.push_back(i);
+                for (const std::vector<const gpu_instr *> *group : {&early, &late}) {
+                    for (const gpu_instr *i : *group) {
+                        auto it = observed.find(i);
+                        if (it != observed.end())
+                            do_reads(*it->second);
+                        else if (is_register_copy(i))
+                            copy_reads(i);
+                    }
+                    for (const gpu_instr *i : *group) {
+                        auto it = observed.find(i);
+                        if (it != observed.end())
+                            do_write(*it->second);
+                        else if (is_register_copy(i))
+                            copy_writes(i);
+                    }
+                }
+            }
         return checked;
     }
 
@@ -438,7 +476,7 @@ TEST_P(Spill, GeneratedHighPressureFunctionsAllocateWithSpilling)
             store(kept[i], 2048 + 16 * i);
         return ir_block_set_return(c, b, 0, nullptr) != 0;
     };
-    uint32_t spilled_runs = 0, retried = 0, kept = 0, removed = 0;
+    uint32_t spilled_runs = 0, retried = 0, kept = 0, removed = 0, copies = 0;
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         TearDown();
@@ -468,11 +506,13 @@ TEST_P(Spill, GeneratedHighPressureFunctionsAllocateWithSpilling)
         EXPECT_EQ(n.stores + n.stores_removed > 0, r.spilled != 0);
         spilled_runs += r.spilled;
         kept += n.loads_kept_in_register;
+        copies += copies_run;
         removed += n.stores_removed;
     }
     EXPECT_GE(spilled_runs, 6u) << "most of the generated functions need the stack";
     EXPECT_LE(retried, 2u);
     EXPECT_GT(kept, 0u) << "a reload into the register an earlier reload filled goes";
+    EXPECT_GT(copies, 0u) << "a reload into another register becomes a copy of the register an earlier reload filled";
     (void)removed;
 }
 
@@ -961,7 +1001,7 @@ struct Cleanup : vornoc_test::IrFixture {
     }
 
     // Word program: S store, L load into r0, l load into r1, A arithmetic
-    // writing r0.
+    // writing r0, B arithmetic writing r1.
     void build(const char *program)
     {
         for (const char *p = program; *p; ++p) {
@@ -978,7 +1018,7 @@ struct Cleanup : vornoc_test::IrFixture {
                 instruction_word *w = word(WORD_KIND_ARITH);
                 gpu_instr *i = gpu_instr_create(c->pool, UNIT_V0, 16, 0);
                 i->word_kind = WORD_KIND_ARITH;
-                i->dest_reg = 0;
+                i->dest_reg = *p == 'A' ? 0 : 1;
                 i->op_size = i->dest_size = SIZE_32;
                 swizzle_identity_padded(&i->dest_lanes, 4, 16);
                 w->slot_v0 = i;
@@ -993,14 +1033,19 @@ struct Cleanup : vornoc_test::IrFixture {
         std::string out;
         for (instruction_word *w = cg_block_of(b)->word_head; w; w = w->next) {
             gpu_instr *i = w->slot_ls1 ? w->slot_ls1 : w->slot_v0;
-            if (!i)
+            if (w->slot_v1 && w->slot_v1->opcode == 123) {
+                // A register copy: r1 takes what r0 holds.
+                EXPECT_EQ(1, w->slot_v1->dest_reg);
+                EXPECT_EQ(0, w->slot_v1->operands[1].reg);
+                out += 'C';
+            } else if (!i)
                 out += '-';
             else if (i->opcode == OP_STACK_STORE)
                 out += 'S';
             else if (i->opcode == OP_STACK_LOAD)
                 out += i->dest_reg == 0 ? 'L' : 'l';
             else
-                out += 'A';
+                out += i->dest_reg == 0 ? 'A' : 'B';
         }
         return out;
     }
@@ -1017,7 +1062,9 @@ TEST_F(Cleanup, StoresAndLoadsThatChangeNothingGo)
     } rows[] = {
         {"a second load into the same register goes, unweighed", "SLL", "SL-", 0, 16},
         {"a write between keeps the second load", "SLAL", "SLAL", 0, 16},
-        {"a load into another register stays", "SLl", "SLl", 0, 16},
+        {"a load into another register becomes a copy after it", "SLl", "SL-C", 0, 16},
+        {"the copy goes before the word that overwrites the first register", "SLAl", "SLCA-", 0, 16},
+        {"a word touching the second register keeps the load", "SLABl", "SLABl", 0, 16},
         {"a store overwritten before any load goes", "SSL", "-SL", 1, 16},
         {"a load between keeps both stores", "SLSL", "SLSL", 0, 16},
         {"a slot never loaded loses its store and its room", "SA", "-A", 1, 0},
