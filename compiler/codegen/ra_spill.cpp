@@ -135,7 +135,9 @@ void drop_reload(ra_state *s, live_range *r, live_range *n)
 
 // Takes every reload range out of the range list, its references back on
 // the spilled value; every other range loses its spilled mark.
-void undo_spill_code(ra_state *s)
+} // namespace
+
+void ra_spill_undo(ra_state *s)
 {
     live_range **link = &s->table->ranges;
     while (*link) {
@@ -154,6 +156,8 @@ void undo_spill_code(ra_state *s)
     }
     ptr_map_clear(&s->spill->replacement);
 }
+
+namespace {
 
 int32_t record_order(ra_state *s)
 {
@@ -543,6 +547,10 @@ int32_t ra_spill_iterations(ra_state *s, int32_t spill_allowed, alloc_result *re
             return 1;
         }
         if (!spill_allowed || !d || i > MAX_SPILL_ITERATIONS) {
+            // The next try starts from the IR as it was: no reload value
+            // stays behind reading the spilled ones.
+            if (d)
+                ra_spill_undo(s);
             result->excess_values = ptr_set_size(&s->spill_set);
             result->total_values = count_ranges(s->table);
             result->done = 0;
@@ -557,13 +565,14 @@ int32_t ra_spill_iterations(ra_state *s, int32_t spill_allowed, alloc_result *re
                     return 0;
                 result->excess_values = ptr_set_size(&s->spill_set);
                 result->done = 0;
+                ra_spill_undo(s);
                 return 1;
             }
             if (i & 1)
                 ++i;
         }
         if (d->reload_reach > 1 && !(i & 1)) {
-            undo_spill_code(s);
+            ra_spill_undo(s);
             d->widest_reload = 1;
             d->reload_reach = 4u >> (i / 2);
             if (!d->reload_reach)

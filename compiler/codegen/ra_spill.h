@@ -89,6 +89,9 @@ int32_t ra_store_placement(instruction_word *word, ir_node *value, int32_t skip,
 // What storing the range's definition in the word adds to its spill cost
 // per unit of word weight.
 float ra_store_cost(mem_pool *pool, ir_cfg *cfg, const live_range *range, int32_t word, uint32_t k);
+// Takes every reload range out, its references back on the spilled value,
+// and deletes its reload value.
+void ra_spill_undo(ra_state *state);
 // Puts every spilled range whose reloads are removed back on its value.
 int32_t ra_take_back(ra_state *state);
 // The spill iterations of the colouring loop, entered with a non-empty

@@ -365,6 +365,10 @@ int32_t ra_insert_spill_code(ra_state *s, int32_t *spilled)
             }
         }
     }
+    // The try is given up: the words are made again for the next one, the
+    // IR must not keep the reload values.
+    if (d->placement_failed)
+        ra_spill_undo(s);
     return 1;
 }
 

@@ -490,6 +490,8 @@ TEST_P(Spill, GeneratedHighPressureFunctionsAllocateWithSpilling)
             // word leaves the function to the next configuration, as in the
             // driver's ladder: the same function then fits 8.
             EXPECT_GT(r.excess_values, 0u);
+            for (ir_node *n = b->first; n; n = n->next)
+                EXPECT_NE(IR_OP_SPILL, n->opcode) << "no reload value is left for the next try";
             ++retried;
             TearDown();
             SetUp();
