@@ -451,15 +451,16 @@ TEST_P(Spill, SixteenLiveRegistersFitFourWithStackSlots)
 // kept to the end by stores. Each budget that needs spilling gets it.
 TEST_P(Spill, GeneratedHighPressureFunctionsAllocateWithSpilling)
 {
+    const ir_type half4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 4);
     auto build = [&](uint32_t seed) {
         std::mt19937 rng(seed * 7919u + GetParam());
-        std::vector<ir_node *> vecs, scalars, kept;
+        std::vector<ir_node *> vecs, scalars, halves, kept;
         uint32_t offset = 0;
         uint32_t count = 24 + rng() % 16;
         for (uint32_t i = 0; i < count; ++i) {
-            bool vec = rng() % 3 != 0;
-            std::vector<ir_node *> &pool = vec ? vecs : scalars;
-            ir_type t = vec ? VEC4 : IR_TYPE_FLOAT32;
+            uint32_t kind = rng() % 4;
+            std::vector<ir_node *> &pool = kind == 0 ? scalars : kind == 1 ? halves : vecs;
+            ir_type t = kind == 0 ? IR_TYPE_FLOAT32 : kind == 1 ? half4 : VEC4;
             ir_node *v;
             if (pool.size() < 2 || rng() % 2) {
                 v = load(t, offset);
