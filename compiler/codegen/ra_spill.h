@@ -107,6 +107,8 @@ int32_t ra_spill_cleanup(mem_pool *caller_pool, ra_state *state, ir_function *fu
 // saved before allocation (step 6 of the clean-up).
 int32_t ra_spill_relayout(ra_state *state, ir_function *function);
 
+// Links `word` into the block's list right before `at`.
+void ra_link_word_before(ir_block *block, instruction_word *at, instruction_word *word);
 // Numbers the function's words backwards from its end again, moving the
 // instructions' scheduled positions with their words.
 void ra_renumber_words(ir_cfg *cfg);

@@ -228,18 +228,6 @@ instruction_word *copy_word(cleanup &c, const gpu_instr *from, const gpu_instr *
     return w;
 }
 
-void link_before(ir_block *b, instruction_word *at, instruction_word *w)
-{
-    cg_block_fields *bf = cg_block_of(b);
-    w->prev = at->prev;
-    w->next = at;
-    if (at->prev)
-        at->prev->next = w;
-    at->prev = w;
-    if (bf->word_head == at)
-        bf->word_head = w;
-}
-
 // Serves the load by a copy of the earlier load's register: right after
 // the load's word while that register is intact, else right before the
 // word that overwrites it when nothing from there to the load touches the
@@ -265,7 +253,7 @@ bool serve_by_copy(cleanup &c, ir_block *b, instruction_word *w, gpu_instr *ld, 
         return false;
     }
     if (at) {
-        link_before(b, at, cw);
+        ra_link_word_before(b, at, cw);
     } else {
         cg_block_fields *bf = cg_block_of(b);
         cw->prev = bf->word_tail;

@@ -32,18 +32,22 @@ uint32_t annot_register(const ir_node *v)
 
 instruction_word *insert_before(mem_pool *pool, ir_block *block, instruction_word *w, uint32_t kind)
 {
-    cg_block_fields *bf = cg_block_of(block);
     instruction_word *nw = instruction_word_create(pool, kind, 0, w->prev ? w->prev : w);
-    if (!nw)
-        return nullptr;
-    nw->prev = w->prev;
-    nw->next = w;
-    if (w->prev)
-        w->prev->next = nw;
-    w->prev = nw;
-    if (bf->word_head == w)
-        bf->word_head = nw;
+    if (nw)
+        ra_link_word_before(block, w, nw);
     return nw;
+}
+
+// The stack pointer as an access's address: register 49, 64-bit, lane 0
+// reading component 1.
+void stack_base(gpu_operand &base, int32_t offset)
+{
+    base.used = 1;
+    base.reg = REG_STACK_BASE;
+    base.size = SIZE_64;
+    base.swizzle.lanes[0] = 1;
+    base.index_scale = 1;
+    base.const_offset = offset;
 }
 
 // A word after `w`; null when `w` ends its block with a branch, which must
@@ -99,13 +103,7 @@ gpu_instr *stack_access(mem_pool *pool, ir_block *block, int32_t opcode, int32_t
         return nullptr;
     i->word_kind = WORD_KIND_LS;
     i->spill_slot = slot;
-    gpu_operand &base = i->operands[0];
-    base.used = 1;
-    base.reg = REG_STACK_BASE;
-    base.size = SIZE_64;
-    base.swizzle.lanes[0] = 1;
-    base.index_scale = 1;
-    base.const_offset = slot;
+    stack_base(i->operands[0], slot);
     ir_node *anchor = cg_new_undef(pool, block, ir_type_make(IR_KIND_INT, SIZE_64, 1));
     if (!anchor)
         return nullptr;
@@ -310,6 +308,18 @@ int32_t insert_reload(ra_state *s, live_range *r, live_range *n, const live_even
 
 } // namespace
 
+void ra_link_word_before(ir_block *block, instruction_word *at, instruction_word *word)
+{
+    cg_block_fields *bf = cg_block_of(block);
+    word->prev = at->prev;
+    word->next = at;
+    if (at->prev)
+        at->prev->next = word;
+    at->prev = word;
+    if (bf->word_head == at)
+        bf->word_head = word;
+}
+
 void ra_renumber_words(ir_cfg *cfg)
 {
     uint32_t total = 0;
@@ -394,12 +404,7 @@ int32_t ra_insert_guard_words(ra_state *s)
             g->word_kind = WORD_KIND_LS;
             g->op_size = SIZE_32;
             g->dest_size = SIZE_32;
-            gpu_operand &base = g->operands[0];
-            base.used = 1;
-            base.reg = REG_STACK_BASE;
-            base.size = SIZE_64;
-            base.swizzle.lanes[0] = 1;
-            base.const_offset = d->guard_slot;
+            stack_base(g->operands[0], d->guard_slot);
             gpu_operand &zero = g->operands[2];
             zero.used = 1;
             zero.reg = REG_ZERO;

@@ -702,13 +702,15 @@ namespace {
 
 // Rematerialisation marks over hand-made words: which defining
 // instructions may be recomputed next to a use instead of stored.
-struct Remat : vornoc_test::IrFixture {
+// One function of one block whose words the tests lay down by hand.
+struct HandWords : vornoc_test::IrFixture {
     ir_function *f = nullptr;
     ir_block *b = nullptr;
 
     void SetUp() override
     {
         IrFixture::SetUp();
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
         f = function("main");
         b = ir_build_block(c, f);
         ASSERT_TRUE(cg_order_blocks(c->pool, f));
@@ -716,7 +718,7 @@ struct Remat : vornoc_test::IrFixture {
         ASSERT_NE(nullptr, cg_cfg_attach(c->pool, f->cfg));
     }
 
-    instruction_word *word(uint32_t kind, uint32_t index)
+    instruction_word *word(uint32_t kind, uint32_t index = 0)
     {
         cg_block_fields *bf = cg_block_of(b);
         instruction_word *w = instruction_word_create(c->pool, kind, index, nullptr);
@@ -728,7 +730,9 @@ struct Remat : vornoc_test::IrFixture {
         bf->word_tail = w;
         return w;
     }
+};
 
+struct Remat : HandWords {
     live_event *event(uint32_t kind, int32_t position)
     {
         auto *e = (live_event *)pool_alloc(c->pool, sizeof(live_event));
@@ -770,7 +774,6 @@ TEST_F(Remat, OneReloadServesTheUsesWithinItsReach)
         SCOPED_TRACE(r.name);
         TearDown();
         SetUp();
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
         for (uint32_t i = 10; i >= 1; --i)
             word(WORD_KIND_ARITH, i);
         cg_block_fields *bf = cg_block_of(b);
@@ -935,22 +938,14 @@ namespace {
 // The clean-up over hand-made words after rewriting: stores of one slot
 // from temporary 32, loads of it into work registers, arithmetic writing a
 // register between them.
-struct Cleanup : vornoc_test::IrFixture {
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
+struct Cleanup : HandWords {
     mem_pool alloc_pool;
     ra_state state = {};
     std::vector<gpu_instr *> made;
 
     void SetUp() override
     {
-        IrFixture::SetUp();
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
-        f = function("main");
-        b = ir_build_block(c, f);
-        ASSERT_TRUE(cg_order_blocks(c->pool, f));
-        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
-        ASSERT_NE(nullptr, cg_cfg_attach(c->pool, f->cfg));
+        HandWords::SetUp();
         ASSERT_TRUE(pool_init(&alloc_pool, 0, pool_root(c->pool)));
         state.caller_pool = c->pool;
         state.pool = &alloc_pool;
@@ -963,20 +958,7 @@ struct Cleanup : vornoc_test::IrFixture {
     void TearDown() override
     {
         pool_release(&alloc_pool);
-        IrFixture::TearDown();
-    }
-
-    instruction_word *word(uint32_t kind)
-    {
-        cg_block_fields *bf = cg_block_of(b);
-        instruction_word *w = instruction_word_create(c->pool, kind, 0, nullptr);
-        w->prev = bf->word_tail;
-        if (bf->word_tail)
-            bf->word_tail->next = w;
-        else
-            bf->word_head = w;
-        bf->word_tail = w;
-        return w;
+        HandWords::TearDown();
     }
 
     gpu_instr *access(int32_t opcode, int32_t slot)
