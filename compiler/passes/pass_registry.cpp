@@ -21,7 +21,7 @@ enum { M = PASS_KIND_MODULE, F = PASS_KIND_FUNCTION };
 BUILT(addr_alloc, M)
 LATER(alloca2const, F)
 BUILT(codegen_idioms, F)
-LATER(conditional_select, F)
+BUILT(conditional_select, F)
 LATER(constant_fold_blocks, F)
 BUILT(control_dep_calc, F)
 BUILT(cse_nodes, F)
