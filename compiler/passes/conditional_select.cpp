@@ -267,6 +267,11 @@ int32_t convert(pass_context *pass, ir_block *h, ir_block *side_t, ir_block *sid
         ir_node *phi = j->phis->node;
         ir_edge *vt = side_t ? input_from(phi, side_t) : input_along(phi, ht);
         ir_edge *vf = side_f ? input_from(phi, side_f) : input_along(phi, hf);
+        // Inputs keyed to the head without telling its two edges apart.
+        if (!side_t && !vt)
+            vt = input_from(phi, h);
+        if (!side_f && !vf)
+            vf = input_from(phi, h);
         if (!vt || !vf)
             return 0;
         ir_node *m = bool_convert_to_type(c, h, cond, phi->type);
