@@ -69,3 +69,24 @@ struct ir_block;
 // Work of `block` in the operand tree of `node`, each node counted once
 // under `mark` (the caller's visit mark of the node graph).
 uint32_t block_expr_cost(ir_node *node, ir_block *block, int32_t mark);
+
+// The general optimisation passes and what they share.
+int32_t tls2alloca(pass_context *pass);
+int32_t store_load_forwarding(pass_context *pass);
+int32_t alloca2const(pass_context *pass);
+int32_t constant_fold_blocks(pass_context *pass);
+int32_t remove_empty_loops(pass_context *pass);
+int32_t shrink_nodes(pass_context *pass);
+int32_t remove_dead_code(pass_context *pass);
+// Whether each lane of the node is computed from the same lane of its
+// operands alone, so that the node can be narrowed lane by lane.
+int32_t ir_op_is_lanewise(const ir_node *node);
+int32_t split_vector_combine(pass_context *pass);
+int32_t simplify_uniform_loads(pass_context *pass);
+int32_t reorder_modifiers(pass_context *pass);
+
+struct ir_loop;
+// Routes every value the loop defines and uses after it through PHIs at
+// the loop's exits. Needs the loop nest and the dominator trees (with
+// frontiers) of the function, both current; 0 when out of memory.
+int32_t loop_close_values(ir_context *context, ir_loop *loop, mem_pool *pool);

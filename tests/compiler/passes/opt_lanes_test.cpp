@@ -1,0 +1,464 @@
+// The lane passes: dead code by demanded lanes, narrowing by repeated
+// lanes, vector combine splitting, modifier reordering and uniform load
+// narrowing, as before/after tables whose functions keep their results
+// and memory on random inputs.
+#include <gtest/gtest.h>
+
+#include "OptPassHarness.h"
+#include "ir/ir_builder.h"
+
+using namespace vornoc_test;
+
+namespace {
+
+#define P2(t) "bb0:\n  %0 = getparam " t " 0\n  %1 = getparam " t " 1\n"
+
+TEST(OptLanes, DeadCodeByDemandedLanes)
+{
+    opt_check_rows("remove_dead_code", remove_dead_code, {
+        {"a vec4 FADD of which only lane 0 is used becomes a one-lane FADD", "<1 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = fadd <4 x f32> %0, %1\n  %3 = swizzle <1 x f32> 0s0 %2\n  ret %3\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <1 x f32> 0s0 %1\n"
+         "  %3 = swizzle <1 x f32> 0s0 %0\n"
+         "  %4 = fadd <1 x f32> %3, %2\n"
+         "  %5 = swizzle <4 x f32> 0s0~~~ %4\n"
+         "  %6 = swizzle <1 x f32> 0s0 %5\n"
+         "  ret %6\n"},
+        {"a store to a private slot that is never loaded goes", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
+         "  %3 = store align(4) void %2, %0\n    control_dep %3\n  ret %1\n",
+         "bb0:\n"
+         "  %0 = getparam <1 x i32> 1\n"
+         "  ret %0\n"},
+        {"a private slot with a used load keeps its stores", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
+         "  %3 = store align(4) void %2, %0\n    control_dep %3\n"
+         "  %4 = load align(4) <1 x i32> %2\n    control_dep %4: %3\n  ret %4\n",
+         "bb0:\n"
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = alloca p32 addrspace(_thread_local) 8, 4\n"
+         "  %2 = store align(4) void %1, %0\n"
+         "    control_dep %2\n"
+         "  %3 = load align(4) <1 x i32> %1\n"
+         "    control_dep %3: %2\n"
+         "  ret %3\n"},
+        {"an unused ordered load goes; a memory fence and a barrier stay", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %5 = addr_of p32 addrspace(_global) @g\n"
+         "  %2 = load align(4) <1 x i32> %5\n    control_dep %2\n"
+         "  %3 = memory_fence read_fence write_fence _global \n    control_dep %3: %2\n"
+         "  %4 = barrier write_fence _workgroup_local \n    control_dep %4: %3\n  ret %1\n",
+         "bb0:\n"
+         "  %0 = getparam <1 x i32> 1\n"
+         "  %1 = memory_fence read_fence write_fence _global \n"
+         "    control_dep %1\n"
+         "  %2 = barrier write_fence _workgroup_local \n"
+         "    control_dep %2: %1\n"
+         "  ret %0\n", "@g = addrspace(_global), size(4), align(4)\n"},
+        {"a combine of three operands read only from one becomes a swizzle",
+         "<1 x f32> @main(<4 x f32>, <4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = getparam <4 x f32> 2\n"
+         "  %3 = vector_combine <4 x f32> 0c0122 %0, %1, %2\n  %4 = swizzle <1 x f32> 0s1 %3\n  ret %4\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 1\n"
+         "  %1 = swizzle <4 x f32> 0s~1~~ %0\n"
+         "  %2 = swizzle <1 x f32> 0s1 %1\n"
+         "  ret %2\n"},
+    });
+    // A stored address differs from run to run: only the text is compared.
+    opt_check_rows("remove_dead_code", remove_dead_code, {
+        {"a private slot whose address is stored keeps its stores", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+         P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
+         "  %3 = store align(4) void %2, %0\n    control_dep %3\n"
+         "  %5 = addr_of p32 addrspace(_global) @g\n"
+         "  %4 = store align(4) void %5, %2\n    control_dep %4: %3\n  ret %1\n",
+         "bb0:\n"
+         "  %0 = getparam <1 x i32> 0\n"
+         "  %1 = getparam <1 x i32> 1\n"
+         "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
+         "  %3 = addr_of p32 addrspace(_global) @g\n"
+         "  %4 = store align(4) void %2, %0\n"
+         "    control_dep %4\n"
+         "  %5 = store align(4) void %3, %2\n"
+         "    control_dep %5: %4\n"
+         "  ret %1\n", "@g = addrspace(_global), size(4), align(4)\n"},
+    }, false, PASS_KIND_FUNCTION, true, 0);
+    // After swizzle legalisation the rounds repeat until nothing changes.
+    opt_check_rows("remove_dead_code, legalised", remove_dead_code, {
+        {"a vec4 FADD of which lanes 1 and 2 are used", "<2 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = fadd <4 x f32> %0, %1\n  %3 = swizzle <2 x f32> 0s12 %2\n  ret %3\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <2 x f32> 0s12 %1\n"
+         "  %3 = swizzle <2 x f32> 0s12 %0\n"
+         "  %4 = fadd <2 x f32> %3, %2\n"
+         "  ret %4\n"},
+    }, true);
+}
+
+TEST(OptLanes, NarrowingByRepeatedLanes)
+{
+    opt_check_rows("shrink_nodes", shrink_nodes, {
+        {"FADD(x.xxyy, y.zzww) is done on two lanes", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = swizzle <4 x f32> 0s0011 %0\n  %3 = swizzle <4 x f32> 0s2233 %1\n"
+         "  %4 = fadd <4 x f32> %2, %3\n  ret %4\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <2 x f32> 0s23 %1\n"
+         "  %3 = swizzle <2 x f32> 0s01 %0\n"
+         "  %4 = fadd <2 x f32> %3, %2\n"
+         "  %5 = swizzle <4 x f32> 0s0011 %4\n"
+         "  ret %5\n"},
+        {"FMUL(x.xyzw, splat 2.0) is left", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = swizzle <4 x f32> 0s0123 %0\n"
+         "  %3 = constant <4 x f32> (0x40000000, 0x40000000, 0x40000000, 0x40000000)\n"
+         "  %4 = fmul <4 x f32> %2, %3\n  ret %4\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = swizzle <4 x f32> 0s0123 %0\n"
+         "  %2 = constant <4 x f32> (0x40000000, 0x40000000, 0x40000000, 0x40000000)\n"
+         "  %3 = fmul <4 x f32> %1, %2\n"
+         "  ret %3\n"},
+        {"FMUL(x.xxxx, splat 2.0) is done on one lane", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = swizzle <4 x f32> 0s0000 %0\n"
+         "  %3 = constant <4 x f32> (0x40000000, 0x40000000, 0x40000000, 0x40000000)\n"
+         "  %4 = fmul <4 x f32> %2, %3\n  ret %4\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = constant <4 x f32> (0x40000000, 0x40000000, 0x40000000, 0x40000000)\n"
+         "  %2 = swizzle <1 x f32> 0s0 %1\n"
+         "  %3 = swizzle <1 x f32> 0s0 %0\n"
+         "  %4 = fmul <1 x f32> %3, %2\n"
+         "  %5 = swizzle <4 x f32> 0s0000 %4\n"
+         "  ret %5\n"},
+        {"a swizzle of a swizzle is one swizzle", "<2 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = swizzle <4 x f32> 0s3210 %0\n  %3 = swizzle <2 x f32> 0s10 %2\n  ret %3\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = swizzle <2 x f32> 0s23 %0\n"
+         "  ret %1\n"},
+        {"a comparison keeps its condition", "<4 x b32> @main(<4 x i32>, <4 x i32>)",
+         P2("<4 x i32>") "  %2 = swizzle <4 x i32> 0s1111 %0\n  %3 = swizzle <4 x i32> 0s0000 %1\n"
+         "  %4 = icmp _slt <4 x b32> %2, %3\n  ret %4\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x i32> 0\n"
+         "  %1 = getparam <4 x i32> 1\n"
+         "  %2 = swizzle <1 x i32> 0s0 %1\n"
+         "  %3 = swizzle <1 x i32> 0s1 %0\n"
+         "  %4 = icmp _slt <1 x b32> %3, %2\n"
+         "  %5 = swizzle <4 x b32> 0s0000 %4\n"
+         "  ret %5\n"},
+        {"a bitcast to wider elements of paired lanes", "<2 x i32> @main(<4 x i16>, <4 x i16>)",
+         P2("<4 x i16>") "  %2 = swizzle <4 x i16> 0s2323 %0\n  %3 = bitcast <2 x i32> %2\n  ret %3\n",
+         "bb0:\n"
+         "  %0 = getparam <4 x i16> 0\n"
+         "  %1 = swizzle <2 x i16> 0s23 %0\n"
+         "  %2 = bitcast <1 x i32> %1\n"
+         "  %3 = swizzle <2 x i32> 0s00 %2\n"
+         "  ret %3\n"},
+    }, false, PASS_KIND_FUNCTION, false);
+}
+
+TEST(OptLanes, VectorCombineSplitting)
+{
+    // v = vec4(a.xy, b.xy)
+    const char *v = P2("<4 x f32>") "  %2 = swizzle <4 x f32> 0s~~01 %1\n  %3 = vector_combine <4 x f32> 0c0011 %0, %2\n";
+    std::string xy_zw = std::string(v) + "  %4 = swizzle <2 x f32> 0s01 %3\n  %5 = swizzle <2 x f32> 0s23 %3\n"
+                                         "  %6 = fadd <2 x f32> %4, %5\n  ret %6\n";
+    std::string with_yz = std::string(v) + "  %4 = swizzle <2 x f32> 0s01 %3\n  %5 = swizzle <2 x f32> 0s23 %3\n"
+                                           "  %7 = swizzle <2 x f32> 0s12 %3\n  %8 = fadd <2 x f32> %4, %5\n"
+                                           "  %6 = fadd <2 x f32> %8, %7\n  ret %6\n";
+    std::string fadd = std::string(v) + "  %4 = fadd <4 x f32> %3, %3\n  ret %4\n";
+    std::string converted = std::string(v) + "  %4 = fpext <4 x f64> %3\n  %5 = swizzle <2 x f64> 0s23 %4\n"
+                                             "  %6 = swizzle <2 x f32> 0s01 %3\n  %7 = fpext <2 x f64> %6\n"
+                                             "  %8 = fadd <2 x f64> %5, %7\n  ret %8\n";
+    opt_check_rows("split_vector_combine", split_vector_combine, {
+        {"v.xy and v.zw: the combine splits in two", "<2 x f32> @main(<4 x f32>, <4 x f32>)", xy_zw.c_str(),
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <2 x f32> 0s01 %1\n"
+         "  %3 = swizzle <4 x f32> 0s~~01 %2\n"
+         "  %4 = swizzle <2 x f32> 0s23 %3\n"
+         "  %5 = swizzle <2 x f32> 0s01 %0\n"
+         "  %6 = swizzle <4 x f32> 0s01~~ %5\n"
+         "  %7 = swizzle <2 x f32> 0s01 %6\n"
+         "  %8 = fadd <2 x f32> %7, %4\n"
+         "  ret %8\n"},
+        {"v.xy, v.zw and v.yz: one group, v stays", "<2 x f32> @main(<4 x f32>, <4 x f32>)", with_yz.c_str(),
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <4 x f32> 0s~~01 %1\n"
+         "  %3 = vector_combine <4 x f32> 0c0011 %0, %2\n"
+         "  %4 = swizzle <2 x f32> 0s01 %3\n"
+         "  %5 = swizzle <2 x f32> 0s23 %3\n"
+         "  %6 = swizzle <2 x f32> 0s12 %3\n"
+         "  %7 = fadd <2 x f32> %4, %5\n"
+         "  %8 = fadd <2 x f32> %7, %6\n"
+         "  ret %8\n"},
+        {"a combine used by an FADD stays", "<4 x f32> @main(<4 x f32>, <4 x f32>)", fadd.c_str(), "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <4 x f32> 0s~~01 %1\n"
+         "  %3 = vector_combine <4 x f32> 0c0011 %0, %2\n"
+         "  %4 = fadd <4 x f32> %3, %3\n"
+         "  ret %4\n"},
+        {"a user through a conversion", "<2 x f64> @main(<4 x f32>, <4 x f32>)", converted.c_str(), "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = swizzle <2 x f32> 0s01 %0\n"
+         "  %3 = swizzle <4 x f32> 0s01~~ %2\n"
+         "  %4 = swizzle <2 x f32> 0s01 %3\n"
+         "  %5 = fpext <2 x f64> %4\n"
+         "  %6 = swizzle <2 x f32> 0s01 %1\n"
+         "  %7 = swizzle <4 x f32> 0s~~01 %6\n"
+         "  %8 = fpext <4 x f64> %7\n"
+         "  %9 = swizzle <2 x f64> 0s23 %8\n"
+         "  %10 = fadd <2 x f64> %9, %5\n"
+         "  ret %10\n"},
+    }, false, PASS_KIND_FUNCTION, false);
+}
+
+TEST(OptLanes, ModifierReordering)
+{
+    opt_check_rows("reorder_modifiers", reorder_modifiers, {
+        {"FNEG(FPEXT(x)) becomes FPEXT(FNEG(x))", "<4 x f32> @main(<4 x f16>, <4 x f16>)",
+         P2("<4 x f16>") "  %2 = fpext <4 x f32> %0\n  %3 = fneg <4 x f32> %2\n  ret %3\n", "bb0:\n"
+         "  %0 = getparam <4 x f16> 0\n"
+         "  %1 = fneg <4 x f16> %0\n"
+         "  %2 = fpext <4 x f32> %1\n"
+         "  ret %2\n"},
+        {"FPEXT(FNEG(x)) stays", "<4 x f32> @main(<4 x f16>, <4 x f16>)",
+         P2("<4 x f16>") "  %2 = fneg <4 x f16> %0\n  %3 = fpext <4 x f32> %2\n  ret %3\n", "bb0:\n"
+         "  %0 = getparam <4 x f16> 0\n"
+         "  %1 = fneg <4 x f16> %0\n"
+         "  %2 = fpext <4 x f32> %1\n"
+         "  ret %2\n"},
+        {"a combine of two extended halves is one extension", "<4 x f32> @main(<4 x f16>, <4 x f16>)",
+         P2("<4 x f16>") "  %2 = fpext <4 x f32> %0\n  %3 = fpext <4 x f32> %1\n"
+         "  %4 = vector_combine <4 x f32> 0c0011 %2, %3\n  ret %4\n", "bb0:\n"
+         "  %0 = getparam <4 x f16> 0\n"
+         "  %1 = getparam <4 x f16> 1\n"
+         "  %2 = vector_combine <4 x f16> 0c0011 %0, %1\n"
+         "  %3 = fpext <4 x f32> %2\n"
+         "  ret %3\n"},
+        {"a 64- to 16-bit truncation is split before it moves", "<2 x i16> @main(<2 x i64>, <2 x i64>)",
+         P2("<2 x i64>") "  %2 = neg <2 x i64> %0\n  %3 = itrunc <2 x i16> %2\n  ret %3\n", "bb0:\n"
+         "  %0 = getparam <2 x i64> 0\n"
+         "  %1 = itrunc <2 x i32> %0\n"
+         "  %2 = neg <2 x i32> %1\n"
+         "  %3 = itrunc <2 x i16> %2\n"
+         "  ret %3\n"},
+        {"a swizzle moves below an extension", "<2 x f32> @main(<4 x f16>, <4 x f16>)",
+         P2("<4 x f16>") "  %2 = fpext <4 x f32> %0\n  %3 = swizzle <2 x f32> 0s31 %2\n  ret %3\n", "bb0:\n"
+         "  %0 = getparam <4 x f16> 0\n"
+         "  %1 = swizzle <2 x f16> 0s31 %0\n"
+         "  %2 = fpext <2 x f32> %1\n"
+         "  ret %2\n"},
+    }, false, PASS_KIND_FUNCTION, false);
+    // The interpreter has neither one-sided clamps nor saturating
+    // truncations: only the text is compared.
+    opt_check_rows("reorder_modifiers", reorder_modifiers, {
+        // Saturating to 8 bits after a negation differs from negating the
+        // saturated value: -(200) saturates to -128, -(127) is -127.
+        {"a saturating truncation stays above an integer negation", "<2 x i8> @main(<2 x i32>, <2 x i32>)",
+         P2("<2 x i32>") "  %2 = neg <2 x i32> %0\n  %3 = itrunc_ssat <2 x i8> %2\n  ret %3\n", "bb0:\n"
+         "  %0 = getparam <2 x i32> 0\n"
+         "  %1 = neg <2 x i32> %0\n"
+         "  %2 = itrunc_ssat <2 x i8> %1\n"
+         "  ret %2\n"},
+        {"a clamp never sinks below a negation", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = fneg <4 x f32> %0\n  %3 = fclamp_0_1 <4 x f32> %2\n  ret %3\n", "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = fneg <4 x f32> %0\n"
+         "  %2 = fclamp_0_1 <4 x f32> %1\n"
+         "  ret %2\n"},
+        {"a symmetric clamp does", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = fneg <4 x f32> %0\n  %3 = fclamp_m1_1 <4 x f32> %2\n  ret %3\n", "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = fclamp_m1_1 <4 x f32> %0\n"
+         "  %2 = fneg <4 x f32> %1\n"
+         "  ret %2\n"},
+    }, false, PASS_KIND_FUNCTION, false, 0);
+}
+
+#define UNIFORM "@u = addrspace(_uniform), size(16), align(16)\n"
+#define U_LOAD "bb0:\n  %0 = addr_of p32 addrspace(_uniform) @u\n  %1 = load align(16) <4 x f32> %0\n"
+
+TEST(OptLanes, UniformLoadNarrowing)
+{
+    opt_check_rows("simplify_uniform_loads", simplify_uniform_loads, {
+        {"only .yz read: a two-lane load at byte 4", "<2 x f32> @main()",
+         U_LOAD "  %2 = swizzle <2 x f32> 0s12 %1\n  ret %2\n", "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_uniform) @u\n"
+         "  %1 = constant <1 x i32> 0x4\n"
+         "  %2 = add p32 addrspace(_uniform) %0, %1\n"
+         "  %3 = load align(4) <2 x f32> %2\n"
+         "  %4 = swizzle <2 x f32> 0s01 %3\n"
+         "  ret %4\n", UNIFORM},
+        {"a user that is not a swizzle: nothing changes", "<4 x f32> @main()",
+         U_LOAD "  %2 = swizzle <2 x f32> 0s12 %1\n  %3 = fadd <4 x f32> %1, %1\n  ret %3\n", "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_uniform) @u\n"
+         "  %1 = load align(16) <4 x f32> %0\n"
+         "  %2 = fadd <4 x f32> %1, %1\n"
+         "  ret %2\n", UNIFORM},
+        {".x and .zw read by two users: two loads", "<2 x f32> @main()",
+         U_LOAD "  %2 = swizzle <2 x f32> 0s00 %1\n  %3 = swizzle <2 x f32> 0s23 %1\n"
+         "  %4 = fadd <2 x f32> %2, %3\n  ret %4\n", "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_uniform) @u\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = add p32 addrspace(_uniform) %0, %1\n"
+         "  %3 = load align(8) <2 x f32> %2\n"
+         "  %4 = swizzle <2 x f32> 0s01 %3\n"
+         "  %5 = load align(16) <1 x f32> %0\n"
+         "  %6 = swizzle <2 x f32> 0s00 %5\n"
+         "  %7 = fadd <2 x f32> %6, %4\n"
+         "  ret %7\n", UNIFORM},
+        {"a symbol that disallows it is not touched", "<2 x f32> @main()",
+         U_LOAD "  %2 = swizzle <2 x f32> 0s12 %1\n  ret %2\n", "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_uniform) @u\n"
+         "  %1 = load align(16) <4 x f32> %0\n"
+         "  %2 = swizzle <2 x f32> 0s12 %1\n"
+         "  ret %2\n",
+         "@u = addrspace(_uniform), size(16), align(16) attribs = {@disallow_rmu=true} \n"},
+    }, false, PASS_KIND_MODULE, false);
+}
+
+} // namespace
+
+namespace {
+
+// A random chain of vec4 arithmetic, negations, swizzles, combines and
+// extensions from half precision, of which the result reads a random set
+// of lanes; every lane of every swizzle is used, so that each result lane
+// is defined.
+std::string random_graph(std::mt19937 &rng, uint32_t *result_lanes)
+{
+    std::string body = "bb0:\n  %0 = getparam <4 x f32> 0\n  %1 = getparam <4 x f32> 1\n"
+                       "  %2 = getparam <4 x f16> 2\n";
+    std::vector<std::string> values = {"%0", "%1"};
+    uint32_t next = 3;
+    auto pick = [&]() { return values[rng() % values.size()]; };
+    auto fresh = [&]() { return "%" + std::to_string(next++); };
+    auto lanes = [&](uint32_t n, uint32_t range) {
+        std::string m;
+        for (uint32_t i = 0; i < n; ++i)
+            m += (char)('0' + rng() % range);
+        return m;
+    };
+    uint32_t steps = 3 + rng() % 8;
+    for (uint32_t s = 0; s < steps; ++s) {
+        std::string v = fresh();
+        switch (rng() % 6) {
+        case 0:
+            body += "  " + v + " = fadd <4 x f32> " + pick() + ", " + pick() + "\n";
+            break;
+        case 1:
+            body += "  " + v + " = fmul <4 x f32> " + pick() + ", " + pick() + "\n";
+            break;
+        case 2:
+            body += "  " + v + " = fneg <4 x f32> " + pick() + "\n";
+            break;
+        case 3:
+            body += "  " + v + " = swizzle <4 x f32> 0s" + lanes(4, 4) + " " + pick() + "\n";
+            break;
+        case 4: {
+            uint32_t k = 2 + rng() % 2;
+            std::string ops = pick();
+            for (uint32_t i = 1; i < k; ++i)
+                ops += ", " + pick();
+            body += "  " + v + " = vector_combine <4 x f32> 0c" + lanes(4, k) + " " + ops + "\n";
+            break;
+        }
+        default: {
+            std::string h = v, n = fresh(), e = fresh();
+            body += "  " + h + " = swizzle <4 x f16> 0s" + lanes(4, 4) + " %2\n";
+            body += "  " + n + " = fneg <4 x f16> " + h + "\n";
+            body += "  " + e + " = fpext <4 x f32> " + (rng() % 2 ? n : h) + "\n";
+            v = e;
+            break;
+        }
+        }
+        values.push_back(v);
+    }
+    *result_lanes = 1 + rng() % 4;
+    std::string r = fresh();
+    body += "  " + r + " = swizzle <" + std::to_string(*result_lanes) + " x f32> 0s" + lanes(*result_lanes, 4) +
+            " " + values.back() + "\n  ret " + r + "\n";
+    return body;
+}
+
+TEST(OptLanes, RandomGraphsKeepTheirValues)
+{
+    struct Pass {
+        const char *name;
+        pass_fn fn;
+        bool legalised;
+    };
+    const Pass passes[] = {
+        {"remove_dead_code", remove_dead_code, false}, {"remove_dead_code, legalised", remove_dead_code, true},
+        {"shrink_nodes", shrink_nodes, false},         {"split_vector_combine", split_vector_combine, false},
+        {"reorder_modifiers", reorder_modifiers, false},
+    };
+    std::mt19937 rng(2812);
+    for (int trial = 0; trial < 150; ++trial) {
+        uint32_t lanes = 0;
+        std::string body = random_graph(rng, &lanes);
+        std::string signature = "<" + std::to_string(lanes) + " x f32> @main(<4 x f32>, <4 x f32>, <4 x f16>)";
+        for (const Pass &p : passes)
+            for (bool expanded : {false, true}) {
+                std::string module = opt_header(p.legalised, false, expanded) + "define " + signature +
+                                     " entrypoint {\n" + body + "}\n";
+                OptRun r = opt_run(module, p.fn, PASS_KIND_FUNCTION, 6, false, (uint32_t)trial);
+                ASSERT_EQ(r.error, "") << p.name << (expanded ? ", expanded" : "") << ", trial " << trial << "\n"
+                                       << body;
+            }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A chain of 10000 partly demanded vector additions is rebuilt on a thread
+// with a 256 KiB stack: the rebuilding keeps its own stack.
+TEST(OptLanes, LongChainsRebuildOnASmallStack)
+{
+    TestHeap::reset();
+    ir_context_request request = {};
+    request.alloc = TestHeap::alloc;
+    request.free = TestHeap::release;
+    request.stage_index = 1;
+    ir_context *c = ir_context_create(&request);
+    ASSERT_NE(c, nullptr);
+    ir_type v4 = IR_TYPE_FLOAT32X4, one = IR_TYPE_FLOAT32;
+    ir_function *f = ir_build_function(c, 1, &one, "main", 1, 1, &v4);
+    ir_block *b = ir_build_block(c, f);
+    ir_node *x = ir_build_getparam(c, b, v4, 0), *v = x;
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_NE(v = ir_build_op2(c, b, IR_OP_FADD, v4, v, x), nullptr);
+    uint8_t map[16];
+    memset(map, 255, 16);
+    map[0] = 2;
+    uint64_t lo, hi;
+    pass_pack_lane_map(one, map, &lo, &hi);
+    ir_node *r = ir_build_swizzle(c, b, one, lo, hi, v);
+    ASSERT_TRUE(ir_build_return(c, b, 1, &r));
+    ASSERT_TRUE(ir_function_update_dominators(c->pool, f));
+    EXPECT_EQ(opt_run_on_small_stack(c, remove_dead_code), 1);
+    ir_node *ret = ir_node_operand(ir_block_condition(f->cfg->exit), 0);
+    ASSERT_EQ(ret->opcode, IR_OP_SWIZZLE);
+    ir_node *narrowed = ir_node_operand(ret, 0);
+    while (narrowed->opcode == IR_OP_SWIZZLE)
+        narrowed = ir_node_operand(narrowed, 0);
+    EXPECT_EQ(narrowed->opcode, (uint32_t)IR_OP_FADD);
+    EXPECT_EQ(ir_type_lanes(narrowed->type), 1u) << "the last addition was narrowed to its one demanded lane";
+    ir_context_destroy(c);
+}
+
+} // namespace
