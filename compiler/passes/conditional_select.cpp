@@ -159,7 +159,7 @@ int32_t merge_conditions_once(pass_context *pass, int32_t *merged)
 
 // ---- phase 2: if-conversion ----
 
-int32_t simple_side(const ir_block *x, const ir_block *h)
+int32_t cs_is_simple_side(const ir_block *x, const ir_block *h)
 {
     if (x->phis || !(ir_block_is_plain_jump(x) || x->kind == IR_TERM_EXIT) || !x->preds)
         return 0;
@@ -174,7 +174,7 @@ ir_block *continuation(const ir_block *x)
     return x->kind == IR_TERM_JUMP && x->succs ? ir_edge_target_block(x->succs) : nullptr;
 }
 
-int32_t side_has_effects(const ir_block *x)
+int32_t cs_side_has_effects(const ir_block *x)
 {
     for (ir_node *n = x->first; n; n = n->next)
         if (ir_node_is_ordered(n) || ir_op_is_texture(n))
@@ -182,7 +182,7 @@ int32_t side_has_effects(const ir_block *x)
     return 0;
 }
 
-int32_t hoist_kill(pass_context *pass, ir_block *h, ir_block *x, int32_t negate, int32_t *done)
+int32_t cs_hoist_kill(pass_context *pass, ir_block *h, ir_block *x, int32_t negate, int32_t *done)
 {
     ir_context *c = pass->context;
     *done = 0;
@@ -356,14 +356,14 @@ int32_t if_convert(pass_context *pass, int32_t *converted)
         ir_block *side_t = nullptr, *side_f = nullptr, *j = nullptr;
         if (tt == ff) {
             j = tt;
-        } else if (simple_side(tt, h) && simple_side(ff, h) && continuation(tt) && continuation(tt) == continuation(ff)) {
+        } else if (cs_is_simple_side(tt, h) && cs_is_simple_side(ff, h) && continuation(tt) && continuation(tt) == continuation(ff)) {
             side_t = tt;
             side_f = ff;
             j = continuation(tt);
-        } else if (simple_side(tt, h) && continuation(tt) == ff) {
+        } else if (cs_is_simple_side(tt, h) && continuation(tt) == ff) {
             side_t = tt;
             j = ff;
-        } else if (simple_side(ff, h) && continuation(ff) == tt) {
+        } else if (cs_is_simple_side(ff, h) && continuation(ff) == tt) {
             side_f = ff;
             j = tt;
         } else {
@@ -372,11 +372,11 @@ int32_t if_convert(pass_context *pass, int32_t *converted)
         if (j == h || j == side_t || j == side_f || pred_count(j) > 2)
             continue;
         int32_t done_t = 0, done_f = 0;
-        if ((side_t && !hoist_kill(pass, h, side_t, 0, &done_t)) || (side_f && !hoist_kill(pass, h, side_f, 1, &done_f)))
+        if ((side_t && !cs_hoist_kill(pass, h, side_t, 0, &done_t)) || (side_f && !cs_hoist_kill(pass, h, side_f, 1, &done_f)))
             return 0;
         if (done_t || done_f)
             continue;
-        if ((side_t && side_has_effects(side_t)) || (side_f && side_has_effects(side_f)))
+        if ((side_t && cs_side_has_effects(side_t)) || (side_f && cs_side_has_effects(side_f)))
             continue;
         int32_t mark = graph_mark_begin(f->nodes);
         if (mark == GRAPH_MARK_NONE)

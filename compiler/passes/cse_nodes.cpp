@@ -176,11 +176,13 @@ int32_t compare_class(cse_state *s, uint32_t k)
     return 1;
 }
 
-void remove_ordered(ir_node *n)
+int32_t remove_ordered(ir_node *n)
 {
     // The duplicate's place in the ordering passes to its neighbours.
-    if (ir_node_bypass(n))
-        ir_node_delete(n);
+    if (!ir_node_bypass(n))
+        return 0;
+    ir_node_delete(n);
+    return 1;
 }
 
 int32_t apply_duplicates(cse_state *s)
@@ -213,8 +215,8 @@ int32_t apply_duplicates(cse_state *s)
         }
     }
     for (uint32_t i = 0; i < count; ++i)
-        if (!doomed[i]->users)
-            remove_ordered(doomed[i]);
+        if (!doomed[i]->users && !remove_ordered(doomed[i]))
+            return 0;
     return 1;
 }
 

@@ -198,7 +198,7 @@ int32_t succ_collect_item(succ_state *s, ir_node *u, ir_node *x, swizzle_mask ga
     return push_item(s, item);
 }
 
-int32_t group_join(succ_item **group, uint32_t count, const succ_item *item)
+int32_t succ_group_join(succ_item **group, uint32_t count, const succ_item *item)
 {
     if (!count)
         return 1;
@@ -244,7 +244,7 @@ int32_t replace_user(succ_state *s, ir_node *user, ir_node *replacement)
     return 1;
 }
 
-int32_t combine_unary(succ_state *s, succ_item **group, uint32_t count)
+int32_t succ_combine_unary(succ_state *s, succ_item **group, uint32_t count)
 {
     ir_node *x = group[0]->source, *u = group[0]->user;
     if (size_class_of(u) == IR_SIZE_16 && count > 4) {
@@ -338,7 +338,7 @@ int32_t records_equal(const pair_record *a, const pair_record *b)
     return 1;
 }
 
-int32_t combine_constant_ops(succ_state *s, succ_item **group, uint32_t count)
+int32_t succ_combine_constant_ops(succ_state *s, succ_item **group, uint32_t count)
 {
     ir_node *x = group[0]->source;
     ir_node *first_user = group[0]->user;
@@ -474,13 +474,13 @@ int32_t combine_constant_ops(succ_state *s, succ_item **group, uint32_t count)
     return 1;
 }
 
-int32_t flush_group(succ_state *s, succ_item **group, uint32_t count)
+int32_t succ_flush_group(succ_state *s, succ_item **group, uint32_t count)
 {
     if (count < 2)
         return count ? enqueue(s, group[0]->user) : 1;
     if (succ_is_unary_candidate(group[0]->user))
-        return combine_unary(s, group, count);
-    return combine_constant_ops(s, group, count);
+        return succ_combine_unary(s, group, count);
+    return succ_combine_constant_ops(s, group, count);
 }
 
 int32_t drain(succ_state *s)
@@ -502,8 +502,8 @@ int32_t drain(succ_state *s)
     uint32_t count = 0;
     for (uint32_t i = 0; i < s->item_count; ++i) {
         succ_item *item = s->items[i];
-        if (!group_join(group, count, item)) {
-            if (!flush_group(s, group, count))
+        if (!succ_group_join(group, count, item)) {
+            if (!succ_flush_group(s, group, count))
                 return 0;
             count = 0;
         }
@@ -515,7 +515,7 @@ int32_t drain(succ_state *s)
             ++count;
         }
     }
-    int32_t ok = flush_group(s, group, count);
+    int32_t ok = succ_flush_group(s, group, count);
     s->item_count = 0;
     return ok;
 }

@@ -107,7 +107,7 @@ int32_t ls_merge_decompose(ir_node *n, ir_node **base, ir_node **index, uint64_t
 
 namespace {
 
-int32_t plan_group(ls_access **group, uint32_t count, ls_plan *plan)
+int32_t ls_merge_plan(ls_access **group, uint32_t count, ls_plan *plan)
 {
     uint64_t b = UINT64_MAX, c = 0;
     ls_access *at_b = nullptr;
@@ -203,10 +203,10 @@ int32_t take_edges(ls_access **group, uint32_t count, ir_node *wide)
     return 1;
 }
 
-int32_t merge_loads(ls_state *s, ls_access **group, uint32_t count)
+int32_t ls_merge_loads(ls_state *s, ls_access **group, uint32_t count)
 {
     ls_plan plan;
-    if (!plan_group(group, count, &plan))
+    if (!ls_merge_plan(group, count, &plan))
         return 1;
     ir_node *first = group[0]->node;
     ir_context *c = s->c;
@@ -248,7 +248,7 @@ int32_t merge_loads(ls_state *s, ls_access **group, uint32_t count)
     return 1;
 }
 
-int32_t has_hole(ls_access **group, uint32_t count, uint64_t b)
+int32_t ls_merge_has_hole(ls_access **group, uint32_t count, uint64_t b)
 {
     // Covered bytes from b must be one run: at most 16 of them.
     uint32_t covered = 0;
@@ -260,10 +260,10 @@ int32_t has_hole(ls_access **group, uint32_t count, uint64_t b)
     return (covered & (covered + 1)) != 0;
 }
 
-int32_t merge_stores(ls_state *s, ls_access **group, uint32_t count)
+int32_t ls_merge_stores(ls_state *s, ls_access **group, uint32_t count)
 {
     ls_plan plan;
-    if (!plan_group(group, count, &plan) || has_hole(group, count, plan.b))
+    if (!ls_merge_plan(group, count, &plan) || ls_merge_has_hole(group, count, plan.b))
         return 1;
     ir_context *c = s->c;
     ir_node *parts[16];
@@ -381,7 +381,7 @@ int32_t merge_list(ls_state *s, ls_access *list, int32_t loads)
             int32_t bad = span == 5 || span == 7 || span == 9 || span == 11 || span == 13 || span == 14 ||
                           span == 15;
             if (!loads && !bad)
-                bad = has_hole(window, count, n->offset);
+                bad = ls_merge_has_hole(window, count, n->offset);
             if (!bad || count <= 1)
                 break;
             --count;
@@ -397,13 +397,13 @@ int32_t merge_list(ls_state *s, ls_access *list, int32_t loads)
             uint32_t from = 0;
             while (size - from > 1) {
                 ls_plan plan;
-                if (plan_group(group + from, size - from, &plan) &&
-                    (loads || !has_hole(group + from, size - from, plan.b)))
+                if (ls_merge_plan(group + from, size - from, &plan) &&
+                    (loads || !ls_merge_has_hole(group + from, size - from, plan.b)))
                     break;
                 ++from;
             }
-            if (size - from > 1 && !(loads ? merge_loads(s, group + from, size - from)
-                                           : merge_stores(s, group + from, size - from)))
+            if (size - from > 1 && !(loads ? ls_merge_loads(s, group + from, size - from)
+                                           : ls_merge_stores(s, group + from, size - from)))
                 return 0;
         }
         // Every record of the window is done with.
