@@ -1,6 +1,7 @@
 // Memory to register promotion: every distinct byte range of an ALLOCA that
 // is only loaded and stored at constant offsets becomes an SSA value, with
 // PHIs on the iterated dominance frontier of its stores.
+#include <cstring>
 #include <initializer_list>
 
 #include "api/mem_pool.h"
@@ -207,8 +208,26 @@ int32_t place_phis(mem2reg_state *s, mem2reg_slot *slot)
     for (const void *st = ptr_set_iter_next(&it); st; st = ptr_set_iter_next(&it))
         if (!ptr_set_insert(&work, ((const ir_node *)st)->block))
             return 0;
+    // The blocks to visit sit in an array: the set only answers membership,
+    // since it may be rebuilt while it grows.
+    uint32_t count = 0, capacity = 16;
+    const void **pending = (const void **)pool_alloc(s->pool, sizeof(void *) * capacity);
+    if (!pending)
+        return 0;
     ptr_set_iter_init(&it, &work);
     for (const void *b = ptr_set_iter_next(&it); b; b = ptr_set_iter_next(&it)) {
+        if (count == capacity) {
+            const void **bigger = (const void **)pool_alloc(s->pool, sizeof(void *) * capacity * 2);
+            if (!bigger)
+                return 0;
+            memcpy(bigger, pending, sizeof(void *) * count);
+            pending = bigger;
+            capacity *= 2;
+        }
+        pending[count++] = b;
+    }
+    for (uint32_t next = 0; next < count; ++next) {
+        const void *b = pending[next];
         ptr_set *frontier = dom_frontier((const ir_block *)b);
         if (!frontier)
             continue;
@@ -218,9 +237,21 @@ int32_t place_phis(mem2reg_state *s, mem2reg_slot *slot)
             if (ptr_set_contains(&slot->phi_blocks, d))
                 continue;
             ir_node *phi = ir_new_phi(s->c, (ir_block *)d, slot->type);
-            if (!phi || !ptr_set_insert(&slot->phi_blocks, d) || !ptr_map_insert(&s->owner, phi, slot) ||
-                !ptr_set_insert(&work, d))
+            if (!phi || !ptr_set_insert(&slot->phi_blocks, d) || !ptr_map_insert(&s->owner, phi, slot))
                 return 0;
+            if (ptr_set_contains(&work, d))
+                continue;
+            if (!ptr_set_insert(&work, d))
+                return 0;
+            if (count == capacity) {
+                const void **bigger = (const void **)pool_alloc(s->pool, sizeof(void *) * capacity * 2);
+                if (!bigger)
+                    return 0;
+                memcpy(bigger, pending, sizeof(void *) * count);
+                pending = bigger;
+                capacity *= 2;
+            }
+            pending[count++] = d;
         }
     }
     return 1;

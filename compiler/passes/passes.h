@@ -54,6 +54,22 @@ void gles_set_ssbo_count(ir_context *context, uint32_t stage, uint32_t count);
 // type's count are marked unused whatever the map holds there.
 void pass_pack_lane_map(ir_type t, const uint8_t map[16], uint64_t *lo, uint64_t *hi);
 
+// Control dependence, expression cost, CSE, unrolling, load/store merging,
+// texture motion, block sequences and joins, and if-conversion.
+int32_t control_dep_calc(pass_context *pass);
+int32_t cse_nodes(pass_context *pass);
+int32_t cse_succ_node(pass_context *pass);
+int32_t loop_unroll(pass_context *pass);
+int32_t ls_merge(pass_context *pass);
+int32_t move_tex_ops(pass_context *pass);
+int32_t optimise_basic_block_sequences(pass_context *pass);
+int32_t optimise_basic_block_joins(pass_context *pass);
+int32_t conditional_select(pass_context *pass);
+struct ir_block;
+// Work of `block` in the operand tree of `node`, each node counted once
+// under `mark` (the caller's visit mark of the node graph).
+uint32_t block_expr_cost(ir_node *node, ir_block *block, int32_t mark);
+
 // The general optimisation passes and what they share.
 int32_t tls2alloca(pass_context *pass);
 int32_t store_load_forwarding(pass_context *pass);
