@@ -53,3 +53,9 @@ void gles_set_ssbo_count(ir_context *context, uint32_t stage, uint32_t count);
 // Packs the lane map of a swizzle or combine of type t: lanes past the
 // type's count are marked unused whatever the map holds there.
 void pass_pack_lane_map(ir_type t, const uint8_t map[16], uint64_t *lo, uint64_t *hi);
+
+// Variant passes and hardware workarounds.
+int32_t hw_issue_8250(pass_context *pass);
+int32_t no_blend_shader_variant(pass_context *pass);
+int32_t optimize_precision(pass_context *pass);
+int32_t gles_gl_pos_opt(pass_context *pass);
