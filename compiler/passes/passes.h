@@ -40,6 +40,8 @@ struct ptr_set;
 struct ir_context;
 struct mem_pool;
 struct ir_function;
+struct ir_symbol;
+struct ir_node;
 
 // Address assignment helpers of the address allocation passes.
 void addr_assign_sequential(uint64_t start, const ptr_set *set, uint64_t *end);
@@ -59,3 +61,24 @@ int32_t hw_issue_8250(pass_context *pass);
 int32_t no_blend_shader_variant(pass_context *pass);
 int32_t optimize_precision(pass_context *pass);
 int32_t gles_gl_pos_opt(pass_context *pass);
+
+// A vertex output that the driver fills by copying an input attribute
+// rather than by running the shader for it; kept in a list on the variant
+// function (ir_function pass_through), newest first.
+struct pass_through_attribute {
+    ir_symbol *symbol;
+    uint32_t offset;
+    uint8_t lanes[16];  // lane i of the output reads this lane of the attribute; 255 unused
+};
+struct pass_through_entry {
+    pass_through_entry *next;
+    ir_symbol *output;
+    int32_t offset;
+    pass_through_attribute attribute;
+};
+int32_t vertex_elim_pass_through(pass_context *pass);
+int32_t rewrite_sampler_transform_variant(pass_context *pass);
+int32_t rewrite_tex_gather(pass_context *pass);
+// The average of the three texels of a gather whose fourth lane is zero,
+// broadcast to four lanes.
+ir_node *gather_average_of_three(ir_context *context, ir_node *value, int32_t is_signed);
