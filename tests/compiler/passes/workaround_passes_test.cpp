@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "VariantPassHarness.h"
+#include "ir/ir_builder.h"
+#include "support/ir_interp.h"
 
 using namespace vornoc_test;
 
@@ -189,6 +191,157 @@ TEST(Workarounds, PositionProductIsRecognisedOnlyForOneMatrixAndOneAttribute)
         ASSERT_NE(b, nullptr);
         EXPECT_STREQ(a, "M");
         EXPECT_STREQ(b, "P");
+    }
+}
+
+#define CUBE_GATHER(format, type, mode) "@t = addrspace(_sampler), size(8), align(8)\n" \
+    "define <4 x " type "> @main(<3 x f32>) entrypoint {\nbb0:\n  %0 = getparam <3 x f32> 0\n" \
+    "  %1 = addr_of p32 addrspace(_sampler) @t\n  %2 = constant <1 x f32> 0x0\n" \
+    "  %3 = tex_tex {_barrier " format " _cube " mode " } <4 x " type "> %1, %1, %0, %2, %2\n" \
+    "    control_dep %3\n  ret %3\n}\n"
+
+TEST(Workarounds, CubeGathersAverageTheMissingTexel)
+{
+    // Cores with the texel test ask which texel is missing; the others
+    // fetch again with every bit inverted and compare.
+    check_cases({
+        {"a float _gather4g, texel test", CUBE_GATHER("_float", "f32", "_gather4g"), "bb0:\n"
+         "  %0 = getparam <3 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = constant <4 x f32> (0x3f800000, 0x3f800000, 0x3f800000, 0x3f800000)\n"
+         "  %4 = tex_tex {_barrier _float _cube _gather4g } <4 x f32> %1, %1, %0, %2, %2\n"
+         "    control_dep %4\n"
+         "  %5 = tex_tex {_barrier _float _cube _test4 } <4 x f32> %1, %1, %0, %2, %2\n"
+         "    control_dep %5: %4\n"
+         "  %6 = fsub <4 x f32> %3, %5\n"
+         "  %7 = fcmp _une <4 x b32> %6, %3\n"
+         "  %8 = constant <4 x f32> (0x3eaaaaab, 0x3eaaaaab, 0x3eaaaaab, 0x3eaaaaab)\n"
+         "  %9 = fmul <4 x f32> %4, %6\n"
+         "  %10 = dot <1 x f32> %9, %8\n"
+         "  %11 = swizzle <4 x f32> 0s0000 %10\n"
+         "  %12 = mux <4 x f32> %11, %4, %7\n"
+         "  ret %12\n"},
+        {"an unsigned _gather4r, texel test", CUBE_GATHER("_unsigned", "i32", "_gather4r"), "bb0:\n"
+         "  %0 = getparam <3 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = constant <4 x i32> (0x1, 0x1, 0x1, 0x1)\n"
+         "  %4 = tex_tex {_barrier _unsigned _cube _gather4r } <4 x i32> %1, %1, %0, %2, %2\n"
+         "    control_dep %4\n"
+         "  %5 = tex_tex {_barrier _unsigned _cube _test4 } <4 x i32> %1, %1, %0, %2, %2\n"
+         "    control_dep %5: %4\n"
+         "  %6 = sub <4 x i32> %3, %5\n"
+         "  %7 = icmp _ne <4 x b32> %6, %3\n"
+         "  %8 = constant <1 x i64> 0x3\n"
+         "  %9 = mul <4 x i32> %4, %6\n"
+         "  %10 = swizzle <1 x i32> 0s3 %9\n"
+         "  %11 = zext <1 x i64> %10\n"
+         "  %12 = swizzle <1 x i32> 0s2 %9\n"
+         "  %13 = zext <1 x i64> %12\n"
+         "  %14 = add <1 x i64> %13, %11\n"
+         "  %15 = swizzle <1 x i32> 0s1 %9\n"
+         "  %16 = zext <1 x i64> %15\n"
+         "  %17 = swizzle <1 x i32> 0s0 %9\n"
+         "  %18 = zext <1 x i64> %17\n"
+         "  %19 = add <1 x i64> %18, %16\n"
+         "  %20 = add <1 x i64> %19, %14\n"
+         "  %21 = udiv <1 x i64> %20, %8\n"
+         "  %22 = itrunc <1 x i32> %21\n"
+         "  %23 = swizzle <4 x i32> 0s0000 %22\n"
+         "  %24 = mux <4 x i32> %23, %4, %7\n"
+         "  ret %24\n"},
+        {"a 2D gather stays", "@t = addrspace(_sampler), size(8), align(8)\n"
+         "define <4 x f32> @main(<2 x f32>) entrypoint {\nbb0:\n  %0 = getparam <2 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = tex_tex {_float _2d _gather4g } <4 x f32> %1, %1, %0, %2, %2\n  ret %3\n}\n", "bb0:\n"
+         "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = tex_tex {_float _2d _gather4g } <4 x f32> %1, %1, %0, %2, %2\n"
+         "  ret %3\n"},
+        {"a cube _gather4 stays", CUBE_GATHER("_float", "f32", "_gather4"), "bb0:\n"
+         "  %0 = getparam <3 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = tex_tex {_barrier _float _cube _gather4 } <4 x f32> %1, %1, %0, %2, %2\n"
+         "    control_dep %3\n"
+         "  ret %3\n"},
+        {"a cube _gather4r_compare stays", CUBE_GATHER("_float", "f32", "_gather4r_compare"), "bb0:\n"
+         "  %0 = getparam <3 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = tex_tex {_barrier _float _cube _gather4r_compare } <4 x f32> %1, %1, %0, %2, %2\n"
+         "    control_dep %3\n"
+         "  ret %3\n"},
+    }, rewrite_tex_gather, PASS_KIND_FUNCTION, "fragment_shader", "0x60100");
+    check_cases({
+        {"a signed _gather4a, second fetch", CUBE_GATHER("_signed", "i32", "_gather4a"), "bb0:\n"
+         "  %0 = getparam <3 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = tex_tex {_barrier _signed _cube _gather4a } <4 x i32> %1, %1, %0, %2, %2\n"
+         "    control_dep %3\n"
+         "  %4 = nand <4 x i32> %3, %3\n"
+         "  %5 = tex_mov_tex {_barrier _signed _cube _gather4a } <4 x i32> %1, %1, %0, %2, %2, %4\n"
+         "    control_dep %5: %3\n"
+         "  %6 = icmp _ne <4 x b32> %5, %3\n"
+         "  %7 = constant <1 x i64> 0x3\n"
+         "  %8 = constant <4 x i32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %9 = mux <4 x i32> %8, %5, %6\n"
+         "  %10 = swizzle <1 x i32> 0s3 %9\n"
+         "  %11 = sext <1 x i64> %10\n"
+         "  %12 = swizzle <1 x i32> 0s2 %9\n"
+         "  %13 = sext <1 x i64> %12\n"
+         "  %14 = add <1 x i64> %13, %11\n"
+         "  %15 = swizzle <1 x i32> 0s1 %9\n"
+         "  %16 = sext <1 x i64> %15\n"
+         "  %17 = swizzle <1 x i32> 0s0 %9\n"
+         "  %18 = sext <1 x i64> %17\n"
+         "  %19 = add <1 x i64> %18, %16\n"
+         "  %20 = add <1 x i64> %19, %14\n"
+         "  %21 = sdiv <1 x i64> %20, %7\n"
+         "  %22 = itrunc <1 x i32> %21\n"
+         "  %23 = swizzle <4 x i32> 0s0000 %22\n"
+         "  %24 = mux <4 x i32> %23, %5, %6\n"
+         "  ret %24\n"},
+    }, rewrite_tex_gather, PASS_KIND_FUNCTION, "fragment_shader", "0x70000");
+}
+
+TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
+{
+    struct Row {
+        ir_type type;
+        int32_t is_signed;
+        std::vector<uint64_t> lanes;
+        uint64_t average;
+    } rows[] = {
+        {IR_TYPE_INT32X4, 0, {0xffffffffu, 0xfffffffeu, 0xfffffffdu, 0}, 0xfffffffeu},
+        {IR_TYPE_INT32X4, 1, {0x7fffffffu, 0x7fffffffu, 0x7ffffffcu, 0}, 0x7ffffffeu},
+        {IR_TYPE_INT32X4, 1, {0x80000000u, 0x80000000u, 0x80000003u, 0}, 0x80000001u},
+        {ir_type_make(IR_KIND_INT, IR_SIZE_16, 4), 0, {0xffff, 0xffff, 0xfffc, 0}, 0xfffe},
+        {IR_TYPE_INT32X4, 0, {3, 4, 5, 0}, 4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.lanes[0]);
+        TestHeap::reset();
+        ir_context *c = make_ir_context();
+        ASSERT_NE(c, nullptr);
+        ir_type t = row.type;
+        ir_function *f = ir_build_function(c, 1, &t, "f", 1, 1, &t);
+        ir_block *b = ir_build_block(c, f);
+        ir_node *x = ir_build_getparam(c, b, t, 0);
+        ir_node *avg = gather_average_of_three(c, x, row.is_signed);
+        ASSERT_NE(avg, nullptr);
+        ASSERT_TRUE(ir_build_return(c, b, 1, &avg));
+        IrValue in = {t, {}};
+        for (size_t i = 0; i < 4; ++i)
+            in.lanes[i] = row.lanes[i];
+        IrRun r = ir_interpret(f, {in});
+        ASSERT_EQ(r.error, "");
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(r.results.at(0).lanes[i], row.average) << "lane " << i;
+        ir_context_destroy(c);
     }
 }
 
