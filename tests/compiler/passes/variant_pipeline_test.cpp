@@ -1,0 +1,178 @@
+// Entry-point variants made by the passes, through both pipelines from
+// ESSL source: each variant exists exactly when its condition holds for
+// the hardware revision, and is told apart by its name and meta key.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LowerHarness.h"
+#include "ir/ir_pass.h"
+#include "passes/passes.h"
+#include "support/ir_verify.h"
+
+namespace vorn::test {
+namespace {
+
+// Both pipelines with the verifier after every pass; "" when all went well.
+std::string run_pipelines(LowerHarness& h) {
+  ir_context* c = h.ir_;
+  pass_context p = {};
+  p.log = c->log;
+  p.context = c;
+  p.module = c->module;
+  p.counter = 1;
+  for (const pass_pipeline_entry* pipeline : {pass_pipeline_1, pass_pipeline_2}) {
+    if (pipeline == pass_pipeline_2) {
+      for (ir_function_list* l = c->module->functions; l; l = l->next)
+        if (!ir_function_update_dominators(c->pool, l->function)) return "dominators";
+      p.counter = PASS_PIPELINE_2_FIRST;
+    }
+    for (const pass_pipeline_entry* e = pipeline; e->pass; ++e) {
+      if (e->condition && !e->condition(&p)) {
+        p.counter += 1;
+        continue;
+      }
+      if (pass_run(&p, e->pass) != 1) return std::string("failed in ") + e->pass->name;
+      std::string problem = vornoc_test::ir_verify_module(c->module);
+      if (!problem.empty()) return problem + " after " + e->pass->name;
+    }
+  }
+  return "";
+}
+
+std::vector<std::string> function_names(LowerHarness& h) {
+  std::vector<std::string> out;
+  for (ir_function_list* l = h.ir_->module->functions; l; l = l->next) out.push_back(l->function->name);
+  return out;
+}
+
+// The hidden uniform that the front end declares for external samplers.
+bool declare_coefficients(ir_context* c) {
+  return ir_symbol_create(c, "gl_vorn_ColorSpaceCoeffFragment", IR_SPACE_UNIFORM, 24 * 16, 8) != nullptr;
+}
+
+const char* const kExternal =
+    "#extension GL_OES_EGL_image_external : require\n"
+    "precision mediump float;\n"
+    "uniform samplerExternalOES s;\n"
+    "varying vec2 uv;\n"
+    "void main() { gl_FragColor = texture2D(s, uv); }\n";
+
+const char* const kPlain2D =
+    "precision mediump float;\n"
+    "uniform sampler2D s;\n"
+    "varying vec2 uv;\n"
+    "void main() { gl_FragColor = texture2D(s, uv); }\n";
+
+const char* const kCopy =
+    "attribute vec2 a_uv;\n"
+    "varying vec2 v_uv;\n"
+    "void main() { v_uv = a_uv; gl_Position = vec4(0.0); }\n";
+
+const char* const kCopyMixedPrecision =
+    "attribute mediump vec2 a_uv;\n"
+    "varying highp vec2 v_uv;\n"
+    "void main() { v_uv = a_uv; gl_Position = vec4(0.0); }\n";
+
+const char* const kSwapped =
+    "attribute vec2 a_uv;\n"
+    "varying vec2 v_uv;\n"
+    "void main() { v_uv = a_uv.yx; gl_Position = vec4(0.0); }\n";
+
+const char* const kRebuilt =
+    "attribute vec4 a_col;\n"
+    "varying vec4 v_col;\n"
+    "void main() { v_col = vec4(a_col.rgb, 1.0); gl_Position = vec4(0.0); }\n";
+
+const uint32_t kHardware[] = {0x60100, 0x70000, 0x80200, 0xa0100};
+
+TEST(VariantPipeline, VariantsExistExactlyWhenTheirConditionHolds) {
+  struct Row {
+    const char* what;
+    const char* source;
+    uint32_t stage;
+    std::vector<std::string> names;              // on cores with the blend-shader feature
+    std::vector<std::string> names_without_blend;  // on the others
+  } rows[] = {
+      {"external sampler, ESSL 1.00", kExternal, STAGE_KIND_FRAGMENT,
+       {"main", "main_NO_SAMPLER_TRANSFORM", "main_NOBLENDSHADER", "main_NO_SAMPLER_TRANSFORM_NOBLENDSHADER"},
+       {"main", "main_NO_SAMPLER_TRANSFORM"}},
+      {"plain 2D sampler", kPlain2D, STAGE_KIND_FRAGMENT, {"main", "main_NOBLENDSHADER"}, {"main"}},
+      {"an output copying an attribute", kCopy, STAGE_KIND_VERTEX, {"main", "main_epta"}, {"main", "main_epta"}},
+      {"a copy across precisions", kCopyMixedPrecision, STAGE_KIND_VERTEX, {"main", "main_epta"},
+       {"main", "main_epta"}},
+      {"a swizzled attribute is no copy", kSwapped, STAGE_KIND_VERTEX, {"main"}, {"main"}},
+      {"a rebuilt attribute is no copy", kRebuilt, STAGE_KIND_VERTEX, {"main"}, {"main"}},
+  };
+  for (const Row& row : rows) {
+    for (uint32_t hw : kHardware) {
+      SCOPED_TRACE(std::string(row.what) + " on 0x" + std::to_string(hw));
+      LowerHarness h;
+      h.ir_prepare_ = declare_coefficients;
+      ASSERT_TRUE(h.lower(row.source, row.stage, hw)) << h.stage_;
+      ASSERT_EQ(run_pipelines(h), "");
+      bool blend = row.stage == STAGE_KIND_FRAGMENT && hw_has_feature(hw, 2);
+      EXPECT_EQ(function_names(h), blend ? row.names : row.names_without_blend);
+      for (ir_function_list* l = h.ir_->module->functions; l; l = l->next) {
+        ir_function* f = l->function;
+        std::string name = f->name;
+        auto has = [&](const char* suffix) { return name.find(suffix) != std::string::npos; };
+        EXPECT_EQ(ir_meta_get_bool(f->meta, "gles.noblendshader"), has("_NOBLENDSHADER") ? 1u : 0u) << name;
+        EXPECT_EQ(ir_meta_get_bool(f->meta, "gles.no_sampler_transform"), has("_NO_SAMPLER_TRANSFORM") ? 1u : 0u)
+            << name;
+        EXPECT_EQ(ir_meta_get_bool(f->meta, "gles.is_epta"), has("_epta") ? 1u : 0u) << name;
+        EXPECT_EQ(f->pass_through != nullptr, has("_epta")) << name;
+      }
+    }
+  }
+}
+
+// Whether the function still reads the colour-conversion coefficients.
+bool reads_coefficients(ir_function* f) {
+  for (ir_block* b = ir_function_first_block(f); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next)
+      if (n->opcode == IR_OP_ADDR_OF || n->opcode == IR_OP_BUFFER_OF || n->opcode == IR_OP_OFFSET_OF) {
+        ir_symbol* s = (ir_symbol*)(uintptr_t)n->payload.words[0];
+        if (s && !std::strcmp(s->name, "gl_vorn_ColorSpaceCoeffFragment")) return true;
+      }
+  return false;
+}
+
+TEST(VariantPipeline, NoSamplerTransformVariantTakesTheIdentity) {
+  LowerHarness h;
+  h.ir_prepare_ = declare_coefficients;
+  ASSERT_TRUE(h.lower(kExternal, STAGE_KIND_FRAGMENT, 0x70000)) << h.stage_;
+  ASSERT_EQ(run_pipelines(h), "");
+  ASSERT_NE(h.function("main"), nullptr);
+  ASSERT_NE(h.function("main_NO_SAMPLER_TRANSFORM"), nullptr);
+  EXPECT_TRUE(reads_coefficients(h.function("main")));
+  EXPECT_FALSE(reads_coefficients(h.function("main_NO_SAMPLER_TRANSFORM")));
+}
+
+TEST(VariantPipeline, PassThroughVariantListsTheCopyForItsOwnLanes) {
+  for (const char* source : {kCopy, kCopyMixedPrecision}) {
+    SCOPED_TRACE(source);
+    LowerHarness h;
+    ASSERT_TRUE(h.lower(source, STAGE_KIND_VERTEX, 0x80200)) << h.stage_;
+    ASSERT_EQ(run_pipelines(h), "");
+    ir_function* epta = h.function("main_epta");
+    ASSERT_NE(epta, nullptr);
+    const pass_through_entry* e = (const pass_through_entry*)epta->pass_through;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->next, nullptr);
+    EXPECT_STREQ(e->output->name, "v_uv");
+    EXPECT_STREQ(e->attribute.symbol->name, "a_uv");
+    EXPECT_EQ(e->offset, 0);
+    EXPECT_EQ(e->attribute.offset, 0u);
+    // Two lanes, no more: a wider map would copy into the next output.
+    const uint8_t lanes[16] = {0, 1, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    EXPECT_EQ(0, std::memcmp(e->attribute.lanes, lanes, 16));
+    EXPECT_EQ(ir_meta_get_bool(e->output->meta, "keep_symbol"), 1u);
+    EXPECT_EQ(ir_meta_get_bool(e->attribute.symbol->meta, "keep_symbol"), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
