@@ -69,7 +69,7 @@ LATER(tls2alloca, F)
 LATER(transform_vector_combine, F)
 BUILT(upper_lir_begins, M)
 BUILT(upper_lir_ends, M)
-LATER(varying_precision, F)
+BUILT(varying_precision, F)
 BUILT(vertex_elim_pass_through, F)
 BUILT(wide_vectors, M)
 

@@ -308,6 +308,69 @@ TEST(Workarounds, CubeGathersAverageTheMissingTexel)
     }, rewrite_tex_gather, PASS_KIND_FUNCTION, "fragment_shader", "0x70000");
 }
 
+#define VARYING_FN(body) "@t = addrspace(_sampler), size(8), align(8)\n" \
+    "@uv = addrspace(_attribute_secondary), size(16), align(16)\n" \
+    "define <4 x f16> @main() entrypoint {\nbb0:\n" \
+    "  %1 = addr_of p32 addrspace(_sampler) @t\n  %2 = constant <1 x f32> 0x0\n" \
+    "  %3 = addr_of p32 addrspace(_attribute_secondary) @uv\n  %4 = constant <1 x i32> 0x50\n" body "}\n"
+
+TEST(Workarounds, TextureCoordinatesFromVaryingsAreRebuiltAt32Bits)
+{
+    check_cases({
+        {"texture(s, v_uv * 2.0) with a mediump varying",
+         VARYING_FN("  %5 = fld_var <2 x f16> %3, %4\n  %6 = constant <2 x f16> (0x4000, 0x4000)\n"
+                    "  %7 = fmul <2 x f16> %5, %6\n"
+                    "  %8 = tex_tex {_float _2d } <4 x f16> %1, %1, %7, %2, %2\n  ret %8\n"), "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %1 = constant <1 x f32> 0x0\n"
+         "  %2 = addr_of p32 addrspace(_attribute_secondary) @uv\n"
+         "  %3 = constant <1 x i32> 0x50\n"
+         "  %4 = constant <2 x f16> (0x4000, 0x4000)\n"
+         "  %5 = fld_var <2 x f32> %2, %3\n"
+         "  %6 = fpext <2 x f32> %4\n"
+         "  %7 = fmul <2 x f32> %5, %6\n"
+         "  %8 = tex_tex {_float _2d } <4 x f16> %0, %0, %7, %1, %1\n"
+         "  ret %8\n"},
+        {"a 32-bit coordinate stays",
+         VARYING_FN("  %5 = fld_var <2 x f32> %3, %4\n"
+                    "  %8 = tex_tex {_float _2d } <4 x f16> %1, %1, %5, %2, %2\n  ret %8\n"), "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %1 = constant <1 x f32> 0x0\n"
+         "  %2 = addr_of p32 addrspace(_attribute_secondary) @uv\n"
+         "  %3 = constant <1 x i32> 0x50\n"
+         "  %4 = fld_var <2 x f32> %2, %3\n"
+         "  %5 = tex_tex {_float _2d } <4 x f16> %0, %0, %4, %1, %1\n"
+         "  ret %5\n"},
+        {"a dependent read widens the inner sample",
+         VARYING_FN("  %5 = fld_var <2 x f32> %3, %4\n"
+                    "  %6 = tex_tex {_float _2d } <4 x f16> %1, %1, %5, %2, %2\n"
+                    "  %7 = swizzle <2 x f16> 0s01 %6\n"
+                    "  %8 = tex_tex {_float _2d } <4 x f16> %1, %1, %7, %2, %2\n  ret %8\n"), "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %1 = constant <1 x f32> 0x0\n"
+         "  %2 = addr_of p32 addrspace(_attribute_secondary) @uv\n"
+         "  %3 = constant <1 x i32> 0x50\n"
+         "  %4 = fld_var <2 x f32> %2, %3\n"
+         "  %5 = tex_tex {_float _2d } <4 x f16> %0, %0, %4, %1, %1\n"
+         "  %6 = fpext <4 x f32> %5\n"
+         "  %7 = swizzle <2 x f32> 0s01 %6\n"
+         "  %8 = tex_tex {_float _2d } <4 x f16> %0, %0, %7, %1, %1\n"
+         "  ret %8\n"},
+        {"a derivative keeps its type through the final rounding",
+         VARYING_FN("  %5 = fld_var <2 x f16> %3, %4\n"
+                    "  %6 = tex_delta {_float _2d _dx } <2 x f16> %5\n    control_dep %6\n"
+                    "  %7 = swizzle <4 x f16> 0s0101 %6\n  ret %7\n"), "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_attribute_secondary) @uv\n"
+         "  %1 = constant <1 x i32> 0x50\n"
+         "  %2 = fld_var <2 x f32> %0, %1\n"
+         "  %3 = tex_delta {_float _2d _dx _coarse } <2 x f32> %2\n"
+         "    control_dep %3\n"
+         "  %4 = fptrunc _rte <2 x f16> %3\n"
+         "  %5 = swizzle <4 x f16> 0s0101 %4\n"
+         "  ret %5\n"},
+    }, varying_precision, PASS_KIND_FUNCTION);
+}
+
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
 {
     struct Row {
