@@ -371,6 +371,66 @@ TEST(Workarounds, TextureCoordinatesFromVaryingsAreRebuiltAt32Bits)
     }, varying_precision, PASS_KIND_FUNCTION);
 }
 
+#define PROMOTE_FN(entry, body) "@t = addrspace(_sampler), size(8), align(8)\n" \
+    "define <1 x f16> @main(<2 x f32>, <1 x f16>) " entry " {\nbb0:\n  %0 = getparam <2 x f32> 0\n" \
+    "  %1 = addr_of p32 addrspace(_sampler) @t\n  %2 = constant <1 x f32> 0x0\n" \
+    "  %3 = tex_tex {_float _2d } <4 x f32> %1, %1, %0, %2, %2\n  %4 = swizzle <1 x f32> 0s0 %3\n" \
+    "  %5 = fptrunc _rte <1 x f16> %4\n  %6 = constant <1 x f16> 0x4000\n  %7 = fmul <1 x f16> %5, %6\n" \
+    body "}\n"
+
+TEST(Workarounds, PrecisionPromotionMovesShortStretchesTo32Bits)
+{
+    check_cases({
+        {"a rounded sample multiplied: the multiply is done at 32 bits and rounded once",
+         PROMOTE_FN("entrypoint", "  ret %7\n"), "bb0:\n"
+         "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = tex_tex {_float _2d } <4 x f32> %1, %1, %0, %2, %2\n"
+         "  %4 = swizzle <1 x f32> 0s0 %3\n"
+         "  %5 = constant <1 x f16> 0x4000\n"
+         "  %6 = fpext <1 x f32> %5\n"
+         "  %7 = fmul <1 x f32> %4, %6\n"
+         "  %8 = fptrunc _rte <1 x f16> %7\n"
+         "  ret %8\n"},
+        {"the rounded value also feeds a POWN: nothing changes",
+         PROMOTE_FN("entrypoint", "  %8 = getparam <1 x i32> 1\n  %9 = pown <1 x f16> %5, %8\n"
+                    "  %10 = fadd <1 x f16> %7, %9\n  ret %10\n"), "bb0:\n"
+         "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = tex_tex {_float _2d } <4 x f32> %1, %1, %0, %2, %2\n"
+         "  %4 = swizzle <1 x f32> 0s0 %3\n"
+         "  %5 = fptrunc _rte <1 x f16> %4\n"
+         "  %6 = constant <1 x f16> 0x4000\n"
+         "  %7 = fmul <1 x f16> %5, %6\n"
+         "  %8 = getparam <1 x i32> 1\n"
+         "  %9 = pown <1 x f16> %5, %8\n"
+         "  %10 = fadd <1 x f16> %7, %9\n"
+         "  ret %10\n"},
+        {"a function that is no entry point is not touched", PROMOTE_FN("", "  ret %7\n"), "bb0:\n"
+         "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = addr_of p32 addrspace(_sampler) @t\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = tex_tex {_float _2d } <4 x f32> %1, %1, %0, %2, %2\n"
+         "  %4 = swizzle <1 x f32> 0s0 %3\n"
+         "  %5 = fptrunc _rte <1 x f16> %4\n"
+         "  %6 = constant <1 x f16> 0x4000\n"
+         "  %7 = fmul <1 x f16> %5, %6\n"
+         "  ret %7\n"},
+        {"a widened comparison of two mediump values compares at 32 bits",
+         "define <1 x b32> @main(<1 x f16>, <1 x f16>) entrypoint {\nbb0:\n  %0 = getparam <1 x f16> 0\n"
+         "  %1 = getparam <1 x f16> 1\n  %2 = fcmp _olt <1 x b16> %0, %1\n  %3 = bext <1 x b32> %2\n"
+         "  ret %3\n}\n", "bb0:\n"
+         "  %0 = getparam <1 x f16> 0\n"
+         "  %1 = getparam <1 x f16> 1\n"
+         "  %2 = fpext <1 x f32> %1\n"
+         "  %3 = fpext <1 x f32> %0\n"
+         "  %4 = fcmp _olt <1 x b32> %3, %2\n"
+         "  ret %4\n"},
+    }, promote_precision, PASS_KIND_MODULE);
+}
+
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
 {
     struct Row {
