@@ -431,6 +431,162 @@ TEST(Workarounds, PrecisionPromotionMovesShortStretchesTo32Bits)
     }, promote_precision, PASS_KIND_MODULE);
 }
 
+// A fragment shader writing `colour` (a value named %9) to render target 0.
+std::string writeout_module(const std::string &colour, const std::string &extra_symbols = "")
+{
+    return "@s = addrspace(_sampler), size(1), align(1), address(2), qtk2_type(qtk2_tpsa(qtk2_kind = 1))\n"
+           "@u = addrspace(_uniform), size(16), align(16), qtk2_type(qtk2_tpge(qtk2_scalar_type = qtk2_float, "
+           "qtk2_vector_size = 4, qtk2_scalar_size = qtk2_32, qtk2_precision = qtk2_highp, qtk2_stride = 0, "
+           "qtk2_aux_qualifier = 0x0))\n" + extra_symbols +
+           "define void @main(<4 x f32>, <2 x f32>) entrypoint {\nbb0:\n  %0 = getparam <4 x f32> 0\n"
+           "  %1 = getparam <2 x f32> 1\n  %2 = constant <1 x i16> 0x2\n  %3 = constant <1 x f32> 0x0\n"
+           "  %4 = addr_of p32 addrspace(_uniform) @u\n  %5 = load align(16) <4 x f32> %4\n" + colour +
+           "  %20 = constant <1 x b16> 0xffff\n  %21 = undef void\n  %22 = constant <1 x i16> 0x0\n"
+           "  %23 = writeout void %20, %9, %21, %21, %22, %22\n    control_dep %23\n  ret\n}\n";
+}
+
+TEST(Workarounds, WriteoutAlphaSourcesAreRecordedPerRenderTarget)
+{
+    struct Row {
+        const char *what;
+        std::string colour;
+        uint32_t kind;
+        const char *symbol;
+        uint8_t lane;
+    } rows[] = {
+        {"vec4(c.rgb, 1.0)", "  %8 = constant <4 x f32> (0x0, 0x0, 0x0, 0x3f800000)\n"
+                             "  %9 = vector_combine <4 x f32> 0c0001 %0, %8\n", 8, nullptr, 0},
+        {"vec4(c.rgb, 0.0)", "  %8 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
+                             "  %9 = vector_combine <4 x f32> 0c0001 %0, %8\n", 1, nullptr, 0},
+        {"texture(s, uv).a * 1.0",
+         "  %6 = tex_tex {_float _2d } <4 x f32> %2, %2, %1, %3, %3\n"
+         "  %7 = constant <4 x f32> (0x3f800000, 0x3f800000, 0x3f800000, 0x3f800000)\n"
+         "  %8 = fmul <4 x f32> %6, %7\n  %9 = vector_combine <4 x f32> 0c0001 %0, %8\n", 2, "s", 3},
+        {"a uniform's lane 1", "  %9 = swizzle <4 x f32> 0s0121 %5\n", 4, "u", 1},
+        {"a texture times a uniform",
+         "  %6 = tex_tex {_float _2d } <4 x f32> %2, %2, %1, %3, %3\n"
+         "  %8 = fmul <4 x f32> %6, %5\n  %9 = vector_combine <4 x f32> 0c0001 %0, %8\n", 6, nullptr, 0},
+        {"a computed alpha", "  %9 = fadd <4 x f32> %0, %0\n", 0, nullptr, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        PassModule m;
+        ASSERT_TRUE(m.read(writeout_module(row.colour), "fragment_shader", "0x60100", false));
+        ASSERT_EQ(m.run(optimize_writeout, PASS_KIND_FUNCTION), "");
+        const ir_module::render_target &rt = m.c->module->render_targets[0];
+        EXPECT_EQ(rt.kind, row.kind);
+        if (row.kind == 2) {
+            ASSERT_NE(rt.second, nullptr);
+            EXPECT_STREQ(rt.second->name, row.symbol);
+            EXPECT_EQ(rt.values[0], row.lane);
+        } else if (row.kind == 4) {
+            ASSERT_NE(rt.first, nullptr);
+            EXPECT_STREQ(rt.first->name, row.symbol);
+            EXPECT_EQ(rt.values[1], row.lane);
+        }
+    }
+}
+
+#define MERGED_WRITEOUT(first_block, depth) "define void @main(<4 x f32>, <4 x f32>, <1 x b32>) entrypoint {\n" \
+    "bb0:\n  %0 = getparam <4 x f32> 0\n  %1 = getparam <4 x f32> 1\n  %2 = getparam <1 x b32> 2\n" \
+    first_block \
+    "bb2:\n  br label %bb3\n" \
+    "bb3:\n  %5 = phi <4 x f32> [%0, %bb1], [%1, %bb2]\n" \
+    "  %20 = constant <1 x b16> 0xffff\n  %21 = undef void\n  %22 = constant <1 x i16> 0x0\n" \
+    "  %23 = writeout void %20, %5, " depth ", %21, %22, %22\n    control_dep %23\n  ret\n}\n"
+
+TEST(Workarounds, MergedWriteoutsMoveIntoEachPath)
+{
+    check_cases({
+        {"if/else: each branch writes its own colour",
+         MERGED_WRITEOUT("  br %2, label %bb1, label %bb2\nbb1:\n  br label %bb3\n", "%21"), "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <1 x b32> 2\n"
+         "  br %2, label %bb1, label %bb2\n"
+         "\n"
+         "bb1:\n"
+         "  %3 = constant <1 x b16> true\n"
+         "  %4 = undef void \n"
+         "  %5 = undef void \n"
+         "  %6 = constant <1 x i16> 0x0\n"
+         "  %7 = constant <1 x i16> 0x0\n"
+         "  %8 = writeout %3, %0, %4, %5, %6, %7\n"
+         "    control_dep %8\n"
+         "  br label %bb3\n"
+         "\n"
+         "bb2:\n"
+         "  %9 = constant <1 x b16> true\n"
+         "  %10 = undef void \n"
+         "  %11 = undef void \n"
+         "  %12 = constant <1 x i16> 0x0\n"
+         "  %13 = constant <1 x i16> 0x0\n"
+         "  %14 = writeout %9, %1, %10, %11, %12, %13\n"
+         "    control_dep %14\n"
+         "  br label %bb3\n"
+         "\n"
+         "bb3:\n"
+         "  ret\n"},
+        {"a path from a block with two successors gets a block of its own",
+         MERGED_WRITEOUT("  br %2, label %bb2, label %bb1\nbb1:\n  br %2, label %bb3, label %bb2\n", "%21"),
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <1 x b32> 2\n"
+         "  br %2, label %bb1, label %bb2\n"
+         "\n"
+         "bb2:\n"
+         "  br %2, label %bb3, label %bb1\n"
+         "\n"
+         "bb3:\n"
+         "  %3 = constant <1 x b16> true\n"
+         "  %4 = undef void \n"
+         "  %5 = undef void \n"
+         "  %6 = constant <1 x i16> 0x0\n"
+         "  %7 = constant <1 x i16> 0x0\n"
+         "  %8 = writeout %3, %0, %4, %5, %6, %7\n"
+         "    control_dep %8\n"
+         "  br label %bb4\n"
+         "\n"
+         "bb1:\n"
+         "  %9 = constant <1 x b16> true\n"
+         "  %10 = undef void \n"
+         "  %11 = undef void \n"
+         "  %12 = constant <1 x i16> 0x0\n"
+         "  %13 = constant <1 x i16> 0x0\n"
+         "  %14 = writeout %9, %1, %10, %11, %12, %13\n"
+         "    control_dep %14\n"
+         "  br label %bb4\n"
+         "\n"
+         "bb4:\n"
+         "  ret\n"},
+        {"a computed depth operand keeps the write-out where it is",
+         MERGED_WRITEOUT("  %6 = fadd <4 x f32> %0, %1\n  br %2, label %bb1, label %bb2\nbb1:\n  br label %bb3\n",
+                         "%6"),
+         "bb0:\n"
+         "  %0 = getparam <4 x f32> 0\n"
+         "  %1 = getparam <4 x f32> 1\n"
+         "  %2 = getparam <1 x b32> 2\n"
+         "  %3 = fadd <4 x f32> %0, %1\n"
+         "  br %2, label %bb1, label %bb2\n"
+         "\n"
+         "bb1:\n"
+         "  br label %bb3\n"
+         "\n"
+         "bb2:\n"
+         "  br label %bb3\n"
+         "\n"
+         "bb3:\n"
+         "  %4 = phi <4 x f32> [%0, %bb1], [%1, %bb2]\n"
+         "  %5 = constant <1 x b16> true\n"
+         "  %6 = undef void \n"
+         "  %7 = constant <1 x i16> 0x0\n"
+         "  %8 = writeout %5, %4, %3, %6, %7, %7\n"
+         "    control_dep %8\n"
+         "  ret\n"},
+    }, optimize_writeout, PASS_KIND_FUNCTION);
+}
+
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
 {
     struct Row {
