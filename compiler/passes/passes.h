@@ -83,6 +83,7 @@ int32_t gles_tex_gather_mirror(pass_context *pass);
 int32_t varying_precision(pass_context *pass);
 int32_t promote_precision(pass_context *pass);
 int32_t optimize_writeout(pass_context *pass);
+int32_t precompute_sqrt(pass_context *pass);
 // The average of the three texels of a gather whose fourth lane is zero,
 // broadcast to four lanes.
 ir_node *gather_average_of_three(ir_context *context, ir_node *value, int32_t is_signed);

@@ -2,6 +2,9 @@
 // without adding entry points: before/after IR text per edge case.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "VariantPassHarness.h"
 #include "ir/ir_builder.h"
 #include "support/ir_interp.h"
@@ -585,6 +588,109 @@ TEST(Workarounds, MergedWriteoutsMoveIntoEachPath)
          "    control_dep %8\n"
          "  ret\n"},
     }, optimize_writeout, PASS_KIND_FUNCTION);
+}
+
+// x += sqrt(k[i]) for i from `start` below `limit` stepping by `step`, k a
+// constant table of `limit` floats; `extra` is added to the root's argument.
+std::string sqrt_loop(uint32_t start, uint32_t limit, uint32_t step = 1, const char *extra = nullptr)
+{
+    std::string table;
+    for (uint32_t i = 0; i < limit; ++i) {
+        char word[48];
+        snprintf(word, sizeof(word), "%s<1 x f32> 0x%08x", i ? ", " : "", ir_double_to_float_bits(i * 3.0 + 1.0));
+        table += word;
+    }
+    auto hex = [](uint32_t v) {
+        char out[16];
+        snprintf(out, sizeof(out), "0x%x", v);
+        return std::string(out);
+    };
+    std::string argument = extra ? "%30" : "%15";
+    return "@k = addrspace(_constant), size(" + std::to_string(4 * limit) + "), align(4) = { " + table + " }\n"
+           "define <1 x f32> @main(<1 x f32>) entrypoint {\nbb0:\n  %0 = getparam <1 x f32> 0\n"
+           "  %1 = constant <1 x i32> " + hex(start) + "\n  %2 = constant <1 x f32> 0x0\n"
+           "  %3 = addr_of p64 addrspace(_constant) @k\n  %4 = constant <1 x i32> " + hex(step) + "\n"
+           "  %5 = constant <1 x i32> " + hex(limit) + "\n  %6 = constant <1 x i64> 0x4\n  br label %bb1\n"
+           "bb1:\n  %10 = phi <1 x i32> [%1, %bb0], [%20, %bb1]\n  %11 = phi <1 x f32> [%2, %bb0], [%16, %bb1]\n"
+           "  %12 = sext <1 x i64> %10\n  %13 = mul <1 x i64> %12, %6\n"
+           "  %14 = add p64 addrspace(_constant) %3, %13\n  %15 = load align(4) <1 x f32> %14\n" +
+           (extra ? "  %30 = fadd <1 x f32> %15, %0\n" : "") +
+           "  %17 = sqrt_fast <1 x f32> " + argument + "\n  %16 = fadd <1 x f32> %11, %17\n"
+           "  %20 = add <1 x i32> %10, %4\n  %21 = icmp _slt <1 x b32> %20, %5\n"
+           "  br %21, label %bb1, label %bb2\nbb2:\n  ret %16\n}\n";
+}
+
+ir_symbol *lookup_table(ir_context *c)
+{
+    for (ir_symbol *s = c->module->symbols[IR_SPACE_CONSTANT]; s; s = s->next)
+        if (!strncmp(s->name, "lookup_", 7))
+            return s;
+    return nullptr;
+}
+
+// The bytes of every initialised constant symbol, for the interpreter.
+IrMemory constant_memory(ir_context *c)
+{
+    IrMemory m;
+    for (ir_symbol *s = c->module->symbols[IR_SPACE_CONSTANT]; s; s = s->next) {
+        std::vector<uint8_t> &bytes = m.objects[s];
+        for (uint32_t i = 0; s->initialisers && s->initialisers[i]; ++i) {
+            const ir_node *k = s->initialisers[i];
+            uint32_t width = ir_size_class_bytes(ir_type_size_class(k->type));
+            for (uint32_t lane = 0; lane < ir_type_lanes(k->type); ++lane) {
+                uint64_t v = ir_constant_element(k, lane);
+                for (uint32_t b = 0; b < width; ++b)
+                    bytes.push_back((uint8_t)(v >> (8 * b)));
+            }
+        }
+        bytes.resize(s->size);
+    }
+    return m;
+}
+
+TEST(Workarounds, SquareRootsOfAShortCountedLoopComeFromATable)
+{
+    struct Row {
+        const char *what;
+        std::string module;
+        uint32_t entries;  // 0: no table
+    } rows[] = {
+        {"eight steps", sqrt_loop(0, 8), 8},
+        {"from 3 to 8", sqrt_loop(3, 8), 8},
+        {"64 steps", sqrt_loop(0, 64), 64},
+        {"150 steps", sqrt_loop(0, 150), 0},
+        {"a step of 2", sqrt_loop(0, 8, 2), 0},
+        {"an argument that also reads a parameter", sqrt_loop(0, 8, 1, "x"), 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        PassModule m;
+        ASSERT_TRUE(m.read(row.module, "fragment_shader", "0x80200", true));
+        ir_function *f = m.find("main");
+        IrValue x = {IR_TYPE_FLOAT32, {ir_double_to_float_bits(0.5)}};
+        IrMemory memory = constant_memory(m.c);
+        IrRun before = ir_interpret(f, {x}, &memory);
+        ASSERT_EQ(before.error, "");
+        ASSERT_EQ(m.run(precompute_sqrt, PASS_KIND_FUNCTION), "");
+        ir_symbol *table = lookup_table(m.c);
+        ASSERT_EQ(table != nullptr, row.entries != 0);
+        uint32_t sqrts = 0;
+        for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
+            for (ir_node *n = b->first; n; n = n->next)
+                sqrts += n->opcode == IR_OP_SQRT_FAST;
+        EXPECT_EQ(sqrts, row.entries ? 0u : 1u);
+        memory = constant_memory(m.c);
+        IrRun after = ir_interpret(f, {x}, &memory);
+        ASSERT_EQ(after.error, "");
+        EXPECT_EQ(after.results.at(0).lanes[0], before.results.at(0).lanes[0]);
+        if (!table)
+            continue;
+        uint32_t n = 0;
+        while (table->initialisers && table->initialisers[n])
+            ++n;
+        EXPECT_EQ(n, row.entries);
+        EXPECT_EQ(table->size, 4u * row.entries);
+    }
 }
 
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
