@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "VariantPassHarness.h"
+#include "passes/pass_variant.h"
 #include "ir/ir_builder.h"
 #include "support/ir_interp.h"
 
@@ -691,6 +692,110 @@ TEST(Workarounds, SquareRootsOfAShortCountedLoopComeFromATable)
         EXPECT_EQ(n, row.entries);
         EXPECT_EQ(table->size, 4u * row.entries);
     }
+}
+
+#define MIRROR_FN(symbols, mode) symbols \
+    "@t = addrspace(_sampler), size(8), align(8)\n" \
+    "define <4 x f32> @main(<2 x f32>) entrypoint {\nbb0:\n  %0 = getparam <2 x f32> 0\n" \
+    "  %1 = constant <1 x i16> 0x1\n  %2 = constant <1 x f32> 0x0\n  %3 = constant <2 x i32> (0x1, 0x0)\n" \
+    "  %4 = tex_tex_grd {_barrier _float _2d " mode " } <4 x f32> %1, %1, %0, %2, %3\n" \
+    "    control_dep %4\n  %5 = fadd <4 x f32> %4, %4\n  ret %5\n}\n"
+#define MIRROR_UNIFORMS "@gl_vorn_TextureSizesFragment = addrspace(_uniform), size(256), align(16)\n" \
+    "@gl_vorn_TextureGatherMirrorFragment = addrspace(_uniform), size(64), align(4)\n"
+
+TEST(Workarounds, MirroredGathersSwapTexelsOnAPathOfTheirOwn)
+{
+    check_cases({
+        {"a 2D _gather4r_compare", MIRROR_FN(MIRROR_UNIFORMS, "_gather4r_compare"), "bb0:\n"
+         "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = constant <1 x i16> 0x1\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = constant <2 x i32> (0x1, 0x0)\n"
+         "  %4 = tex_tex_grd {_barrier _float _2d _gather4r_compare } <4 x f32> %1, %1, %0, %2, %3\n"
+         "    control_dep %4\n"
+         "  %5 = zext <1 x i32> %1\n"
+         "  %6 = addr_of p32 addrspace(_uniform) @gl_vorn_TextureSizesFragment\n"
+         "  %7 = constant <1 x i32> 0x10\n"
+         "  %8 = mul <1 x i32> %5, %7\n"
+         "  %9 = add p32 addrspace(_uniform) %6, %8\n"
+         "  %10 = load align(1) <2 x i16> %9\n"
+         "  %11 = constant <2 x i16> (0x1, 0x1)\n"
+         "  %12 = add <2 x i16> %10, %11\n"
+         "  %13 = uitofp _rte <2 x f32> %12\n"
+         "  %14 = frcp <2 x f32> %13\n"
+         "  %15 = addr_of p32 addrspace(_uniform) @gl_vorn_TextureGatherMirrorFragment\n"
+         "  %16 = constant <1 x i32> 0x4\n"
+         "  %17 = mul <1 x i32> %5, %16\n"
+         "  %18 = add p32 addrspace(_uniform) %15, %17\n"
+         "  %19 = load align(1) <2 x i16> %18\n"
+         "  %20 = swizzle <4 x i16> 0s0101 %19\n"
+         "  %21 = constant <4 x i16> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %22 = icmp_any _ne <4 x b16> %20, %21\n"
+         "  %23 = swizzle <1 x b16> 0s0 %22\n"
+         "  br %23, label %bb1, label %bb2\n"
+         "\n"
+         "bb1:\n"
+         "  %24 = zext <2 x i32> %19\n"
+         "  %25 = swizzle <2 x f32> 0s01 %0\n"
+         "  %26 = swizzle <2 x i32> 0s01 %3\n"
+         "  %27 = sitofp _rte <2 x f32> %26\n"
+         "  %28 = fmul <2 x f32> %14, %27\n"
+         "  %29 = fadd <2 x f32> %25, %28\n"
+         "  %30 = fptosi _rtn <2 x i32> %29\n"
+         "  %31 = and <2 x i32> %30, %24\n"
+         "  %32 = constant <2 x i32> (0x1, 0x1)\n"
+         "  %33 = icmp _eq <2 x b32> %31, %32\n"
+         "  %34 = swizzle <4 x b32> 0s0000 %33\n"
+         "  %35 = swizzle <4 x f32> 0s1032 %4\n"
+         "  %36 = mux <4 x f32> %35, %4, %34\n"
+         "  %37 = swizzle <4 x b32> 0s1111 %33\n"
+         "  %38 = swizzle <4 x f32> 0s2301 %36\n"
+         "  %39 = mux <4 x f32> %38, %36, %37\n"
+         "  br label %bb2\n"
+         "\n"
+         "bb2:\n"
+         "  %40 = phi <4 x f32> [%4, %bb0], [%39, %bb1]\n"
+         "  %41 = fadd <4 x f32> %40, %40\n"
+         "  ret %41\n"},
+        {"no mirror uniform: nothing changes", MIRROR_FN("", "_gather4g"), "bb0:\n"
+         "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = constant <1 x i16> 0x1\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = constant <2 x i32> (0x1, 0x0)\n"
+         "  %4 = tex_tex_grd {_barrier _float _2d _gather4g } <4 x f32> %1, %1, %0, %2, %3\n"
+         "    control_dep %4\n"
+         "  %5 = fadd <4 x f32> %4, %4\n"
+         "  ret %5\n"},
+        {"a _gather4 stays", MIRROR_FN(MIRROR_UNIFORMS, "_gather4"), "bb0:\n"
+         "  %0 = getparam <2 x f32> 0\n"
+         "  %1 = constant <1 x i16> 0x1\n"
+         "  %2 = constant <1 x f32> 0x0\n"
+         "  %3 = constant <2 x i32> (0x1, 0x0)\n"
+         "  %4 = tex_tex_grd {_barrier _float _2d _gather4 } <4 x f32> %1, %1, %0, %2, %3\n"
+         "    control_dep %4\n"
+         "  %5 = fadd <4 x f32> %4, %4\n"
+         "  ret %5\n"},
+    }, gles_tex_gather_mirror, PASS_KIND_FUNCTION, "fragment_shader", "0x70000");
+}
+
+TEST(Workarounds, VariantNamesAreWholeAndUnique)
+{
+    // Two long names that differ only near their ends, and a function that
+    // already holds the name a variant would take.
+    std::string a(300, 'a'), b(300, 'a');
+    b[290] = 'b';
+    std::string body;
+    for (const std::string &name : {a, b, std::string("main"), std::string("main_epta")})
+        body += "define void @" + name + "() entrypoint {\nbb0:\n  ret\n}\n";
+    PassModule m;
+    ASSERT_TRUE(m.read(body, "vertex_shader"));
+    std::string va = pass_variant_name(m.c, a.c_str(), "_epta");
+    std::string vb = pass_variant_name(m.c, b.c_str(), "_epta");
+    EXPECT_EQ(va, a + "_epta");
+    EXPECT_EQ(vb, b + "_epta");
+    EXPECT_NE(va, vb);
+    std::string taken = pass_variant_name(m.c, "main", "_epta");
+    EXPECT_EQ(taken, "main_epta_1");
 }
 
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
