@@ -86,6 +86,16 @@ const char* const kRebuilt =
     "varying vec4 v_col;\n"
     "void main() { v_col = vec4(a_col.rgb, 1.0); gl_Position = vec4(0.0); }\n";
 
+const char* const kKillOnOneOfTwo =
+    "precision mediump float;\nuniform sampler2D s;\nuniform sampler2D t;\nvarying vec2 uv;\n"
+    "void main() {\n  vec4 a = texture2D(s, uv);\n  vec4 b = texture2D(t, uv);\n"
+    "  if (a.x < 0.5) discard;\n  gl_FragColor = b;\n}\n";
+
+const char* const kKillOnBoth =
+    "precision mediump float;\nuniform sampler2D s;\nuniform sampler2D t;\nvarying vec2 uv;\n"
+    "void main() {\n  vec4 a = texture2D(s, uv);\n  vec4 b = texture2D(t, uv);\n"
+    "  if (a.x < b.y) discard;\n  gl_FragColor = b;\n}\n";
+
 const uint32_t kHardware[] = {0x60100, 0x70000, 0x80200, 0xa0100};
 
 TEST(VariantPipeline, VariantsExistExactlyWhenTheirConditionHolds) {
@@ -103,6 +113,10 @@ TEST(VariantPipeline, VariantsExistExactlyWhenTheirConditionHolds) {
       {"an output copying an attribute", kCopy, STAGE_KIND_VERTEX, {"main", "main_epta"}, {"main", "main_epta"}},
       {"a copy across precisions", kCopyMixedPrecision, STAGE_KIND_VERTEX, {"main", "main_epta"},
        {"main", "main_epta"}},
+      {"a discard that depends on one of two samples", kKillOnOneOfTwo, STAGE_KIND_FRAGMENT,
+       {"main", "main_nolod", "main_NOBLENDSHADER", "main_nolod_NOBLENDSHADER"}, {"main", "main_nolod"}},
+      {"a discard that depends on both samples", kKillOnBoth, STAGE_KIND_FRAGMENT, {"main", "main_NOBLENDSHADER"},
+       {"main"}},
       {"a swizzled attribute is no copy", kSwapped, STAGE_KIND_VERTEX, {"main"}, {"main"}},
       {"a rebuilt attribute is no copy", kRebuilt, STAGE_KIND_VERTEX, {"main"}, {"main"}},
   };
@@ -123,6 +137,7 @@ TEST(VariantPipeline, VariantsExistExactlyWhenTheirConditionHolds) {
         EXPECT_EQ(ir_meta_get_bool(f->meta, "gles.no_sampler_transform"), has("_NO_SAMPLER_TRANSFORM") ? 1u : 0u)
             << name;
         EXPECT_EQ(ir_meta_get_bool(f->meta, "gles.is_epta"), has("_epta") ? 1u : 0u) << name;
+        EXPECT_EQ(ir_meta_get_bool(f->meta, "gles.is_no_lod"), has("_nolod") ? 1u : 0u) << name;
         EXPECT_EQ(f->pass_through != nullptr, has("_epta")) << name;
       }
     }
@@ -171,6 +186,32 @@ TEST(VariantPipeline, PassThroughVariantListsTheCopyForItsOwnLanes) {
     EXPECT_EQ(0, std::memcmp(e->attribute.lanes, lanes, 16));
     EXPECT_EQ(ir_meta_get_bool(e->output->meta, "keep_symbol"), 1u);
     EXPECT_EQ(ir_meta_get_bool(e->attribute.symbol->meta, "keep_symbol"), 1u);
+  }
+}
+
+// Texture samples of the function: {ordered, first parameter word set}.
+std::vector<std::pair<bool, bool>> samples(ir_function* f) {
+  std::vector<std::pair<bool, bool>> out;
+  for (ir_block* b = ir_function_first_block(f); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next)
+      if (n->opcode == IR_OP_TEX_TEX || n->opcode == IR_OP_TEX_TEX_GRD)
+        out.push_back({ir_node_is_ordered(n) != 0, n->payload.u32[IR_TEX_BARRIER] != 0});
+  return out;
+}
+
+TEST(VariantPipeline, NoLodVariantUnordersItsSamples) {
+  LowerHarness h;
+  ASSERT_TRUE(h.lower(kKillOnOneOfTwo, STAGE_KIND_FRAGMENT, 0x70000)) << h.stage_;
+  ASSERT_EQ(run_pipelines(h), "");
+  ir_function *whole = h.function("main"), *variant = h.function("main_nolod");
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(variant, nullptr);
+  std::vector<std::pair<bool, bool>> kept = samples(whole), loose = samples(variant);
+  ASSERT_EQ(kept.size(), 2u);
+  ASSERT_EQ(loose.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(kept[i].first && kept[i].second) << i;
+    EXPECT_FALSE(loose[i].first || loose[i].second) << i;
   }
 }
 
