@@ -90,3 +90,13 @@ int32_t nolod_unorder_textures(ir_function *function, mem_pool *pool);
 // The average of the three texels of a gather whose fourth lane is zero,
 // broadcast to four lanes.
 ir_node *gather_average_of_three(ir_context *context, ir_node *value, int32_t is_signed);
+
+// The emitted-vertex and primitive counts of a geometry shader whose
+// counter updates are all static (module geometry_stream).
+struct geometry_vertex_count_record {
+    int32_t *counts;  // per counter index, the sum of its constant increments
+    int32_t vertex_value;
+    int32_t primitives_value;
+    uint16_t index_count;
+};
+int32_t geometry_static_vertex_count(pass_context *pass);

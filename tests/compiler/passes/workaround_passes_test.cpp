@@ -798,6 +798,86 @@ TEST(Workarounds, VariantNamesAreWholeAndUnique)
     EXPECT_EQ(taken, "main_epta_1");
 }
 
+// A geometry shader's count pass: two updates of one counter by 1, the
+// vertex-slot store of 3 and the primitives-generated add of 2. `layer`
+// indexes a second counter by a clamped layer constant; `branch` puts the
+// second update on a branch that does not dominate the exit.
+std::string geometry_module(const char *layer = nullptr, bool branch = false)
+{
+    std::string counter2 = "%10";
+    std::string s = "@gl_vorn_UBO = addrspace(_uniform), size(256), align(16)\n"
+                    "@gl_vorn_PrimitivesGenerated = addrspace(_uniform), size(8), align(8)\n"
+                    "@gl_vorn_LayerMax = addrspace(_uniform), size(4), align(4)\n"
+                    "define void @main(<1 x b32>) entrypoint attribs = {@gles.geometry_count=true} {\nbb0:\n"
+                    "  %0 = getparam <1 x b32> 0\n"
+                    "  %1 = buffer_of p32 addrspace(_uniform) @gl_vorn_UBO\n  %2 = constant <1 x i32> 0x8\n"
+                    "  %3 = ld_uniform p64 addrspace(_global) %1, %2\n  %4 = constant <1 x i32> 0x10\n"
+                    "  %5 = ld_uniform <1 x i32> %1, %4\n  %6 = constant <1 x i32> 0x0\n"
+                    "  %7 = add <1 x i32> %5, %6\n  %8 = zext <1 x i64> %7\n  %9 = constant <1 x i64> 0x4\n"
+                    "  %90 = mul <1 x i64> %8, %9\n  %10 = add p64 addrspace(_global) %3, %90\n"
+                    "  %12 = constant <1 x i32> 0x1\n"
+                    "  %11 = load <1 x i32> %10\n  %13 = add <1 x i32> %11, %12\n  %14 = store void %10, %13\n"
+                    "    control_dep %14\n"
+                    "  %20 = ostrafen_get_global_id <3 x i32>\n  %21 = swizzle <1 x i32> 0s0 %20\n"
+                    "  %22 = zext <1 x i64> %21\n  %23 = mul <1 x i64> %22, %9\n"
+                    "  %24 = add p64 addrspace(_global) %3, %23\n  %25 = constant <1 x i32> 0x3\n"
+                    "  %26 = store void %24, %25\n    control_dep %26: %14\n"
+                    "  %27 = addr_of p32 addrspace(_uniform) @gl_vorn_PrimitivesGenerated\n"
+                    "  %28 = load p64 addrspace(_global) %27\n  %29 = constant <1 x i32> 0x2\n"
+                    "  %30 = atomic_add <1 x i32> %28, %29\n    control_dep %30: %26\n";
+    if (layer) {
+        s += std::string("  %40 = addr_of p32 addrspace(_uniform) @gl_vorn_LayerMax\n  %41 = load <1 x i32> %40\n"
+                         "  %42 = constant <1 x i32> ") + layer + "\n  %43 = umin <1 x i32> %41, %42\n"
+             "  %44 = add <1 x i32> %43, %12\n  %45 = constant <1 x i32> 0x40\n"
+             "  %46 = ld_uniform <1 x i32> %1, %45\n  %47 = mul <1 x i32> %46, %44\n"
+             "  %48 = mul <1 x i32> %47, %25\n  %49 = add <1 x i32> %21, %48\n  %50 = zext <1 x i64> %49\n"
+             "  %51 = mul <1 x i64> %50, %9\n  %52 = add p64 addrspace(_global) %3, %51\n";
+        counter2 = "%52";
+    }
+    std::string update = "  %61 = load <1 x i32> " + counter2 + "\n  %62 = add <1 x i32> %61, %12\n"
+                         "  %63 = store void " + counter2 + ", %62\n    control_dep %63\n";
+    if (branch)
+        s += "  br %0, label %bb1, label %bb2\nbb1:\n" + update + "  br label %bb2\nbb2:\n  ret\n}\n";
+    else
+        s += update + "  ret\n}\n";
+    return s;
+}
+
+TEST(Workarounds, GeometryCountsAreRecordedWhenEveryUpdateIsStatic)
+{
+    struct Row {
+        const char *what;
+        std::string module;
+        std::vector<int32_t> counts;  // empty: no record
+    } rows[] = {
+        {"two updates of counter 0", geometry_module(), {2}},
+        {"a layer index of 300 counts as 255", geometry_module("0x12c"), {1}},
+        {"a layer index of 0x80000000 counts as 0", geometry_module("0x80000000"), {2}},
+        {"an update on a branch", geometry_module(nullptr, true), {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        PassModule m;
+        ASSERT_TRUE(m.read(row.module, "geometry_shader", "0x80200", false));
+        ASSERT_EQ(m.run(geometry_static_vertex_count, PASS_KIND_MODULE), "");
+        const geometry_vertex_count_record *r = (const geometry_vertex_count_record *)m.c->module->geometry_stream;
+        ASSERT_EQ(r != nullptr, !row.counts.empty());
+        if (!r)
+            continue;
+        EXPECT_EQ(r->vertex_value, 3);
+        EXPECT_EQ(r->primitives_value, 2);
+        if (row.counts.size() == 1 && std::string(row.what).find("255") != std::string::npos) {
+            ASSERT_EQ(r->index_count, 256u);
+            EXPECT_EQ(r->counts[0], 1);
+            EXPECT_EQ(r->counts[255], 1);
+            continue;
+        }
+        ASSERT_EQ(r->index_count, row.counts.size());
+        for (size_t i = 0; i < row.counts.size(); ++i)
+            EXPECT_EQ(r->counts[i], row.counts[i]) << i;
+    }
+}
+
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
 {
     struct Row {
