@@ -100,3 +100,4 @@ struct geometry_vertex_count_record {
     uint16_t index_count;
 };
 int32_t geometry_static_vertex_count(pass_context *pass);
+int32_t fb_reads_pixel_check(pass_context *pass);

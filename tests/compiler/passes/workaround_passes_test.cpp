@@ -878,6 +878,98 @@ TEST(Workarounds, GeometryCountsAreRecordedWhenEveryUpdateIsStatic)
     }
 }
 
+#define FB_READ_IN_ENTRY "define <4 x f32> @main() entrypoint {\nbb0:\n" \
+    "  %1 = constant p32 addrspace(_special) 0x1\n  %2 = fload <4 x f32> %1\n  ret %2\n}\n"
+#define FB_READ_IN_LOOP "define <4 x f32> @main(<1 x b32>) entrypoint {\nbb0:\n  %0 = getparam <1 x b32> 0\n" \
+    "  %1 = constant p32 addrspace(_special) 0x1\n  %3 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n" \
+    "  br label %bb1\nbb1:\n  %4 = phi <4 x f32> [%3, %bb0], [%5, %bb1]\n  %2 = fload <4 x f32> %1\n" \
+    "  %5 = fadd <4 x f32> %4, %2\n  br %0, label %bb1, label %bb2\nbb2:\n  ret %5\n}\n"
+
+TEST(Workarounds, FramebufferReadsWaitForTheirPixel)
+{
+    check_cases({
+        {"a read in the entry block", FB_READ_IN_ENTRY, "bb0:\n"
+         "  br label %bb1\n"
+         "\n"
+         "bb1:\n"
+         "  %0 = constant <1 x b32> true\n"
+         " brnd %0, label %bb1, label %bb2\n"
+         "\n"
+         "bb2:\n"
+         "  %1 = constant p32 addrspace(_special) 0x1\n"
+         "  %2 = fload <4 x f32> %1\n"
+         "  ret %2\n"},
+        {"a read inside a loop: the wait goes before the loop", FB_READ_IN_LOOP, "bb0:\n"
+         "  br label %bb1\n"
+         "\n"
+         "bb1:\n"
+         "  %0 = constant <1 x b32> true\n"
+         " brnd %0, label %bb1, label %bb2\n"
+         "\n"
+         "bb2:\n"
+         "  %1 = getparam <1 x b32> 0\n"
+         "  %2 = constant p32 addrspace(_special) 0x1\n"
+         "  %3 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  br label %bb3\n"
+         "\n"
+         "bb3:\n"
+         "  %4 = phi <4 x f32> [%3, %bb2], [%5, %bb3]\n"
+         "  %6 = fload <4 x f32> %2\n"
+         "  %5 = fadd <4 x f32> %4, %6\n"
+         "  br %1, label %bb3, label %bb4\n"
+         "\n"
+         "bb4:\n"
+         "  ret %5\n"},
+        {"a read of special address 96 is no framebuffer read",
+         "define <1 x i32> @main() entrypoint {\nbb0:\n  %1 = constant p32 addrspace(_special) 0x60\n"
+         "  %2 = uload <1 x i32> %1\n  ret %2\n}\n", "bb0:\n"
+         "  %0 = constant p32 addrspace(_special) 0x60\n"
+         "  %1 = uload <1 x i32> %0\n"
+         "  ret %1\n"},
+    }, fb_reads_pixel_check, PASS_KIND_MODULE, "fragment_shader", "0x60100");
+    check_cases({
+        {"the chain of seven waits where the core needs it", FB_READ_IN_ENTRY, "bb0:\n"
+         "  br label %bb1\n"
+         "\n"
+         "bb1:\n"
+         "  %0 = constant <1 x b32> true\n"
+         " brd %0, label %bb2, label %bb3\n"
+         "\n"
+         "bb3:\n"
+         "  %1 = constant <1 x b32> true\n"
+         " brd %1, label %bb2, label %bb4\n"
+         "\n"
+         "bb4:\n"
+         "  %2 = constant <1 x b32> true\n"
+         " brd %2, label %bb2, label %bb5\n"
+         "\n"
+         "bb5:\n"
+         "  %3 = constant <1 x b32> true\n"
+         " brd %3, label %bb2, label %bb6\n"
+         "\n"
+         "bb6:\n"
+         "  %4 = constant <1 x b32> true\n"
+         " brd %4, label %bb2, label %bb7\n"
+         "\n"
+         "bb7:\n"
+         "  %5 = constant <1 x b32> true\n"
+         " brd %5, label %bb2, label %bb8\n"
+         "\n"
+         "bb8:\n"
+         "  %6 = constant <1 x b32> true\n"
+         " brd %6, label %bb2, label %bb9\n"
+         "\n"
+         "bb9:\n"
+         "  %7 = constant <1 x b32> true\n"
+         " brnd %7, label %bb1, label %bb2\n"
+         "\n"
+         "bb2:\n"
+         "  %8 = constant p32 addrspace(_special) 0x1\n"
+         "  %9 = fload <4 x f32> %8\n"
+         "  ret %9\n"},
+    }, fb_reads_pixel_check, PASS_KIND_MODULE, "fragment_shader", "0x2ffff");
+}
+
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
 {
     struct Row {
