@@ -2,6 +2,7 @@
 // without adding entry points: before/after IR text per edge case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -995,6 +996,54 @@ TEST(Workarounds, FramebufferReadsWaitForTheirPixel)
          "  %9 = fload <4 x f32> %8\n"
          "  ret %9\n"},
     }, fb_reads_pixel_check, PASS_KIND_MODULE, "fragment_shader", "0x2ffff");
+}
+
+TEST(Workarounds, RawSampleCoresGetAnAveragingVariant)
+{
+    struct Row {
+        const char *what;
+        const char *hw;
+        const char *lanes;
+        std::vector<std::string> names;
+    } rows[] = {
+        {"a colour read on a core that reads raw samples", "0x20000", "4", {"main", "main_decode_average"}},
+        {"a two-lane colour read", "0x20000", "2", {"main", "main_decode_average"}},
+        {"a core that decodes samples itself", "0x60100", "4", {"main"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string lanes = row.lanes;
+        PassModule m;
+        ASSERT_TRUE(m.read("@gl_vorn_SampleNumMask = addrspace(_uniform), size(2), align(2)\n"
+                           "define <" + lanes + " x f32> @main() entrypoint {\nbb0:\n"
+                           "  %1 = constant p32 addrspace(_special) 0x1\n  %2 = fload <" + lanes + " x f32> %1\n"
+                           "    control_dep %2\n  %3 = fadd <" + lanes + " x f32> %2, %2\n  ret %3\n}\n",
+                           "fragment_shader", row.hw, true));
+        ASSERT_EQ(m.run(fb_reads_pixel_check, PASS_KIND_MODULE), "");
+        EXPECT_EQ(m.names(), row.names);
+        ir_function *whole = m.find("main"), *variant = m.find("main_decode_average");
+        ASSERT_NE(whole, nullptr);
+        EXPECT_EQ(ir_meta_get_bool(whole->meta, "gles.raw_format"), 0u);
+        if (!variant)
+            continue;
+        EXPECT_EQ(ir_meta_get_bool(variant->meta, "gles.raw_format"), 1u);
+        // The colour read is gone from the variant; the samples are read
+        // at special addresses 16 and 17 instead, and the unchanged entry
+        // point still reads address 1.
+        auto special_reads = [](ir_function *f) {
+            std::vector<uint64_t> out;
+            for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
+                for (ir_node *n = b->first; n; n = n->next)
+                    if ((n->opcode == IR_OP_FLOAD || n->opcode == IR_OP_ULOAD) &&
+                        ir_node_operand(n, 0)->opcode == IR_OP_CONSTANT &&
+                        ir_type_address_space(ir_node_operand(n, 0)->type) == IR_SPACE_SPECIAL)
+                        out.push_back(ir_constant_element(ir_node_operand(n, 0), 0));
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        EXPECT_EQ(special_reads(whole), std::vector<uint64_t>({1}));
+        EXPECT_EQ(special_reads(variant), std::vector<uint64_t>({16, 17, 96}));
+    }
 }
 
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
