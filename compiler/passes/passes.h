@@ -101,3 +101,4 @@ struct geometry_vertex_count_record {
 };
 int32_t geometry_static_vertex_count(pass_context *pass);
 int32_t fb_reads_pixel_check(pass_context *pass);
+int32_t gles_pilot_shader(pass_context *pass);

@@ -16,7 +16,7 @@ namespace vorn::test {
 namespace {
 
 // Both pipelines with the verifier after every pass; "" when all went well.
-std::string run_pipelines(LowerHarness& h) {
+std::string run_pipelines(LowerHarness& h, uint32_t stop_before = 70) {
   ir_context* c = h.ir_;
   pass_context p = {};
   p.log = c->log;
@@ -29,7 +29,7 @@ std::string run_pipelines(LowerHarness& h) {
         if (!ir_function_update_dominators(c->pool, l->function)) return "dominators";
       p.counter = PASS_PIPELINE_2_FIRST;
     }
-    for (const pass_pipeline_entry* e = pipeline; e->pass; ++e) {
+    for (const pass_pipeline_entry* e = pipeline; e->pass && p.counter < stop_before; ++e) {
       if (e->condition && !e->condition(&p)) {
         p.counter += 1;
         continue;
@@ -212,6 +212,66 @@ TEST(VariantPipeline, NoLodVariantUnordersItsSamples) {
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_TRUE(kept[i].first && kept[i].second) << i;
     EXPECT_FALSE(loose[i].first || loose[i].second) << i;
+  }
+}
+
+// The pilot shader pass, run on its own (the compiler's options keep it
+// off in the pipeline).
+std::string run_pilot(LowerHarness& h) {
+  pass_descriptor d = {"gles_pilot_shader", PASS_KIND_MODULE, gles_pilot_shader};
+  pass_context p = {};
+  p.log = h.ir_->log;
+  p.context = h.ir_;
+  p.module = h.ir_->module;
+  p.counter = 59;
+  if (pass_run(&p, &d) != 1) return "the pass failed";
+  return vornoc_test::ir_verify_module(h.ir_->module);
+}
+
+uint32_t pilot_symbols(ir_context* c) {
+  uint32_t n = 0;
+  for (ir_symbol* s = c->module->symbols[IR_SPACE_UNIFORM]; s; s = s->next)
+    n += !std::strncmp(s->name, "pilot_rmu_0x", 12);
+  return n;
+}
+
+TEST(VariantPipeline, PilotShaderTakesExpensiveUniformComputations) {
+  struct Row {
+    const char* what;
+    const char* source;
+    uint32_t stage;
+    bool pilot;
+    uint32_t symbols;
+  } rows[] = {
+      {"three additions of uniforms are not worth a pilot",
+       "uniform vec4 a;\nuniform vec4 b;\nattribute vec4 p;\n"
+       "void main() { gl_Position = p + (a + b + a + b); }\n",
+       STAGE_KIND_VERTEX, false, 0},
+      {"a long uniform computation moves",
+       "precision highp float;\nuniform vec4 a;\nuniform vec4 b;\nvarying vec4 v;\n"
+       "void main() { gl_FragColor = v * (sin(a) * cos(b) / (a + b) * exp(a) + log(b)); }\n",
+       STAGE_KIND_FRAGMENT, true, 1},
+      {"two equal computations share one uniform",
+       "precision highp float;\nuniform vec4 a;\nuniform vec4 b;\nvarying vec4 v;\n"
+       "void main() { vec4 x = sin(a) * cos(b) / (a + b) * exp(a);\n"
+       "  vec4 y = v.x > 0.5 ? sin(a) * cos(b) / (a + b) * exp(a) : v;\n  gl_FragColor = v * x + y; }\n",
+       STAGE_KIND_FRAGMENT, true, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    LowerHarness h;
+    ASSERT_TRUE(h.lower(row.source, row.stage, 0x80200)) << h.stage_;
+    ASSERT_EQ(run_pipelines(h, 59), "");
+    ASSERT_EQ(run_pilot(h), "");
+    ir_function* pilot = h.function("main_pilot");
+    EXPECT_EQ(pilot != nullptr, row.pilot);
+    EXPECT_EQ(pilot_symbols(h.ir_), row.symbols);
+    if (!pilot) continue;
+    EXPECT_EQ(ir_meta_get_bool(pilot->meta, "gles.is_pilot"), 1u);
+    EXPECT_TRUE(ir_function_is_entry_point(pilot));
+    // Once a pilot exists the pass leaves the module alone.
+    ASSERT_EQ(run_pilot(h), "");
+    EXPECT_EQ(pilot_symbols(h.ir_), row.symbols);
   }
 }
 
