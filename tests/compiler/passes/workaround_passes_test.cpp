@@ -1046,6 +1046,90 @@ TEST(Workarounds, RawSampleCoresGetAnAveragingVariant)
     }
 }
 
+#define VERTEX_SYMBOLS "@a_uv = addrspace(_attribute_primary), size(16), align(16)\n" \
+    "@a_id = addrspace(_attribute_primary), size(4), align(4), semantics(_vertex_id)\n" \
+    "@v_uv = addrspace(_attribute_secondary), size(32), align(16)\n" \
+    "@v_id = addrspace(_attribute_secondary), size(4), align(4)\n" \
+    "@xfb = addrspace(_attribute_secondary), size(16), align(16), semantics(_xfb_position)\n"
+
+TEST(Workarounds, PassThroughVariantDropsCopiedOutputs)
+{
+    struct Row {
+        const char *what;
+        const char *body;
+        std::vector<std::string> names;
+        const char *whole;  // main after the pass
+        const char *variant;  // main_epta after the pass
+    } rows[] = {
+        {"a mediump copy at an offset, stored through conversions",
+         "  %1 = addr_of p32 addrspace(_attribute_primary) @a_uv\n  %2 = constant <1 x i32> 0x8\n"
+         "  %3 = add p32 addrspace(_attribute_primary) %1, %2\n  %4 = fload <2 x f32> %3\n"
+         "  %5 = fptrunc _rte <2 x f16> %4\n  %6 = addr_of p32 addrspace(_attribute_secondary) @v_uv\n"
+         "  %7 = constant <1 x i32> 0x10\n  %8 = add p32 addrspace(_attribute_secondary) %6, %7\n"
+         "  %9 = fstore void %8, %5\n    control_dep %9\n"
+         "  %10 = addr_of p32 addrspace(_attribute_secondary) @xfb\n  %11 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %12 = fstore void %10, %11\n    control_dep %12: %9\n",
+         {"main", "main_epta"}, "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_attribute_primary) @a_uv\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = add p32 addrspace(_attribute_primary) %0, %1\n"
+         "  %3 = fload <2 x f32> %2\n"
+         "  %4 = fptrunc _rte <2 x f16> %3\n"
+         "  %5 = addr_of p32 addrspace(_attribute_secondary) @v_uv\n"
+         "  %6 = constant <1 x i32> 0x10\n"
+         "  %7 = add p32 addrspace(_attribute_secondary) %5, %6\n"
+         "  %8 = addr_of p32 addrspace(_attribute_secondary) @xfb\n"
+         "  %9 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %10 = undef void \n"
+         "  %11 = fload <2 x f32> %2\n"
+         "  %12 = fstore void %7, %11\n"
+         "    control_dep %12\n"
+         "  %13 = fstore void %8, %9\n"
+         "    control_dep %13: %12\n"
+         "  ret\n", "bb0:\n"
+         "  ret\n"},
+        {"a stored vertex id is no copy; the position store stays",
+         "  %1 = addr_of p32 addrspace(_attribute_primary) @a_id\n  %4 = sload <1 x i32> %1\n"
+         "  %6 = addr_of p32 addrspace(_attribute_secondary) @v_id\n"
+         "  %9 = sstore void %6, %4\n    control_dep %9\n"
+         "  %10 = addr_of p32 addrspace(_attribute_secondary) @xfb\n  %11 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %12 = fstore void %10, %11\n    control_dep %12: %9\n",
+         {"main"}, "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_attribute_primary) @a_id\n"
+         "  %1 = sload <1 x i32> %0\n"
+         "  %2 = addr_of p32 addrspace(_attribute_secondary) @v_id\n"
+         "  %3 = addr_of p32 addrspace(_attribute_secondary) @xfb\n"
+         "  %4 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
+         "  %5 = sstore void %2, %1\n"
+         "    control_dep %5\n"
+         "  %6 = fstore void %3, %4\n"
+         "    control_dep %6: %5\n"
+         "  ret\n", "(no function main_epta)"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        PassModule m;
+        ASSERT_TRUE(m.read(std::string(VERTEX_SYMBOLS) + "define void @main() entrypoint {\nbb0:\n" + row.body +
+                               "  ret\n}\n",
+                           "vertex_shader", "0x60100", false));
+        ASSERT_EQ(m.run(vertex_elim_pass_through, PASS_KIND_FUNCTION), "");
+        EXPECT_EQ(m.names(), row.names);
+        EXPECT_EQ(m.body("main"), row.whole);
+        EXPECT_EQ(m.body("main_epta"), row.variant);
+        ir_function *variant = m.find("main_epta");
+        if (!variant)
+            continue;
+        const pass_through_entry *e = (const pass_through_entry *)variant->pass_through;
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->output->name, "v_uv");
+        EXPECT_EQ(e->offset, 16);
+        EXPECT_STREQ(e->attribute.symbol->name, "a_uv");
+        EXPECT_EQ(e->attribute.offset, 8u);
+        EXPECT_EQ(e->attribute.lanes[1], 1u);
+        EXPECT_EQ(e->attribute.lanes[2], 255u);
+    }
+}
+
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
 {
     struct Row {
