@@ -1130,6 +1130,48 @@ TEST(Workarounds, PassThroughVariantDropsCopiedOutputs)
     }
 }
 
+std::string variant_module(const char *language, const char *second_attribs)
+{
+    return std::string("attribs = {@gles.lang_desc=@") + language + "}\n"
+           "@s = addrspace(_sampler), size(1), align(1), qtk2_type(qtk2_tpsa(qtk2_kind = 9))\n"
+           "@gl_vorn_ColorSpaceCoeffFragment = addrspace(_uniform), size(384), align(8)\n"
+           "define <1 x i32> @main() entrypoint {\nbb0:\n  %1 = addr_of p32 addrspace(_sampler) @s\n"
+           "  %2 = bitcast <1 x i32> %1\n  ret %2\n}\n"
+           "define <1 x i32> @other() entrypoint " + second_attribs + " {\nbb0:\n"
+           "  %1 = addr_of p32 addrspace(_sampler) @s\n  %2 = bitcast <1 x i32> %1\n  ret %2\n}\n";
+}
+
+TEST(Workarounds, VariantsSkipPilotsAndOtherRenderTargetPasses)
+{
+    struct Row {
+        const char *what;
+        pass_fn pass;
+        std::string module;
+        std::vector<std::string> names;
+    } rows[] = {
+        {"no-blend copies of both functions, after both", no_blend_shader_variant, variant_module("VERSION_100", ""),
+         {"main", "other", "main_NOBLENDSHADER", "other_NOBLENDSHADER"}},
+        {"no copy of a pilot", no_blend_shader_variant,
+         variant_module("VERSION_100", "attribs = {@gles.is_pilot=true}"), {"main", "other", "main_NOBLENDSHADER"}},
+        {"sampler transform variants of both", rewrite_sampler_transform_variant, variant_module("VERSION_100", ""),
+         {"main", "other", "main_NO_SAMPLER_TRANSFORM", "other_NO_SAMPLER_TRANSFORM"}},
+        {"none for a pilot", rewrite_sampler_transform_variant,
+         variant_module("VERSION_100", "attribs = {@gles.is_pilot=true}"),
+         {"main", "other", "main_NO_SAMPLER_TRANSFORM"}},
+        {"none for render-target pass 3", rewrite_sampler_transform_variant,
+         variant_module("VERSION_100", "attribs = {@mrtt=0x3}"), {"main", "other", "main_NO_SAMPLER_TRANSFORM"}},
+        {"none for ESSL 3.00", rewrite_sampler_transform_variant, variant_module("VERSION_300_ES", ""),
+         {"main", "other"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        PassModule m;
+        ASSERT_TRUE(m.read(row.module, "fragment_shader", "0x60100", false));
+        ASSERT_EQ(m.run(row.pass, PASS_KIND_MODULE), "");
+        EXPECT_EQ(m.names(), row.names);
+    }
+}
+
 TEST(Workarounds, IntegerGatherAverageDoesNotWrap)
 {
     struct Row {
