@@ -8,12 +8,17 @@
 #include "api/hash_table.h"
 #include "api/mem_pool.h"
 #include "api/qtk2.h"
-#include "codegen/cg_rmu.h"
 #include "ir/ir.h"
 #include "ir/ir_hash.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"
 #include "passes/passes.h"
+
+// The code generator maps the values onto uniform registers. Referenced
+// weakly: a build without the code generator cannot place values, and the
+// pass then fails rather than leaving them unmapped.
+int32_t rmu_map_uniform_range(ir_context *context, ir_symbol *symbol, uint32_t symbol_offset, uint32_t count,
+                              uint32_t lanes, uint32_t size_class, uint32_t area_offset) __attribute__((weak));
 
 namespace {
 
@@ -397,8 +402,8 @@ int32_t place(pilot_state *s, pilot_record *r, pilot_record *placed, ir_function
         if (!r->symbol)
             return 0;
         r->symbol->flag_byte |= PASS_SYMBOL_PILOT_WRITTEN;
-        if (!rmu_map_uniform_range(c, r->symbol, 0, 1, ir_type_lanes(x->type), ir_type_size_class(x->type),
-                                   (uint32_t)offset))
+        if (!rmu_map_uniform_range || !rmu_map_uniform_range(c, r->symbol, 0, 1, ir_type_lanes(x->type),
+                                                              ir_type_size_class(x->type), (uint32_t)offset))
             return 0;
     }
     ir_node *at = ir_new_addr_of(c, x->block, ir_type_make_pointer(IR_SIZE_32, IR_SPACE_UNIFORM), r->symbol);

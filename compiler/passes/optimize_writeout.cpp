@@ -164,7 +164,7 @@ ir_block *edge_block(ir_context *c, ir_block *from, ir_block *to)
     return n;
 }
 
-int32_t sink_writeout(ir_context *c, ir_node *w)
+int32_t sink_writeout(ir_context *c, mem_pool *pool, ir_node *w)
 {
     uint32_t count = ir_node_operand_count(w);
     if (count > MAX_WRITEOUT_OPERANDS || count < 2 || w->deps || w->dependents)
@@ -202,7 +202,7 @@ int32_t sink_writeout(ir_context *c, ir_node *w)
     uint32_t inputs = 0;
     for (ir_edge *e = phi->operands; e; e = e->next_in)
         ++inputs;
-    input *list = (input *)pool_alloc(c->pool, sizeof(input) * (inputs ? inputs : 1));
+    input *list = (input *)pool_alloc(pool, sizeof(input) * (inputs ? inputs : 1));
     if (!list)
         return 0;
     uint32_t k = 0;
@@ -273,7 +273,7 @@ int32_t optimize_writeout(pass_context *p)
         for (uint32_t i = 0; i < count; ++i)
             classify_alpha(p->module, list[i]);
     for (uint32_t i = 0; i < count; ++i)
-        if (!sink_writeout(p->context, list[i]))
+        if (!sink_writeout(p->context, p->pool, list[i]))
             return 0;
     return 1;
 }

@@ -1088,6 +1088,25 @@ TEST(Workarounds, PassThroughVariantDropsCopiedOutputs)
          "    control_dep %13: %12\n"
          "  ret\n", "bb0:\n"
          "  ret\n"},
+        {"two lanes of a four-lane attribute load: the map covers two lanes",
+         "  %1 = addr_of p32 addrspace(_attribute_primary) @a_uv\n  %2 = constant <1 x i32> 0x8\n"
+         "  %3 = add p32 addrspace(_attribute_primary) %1, %2\n  %4 = fload <4 x f32> %3\n"
+         "  %5 = swizzle <2 x f32> 0s01 %4\n  %6 = addr_of p32 addrspace(_attribute_secondary) @v_uv\n"
+         "  %7 = constant <1 x i32> 0x10\n  %8 = add p32 addrspace(_attribute_secondary) %6, %7\n"
+         "  %9 = fstore void %8, %5\n    control_dep %9\n",
+         {"main", "main_epta"}, "bb0:\n"
+         "  %0 = addr_of p32 addrspace(_attribute_primary) @a_uv\n"
+         "  %1 = constant <1 x i32> 0x8\n"
+         "  %2 = add p32 addrspace(_attribute_primary) %0, %1\n"
+         "  %3 = fload <4 x f32> %2\n"
+         "  %4 = swizzle <2 x f32> 0s01 %3\n"
+         "  %5 = addr_of p32 addrspace(_attribute_secondary) @v_uv\n"
+         "  %6 = constant <1 x i32> 0x10\n"
+         "  %7 = add p32 addrspace(_attribute_secondary) %5, %6\n"
+         "  %8 = fstore void %7, %4\n"
+         "    control_dep %8\n"
+         "  ret\n", "bb0:\n"
+         "  ret\n"},
         {"a stored vertex id is no copy; the position store stays",
          "  %1 = addr_of p32 addrspace(_attribute_primary) @a_id\n  %4 = sload <1 x i32> %1\n"
          "  %6 = addr_of p32 addrspace(_attribute_secondary) @v_id\n"
