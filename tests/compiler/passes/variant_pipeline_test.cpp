@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LowerHarness.h"
+#include "codegen/cg_rmu.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"
 #include "support/ir_verify.h"
@@ -236,6 +237,10 @@ uint32_t pilot_symbols(ir_context* c) {
 }
 
 TEST(VariantPipeline, PilotShaderTakesExpensiveUniformComputations) {
+  // The pass maps values through the code generator, which a test binary
+  // links only when something names it.
+  static decltype(&rmu_map_uniform_range) volatile map_range = rmu_map_uniform_range;
+  ASSERT_NE(map_range, nullptr);
   struct Row {
     const char* what;
     const char* source;
