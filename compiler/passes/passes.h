@@ -40,6 +40,8 @@ struct ptr_set;
 struct ir_context;
 struct mem_pool;
 struct ir_function;
+struct ir_symbol;
+struct ir_node;
 
 // Address assignment helpers of the address allocation passes.
 void addr_assign_sequential(uint64_t start, const ptr_set *set, uint64_t *end);
@@ -91,3 +93,49 @@ struct ir_loop;
 // the loop's exits. Needs the loop nest and the dominator trees (with
 // frontiers) of the function, both current; 0 when out of memory.
 int32_t loop_close_values(ir_context *context, ir_loop *loop, mem_pool *pool);
+// Variant passes and hardware workarounds.
+int32_t hw_issue_8250(pass_context *pass);
+int32_t no_blend_shader_variant(pass_context *pass);
+int32_t optimize_precision(pass_context *pass);
+int32_t gles_gl_pos_opt(pass_context *pass);
+
+// A vertex output that the driver fills by copying an input attribute
+// rather than by running the shader for it; kept in a list on the variant
+// function (ir_function pass_through), newest first.
+struct pass_through_attribute {
+    ir_symbol *symbol;
+    uint32_t offset;
+    uint8_t lanes[16];  // lane i of the output reads this lane of the attribute; 255 unused
+};
+struct pass_through_entry {
+    pass_through_entry *next;
+    ir_symbol *output;
+    int32_t offset;
+    pass_through_attribute attribute;
+};
+int32_t vertex_elim_pass_through(pass_context *pass);
+int32_t rewrite_sampler_transform_variant(pass_context *pass);
+int32_t rewrite_tex_gather(pass_context *pass);
+int32_t gles_tex_gather_mirror(pass_context *pass);
+int32_t varying_precision(pass_context *pass);
+int32_t promote_precision(pass_context *pass);
+int32_t optimize_writeout(pass_context *pass);
+int32_t precompute_sqrt(pass_context *pass);
+int32_t gles_create_nolod_variant(pass_context *pass);
+int32_t nolod_make_variant(ir_context *context, ir_function *function);
+int32_t nolod_unorder_textures(ir_function *function, mem_pool *pool);
+// The average of the three texels of a gather whose fourth lane is zero,
+// broadcast to four lanes.
+ir_node *gather_average_of_three(ir_context *context, ir_node *value, int32_t is_signed);
+
+// The emitted-vertex and primitive counts of a geometry shader whose
+// counter updates are all static (module geometry_stream).
+struct geometry_vertex_count_record {
+    int32_t *counts;  // per counter index, the sum of its constant increments
+    int32_t vertex_value;
+    int32_t primitives_value;
+    uint16_t index_count;
+};
+int32_t geometry_static_vertex_count(pass_context *pass);
+int32_t fb_reads_pixel_check(pass_context *pass);
+int32_t gles_pilot_shader(pass_context *pass);

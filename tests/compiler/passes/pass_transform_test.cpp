@@ -3,6 +3,8 @@
 // results and leave memory byte for byte the same.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <random>
 
 #include "../ir/support/IrTestContext.h"
@@ -564,7 +566,11 @@ TEST_F(Transform, BothPipelinesKeepWhatAFunctionComputes)
         }
     EXPECT_EQ(p.counter, 70u);
     EXPECT_EQ(ir_verify_symbols_addressed(c->module), "");
-    EXPECT_EQ(c->module->functions->next, nullptr) << "the inlined callee left the module";
+    // Only entry points remain: main, and the copy the no-blend-shader
+    // variant makes of it on cores with blend shaders.
+    for (ir_function_list *l = c->module->functions; l; l = l->next)
+        EXPECT_TRUE(ir_function_is_entry_point(l->function) && strcmp(l->function->name, "sq") != 0)
+            << "the inlined callee left the module: " << l->function->name;
     EXPECT_EQ(count_opcode(f, IR_OP_CALL), 0u);
     EXPECT_EQ(count_opcode(f, IR_OP_MEMCPY), 0u);
     // Stack slots that stayed in memory are thread-local symbols now.
