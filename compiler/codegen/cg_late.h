@@ -80,3 +80,17 @@ struct pair_found {
 // The first later candidate that can be brought next to `node`'s word;
 // it leaves the list. 0 when there is none.
 int32_t find_pair(const pair_context *context, pair_node *node, pair_found *out);
+
+// ---- the passes (entries of the driver's pass table) ----
+
+struct codegen_context;
+struct codegen_pass_descriptor;
+struct ir_function;
+
+int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_reorder_and_pair(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_final(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_warping(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_rescheduler(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_realloc_uniform(codegen_context *context, ir_function *function, void *unused,
+                                const codegen_pass_descriptor *descriptor);

@@ -174,7 +174,7 @@ void note_live_special_lanes(ir_cfg *cfg)
                         continue;
                     swizzle_mask m =
                         map_in_size(va->lane_map, ir_type_size_class(op.value->type), (uint32_t)op.size);
-                    swizzle_mask read = swizzle_compose(op.swizzle, m);
+                    swizzle_mask read = swizzle_compose(m, op.swizzle);
                     live[reg - SREG_A] |= ir_swizzle_lane_mask((uint32_t)op.size, read.lanes, 0);
                 }
             }
