@@ -112,7 +112,8 @@ struct FlowRun {
     void run_word(const instruction_word *w)
     {
         const gpu_instr *early[] = {w->slot_ls0, w->slot_v0, w->slot_s0};
-        const gpu_instr *late[] = {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut, w->slot_branch};
+        // Branches decide the path; they are not effects of their own.
+        const gpu_instr *late[] = {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut};
         std::vector<pending_write> writes;
         for (const gpu_instr *i : early)
             if (i)
