@@ -92,5 +92,7 @@ int32_t cg_pass_reorder_and_pair(codegen_context *context, ir_function *function
 int32_t cg_pass_final(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
 int32_t cg_pass_warping(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
 int32_t cg_pass_rescheduler(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+struct rmu_state;
+int32_t rmu_realloc(rmu_state *state, uint32_t max_work, uint32_t *uniform_count);
 int32_t cg_pass_realloc_uniform(codegen_context *context, ir_function *function, void *unused,
                                 const codegen_pass_descriptor *descriptor);
