@@ -147,6 +147,8 @@ int32_t block_words_independent(const instruction_word *stop, const instruction_
 
 int32_t word_move_down(instruction_word *t, instruction_word *x, ir_block *block)
 {
+    if (t == x)
+        return 1;
     for (instruction_word *z = x->next;; z = z->next) {
         if (!z)
             return 0;
@@ -162,6 +164,8 @@ int32_t word_move_down(instruction_word *t, instruction_word *x, ir_block *block
 
 int32_t word_move_up(instruction_word *a, instruction_word *y, ir_block *block)
 {
+    if (a == y)
+        return 1;
     for (instruction_word *z = y->prev;; z = z->prev) {
         if (!z)
             return 0;

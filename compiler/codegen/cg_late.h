@@ -81,6 +81,14 @@ struct pair_found {
 // it leaves the list. 0 when there is none.
 int32_t find_pair(const pair_context *context, pair_node *node, pair_found *out);
 
+// ---- texture runs ----
+
+// Whether word w may run while the texture instruction t is in flight.
+int32_t tex_may_run_across(const gpu_instr *t, const ir_block *block, const instruction_word *w, uint32_t ends_flow);
+// Words after the texture word t that may run across it (at most 15),
+// going on into `next` when given; *last receives the last one counted.
+uint32_t tex_count_following(instruction_word *t, instruction_word **last, ir_block *block, ir_block *next);
+
 // ---- the passes (entries of the driver's pass table) ----
 
 struct codegen_context;
