@@ -12,6 +12,7 @@
 #include "codegen/ra_alloc.h"
 #include "codegen/ra_events.h"
 #include "codegen/ra_occupancy.h"
+#include "codegen/ra_phi.h"
 #include "codegen/sched.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
@@ -307,12 +308,6 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
     alloc_result *result = (alloc_result *)argument;
     if (!result || !context->module || !context->module->target)
         return 0;
-    // Values that meet at a PHI need the joining of their ranges (or
-    // copies), which this allocator does not do: refuse rather than give
-    // a PHI and its inputs unrelated registers.
-    for (ir_block *b = ir_function_first_block(function); b; b = ir_block_next(b))
-        if (b->phis)
-            return 0;
     mem_pool pool;
     if (!pool_init(&pool, 0, pool_root(context->pool)))
         return 0;
@@ -333,6 +328,9 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
         ptr_set_init(&s->spilled, &pool);
         s->table = ra_build_ranges(context->pool, &pool, function, s->target);
         if (!s->table)
+            break;
+        if (!ra_join_phis(s->table, s->rmu) ||
+            !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16))
             break;
         uint32_t hw = ir_target_hw_id(s->target);
         if (hw_has_feature(hw, FEATURE_TEX_FROM_B)) {

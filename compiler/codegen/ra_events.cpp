@@ -11,6 +11,7 @@
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/op_props.h"
+#include "codegen/reg_class.h"
 #include "codegen/ra_events.h"
 #include "codegen/sched.h"
 #include "ir/ir.h"
@@ -162,6 +163,13 @@ bool flows_from(const ir_block *pred, const ir_block *block)
     return false;
 }
 
+// Constants, undefined values and values in uniform registers reach a PHI
+// without a register of their own: PHI joining copies them.
+bool phi_input_in_register(const ir_node *v)
+{
+    return v && v->opcode != IR_OP_CONSTANT && v->opcode != IR_OP_UNDEF && !node_is_mapped_uniform_load(v);
+}
+
 // Local events of one block, bottom to top so that each value's list
 // stays in program order.
 int32_t block_events(build *b, ir_block *bl)
@@ -170,7 +178,7 @@ int32_t block_events(build *b, ir_block *bl)
     for (ir_edge *e = bl->succs; e; e = e->next_out)
         for (ir_node_list *l = ir_edge_target_block(e)->phis; l; l = l->next)
             for (cg_phi_pair *p = cg_phi_pairs(l->node); p; p = p->next)
-                if (p->block == bl && p->value && p->value->opcode != IR_OP_CONSTANT &&
+                if (p->block == bl && phi_input_in_register(p->value) &&
                     !add_event(b, p->value, LIVE_USE, E, value_lanes(p->value),
                                class_bit(ir_type_size_class(p->value->type)), &p->value))
                     return 0;

@@ -16,6 +16,12 @@ struct placement_record {
     int32_t fixed;  // placeholders, PHIs, preallocated and ordered nodes never move
     ir_block *earliest;
     ir_block *latest;
+    // The node's own stage word, put back when placement ends: the record
+    // dies with the scratch pool, and a later reader of the word (the code
+    // generator's annotation) must not find it there.
+    ir_node *node;
+    uint64_t saved_word;
+    placement_record *next_record;
 };
 
 struct placement_state {
@@ -23,6 +29,7 @@ struct placement_state {
     ir_function *f;
     int32_t mark;
     int32_t failed;
+    placement_record *records;
 };
 
 placement_record *record_of(placement_state *s, ir_node *n)
@@ -35,6 +42,10 @@ placement_record *record_of(placement_state *s, ir_node *n)
         return nullptr;
     }
     graph_set_mark(&n->vertex, s->mark);
+    r->node = n;
+    r->saved_word = n->stage_words[0];
+    r->next_record = s->records;
+    s->records = r;
     n->stage_words[0] = (uint64_t)(uintptr_t)r;
     return r;
 }
@@ -209,7 +220,7 @@ int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *f)
             return 0;
         }
     }
-    placement_state s = {&scratch, f, graph_mark_begin(f->nodes), 0};
+    placement_state s = {&scratch, f, graph_mark_begin(f->nodes), 0, nullptr};
     if (s.mark == GRAPH_MARK_NONE) {
         pool_release(&scratch);
         return 0;
@@ -237,6 +248,8 @@ int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *f)
             placement_place(&s, b->placeholders[0], b);
         ok = ok && !s.failed;
     }
+    for (placement_record *r = s.records; r; r = r->next_record)
+        r->node->stage_words[0] = r->saved_word;
     graph_mark_end(f->nodes, s.mark);
     for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
         b->loop = nullptr;

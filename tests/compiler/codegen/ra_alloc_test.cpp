@@ -296,26 +296,6 @@ TEST_F(Alloc, TooManyLiveValuesReportWhatIsMissing)
     EXPECT_EQ(0u, r.spilled);
 }
 
-TEST_F(Alloc, PhisAreRefusedRatherThanGivenUnrelatedRegisters)
-{
-    ir_block *left = ir_build_block(c, f), *right = ir_build_block(c, f), *join = ir_build_block(c, f);
-    ir_node *x = load(IR_TYPE_INT32, 0);
-    ir_node *flag = ir_new_op2_mod(c, b, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_EQ, x, load(IR_TYPE_INT32, 16));
-    ASSERT_TRUE(ir_block_set_terminator(c, b, IR_OP_BR, flag, left, right));
-    ir_node *a = ir_new_op2(c, left, IR_OP_ADD, IR_TYPE_INT32, x, x);
-    ASSERT_TRUE(ir_block_set_terminator(c, left, IR_OP_BR, nullptr, join, nullptr));
-    ir_node *m = ir_new_op2(c, right, IR_OP_MUL, IR_TYPE_INT32, x, x);
-    ASSERT_TRUE(ir_block_set_terminator(c, right, IR_OP_BR, nullptr, join, nullptr));
-    ir_node *phi = ir_new_phi(c, join, IR_TYPE_INT32);
-    ir_phi_add_incoming(c, join, phi, a, left);
-    ir_phi_add_incoming(c, join, phi, m, right);
-    b = join;
-    store(phi, 32);
-    ASSERT_TRUE(ir_block_set_return(c, join, 0, nullptr));
-    alloc_result r = {};
-    EXPECT_EQ(0, run_passes(16, &r));
-}
-
 TEST(RaShapes, ShapeClassesOfCommonMasks)
 {
     live_range r = {};

@@ -1,0 +1,825 @@
+// PHI joining and fixed-register conflicts over the built live ranges, and
+// the word insertion both need. A PHI and an input share one range (and so
+// one register) where their lifetimes never meet; elsewhere a copy goes
+// into the words and the copy joins instead. Every merge is checked, so a
+// copy that cannot share the PHI's register fails the pass instead of
+// handing two live values one register.
+#include "codegen/ra_phi.h"
+
+#include <cstring>
+
+#include "api/hash_table.h"
+#include "api/mem_pool.h"
+#include "codegen/cg_ir.h"
+#include "codegen/cg_prepare.h"
+#include "codegen/cg_rmu.h"
+#include "codegen/op_props.h"
+#include "codegen/reg_class.h"
+#include "codegen/sched.h"
+#include "ir/ir.h"
+#include "ir/ir_opcode.h"
+#include "ir/ir_target.h"
+#include "ir/ir_type.h"
+
+namespace {
+
+enum { OP_WRITEOUT = 775, FEATURE_TEX_FROM_B = 3, NO_REGISTER = 255 };
+
+live_range *range_of(range_table *t, const ir_node *v)
+{
+    void *r = nullptr;
+    return v && ptr_map_find(&t->values, v, &r) ? (live_range *)r : nullptr;
+}
+
+uint32_t class_bit(uint32_t size_class)
+{
+    return 1u << (size_class & 3);
+}
+
+uint16_t value_lanes(const ir_node *v)
+{
+    return ra_lane_bytes(ir_type_lanes(v->type), ir_type_size_class(v->type));
+}
+
+live_event *new_event(range_table *t, uint32_t kind, int32_t position, uint16_t mask, uint32_t classes, void *ref)
+{
+    live_event *e = (live_event *)pool_alloc(t->pool, sizeof(live_event));
+    if (!e)
+        return nullptr;
+    memset(e, 0, sizeof *e);
+    e->kind = kind;
+    e->position = position;
+    e->mask = mask;
+    e->size_classes = classes & 31;
+    e->reference = ref;
+    return e;
+}
+
+// Lanes live just before the first event at or below `position`: what the
+// range holds at that point.
+uint16_t live_at(const live_range *r, int32_t position)
+{
+    for (const live_event *e = r->events; e; e = e->next)
+        if (e->position <= position)
+            return e->live;
+    return 0;
+}
+
+void unlink_range(range_table *t, live_range *r)
+{
+    for (live_range **link = &t->ranges; *link; link = &(*link)->next)
+        if (*link == r) {
+            *link = r->next;
+            break;
+        }
+    r->next = nullptr;
+    ptr_map_remove(&t->values, r->value);
+}
+
+int32_t enter_range(range_table *t, live_range *r)
+{
+    r->next = t->ranges;
+    t->ranges = r;
+    return ptr_map_insert(&t->values, r->value, r);
+}
+
+bool points_into(const void *ref, const gpu_instr *i)
+{
+    return i && (const char *)ref >= (const char *)i && (const char *)ref < (const char *)(i + 1);
+}
+
+// Moves every event of the ranges whose reference lies in one of `moved`
+// by `delta` positions, keeping each list in order.
+int32_t move_instr_events(range_table *t, gpu_instr *const *moved, uint32_t count, int32_t delta)
+{
+    for (live_range *r = t->ranges; r; r = r->next) {
+        bool touched = false;
+        for (live_event *e = r->events; e; e = e->next)
+            for (uint32_t k = 0; k < count; ++k)
+                if (e->reference && points_into(e->reference, moved[k])) {
+                    e->position += delta;
+                    touched = true;
+                }
+        if (touched)
+            ra_range_recompute(r);
+    }
+    return 1;
+}
+
+void put_in_order(live_range *r, live_event *e)
+{
+    live_event **link = &r->events;
+    while (*link && (*link)->position >= e->position)
+        link = &(*link)->next;
+    e->next = *link;
+    *link = e;
+}
+
+live_event *take_event(live_range *r, const void *ref)
+{
+    for (live_event **link = &r->events; *link; link = &(*link)->next)
+        if ((*link)->reference == ref) {
+            live_event *e = *link;
+            *link = e->next;
+            e->next = nullptr;
+            return e;
+        }
+    return nullptr;
+}
+
+struct fit_state {
+    const ir_target *target;
+};
+
+int32_t copy_fits(void *state, const instruction_word *word, const gpu_instr *instr, uint32_t unit)
+{
+    // A writeout word's units belong to the output it writes.
+    if (word->slot_branch && word->slot_branch->opcode == OP_WRITEOUT)
+        return 0;
+    const fit_state *s = (const fit_state *)state;
+    return instr_fits_unit_in_word(nullptr, word, (gpu_instr *)instr, unit, s->target);
+}
+
+int32_t try_word(range_table *t, instruction_word *w, gpu_instr *instr, int32_t latest, int32_t earliest)
+{
+    if (w->kind != instr->word_kind)
+        return 0;
+    fit_state fs = {t->target};
+    const word_unit_slot *slot = word_free_unit_between(&fs, copy_fits, w, instr, latest, earliest);
+    if (!slot)
+        return 0;
+    return word_place_instr(w, instr, *slot, 1, 1) ? 1 : -1;
+}
+
+// Places `instr` in `block` between the positions; 1 placed, 0 no room.
+// The bounds are positions of events, so they move with an insertion.
+int32_t place_between(range_table *t, gpu_instr *instr, int32_t *latest, int32_t *earliest, ir_block *block)
+{
+    cg_block_fields *bf = cg_block_of(block);
+    if (!bf || !bf->word_head)
+        return 0;
+    instruction_word *found = nullptr;
+    for (instruction_word *w = bf->word_head; w; w = w->next)
+        if ((int32_t)w->index * 10 < *latest) {
+            found = w;
+            break;
+        }
+    for (instruction_word *w = found; w && (int32_t)w->index * 10 + 8 >= *earliest; w = w->next) {
+        int32_t r = try_word(t, w, instr, *latest, *earliest);
+        if (r)
+            return r > 0;
+        if (w == bf->word_tail)
+            break;
+    }
+    instruction_word *nw = nullptr;
+    int32_t at = 0;
+    if (!found) {
+        at = (int32_t)bf->word_tail->index * 10 + 1;
+        nw = ra_insert_word_after(t, instr->word_kind, bf->word_tail, block, 1);
+    } else if ((int32_t)found->index * 10 < *earliest) {
+        at = (int32_t)found->index * 10 + 9;
+        nw = ra_insert_word_before(t, instr->word_kind, found, block);
+    } else {
+        at = (int32_t)found->index * 10 + 1;
+        nw = ra_insert_word_after(t, instr->word_kind, found, block, 1);
+    }
+    if (!nw)
+        return 0;
+    // A bound one below a shifted word's start, or at a shifted event,
+    // moves with it; an earliest bound in the word the new one follows
+    // stays with the block's end.
+    if (*latest >= at - 2)
+        *latest += 10;
+    if (*earliest >= at + 2)
+        *earliest += 10;
+    return try_word(t, nw, instr, *latest, *earliest) > 0;
+}
+
+node_annot *fresh_annot(mem_pool *pool, ir_node *n)
+{
+    node_annot *a = node_annot_of(n);
+    if (!a && !(a = node_annot_attach(pool, n)))
+        return nullptr;
+    a->flags = (uint16_t)((a->flags & ~(ANNOT_REGISTER_MASK | ANNOT_FIXED_REGISTER)) |
+                          (NO_REGISTER << ANNOT_REGISTER_SHIFT) | ANNOT_INITIALISED);
+    memset(a->lane_map, 255, sizeof a->lane_map);
+    a->events = nullptr;
+    return a;
+}
+
+// A copy of `value` made in `block` with its move placed between the
+// bounds; the copy's new range holds the move's definition, `value`'s range
+// the move's read. 0 without memory or room.
+struct placed_copy {
+    ir_node *node;
+    gpu_instr *instr;
+    live_range *range;
+    int32_t read_position;
+    int32_t write_position;
+};
+
+int32_t make_copy(range_table *t, rmu_state *rmu, ir_node *value, ir_block *block, int32_t latest, int32_t earliest,
+              placed_copy *out)
+{
+    ir_node *copy = ir_node_alloc(block, IR_OP_IDENTITY, value->type);
+    if (!copy || !ir_node_set_operand(copy, 0, value) || !fresh_annot(t->caller_pool, copy))
+        return 0;
+    copy->flags = (copy->flags & ~0x1FFFEu) | (value->flags & 0x1FFFEu);
+    int32_t rp = 0, wp = 0;
+    ir_node **op_ref = nullptr, **res_ref = nullptr;
+    gpu_instr *m = ra_place_copy(t, value, copy, latest, earliest, block, &rp, &wp, &op_ref, &res_ref);
+    if (!m)
+        return 0;
+    if (node_is_mapped_uniform_load(value) && rmu && !rmu_note_operand(rmu, &m->operands[1], ir_node_operand(value, 1)))
+        return 0;
+    uint32_t classes = class_bit(ir_type_size_class(value->type));
+    live_event *def = new_event(t, LIVE_DEF, wp, value_lanes(value), classes, res_ref);
+    if (!def)
+        return 0;
+    def->exclusive = instr_writes_exclusive(m) ? 1 : 0;
+    live_range *r = ra_range_new(t, copy, def);
+    if (!r || !enter_range(t, r))
+        return 0;
+    if (value->opcode != IR_OP_CONSTANT && !node_is_mapped_uniform_load(value)) {
+        live_range *src = range_of(t, value);
+        live_event *use = new_event(t, LIVE_USE, rp, value_lanes(value), classes, op_ref);
+        if (!src || !use)
+            return 0;
+        put_in_order(src, use);
+        ra_range_recompute(src);
+    }
+    out->node = copy;
+    out->instr = m;
+    out->range = r;
+    out->read_position = rp;
+    out->write_position = wp;
+    return 1;
+}
+
+// ---- PHI groups ----
+
+struct phi_group {
+    ir_node *phi;
+    ir_block *block;
+    live_range *range;
+};
+
+// Whether `r` holds a value where a copy for an input of the group would
+// go: at the end of a predecessor other than those `r` itself comes from.
+bool interferes(const live_range *r, const phi_group *g)
+{
+    for (cg_phi_pair *p = cg_phi_pairs(g->phi); p; p = p->next) {
+        if (!p->block || p->value == r->value)
+            continue;
+        const cg_block_fields *bf = cg_block_of(p->block);
+        if (bf && live_at(r, (int32_t)bf->first_index * 10 + 2))
+            return true;
+    }
+    return false;
+}
+
+// The value keeps its definition at the block start and the copy takes
+// over every later event.
+live_range *copy_at_start(range_table *t, rmu_state *rmu, ir_node *value, live_range *pr, ir_block *block)
+{
+    cg_block_fields *bf = cg_block_of(block);
+    int32_t latest = (int32_t)bf->last_index * 10 + 9;
+    int32_t earliest = (int32_t)bf->first_index * 10 + 2;
+    placed_copy c;
+    if (!make_copy(t, rmu, value, block, latest, earliest, &c))
+        return nullptr;
+    live_event **link = &pr->events;
+    live_event *moved = nullptr, **tail = &moved;
+    while (*link) {
+        live_event *e = *link;
+        if (e->position < c.read_position) {
+            *link = e->next;
+            e->next = nullptr;
+            if (e->reference)
+                *(ir_node **)e->reference = c.node;
+            *tail = e;
+            tail = &e->next;
+        } else {
+            link = &e->next;
+        }
+    }
+    for (live_event *e = moved; e;) {
+        live_event *next = e->next;
+        put_in_order(c.range, e);
+        e = next;
+    }
+    ra_range_recompute(c.range);
+    ra_range_recompute(pr);
+    return c.range;
+}
+
+int32_t copy_phi_at_start(range_table *t, rmu_state *rmu, phi_group *g)
+{
+    return copy_at_start(t, rmu, g->phi, g->range, g->block) != nullptr;
+}
+
+bool joinable(range_table *t, const phi_group *g, const ir_node *v)
+{
+    if (!v || v->opcode == IR_OP_PHI || v->opcode == IR_OP_CONSTANT || v->opcode == IR_OP_UNDEF ||
+        node_is_mapped_uniform_load(v))
+        return false;
+    live_range *r = range_of(t, v);
+    return r && r != g->range && !(r->marks & RANGE_SPILL_VALUE) && !interferes(r, g);
+}
+
+// The lowest position of the group's range inside `block` above its end:
+// a copy into the range's register must come after it.
+int32_t last_event_in(const live_range *r, const cg_block_fields *bf)
+{
+    int32_t top = (int32_t)bf->last_index * 10 + 9, end = (int32_t)bf->first_index * 10;
+    int32_t low = top + 1;
+    for (const live_event *e = r->events; e; e = e->next)
+        if (e->position <= top && e->position > end && e->live)
+            low = e->position;
+    return low;
+}
+
+// A copy of the value that `ref` names at the end of `block`, after the
+// value's last definition there and after every live event of `keep`; the
+// use that `ref` makes at the block end moves to the copy, and `ref` names
+// the copy. The copy's range, or null.
+live_range *copy_at_end(range_table *t, rmu_state *rmu, ir_node **ref, ir_block *block, const live_range *keep)
+{
+    ir_node *v = *ref;
+    cg_block_fields *bf = cg_block_of(block);
+    if (!bf)
+        return nullptr;
+    int32_t end = (int32_t)bf->first_index * 10;
+    int32_t latest = (int32_t)bf->last_index * 10 + 9;
+    // After the value's last definition in the block, in a later word.
+    live_range *vr = v->opcode == IR_OP_CONSTANT || node_is_mapped_uniform_load(v) ? nullptr : range_of(t, v);
+    if (vr)
+        for (const live_event *e = vr->events; e; e = e->next)
+            if (e->kind == LIVE_DEF && e->position <= latest && e->position > end)
+                latest = e->position / 10 * 10 - 1;
+    if (keep) {
+        int32_t low = last_event_in(keep, bf);
+        if (low - 1 < latest)
+            latest = low - 1;
+    }
+    placed_copy c;
+    if (!make_copy(t, rmu, v, block, latest, end, &c))
+        return nullptr;
+    live_event *use = vr ? take_event(vr, ref) : nullptr;
+    if (vr)
+        ra_range_recompute(vr);
+    if (!use) {
+        use = new_event(t, LIVE_USE, (int32_t)cg_block_of(block)->first_index * 10, value_lanes(v),
+                        class_bit(ir_type_size_class(v->type)), ref);
+        if (!use)
+            return nullptr;
+    }
+    *ref = c.node;
+    put_in_order(c.range, use);
+    ra_range_recompute(c.range);
+    return c.range;
+}
+
+// The input's use at the predecessor's end now reads a copy that shares
+// the PHI's range.
+int32_t copy_input(range_table *t, rmu_state *rmu, phi_group *g, cg_phi_pair *p)
+{
+    live_range *c = copy_at_end(t, rmu, &p->value, p->block, g->range);
+    return c && ra_range_merge(t, g->range, c);
+}
+
+} // namespace
+
+int32_t ra_range_merge(range_table *t, live_range *into, live_range *from)
+{
+    if (into == from)
+        return 1;
+    if ((into->marks & RANGE_FIXED_REGISTER) && (from->marks & RANGE_FIXED_REGISTER))
+        return 0;
+    const live_event *a = into->events, *b = from->events;
+    while (a || b) {
+        int32_t p = !a ? b->position : !b ? a->position : (a->position > b->position ? a->position : b->position);
+        if ((a ? a->live : 0) && (b ? b->live : 0))
+            return 0;
+        while (a && a->position == p)
+            a = a->next;
+        while (b && b->position == p)
+            b = b->next;
+    }
+    live_event *merged = nullptr, **tail = &merged;
+    live_event *x = into->events, *y = from->events;
+    while (x || y) {
+        live_event **pick = x && (!y || x->position >= y->position) ? &x : &y;
+        live_event *e = *pick;
+        *pick = e->next;
+        e->next = nullptr;
+        if (e->reference)
+            *(ir_node **)e->reference = into->value;
+        *tail = e;
+        tail = &e->next;
+    }
+    into->events = merged;
+    from->events = nullptr;
+    into->marks |= (uint8_t)(from->marks & RANGE_UNSPILLABLE);
+    ra_range_recompute(into);
+    unlink_range(t, from);
+    return 1;
+}
+
+int32_t ra_shift_positions(range_table *t, int32_t a, ir_block *block)
+{
+    ir_cfg *cfg = t->cfg;
+    for (uint32_t i = 0; i < cfg->layout_count; ++i) {
+        cg_block_fields *bf = cg_block_of(cfg->layout[i]);
+        if (!bf)
+            continue;
+        if (i <= block->layout_index)
+            bf->last_index += 1;
+        if (i < block->layout_index)
+            bf->first_index += 1;
+        for (instruction_word *w = bf->word_head; w; w = w->next) {
+            if ((int64_t)w->index * 10 + 8 >= a) {
+                if (w->index_copy == w->index)
+                    w->index_copy += 1;
+                w->index += 1;
+                gpu_instr **slots[9];
+                uint32_t n = word_slots(w, slots);
+                for (uint32_t k = 0; k < n; ++k)
+                    (*slots[k])->sched_pos += 4;
+                if (w->attached_instr)
+                    w->attached_instr->sched_pos += 4;
+            }
+            if (w == bf->word_tail)
+                break;
+        }
+    }
+    for (live_range *r = t->ranges; r; r = r->next) {
+        if (r->first_position >= a)
+            r->first_position += 10;
+        for (live_event *e = r->events; e; e = e->next)
+            if (e->position >= a)
+                e->position += 10;
+    }
+    cfg_word_index_reset(cfg);
+    return 1;
+}
+
+instruction_word *ra_insert_word_before(range_table *t, uint32_t kind, instruction_word *w, ir_block *block)
+{
+    cg_block_fields *bf = cg_block_of(block);
+    if (!bf || !w)
+        return nullptr;
+    uint32_t index = w->index;
+    if (!ra_shift_positions(t, (int32_t)index * 10 + 9, block))
+        return nullptr;
+    bool head = bf->word_head == w;
+    instruction_word *n = instruction_word_create(t->caller_pool, kind, index + 1, !head && w->prev ? w->prev : w);
+    if (!n)
+        return nullptr;
+    n->index_copy = n->index;
+    n->prev = w->prev;
+    n->next = w;
+    if (w->prev)
+        w->prev->next = n;
+    w->prev = n;
+    if (head)
+        bf->word_head = n;
+    return n;
+}
+
+instruction_word *ra_insert_word_after(range_table *t, uint32_t kind, instruction_word *w, ir_block *block,
+                                       int32_t placement)
+{
+    (void)placement;
+    cg_block_fields *bf = cg_block_of(block);
+    if (!bf || !w)
+        return nullptr;
+    bool carries = w->slot_branch || w->ends_block;
+    // A load/store or texture word cannot take the block's branch: an
+    // arithmetic word takes it and the new word goes in front of that one.
+    if (carries && kind != WORD_KIND_ARITH) {
+        instruction_word *arith = ra_insert_word_after(t, WORD_KIND_ARITH, w, block, placement);
+        return arith ? ra_insert_word_before(t, kind, arith, block) : nullptr;
+    }
+    uint32_t index = w->index;
+    if (!ra_shift_positions(t, (int32_t)index * 10 + 1, block))
+        return nullptr;
+    instruction_word *n = instruction_word_create(t->caller_pool, kind, index, w);
+    if (!n)
+        return nullptr;
+    n->index_copy = n->index;
+    bool tail = bf->word_tail == w;
+    n->next = w->next;
+    n->prev = w;
+    if (w->next)
+        w->next->prev = n;
+    w->next = n;
+    if (tail)
+        bf->word_tail = n;
+    n->ends_block = w->ends_block;
+    w->ends_block = 0;
+    if (gpu_instr *branch = w->slot_branch) {
+        // The branch stays the block's last instruction; its condition
+        // inputs in the other units go with it.
+        gpu_instr *moved[5] = {branch};
+        uint32_t count = 1;
+        for (uint32_t i = 0; i < 4; ++i) {
+            gpu_instr *sub = branch->operands[i].sub_instr;
+            if (!sub)
+                continue;
+            gpu_instr **from = word_slot_for_unit(w, sub->units);
+            if (*from != sub)
+                continue;
+            *from = nullptr;
+            w->slot_mask &= ~sub->units;
+            *word_slot_for_unit(n, sub->units) = sub;
+            n->slot_mask |= sub->units;
+            sub->sched_pos -= 4;
+            moved[count++] = sub;
+        }
+        w->slot_branch = nullptr;
+        w->slot_mask &= ~(uint32_t)UNIT_BRANCH;
+        n->slot_branch = branch;
+        n->slot_mask |= UNIT_BRANCH;
+        branch->sched_pos -= 4;
+        if (!move_instr_events(t, moved, count, -10))
+            return nullptr;
+    }
+    return n;
+}
+
+gpu_instr *ra_place_copy(range_table *t, ir_node *value, ir_node *copy, int32_t latest, int32_t earliest,
+                         ir_block *block, int32_t *read_position, int32_t *write_position, ir_node ***operand_ref,
+                         ir_node ***result_ref)
+{
+    swizzle_mask lanes;
+    swizzle_fill_unused(&lanes);
+    for (uint32_t i = 0; i < ir_type_lanes(value->type) && i < SWIZZLE_LANES; ++i)
+        lanes.lanes[i] = (uint8_t)i;
+    gpu_instr *m = gpu_instr_new_move(t->caller_pool, t->cfg, copy, value, lanes, WORD_KIND_ARITH);
+    if (!m)
+        return nullptr;
+    gpu_operand &op = m->operands[1];
+    if (value->opcode == IR_OP_CONSTANT) {
+        op.value = nullptr;
+        op.const_node = value;
+    } else if (node_is_mapped_uniform_load(value)) {
+        // Read straight from the uniform register the value lives in.
+        const node_annot *a = node_annot_of(value);
+        swizzle_mask held;
+        memcpy(held.lanes, a->lane_map, 16);
+        op.swizzle = swizzle_compose(op.swizzle, held);
+        op.reg = (int32_t)((a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT);
+        op.value = nullptr;
+    }
+    if (!place_between(t, m, &latest, &earliest, block))
+        return nullptr;
+    int32_t n = m->sched_pos / 4, s = m->sched_pos % 4;
+    *read_position = 10 * n + 2 * s + 2;
+    *write_position = 10 * n + 2 * s + 1;
+    *operand_ref = &op.value;
+    *result_ref = &m->node;
+    return m;
+}
+
+int32_t ra_join_phis(range_table *t, rmu_state *rmu)
+{
+    ir_cfg *cfg = t->cfg;
+    if (cfg->layout_count < 2)
+        return 1;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < cfg->layout_count; ++i)
+        for (ir_node_list *l = cfg->layout[i]->phis; l; l = l->next)
+            ++count;
+    if (!count)
+        return 1;
+    phi_group *groups = (phi_group *)pool_alloc(t->pool, count * sizeof(phi_group));
+    if (!groups)
+        return 0;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < cfg->layout_count; ++i)
+        for (ir_node_list *l = cfg->layout[i]->phis; l; l = l->next) {
+            live_range *r = range_of(t, l->node);
+            if (!r)
+                continue;
+            groups[n++] = {l->node, cfg->layout[i], r};
+        }
+    // A PHI still live where an input's copy would go keeps only its
+    // definition; a copy at the block start carries the value on.
+    for (uint32_t i = 0; i < n; ++i)
+        if (interferes(groups[i].range, &groups[i]) && !copy_phi_at_start(t, rmu, &groups[i]))
+            return 0;
+    // Inputs whose lifetimes never meet the PHI's share its range.
+    ptr_set joined;
+    ptr_set_init(&joined, t->pool);
+    for (uint32_t i = 0; i < n; ++i)
+        for (cg_phi_pair *p = cg_phi_pairs(groups[i].phi); p; p = p->next) {
+            if (!joinable(t, &groups[i], p->value) || ptr_set_contains(&joined, p->value))
+                continue;
+            ir_node *v = p->value;
+            if (ra_range_merge(t, groups[i].range, range_of(t, v)) && !ptr_set_insert(&joined, v))
+                return 0;
+        }
+    // The others are copied at the end of their predecessor, and the copy
+    // shares the PHI's range; one that cannot is not handed a register.
+    for (uint32_t i = 0; i < n; ++i)
+        for (cg_phi_pair *p = cg_phi_pairs(groups[i].phi); p; p = p->next) {
+            if (!p->value || !p->block || p->value == groups[i].phi || p->value->opcode == IR_OP_UNDEF)
+                continue;
+            if (!copy_input(t, rmu, &groups[i], p))
+                return 0;
+        }
+    return 1;
+}
+
+
+namespace {
+
+struct fixed_entry {
+    uint32_t side;              // 0 live-in, 1 live-out
+    ir_node **value;            // the list entry's value field
+    int32_t reg;
+    uint32_t size_class;
+    uint8_t lanes[16];
+    ir_block *block;
+};
+
+// Register bytes the entry's lane map covers.
+uint16_t register_bytes(const fixed_entry &e)
+{
+    uint32_t w = 1u << (e.size_class & 3);
+    uint16_t out = 0;
+    for (uint32_t i = 0; i < 16 / w; ++i)
+        if (e.lanes[i] < 16 / w)
+            out |= (uint16_t)(((1u << w) - 1) << (e.lanes[i] * w));
+    return out;
+}
+
+bool live_together(const live_range *x, const live_range *y)
+{
+    const live_event *a = x->events, *b = y->events;
+    while (a || b) {
+        int32_t p = !a ? b->position : !b ? a->position : (a->position > b->position ? a->position : b->position);
+        if ((a ? a->live : 0) && (b ? b->live : 0))
+            return true;
+        while (a && a->position == p)
+            a = a->next;
+        while (b && b->position == p)
+            b = b->next;
+    }
+    return false;
+}
+
+int32_t boundary_of(const fixed_entry &e)
+{
+    const cg_block_fields *bf = cg_block_of(e.block);
+    return e.side ? (int32_t)bf->first_index * 10 : (int32_t)bf->last_index * 10 + 9;
+}
+
+// A copy takes the entry's place at its boundary: before the block end
+// for a live-out entry, after the block start for a live-in one.
+int32_t copy_entry(range_table *t, fixed_entry &e)
+{
+    live_range *r = range_of(t, *e.value);
+    if (!r)
+        return 0;
+    if (e.side)
+        return copy_at_end(t, nullptr, e.value, e.block, nullptr) != nullptr;
+    live_range *c = copy_at_start(t, nullptr, *e.value, r, e.block);
+    if (!c)
+        return 0;
+    if (r->size_classes & RANGE_F3_SPECIAL) {
+        // The special register goes with the copy.
+        node_annot *from = node_annot_of(r->value), *to = node_annot_of(c->value);
+        to->flags = (uint16_t)((to->flags & ~ANNOT_REGISTER_MASK) | (from->flags & ANNOT_REGISTER_MASK) |
+                               ANNOT_FIXED_REGISTER);
+        memcpy(to->lane_map, from->lane_map, 16);
+        from->flags = (uint16_t)((from->flags & ~(ANNOT_REGISTER_MASK | ANNOT_FIXED_REGISTER)) |
+                                 (NO_REGISTER << ANNOT_REGISTER_SHIFT));
+        memset(from->lane_map, 255, 16);
+    }
+    return 1;
+}
+
+uint32_t annot_register(const node_annot *a)
+{
+    return (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT;
+}
+
+} // namespace
+
+int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_copy_fn copy, ra_fixed_fit_fn fits,
+                                   uint32_t bucket_count)
+{
+    (void)copy;
+    ir_cfg *cfg = t->cfg;
+    bool feature3 = t->target && hw_has_feature(ir_target_hw_id(t->target), FEATURE_TEX_FROM_B);
+    if (feature3)
+        for (live_range *r = t->ranges; r; r = r->next) {
+            const node_annot *a = node_annot_of(r->value);
+            uint32_t reg = a ? annot_register(a) : NO_REGISTER;
+            if ((reg != 38 && reg != 39) || !r->events)
+                continue;
+            instruction_word *w = nullptr;
+            ir_block *home = nullptr;
+            if (!(w = cfg_word_by_index(caller_pool, cfg, (uint32_t)(r->first_position / 10), &home)) || !home)
+                return 0;
+            // A retry finds the binding made by the try before.
+            bool bound = false;
+            for (ir_output_binding *x = home->outputs; x; x = x->next)
+                bound |= x->node == r->value && x->location == reg - 38;
+            if (bound)
+                continue;
+            ir_output_binding *o = ir_output_binding_create(caller_pool, r->value, reg - 38, nullptr, nullptr);
+            if (!o)
+                return 0;
+            o->size_class = ir_type_size_class(r->value->type);
+            memcpy(o->lanes, a->lane_map, 16);
+            ir_output_binding **link = &home->outputs;
+            while (*link)
+                link = &(*link)->next;
+            *link = o;
+        }
+    if (!bucket_count)
+        bucket_count = 1;
+    ptr_set *buckets = (ptr_set *)pool_alloc(t->pool, bucket_count * sizeof(ptr_set));
+    if (!buckets)
+        return 0;
+    for (uint32_t i = 0; i < bucket_count; ++i)
+        ptr_set_init(&buckets[i], t->pool);
+    for (uint32_t i = 0; i < cfg->layout_count; ++i) {
+        ir_block *b = cfg->layout[i];
+        for (uint32_t side = 0; side < 2; ++side) {
+            ir_node_list *in = side ? nullptr : b->preallocated;
+            ir_output_binding *out = side ? b->outputs : nullptr;
+            while (in || out) {
+                fixed_entry *e = (fixed_entry *)pool_alloc(t->pool, sizeof(fixed_entry));
+                if (!e)
+                    return 0;
+                e->side = side;
+                e->block = b;
+                if (side) {
+                    e->value = &out->node;
+                    e->reg = (int32_t)out->location;
+                    e->size_class = out->size_class;
+                    memcpy(e->lanes, out->lanes, 16);
+                    out = out->next;
+                } else {
+                    e->value = &in->node;
+                    const node_annot *a = node_annot_of(in->node);
+                    e->reg = a ? (int32_t)annot_register(a) : NO_REGISTER;
+                    e->size_class = ir_type_size_class(in->node->type);
+                    if (a)
+                        memcpy(e->lanes, a->lane_map, 16);
+                    else
+                        memset(e->lanes, 255, 16);
+                    in = in->next;
+                }
+                if (!*e->value || e->reg < 0 || e->reg == NO_REGISTER)
+                    continue;
+                ptr_set *bucket = &buckets[(uint32_t)e->reg % bucket_count];
+                ptr_set_iter it;
+                ptr_set_iter_init(&it, bucket);
+                for (const void *k = ptr_set_iter_next(&it); k; k = ptr_set_iter_next(&it)) {
+                    fixed_entry *o = (fixed_entry *)k;
+                    if (o->reg != e->reg || *o->value == *e->value || !(register_bytes(*o) & register_bytes(*e)))
+                        continue;
+                    live_range *x = range_of(t, *e->value), *y = range_of(t, *o->value);
+                    if (!x || !y || !live_together(x, y))
+                        continue;
+                    // The value live across the other's boundary is copied,
+                    // so that its pinned part starts after the overlap.
+                    fixed_entry *moved = live_at(x, boundary_of(*o)) ? e : o;
+                    if (!copy_entry(t, *moved))
+                        return 0;
+                    x = range_of(t, *e->value);
+                    y = range_of(t, *o->value);
+                    if (x && y && live_together(x, y))
+                        return 0;
+                }
+                if (!ptr_set_insert(bucket, e))
+                    return 0;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < bucket_count; ++i) {
+        ptr_set_iter it;
+        ptr_set_iter_init(&it, &buckets[i]);
+        for (const void *k = ptr_set_iter_next(&it); k; k = ptr_set_iter_next(&it)) {
+            fixed_entry *e = (fixed_entry *)k;
+            live_range *r = range_of(t, *e->value);
+            if (r && fits && !fits(r, e->lanes, e->size_class) && !copy_entry(t, *e))
+                return 0;
+        }
+    }
+    if (feature3)
+        for (uint32_t i = 0; i < cfg->layout_count; ++i)
+            for (ir_node_list **link = &cfg->layout[i]->preallocated; *link;) {
+                live_range *r = range_of(t, (*link)->node);
+                if (r && (r->size_classes & RANGE_F3_SPECIAL))
+                    *link = (*link)->next;
+                else
+                    link = &(*link)->next;
+            }
+    return 1;
+}

@@ -1,0 +1,663 @@
+// PHI joining and word insertion in register allocation. The strongest
+// check simulates the final words along every path through the function
+// (loops taken at most twice), each register byte holding the IR value
+// and byte last written to it, and asserts that every operand reads its
+// value's bytes. Accesses are recorded after the joining renamed the
+// joined inputs to their PHI, so a PHI and its inputs are one value.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "api/compiler_options.h"
+#include "codegen/cg_driver.h"
+#include "codegen/cg_ir.h"
+#include "codegen/cg_prepare.h"
+#include "codegen/cg_rmu.h"
+#include "codegen/isel.h"
+#include "codegen/ra_alloc.h"
+#include "codegen/ra_events.h"
+#include "codegen/ra_occupancy.h"
+#include "codegen/ra_phi.h"
+#include "codegen/reg_class.h"
+#include "codegen/sched.h"
+#include "ir/ir_opcode.h"
+#include "ir/ir_target.h"
+#include "support/IrTestContext.h"
+
+namespace {
+
+struct PhiAlloc : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
+    ir_target *target = nullptr;
+    compiler_options *options = nullptr;
+    ir_function *f = nullptr;
+    ir_block *entry = nullptr;
+    ir_symbol *global = nullptr;
+    codegen_context ctx = {};
+    uint32_t copies_made = 0;
+    std::map<ir_block *, uint32_t> copies_in;
+
+    struct access {
+        const ir_node *value;
+        swizzle_mask lanes;
+        const gpu_operand *operand;
+    };
+    struct record {
+        access def;
+        std::vector<access> uses;
+    };
+    std::map<const gpu_instr *, record> recorded;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        options = compiler_options_create(c->pool);
+        if (GetParam())
+            compiler_options_set_hw_id(options, GetParam());
+        target = ir_target_create(c->pool, IR_STAGE_VERTEX, options);
+        c->target = target;
+        c->module->target = target;
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        global = ir_symbol_create(c, "g", IR_SPACE_GLOBAL, 1024, 16);
+        f = function("main");
+        f->entry_point = 1;
+        entry = ir_build_block(c, f);
+    }
+
+    ir_node *address(ir_block *b, uint32_t offset)
+    {
+        ir_type p = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_GLOBAL);
+        ir_node *base = ir_new_addr_of(c, b, p, global);
+        return offset ? ir_new_op2(c, b, IR_OP_ADD, p, base, ir_new_int_splat(c, b, offset, 1, IR_SIZE_64)) : base;
+    }
+
+    ir_node *load(ir_block *b, ir_type t, uint32_t offset)
+    {
+        return ir_build_load(c, b, IR_OP_LOAD, t, 0, address(b, offset));
+    }
+
+    void store(ir_block *b, ir_node *value, uint32_t offset)
+    {
+        ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 0, address(b, offset), value);
+    }
+
+    void jump(ir_block *from, ir_block *to)
+    {
+        ASSERT_TRUE(ir_block_set_terminator(c, from, IR_OP_BR, nullptr, to, nullptr));
+    }
+
+    void branch(ir_block *from, ir_node *flag, ir_block *taken, ir_block *other)
+    {
+        ASSERT_TRUE(ir_block_set_terminator(c, from, IR_OP_BR, flag, taken, other));
+    }
+
+    ir_node *compare(ir_block *b, uint32_t cond, ir_node *x, ir_node *y)
+    {
+        return ir_new_op2_mod(c, b, IR_OP_ICMP, IR_TYPE_BOOL32, cond, x, y);
+    }
+
+    // Selection and scheduling as the driver runs them.
+    bool schedule()
+    {
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl)) {
+            for (ir_node *n = bl->first; n; n = n->next)
+                n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+            for (ir_node_list *l = bl->phis; l; l = l->next)
+                l->node->flags |= ((1u << ir_type_lanes(l->node->type)) - 1) << 1;
+        }
+        if (!codegen_prepare_functions(c->pool, target, c->module))
+            return false;
+        ctx.pool = c->pool;
+        ctx.module = c->module;
+        ctx.options = options;
+        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
+        ctx.reg_config = {16, 0, 0, 0, 0, 0};
+        int32_t changed = 0;
+        return cg_pass_iselect(&ctx, f, nullptr, &changed) && cg_pass_resolve_reg_class(&ctx, f, nullptr, &changed) &&
+               cg_pass_scheduler(&ctx, f, nullptr, &changed);
+    }
+
+    uint32_t instr_count(ir_block *only = nullptr)
+    {
+        uint32_t n = 0;
+        each_word([&](instruction_word *w) {
+            if (only && !in_block(w, only))
+                return;
+            gpu_instr **slots[9];
+            uint32_t k = word_slots(w, slots);
+            n += k;
+        });
+        return n;
+    }
+
+    // Joins the PHIs once on the scheduled words, so that the recorded
+    // accesses name the joined values; allocation then finds nothing left
+    // to join.
+    bool join()
+    {
+        mem_pool pool;
+        if (!pool_init(&pool, 0, pool_root(c->pool)))
+            return false;
+        uint32_t before = instr_count();
+        std::map<ir_block *, uint32_t> per_block;
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            per_block[bl] = instr_count(bl);
+        range_table *t = ra_build_ranges(c->pool, &pool, f, target);
+        bool ok = t && ra_join_phis(t, ctx.rmu);
+        if (t)
+            for (live_range *r = t->ranges; r; r = r->next)
+                if (node_annot *a = node_annot_of(r->value))
+                    a->events = nullptr;
+        pool_release(&pool);
+        copies_made = instr_count() - before;
+        for (auto &e : per_block)
+            copies_in[e.first] = instr_count(e.first) - e.second;
+        return ok;
+    }
+
+    static bool in_block(const instruction_word *w, ir_block *bl)
+    {
+        for (instruction_word *x = cg_block_of(bl)->word_head; x; x = x->next) {
+            if (x == w)
+                return true;
+            if (x == cg_block_of(bl)->word_tail)
+                break;
+        }
+        return false;
+    }
+
+    template <typename Fn> void each_word(Fn fn)
+    {
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+                fn(w);
+                if (w == cg_block_of(bl)->word_tail)
+                    break;
+            }
+    }
+
+    template <typename Fn> static void in_order(instruction_word *w, Fn fn)
+    {
+        gpu_instr *early[] = {w->slot_ls0, w->slot_v0, w->slot_s0};
+        gpu_instr *late[] = {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut, w->slot_branch};
+        for (gpu_instr *const *group : {early, late}) {
+            uint32_t n = group == early ? 3 : 6;
+            for (uint32_t k = 0; k < n; ++k)
+                if (group[k])
+                    fn(group[k], true);
+            for (uint32_t k = 0; k < n; ++k)
+                if (group[k])
+                    fn(group[k], false);
+        }
+    }
+
+    void record_accesses()
+    {
+        recorded.clear();
+        each_word([&](instruction_word *w) {
+            in_order(w, [&](gpu_instr *i, bool reads) {
+                if (!reads)
+                    return;
+                record &r = recorded[i];
+                r.def = {i->node, i->dest_lanes, nullptr};
+                for (const gpu_operand &op : i->operands)
+                    if (op.used && op.value && op.reg == REG_NONE)
+                        r.uses.push_back({op.value, op.swizzle, &op});
+            });
+        });
+    }
+
+    int32_t allocate(uint32_t budget, alloc_result *r)
+    {
+        ctx.reg_config = {budget, 0, 0, 0, 0, 0};
+        int32_t changed = 0;
+        return cg_pass_register_allocation(&ctx, f, r, &changed);
+    }
+
+    static int32_t reg_of(const ir_node *v)
+    {
+        const node_annot *a = node_annot_of(v);
+        return a ? (int32_t)((a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT) : -1;
+    }
+
+    struct cell {
+        const ir_node *value = nullptr;
+        uint32_t byte = 0;
+    };
+    using regs_t = std::map<std::pair<int32_t, uint32_t>, cell>;
+
+    uint32_t reads_checked = 0;
+
+    void run_block(ir_block *bl, regs_t &regs)
+    {
+        for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+            in_order(w, [&](gpu_instr *i, bool reads) {
+                auto it = recorded.find(i);
+                if (it == recorded.end())
+                    return;
+                const record &r = it->second;
+                if (reads) {
+                    for (const access &u : r.uses) {
+                        int32_t reg = reg_of(u.value);
+                        if (reg < 0 || reg >= 24)
+                            continue;
+                        EXPECT_EQ(reg, u.operand->reg) << "operand rewritten to its value's register";
+                        uint32_t wd = 1u << ir_type_size_class(u.value->type);
+                        const node_annot *a = node_annot_of(u.value);
+                        for (uint32_t l = 0; l < 16; ++l) {
+                            uint8_t comp = u.lanes.lanes[l];
+                            if (comp >= 16 || a->lane_map[comp] >= 16)
+                                continue;
+                            for (uint32_t k = 0; k < wd; ++k) {
+                                cell got = regs[{reg, a->lane_map[comp] * wd + k}];
+                                EXPECT_EQ(u.value, got.value) << "register " << reg << " in block " << bl->layout_index;
+                                EXPECT_EQ(comp * wd + k, got.byte);
+                                ++reads_checked;
+                            }
+                        }
+                    }
+                    return;
+                }
+                const access &d = r.def;
+                int32_t reg = d.value ? reg_of(d.value) : -1;
+                if (reg < 0 || reg >= 24)
+                    return;
+                uint32_t wd = 1u << ir_type_size_class(d.value->type);
+                const node_annot *a = node_annot_of(d.value);
+                for (uint32_t l = 0; l < 16; ++l)
+                    if (d.lanes.lanes[l] < 16 && a->lane_map[l] < 16)
+                        for (uint32_t k = 0; k < wd; ++k)
+                            regs[{reg, a->lane_map[l] * wd + k}] = {d.value, l * wd + k};
+            });
+            if (w == cg_block_of(bl)->word_tail)
+                break;
+        }
+        // Values pinned at the block end sit in their register lanes.
+        for (const ir_output_binding *o = bl->outputs; o; o = o->next) {
+            uint32_t wd = 1u << ir_type_size_class(o->node->type);
+            for (uint32_t l = 0; l < 16 / wd; ++l)
+                if (o->lanes[l] < 16)
+                    for (uint32_t k = 0; k < wd; ++k) {
+                        cell got = regs[{(int32_t)o->location, o->lanes[l] * wd + k}];
+                        EXPECT_EQ(o->node, got.value) << "pinned register " << o->location;
+                        EXPECT_EQ(l * wd + k, got.byte);
+                        ++reads_checked;
+                    }
+        }
+    }
+
+    // Every path from the entry, each edge taken at most twice.
+    void check_value_flow()
+    {
+        uint32_t paths = each_path([&](ir_block *bl, regs_t &regs) { run_block(bl, regs); },
+                                   [](ir_block *, ir_block *, regs_t &) {}, regs_t());
+        EXPECT_GT(reads_checked, 0u);
+        EXPECT_GT(paths, 0u);
+    }
+
+    // What every placed instruction read and wrote, and what each PHI took
+    // from each predecessor, before the joining renamed anything.
+    std::map<const gpu_operand *, const ir_node *> original_reads;
+    std::map<const gpu_instr *, const ir_node *> original_defs;
+    std::map<std::pair<const ir_node *, const ir_block *>, const ir_node *> original_inputs;
+
+    void record_originals()
+    {
+        each_word([&](instruction_word *w) {
+            in_order(w, [&](gpu_instr *i, bool reads) {
+                if (!reads)
+                    return;
+                original_defs[i] = i->node;
+                for (const gpu_operand &op : i->operands)
+                    if (op.used && op.value)
+                        original_reads[&op] = op.value;
+            });
+        });
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node_list *l = bl->phis; l; l = l->next)
+                for (cg_phi_pair *p = cg_phi_pairs(l->node); p; p = p->next)
+                    original_inputs[{l->node, p->block}] = p->value;
+    }
+
+    // Each joined range is one storage place named by the value the
+    // joining left in the instructions; copies move whatever their source
+    // holds. Every read must find the value it read before the joining,
+    // and on every edge each PHI's place must hold the input it takes there.
+    using places_t = std::map<const ir_node *, const ir_node *>;
+    uint32_t places_checked = 0;
+
+    void run_block_places(ir_block *bl, places_t &places)
+    {
+        std::map<const gpu_instr *, const ir_node *> moved;
+        for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+            in_order(w, [&](gpu_instr *i, bool reads) {
+                bool original = original_defs.count(i) != 0;
+                if (reads) {
+                    for (const gpu_operand &op : i->operands) {
+                        if (!op.used || !op.value)
+                            continue;
+                        auto o = original_reads.find(&op);
+                        if (o != original_reads.end()) {
+                            EXPECT_EQ(o->second, places[op.value]) << "read in block " << bl->layout_index;
+                            ++places_checked;
+                        }
+                    }
+                    if (!original)
+                        moved[i] = i->operands[1].value ? places[i->operands[1].value] : i->operands[1].const_node;
+                    return;
+                }
+                if (i->node)
+                    places[i->node] = original ? original_defs[i] : moved[i];
+            });
+            if (w == cg_block_of(bl)->word_tail)
+                break;
+        }
+    }
+
+    void cross_edge(ir_block *from, ir_block *to, places_t &places)
+    {
+        std::vector<const ir_node *> arrived;
+        for (ir_node_list *l = to->phis; l; l = l->next) {
+            const ir_node *input = original_inputs[{l->node, from}];
+            if (input && input->opcode != IR_OP_UNDEF) {
+                EXPECT_EQ(input, places[l->node]) << "PHI input on the edge into block " << to->layout_index;
+                ++places_checked;
+            }
+            arrived.push_back(l->node);
+        }
+        for (const ir_node *phi : arrived)
+            places[phi] = phi;
+    }
+
+    template <typename Run, typename Cross, typename State> uint32_t each_path(Run run, Cross cross, State start)
+    {
+        uint32_t count = 0;
+        std::map<std::pair<const ir_block *, const ir_block *>, int> taken;
+        std::function<void(ir_block *, State)> walk = [&](ir_block *bl, State state) {
+            if (count > 256)
+                return;
+            run(bl, state);
+            bool any = false;
+            for (ir_edge *e = bl->succs; e; e = e->next_out) {
+                ir_block *to = ir_edge_target_block(e);
+                int &n = taken[{bl, to}];
+                if (n >= 2)
+                    continue;
+                any = true;
+                ++n;
+                State next = state;
+                cross(bl, to, next);
+                walk(to, next);
+                --n;
+            }
+            if (!any)
+                ++count;
+        };
+        walk(ir_function_first_block(f), start);
+        return count;
+    }
+
+    void check_joined_places()
+    {
+        uint32_t n = each_path([&](ir_block *bl, places_t &p) { run_block_places(bl, p); },
+                               [&](ir_block *from, ir_block *to, places_t &p) { cross_edge(from, to, p); },
+                               places_t());
+        EXPECT_GT(n, 0u);
+        EXPECT_GT(places_checked, 0u);
+    }
+
+    void allocate_and_check()
+    {
+        record_originals();
+        ASSERT_TRUE(join());
+        check_joined_places();
+        record_accesses();
+        alloc_result r = {};
+        ASSERT_EQ(1, allocate(16, &r));
+        ASSERT_EQ(1u, r.done);
+        check_value_flow();
+    }
+};
+
+std::vector<uint32_t> cores()
+{
+    std::vector<uint32_t> out;
+    auto take = [&](bool (*want)(uint32_t)) {
+        for (const hw_core_info &row : hw_known_cores)
+            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
+                out.push_back(row.hw_id);
+                return;
+            }
+    };
+    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
+    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
+    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
+    take([](uint32_t) { return true; });
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cores, PhiAlloc, testing::ValuesIn(cores()));
+
+TEST_P(PhiAlloc, ADiamondJoinsBothInputsWithoutCopies)
+{
+    ir_block *left = ir_build_block(c, f), *right = ir_build_block(c, f), *join_block = ir_build_block(c, f);
+    ir_node *x = load(entry, IR_TYPE_INT32, 0);
+    branch(entry, compare(entry, IR_COND_EQ, x, load(entry, IR_TYPE_INT32, 16)), left, right);
+    ir_node *a = ir_new_op2(c, left, IR_OP_ADD, IR_TYPE_INT32, x, x);
+    jump(left, join_block);
+    ir_node *m = ir_new_op2(c, right, IR_OP_MUL, IR_TYPE_INT32, x, x);
+    jump(right, join_block);
+    ir_node *phi = ir_new_phi(c, join_block, IR_TYPE_INT32);
+    ir_phi_add_incoming(c, join_block, phi, a, left);
+    ir_phi_add_incoming(c, join_block, phi, m, right);
+    store(join_block, phi, 32);
+    ASSERT_TRUE(ir_block_set_return(c, join_block, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    allocate_and_check();
+    EXPECT_EQ(0u, copies_made);
+}
+
+TEST_P(PhiAlloc, AnInputLiveBeyondItsPredecessorIsCopied)
+{
+    // x flows into the PHI from the entry and is read after the join too:
+    // the PHI cannot live in x's register.
+    ir_block *right = ir_build_block(c, f), *join_block = ir_build_block(c, f);
+    ir_node *x = load(entry, IR_TYPE_INT32, 0);
+    branch(entry, compare(entry, IR_COND_EQ, x, load(entry, IR_TYPE_INT32, 16)), join_block, right);
+    ir_node *m = ir_new_op2(c, right, IR_OP_MUL, IR_TYPE_INT32, x, x);
+    jump(right, join_block);
+    ir_node *phi = ir_new_phi(c, join_block, IR_TYPE_INT32);
+    ir_phi_add_incoming(c, join_block, phi, x, entry);
+    ir_phi_add_incoming(c, join_block, phi, m, right);
+    store(join_block, ir_new_op2(c, join_block, IR_OP_ADD, IR_TYPE_INT32, phi, x), 32);
+    ASSERT_TRUE(ir_block_set_return(c, join_block, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    allocate_and_check();
+    EXPECT_EQ(1u, copies_made);
+}
+
+TEST_P(PhiAlloc, ACountingLoopJoinsItsLatchInputAndCopiesTheConstant)
+{
+    ir_block *head = ir_build_block(c, f), *body = ir_build_block(c, f), *exit = ir_build_block(c, f);
+    ir_node *n = load(entry, IR_TYPE_INT32, 0);
+    jump(entry, head);
+    ir_node *i = ir_new_phi(c, head, IR_TYPE_INT32);
+    ir_node *sum = ir_new_phi(c, head, IR_TYPE_INT32);
+    branch(head, compare(head, IR_COND_SLT, i, n), body, exit);
+    ir_node *next = ir_new_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, i, i32(body, 1));
+    ir_node *more = ir_new_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, sum, ir_new_op2(c, body, IR_OP_MUL, IR_TYPE_INT32, i, n));
+    jump(body, head);
+    ir_phi_add_incoming(c, head, i, i32(entry, 0), entry);
+    ir_phi_add_incoming(c, head, i, next, body);
+    ir_phi_add_incoming(c, head, sum, i32(entry, 7), entry);
+    ir_phi_add_incoming(c, head, sum, more, body);
+    store(exit, sum, 32);
+    ASSERT_TRUE(ir_block_set_return(c, exit, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    allocate_and_check();
+    EXPECT_EQ(0u, copies_in[body]) << "the latch inputs share their PHI's register";
+    EXPECT_EQ(2u, copies_in[entry]) << "one constant move per PHI";
+}
+
+TEST_P(PhiAlloc, SwappedPhisGetCopiesThatReadBeforeTheyWrite)
+{
+    // a, b = b, a on every trip: each PHI is the other's latch input.
+    ir_block *head = ir_build_block(c, f), *body = ir_build_block(c, f), *exit = ir_build_block(c, f);
+    ir_node *n = load(entry, IR_TYPE_INT32, 0);
+    ir_node *a0 = load(entry, IR_TYPE_INT32, 16), *b0 = load(entry, IR_TYPE_INT32, 32);
+    jump(entry, head);
+    ir_node *i = ir_new_phi(c, head, IR_TYPE_INT32);
+    ir_node *a = ir_new_phi(c, head, IR_TYPE_INT32);
+    ir_node *b = ir_new_phi(c, head, IR_TYPE_INT32);
+    branch(head, compare(head, IR_COND_SLT, i, n), body, exit);
+    ir_node *next = ir_new_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, i, i32(body, 1));
+    jump(body, head);
+    ir_phi_add_incoming(c, head, i, i32(entry, 0), entry);
+    ir_phi_add_incoming(c, head, i, next, body);
+    ir_phi_add_incoming(c, head, a, a0, entry);
+    ir_phi_add_incoming(c, head, a, b, body);
+    ir_phi_add_incoming(c, head, b, b0, entry);
+    ir_phi_add_incoming(c, head, b, a, body);
+    store(exit, ir_new_op2(c, exit, IR_OP_SUB, IR_TYPE_INT32, a, b), 48);
+    ASSERT_TRUE(ir_block_set_return(c, exit, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    allocate_and_check();
+    EXPECT_GE(copies_made, 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(PhiAlloc, AWordAfterTheBranchWordTakesTheBranchAndMovesEverythingAbove)
+{
+    ir_block *left = ir_build_block(c, f), *right = ir_build_block(c, f);
+    ir_node *x = load(entry, IR_TYPE_INT32, 0);
+    ir_node *y = load(entry, IR_TYPE_INT32, 16);
+    branch(entry, compare(entry, IR_COND_EQ, x, y), left, right);
+    store(left, ir_new_op2(c, left, IR_OP_ADD, IR_TYPE_INT32, x, y), 32);
+    ASSERT_TRUE(ir_block_set_return(c, left, 0, nullptr));
+    store(right, x, 48);
+    ASSERT_TRUE(ir_block_set_return(c, right, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    mem_pool pool;
+    ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+    range_table *t = ra_build_ranges(c->pool, &pool, f, target);
+    ASSERT_NE(nullptr, t);
+    cg_block_fields *bf = cg_block_of(entry);
+    instruction_word *w = bf->word_tail;
+    gpu_instr *br = w->slot_branch;
+    ASSERT_NE(nullptr, br);
+    uint32_t at = w->index, top = bf->last_index, below = cg_block_of(left)->last_index;
+    // Every event position, to compare after the shift.
+    std::map<live_event *, int32_t> before;
+    for (live_range *r = t->ranges; r; r = r->next)
+        for (live_event *e = r->events; e; e = e->next)
+            before[e] = e->position;
+
+    instruction_word *n = ra_insert_word_after(t, WORD_KIND_ARITH, w, entry, 1);
+    ASSERT_NE(nullptr, n);
+    EXPECT_EQ(n, bf->word_tail);
+    EXPECT_EQ(br, n->slot_branch);
+    EXPECT_EQ(nullptr, w->slot_branch);
+    EXPECT_EQ(at, n->index);
+    EXPECT_EQ(at + 1, w->index);
+    EXPECT_EQ(top + 1, bf->last_index);
+    EXPECT_EQ(at, bf->first_index);
+    EXPECT_EQ(below, cg_block_of(left)->last_index) << "blocks below keep their numbers";
+    EXPECT_EQ(br->sched_pos / 4, (int32_t)n->index);
+    bool branch_read = false;
+    for (live_range *r = t->ranges; r; r = r->next)
+        for (live_event *e = r->events; e; e = e->next) {
+            int32_t old = before[e];
+            // The branch and its condition inputs read in the new word.
+            bool in_branch = false;
+            for (const gpu_instr *i : {br, br->operands[0].sub_instr, br->operands[1].sub_instr,
+                                       br->operands[2].sub_instr, br->operands[3].sub_instr})
+                in_branch |= i && e->reference && (char *)e->reference >= (char *)i &&
+                             (char *)e->reference < (char *)(i + 1);
+            branch_read |= in_branch;
+            if (in_branch || old < (int32_t)at * 10 + 1)
+                EXPECT_EQ(old, e->position);
+            else
+                EXPECT_EQ(old + 10, e->position);
+        }
+    for (live_range *r = t->ranges; r; r = r->next)
+        if (node_annot *a = node_annot_of(r->value))
+            a->events = nullptr;
+    pool_release(&pool);
+    EXPECT_TRUE(branch_read) << "the condition reads x and y";
+}
+
+} // namespace
+
+namespace {
+
+struct FixedAlloc : PhiAlloc {
+    void bind(ir_block *b, ir_node *v, uint32_t reg, uint32_t first_lane)
+    {
+        ir_output_binding *o = ir_output_binding_create(c->pool, v, reg, nullptr, nullptr);
+        ASSERT_NE(nullptr, o);
+        o->size_class = ir_type_size_class(v->type);
+        memset(o->lanes, 255, 16);
+        o->lanes[0] = (uint8_t)first_lane;
+        ir_output_binding **link = &b->outputs;
+        while (*link)
+            link = &(*link)->next;
+        *link = o;
+    }
+
+    // a is pinned to register 0 at the end of `first`, b at the end of
+    // `second`, and b is live across the first block's end.
+    void build(uint32_t lane_of_b)
+    {
+        ir_block *first = ir_build_block(c, f), *second = ir_build_block(c, f);
+        ir_node *a = load(entry, IR_TYPE_INT32, 0), *b = load(entry, IR_TYPE_INT32, 16);
+        jump(entry, first);
+        bind(first, ir_new_op2(c, first, IR_OP_ADD, IR_TYPE_INT32, a, a), 0, 0);
+        jump(first, second);
+        bind(second, b, 0, lane_of_b);
+        store(second, b, 32);
+        ASSERT_TRUE(ir_block_set_return(c, second, 0, nullptr));
+    }
+
+    uint32_t resolve()
+    {
+        mem_pool pool;
+        if (!pool_init(&pool, 0, pool_root(c->pool)))
+            return 99;
+        uint32_t before = instr_count();
+        range_table *t = ra_build_ranges(c->pool, &pool, f, target);
+        bool ok = t && ra_resolve_fixed_registers(c->pool, t, ra_place_copy, fixed_lanes_fit, 16);
+        if (t)
+            for (live_range *r = t->ranges; r; r = r->next)
+                if (node_annot *a = node_annot_of(r->value))
+                    a->events = nullptr;
+        pool_release(&pool);
+        return ok ? instr_count() - before : 99;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cores, FixedAlloc, testing::ValuesIn(cores()));
+
+TEST_P(FixedAlloc, TwoValuesPinnedToOneRegisterAndLiveTogetherGetOneCopy)
+{
+    build(0);
+    ASSERT_TRUE(schedule());
+    EXPECT_EQ(1u, resolve());
+    record_accesses();
+    alloc_result r = {};
+    ASSERT_EQ(1, allocate(16, &r));
+    ASSERT_EQ(1u, r.done);
+    check_value_flow();
+}
+
+TEST_P(FixedAlloc, PinnedValuesOnDisjointLanesNeedNoCopy)
+{
+    build(1);
+    ASSERT_TRUE(schedule());
+    EXPECT_EQ(0u, resolve());
+}
+
+} // namespace
