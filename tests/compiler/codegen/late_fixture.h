@@ -67,9 +67,9 @@ struct FlowRun {
     {
         uint64_t h = mix(mix(mix(1, (uint64_t)i->opcode), i->op_size), (uint64_t)i->sub_kind);
         h = mix(mix(h, i->dest_mods), i->inline_constant);
+        // Addresses may sit in operands that read no register.
         for (const gpu_operand &op : i->operands)
-            if (op.used)
-                h = mix(mix(mix(h, (uint64_t)op.const_offset), (uint64_t)(uintptr_t)op.base_symbol), op.index_scale);
+            h = mix(mix(mix(h, (uint64_t)op.const_offset), (uint64_t)(uintptr_t)op.base_symbol), op.index_scale);
         return h;
     }
 
@@ -371,3 +371,4 @@ struct LateFixture : vornoc_test::IrFixture {
 };
 
 } // namespace late_test
+
