@@ -259,4 +259,41 @@ TEST_F(Final, NeighbouringWordsAreCompacted)
     EXPECT_TRUE(word_is_empty(w0) || word_is_empty(w1)) << "two independent lone words share one";
 }
 
+TEST_F(Final, InstructionsDoNotMoveNextToTheirReadersOrWriters)
+{
+    // Each pair of words tempts a move into a free unit of the other word
+    // where the reader would see the wrong value.
+    struct row {
+        const char *name;
+        uint32_t unit_x, unit_y;
+        uint32_t lanes_x, lanes_y;
+        uint32_t busy_x;    // units of the first word taken by unrelated work
+    } rows[] = {
+        {"a later first-half reader", UNIT_V0, UNIT_S0, 0xF, 0x1, 0},
+        {"a later second-half reader", UNIT_V1, UNIT_V1, 0xF, 0xF, 0},
+        {"a later scalar reader", UNIT_S1, UNIT_S1, 0x1, 0x1, 0},
+        {"an earlier first-half writer", UNIT_S0, UNIT_V0, 0x1, 0xF, 0},
+        {"an earlier vector writer", UNIT_V0, UNIT_S0, 0xF, 0x1, UNIT_S1 | UNIT_V1},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        ir_block *b = single_block();
+        instruction_word *x = word(b, WORD_KIND_ARITH), *y = word(b, WORD_KIND_ARITH);
+        // Opcode 40 runs on either vector unit, and on the scalar units
+        // for one lane.
+        arith(x, r.unit_x, 40, 2, 3, 3, r.lanes_x);
+        arith(y, r.unit_y, 40, 4, 2, 2, r.lanes_y);
+        if (r.busy_x & UNIT_S1)
+            arith(x, UNIT_S1, 40, 6, 7, 7, 0x1);
+        if (r.busy_x & UNIT_V1)
+            arith(x, UNIT_V1, 40, 8, 9, 9, 0xF);
+        store(word(b, WORD_KIND_LS), 2, 0);
+        store(word(b, WORD_KIND_LS), 4, 16);
+        snapshot();
+        run_final();
+    }
+}
+
 } // namespace

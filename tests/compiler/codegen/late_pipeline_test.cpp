@@ -44,7 +44,29 @@ struct Pipeline : LateFixture, testing::WithParamInterface<uint32_t> {
         ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 0, address(offset), value);
     }
 
-    // Selection to allocation, as the driver's try does it.
+    // Selection to allocation, as the driver's try does it; false when a
+    // step before the late passes gives up.
+    bool try_allocate(uint32_t work = 16)
+    {
+        for (ir_node *n = b->first; n; n = n->next)
+            if (!((n->flags >> 1) & 0xFFFF))
+                n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+        if (!codegen_prepare_functions(c->pool, target, c->module))
+            return false;
+        ff = (cg_function_fields *)f->codegen;
+        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
+        ctx.reg_config = {work, 0, 0, 0, 0, 0};
+        int32_t changed = 0;
+        alloc_result r = {};
+        if (!cg_pass_iselect(&ctx, f, nullptr, &changed) || !cg_pass_resolve_reg_class(&ctx, f, nullptr, &changed) ||
+            !cg_pass_scheduler(&ctx, f, nullptr, &changed) || !cg_pass_reorder(&ctx, f, nullptr, &changed) ||
+            !cg_pass_register_allocation(&ctx, f, &r, &changed) || !r.done)
+            return false;
+        ff->work_regs_used = r.regs_used;
+        ctx.max_work_regs_used = r.regs_used;
+        return true;
+    }
+
     void allocate()
     {
         for (ir_node *n = b->first; n; n = n->next)
@@ -127,6 +149,62 @@ TEST_P(Pipeline, EveryLatePassKeepsWhatTheWordsCompute)
         EXPECT_EQ(before, late_test::all_paths(f));
     }
     check_words();
+}
+
+// Generated straight-line functions (fixed seed): loads of mixed widths,
+// lane-wise arithmetic over them and stores of some results.
+TEST_P(Pipeline, GeneratedFunctionsKeepWhatTheyComputeThroughEveryLatePass)
+{
+    uint32_t seed = 0x9e3779b9u ^ GetParam();
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    uint32_t compiled = 0;
+    for (uint32_t round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        TearDown();
+        SetUp();
+        const ir_type types[] = {IR_TYPE_FLOAT32, ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 2),
+                                 ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 3),
+                                 ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4)};
+        std::vector<ir_node *> values[4];
+        uint32_t offset = 0;
+        for (uint32_t i = 0; i < 6; ++i) {
+            uint32_t t = next(4);
+            values[t].push_back(load_at(types[t], offset));
+            offset += 16;
+        }
+        uint32_t stores = 0;
+        for (uint32_t i = 0; i < 14; ++i) {
+            uint32_t t = next(4);
+            if (values[t].empty())
+                continue;
+            ir_node *x = values[t][next((uint32_t)values[t].size())];
+            ir_node *y = values[t][next((uint32_t)values[t].size())];
+            ir_node *r = ir_new_op2(c, b, next(2) ? IR_OP_FADD : IR_OP_FMUL, types[t], x, y);
+            values[t].push_back(r);
+            if (next(3) == 0) {
+                store_at(r, 512 + 16 * stores++);
+            }
+        }
+        for (uint32_t t = 0; t < 4; ++t)
+            if (!values[t].empty())
+                store_at(values[t].back(), 512 + 16 * stores++);
+        ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+        if (!try_allocate())
+            continue;
+        ++compiled;
+        cfg_renumber_words(f->cfg);
+        std::vector<late_test::path_effects> before = late_test::all_paths(f);
+        ASSERT_EQ(1, cg_pass_realloc_uniform(&ctx, nullptr, nullptr, nullptr));
+        for (auto pass : {cg_pass_reorder_and_pair, cg_pass_final, cg_pass_warping, cg_pass_rescheduler}) {
+            ASSERT_EQ(1, run(pass));
+            EXPECT_EQ(before, late_test::all_paths(f));
+        }
+        check_words();
+    }
+    EXPECT_GE(compiled, 6u) << "most generated functions reach the late passes";
 }
 
 } // namespace
