@@ -10,6 +10,8 @@
 #include "codegen/reg_class.h"
 #include "codegen/sched.h"
 #include "late_fixture.h"
+#include "api/word_stream.h"
+#include "stream_decoder.h"
 
 namespace {
 
@@ -205,6 +207,31 @@ TEST_P(Pipeline, GeneratedFunctionsKeepWhatTheyComputeThroughEveryLatePass)
         check_words();
     }
     EXPECT_GE(compiled, 6u) << "most generated functions reach the late passes";
+}
+
+TEST_P(Pipeline, TheDriverRunsEveryPassThroughToADecodableStream)
+{
+    const ir_type vec4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    ir_node *x = load_at(vec4, 0), *y = load_at(vec4, 16), *z = load_at(vec4, 32);
+    store_at(ir_new_op2(c, b, IR_OP_FMUL, vec4, ir_new_op2(c, b, IR_OP_FADD, vec4, x, y), z), 48);
+    store_at(ir_new_op2(c, b, IR_OP_FADD, vec4, x, z), 64);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    for (ir_node *n = b->first; n; n = n->next)
+        if (!((n->flags >> 1) & 0xFFFF))
+            n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
+    ASSERT_EQ(1, codegen_run_with_passes(c->pool, nullptr, target, c->module, options, codegen_pass_registry));
+    uint32_t words = count_words(b);
+    ASSERT_GT(words, 0u);
+    int64_t size = 0;
+    for (instruction_word *w : words_of(b))
+        size += w->encoded_size;
+    ASSERT_NE(nullptr, f->code);
+    ASSERT_GE((int64_t)f->code->word_count, size);
+    std::vector<uint32_t> code(f->code->words, f->code->words + size);
+    std::vector<decoded_word> decoded;
+    std::string error;
+    EXPECT_TRUE(decode_stream(code, &decoded, &error)) << error;
+    EXPECT_EQ(words, decoded.size());
 }
 
 } // namespace
