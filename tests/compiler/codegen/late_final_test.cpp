@@ -296,4 +296,24 @@ TEST_F(Final, InstructionsDoNotMoveNextToTheirReadersOrWriters)
     }
 }
 
+TEST_F(Final, NothingIsHoistedUnderABranchThatReadsWhatItWrites)
+{
+    std::vector<ir_block *> bb = blocks(3);
+    ASSERT_TRUE(ir_block_set_terminator(c, bb[0], IR_OP_BR, condition(bb[0]), bb[2], bb[1]));
+    ASSERT_TRUE(ir_block_set_return(c, bb[1], 0, nullptr));
+    ASSERT_TRUE(ir_block_set_return(c, bb[2], 0, nullptr));
+    layout();
+    ir_block *fall = f->cfg->layout[1], *taken = f->cfg->layout[2];
+    instruction_word *pw = word(bb[0], WORD_KIND_ARITH);
+    arith(pw, UNIT_V0, 40, 7, 8, 8);
+    gpu_instr *br = jump(pw, taken, 0x00FF);
+    src(br, 0, 2, 0x1);
+    gpu_instr *i = arith(word(fall, WORD_KIND_ARITH), UNIT_V1, 40, 2, 3, 3);
+    store(word(fall, WORD_KIND_LS), 2, 0);
+    store(word(taken, WORD_KIND_LS), 7, 16);
+    snapshot();
+    run_final();
+    EXPECT_FALSE(holds(bb[0], i));
+}
+
 } // namespace

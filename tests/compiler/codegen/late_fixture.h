@@ -112,8 +112,10 @@ struct FlowRun {
     void run_word(const instruction_word *w)
     {
         const gpu_instr *early[] = {w->slot_ls0, w->slot_v0, w->slot_s0};
-        // Branches decide the path; they are not effects of their own.
-        const gpu_instr *late[] = {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut};
+        // A conditional branch's condition is an effect; jumps only pick
+        // the path, and passes may add them.
+        const gpu_instr *branch = w->slot_branch && w->slot_branch->branch_truth != 0xFFFF ? w->slot_branch : nullptr;
+        const gpu_instr *late[] = {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut, branch};
         std::vector<pending_write> writes;
         for (const gpu_instr *i : early)
             if (i)
