@@ -330,7 +330,7 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
         if (!s->table)
             break;
         if (!ra_join_phis(s->table, s->rmu) ||
-            !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16))
+            !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16, s->rmu))
             break;
         uint32_t hw = ir_target_hw_id(s->target);
         if (hw_has_feature(hw, FEATURE_TEX_FROM_B)) {

@@ -629,7 +629,7 @@ struct FixedAlloc : PhiAlloc {
             return 99;
         uint32_t before = instr_count();
         range_table *t = ra_build_ranges(c->pool, &pool, f, target);
-        bool ok = t && ra_resolve_fixed_registers(c->pool, t, ra_place_copy, fixed_lanes_fit, 16);
+        bool ok = t && ra_resolve_fixed_registers(c->pool, t, ra_place_copy, fixed_lanes_fit, 16, ctx.rmu);
         if (t)
             for (live_range *r = t->ranges; r; r = r->next)
                 if (node_annot *a = node_annot_of(r->value))
