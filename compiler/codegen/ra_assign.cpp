@@ -333,6 +333,11 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
             !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16, s->rmu))
             break;
         uint32_t hw = ir_target_hw_id(s->target);
+        // The register picker weighs register ports by the word's class.
+        if (hw_has_feature(hw, FEATURE_DUAL_ISSUE))
+            for (ir_block *b = ir_function_first_block(function); b; b = ir_block_next(b))
+                for (instruction_word *w = cg_block_of(b) ? cg_block_of(b)->word_head : nullptr; w; w = w->next)
+                    w->port_class = word_port_class(w);
         if (hw_has_feature(hw, FEATURE_TEX_FROM_B)) {
             bool failed = false;
             for (live_range *r = s->table->ranges; r && !failed; r = r->next)

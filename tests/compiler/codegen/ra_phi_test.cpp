@@ -417,6 +417,15 @@ struct PhiAlloc : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> 
         ASSERT_EQ(1, allocate(16, &r));
         ASSERT_EQ(1u, r.done);
         check_value_flow();
+        // Words are classed for the register ports only where the picker
+        // weighs them.
+        bool dual_issue = hw_has_feature(ir_target_hw_id(target), 20) != 0, classed = false;
+        each_word([&](instruction_word *w) {
+            classed |= w->port_class != 0;
+            if (!dual_issue)
+                EXPECT_EQ(0u, w->port_class);
+        });
+        EXPECT_EQ(dual_issue, classed);
     }
 };
 
