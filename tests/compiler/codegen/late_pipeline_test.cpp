@@ -163,7 +163,7 @@ TEST_P(Pipeline, GeneratedFunctionsKeepWhatTheyComputeThroughEveryLatePass)
         return (seed >> 8) % n;
     };
     uint32_t compiled = 0;
-    for (uint32_t round = 0; round < 12; ++round) {
+    for (uint32_t round = 0; round < 16; ++round) {
         SCOPED_TRACE(round);
         TearDown();
         SetUp();
@@ -194,7 +194,8 @@ TEST_P(Pipeline, GeneratedFunctionsKeepWhatTheyComputeThroughEveryLatePass)
             if (!values[t].empty())
                 store_at(values[t].back(), 512 + 16 * stores++);
         ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
-        if (!try_allocate())
+        // Half the rounds with a smaller budget, for denser words.
+        if (!try_allocate(round % 2 ? 8 : 16))
             continue;
         ++compiled;
         cfg_renumber_words(f->cfg);
@@ -206,7 +207,7 @@ TEST_P(Pipeline, GeneratedFunctionsKeepWhatTheyComputeThroughEveryLatePass)
         }
         check_words();
     }
-    EXPECT_GE(compiled, 6u) << "most generated functions reach the late passes";
+    EXPECT_GE(compiled, 8u) << "most generated functions reach the late passes";
 }
 
 TEST_P(Pipeline, TheDriverRunsEveryPassThroughToADecodableStream)
