@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Qtk2Support.h"
+#include "core_list.h"
 #include "api/compiler_core.h"
 #include "api/qtk2.h"
 #include "api/qtk2_builder.h"
@@ -46,26 +47,9 @@ compiled compile(uint32_t stage_index, const char *source, uint32_t hw_id)
     return out;
 }
 
-std::vector<uint32_t> four_cores()
-{
-    std::vector<uint32_t> out;
-    auto take = [&](bool (*want)(uint32_t)) {
-        for (const hw_core_info &row : hw_known_cores)
-            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
-                out.push_back(row.hw_id);
-                return;
-            }
-    };
-    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
-    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
-    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
-    take([](uint32_t) { return true; });
-    return out;
-}
-
 struct EndToEnd : testing::TestWithParam<uint32_t> {};
 
-INSTANTIATE_TEST_SUITE_P(Cores, EndToEnd, testing::ValuesIn(four_cores()));
+INSTANTIATE_TEST_SUITE_P(Cores, EndToEnd, testing::ValuesIn(vornoc_test::four_cores()));
 
 TEST_P(EndToEnd, FragmentShadersCompileToAContainerWithCode)
 {
