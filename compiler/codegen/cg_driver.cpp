@@ -265,7 +265,9 @@ weighted_counts weighted_word_counts(const ir_function *function)
 int32_t codegen_spill_acceptable(const ir_function *function, const ir_target *target, const alloc_result *r)
 {
     weighted_counts w = weighted_word_counts(function);
-    uint32_t d = w.load_store - r->spill_weight;
+    // More spill weight than load/store work leaves none of it to hide
+    // the spills behind; a wrapped difference would accept any spilling.
+    uint32_t d = w.load_store > r->spill_weight ? w.load_store - r->spill_weight : 0;
     uint32_t limit = d / 2;
     float f = hw_has_feature(hw_of(target), FEATURE_DUAL_ISSUE) ? 0.7f : 1.0f;
     uint32_t a2 = (uint32_t)((float)w.arith * (f * arith_cycle_factor(hw_of(target), 0)));

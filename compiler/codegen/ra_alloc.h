@@ -15,6 +15,7 @@ struct ir_target;
 struct rmu_state;
 struct codegen_context;
 struct occupancy_timeline;
+struct ra_spill_data;
 
 struct ra_vertex {
     ra_vertex *next;            // vertex list, then removal stack
@@ -42,11 +43,12 @@ struct ra_state {
     range_table *table;
     ptr_set spill_set;
     ptr_set spilled;
+    ra_spill_data *spill;
 };
 
 // Shape class (0-7) of lane mask `m` for the range.
 uint32_t ra_shape_class(const live_range *range, uint16_t m);
-float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *range);
+float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *range, uint32_t k = 0);
 int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *table, uint32_t budget, int32_t *result,
                     int32_t doubled);
 

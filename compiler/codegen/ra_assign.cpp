@@ -13,6 +13,7 @@
 #include "codegen/ra_events.h"
 #include "codegen/ra_occupancy.h"
 #include "codegen/ra_phi.h"
+#include "codegen/ra_spill.h"
 #include "codegen/sched.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
@@ -253,7 +254,9 @@ int32_t ra_assign(ra_state *s)
     for (live_range *r = s->table->ranges; r; r = r->next)
         if (!ra_assign_range(s, r))
             return 0;
-    return 1;
+    if (ptr_set_size(&s->spill_set))
+        return 1;
+    return ra_take_back(s);
 }
 
 int32_t ra_reset_ranges(range_table *t)
@@ -335,6 +338,15 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
                                     int32_t *changed)
 {
     alloc_result *result = (alloc_result *)argument;
+    int32_t ok = ra_run_allocation(context, function, result, nullptr, nullptr);
+    if (ok && changed)
+        *changed = result->done;
+    return ok;
+}
+
+int32_t ra_run_allocation(codegen_context *context, ir_function *function, alloc_result *result,
+                          ra_rewrite_observer observer, void *user)
+{
     if (!result || !context->module || !context->module->target)
         return 0;
     mem_pool pool;
@@ -355,12 +367,15 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
         s->budget = context->reg_config.work_regs;
         ptr_set_init(&s->spill_set, &pool);
         ptr_set_init(&s->spilled, &pool);
+        if (!ra_spill_init(s))
+            break;
         s->table = ra_build_ranges(context->pool, &pool, function, s->target);
         if (!s->table)
             break;
         if (!ra_join_phis(s->table, s->rmu) ||
             !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16, s->rmu))
             break;
+        int32_t spill_allowed = context->reg_config.allow_spill || context->ladder_state == CG_LADDER_SPILL;
         uint32_t hw = ir_target_hw_id(s->target);
         // The register picker weighs register ports by the word's class.
         if (hw_has_feature(hw, FEATURE_DUAL_ISSUE))
@@ -375,6 +390,9 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
             if (failed)
                 break;
         }
+        if (spill_allowed && !ra_mark_rematerialisable(context->pool, function->cfg, s->table, s->budget,
+                                                       s->target->stage, &s->spill->remat))
+            break;
         ir_block *first = function->cfg->layout_count ? function->cfg->layout[0] : nullptr;
         int32_t last_position = first ? (int32_t)cg_block_of(first)->last_index * 10 + 9 : 9;
         s->timeline = timeline_create(&pool, hw, function->cfg, (int32_t)s->budget, last_position);
@@ -403,23 +421,35 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
         }
         if (failed)
             break;
-        if (ptr_set_size(&s->spill_set)) {
-            uint32_t total = 0;
-            for (live_range *r = s->table->ranges; r; r = r->next)
-                ++total;
-            result->excess_values = ptr_set_size(&s->spill_set);
-            result->total_values = total;
+        int32_t finished = 0;
+        if (!ra_spill_iterations(s, spill_allowed, result, &finished))
+            break;
+        if (!finished) {
+            ok = 1;
+            break;
+        }
+        int32_t spilled = 0;
+        if (!ra_insert_spill_code(s, &spilled))
+            break;
+        if (s->spill->placement_failed) {
             result->done = 0;
             ok = 1;
             break;
         }
+        if (!ra_insert_guard_words(s))
+            break;
+        ra_remove_rematerialised_defs(s);
+        if (observer)
+            observer(function, user);
         uint32_t used = ra_rewrite_registers(function->cfg, 0);
+        if (!ra_spill_cleanup(context->pool, s, function))
+            break;
         cg_cfg_fields *cf = cg_cfg_of(function->cfg);
         if (cf)
             cf->regs_used = used;
         result->regs_used = used;
-        result->spill_weight = 0;
-        result->spilled = 0;
+        result->spill_weight = s->spill->spill_weight;
+        result->spilled = (uint32_t)spilled;
         result->done = 1;
         ok = 1;
     } while (false);
@@ -430,7 +460,5 @@ int32_t cg_pass_register_allocation(codegen_context *context, ir_function *funct
             if (node_annot *a = node_annot_of(r->value))
                 a->events = nullptr;
     pool_release(&pool);
-    if (ok && changed)
-        *changed = result->done;
     return ok;
 }

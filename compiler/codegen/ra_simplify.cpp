@@ -10,6 +10,7 @@
 #include "codegen/cg_ir.h"
 #include "codegen/cg_lanes.h"
 #include "codegen/ra_alloc.h"
+#include "codegen/ra_spill.h"
 
 namespace {
 
@@ -143,16 +144,20 @@ uint32_t ra_shape_class(const live_range *r, uint16_t m)
     return shape;
 }
 
-float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *r)
+float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *r, uint32_t k)
 {
     if (r->marks & RANGE_UNSPILLABLE)
         return NO_CANDIDATE;
     float cost = 0;
     int32_t word = -1;
     float g = 0;
+    bool defines = false;
     for (const live_event *e = r->events; e; e = e->next) {
         int32_t w = e->position / 10;
         if (w != word) {
+            if (defines)
+                cost += g * ra_store_cost(pool, cfg, r, word, k);
+            defines = false;
             word = w;
             ir_block *block = nullptr;
             uint32_t depth = 0;
@@ -165,7 +170,10 @@ float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *r)
             if (e->kind == LIVE_USE)
                 cost += 10 * g;
         }
+        defines = defines || e->kind == LIVE_DEF;
     }
+    if (defines)
+        cost += g * ra_store_cost(pool, cfg, r, word, k);
     if (r->events) {
         int32_t f = r->events->position / 10;
         const live_event *last = r->events;
@@ -370,7 +378,7 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             live_range *r = (*l)->range;
             float cost = r->spill_cost;
             if (cost == 0 || doubled)
-                cost = ra_spill_cost(caller_pool, t->cfg, r);
+                cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
             float q = cost / (float)(bit_count(r->ever_live) * (uint32_t)((*l)->degree ? (*l)->degree : 1));
             if (q < best) {
                 best = q;

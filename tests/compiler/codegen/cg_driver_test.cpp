@@ -423,6 +423,12 @@ TEST_F(CgLadder, SpillAcceptanceInStateFour)
     ASSERT_EQ(1, codegen_try_configs(&ctx, list, FAKE_PASSES));
     EXPECT_EQ((std::vector<std::string>{"main:4/0", "main:4/4"}), trace());
     EXPECT_EQ(1u, ctx.spilled);
+    // More spill weight than load/store words: nothing is left to hide
+    // the spills behind, however the difference is taken.
+    s.calls.clear();
+    s.results = {failed(1, 100), fits(4, 40, 1), fits(6)};
+    ASSERT_EQ(1, codegen_try_configs(&ctx, list, FAKE_PASSES));
+    EXPECT_EQ((std::vector<std::string>{"main:4/0", "main:4/4", "main:8/0"}), trace());
     weighted_counts w = weighted_word_counts(f);
     EXPECT_EQ(10u, w.arith);
     EXPECT_EQ(4u, w.load_store);

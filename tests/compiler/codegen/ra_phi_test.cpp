@@ -24,6 +24,7 @@
 #include "codegen/sched.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
+#include "core_list.h"
 #include "support/IrTestContext.h"
 
 namespace {
@@ -429,24 +430,7 @@ struct PhiAlloc : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> 
     }
 };
 
-std::vector<uint32_t> cores()
-{
-    std::vector<uint32_t> out;
-    auto take = [&](bool (*want)(uint32_t)) {
-        for (const hw_core_info &row : hw_known_cores)
-            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
-                out.push_back(row.hw_id);
-                return;
-            }
-    };
-    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
-    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
-    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
-    take([](uint32_t) { return true; });
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cores, PhiAlloc, testing::ValuesIn(cores()));
+INSTANTIATE_TEST_SUITE_P(Cores, PhiAlloc, testing::ValuesIn(vornoc_test::four_cores()));
 
 TEST_P(PhiAlloc, ADiamondJoinsBothInputsWithoutCopies)
 {
@@ -648,7 +632,7 @@ struct FixedAlloc : PhiAlloc {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Cores, FixedAlloc, testing::ValuesIn(cores()));
+INSTANTIATE_TEST_SUITE_P(Cores, FixedAlloc, testing::ValuesIn(vornoc_test::four_cores()));
 
 TEST_P(FixedAlloc, TwoValuesPinnedToOneRegisterAndLiveTogetherGetOneCopy)
 {
