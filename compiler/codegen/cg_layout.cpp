@@ -17,6 +17,10 @@ enum {
     OP_FLOAT_MOVE = 48,
     OP_INT_MOVE = 123,
     OP_IADD = 64,
+    OP_STACK_LOAD = 392,
+    OP_STACK_STORE = 448,
+    OP_WRITEOUT = 775,
+    REG_STACK = 49,
     FEATURE_OUTPUT_MODE = 2
 };
 
@@ -77,6 +81,125 @@ instruction_word *insert_word_before(mem_pool *pool, ir_block *b, instruction_wo
     else
         bf->word_tail = w;
     return w;
+}
+
+swizzle_mask four_lanes()
+{
+    swizzle_mask m;
+    swizzle_fill_unused(&m);
+    for (uint8_t i = 0; i < 4; ++i)
+        m.lanes[i] = i;
+    return m;
+}
+
+// A whole register through temporary `temp` (32 or 33).
+gpu_instr *save_move(mem_pool *pool, int32_t reg, int32_t temp)
+{
+    gpu_instr *i = gpu_instr_create(pool, 0, OP_INT_MOVE, 0);
+    if (!i)
+        return nullptr;
+    i->op_size = i->dest_size = SIZE_32;
+    i->dest_reg = temp;
+    i->dest_lanes = four_lanes();
+    i->word_kind = WORD_KIND_ARITH;
+    gpu_operand &op = i->operands[1];
+    op.used = 1;
+    op.reg = reg;
+    op.size = SIZE_32;
+    op.swizzle = i->dest_lanes;
+    op.modifier = 8;
+    return i;
+}
+
+// A stack access of one whole register at `offset`: a store of `reg`
+// (opcode 448) or a load into it (opcode 392).
+gpu_instr *stack_access(mem_pool *pool, int32_t opcode, int32_t reg, int32_t offset)
+{
+    gpu_instr *i = gpu_instr_create(pool, 0, opcode, 0);
+    if (!i)
+        return nullptr;
+    i->word_kind = WORD_KIND_LS;
+    i->op_size = i->dest_size = SIZE_32;
+    i->dest_lanes = four_lanes();
+    gpu_operand &base = i->operands[0];
+    base.used = 1;
+    base.reg = REG_STACK;
+    base.size = SIZE_64;
+    base.swizzle.lanes[0] = 1;
+    base.index_scale = 1;
+    base.const_offset = offset;
+    if (opcode == OP_STACK_STORE) {
+        gpu_operand &v = i->operands[2];
+        v.used = 1;
+        v.reg = reg;
+        v.size = SIZE_32;
+        v.swizzle = i->dest_lanes;
+    } else {
+        i->dest_reg = reg;
+    }
+    return i;
+}
+
+// A blend shader that keeps its inputs saves registers 1 to n - 1 at its
+// entry and restores them before every writeout that does not end it.
+int32_t save_blend_registers(mem_pool *pool, ir_function *function, ir_target *target)
+{
+    ir_cfg *cfg = function->cfg;
+    const cg_cfg_fields *cf = cg_cfg_of(cfg);
+    uint32_t n = cf ? cf->regs_used : 0;
+    ir_block *entry = cfg->layout_count ? cfg->layout[0] : nullptr;
+    if (n <= 1 || !entry)
+        return 1;
+    int32_t slot = codegen_alloc_stack(function, 16 * (n - 1), 16);
+    instruction_word *first = cg_block_of(entry)->word_head;
+    instruction_word *moves = nullptr, *stores = nullptr;
+    for (uint32_t i = 1, k = 2; i < n; ++i, ++k) {
+        if (k == 2) {
+            moves = insert_word_before(pool, entry, first, WORD_KIND_ARITH);
+            stores = moves ? insert_word_before(pool, entry, first, WORD_KIND_LS) : nullptr;
+            if (!stores)
+                return 0;
+            k = 0;
+        }
+        int32_t offset = slot + 16 * (int32_t)(i - 1);
+        if (!put(moves, k ? UNIT_V1 : UNIT_V0, save_move(pool, (int32_t)i, REG_TEMP_FIRST + (int32_t)k)) ||
+            !put(stores, k ? UNIT_LS1 : UNIT_LS0,
+                 stack_access(pool, OP_STACK_STORE, REG_TEMP_READ_0 + (int32_t)k, offset)))
+            return 0;
+    }
+    for (uint32_t b = 0; b < cfg->layout_count; ++b) {
+        ir_block *block = cfg->layout[b];
+        cg_block_fields *bf = cg_block_of(block);
+        instruction_word *w = bf ? bf->word_tail : nullptr;
+        bool exit = block->kind == IR_TERM_BRNDOUT && !block->outputs;
+        if (exit || !w || !w->slot_branch || w->slot_branch->opcode != OP_WRITEOUT)
+            continue;
+        instruction_word *loads = nullptr;
+        for (uint32_t i = 1, k = 2; i < n; ++i, ++k) {
+            if (k == 2) {
+                if (!(loads = insert_word_before(pool, block, nullptr, WORD_KIND_LS)))
+                    return 0;
+                k = 0;
+            }
+            if (!put(loads, k ? UNIT_LS1 : UNIT_LS0,
+                     stack_access(pool, OP_STACK_LOAD, (int32_t)i, slot + 16 * (int32_t)(i - 1))))
+                return 0;
+        }
+        instruction_word *tail = insert_word_before(pool, block, nullptr, WORD_KIND_ARITH);
+        if (!tail)
+            return 0;
+        tail->ends_block = w->ends_block;
+        w->ends_block = 0;
+        if (!put(tail, UNIT_BRANCH, w->slot_branch))
+            return 0;
+        w->slot_branch = nullptr;
+        w->slot_mask &= ~(uint32_t)UNIT_BRANCH;
+        output_value colour, v1a, v1b;
+        output_bindings_by_kind(block, &colour, &v1a, &v1b);
+        if (!cg_add_output_writes(pool, target, block, tail, 0, colour.node, v1a.node, v1b.node))
+            return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -246,8 +369,5 @@ int32_t cg_guard_fragment_outputs(mem_pool *pool, ir_function *function, ir_targ
         instruction_word *w = insert_word_before(pool, entry, first, WORD_KIND_ARITH);
         return w && put(w, UNIT_S0, cg_output_placeholder(pool, 0, 0x000F, 1));
     }
-    // Saving the work registers around the exits of a blend shader that
-    // keeps its inputs is not built: fail rather than emit code that loses
-    // them.
-    return 0;
+    return save_blend_registers(pool, function, target);
 }

@@ -87,8 +87,34 @@ bool is_noop(const instruction_word *w, const gpu_instr *i)
            !src.const_node && !src.sub_instr;
 }
 
+bool swaps_halves(const gpu_instr *i)
+{
+    int32_t op = i->opcode;
+    return i->op_size <= SIZE_16 && ((op >= 60 && op <= 63) || (op >= 136 && op <= 148) || (op >= 168 && op <= 181));
+}
+
+// A narrow operation whose result went to the upper half of the register
+// reads its operands with the halves exchanged.
+void swap_operand_halves(gpu_instr *i)
+{
+    uint32_t n = 16u >> (i->dest_size & 3);
+    uint32_t bits = swizzle_lane_bits(i->dest_lanes) & ((1u << n) - 1);
+    if (!bits || (bits & ((1u << (n / 2)) - 1)))
+        return;
+    for (gpu_operand &op : i->operands) {
+        if (!op.used)
+            continue;
+        uint32_t m = 16u >> ((uint32_t)op.size & 3), h = m / 2;
+        swizzle_mask swapped = op.swizzle;
+        for (uint32_t j = 0; j < m; ++j)
+            swapped.lanes[j] = op.swizzle.lanes[j ^ h];
+        op.swizzle = swapped;
+    }
+}
+
 void rewrite_instr(gpu_instr *i, bool arithmetic)
 {
+    bool placed = false;
     if (i->node && i->dest_reg == REG_NONE) {
         const node_annot *a = node_annot_of(i->node);
         uint32_t reg = a ? annot_register(a) : NO_REGISTER;
@@ -110,6 +136,7 @@ void rewrite_instr(gpu_instr *i, bool arithmetic)
                 i->dest_lanes = dest;
             }
             i->dest_reg = (int32_t)reg;
+            placed = true;
         }
         i->node = nullptr;
     }
@@ -125,6 +152,8 @@ void rewrite_instr(gpu_instr *i, bool arithmetic)
         }
         op.value = nullptr;
     }
+    if (placed && arithmetic && swaps_halves(i))
+        swap_operand_halves(i);
 }
 
 void raise(uint32_t *count, int32_t reg, uint32_t top)
@@ -344,10 +373,15 @@ int32_t ra_run_allocation(codegen_context *context, ir_function *function, alloc
         if (!s->table)
             break;
         if (!ra_join_phis(s->table, s->rmu) ||
-            !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16))
+            !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16, s->rmu))
             break;
         int32_t spill_allowed = context->reg_config.allow_spill || context->ladder_state == CG_LADDER_SPILL;
         uint32_t hw = ir_target_hw_id(s->target);
+        // The register picker weighs register ports by the word's class.
+        if (hw_has_feature(hw, FEATURE_DUAL_ISSUE))
+            for (ir_block *b = ir_function_first_block(function); b; b = ir_block_next(b))
+                for (instruction_word *w = cg_block_of(b) ? cg_block_of(b)->word_head : nullptr; w; w = w->next)
+                    w->port_class = word_port_class(w);
         if (hw_has_feature(hw, FEATURE_TEX_FROM_B)) {
             bool failed = false;
             for (live_range *r = s->table->ranges; r && !failed; r = r->next)

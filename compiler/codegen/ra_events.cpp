@@ -184,6 +184,10 @@ int32_t block_events(build *b, ir_block *bl)
                     return 0;
     for (ir_output_binding *o = bl->outputs; o; o = o->next) {
         live_event *e = nullptr;
+        // A uniform register or nothing holds these: the fixed-register
+        // step copies them into the bound register.
+        if (o->node && (o->node->opcode == IR_OP_UNDEF || node_is_mapped_uniform_load(o->node)))
+            continue;
         if (o->node && (!add_event(b, o->node, LIVE_USE, E, value_lanes(o->node),
                                    class_bit(ir_type_size_class(o->node->type)), &o->node, &e)))
             return 0;

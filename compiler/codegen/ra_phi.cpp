@@ -343,7 +343,8 @@ int32_t last_event_in(const live_range *r, const cg_block_fields *bf)
 // value's last definition there and after every live event of `keep`; the
 // use that `ref` makes at the block end moves to the copy, and `ref` names
 // the copy. The copy's range, or null.
-live_range *copy_at_end(range_table *t, rmu_state *rmu, ir_node **ref, ir_block *block, const live_range *keep)
+live_range *copy_at_end(range_table *t, rmu_state *rmu, ir_node **ref, ir_block *block, const live_range *keep,
+                        bool pinned = false)
 {
     ir_node *v = *ref;
     cg_block_fields *bf = cg_block_of(block);
@@ -373,6 +374,7 @@ live_range *copy_at_end(range_table *t, rmu_state *rmu, ir_node **ref, ir_block 
                         class_bit(ir_type_size_class(v->type)), ref);
         if (!use)
             return nullptr;
+        use->fixed = pinned ? 1 : 0;
     }
     *ref = c.node;
     put_in_order(c.range, use);
@@ -678,14 +680,14 @@ int32_t boundary_of(const fixed_entry &e)
 
 // A copy takes the entry's place at its boundary: before the block end
 // for a live-out entry, after the block start for a live-in one.
-int32_t copy_entry(range_table *t, fixed_entry &e)
+int32_t copy_entry(range_table *t, rmu_state *rmu, fixed_entry &e)
 {
     live_range *r = range_of(t, *e.value);
+    if (e.side)
+        return copy_at_end(t, rmu, e.value, e.block, nullptr, true) != nullptr;
     if (!r)
         return 0;
-    if (e.side)
-        return copy_at_end(t, nullptr, e.value, e.block, nullptr) != nullptr;
-    live_range *c = copy_at_start(t, nullptr, *e.value, r, e.block);
+    live_range *c = copy_at_start(t, rmu, *e.value, r, e.block);
     if (!c)
         return 0;
     if (r->size_classes & RANGE_F3_SPECIAL) {
@@ -709,7 +711,7 @@ uint32_t annot_register(const node_annot *a)
 } // namespace
 
 int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_copy_fn copy, ra_fixed_fit_fn fits,
-                                   uint32_t bucket_count)
+                                   uint32_t bucket_count, rmu_state *rmu)
 {
     (void)copy;
     ir_cfg *cfg = t->cfg;
@@ -790,7 +792,7 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
                     // The value live across the other's boundary is copied,
                     // so that its pinned part starts after the overlap.
                     fixed_entry *moved = live_at(x, boundary_of(*o)) ? e : o;
-                    if (!copy_entry(t, *moved))
+                    if (!copy_entry(t, rmu, *moved))
                         return 0;
                     x = range_of(t, *e->value);
                     y = range_of(t, *o->value);
@@ -808,7 +810,12 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
         for (const void *k = ptr_set_iter_next(&it); k; k = ptr_set_iter_next(&it)) {
             fixed_entry *e = (fixed_entry *)k;
             live_range *r = range_of(t, *e->value);
-            if (r && fits && !fits(r, e->lanes, e->size_class) && !copy_entry(t, *e))
+            // A value without a register of its own (a uniform) is
+            // copied into the bound one.
+            bool own = r || (*e->value)->opcode == IR_OP_CONSTANT;
+            if (e->side && !own && (*e->value)->opcode != IR_OP_UNDEF && !copy_entry(t, rmu, *e))
+                return 0;
+            if (r && fits && !fits(r, e->lanes, e->size_class) && !copy_entry(t, rmu, *e))
                 return 0;
         }
     }

@@ -44,5 +44,6 @@ typedef gpu_instr *(*ra_copy_fn)(range_table *table, ir_node *value, ir_node *co
                                  int32_t earliest, ir_block *block, int32_t *read_position, int32_t *write_position,
                                  ir_node ***operand_ref, ir_node ***result_ref);
 
+// `rmu` records the copies that read a uniform register.
 int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *table, ra_copy_fn copy, ra_fixed_fit_fn fits,
-                                   uint32_t bucket_count);
+                                   uint32_t bucket_count, rmu_state *rmu);

@@ -123,3 +123,115 @@ TEST_F(CgLayout, RelayoutPutsInsertedBlocksAfterTheirOrigin)
 }
 
 } // namespace
+
+namespace {
+
+// A blend shader that keeps its inputs (the target's first switch) on
+// hardware with the output mode saves the work registers above the first
+// at its entry and restores them before a writeout that does not end it.
+struct BlendSave : CgLayout {
+    ir_block *entry = nullptr, *writes = nullptr, *exit = nullptr;
+    ir_target *t = nullptr;
+    gpu_instr *writeout = nullptr;
+
+    void build(uint32_t regs_used)
+    {
+        uint32_t hw = 0;
+        for (const hw_core_info &row : hw_known_cores)
+            if (hw_has_feature(row.hw_id, 2)) {
+                hw = row.hw_id;
+                break;
+            }
+        ASSERT_NE(0u, hw);
+        compiler_options *o = compiler_options_create(c->pool);
+        compiler_options_set_hw_id(o, hw);
+        t = ir_target_create(c->pool, IR_STAGE_BLEND, o);
+        t->switch_words[0] = 1;
+        c->target = t;
+        c->module->target = t;
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        f = function("main");
+        entry = ir_build_block(c, f);
+        writes = ir_build_block(c, f);
+        exit = ir_build_block(c, f);
+        ASSERT_TRUE(ir_block_set_terminator(c, entry, IR_OP_BR, nullptr, writes, nullptr));
+        ASSERT_TRUE(ir_block_set_terminator(c, writes, IR_OP_BR, nullptr, exit, nullptr));
+        ASSERT_TRUE(ir_block_set_return(c, exit, 0, nullptr));
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        word_in(entry);
+        instruction_word *w = word_in(writes);
+        writeout = gpu_instr_create(c->pool, UNIT_BRANCH, 775, 0);
+        w->slot_branch = writeout;
+        w->slot_mask = UNIT_BRANCH;
+        w->ends_block = 1;
+        ir_node *colour = ir_new_float_splat(c, writes, 4, IR_SIZE_32, 1.0);
+        writes->outputs = ir_output_binding_create(c->pool, colour, 0, nullptr, nullptr);
+        word_in(exit);
+        cg_cfg_attach(c->pool, f->cfg)->regs_used = regs_used;
+    }
+
+    uint32_t words(ir_block *b)
+    {
+        uint32_t n = 0;
+        for (instruction_word *w = cg_block_of(b)->word_head; w; w = w->next)
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(BlendSave, RegistersAboveTheFirstGoToTheStackAndComeBackBeforeAWriteout)
+{
+    build(4);
+    ASSERT_TRUE(cg_guard_fragment_outputs(c->pool, f, t));
+    // Registers 1-3: two word pairs, moves through temporaries 32 and 33.
+    instruction_word *w = cg_block_of(entry)->word_head;
+    std::vector<int32_t> saved, offsets;
+    for (int pair = 0; pair < 2; ++pair) {
+        ASSERT_EQ((uint32_t)WORD_KIND_ARITH, w->kind);
+        ASSERT_EQ((uint32_t)WORD_KIND_LS, w->next->kind);
+        gpu_instr *moves[2] = {w->slot_v0, w->slot_v1}, *stores[2] = {w->next->slot_ls0, w->next->slot_ls1};
+        for (int k = 0; k < 2; ++k) {
+            if (!moves[k])
+                continue;
+            EXPECT_EQ(123, moves[k]->opcode);
+            EXPECT_EQ(REG_TEMP_FIRST + k, moves[k]->dest_reg);
+            saved.push_back(moves[k]->operands[1].reg);
+            ASSERT_NE(nullptr, stores[k]);
+            EXPECT_EQ(448, stores[k]->opcode);
+            EXPECT_EQ(REG_TEMP_READ_0 + k, stores[k]->operands[2].reg);
+            EXPECT_EQ(49, stores[k]->operands[0].reg);
+            offsets.push_back(stores[k]->operands[0].const_offset);
+        }
+        w = w->next->next;
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), saved);
+    ASSERT_EQ(3u, offsets.size());
+    EXPECT_EQ(offsets[0] + 16, offsets[1]);
+    EXPECT_EQ(offsets[0] + 32, offsets[2]);
+    // The writeout block: its word, two load words, the branch's new word.
+    ASSERT_EQ(4u, words(writes));
+    instruction_word *last = cg_block_of(writes)->word_tail;
+    EXPECT_EQ(writeout, last->slot_branch);
+    EXPECT_EQ(1u, last->ends_block);
+    EXPECT_NE(nullptr, last->slot_v0) << "the block's colour write";
+    EXPECT_EQ(nullptr, cg_block_of(writes)->word_head->slot_branch);
+    std::vector<int32_t> restored;
+    for (instruction_word *l = cg_block_of(writes)->word_head->next; l != last; l = l->next)
+        for (gpu_instr *i : {l->slot_ls0, l->slot_ls1})
+            if (i) {
+                EXPECT_EQ(392, i->opcode);
+                EXPECT_EQ(offsets[restored.size()], i->operands[0].const_offset);
+                restored.push_back(i->dest_reg);
+            }
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), restored);
+}
+
+TEST_F(BlendSave, OneWorkRegisterSavesNothing)
+{
+    build(1);
+    ASSERT_TRUE(cg_guard_fragment_outputs(c->pool, f, t));
+    EXPECT_EQ(1u, words(entry));
+    EXPECT_EQ(1u, words(writes));
+}
+
+} // namespace

@@ -24,6 +24,7 @@
 #include "codegen/sched.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
+#include "core_list.h"
 #include "support/IrTestContext.h"
 
 namespace {
@@ -417,27 +418,19 @@ struct PhiAlloc : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> 
         ASSERT_EQ(1, allocate(16, &r));
         ASSERT_EQ(1u, r.done);
         check_value_flow();
+        // Words are classed for the register ports only where the picker
+        // weighs them.
+        bool dual_issue = hw_has_feature(ir_target_hw_id(target), 20) != 0, classed = false;
+        each_word([&](instruction_word *w) {
+            classed |= w->port_class != 0;
+            if (!dual_issue)
+                EXPECT_EQ(0u, w->port_class);
+        });
+        EXPECT_EQ(dual_issue, classed);
     }
 };
 
-std::vector<uint32_t> cores()
-{
-    std::vector<uint32_t> out;
-    auto take = [&](bool (*want)(uint32_t)) {
-        for (const hw_core_info &row : hw_known_cores)
-            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
-                out.push_back(row.hw_id);
-                return;
-            }
-    };
-    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
-    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
-    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
-    take([](uint32_t) { return true; });
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cores, PhiAlloc, testing::ValuesIn(cores()));
+INSTANTIATE_TEST_SUITE_P(Cores, PhiAlloc, testing::ValuesIn(vornoc_test::four_cores()));
 
 TEST_P(PhiAlloc, ADiamondJoinsBothInputsWithoutCopies)
 {
@@ -629,7 +622,7 @@ struct FixedAlloc : PhiAlloc {
             return 99;
         uint32_t before = instr_count();
         range_table *t = ra_build_ranges(c->pool, &pool, f, target);
-        bool ok = t && ra_resolve_fixed_registers(c->pool, t, ra_place_copy, fixed_lanes_fit, 16);
+        bool ok = t && ra_resolve_fixed_registers(c->pool, t, ra_place_copy, fixed_lanes_fit, 16, ctx.rmu);
         if (t)
             for (live_range *r = t->ranges; r; r = r->next)
                 if (node_annot *a = node_annot_of(r->value))
@@ -639,7 +632,7 @@ struct FixedAlloc : PhiAlloc {
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Cores, FixedAlloc, testing::ValuesIn(cores()));
+INSTANTIATE_TEST_SUITE_P(Cores, FixedAlloc, testing::ValuesIn(vornoc_test::four_cores()));
 
 TEST_P(FixedAlloc, TwoValuesPinnedToOneRegisterAndLiveTogetherGetOneCopy)
 {
@@ -658,6 +651,77 @@ TEST_P(FixedAlloc, PinnedValuesOnDisjointLanesNeedNoCopy)
     build(1);
     ASSERT_TRUE(schedule());
     EXPECT_EQ(0u, resolve());
+}
+
+} // namespace
+
+namespace {
+
+// Rewriting a narrow operation whose result sits in the upper half of its
+// register: the operations that read their operands by halves get the
+// operand lanes exchanged, the others do not.
+struct Rewrite : vornoc_test::IrFixture {
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+    instruction_word *w = nullptr;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        f = function("main");
+        b = ir_build_block(c, f);
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+        w = instruction_word_create(c->pool, WORD_KIND_ARITH, 1, nullptr);
+        cg_block_of(b)->word_head = cg_block_of(b)->word_tail = w;
+    }
+
+    ir_node *value(uint32_t reg, std::vector<uint8_t> lanes)
+    {
+        const ir_type half2 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 2);
+        ir_node *v = ir_new_nullary(c, b, IR_OP_UNDEF, half2);
+        node_annot *a = node_annot_attach(c->pool, v);
+        a->flags = (uint16_t)(ANNOT_INITIALISED | ANNOT_FIXED_REGISTER | (reg << ANNOT_REGISTER_SHIFT));
+        memset(a->lane_map, 255, 16);
+        for (uint32_t i = 0; i < lanes.size(); ++i)
+            a->lane_map[i] = lanes[i];
+        return v;
+    }
+
+    // A 16-bit two-lane operation writing lanes 4 and 5 of register 2 and
+    // reading lanes 0 and 1 of register 3.
+    swizzle_mask rewrite(int32_t opcode)
+    {
+        gpu_instr *i = gpu_instr_create(c->pool, UNIT_V0, opcode, 4);
+        i->op_size = i->dest_size = SIZE_16;
+        i->node = value(2, {4, 5});
+        swizzle_fill_unused(&i->dest_lanes);
+        i->dest_lanes.lanes[0] = 0;
+        i->dest_lanes.lanes[1] = 1;
+        gpu_operand &op = i->operands[1];
+        op.used = 1;
+        op.size = SIZE_16;
+        op.value = value(3, {0, 1});
+        op.swizzle = i->dest_lanes;
+        w->slot_v0 = i;
+        w->slot_mask = UNIT_V0;
+        ra_rewrite_registers(f->cfg, 0);
+        EXPECT_EQ(2, i->dest_reg);
+        EXPECT_EQ(3, op.reg);
+        return op.swizzle;
+    }
+};
+
+TEST_F(Rewrite, NarrowHalfOperationsReadTheirOperandsWithHalvesExchanged)
+{
+    // Its operand is not lane-wise, so only the exchange brings the lanes
+    // read to the half the result is written to.
+    swizzle_mask halves = rewrite(60);
+    EXPECT_EQ(0, halves.lanes[4]);
+    EXPECT_EQ(1, halves.lanes[5]);
+    EXPECT_EQ(SWIZZLE_UNUSED, halves.lanes[0]);
+    EXPECT_EQ(SWIZZLE_UNUSED, halves.lanes[1]);
 }
 
 } // namespace

@@ -1,0 +1,262 @@
+#include "codegen/cg_late.h"
+
+#include "codegen/cg_ir.h"
+#include "codegen/op_props.h"
+#include "codegen/cg_lanes.h"
+#include "ir/graph_arena.h"
+#include "ir/ir.h"
+#include "ir/ir_target.h"
+
+namespace {
+
+enum { OP_DISCARD = 772 };
+
+bool is_ls_barrier_op(const gpu_instr *i)
+{
+    return i->word_kind == WORD_KIND_LS && i->opcode >= 496 && i->opcode <= 498;
+}
+
+} // namespace
+
+void word_unlink(instruction_word *word, instruction_word **head, instruction_word **tail)
+{
+    if (*head == word && *tail == word && word_is_empty(word)) {
+        word->slot_mask = 0;
+        return;
+    }
+    if (word->prev)
+        word->prev->next = word->next;
+    else if (*head == word)
+        *head = word->next;
+    if (word->next)
+        word->next->prev = word->prev;
+    else if (*tail == word)
+        *tail = word->prev;
+    word->prev = nullptr;
+    word->next = nullptr;
+    word->index = (uint32_t)-1;
+}
+
+void renumber_words(uint32_t count, ir_block **layout)
+{
+    uint32_t n = 1;
+    for (uint32_t i = count; i-- > 0;) {
+        cg_block_fields *bf = layout[i] ? cg_block_of(layout[i]) : nullptr;
+        if (!bf)
+            continue;
+        bf->first_index = n;
+        instruction_word *top = nullptr;
+        for (instruction_word *w = bf->word_tail; w; w = w->prev) {
+            w->index = n;
+            gpu_instr **slots[9];
+            uint32_t k = word_slots(w, slots);
+            for (uint32_t s = 0; s < k; ++s)
+                (*slots[s])->sched_pos = ((*slots[s])->sched_pos & 3) + 4 * (int32_t)n;
+            ++n;
+            top = w;
+        }
+        if (top)
+            bf->last_index = top->index;
+    }
+}
+
+void cfg_renumber_words(ir_cfg *cfg)
+{
+    renumber_words(cfg->layout_count, cfg->layout);
+}
+
+void block_unlink_word(instruction_word *word, ir_block *block)
+{
+    cg_block_fields *bf = cg_block_of(block);
+    word_unlink(word, &bf->word_head, &bf->word_tail);
+}
+
+void block_insert_word_after(instruction_word *word, instruction_word *after, ir_block *block)
+{
+    cg_block_fields *bf = cg_block_of(block);
+    word->prev = after;
+    word->next = after ? after->next : bf->word_head;
+    if (word->next)
+        word->next->prev = word;
+    else
+        bf->word_tail = word;
+    if (after)
+        after->next = word;
+    else
+        bf->word_head = word;
+}
+
+void block_mark_end(ir_block *block, uint32_t flag)
+{
+    cg_block_fields *bf = cg_block_of(block);
+    if (flag && bf->word_tail)
+        bf->word_tail->ends_block = 1;
+}
+
+int32_t ordered_depends_on(const gpu_instr *x, const gpu_instr *y)
+{
+    if (!x->ordered_node || !y->ordered_node)
+        return 0;
+    for (ir_edge *e = x->ordered_node->deps; e; e = e->next_in)
+        if ((const ir_node *)e->source == y->ordered_node)
+            return 1;
+    return 0;
+}
+
+int32_t may_pass_down_late(const instruction_word *word, const gpu_instr *a)
+{
+    gpu_instr **slots[9];
+    uint32_t n = word_slots((instruction_word *)word, slots);
+    for (uint32_t i = 0; i < n; ++i) {
+        const gpu_instr *x = *slots[i];
+        if (ordered_depends_on(x, a) || instr_conflict(a, x))
+            return 0;
+    }
+    return 1;
+}
+
+int32_t may_pass_up_late(const instruction_word *word, const gpu_instr *b)
+{
+    gpu_instr **slots[9];
+    uint32_t n = word_slots((instruction_word *)word, slots);
+    for (uint32_t i = 0; i < n; ++i) {
+        const gpu_instr *x = *slots[i];
+        if (ordered_depends_on(b, x) || instr_conflict(x, b) || x->opcode == OP_DISCARD)
+            return 0;
+    }
+    return 1;
+}
+
+int32_t word_instrs_all(const instruction_word *z, instruction_word *y, word_instr_test test)
+{
+    gpu_instr **slots[9];
+    uint32_t n = word_slots(y, slots);
+    for (uint32_t i = 0; i < n; ++i)
+        if (!test(z, *slots[i]))
+            return 0;
+    return 1;
+}
+
+int32_t block_words_independent(const instruction_word *stop, const instruction_word *start, const gpu_instr *instr)
+{
+    for (const instruction_word *w = start; w && w != stop; w = w->prev)
+        if (!may_pass_up_late(w, instr))
+            return 0;
+    return 1;
+}
+
+int32_t word_move_down(instruction_word *t, instruction_word *x, ir_block *block)
+{
+    if (t == x)
+        return 1;
+    for (instruction_word *z = x->next;; z = z->next) {
+        if (!z)
+            return 0;
+        if (!word_instrs_all(z, x, may_pass_down_late))
+            return 0;
+        if (z == t)
+            break;
+    }
+    block_unlink_word(x, block);
+    block_insert_word_after(x, t, block);
+    return 1;
+}
+
+int32_t word_move_up(instruction_word *a, instruction_word *y, ir_block *block)
+{
+    if (a == y)
+        return 1;
+    for (instruction_word *z = y->prev;; z = z->prev) {
+        if (!z)
+            return 0;
+        if (!word_instrs_all(z, y, may_pass_up_late))
+            return 0;
+        if (z == a)
+            break;
+    }
+    instruction_word *after = a->prev;
+    block_unlink_word(y, block);
+    block_insert_word_after(y, after, block);
+    return 1;
+}
+
+uint32_t lanes_component_mask(const uint8_t lanes[16], uint32_t size_class)
+{
+    uint32_t mask = 0;
+    if (size_class == SIZE_64) {
+        for (uint32_t i = 0; i < 2; ++i)
+            if (lane_used(lanes[i]))
+                mask |= lanes[i] == 0 ? 0x3u : 0xCu;
+        return mask;
+    }
+    for (uint32_t i = 0; i < 16; ++i) {
+        uint8_t v = lanes[i];
+        if (!lane_used(v))
+            continue;
+        uint32_t c = size_class == SIZE_8 ? (uint32_t)v >> 2 : size_class == SIZE_16 ? (uint32_t)v >> 1 : v;
+        if (c < 4)
+            mask |= 1u << c;
+    }
+    return mask;
+}
+
+uint32_t late_hw_features(const ir_target *target)
+{
+    uint32_t hw = target ? ir_target_hw_id(target) : 0;
+    uint32_t features = 0;
+    for (uint32_t i = 0; i < 32; ++i)
+        if (hw_has_feature(hw, i))
+            features |= 1u << i;
+    return features;
+}
+
+int32_t instrs_pairable(const emit_ir_access *ir, uint32_t features, pair_conflict_fn conflict, const gpu_instr *a,
+                        const gpu_instr *b)
+{
+    if (!a || !b || a->dest_reg == 48 || a->dest_reg == 49 || is_ls_barrier_op(a) || is_ls_barrier_op(b))
+        return 0;
+    return ls_can_share_word(ir, features, a, b, conflict);
+}
+
+int32_t ls_pair_candidate(const emit_ir_access *ir, uint32_t features, const instruction_word *word)
+{
+    const gpu_instr *x = word->slot_ls1;
+    return x && !is_ls_barrier_op(x) && ls_pair_allowed(ir, features, x);
+}
+
+int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
+{
+    instruction_word *a_word = node->word;
+    const gpu_instr *a = a_word->slot_ls1;
+    for (pair_node *before = node, *n = node->next; n; before = n, n = n->next) {
+        instruction_word *b_word = n->word;
+        const gpu_instr *b = b_word->slot_ls1;
+        if (!instrs_pairable(ctx->ir, ctx->features, ctx->conflict, a, b))
+            continue;
+        // How far down the first may go: just above the blocking word w.
+        instruction_word *w = a_word->next;
+        for (; w && w != b_word; w = w->next)
+            if (!ctx->may_pass_down(w, a))
+                break;
+        if (w == b_word) {
+            out->insert_after = b_word->prev == a_word ? a_word->prev : b_word->prev;
+            out->second = b_word;
+            before->next = n->next;
+            return 1;
+        }
+        if (!w || (ctx->within_distance && !ctx->within_distance(w, b_word)))
+            continue;
+        // The second climbs over everything up to and including w.
+        for (instruction_word *v = b_word->prev;; v = v->prev) {
+            if (v && v == w->prev) {
+                out->insert_after = v == a_word ? a_word->prev : v;
+                out->second = b_word;
+                before->next = n->next;
+                return 1;
+            }
+            if (!v || !ctx->may_pass_up(v, b))
+                break;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,106 @@
+// The word-list operations and movement tests shared by the passes that
+// reorder words after scheduling: pairing, the final fix-up, warping and
+// the rescheduler.
+#pragma once
+
+#include <cstdint>
+
+#include "codegen/cg_instr.h"
+
+struct ir_block;
+struct ir_cfg;
+struct ir_target;
+struct emit_ir_access;
+
+// ---- word lists ----
+
+void word_unlink(instruction_word *word, instruction_word **head, instruction_word **tail);
+void renumber_words(uint32_t count, ir_block **layout);
+void cfg_renumber_words(ir_cfg *cfg);
+void block_unlink_word(instruction_word *word, ir_block *block);
+void block_insert_word_after(instruction_word *word, instruction_word *after, ir_block *block);
+void block_mark_end(ir_block *block, uint32_t flag);
+
+// ---- movement tests ----
+
+// Whether `a` may move below every instruction of `word` (register
+// allocation done).
+int32_t may_pass_down_late(const instruction_word *word, const gpu_instr *a);
+// Whether `b` may move above every instruction of `word`.
+int32_t may_pass_up_late(const instruction_word *word, const gpu_instr *b);
+typedef int32_t (*word_instr_test)(const instruction_word *word, const gpu_instr *instr);
+// The test holds for `z` against every instruction of `y`.
+int32_t word_instrs_all(const instruction_word *z, instruction_word *y, word_instr_test test);
+int32_t block_words_independent(const instruction_word *stop, const instruction_word *start, const gpu_instr *instr);
+int32_t word_move_down(instruction_word *t, instruction_word *x, ir_block *block);
+int32_t word_move_up(instruction_word *a, instruction_word *y, ir_block *block);
+
+// ---- pairing ----
+
+// Whether `x`'s ordered node has a dependency edge from `y`'s.
+int32_t ordered_depends_on(const gpu_instr *x, const gpu_instr *y);
+uint32_t lanes_component_mask(const uint8_t lanes[16], uint32_t size_class);
+uint32_t late_hw_features(const ir_target *target);
+typedef int32_t (*pair_conflict_fn)(const gpu_instr *a, const gpu_instr *b);
+int32_t instrs_pairable(const emit_ir_access *ir, uint32_t features, pair_conflict_fn conflict, const gpu_instr *a,
+                        const gpu_instr *b);
+int32_t ls_pair_candidate(const emit_ir_access *ir, uint32_t features, const instruction_word *word);
+
+// ---- neighbour pairs of load/store words ----
+
+struct mem_pool;
+struct ir_cfg;
+
+// A candidate word, in program order.
+struct pair_node {
+    pair_node *next;
+    instruction_word *word;
+};
+
+typedef int32_t (*pair_distance_fn)(const instruction_word *w, const instruction_word *b);
+
+struct pair_context {
+    mem_pool *scratch;
+    mem_pool *pool;
+    const ir_target *target;
+    ir_cfg *cfg;
+    word_instr_test may_pass_down;
+    word_instr_test may_pass_up;
+    pair_conflict_fn conflict;
+    pair_distance_fn within_distance; // null: no limit
+    const emit_ir_access *ir;
+    uint32_t features;
+};
+
+struct pair_found {
+    instruction_word *insert_after; // null: the block's head
+    instruction_word *second;
+};
+
+// The first later candidate that can be brought next to `node`'s word;
+// it leaves the list. 0 when there is none.
+int32_t find_pair(const pair_context *context, pair_node *node, pair_found *out);
+
+// ---- texture runs ----
+
+// Whether word w may run while the texture instruction t is in flight.
+int32_t tex_may_run_across(const gpu_instr *t, const ir_block *block, const instruction_word *w, uint32_t ends_flow);
+// Words after the texture word t that may run across it (at most 15),
+// going on into `next` when given; *last receives the last one counted.
+uint32_t tex_count_following(instruction_word *t, instruction_word **last, ir_block *block, ir_block *next);
+
+// ---- the passes (entries of the driver's pass table) ----
+
+struct codegen_context;
+struct codegen_pass_descriptor;
+struct ir_function;
+
+int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_reorder_and_pair(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_final(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_warping(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+int32_t cg_pass_rescheduler(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
+struct rmu_state;
+int32_t rmu_realloc(rmu_state *state, uint32_t max_work, uint32_t *uniform_count);
+int32_t cg_pass_realloc_uniform(codegen_context *context, ir_function *function, void *unused,
+                                const codegen_pass_descriptor *descriptor);

@@ -1,0 +1,87 @@
+// Shaders through the whole library: front end, lowering, both pass
+// pipelines, code generation with register allocation and the late passes,
+// and the output container, on four hardware ids. The output must read
+// back, hold code, and come out the same on a second run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Qtk2Support.h"
+#include "core_list.h"
+#include "api/compiler_core.h"
+#include "api/qtk2.h"
+#include "api/qtk2_builder.h"
+#include "ir/ir_target.h"
+
+namespace {
+
+void *heap_alloc(uint32_t size) { return std::malloc(size); }
+void heap_free(void *p) { std::free(p); }
+
+struct compiled {
+    int32_t code;
+    std::string log;
+    std::vector<uint8_t> binary;
+};
+
+compiled compile(uint32_t stage_index, const char *source, uint32_t hw_id)
+{
+    compiled out;
+    int32_t length = int32_t(std::strlen(source));
+    compiler_context *c = compiler_create(stage_index, source, &length, 1, hw_id, nullptr, 0, heap_alloc, heap_free);
+    if (!c) {
+        out.code = COMPILER_OUT_OF_MEMORY;
+        return out;
+    }
+    out.code = compiler_compile(c);
+    out.log.resize(compiler_message_text_size(c));
+    compiler_copy_message_text(c, &out.log[0], out.log.size());
+    out.binary.resize(compiler_binary_size(c));
+    if (!out.binary.empty())
+        compiler_copy_binary(c, out.binary.data(), (uint32_t)out.binary.size());
+    compiler_destroy(c);
+    return out;
+}
+
+struct EndToEnd : testing::TestWithParam<uint32_t> {};
+
+INSTANTIATE_TEST_SUITE_P(Cores, EndToEnd, testing::ValuesIn(vornoc_test::four_cores()));
+
+TEST_P(EndToEnd, FragmentShadersCompileToAContainerWithCode)
+{
+    const char *sources[] = {
+        // A constant colour.
+        "#version 300 es\nprecision mediump float;\nout vec4 c;\n"
+        "void main() { c = vec4(1.0, 0.5, 0.25, 1.0); }\n",
+        // A branch and a loop whose bound is only known at run time.
+        "#version 300 es\nprecision mediump float;\nuniform vec4 u;\nuniform int n;\nout vec4 c;\n"
+        "void main() {\n  vec4 acc = vec4(0.0);\n  if (u.x > 0.5) acc = u; else acc = u * 2.0;\n"
+        "  for (int i = 0; i < n; ++i) acc += u;\n  c = acc;\n}\n",
+        // A loop carrying two values that trade places.
+        "#version 300 es\nprecision highp float;\nuniform vec4 a;\nuniform vec4 b;\nuniform int n;\n"
+        "out vec4 c;\nvoid main() {\n  vec4 x = a, y = b;\n"
+        "  for (int i = 0; i < n; ++i) { vec4 t = x; x = y; y = t; }\n  c = x - y;\n}\n",
+    };
+    for (const char *source : sources) {
+        SCOPED_TRACE(source);
+        compiled first = compile(1, source, GetParam());
+        ASSERT_EQ(COMPILER_OK, first.code) << first.log;
+        ASSERT_FALSE(first.binary.empty());
+        compiled second = compile(1, source, GetParam());
+        EXPECT_TRUE(first.binary == second.binary) << "the same bytes on every run";
+
+        vornoc_test::Qtk2Harness reader;
+        qtk2_stream s;
+        reader.initReader(&s, first.binary);
+        qtk2_block *root = nullptr;
+        ASSERT_EQ(QTK2_OK, qtk2_read(&s, &root)) << reader.lastError();
+        EXPECT_LT(qtk2_first_objc_word(first.binary.data(), (uint32_t)first.binary.size()),
+                  first.binary.size() / 4) << "the container holds code";
+    }
+}
+
+} // namespace
