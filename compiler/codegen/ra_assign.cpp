@@ -70,7 +70,8 @@ swizzle_mask lanes_in_size(const uint8_t map[16], uint32_t from, uint32_t to)
 
 bool never_noop(const gpu_instr *i)
 {
-    return i->word_kind == WORD_KIND_LS || op_has_no_result(i->opcode);
+    // Branches write no lanes; the empty-destination rule must not drop them.
+    return i->word_kind == WORD_KIND_LS || op_has_no_result(i->opcode) || op_has_effects(i->opcode);
 }
 
 bool is_noop(const instruction_word *w, const gpu_instr *i)
