@@ -95,7 +95,7 @@ bool _shared_generate_buffer_for_bind_buffer_purposes(IGlesContext& context, GLu
             "leak (or worse) ahead.",
             __func__, __LINE__, int(name));
     }
-    context.getGLFunctionProxy()->glGenBuffers(1, desktopName);
+    context.glProxy()->glGenBuffers(1, desktopName);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return false;
     }
@@ -126,7 +126,7 @@ void uploadBufferRange(IGlesContext& context, IBufferObject& buffer, GLenum targ
         return;
     }
     const void* source = length > 0 ? buffer.getData() + offset : nullptr;
-    context.getGLFunctionProxy()->glBufferSubData(target, offset, length, source);
+    context.glProxy()->glBufferSubData(target, offset, length, source);
 }
 
 } // namespace gles
