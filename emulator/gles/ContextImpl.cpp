@@ -533,6 +533,12 @@ std::shared_ptr<IVertexArrayObject> ContextImpl::getVertexArrayObject(unsigned i
     return findOrEmpty(m_vertexArrayObjects, int32_t(name));
 }
 
+IVertexArrayObject* ContextImpl::findVertexArrayObject(unsigned int name) const
+{
+    auto it = m_vertexArrayObjects.find(int32_t(name));
+    return it == m_vertexArrayObjects.end() ? nullptr : it->second.get();
+}
+
 void ContextImpl::setVertexArrayObject(unsigned int name, const std::shared_ptr<IVertexArrayObject>& object)
 {
     m_vertexArrayObjects[int32_t(name)] = object;
@@ -873,6 +879,12 @@ std::shared_ptr<IBufferObject> ContextImpl::getBufferObjectTargetBinding(unsigne
 std::shared_ptr<IBufferObject> ContextImpl::getBufferObjectTargetBinding(unsigned int target) const
 {
     return findOrEmpty(m_bufferTargetBindings, target);
+}
+
+IBufferObject* ContextImpl::findBufferObjectTargetBinding(unsigned int target) const
+{
+    auto it = m_bufferTargetBindings.find(target);
+    return it == m_bufferTargetBindings.end() ? nullptr : it->second.get();
 }
 
 void ContextImpl::setBufferObjectTargetBinding(unsigned int target, const std::shared_ptr<IBufferObject>& buffer)

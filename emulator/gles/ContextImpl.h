@@ -150,6 +150,7 @@ public:
     unsigned int getBoundVertexArrayObjectId() const override;
     void setBoundVertexArrayObjectId(unsigned int name) override;
     std::shared_ptr<IVertexArrayObject> getVertexArrayObject(unsigned int name) const override;
+    IVertexArrayObject* findVertexArrayObject(unsigned int name) const override;
     void setVertexArrayObject(unsigned int name, const std::shared_ptr<IVertexArrayObject>& object) override;
     void releaseVertexArrayObjectBufferByGLESId(unsigned int bufferName) override;
     void eraseVertexArrayObjects(unsigned int name) override;
@@ -223,6 +224,7 @@ public:
     unsigned int getBufferObjectGLESId(unsigned int glName) const override;
     std::shared_ptr<IBufferObject> getBufferObjectTargetBinding(unsigned int target) override;
     std::shared_ptr<IBufferObject> getBufferObjectTargetBinding(unsigned int target) const override;
+    IBufferObject* findBufferObjectTargetBinding(unsigned int target) const override;
     void setBufferObjectTargetBinding(unsigned int target, const std::shared_ptr<IBufferObject>& buffer) override;
     void releaseBufferObjectTargetBinding(unsigned int target) override;
     void releaseBufferObjectTargetBindingByGLESId(unsigned int bufferName) override;

@@ -257,6 +257,12 @@ public:
     virtual unsigned int getBoundVertexArrayObjectId() const = 0;
     virtual void setBoundVertexArrayObjectId(unsigned int name) = 0;
     virtual std::shared_ptr<IVertexArrayObject> getVertexArrayObject(unsigned int name) const = 0;
+    // The same object without taking a reference, for the draw path: the
+    // context's own thread is the only one that erases it.
+    virtual IVertexArrayObject* findVertexArrayObject(unsigned int name) const
+    {
+        return getVertexArrayObject(name).get();
+    }
     virtual void setVertexArrayObject(unsigned int name, const std::shared_ptr<IVertexArrayObject>& object) = 0;
     virtual void releaseVertexArrayObjectBufferByGLESId(unsigned int bufferName) = 0;
     virtual void eraseVertexArrayObjects(unsigned int name) = 0;
@@ -347,6 +353,12 @@ public:
     virtual unsigned int getBufferObjectGLESId(unsigned int glName) const = 0;
     virtual std::shared_ptr<IBufferObject> getBufferObjectTargetBinding(unsigned int target) = 0;
     virtual std::shared_ptr<IBufferObject> getBufferObjectTargetBinding(unsigned int target) const = 0;
+    // The bound buffer without taking a reference, for the draw path: the
+    // binding holds it until the context's own thread changes the binding.
+    virtual IBufferObject* findBufferObjectTargetBinding(unsigned int target) const
+    {
+        return getBufferObjectTargetBinding(target).get();
+    }
     virtual void setBufferObjectTargetBinding(unsigned int target, const std::shared_ptr<IBufferObject>& buffer) = 0;
     virtual void releaseBufferObjectTargetBinding(unsigned int target) = 0;
     virtual void releaseBufferObjectTargetBindingByGLESId(unsigned int bufferName) = 0;

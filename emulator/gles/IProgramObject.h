@@ -99,6 +99,16 @@ public:
     virtual std::shared_ptr<TextureSamplerLocation> externalTextureSamplerLocations() const = 0;
     virtual std::shared_ptr<TextureSamplerLocation> textureSamplerLocations() const = 0;
     virtual std::shared_ptr<TextureSamplerLocation> textureSamplerLocations2d() const = 0;
+    // The same lists without taking a reference, for the draw path; the
+    // program owns them for as long as it lives.
+    virtual const TextureSamplerLocation* findTextureSamplerLocations() const
+    {
+        return textureSamplerLocations().get();
+    }
+    virtual const TextureSamplerLocation* findExternalTextureSamplerLocations() const
+    {
+        return externalTextureSamplerLocations().get();
+    }
     virtual std::shared_ptr<IProgramObjectVAOBinding> getProgramObjectVAOBinding(GLuint vao) const = 0;
     virtual std::shared_ptr<IProgramObjectVAOBinding> getOrAllocateProgramObjectVAOBinding(GLuint vao) = 0;
     virtual std::shared_ptr<ITransformFeedbackVarying> getOrAllocateTransformFeedbackVaryings(GLuint index) = 0;

@@ -40,6 +40,11 @@ public:
     // group's lock (which keeps it in the map) and run on every call.
     virtual IProgramObject* findProgramObject(GLuint name) const { return getProgramObject(name).get(); }
     virtual std::shared_ptr<IProgramPipelineObject> getProgramPipelineObject(GLuint name) const = 0;
+    // Likewise without a reference, under the group's lock.
+    virtual IProgramPipelineObject* findProgramPipelineObject(GLuint name) const
+    {
+        return getProgramPipelineObject(name).get();
+    }
     virtual std::shared_ptr<IRenderbufferObject> getRenderbufferObject(GLuint name) const = 0;
     virtual std::shared_ptr<IShaderObject> getShaderObject(GLuint name) const = 0;
     virtual std::shared_ptr<ISamplerObject> getSamplerObject(GLuint name) const = 0;

@@ -28,6 +28,9 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     virtual std::shared_ptr<IBufferObject> getArrayBufferObjectDescriptor() const = 0;
     virtual void setArrayBufferObjectDescriptor(const std::shared_ptr<IBufferObject>& buffer) = 0;
+    // The same buffer without taking a reference, for the draw path; the
+    // record holds it while the caller holds the group's lock.
+    virtual IBufferObject* findArrayBufferObject() const { return getArrayBufferObjectDescriptor().get(); }
     virtual GLuint getDivisor() const = 0;
     virtual void setDivisor(GLuint divisor) = 0;
     virtual bool isInteger() const = 0;
@@ -75,10 +78,20 @@ public:
     virtual void setBound(bool bound) = 0;
     virtual std::shared_ptr<IBufferObject> getElementArrayBuffer() const = 0;
     virtual void setElementArrayBuffer(const std::shared_ptr<IBufferObject>& buffer) = 0;
+    // The same buffer without taking a reference, for the draw path.
+    virtual IBufferObject* findElementArrayBuffer() const { return getElementArrayBuffer().get(); }
     virtual std::shared_ptr<IVertexAttributeData> getVertexAttributeData(GLuint index) const = 0;
     virtual void setVertexAttributeData(GLuint index, const std::shared_ptr<IVertexAttributeData>& data) = 0;
     virtual void forEachVertexAttributeData(
         const std::function<bool(GLuint, const std::shared_ptr<IVertexAttributeData>&)>& fn) = 0;
+    // What every draw asks of all records: whether one has type GL_FIXED,
+    // and whether an enabled one reads a buffer that is mapped. The object
+    // answers it without a std::function or a reference per record.
+    struct RecordSummary {
+        bool fixedType = false;
+        bool enabledArrayMapped = false;
+    };
+    virtual RecordSummary summariseVertexAttributeData();
     // Throws std::runtime_error for an index beyond the binding points.
     virtual VertexArrayBindingPoint& getIndexedBindingPoint(GLuint index) = 0;
 };

@@ -123,6 +123,11 @@ public:
     }
     std::shared_ptr<TextureSamplerLocation> textureSamplerLocations() const override { return m_allSamplers; }
     std::shared_ptr<TextureSamplerLocation> textureSamplerLocations2d() const override { return m_samplers2d; }
+    const TextureSamplerLocation* findTextureSamplerLocations() const override { return m_allSamplers.get(); }
+    const TextureSamplerLocation* findExternalTextureSamplerLocations() const override
+    {
+        return m_externalSamplers.get();
+    }
     std::shared_ptr<IProgramObjectVAOBinding> getProgramObjectVAOBinding(GLuint vao) const override
     {
         return findOrEmpty(m_vaoBindings, vao);

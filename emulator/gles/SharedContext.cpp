@@ -108,6 +108,12 @@ std::shared_ptr<IProgramPipelineObject> SharedContext::getProgramPipelineObject(
     return findOrEmpty(m_pipelines, name);
 }
 
+IProgramPipelineObject* SharedContext::findProgramPipelineObject(GLuint name) const
+{
+    auto it = m_pipelines.find(name);
+    return it == m_pipelines.end() ? nullptr : it->second.get();
+}
+
 std::shared_ptr<IRenderbufferObject> SharedContext::getRenderbufferObject(GLuint name) const
 {
     return findOrEmpty(m_renderbuffers, name);

@@ -23,6 +23,7 @@ public:
     std::shared_ptr<IProgramObject> getProgramObject(GLuint name) const override;
     IProgramObject* findProgramObject(GLuint name) const override;
     std::shared_ptr<IProgramPipelineObject> getProgramPipelineObject(GLuint name) const override;
+    IProgramPipelineObject* findProgramPipelineObject(GLuint name) const override;
     std::shared_ptr<IRenderbufferObject> getRenderbufferObject(GLuint name) const override;
     std::shared_ptr<IShaderObject> getShaderObject(GLuint name) const override;
     std::shared_ptr<ISamplerObject> getSamplerObject(GLuint name) const override;

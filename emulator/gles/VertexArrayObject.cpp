@@ -10,12 +10,13 @@
 
 namespace gles {
 
-class VertexAttributeData : public virtual IVertexAttributeData {
+class VertexAttributeData final : public virtual IVertexAttributeData {
 public:
     bool isEnabled() const override { return m_enabled; }
     void setEnabled(bool enabled) override { m_enabled = enabled; }
     std::shared_ptr<IBufferObject> getArrayBufferObjectDescriptor() const override { return m_buffer; }
     void setArrayBufferObjectDescriptor(const std::shared_ptr<IBufferObject>& buffer) override { m_buffer = buffer; }
+    IBufferObject* findArrayBufferObject() const override { return m_buffer.get(); }
     GLuint getDivisor() const override { return m_divisor; }
     void setDivisor(GLuint divisor) override { m_divisor = divisor; }
     bool isInteger() const override { return m_integer; }
@@ -108,6 +109,7 @@ public:
             attribute->setIndexBindingPoint(i);
             m_attributes[i] = attribute;
         }
+        listRecords();
     }
 
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
@@ -116,6 +118,7 @@ public:
     void setBound(bool bound) override { m_bound = bound; }
     std::shared_ptr<IBufferObject> getElementArrayBuffer() const override { return m_elementArrayBuffer; }
     void setElementArrayBuffer(const std::shared_ptr<IBufferObject>& buffer) override { m_elementArrayBuffer = buffer; }
+    IBufferObject* findElementArrayBuffer() const override { return m_elementArrayBuffer.get(); }
 
     std::shared_ptr<IVertexAttributeData> getVertexAttributeData(GLuint index) const override
     {
@@ -126,6 +129,7 @@ public:
     {
         m_attributes.erase(index);
         m_attributes[index] = data;
+        listRecords();
     }
 
     void forEachVertexAttributeData(
@@ -138,6 +142,22 @@ public:
         }
     }
 
+    RecordSummary summariseVertexAttributeData() override
+    {
+        if (!m_ownRecords) {
+            return IVertexArrayObject::summariseVertexAttributeData();
+        }
+        RecordSummary summary;
+        for (const VertexAttributeData* record : m_records) {
+            summary.fixedType = summary.fixedType || record->getType() == GL_FIXED;
+            if (record->isEnabled()) {
+                const IBufferObject* buffer = record->findArrayBufferObject();
+                summary.enabledArrayMapped = summary.enabledArrayMapped || (buffer && buffer->isMappingActive());
+            }
+        }
+        return summary;
+    }
+
     VertexArrayBindingPoint& getIndexedBindingPoint(GLuint index) override
     {
         if (index >= m_bindingPoints.size()) {
@@ -147,12 +167,44 @@ public:
     }
 
 private:
+    // The map's non-empty records, for the draw's summary: read without
+    // virtual calls when all of them are this file's own records.
+    void listRecords()
+    {
+        m_records.clear();
+        m_ownRecords = true;
+        for (const auto& entry : m_attributes) {
+            if (!entry.second) {
+                continue;
+            }
+            auto* own = dynamic_cast<const VertexAttributeData*>(entry.second.get());
+            m_ownRecords = m_ownRecords && own != nullptr;
+            m_records.push_back(own);
+        }
+    }
+
     bool m_bound = false;
     std::map<GLuint, std::shared_ptr<IVertexAttributeData>> m_attributes;
+    std::vector<const VertexAttributeData*> m_records;
+    bool m_ownRecords = true;
     std::shared_ptr<IBufferObject> m_elementArrayBuffer;
     std::vector<VertexArrayBindingPoint> m_bindingPoints;
     std::string m_label;
 };
+
+IVertexArrayObject::RecordSummary IVertexArrayObject::summariseVertexAttributeData()
+{
+    RecordSummary summary;
+    forEachVertexAttributeData([&summary](GLuint, const std::shared_ptr<IVertexAttributeData>& record) {
+        if (record) {
+            summary.fixedType = summary.fixedType || record->getType() == GL_FIXED;
+            const IBufferObject* buffer = record->isEnabled() ? record->findArrayBufferObject() : nullptr;
+            summary.enabledArrayMapped = summary.enabledArrayMapped || (buffer && buffer->isMappingActive());
+        }
+        return true;
+    });
+    return summary;
+}
 
 std::shared_ptr<IVertexArrayObject> IVertexArrayObject::create(GLuint maxAttributes, GLuint maxBindingPoints)
 {

@@ -27,6 +27,9 @@ bool isGenericBufferTarget(ContextType type, GLenum target);
 // from the bound vertex array other than the default one. Empty when none.
 // Callers hold the share group's lock.
 std::shared_ptr<IBufferObject> _shared_get_bound_buffer(IGlesContext& context, GLenum target);
+// The same buffer without taking a reference, for paths run on every call:
+// the binding holds it while the lock is held.
+IBufferObject* _shared_find_bound_buffer(IGlesContext& context, GLenum target);
 // Records the binding without touching usage counts.
 void _shared_set_bound_buffer(IGlesContext& context, GLenum target, const std::shared_ptr<IBufferObject>& buffer);
 GLuint _shared_get_gles_buffer_id(IGlesContext& context, GLenum target);

@@ -62,7 +62,7 @@ void shared_glGenQueries(IGlesContext& context, GLsizei n, GLuint* ids)
     if (n == 0 || ids == nullptr) {
         return;
     }
-    context.getGLFunctionProxy()->glGenQueries(n, ids);
+    context.glProxy()->glGenQueries(n, ids);
     if (!desktopAccepted(context)) {
         return;
     }
@@ -89,7 +89,7 @@ void shared_glDeleteQueries(IGlesContext& context, GLsizei n, const GLuint* ids)
     if (n == 0) {
         return;
     }
-    context.getGLFunctionProxy()->glDeleteQueries(n, ids);
+    context.glProxy()->glDeleteQueries(n, ids);
     if (!desktopAccepted(context)) {
         return;
     }
@@ -163,7 +163,7 @@ void shared_glBeginQuery(IGlesContext& context, GLenum target, GLuint id)
                           int(target), int(active));
         return;
     }
-    context.getGLFunctionProxy()->glBeginQuery(desktopTarget(target), id);
+    context.glProxy()->glBeginQuery(desktopTarget(target), id);
     if (!desktopAccepted(context)) {
         return;
     }
@@ -201,7 +201,7 @@ void shared_glEndQuery(IGlesContext& context, GLenum target)
                           __LINE__, int(active), int(target));
         return;
     }
-    context.getGLFunctionProxy()->glEndQuery(desktopTarget(target));
+    context.glProxy()->glEndQuery(desktopTarget(target));
     if (!desktopAccepted(context)) {
         return;
     }

@@ -29,7 +29,7 @@ void GLES32Api::glActiveShaderProgram(GLuint pipeline, GLuint program)
                     int(program));
         return;
     }
-    m_context.getGLFunctionProxy()->glActiveShaderProgram(pipeline, program);
+    m_context.glProxy()->glActiveShaderProgram(pipeline, program);
     if (!restorePoppedError(m_context, glGetError())) {
         return;
     }

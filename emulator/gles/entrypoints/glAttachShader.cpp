@@ -82,7 +82,7 @@ void GLES32Api::glAttachShader(GLuint program, GLuint shader)
         recordError(m_context, GL_INVALID_OPERATION);
         return;
     }
-    m_context.getGLFunctionProxy()->glAttachShader(program, shader);
+    m_context.glProxy()->glAttachShader(program, shader);
     if (hostSucceeded(m_context)) {
         _on_successful_glAttachShader_execution(shaderObject, programObject, program, shader, m_context);
     }

@@ -73,7 +73,7 @@ void GLES32Api::glBeginTransformFeedback(GLenum primitiveMode)
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glBeginTransformFeedback(primitiveMode);
+    m_context.glProxy()->glBeginTransformFeedback(primitiveMode);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

@@ -32,7 +32,7 @@ void GLES32Api::glBindAttribLocation(GLuint program, GLuint index, const GLchar*
         recordError(m_context, programNameErrorLiveShader(m_context, program));
         return;
     }
-    m_context.getGLFunctionProxy()->glBindAttribLocation(program, index, name);
+    m_context.glProxy()->glBindAttribLocation(program, index, name);
 }
 
 } // namespace gles

@@ -46,6 +46,20 @@ std::shared_ptr<IBufferObject> _shared_get_bound_buffer(IGlesContext& context, G
     return context.getBufferObjectTargetBinding(target);
 }
 
+IBufferObject* _shared_find_bound_buffer(IGlesContext& context, GLenum target)
+{
+    const unsigned vertexArrayName = context.getBoundVertexArrayObjectId();
+    if (target == GL_ELEMENT_ARRAY_BUFFER && vertexArrayName != 0) {
+        if (const IVertexArrayObject* vertexArray = context.findVertexArrayObject(vertexArrayName)) {
+            return vertexArray->findElementArrayBuffer();
+        }
+        VORN_REPORT(ERROR, context, 12633, MEDIUM, "GLES: (%s %i) VAO [%d] not found in context.",
+                    "_shared_get_bound_buffer", __LINE__, int(vertexArrayName));
+        return nullptr;
+    }
+    return context.findBufferObjectTargetBinding(target);
+}
+
 void _shared_set_bound_buffer(IGlesContext& context, GLenum target, const std::shared_ptr<IBufferObject>& buffer)
 {
     const unsigned vertexArrayName = context.getBoundVertexArrayObjectId();
@@ -63,8 +77,8 @@ void _shared_set_bound_buffer(IGlesContext& context, GLenum target, const std::s
 
 GLuint _shared_get_gles_buffer_id(IGlesContext& context, GLenum target)
 {
-    auto buffer = _shared_get_bound_buffer(context, target);
-    return buffer ? buffer->getGlesId() : 0;
+    const IBufferObject* buffer = _shared_find_bound_buffer(context, target);
+    return buffer != nullptr ? buffer->getGlesId() : 0;
 }
 
 bool _shared_generate_buffer_for_bind_buffer_purposes(IGlesContext& context, GLuint name, GLuint* desktopName)
@@ -81,7 +95,7 @@ bool _shared_generate_buffer_for_bind_buffer_purposes(IGlesContext& context, GLu
             "leak (or worse) ahead.",
             __func__, __LINE__, int(name));
     }
-    context.getGLFunctionProxy()->glGenBuffers(1, desktopName);
+    context.glProxy()->glGenBuffers(1, desktopName);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return false;
     }
@@ -112,7 +126,7 @@ void uploadBufferRange(IGlesContext& context, IBufferObject& buffer, GLenum targ
         return;
     }
     const void* source = length > 0 ? buffer.getData() + offset : nullptr;
-    context.getGLFunctionProxy()->glBufferSubData(target, offset, length, source);
+    context.glProxy()->glBufferSubData(target, offset, length, source);
 }
 
 } // namespace gles

@@ -36,7 +36,7 @@ void GLES32Api::glBindBuffer(GLenum target, GLuint buffer)
     }
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) Passing call to glBindBuffer(%x, %x)", __func__, __LINE__, target, desktopName);
     auto object = store.getBufferObject(buffer);
-    m_context.getGLFunctionProxy()->glBindBuffer(target, desktopName);
+    m_context.glProxy()->glBindBuffer(target, desktopName);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

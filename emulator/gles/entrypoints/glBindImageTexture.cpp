@@ -74,7 +74,7 @@ void GLES32Api::glBindImageTexture(GLuint unit, GLuint texture, GLint level, GLb
     record.layer = layer;
     record.access = access;
     record.format = format;
-    m_context.getGLFunctionProxy()->glBindImageTexture(unit, desktopTexture, level, layered, layer, access, format);
+    m_context.glProxy()->glBindImageTexture(unit, desktopTexture, level, layered, layer, access, format);
 }
 
 } // namespace gles

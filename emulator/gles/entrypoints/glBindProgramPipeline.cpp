@@ -24,7 +24,7 @@ void GLES32Api::glBindProgramPipeline(GLuint pipeline)
                     "not been deleted by gldeleteProgramPipelines");
         return;
     }
-    m_context.getGLFunctionProxy()->glBindProgramPipeline(pipeline);
+    m_context.glProxy()->glBindProgramPipeline(pipeline);
     if (!restorePoppedError(m_context, glGetError())) {
         return;
     }

@@ -40,7 +40,7 @@ void GLES32Api::glBindSampler(GLuint unit, GLuint sampler)
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glBindSampler(unit, sampler);
+    m_context.glProxy()->glBindSampler(unit, sampler);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         m_context.getTextureUnitData(unit).setBoundSampler(object);
     }

@@ -16,7 +16,7 @@ void shared_glBindVertexArray(IGlesContext& context, GLuint array)
         context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
-    context.getGLFunctionProxy()->glBindVertexArray(array);
+    context.glProxy()->glBindVertexArray(array);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

@@ -75,7 +75,7 @@ void GLES32Api::glBindVertexBuffer(GLuint bindingindex, GLuint buffer, GLintptr 
         VORN_REFUSE(m_context, GL_INVALID_OPERATION, 0x2856, __func__, "the default vertex array object is currently bound");
         return;
     }
-    m_context.getGLFunctionProxy()->glBindVertexBuffer(bindingindex, buffer, offset, stride);
+    m_context.glProxy()->glBindVertexBuffer(bindingindex, buffer, offset, stride);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_bind_vertex_buffer(m_context, bindingindex, buffer, offset, stride);
     }

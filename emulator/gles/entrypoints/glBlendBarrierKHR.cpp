@@ -17,7 +17,7 @@ void GLES32Api::glBlendBarrierKHR()
                            __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendBarrierNV();
+    m_context.glProxy()->glBlendBarrierNV();
 }
 
 } // namespace gles

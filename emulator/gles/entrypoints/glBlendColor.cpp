@@ -13,7 +13,7 @@ void GLES32Api::glBlendColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat a
                red, green, blue, alpha);
     hostBackendCommitChanges(m_context);
     const float color[4] = {clampUnit(red), clampUnit(green), clampUnit(blue), clampUnit(alpha)};
-    m_context.getGLFunctionProxy()->glBlendColor(color[0], color[1], color[2], color[3]);
+    m_context.glProxy()->glBlendColor(color[0], color[1], color[2], color[3]);
     if (!desktopAccepted(m_context)) {
         return;
     }

@@ -32,7 +32,7 @@ void GLES32Api::glBlendEquation(GLenum mode)
                            __LINE__, int(mode));
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendEquation(mode);
+    m_context.glProxy()->glBlendEquation(mode);
     if (!desktopAccepted(m_context)) {
         return;
     }

@@ -34,7 +34,7 @@ void GLES32Api::glBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha)
                            __LINE__, int(modeAlpha));
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendEquationSeparate(modeRGB, modeAlpha);
+    m_context.glProxy()->glBlendEquationSeparate(modeRGB, modeAlpha);
     if (!desktopAccepted(m_context)) {
         return;
     }

@@ -16,7 +16,7 @@ void GLES32Api::glBlendEquationSeparateiEXT(GLuint buf, GLenum modeRGB, GLenum m
                            "GLES: (%s %i) glBlendEquationSeparateiEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendEquationSeparatei(buf, modeRGB, modeAlpha);
+    m_context.glProxy()->glBlendEquationSeparatei(buf, modeRGB, modeAlpha);
 }
 
 } // namespace gles

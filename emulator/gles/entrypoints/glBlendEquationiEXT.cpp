@@ -16,7 +16,7 @@ void GLES32Api::glBlendEquationiEXT(GLuint buf, GLenum mode)
                            "GLES: (%s %i) glBlendEquationiEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendEquationi(buf, mode);
+    m_context.glProxy()->glBlendEquationi(buf, mode);
 }
 
 } // namespace gles

@@ -22,7 +22,7 @@ void GLES32Api::glBlendFunc(GLenum sfactor, GLenum dfactor)
                            __LINE__, int(dfactor));
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendFunc(sfactor, dfactor);
+    m_context.glProxy()->glBlendFunc(sfactor, dfactor);
     if (!desktopAccepted(m_context)) {
         return;
     }

@@ -19,7 +19,7 @@ void GLES32Api::glBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlph
                            __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
+    m_context.glProxy()->glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
     if (!desktopAccepted(m_context)) {
         return;
     }

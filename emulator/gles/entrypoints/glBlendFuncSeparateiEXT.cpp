@@ -16,7 +16,7 @@ void GLES32Api::glBlendFuncSeparateiEXT(GLuint buf, GLenum srcRGB, GLenum dstRGB
                            "GLES: (%s %i) glBlendFuncSeparateiEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendFuncSeparatei(buf, srcRGB, dstRGB, srcAlpha, dstAlpha);
+    m_context.glProxy()->glBlendFuncSeparatei(buf, srcRGB, dstRGB, srcAlpha, dstAlpha);
 }
 
 } // namespace gles

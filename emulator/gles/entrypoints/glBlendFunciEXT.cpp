@@ -16,7 +16,7 @@ void GLES32Api::glBlendFunciEXT(GLuint buf, GLenum src, GLenum dst)
                            "GLES: (%s %i) glBlendFunciEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glBlendFunci(buf, src, dst);
+    m_context.glProxy()->glBlendFunci(buf, src, dst);
 }
 
 } // namespace gles

@@ -50,7 +50,7 @@ void _on_successful_gl_buffer_data(IGlesContext& context, GLenum target, GLsizei
     if (size > 0 && buffer->getSize() != uint64_t(size)) {
         // No CPU copy could be had: the desktop store is emptied as well so
         // that the two stay equal, and the application learns of it.
-        context.getGLFunctionProxy()->glBufferData(target, 0, nullptr, usage);
+        context.glProxy()->glBufferData(target, 0, nullptr, usage);
         glErrorAndLog(context, GL_OUT_OF_MEMORY, "No memory for the buffer's data store", __func__, __LINE__);
         return;
     }
@@ -98,7 +98,7 @@ void GLES32Api::glBufferData(GLenum target, GLsizeiptr size, const GLvoid* data,
         VORN_REFUSE(m_context, GL_INVALID_OPERATION, 8214, __func__, "0 is bound to target");
         return;
     }
-    m_context.getGLFunctionProxy()->glBufferData(target, size, data, usage);
+    m_context.glProxy()->glBufferData(target, size, data, usage);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

@@ -49,7 +49,7 @@ void GLES32Api::glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size,
         return;
     }
     buffer->setData(static_cast<const char*>(data), size_t(offset), size_t(size));
-    m_context.getGLFunctionProxy()->glBufferSubData(target, offset, size, data);
+    m_context.glProxy()->glBufferSubData(target, offset, size, data);
 }
 
 } // namespace gles

@@ -46,7 +46,7 @@ GLenum GLES32Api::glCheckFramebufferStatus(GLenum target)
     if (!framebuffer->isComplete()) {
         return framebuffer->getIncompletenessReason();
     }
-    return m_context.getGLFunctionProxy()->glCheckFramebufferStatus(target);
+    return m_context.glProxy()->glCheckFramebufferStatus(target);
 }
 
 } // namespace gles

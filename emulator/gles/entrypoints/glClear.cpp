@@ -33,7 +33,7 @@ void GLES32Api::glClear(GLbitfield mask)
     if (mask == 0) {
         return;
     }
-    m_context.getGLFunctionProxy()->glClear(mask);
+    m_context.glProxy()->glClear(mask);
     if (IEGLImage::anyImageAlive() && m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         IEGLImage::DirtyFlags flags;
         if (mask & GL_COLOR_BUFFER_BIT) {

@@ -29,7 +29,7 @@ void GLES32Api::glClearBufferfi(GLenum buffer, GLint drawbuffer, GLfloat depth, 
     if (!clearBufferArgumentsValid(m_context, __func__, buffer, drawbuffer)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glClearBufferfi(buffer, drawbuffer, depth, stencil);
+    m_context.glProxy()->glClearBufferfi(buffer, drawbuffer, depth, stencil);
     markClearedAttachmentsDirty(m_context, buffer);
 }
 

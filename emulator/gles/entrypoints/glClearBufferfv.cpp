@@ -32,7 +32,7 @@ void GLES32Api::glClearBufferfv(GLenum buffer, GLint drawbuffer, const GLfloat* 
     if (buffer == GL_DEPTH && m_context.getBoundDrawFramebuffer()->getDepthAttachment()->getDepthSize() == 0) {
         return;
     }
-    m_context.getGLFunctionProxy()->glClearBufferfv(buffer, drawbuffer, value);
+    m_context.glProxy()->glClearBufferfv(buffer, drawbuffer, value);
     markClearedAttachmentsDirty(m_context, buffer);
 }
 

@@ -29,7 +29,7 @@ void GLES32Api::glClearBufferiv(GLenum buffer, GLint drawbuffer, const GLint* va
     if (!clearBufferArgumentsValid(m_context, __func__, buffer, drawbuffer)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glClearBufferiv(buffer, drawbuffer, value);
+    m_context.glProxy()->glClearBufferiv(buffer, drawbuffer, value);
     markClearedAttachmentsDirty(m_context, buffer);
 }
 

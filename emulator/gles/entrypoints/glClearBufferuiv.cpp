@@ -29,7 +29,7 @@ void GLES32Api::glClearBufferuiv(GLenum buffer, GLint drawbuffer, const GLuint* 
     if (!clearBufferArgumentsValid(m_context, __func__, buffer, drawbuffer)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glClearBufferuiv(buffer, drawbuffer, value);
+    m_context.glProxy()->glClearBufferuiv(buffer, drawbuffer, value);
     markClearedAttachmentsDirty(m_context, buffer);
 }
 

@@ -15,7 +15,7 @@ void GLES32Api::glClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat a
     blue = clampUnit(blue);
     alpha = clampUnit(alpha);
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glClearColor(red, green, blue, alpha);
+    m_context.glProxy()->glClearColor(red, green, blue, alpha);
     if (desktopAccepted(m_context)) {
         m_context.setClearColor(red, green, blue, alpha);
     }

@@ -11,7 +11,7 @@ void GLES32Api::glClearDepthf(GLfloat depth)
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glClearDepthf(depth=[%f])", __func__, __LINE__, depth);
     hostBackendCommitChanges(m_context);
     depth = clampUnit(depth);
-    m_context.getGLFunctionProxy()->glClearDepth(double(depth));
+    m_context.glProxy()->glClearDepth(double(depth));
     if (desktopAccepted(m_context)) {
         m_context.setDepthClear(depth);
     }

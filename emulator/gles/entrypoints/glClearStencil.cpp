@@ -10,7 +10,7 @@ void GLES32Api::glClearStencil(GLint s)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glClearStencil(s=[%d])", __func__, __LINE__, s);
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glClearStencil(s);
+    m_context.glProxy()->glClearStencil(s);
     if (desktopAccepted(m_context)) {
         m_context.setStencilClear(s);
     }

@@ -11,7 +11,7 @@ void GLES32Api::glColorMask(GLboolean red, GLboolean green, GLboolean blue, GLbo
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glColorMask(red=[%u] green=[%u] blue=[%u] alpha=[%u])", __func__, __LINE__,
                unsigned(red), unsigned(green), unsigned(blue), unsigned(alpha));
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glColorMask(red, green, blue, alpha);
+    m_context.glProxy()->glColorMask(red, green, blue, alpha);
     if (desktopAccepted(m_context)) {
         m_context.setColorWriteMask(red, green, blue, alpha);
     }

@@ -16,7 +16,7 @@ void GLES32Api::glColorMaskiEXT(GLuint index, GLboolean r, GLboolean g, GLboolea
                            "GLES: (%s %i) glColorMaskiEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glColorMaski(index, r, g, b, a);
+    m_context.glProxy()->glColorMaski(index, r, g, b, a);
 }
 
 } // namespace gles

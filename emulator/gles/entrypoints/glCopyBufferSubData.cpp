@@ -81,7 +81,7 @@ void GLES32Api::glCopyBufferSubData(GLenum readTarget, GLenum writeTarget, GLint
         VORN_REFUSE(m_context, GL_INVALID_OPERATION, 9824, __func__, "One of the targeted buffer objects is mapped.");
         return;
     }
-    m_context.getGLFunctionProxy()->glCopyBufferSubData(readTarget, writeTarget, readOffset, writeOffset, size);
+    m_context.glProxy()->glCopyBufferSubData(readTarget, writeTarget, readOffset, writeOffset, size);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_gl_copy_buffer_sub_data(m_context, readBuffer, writeBuffer, readTarget, writeTarget, readOffset,
                                                writeOffset, size);

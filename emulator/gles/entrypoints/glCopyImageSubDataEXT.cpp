@@ -71,7 +71,7 @@ void GLES32Api::glCopyImageSubDataEXT(GLuint srcName, GLenum srcTarget, GLint sr
             return;
         }
     }
-    m_context.getGLFunctionProxy()->glCopyImageSubData(desktopSource, srcTarget, srcLevel, srcX, srcY, srcZ,
+    m_context.glProxy()->glCopyImageSubData(desktopSource, srcTarget, srcLevel, srcX, srcY, srcZ,
                                                        desktopDestination, dstTarget, dstLevel, dstX, dstY, dstZ,
                                                        srcWidth, srcHeight, srcDepth);
 }

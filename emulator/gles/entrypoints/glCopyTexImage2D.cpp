@@ -264,7 +264,7 @@ void GLES32Api::glCopyTexImage2D(GLenum target, GLint level, GLenum internalform
         VORN_REPORT(ERROR, context, 0x2161, MEDIUM, "GLES: (%s %i) Could not orphan IEGLImage 2D texture target", NAME,
                     __LINE__);
     }
-    context.getGLFunctionProxy()->glCopyTexImage2D(target, level, desktopFormat, x, y, width, height, 0);
+    context.glProxy()->glCopyTexImage2D(target, level, desktopFormat, x, y, width, height, 0);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

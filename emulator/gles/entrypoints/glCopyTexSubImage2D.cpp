@@ -131,7 +131,7 @@ void GLES32Api::glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, G
         }
     }
     mrtt_do_a_copy_texsubimage_call_resolve_check(m_context, target, level);
-    m_context.getGLFunctionProxy()->glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+    m_context.glProxy()->glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
     markCopyDestinationDirty(m_context, texture, name);
 }
 

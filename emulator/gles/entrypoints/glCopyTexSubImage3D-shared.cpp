@@ -264,7 +264,7 @@ void shared_glCopyTexSubImage3D(IGlesContext& context, GLenum target, GLint leve
         return;
     }
     mrtt_do_a_copy_texsubimage_call_resolve_check(context, target, level);
-    context.getGLFunctionProxy()->glCopyTexSubImage3D(target, level, xoffset, yoffset, zoffset, x, y, width, height);
+    context.glProxy()->glCopyTexSubImage3D(target, level, xoffset, yoffset, zoffset, x, y, width, height);
     markCopyDestinationDirty(context, texture, name);
 }
 

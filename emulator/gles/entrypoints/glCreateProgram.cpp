@@ -26,7 +26,7 @@ GLuint GLES32Api::glCreateProgram()
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glCreateProgram()", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
     platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
-    const GLuint name = m_context.getGLFunctionProxy()->glCreateProgram();
+    const GLuint name = m_context.glProxy()->glCreateProgram();
     if (hostSucceeded(m_context)) {
         _on_successful_gl_create_program(m_context, name);
     }

@@ -31,7 +31,7 @@ GLuint GLES32Api::glCreateShader(GLenum type)
     }
     hostBackendCommitChanges(m_context);
     platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
-    const GLuint name = m_context.getGLFunctionProxy()->glCreateShader(type);
+    const GLuint name = m_context.glProxy()->glCreateShader(type);
     if (!hostSucceeded(m_context)) {
         return name;
     }

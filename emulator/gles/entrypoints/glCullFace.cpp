@@ -15,7 +15,7 @@ void GLES32Api::glCullFace(GLenum mode)
                            __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glCullFace(mode);
+    m_context.glProxy()->glCullFace(mode);
     if (desktopAccepted(m_context)) {
         m_context.setCullFaceMode(mode);
     }

@@ -51,7 +51,7 @@ void GLES32Api::glDeleteFramebuffers(GLsizei n, const GLuint* framebuffers)
     if (names.empty()) {
         return;
     }
-    m_context.getGLFunctionProxy()->glDeleteFramebuffers(GLsizei(desktopNames.size()), desktopNames.data());
+    m_context.glProxy()->glDeleteFramebuffers(GLsizei(desktopNames.size()), desktopNames.data());
     if (desktopCallFailed(m_context)) {
         VORN_REPORT(FATAL, m_context, 10376, HIGH,
                     "GLES: (%s %i) Underlying glDeleteFramebuffers call was unsuccesful. This shouldn't be possible.",

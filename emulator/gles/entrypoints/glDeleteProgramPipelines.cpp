@@ -23,7 +23,7 @@ void GLES32Api::glDeleteProgramPipelines(GLsizei n, const GLuint* pipelines)
         VORN_REFUSE(m_context, GL_INVALID_VALUE, 0x2607, __func__, "n [%d] must be greater than 0", n);
         return;
     }
-    m_context.getGLFunctionProxy()->glDeleteProgramPipelines(n, pipelines);
+    m_context.glProxy()->glDeleteProgramPipelines(n, pipelines);
     // A null array has nothing for the emulated side to walk.
     for (GLsizei i = 0; pipelines != nullptr && i < n; ++i) {
         const GLuint name = pipelines[i];

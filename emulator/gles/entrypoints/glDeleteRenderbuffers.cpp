@@ -82,7 +82,7 @@ void GLES32Api::glDeleteRenderbuffers(GLsizei n, const GLuint* renderbuffers)
                     __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glDeleteRenderbuffers(n, desktopNames.data());
+    m_context.glProxy()->glDeleteRenderbuffers(n, desktopNames.data());
     if (desktopCallFailed(m_context)) {
         return;
     }

@@ -34,7 +34,7 @@ void GLES32Api::glDeleteSamplers(GLsizei count, const GLuint* samplers)
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glDeleteSamplers(count, samplers);
+    m_context.glProxy()->glDeleteSamplers(count, samplers);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

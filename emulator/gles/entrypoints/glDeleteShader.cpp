@@ -28,7 +28,7 @@ void GLES32Api::glDeleteShader(GLuint shader)
         recordError(m_context, shaderNameError(m_context, shader));
         return;
     }
-    m_context.getGLFunctionProxy()->glDeleteShader(shader);
+    m_context.glProxy()->glDeleteShader(shader);
     if (hostSucceeded(m_context)) {
         _on_successful_gl_delete_shader(m_context, object);
     }

@@ -35,7 +35,7 @@ void GLES32Api::glDeleteSync(GLsync sync)
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glDeleteSync(sync);
+    m_context.glProxy()->glDeleteSync(sync);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

@@ -49,7 +49,7 @@ void GLES32Api::glDeleteTransformFeedbacks(GLsizei n, const GLuint* ids)
         }
     }
     if (m_context.supportsExtension(IGlesContext::TRANSFORM_FEEDBACK2)) {
-        m_context.getGLFunctionProxy()->glDeleteTransformFeedbacks(n, ids);
+        m_context.glProxy()->glDeleteTransformFeedbacks(n, ids);
     }
     for (GLsizei i = 0; i < n; ++i) {
         if (ids[i] == 0) {

@@ -30,7 +30,7 @@ void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint*
     if (names.empty()) {
         return;
     }
-    context.getGLFunctionProxy()->glDeleteVertexArrays(GLsizei(names.size()), names.data());
+    context.glProxy()->glDeleteVertexArrays(GLsizei(names.size()), names.data());
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

@@ -14,7 +14,7 @@ void GLES32Api::glDepthFunc(GLenum func)
         VORN_SETTER_REFUSE(m_context, GL_INVALID_ENUM, 0x2526, "GLES: (%s %i) Incorrect func value.", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glDepthFunc(func);
+    m_context.glProxy()->glDepthFunc(func);
     if (desktopAccepted(m_context)) {
         m_context.setDepthFunc(func);
     }

@@ -10,7 +10,7 @@ void GLES32Api::glDepthMask(GLboolean flag)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDepthMask(flag=[%u])", __func__, __LINE__, unsigned(flag));
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glDepthMask(flag);
+    m_context.glProxy()->glDepthMask(flag);
     if (desktopAccepted(m_context)) {
         m_context.setDepthWriteMask(flag != 0 ? 1 : 0);
     }

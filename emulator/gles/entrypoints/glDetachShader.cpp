@@ -70,7 +70,7 @@ void GLES32Api::glDetachShader(GLuint program, GLuint shader)
         recordError(m_context, GL_INVALID_OPERATION);
         return;
     }
-    m_context.getGLFunctionProxy()->glDetachShader(program, shader);
+    m_context.glProxy()->glDetachShader(program, shader);
     if (hostSucceeded(m_context)) {
         _on_successful_gl_detach_shader_call(m_context, programObject, shaderObject);
     }

@@ -23,7 +23,7 @@ void GLES32Api::glDisableVertexAttribArray(GLuint index)
                     "Could not disable vertex attribute array [%d] - invalid value passed.", int(index));
         return;
     }
-    m_context.getGLFunctionProxy()->glDisableVertexAttribArray(index);
+    m_context.glProxy()->glDisableVertexAttribArray(index);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

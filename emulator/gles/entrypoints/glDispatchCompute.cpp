@@ -38,7 +38,7 @@ void GLES32Api::glDispatchCompute(GLuint num_groups_x, GLuint num_groups_y, GLui
     if (!valid) {
         return;
     }
-    m_context.getGLFunctionProxy()->glDispatchCompute(num_groups_x, num_groups_y, num_groups_z);
+    m_context.glProxy()->glDispatchCompute(num_groups_x, num_groups_y, num_groups_z);
     const GLenum error = m_context.getErrorStack().lastResult();
     if (error == GL_INVALID_OPERATION) {
         VORN_REPORT(ERROR, m_context, 0x2619, MEDIUM, "GLES: (%s %i) No active program for compute shader.", __func__,

@@ -58,7 +58,7 @@ void GLES32Api::glDispatchComputeIndirect(GLintptr indirect)
                     int(buffer->getSize()));
         return;
     }
-    m_context.getGLFunctionProxy()->glDispatchComputeIndirect(indirect);
+    m_context.glProxy()->glDispatchComputeIndirect(indirect);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         VORN_REPORT(ERROR, m_context, 0x2886, MEDIUM, "GLES: (%s %i) Underlying GL returned an unexpected error",
                     __func__, __LINE__);

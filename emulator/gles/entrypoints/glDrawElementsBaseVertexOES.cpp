@@ -13,7 +13,7 @@ void GLES32Api::glDrawElementsBaseVertexOES(GLenum mode, GLsizei count, GLenum t
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawElementsBaseVertexOES(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glDrawElementsBaseVertex(mode, count, type, indices, basevertex);
+    m_context.glProxy()->glDrawElementsBaseVertex(mode, count, type, indices, basevertex);
 }
 
 } // namespace gles

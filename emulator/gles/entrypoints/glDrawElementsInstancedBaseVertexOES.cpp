@@ -13,7 +13,7 @@ void GLES32Api::glDrawElementsInstancedBaseVertexOES(GLenum mode, GLsizei count,
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawElementsInstancedBaseVertexOES(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glDrawElementsInstancedBaseVertex(mode, count, type, indices, instancecount,
+    m_context.glProxy()->glDrawElementsInstancedBaseVertex(mode, count, type, indices, instancecount,
                                                                       basevertex);
 }
 

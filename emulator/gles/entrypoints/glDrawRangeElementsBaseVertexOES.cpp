@@ -13,7 +13,7 @@ void GLES32Api::glDrawRangeElementsBaseVertexOES(GLenum mode, GLuint start, GLui
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawRangeElementsBaseVertexOES(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glDrawRangeElementsBaseVertex(mode, start, end, count, type, indices, basevertex);
+    m_context.glProxy()->glDrawRangeElementsBaseVertex(mode, start, end, count, type, indices, basevertex);
 }
 
 } // namespace gles

@@ -159,12 +159,12 @@ public:
     ~RestartSuspension()
     {
         if (m_suspended) {
-            m_context.getGLFunctionProxy()->glEnable(DESKTOP_PRIMITIVE_RESTART);
+            m_context.glProxy()->glEnable(DESKTOP_PRIMITIVE_RESTART);
         }
     }
     void suspend()
     {
-        m_context.getGLFunctionProxy()->glDisable(DESKTOP_PRIMITIVE_RESTART);
+        m_context.glProxy()->glDisable(DESKTOP_PRIMITIVE_RESTART);
         m_suspended = true;
     }
 
@@ -209,20 +209,22 @@ struct UnboundTextures {
 };
 
 // The programs whose samplers a draw reads: the one in use, or the stages of
-// the bound pipeline (vertex, fragment, compute).
-size_t stagePrograms(IGlesContext& context, std::shared_ptr<IProgramObject> (&out)[3])
+// the bound pipeline (vertex, fragment, compute). Plain pointers: the group's
+// lock, held for the whole draw, keeps them in the group.
+size_t stagePrograms(IGlesContext& context, IProgramObject* (&out)[3])
 {
-    auto& store = *context.getSharedContext();
-    if (auto program = store.getProgramObject(context.getUsedProgramObjectID())) {
+    const ISharedContext& store = *context.getSharedContext();
+    if (IProgramObject* program = store.findProgramObject(context.getUsedProgramObjectID())) {
         out[0] = program;
         return 1;
     }
     size_t n = 0;
-    if (auto pipeline = store.getProgramPipelineObject(context.getBoundProgramPipelineObjectID())) {
+    if (const IProgramPipelineObject* pipeline =
+            store.findProgramPipelineObject(context.getBoundProgramPipelineObjectID())) {
         for (GLuint name : {pipeline->getVertexShaderStageProgramID(), pipeline->getFragmentShaderStageProgramID(),
                             pipeline->getComputeShaderStageProgramID()}) {
             if (name != 0) {
-                if (auto program = store.getProgramObject(name)) {
+                if (IProgramObject* program = store.findProgramObject(name)) {
                     out[n++] = program;
                 }
             }
@@ -237,9 +239,18 @@ const char* const kHost = "_call_underlying_gl_implementation";
 // desktop for the draw, so that the draw samples it as OpenGL ES defines.
 void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& program, UnboundTextures& unbound)
 {
-    auto gl = context.getGLFunctionProxy();
-    program.textureSamplerLocations()->forEach([&](GLint location) {
-        auto uniform = program.getUniformPropertiesLocation(location);
+    // The visitor captures one reference, so that its std::function keeps it
+    // in place and no draw allocates for it.
+    struct Pass {
+        IGlesContext& context;
+        const IProgramObject& program;
+        UnboundTextures& unbound;
+    } pass{context, program, unbound};
+    program.findTextureSamplerLocations()->forEach([&pass](GLint location) {
+        IGlesContext& context = pass.context;
+        UnboundTextures& unbound = pass.unbound;
+        GLApiInterface* gl = context.glProxy();
+        const IUniformProperties* uniform = pass.program.findUniformPropertiesLocation(location);
         if (!uniform) {
             VORN_REPORT(ERROR, context, 8516, MEDIUM,
                         "GLES: (%s %i) Could not find uniform descriptor for uniform index [%d]", "operator()",
@@ -257,6 +268,18 @@ void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& progr
             VORN_REPORT(ERROR, context, 12355, MEDIUM, "GLES: (%s %i) Unrecognized texture target [%d]", "operator()",
                         __LINE__, int(target));
             return true;
+        }
+        // The desktop samples an EGL image bound to the unit's external target
+        // through the unit's default 2D texture: the image's picture is what
+        // must be complete then.
+        if (target == GL_TEXTURE_2D && texture->getGLESid() == 0) {
+            if (const auto& external = unitData.getBoundTextureExternalOES()) {
+                if (const auto& image = external->getEGLImageAttachedTo()) {
+                    if (auto picture = image->getInternalTexture2D()) {
+                        texture = std::move(picture);
+                    }
+                }
+            }
         }
         if (texture->isTextureComplete(unitData.getBoundSampler())) {
             return true;
@@ -308,9 +331,10 @@ void bindOnUnit(GLApiInterface& gl, GLint unit, GLuint name, const GLenum params
 // the external texture's filters and wraps.
 void bindExternalSubstitutes(IGlesContext& context, const IProgramObject& program)
 {
-    auto gl = context.getGLFunctionProxy();
-    program.externalTextureSamplerLocations()->forEach([&](GLint location) {
-        auto uniform = program.getUniformPropertiesLocation(location);
+    // Two references: within std::function's own storage.
+    program.findExternalTextureSamplerLocations()->forEach([&context, &program](GLint location) {
+        GLApiInterface* gl = context.glProxy();
+        const IUniformProperties* uniform = program.findUniformPropertiesLocation(location);
         if (!uniform) {
             VORN_REPORT(ERROR, context, 8552, MEDIUM,
                         "GLES: (%s %i) Could not retrieve descriptor of external texture sampler uniform at location "
@@ -345,9 +369,9 @@ void bindExternalSubstitutes(IGlesContext& context, const IProgramObject& progra
 // Puts the unit's own 2D texture and its parameters back after the draw.
 void restoreExternalSubstitutes(IGlesContext& context, const IProgramObject& program)
 {
-    auto gl = context.getGLFunctionProxy();
-    program.externalTextureSamplerLocations()->forEach([&](GLint location) {
-        auto uniform = program.getUniformPropertiesLocation(location);
+    program.findExternalTextureSamplerLocations()->forEach([&context, &program](GLint location) {
+        GLApiInterface* gl = context.glProxy();
+        const IUniformProperties* uniform = program.findUniformPropertiesLocation(location);
         if (!uniform) {
             VORN_REPORT(ERROR, context, 8550, MEDIUM,
                         "GLES: (%s %i) Could not retrieve descriptor for an external texture sampler uniform",
@@ -488,7 +512,7 @@ public:
             }
             SafeMemoryBlock::swap(scratch, grown);
         }
-        auto gl = context.getGLFunctionProxy();
+        GLApiInterface* gl = context.glProxy();
         GLint previousArrayBuffer = 0;
         gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousArrayBuffer);
         gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -521,7 +545,7 @@ public:
         if (m_count == 0) {
             return;
         }
-        auto gl = context.getGLFunctionProxy();
+        GLApiInterface* gl = context.glProxy();
         GLint previousArrayBuffer = 0;
         gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousArrayBuffer);
         auto vertexArray = context.getVertexArrayObject(context.getBoundVertexArrayObjectId());
@@ -661,7 +685,7 @@ void _convert_gl_fixed_to_gl_float_and_upload(const std::shared_ptr<IBufferObjec
             std::memcpy(bytes + at, &value, 4);
         }
     }
-    auto gl = context.getGLFunctionProxy();
+    GLApiInterface* gl = context.glProxy();
     GLint previous = 0;
     gl->glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previous);
     gl->glBindBuffer(GL_ARRAY_BUFFER, object->getGlId());
@@ -750,10 +774,6 @@ void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysi
     });
 }
 
-namespace {
-
-} // namespace
-
 void _analyse(IGlesContext& context, _analysis_results* results)
 {
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
@@ -762,31 +782,19 @@ void _analyse(IGlesContext& context, _analysis_results* results)
     results->elementArrayBufferMapped = false;
     results->fixedTypeDataFound = false;
     results->vertexArrayObjectId = context.getBoundVertexArrayObjectId();
-    results->vertexArrayObject = context.getVertexArrayObject(results->vertexArrayObjectId);
+    results->vertexArrayObject = context.findVertexArrayObject(results->vertexArrayObjectId);
     if (!results->vertexArrayObject) {
         VORN_REPORT(FATAL, context, 8280, HIGH, "GLES: (%s %i) Bound VAO has no corresponding descriptor (%d)",
                     __func__, __LINE__, int(results->vertexArrayObjectId));
     } else {
-        results->vertexArrayObject->forEachVertexAttributeData(
-            [results](GLuint, const std::shared_ptr<IVertexAttributeData>& record) {
-                if (!record) {
-                    return true;
-                }
-                results->fixedTypeDataFound = results->fixedTypeDataFound || record->getType() == GL_FIXED;
-                if (!record->isEnabled()) {
-                    return true;
-                }
-                auto buffer = record->getArrayBufferObjectDescriptor();
-                if (buffer && buffer->isMappingActive()) {
-                    results->vertexAttribArrayMapped = true;
-                }
-                return true;
-            });
+        const IVertexArrayObject::RecordSummary summary = results->vertexArrayObject->summariseVertexAttributeData();
+        results->fixedTypeDataFound = summary.fixedType;
+        results->vertexAttribArrayMapped = summary.enabledArrayMapped;
     }
-    auto arrayBuffer = _shared_get_bound_buffer(context, GL_ARRAY_BUFFER);
-    auto elementBuffer = _shared_get_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER);
-    results->arrayBufferMapped = arrayBuffer && arrayBuffer->isMappingActive();
-    results->elementArrayBufferMapped = elementBuffer && elementBuffer->isMappingActive();
+    const IBufferObject* arrayBuffer = _shared_find_bound_buffer(context, GL_ARRAY_BUFFER);
+    const IBufferObject* elementBuffer = _shared_find_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER);
+    results->arrayBufferMapped = arrayBuffer != nullptr && arrayBuffer->isMappingActive();
+    results->elementArrayBufferMapped = elementBuffer != nullptr && elementBuffer->isMappingActive();
 }
 
 void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_execution_path path,
@@ -798,7 +806,7 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
     if (context.getUsedProgramObjectID() == 0 && context.getBoundProgramPipelineObjectID() == 0) {
         return;
     }
-    std::shared_ptr<IProgramObject> programs[3];
+    IProgramObject* programs[3] = {};
     const size_t stages = stagePrograms(context, programs);
     if (stages == 0) {
         VORN_REPORT(WARNING, context, 10054, LOW,
@@ -806,11 +814,11 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
                     __LINE__);
         return;
     }
-    auto gl = context.getGLFunctionProxy();
+    GLApiInterface* gl = context.glProxy();
     const unsigned usedProgram = context.getUsedProgramObjectID();
     const bool feedDisabled =
         context.getImplementationDependentConstants().areAtiDriversUsed() && usedProgram != 0 &&
-        (context.getBufferObjectTargetBinding(GL_ARRAY_BUFFER) || context.getBoundVertexArrayObjectId() == 0);
+        (context.findBufferObjectTargetBinding(GL_ARRAY_BUFFER) != nullptr || context.getBoundVertexArrayObjectId() == 0);
     DisabledAttributeFeed feed;
     if (feedDisabled && !feed.prepare(context, *programs[0], path, args)) {
         return;
@@ -818,10 +826,10 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
     UnboundTextures unbound;
     bool samplers = false;
     for (size_t s = 0; s < stages; ++s) {
-        if (programs[s]->textureSamplerLocations()->count() > 0) {
+        if (programs[s]->findTextureSamplerLocations()->count() > 0) {
             samplers = true;
             unbindIncompleteTextures(context, *programs[s], unbound);
-            if (programs[s]->externalTextureSamplerLocations()->count() > 0) {
+            if (programs[s]->findExternalTextureSamplerLocations()->count() > 0) {
                 bindExternalSubstitutes(context, *programs[s]);
             }
         }
@@ -860,7 +868,7 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
     feed.finish(context);
     bool externals = false;
     for (size_t s = 0; s < stages; ++s) {
-        if (programs[s]->externalTextureSamplerLocations()->count() > 0) {
+        if (programs[s]->findExternalTextureSamplerLocations()->count() > 0) {
             externals = true;
             restoreExternalSubstitutes(context, *programs[s]);
         }
@@ -937,7 +945,7 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
             const GLuint index = args->type == GL_UNSIGNED_BYTE    ? 0xFFu
                                  : args->type == GL_UNSIGNED_SHORT ? 0xFFFFu
                                                                    : 0xFFFFFFFFu;
-            context.getGLFunctionProxy()->glPrimitiveRestartIndex(index);
+            context.glProxy()->glPrimitiveRestartIndex(index);
         } else {
             restart.suspend();
         }
@@ -955,8 +963,8 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
         return;
     }
     if (path == DRAW_ARRAYS_INDIRECT || path == DRAW_ELEMENTS_INDIRECT) {
-        auto indirect = context.getBufferObjectTargetBinding(GL_DRAW_INDIRECT_BUFFER);
-        if (indirect && indirect->isMappingActive()) {
+        const IBufferObject* indirect = context.findBufferObjectTargetBinding(GL_DRAW_INDIRECT_BUFFER);
+        if (indirect != nullptr && indirect->isMappingActive()) {
             VORN_REFUSE(context, GL_INVALID_OPERATION, 8585, kDraw,
                         "Current buffer object bound to draw indirect target is mapped!");
             return;

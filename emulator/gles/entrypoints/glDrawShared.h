@@ -40,7 +40,9 @@ struct _analysis_results {
     bool arrayBufferMapped = false;
     bool elementArrayBufferMapped = false;
     bool fixedTypeDataFound = false;
-    std::shared_ptr<IVertexArrayObject> vertexArrayObject;
+    // The context owns it and only the drawing thread may erase it, so the
+    // draw holds no reference of its own.
+    IVertexArrayObject* vertexArrayObject = nullptr;
     GLuint vertexArrayObjectId = 0;
 };
 

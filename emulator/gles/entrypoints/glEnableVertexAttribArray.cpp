@@ -24,7 +24,7 @@ void GLES32Api::glEnableVertexAttribArray(GLuint index)
                     int(index));
         return;
     }
-    m_context.getGLFunctionProxy()->glEnableVertexAttribArray(index);
+    m_context.glProxy()->glEnableVertexAttribArray(index);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

@@ -37,7 +37,7 @@ GLsync GLES32Api::glFenceSync(GLenum condition, GLbitfield flags)
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return nullptr;
     }
-    GLsync sync = m_context.getGLFunctionProxy()->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    GLsync sync = m_context.glProxy()->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return sync;
     }

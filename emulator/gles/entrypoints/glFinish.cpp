@@ -13,7 +13,7 @@ void GLES32Api::glFinish()
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glFinish()", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
     mrtt_do_a_finish_call_resolve_check(m_context);
-    m_context.getGLFunctionProxy()->glFinish();
+    m_context.glProxy()->glFinish();
 }
 
 } // namespace gles

@@ -13,7 +13,7 @@ void GLES32Api::glFlush()
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glFlush()", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
     mrtt_do_a_flush_call_resolve_check(m_context);
-    m_context.getGLFunctionProxy()->glFlush();
+    m_context.glProxy()->glFlush();
 }
 
 } // namespace gles

@@ -68,7 +68,7 @@ void GLES32Api::glFramebufferParameteri(GLenum target, GLenum pname, GLint param
         return;
     }
     framebuffer->updateCompletenessStatus(m_context);
-    m_context.getGLFunctionProxy()->glFramebufferParameteri(target, pname, param);
+    m_context.glProxy()->glFramebufferParameteri(target, pname, param);
     restorePoppedError(m_context, glGetError());
 }
 

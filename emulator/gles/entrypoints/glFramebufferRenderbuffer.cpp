@@ -90,7 +90,7 @@ void GLES32Api::glFramebufferRenderbuffer(GLenum target, GLenum attachment, GLen
     if (renderbuffer == 0) {
         object.reset();
     }
-    m_context.getGLFunctionProxy()->glFramebufferRenderbuffer(target, attachment, renderbuffertarget,
+    m_context.glProxy()->glFramebufferRenderbuffer(target, attachment, renderbuffertarget,
                                                               object ? object->getGlId() : 0);
     if (desktopCallFailed(m_context)) {
         return;

@@ -162,7 +162,7 @@ void onGLESFramebufferTexture2D(IGlesContext& context, GLenum target, GLenum att
             desktopName = hostBackendTextureGLid(context, object);
         }
     }
-    context.getGLFunctionProxy()->glFramebufferTexture2D(target, attachment, textarget, desktopName, level);
+    context.glProxy()->glFramebufferTexture2D(target, attachment, textarget, desktopName, level);
     if (desktopCallFailed(context)) {
         VORN_REPORT(FATAL, context, 8306, HIGH, "GLES: (%s %i) Call to underlying GL failed. This shouldn't be possible.",
                     __func__, __LINE__);

@@ -15,7 +15,7 @@ void GLES32Api::glFrontFace(GLenum mode)
                            "GLES: (%s %i) FrontFace mode parameter has got invalid value", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glFrontFace(mode);
+    m_context.glProxy()->glFrontFace(mode);
     if (desktopAccepted(m_context)) {
         m_context.setFrontFace(mode);
     }

@@ -19,7 +19,7 @@ GLuint unclaimedDesktopName(IGlesContext& context, GLuint desktopName)
     for (int attempt = 0; attempt < 8 && desktopName != 0 && context.getBufferObjectGLESId(desktopName) != 0;
          ++attempt) {
         GLuint fresh = 0;
-        context.getGLFunctionProxy()->glGenBuffers(1, &fresh);
+        context.glProxy()->glGenBuffers(1, &fresh);
         if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
             return 0;
         }
@@ -45,7 +45,7 @@ void GLES32Api::glGenBuffers(GLsizei n, GLuint* buffers)
                     __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glGenBuffers(n, buffers);
+    m_context.glProxy()->glGenBuffers(n, buffers);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR || buffers == nullptr) {
         return;
     }

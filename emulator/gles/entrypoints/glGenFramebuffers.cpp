@@ -36,7 +36,7 @@ void GLES32Api::glGenFramebuffers(GLsizei n, GLuint* framebuffers)
         glErrorAndLog(m_context, GL_INVALID_VALUE, "framebuffers is nullptr", "onGLESGenFramebuffers", __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glGenFramebuffers(n, framebuffers);
+    m_context.glProxy()->glGenFramebuffers(n, framebuffers);
     if (desktopCallFailed(m_context)) {
         VORN_REPORT(FATAL, m_context, 10377, HIGH,
                     "GLES: (%s %i) Underlying glGenFramebuffers call was unsuccesful. This should never happen.",

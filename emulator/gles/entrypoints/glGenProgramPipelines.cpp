@@ -40,7 +40,7 @@ void GLES32Api::glGenProgramPipelines(GLsizei n, GLuint* pipelines)
                     "The amount of program pipelines to generate cannot be negative [%d]", n);
         return;
     }
-    m_context.getGLFunctionProxy()->glGenProgramPipelines(n, pipelines);
+    m_context.glProxy()->glGenProgramPipelines(n, pipelines);
     if (!restorePoppedError(m_context, glGetError())) {
         return;
     }

@@ -62,7 +62,7 @@ void GLES32Api::glGenRenderbuffers(GLsizei n, GLuint* renderbuffers)
     if (renderbuffers == nullptr) {
         return;
     }
-    m_context.getGLFunctionProxy()->glGenRenderbuffers(n, renderbuffers);
+    m_context.glProxy()->glGenRenderbuffers(n, renderbuffers);
     if (desktopCallFailed(m_context)) {
         return;
     }

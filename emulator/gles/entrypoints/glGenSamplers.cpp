@@ -35,7 +35,7 @@ void GLES32Api::glGenSamplers(GLsizei count, GLuint* samplers)
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glGenSamplers(count, samplers);
+    m_context.glProxy()->glGenSamplers(count, samplers);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

@@ -29,7 +29,7 @@ void GLES32Api::glGenTransformFeedbacks(GLsizei n, GLuint* ids)
         return;
     }
     if (m_context.supportsExtension(IGlesContext::TRANSFORM_FEEDBACK2)) {
-        m_context.getGLFunctionProxy()->glGenTransformFeedbacks(n, ids);
+        m_context.glProxy()->glGenTransformFeedbacks(n, ids);
     } else {
         // The pool counts unsigned: a negative count is refused before it.
         if (n < 0) {

@@ -19,7 +19,7 @@ void shared_glGenVertexArrays(IGlesContext& context, GLsizei n, GLuint* arrays)
         context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    context.getGLFunctionProxy()->glGenVertexArrays(n, arrays);
+    context.glProxy()->glGenVertexArrays(n, arrays);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

@@ -23,7 +23,7 @@ void GLES32Api::glGetActiveAttrib(GLuint program, GLuint index, GLsizei bufSize,
         recordError(m_context, GL_INVALID_VALUE);
         return;
     }
-    m_context.getGLFunctionProxy()->glGetActiveAttrib(program, index, bufSize, length, size, type, name);
+    m_context.glProxy()->glGetActiveAttrib(program, index, bufSize, length, size, type, name);
 }
 
 } // namespace gles

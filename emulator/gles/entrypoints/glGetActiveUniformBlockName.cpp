@@ -48,7 +48,7 @@ void GLES32Api::glGetActiveUniformBlockName(GLuint program, GLuint uniformBlockI
     // Per call, so that contexts of different share groups never share it.
     std::vector<GLchar> buffer(4096, '\0');
     GLsizei len = 0;
-    m_context.getGLFunctionProxy()->glGetActiveUniformBlockName(program, uniformBlockIndex, GLsizei(buffer.size()),
+    m_context.glProxy()->glGetActiveUniformBlockName(program, uniformBlockIndex, GLsizei(buffer.size()),
                                                                 &len, buffer.data());
     buffer.back() = '\0';
     const GLsizei nameLength = GLsizei(std::strlen(buffer.data()));

@@ -63,7 +63,7 @@ void GLES32Api::glGetActiveUniformBlockiv(GLuint program, GLuint uniformBlockInd
         if (block) {
             *params = block->getDataSize();
         }
-        m_context.getGLFunctionProxy()->glGetActiveUniformBlockiv(program, uniformBlockIndex, pname, params);
+        m_context.glProxy()->glGetActiveUniformBlockiv(program, uniformBlockIndex, pname, params);
         return;
     }
     if (!block) {

@@ -44,7 +44,7 @@ void GLES32Api::glGetActiveUniformsiv(GLuint program, GLsizei uniformCount, cons
         recordError(m_context, GL_INVALID_ENUM);
         return;
     }
-    m_context.getGLFunctionProxy()->glGetActiveUniformsiv(program, uniformCount, uniformIndices, pname, params);
+    m_context.glProxy()->glGetActiveUniformsiv(program, uniformCount, uniformIndices, pname, params);
 }
 
 } // namespace gles

@@ -31,7 +31,7 @@ GLint GLES32Api::glGetAttribLocation(GLuint program, const GLchar* name)
         recordError(m_context, GL_INVALID_OPERATION);
         return -1;
     }
-    return m_context.getGLFunctionProxy()->glGetAttribLocation(program, name);
+    return m_context.glProxy()->glGetAttribLocation(program, name);
 }
 
 } // namespace gles

@@ -22,7 +22,7 @@ void GLES32Api::glGetBooleani_v(GLenum target, GLuint index, GLboolean* data)
                            __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glGetBooleani_v(target, index, data);
+    m_context.glProxy()->glGetBooleani_v(target, index, data);
 }
 
 } // namespace gles

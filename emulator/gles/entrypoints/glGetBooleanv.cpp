@@ -134,7 +134,7 @@ void GLES32Api::glGetBooleanv(GLenum pname, GLboolean* params)
             return refuse(9859, "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1", false);
         }
         GLfloat value = 0.0f;
-        context.getGLFunctionProxy()->glGetFloatv(pname, &value);
+        context.glProxy()->glGetFloatv(pname, &value);
         params[0] = toBool(!(value == 0.0f));
         return;
     }
@@ -174,7 +174,7 @@ void GLES32Api::glGetBooleanv(GLenum pname, GLboolean* params)
         return;
     }
     if (type > 30) {
-        context.getGLFunctionProxy()->glGetBooleanv(pname, params);
+        context.glProxy()->glGetBooleanv(pname, params);
         return;
     }
     VORN_REPORT(ERROR, context, 12368, MEDIUM, "GLES: (%s %i) Unsupported enum for current context.", __func__,

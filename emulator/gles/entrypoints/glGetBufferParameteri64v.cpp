@@ -43,7 +43,7 @@ void GLES32Api::glGetBufferParameteri64v(GLenum target, GLenum pname, GLint64* p
         return;
     }
     GLint64 desktopValue = 0;
-    m_context.getGLFunctionProxy()->glGetBufferParameteri64v(target, pname, &desktopValue);
+    m_context.glProxy()->glGetBufferParameteri64v(target, pname, &desktopValue);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         *params = bufferParameterValue(*buffer, pname);
     }

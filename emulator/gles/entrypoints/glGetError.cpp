@@ -6,12 +6,23 @@
 
 namespace gles {
 
+namespace {
+
+// Out of line, so that the call itself needs no frame.
+[[gnu::cold, gnu::noinline]] void traceGetError()
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetError()", "glGetError", __LINE__);
+}
+
+} // namespace
+
 // The one place where the error slot is emptied. No backend commit and no
 // desktop query: the desktop interface has already put every driver error
 // into the slot.
 GLenum GLES32Api::glGetError()
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetError()", __func__, __LINE__);
+    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
+        traceGetError();
     return m_context.getErrorStack().popCallResult();
 }
 

@@ -192,7 +192,7 @@ void GLES32Api::glGetFloatv(GLenum pname, GLfloat* params)
         if (type <= 30) {
             return refuse(9859, "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1");
         }
-        context.getGLFunctionProxy()->glGetFloatv(pname, params);
+        context.glProxy()->glGetFloatv(pname, params);
         return;
     }
     refuse(12579, "GLES: (%s %i) Unsupported pname [%d]");

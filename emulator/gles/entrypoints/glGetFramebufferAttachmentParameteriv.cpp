@@ -165,7 +165,7 @@ void GLES32Api::glGetFramebufferAttachmentParameteriv(GLenum target, GLenum atta
         return refuse(m_context, GL_INVALID_ENUM);
     }
     if (pname == GL_FRAMEBUFFER_ATTACHMENT_LAYERED) {
-        m_context.getGLFunctionProxy()->glGetFramebufferAttachmentParameteriv(target, attachment, pname, params);
+        m_context.glProxy()->glGetFramebufferAttachmentParameteriv(target, attachment, pname, params);
         return;
     }
     IFramebufferObject& framebuffer = framebufferForTarget(m_context, target);

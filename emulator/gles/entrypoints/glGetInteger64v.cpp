@@ -122,7 +122,7 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
                                     "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1",
                                     pname, false);
         }
-        context.getGLFunctionProxy()->glGetInteger64v(pname, params);
+        context.glProxy()->glGetInteger64v(pname, params);
         return;
     case GL_MIN_FRAGMENT_INTERPOLATION_OFFSET:
     case GL_MAX_FRAGMENT_INTERPOLATION_OFFSET:
@@ -133,7 +133,7 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
                                     pname, false);
         }
         GLfloat value = 0.0f;
-        context.getGLFunctionProxy()->glGetFloatv(pname, &value);
+        context.glProxy()->glGetFloatv(pname, &value);
         params[0] = GLint64(std::trunc(value));
         return;
     }
@@ -148,7 +148,7 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
     if (inGetterList(GetterList::A, pname) || inGetterList(GetterList::B, pname) || isForwardedComputeState(pname)) {
         return fromIntegers(1);
     }
-    context.getGLFunctionProxy()->glGetInteger64v(pname, params);
+    context.glProxy()->glGetInteger64v(pname, params);
 }
 
 } // namespace gles

@@ -139,7 +139,7 @@ void GLES32Api::glGetIntegeri_v(GLenum target, GLuint index, GLint* data)
         data[0] = limits.getMaxCombinedAtomicCounters();
         return;
     default:
-        m_context.getGLFunctionProxy()->glGetIntegeri_v(target, index, data);
+        m_context.glProxy()->glGetIntegeri_v(target, index, data);
         return;
     }
 }

@@ -51,7 +51,7 @@ void GLES32Api::glGetInternalformativ(GLenum target, GLenum internalformat, GLen
         return;
     }
     if (m_context.supportsExtension(IGlesContext::INTERNALFORMAT_QUERY)) {
-        m_context.getGLFunctionProxy()->glGetInternalformativ(target, internalformat, pname, bufSize, params);
+        m_context.glProxy()->glGetInternalformativ(target, internalformat, pname, bufSize, params);
         return;
     }
     const bool integer = _shared_is_sized_internalformat_signed_integer(internalformat) ||

@@ -18,7 +18,7 @@ void GLES32Api::glGetMultisamplefv(GLenum pname, GLuint index, GLfloat* val)
         return;
     }
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glGetMultisamplefv(pname, index, val);
+    m_context.glProxy()->glGetMultisamplefv(pname, index, val);
 }
 
 } // namespace gles

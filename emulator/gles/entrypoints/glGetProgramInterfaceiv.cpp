@@ -22,7 +22,7 @@ void GLES32Api::glGetProgramInterfaceiv(GLuint program, GLenum programInterface,
     if (!_program_for_resource_query(m_context, program, __func__)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glGetProgramInterfaceiv(program, programInterface, pname, params);
+    m_context.glProxy()->glGetProgramInterfaceiv(program, programInterface, pname, params);
 }
 
 } // namespace gles

@@ -23,7 +23,7 @@ GLuint GLES32Api::glGetProgramResourceIndex(GLuint program, GLenum programInterf
         !_is_named_resource_interface(m_context, programInterface, __func__)) {
         return GL_INVALID_INDEX;
     }
-    const GLuint result = m_context.getGLFunctionProxy()->glGetProgramResourceIndex(program, programInterface, name);
+    const GLuint result = m_context.glProxy()->glGetProgramResourceIndex(program, programInterface, name);
     restorePoppedError(m_context, glGetError());
     return result;
 }

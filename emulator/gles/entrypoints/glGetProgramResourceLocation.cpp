@@ -28,7 +28,7 @@ GLint GLES32Api::glGetProgramResourceLocation(GLuint program, GLenum programInte
                     int(programInterface));
         return -1;
     }
-    const GLint result = m_context.getGLFunctionProxy()->glGetProgramResourceLocation(program, programInterface, name);
+    const GLint result = m_context.glProxy()->glGetProgramResourceLocation(program, programInterface, name);
     restorePoppedError(m_context, glGetError());
     return result;
 }

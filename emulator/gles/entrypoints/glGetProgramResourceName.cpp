@@ -37,7 +37,7 @@ void GLES32Api::glGetProgramResourceName(GLuint program, GLenum programInterface
                     int(index));
         return;
     }
-    m_context.getGLFunctionProxy()->glGetProgramResourceName(program, programInterface, index, bufSize, length, name);
+    m_context.glProxy()->glGetProgramResourceName(program, programInterface, index, bufSize, length, name);
     restorePoppedError(m_context, glGetError());
 }
 

@@ -159,12 +159,12 @@ void GLES32Api::glGetProgramResourceiv(GLuint program, GLenum programInterface, 
                 return;
             }
         }
-        m_context.getGLFunctionProxy()->glGetProgramResourceiv(program, programInterface, index, propCount, props,
+        m_context.glProxy()->glGetProgramResourceiv(program, programInterface, index, propCount, props,
                                                                bufSize, length, params);
         restorePoppedError(m_context, glGetError());
         return;
     }
-    m_context.getGLFunctionProxy()->glGetProgramResourceiv(program, programInterface, index, propCount, props, bufSize,
+    m_context.glProxy()->glGetProgramResourceiv(program, programInterface, index, propCount, props, bufSize,
                                                            length, params);
     if (!restorePoppedError(m_context, glGetError()) || params == nullptr || props == nullptr) {
         return;

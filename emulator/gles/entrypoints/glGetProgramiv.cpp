@@ -85,7 +85,7 @@ void GLES32Api::glGetProgramiv(GLuint program, GLenum pname, GLint* params)
             recordError(m_context, GL_INVALID_ENUM);
             return;
         }
-        m_context.getGLFunctionProxy()->glGetProgramiv(program, pname, params);
+        m_context.glProxy()->glGetProgramiv(program, pname, params);
         return;
     }
     switch (pname) {

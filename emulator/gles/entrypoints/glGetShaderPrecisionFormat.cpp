@@ -23,7 +23,7 @@ void GLES32Api::glGetShaderPrecisionFormat(GLenum shadertype, GLenum precisionty
         return;
     }
     if (m_context.supportsExtension(IGlesContext::ES2_COMPATIBILITY)) {
-        m_context.getGLFunctionProxy()->glGetShaderPrecisionFormat(shadertype, precisiontype, range, precision);
+        m_context.glProxy()->glGetShaderPrecisionFormat(shadertype, precisiontype, range, precision);
         return;
     }
     const bool isFloat = precisiontype <= GL_HIGH_FLOAT;

@@ -38,7 +38,7 @@ void GLES32Api::glGetSynciv(GLsync sync, GLenum pname, GLsizei bufSize, GLsizei*
     case GL_SYNC_CONDITION: answer = GL_SYNC_GPU_COMMANDS_COMPLETE; break;
     case GL_SYNC_FLAGS: answer = 0; break;
     case GL_SYNC_STATUS:
-        m_context.getGLFunctionProxy()->glGetSynciv(sync, GL_SYNC_STATUS, bufSize, length, values);
+        m_context.glProxy()->glGetSynciv(sync, GL_SYNC_STATUS, bufSize, length, values);
         return;
     default:
         VORN_REPORT(ERROR, m_context, 12580, MEDIUM, "GLES: (%s %i) Unsupported pname [%d] requested", __func__,

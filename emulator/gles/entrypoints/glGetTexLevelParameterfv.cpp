@@ -20,7 +20,7 @@ void GLES32Api::glGetTexLevelParameterfv(GLenum target, GLint level, GLenum pnam
         return;
     }
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glGetTexLevelParameterfv(target, level, pname, params);
+    m_context.glProxy()->glGetTexLevelParameterfv(target, level, pname, params);
 }
 
 } // namespace gles

@@ -20,7 +20,7 @@ void GLES32Api::glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pnam
         return;
     }
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glGetTexLevelParameteriv(target, level, pname, params);
+    m_context.glProxy()->glGetTexLevelParameteriv(target, level, pname, params);
 }
 
 } // namespace gles

@@ -113,7 +113,7 @@ void onGLESGetTexParameter(IGlesContext& context, GLenum target, GLenum pname, G
     }
     if (pname == GL_TEXTURE_SRGB_DECODE_EXT) {
         GLint local = 0;
-        context.getGLFunctionProxy()->glGetTexParameteriv(target, GL_TEXTURE_SRGB_DECODE_EXT, &local);
+        context.glProxy()->glGetTexParameteriv(target, GL_TEXTURE_SRGB_DECODE_EXT, &local);
         if (intResult != nullptr) {
             *intResult = local;
         }

@@ -33,7 +33,7 @@ void GLES32Api::glGetTransformFeedbackVarying(GLuint program, GLuint index, GLsi
         recordError(m_context, GL_INVALID_VALUE);
         return;
     }
-    m_context.getGLFunctionProxy()->glGetTransformFeedbackVarying(program, index, bufSize, length, size, type, name);
+    m_context.glProxy()->glGetTransformFeedbackVarying(program, index, bufSize, length, size, type, name);
 }
 
 } // namespace gles

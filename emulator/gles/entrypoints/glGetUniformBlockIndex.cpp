@@ -28,7 +28,7 @@ GLuint GLES32Api::glGetUniformBlockIndex(GLuint program, const GLchar* uniformBl
         recordError(m_context, GL_INVALID_OPERATION);
         return GL_INVALID_INDEX;
     }
-    return m_context.getGLFunctionProxy()->glGetUniformBlockIndex(program, uniformBlockName);
+    return m_context.glProxy()->glGetUniformBlockIndex(program, uniformBlockName);
 }
 
 } // namespace gles

@@ -34,7 +34,7 @@ void GLES32Api::glGetUniformIndices(GLuint program, GLsizei uniformCount, const 
         recordError(m_context, GL_INVALID_OPERATION);
         return;
     }
-    m_context.getGLFunctionProxy()->glGetUniformIndices(program, uniformCount, uniformNames, uniformIndices);
+    m_context.glProxy()->glGetUniformIndices(program, uniformCount, uniformNames, uniformIndices);
 }
 
 } // namespace gles

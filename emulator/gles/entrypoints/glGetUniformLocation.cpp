@@ -34,7 +34,7 @@ GLint GLES32Api::glGetUniformLocation(GLuint program, const GLchar* name)
         recordError(m_context, GL_INVALID_OPERATION);
         return -1;
     }
-    return m_context.getGLFunctionProxy()->glGetUniformLocation(program, name);
+    return m_context.glProxy()->glGetUniformLocation(program, name);
 }
 
 } // namespace gles

@@ -38,7 +38,7 @@ void GLES32Api::glGetVertexAttribPointerv(GLuint index, GLenum pname, GLvoid** p
     if (pointer == nullptr) {
         return;
     }
-    m_context.getGLFunctionProxy()->glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, pointer);
+    m_context.glProxy()->glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, pointer);
 }
 
 } // namespace gles

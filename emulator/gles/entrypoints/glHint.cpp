@@ -19,7 +19,7 @@ void GLES32Api::glHint(GLenum target, GLenum mode)
         m_context.setGenerateMipmapHint(mode);
     } else if (target == GL_FRAGMENT_SHADER_DERIVATIVE_HINT) {
         m_context.setFragmentShaderDerivativeHint(mode);
-        m_context.getGLFunctionProxy()->glHint(GL_FRAGMENT_SHADER_DERIVATIVE_HINT, mode);
+        m_context.glProxy()->glHint(GL_FRAGMENT_SHADER_DERIVATIVE_HINT, mode);
     } else {
         VORN_SETTER_REFUSE(m_context, GL_INVALID_ENUM, 0x3136, "GLES: (%s %i) Unsupported target [%d] requested",
                            __func__, __LINE__, int(target));

@@ -10,32 +10,74 @@
 
 namespace gles {
 
+namespace {
+
+// The trace and the refusals live out of line: the query itself then needs
+// no frame of its own and ends in the context's answer.
+[[gnu::cold, gnu::noinline]] void traceIsEnabled(GLenum cap)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glIsEnabled(cap=[0x%x])", "glIsEnabled", __LINE__, cap);
+}
+
+[[gnu::cold, gnu::noinline]] GLboolean refuseCapability(IGlesContext& context, GLenum cap, bool unknown)
+{
+    if (unknown) {
+        VORN_REPORT(ERROR, context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", "glIsEnabled",
+                    __LINE__, int(cap));
+    } else {
+        VORN_REPORT(ERROR, context, 9238, MEDIUM,
+                    "GLES: (%s %i) GLES2.0 contexts do not support GL_PRIMITIVE_RESTART_FIXED_INDEX and "
+                    "GL_RASTERIZER_DISCARD pnames for glIsEnabled() calls.",
+                    "glIsEnabled", __LINE__);
+    }
+    context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+    return GL_FALSE;
+}
+
+// The answer from the capability's entry. Capabilities newer than 2.0 are
+// checked against the context's type out of line, so that the common query
+// ends in a tail call without a frame.
+[[gnu::noinline]] GLboolean answerNewerCapability(IGlesContext& context, GLenum cap, const CapabilityEntry& entry)
+{
+    if (int(context.getType()) < entry.queryableFrom)
+        return refuseCapability(context, cap, false);
+    return context.isModeEnabled(entry.mode) ? GL_TRUE : GL_FALSE;
+}
+
+GLboolean answer(IGlesContext& context, GLenum cap)
+{
+    const CapabilityEntry* entry = findCapability(cap);
+    if (entry == nullptr)
+        return refuseCapability(context, cap, true);
+    // Every context type is at least 2.0: only newer capabilities ask for it.
+    if (entry->queryableFrom > 20)
+        return answerNewerCapability(context, cap, *entry);
+    return context.isModeEnabled(entry->mode) ? GL_TRUE : GL_FALSE;
+}
+
+[[gnu::noinline]] GLboolean answerAfterCommit(IGlesContext& context, GLenum cap)
+{
+    hostBackendCommitChangesRegistered(context);
+    return answer(context, cap);
+}
+
+} // namespace
+
 // Answered from the context's own record; the desktop driver is not asked.
 GLboolean GLES32Api::glIsEnabled(GLenum cap)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glIsEnabled(cap=[0x%x])", __func__, __LINE__, cap);
+    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
+        traceIsEnabled(cap);
     if (cap == GL_DEBUG_OUTPUT)
         return m_context.filterControl().isEnabled() ? GL_TRUE : GL_FALSE;
     if (cap == GL_DEBUG_OUTPUT_SYNCHRONOUS)
         return GL_FALSE;
-    hostBackendCommitChanges(m_context);
-    const CapabilityEntry* entry = findCapability(cap);
-    if (entry == nullptr) {
-        VORN_REPORT(ERROR, m_context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", __func__,
-                    __LINE__, int(cap));
-        m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
-        return GL_FALSE;
-    }
-    // Every context type is at least 2.0: only newer capabilities ask for it.
-    if (entry->queryableFrom > 20 && int(m_context.getType()) < entry->queryableFrom) {
-        VORN_REPORT(ERROR, m_context, 9238, MEDIUM,
-                    "GLES: (%s %i) GLES2.0 contexts do not support GL_PRIMITIVE_RESTART_FIXED_INDEX and "
-                    "GL_RASTERIZER_DISCARD pnames for glIsEnabled() calls.",
-                    __func__, __LINE__);
-        m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
-        return GL_FALSE;
-    }
-    return m_context.isModeEnabled(entry->mode) ? GL_TRUE : GL_FALSE;
+    // hostBackendCommitChanges's own test, spelt out so that the commit
+    // happens in the out-of-line branch and this path keeps no registers.
+    const HostCommitStamp& stamp = hostCommitStamp;
+    if (stamp.context != &m_context || stamp.generation != textureStateGeneration.load(std::memory_order_acquire))
+        return answerAfterCommit(m_context, cap);
+    return answer(m_context, cap);
 }
 
 } // namespace gles

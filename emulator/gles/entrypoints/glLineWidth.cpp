@@ -14,7 +14,7 @@ void GLES32Api::glLineWidth(GLfloat width)
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glLineWidth(width);
+    m_context.glProxy()->glLineWidth(width);
     if (desktopAccepted(m_context)) {
         m_context.setLineWidth(width);
     }

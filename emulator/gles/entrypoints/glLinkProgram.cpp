@@ -480,7 +480,7 @@ void GLES32Api::glLinkProgram(GLuint program)
         }
     }
 
-    m_context.getGLFunctionProxy()->glLinkProgram(program);
+    m_context.glProxy()->glLinkProgram(program);
     if (!hostSucceeded(m_context)) {
         updateProgramObjectFieldData(m_context, program, object);
         return;

@@ -103,7 +103,7 @@ GLvoid* GLES32Api::glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr l
     if (m_context.getType() > 30) {
         // Shaders may have written these buffers: their CPU copies are
         // refilled before the application looks at any mapping.
-        m_context.getGLFunctionProxy()->glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+        m_context.glProxy()->glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
         readBackShaderWrittenBuffers(m_context);
     }
     char* base = buffer->getData();

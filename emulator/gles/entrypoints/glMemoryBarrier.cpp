@@ -21,7 +21,7 @@ void GLES32Api::glMemoryBarrier(GLbitfield barriers)
                     "Invalid bits set and barriers is not equal to GL_ALL_BARRIER_BITS");
         return;
     }
-    m_context.getGLFunctionProxy()->glMemoryBarrier(barriers);
+    m_context.glProxy()->glMemoryBarrier(barriers);
     if ((barriers & GL_BUFFER_UPDATE_BARRIER_BIT) != 0) {
         readBackShaderWrittenBuffers(m_context);
     }

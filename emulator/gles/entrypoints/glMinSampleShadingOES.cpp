@@ -9,7 +9,7 @@ namespace gles {
 void GLES32Api::glMinSampleShadingOES(GLfloat value)
 {
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glMinSampleShading(value);
+    m_context.glProxy()->glMinSampleShading(value);
 }
 
 } // namespace gles

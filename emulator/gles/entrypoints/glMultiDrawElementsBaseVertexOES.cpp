@@ -13,7 +13,7 @@ void GLES32Api::glMultiDrawElementsBaseVertexOES(GLenum mode, const GLsizei* cou
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glMultiDrawElementsBaseVertexEXT(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glMultiDrawElementsBaseVertex(mode, count, type, indices, drawcount, basevertex);
+    m_context.glProxy()->glMultiDrawElementsBaseVertex(mode, count, type, indices, drawcount, basevertex);
 }
 
 } // namespace gles

@@ -16,7 +16,7 @@ void GLES32Api::glPatchParameteriEXT(GLenum pname, GLint value)
                            __func__, __LINE__, int(pname));
         return;
     }
-    m_context.getGLFunctionProxy()->glPatchParameteri(GL_PATCH_VERTICES, value);
+    m_context.glProxy()->glPatchParameteri(GL_PATCH_VERTICES, value);
 }
 
 } // namespace gles

@@ -34,7 +34,7 @@ void GLES32Api::glPauseTransformFeedback()
         return;
     }
     if (m_context.supportsExtension(IGlesContext::TRANSFORM_FEEDBACK2)) {
-        m_context.getGLFunctionProxy()->glPauseTransformFeedback();
+        m_context.glProxy()->glPauseTransformFeedback();
         if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
             m_context.setTransformFeedbackStatus(IGlesContext::TFO_STATUS_PAUSED);
         }

@@ -78,7 +78,7 @@ void GLES32Api::glPixelStorei(GLenum pname, GLint param)
         m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glPixelStorei(pname, param);
+    m_context.glProxy()->glPixelStorei(pname, param);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_gl_pixel_storei(m_context, pname, param);
     }

@@ -10,7 +10,7 @@ void GLES32Api::glPolygonOffset(GLfloat factor, GLfloat units)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glPolygonOffset(factor=[%f] units=[%f])", __func__, __LINE__, factor, units);
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glPolygonOffset(factor, units);
+    m_context.glProxy()->glPolygonOffset(factor, units);
     if (desktopAccepted(m_context)) {
         m_context.setPolygonOffsetFactor(factor);
         m_context.setPolygonOffsetUnits(units);

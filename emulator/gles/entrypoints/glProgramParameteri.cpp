@@ -36,7 +36,7 @@ void GLES32Api::glProgramParameteri(GLuint program, GLenum pname, GLint value)
                         __func__, __LINE__);
             recordError(m_context, GL_INVALID_VALUE);
         } else if (GLuint(value) <= 1) {
-            m_context.getGLFunctionProxy()->glProgramParameteri(program, GL_PROGRAM_SEPARABLE, value);
+            m_context.glProxy()->glProgramParameteri(program, GL_PROGRAM_SEPARABLE, value);
             if (auto object = m_context.getSharedContext()->getProgramObject(program)) {
                 object->setProgramSeparable(value != 0);
             }

@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform1f(GLuint program, GLint location, GLfloat v0)
 {
     do_programUniform_v(
         program, location, 0, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform1f(program, location, v0); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform1f(program, location, v0); }, __func__);
 }
 
 } // namespace gles

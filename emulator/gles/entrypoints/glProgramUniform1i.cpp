@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform1i(GLuint program, GLint location, GLint v0)
 {
     do_programUniform_v(
         program, location, 0, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform1i(program, location, v0); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform1i(program, location, v0); }, __func__);
 }
 
 } // namespace gles

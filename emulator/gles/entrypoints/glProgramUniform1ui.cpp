@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform1ui(GLuint program, GLint location, GLuint v0)
 {
     do_programUniform_v(
         program, location, 0, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform1ui(program, location, v0); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform1ui(program, location, v0); }, __func__);
 }
 
 } // namespace gles

@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform1uiv(GLuint program, GLint location, GLsizei cou
 {
     do_programUniform_v(
         program, location, count, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform1uiv(program, location, count, value); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform1uiv(program, location, count, value); }, __func__);
 }
 
 } // namespace gles

@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform2i(GLuint program, GLint location, GLint v0, GLi
 {
     do_programUniform_v(
         program, location, 0, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform2i(program, location, v0, v1); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform2i(program, location, v0, v1); }, __func__);
 }
 
 } // namespace gles

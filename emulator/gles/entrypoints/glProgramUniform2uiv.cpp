@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform2uiv(GLuint program, GLint location, GLsizei cou
 {
     do_programUniform_v(
         program, location, count, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform2uiv(program, location, count, value); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform2uiv(program, location, count, value); }, __func__);
 }
 
 } // namespace gles

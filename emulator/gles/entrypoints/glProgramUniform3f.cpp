@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform3f(GLuint program, GLint location, GLfloat v0, G
 {
     do_programUniform_v(
         program, location, 0, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform3f(program, location, v0, v1, v2); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform3f(program, location, v0, v1, v2); }, __func__);
 }
 
 } // namespace gles

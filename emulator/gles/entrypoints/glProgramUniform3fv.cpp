@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform3fv(GLuint program, GLint location, GLsizei coun
 {
     do_programUniform_v(
         program, location, count, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform3fv(program, location, count, value); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform3fv(program, location, count, value); }, __func__);
 }
 
 } // namespace gles

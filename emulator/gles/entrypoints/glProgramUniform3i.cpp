@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform3i(GLuint program, GLint location, GLint v0, GLi
 {
     do_programUniform_v(
         program, location, 0, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform3i(program, location, v0, v1, v2); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform3i(program, location, v0, v1, v2); }, __func__);
 }
 
 } // namespace gles

@@ -9,7 +9,7 @@ void GLES32Api::glProgramUniform4f(GLuint program, GLint location, GLfloat v0, G
 {
     do_programUniform_v(
         program, location, 0, m_context,
-        [&] { m_context.getGLFunctionProxy()->glProgramUniform4f(program, location, v0, v1, v2, v3); }, __func__);
+        [&] { m_context.glProxy()->glProgramUniform4f(program, location, v0, v1, v2, v3); }, __func__);
 }
 
 } // namespace gles

@@ -44,7 +44,7 @@ void GLES32Api::glReadBuffer(GLenum mode)
         framebuffer.setReadBuffer(GL_NONE);
         return;
     }
-    m_context.getGLFunctionProxy()->glReadBuffer(mode);
+    m_context.glProxy()->glReadBuffer(mode);
     if (desktopAccepted(m_context)) {
         framebuffer.setReadBuffer(mode);
     }

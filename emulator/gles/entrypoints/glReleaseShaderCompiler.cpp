@@ -9,7 +9,7 @@ void GLES32Api::glReleaseShaderCompiler()
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glReleaseShaderCompiler()", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
     if (m_context.supportsExtension(IGlesContext::ES2_COMPATIBILITY)) {
-        m_context.getGLFunctionProxy()->glReleaseShaderCompiler();
+        m_context.glProxy()->glReleaseShaderCompiler();
     }
 }
 

@@ -48,7 +48,7 @@ void GLES32Api::glResumeTransformFeedback()
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glResumeTransformFeedback();
+    m_context.glProxy()->glResumeTransformFeedback();
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         m_context.setTransformFeedbackStatus(IGlesContext::TFO_STATUS_ACTIVE);
     }

@@ -12,7 +12,7 @@ void GLES32Api::glSampleCoverage(GLfloat value, GLboolean invert)
                unsigned(invert));
     hostBackendCommitChanges(m_context);
     value = clampUnit(value);
-    m_context.getGLFunctionProxy()->glSampleCoverage(value, invert);
+    m_context.glProxy()->glSampleCoverage(value, invert);
     if (desktopAccepted(m_context)) {
         m_context.setSampleCoverageInvert(invert == GL_TRUE ? 1.0f : 0.0f);
         m_context.setSampleCoverageValue(value);

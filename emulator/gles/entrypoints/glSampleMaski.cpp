@@ -9,7 +9,7 @@ namespace gles {
 void GLES32Api::glSampleMaski(GLuint maskNumber, GLbitfield mask)
 {
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glSampleMaski(maskNumber, mask);
+    m_context.glProxy()->glSampleMaski(maskNumber, mask);
 }
 
 } // namespace gles

@@ -21,7 +21,7 @@ void GLES32Api::glScissor(GLint x, GLint y, GLsizei width, GLsizei height)
                            __LINE__, height);
         return;
     }
-    m_context.getGLFunctionProxy()->glScissor(x, y, width, height);
+    m_context.glProxy()->glScissor(x, y, width, height);
     if (desktopAccepted(m_context)) {
         m_context.setScissorBoxXY(float(x), float(y));
         m_context.setScissorBoxSize(float(width), float(height));

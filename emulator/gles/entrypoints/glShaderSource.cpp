@@ -67,7 +67,7 @@ void GLES32Api::glShaderSource(GLuint shader, GLsizei count, const GLchar* const
     std::unique_ptr<IShaderSource> source =
         IShaderSource::create(m_context, count, shaderTypeMapping.at(object->getType()), string, length);
     const char* processed = source->getProcessedSource().c_str();
-    m_context.getGLFunctionProxy()->glShaderSource(shader, 1, &processed, nullptr);
+    m_context.glProxy()->glShaderSource(shader, 1, &processed, nullptr);
     if (hostSucceeded(m_context)) {
         object->setWasCompiled(true);
     }

@@ -17,7 +17,7 @@ void GLES32Api::glStencilFunc(GLenum func, GLint ref, GLuint mask)
                            __LINE__, int(func));
         return;
     }
-    m_context.getGLFunctionProxy()->glStencilFunc(func, ref, mask);
+    m_context.glProxy()->glStencilFunc(func, ref, mask);
     if (desktopAccepted(m_context)) {
         storeStencilFunc(m_context, GL_FRONT_AND_BACK, func, ref, mask);
     }

@@ -22,7 +22,7 @@ void GLES32Api::glStencilFuncSeparate(GLenum face, GLenum func, GLint ref, GLuin
                            __LINE__, int(func));
         return;
     }
-    m_context.getGLFunctionProxy()->glStencilFuncSeparate(face, func, ref, mask);
+    m_context.glProxy()->glStencilFuncSeparate(face, func, ref, mask);
     if (desktopAccepted(m_context)) {
         storeStencilFunc(m_context, face, func, ref, mask);
     }

@@ -11,7 +11,7 @@ void GLES32Api::glStencilMask(GLuint mask)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glStencilMask(mask=[0x%x])", __func__, __LINE__, mask);
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glStencilMask(mask);
+    m_context.glProxy()->glStencilMask(mask);
     if (desktopAccepted(m_context)) {
         storeStencilWritemask(m_context, GL_FRONT_AND_BACK, mask);
     }

@@ -17,7 +17,7 @@ void GLES32Api::glStencilMaskSeparate(GLenum face, GLuint mask)
                            int(face));
         return;
     }
-    m_context.getGLFunctionProxy()->glStencilMaskSeparate(face, mask);
+    m_context.glProxy()->glStencilMaskSeparate(face, mask);
     if (desktopAccepted(m_context)) {
         storeStencilWritemask(m_context, face, mask);
     }

@@ -15,7 +15,7 @@ void GLES32Api::glStencilOp(GLenum sfail, GLenum dpfail, GLenum dppass)
     if (!stencilOpsValid(m_context, __func__, sfail, dpfail, dppass)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glStencilOp(sfail, dpfail, dppass);
+    m_context.glProxy()->glStencilOp(sfail, dpfail, dppass);
     if (desktopAccepted(m_context)) {
         storeStencilOp(m_context, GL_FRONT_AND_BACK, sfail, dpfail, dppass);
     }

@@ -20,7 +20,7 @@ void GLES32Api::glStencilOpSeparate(GLenum face, GLenum sfail, GLenum dpfail, GL
     if (!stencilOpsValid(m_context, __func__, sfail, dpfail, dppass)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glStencilOpSeparate(face, sfail, dpfail, dppass);
+    m_context.glProxy()->glStencilOpSeparate(face, sfail, dpfail, dppass);
     if (desktopAccepted(m_context)) {
         storeStencilOp(m_context, face, sfail, dpfail, dppass);
     }

@@ -57,7 +57,7 @@ void GLES32Api::glTexBufferEXT(GLenum target, GLenum internalformat, GLuint buff
     if (!texBufferArgumentsValid(m_context, target) || !desktopBufferName(m_context, buffer, &desktop)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glTexBuffer(GL_TEXTURE_BUFFER, internalformat, desktop);
+    m_context.glProxy()->glTexBuffer(GL_TEXTURE_BUFFER, internalformat, desktop);
 }
 
 void GLES32Api::glTexBufferRangeEXT(GLenum target, GLenum internalformat, GLuint buffer, GLintptr offset,
@@ -76,7 +76,7 @@ void GLES32Api::glTexBufferRangeEXT(GLenum target, GLenum internalformat, GLuint
             return;
         }
     }
-    m_context.getGLFunctionProxy()->glTexBufferRange(GL_TEXTURE_BUFFER, internalformat, desktop, offset, size);
+    m_context.glProxy()->glTexBufferRange(GL_TEXTURE_BUFFER, internalformat, desktop, offset, size);
 }
 
 } // namespace gles

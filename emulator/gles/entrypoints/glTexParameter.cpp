@@ -220,7 +220,7 @@ void onGLESTexParameter(IGlesContext& context, GLenum target, GLenum pname, GLin
         return;
     }
     if (pname == GL_TEXTURE_SRGB_DECODE_EXT) {
-        context.getGLFunctionProxy()->glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, intParam);
+        context.glProxy()->glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, intParam);
         return;
     }
     if (pname == GL_TEXTURE_BORDER_COLOR) {

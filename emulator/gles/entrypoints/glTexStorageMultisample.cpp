@@ -77,7 +77,7 @@ void GLES32Api::glTexStorage2DMultisample(GLenum target, GLsizei samples, GLenum
             break;
         }
     }
-    m_context.getGLFunctionProxy()->glTexStorage2DMultisample(target, allocated, internalformat, width, height,
+    m_context.glProxy()->glTexStorage2DMultisample(target, allocated, internalformat, width, height,
                                                               fixedsamplelocations);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
@@ -112,7 +112,7 @@ void GLES32Api::glTexStorage3DMultisampleOES(GLenum target, GLsizei samples, GLe
         m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glTexStorage3DMultisample(GL_TEXTURE_2D_MULTISAMPLE_ARRAY, samples,
+    m_context.glProxy()->glTexStorage3DMultisample(GL_TEXTURE_2D_MULTISAMPLE_ARRAY, samples,
                                                               internalformat, width, height, depth,
                                                               fixedsamplelocations);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {

@@ -56,7 +56,7 @@ void GLES32Api::glTransformFeedbackVaryings(GLuint program, GLsizei count, const
         recordError(m_context, GL_INVALID_VALUE);
         return;
     }
-    m_context.getGLFunctionProxy()->glTransformFeedbackVaryings(program, count, varyings, bufferMode);
+    m_context.glProxy()->glTransformFeedbackVaryings(program, count, varyings, bufferMode);
     if (hostSucceeded(m_context)) {
         _on_successful_gl_transform_feedback_varyings_call(m_context, program, count, varyings, bufferMode);
     }

@@ -64,7 +64,7 @@ void GLES32Api::glUniformBlockBinding(GLuint program, GLuint uniformBlockIndex, 
         recordError(m_context, GL_INVALID_VALUE);
         return;
     }
-    m_context.getGLFunctionProxy()->glUniformBlockBinding(program, uniformBlockIndex, uniformBlockBinding);
+    m_context.glProxy()->glUniformBlockBinding(program, uniformBlockIndex, uniformBlockBinding);
     if (hostSucceeded(m_context)) {
         _on_successful_gl_uniform_block_binding_call(m_context, object, uniformBlockIndex, uniformBlockBinding);
     }

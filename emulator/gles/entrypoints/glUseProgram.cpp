@@ -53,7 +53,7 @@ void GLES32Api::glUseProgram(GLuint program)
         recordError(m_context, GL_INVALID_OPERATION);
         return;
     }
-    m_context.getGLFunctionProxy()->glUseProgram(program);
+    m_context.glProxy()->glUseProgram(program);
     if (hostSucceeded(m_context)) {
         _on_successful_gl_use_program_call(m_context, program);
     }

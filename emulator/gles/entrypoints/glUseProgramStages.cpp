@@ -76,7 +76,7 @@ void GLES32Api::glUseProgramStages(GLuint pipeline, GLbitfield stages, GLuint pr
             return;
         }
     }
-    m_context.getGLFunctionProxy()->glUseProgramStages(pipeline, stages, program);
+    m_context.glProxy()->glUseProgramStages(pipeline, stages, program);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

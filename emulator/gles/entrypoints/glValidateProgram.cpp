@@ -21,7 +21,7 @@ static void _on_successful_gl_validate_program_call(IGlesContext& context, GLuin
         return;
     }
     GLint status = 0;
-    context.getGLFunctionProxy()->glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
+    context.glProxy()->glGetProgramiv(program, GL_VALIDATE_STATUS, &status);
     object->setValidateStatus(status);
 }
 
@@ -37,7 +37,7 @@ void GLES32Api::glValidateProgram(GLuint program)
         recordError(m_context, programNameErrorLiveShader(m_context, program));
         return;
     }
-    m_context.getGLFunctionProxy()->glValidateProgram(program);
+    m_context.glProxy()->glValidateProgram(program);
     if (hostSucceeded(m_context)) {
         _on_successful_gl_validate_program_call(m_context, program);
     }

@@ -123,7 +123,7 @@ void GLES32Api::glValidateProgramPipeline(GLuint pipeline)
         }
     }
 
-    m_context.getGLFunctionProxy()->glValidateProgramPipeline(pipeline);
+    m_context.glProxy()->glValidateProgramPipeline(pipeline);
     if (glGetError() != GL_NO_ERROR) {
         VORN_REPORT(ERROR, m_context, 0x2885, MEDIUM,
                     "GLES: (%s %i) Underlying GL returned an error after a call to glValidateProgramPipeline",
@@ -134,7 +134,7 @@ void GLES32Api::glValidateProgramPipeline(GLuint pipeline)
     object->setProgramPipelineInfoLogFromGl(IProgramPipelineObject::loadProgramPipelineInfoLog(m_context, id, nullptr));
     object->setInitialised(true);
     GLint status = 0;
-    m_context.getGLFunctionProxy()->glGetProgramPipelineiv(id, GL_VALIDATE_STATUS, &status);
+    m_context.glProxy()->glGetProgramPipelineiv(id, GL_VALIDATE_STATUS, &status);
     object->setValidateStatus(status > 0);
     const GLuint fragmentNow = object->getFragmentShaderStageProgramID();
     const GLuint vertexNow = object->getVertexShaderStageProgramID();

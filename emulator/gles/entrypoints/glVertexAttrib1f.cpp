@@ -14,7 +14,7 @@ void GLES32Api::glVertexAttrib1f(GLuint index, GLfloat x)
     if (!checkAttributeIndex(m_context, index, __func__)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttrib1f(index, x);
+    m_context.glProxy()->glVertexAttrib1f(index, x);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

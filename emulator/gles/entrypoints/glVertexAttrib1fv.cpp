@@ -20,7 +20,7 @@ void GLES32Api::glVertexAttrib1fv(GLuint index, const GLfloat* v)
         glErrorAndLog(m_context, GL_INVALID_VALUE, "The value pointer is null", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttrib1fv(index, v);
+    m_context.glProxy()->glVertexAttrib1fv(index, v);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

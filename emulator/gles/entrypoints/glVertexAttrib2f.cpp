@@ -13,7 +13,7 @@ void GLES32Api::glVertexAttrib2f(GLuint index, GLfloat x, GLfloat y)
     if (!checkAttributeIndex(m_context, index, __func__)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttrib2f(index, x, y);
+    m_context.glProxy()->glVertexAttrib2f(index, x, y);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

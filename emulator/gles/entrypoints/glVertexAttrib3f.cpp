@@ -13,7 +13,7 @@ void GLES32Api::glVertexAttrib3f(GLuint index, GLfloat x, GLfloat y, GLfloat z)
     if (!checkAttributeIndex(m_context, index, __func__)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttrib3f(index, x, y, z);
+    m_context.glProxy()->glVertexAttrib3f(index, x, y, z);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

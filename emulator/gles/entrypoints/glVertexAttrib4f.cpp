@@ -13,7 +13,7 @@ void GLES32Api::glVertexAttrib4f(GLuint index, GLfloat x, GLfloat y, GLfloat z, 
     if (!checkAttributeIndex(m_context, index, __func__)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttrib4f(index, x, y, z, w);
+    m_context.glProxy()->glVertexAttrib4f(index, x, y, z, w);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

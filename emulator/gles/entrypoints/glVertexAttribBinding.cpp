@@ -48,7 +48,7 @@ void GLES32Api::glVertexAttribBinding(GLuint attribindex, GLuint bindingindex)
         VORN_REFUSE(m_context, GL_INVALID_OPERATION, 0x2855, __func__, "the default vertex array object is bound");
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribBinding(attribindex, bindingindex);
+    m_context.glProxy()->glVertexAttribBinding(attribindex, bindingindex);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_vertex_attrib_binding(m_context, attribindex, bindingindex);
     }

@@ -22,7 +22,7 @@ void GLES32Api::glVertexAttribDivisor(GLuint index, GLuint divisor)
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribDivisor(index, divisor);
+    m_context.glProxy()->glVertexAttribDivisor(index, divisor);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

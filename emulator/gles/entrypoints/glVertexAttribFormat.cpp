@@ -76,7 +76,7 @@ void GLES32Api::glVertexAttribFormat(GLuint attribindex, GLint size, GLenum type
                     "relative offset is greater than the implementation defined maximum");
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribFormat(attribindex, size, type, normalized, relativeoffset);
+    m_context.glProxy()->glVertexAttribFormat(attribindex, size, type, normalized, relativeoffset);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_vertex_attrib_format(m_context, attribindex, size, type, normalized, false, relativeoffset);
     }
@@ -97,7 +97,7 @@ void GLES32Api::glVertexAttribIFormat(GLuint attribindex, GLint size, GLenum typ
         return;
     }
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glVertexAttribIFormat(attribindex, size, type, relativeoffset);
+    m_context.glProxy()->glVertexAttribIFormat(attribindex, size, type, relativeoffset);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_vertex_attrib_format(m_context, attribindex, size, type, GL_FALSE, true, relativeoffset);
     }

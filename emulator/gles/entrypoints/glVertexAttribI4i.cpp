@@ -19,7 +19,7 @@ void GLES32Api::glVertexAttribI4i(GLuint index, GLint x, GLint y, GLint z, GLint
     if (!checkAttributeIndex(m_context, index, __func__)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribI4i(index, x, y, z, w);
+    m_context.glProxy()->glVertexAttribI4i(index, x, y, z, w);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

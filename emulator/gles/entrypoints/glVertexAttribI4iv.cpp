@@ -26,7 +26,7 @@ void GLES32Api::glVertexAttribI4iv(GLuint index, const GLint* v)
         glErrorAndLog(m_context, GL_INVALID_VALUE, "The value pointer is null", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribI4iv(index, v);
+    m_context.glProxy()->glVertexAttribI4iv(index, v);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

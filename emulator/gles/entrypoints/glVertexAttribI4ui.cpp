@@ -19,7 +19,7 @@ void GLES32Api::glVertexAttribI4ui(GLuint index, GLuint x, GLuint y, GLuint z, G
     if (!checkAttributeIndex(m_context, index, __func__)) {
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribI4ui(index, x, y, z, w);
+    m_context.glProxy()->glVertexAttribI4ui(index, x, y, z, w);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

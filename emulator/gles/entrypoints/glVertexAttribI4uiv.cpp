@@ -26,7 +26,7 @@ void GLES32Api::glVertexAttribI4uiv(GLuint index, const GLuint* v)
         glErrorAndLog(m_context, GL_INVALID_VALUE, "The value pointer is null", __func__, __LINE__);
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribI4uiv(index, v);
+    m_context.glProxy()->glVertexAttribI4uiv(index, v);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }

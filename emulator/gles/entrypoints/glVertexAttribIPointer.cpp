@@ -58,7 +58,7 @@ void GLES32Api::glVertexAttribIPointer(GLuint index, GLint size, GLenum type, GL
                     pointer);
         return;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribIPointer(index, size, type, stride, pointer);
+    m_context.glProxy()->glVertexAttribIPointer(index, size, type, stride, pointer);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_vertex_attrib_pointer_call(m_context, GL_FALSE, true, pointer, size, stride, type, index,
                                                   buffer);

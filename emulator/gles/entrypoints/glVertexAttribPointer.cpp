@@ -76,7 +76,7 @@ void GLES32Api::glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLb
     if (type == GL_HALF_FLOAT_OES && m_context.getImplementationDependentConstants().areAtiDriversUsed()) {
         desktopType = GL_HALF_FLOAT;
     }
-    m_context.getGLFunctionProxy()->glVertexAttribPointer(index, size, desktopType, normalized, stride, pointer);
+    m_context.glProxy()->glVertexAttribPointer(index, size, desktopType, normalized, stride, pointer);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_vertex_attrib_pointer_call(m_context, normalized, false, pointer, size, stride, type, index,
                                                   buffer);

@@ -28,7 +28,7 @@ void GLES32Api::glVertexBindingDivisor(GLuint bindingindex, GLuint divisor)
     }
     auto vertexArray = m_context.getVertexArrayObject(m_context.getBoundVertexArrayObjectId());
     hostBackendCommitChanges(m_context);
-    m_context.getGLFunctionProxy()->glVertexBindingDivisor(bindingindex, divisor);
+    m_context.glProxy()->glVertexBindingDivisor(bindingindex, divisor);
     if (m_context.getErrorStack().lastResult() != GL_NO_ERROR || !vertexArray) {
         return;
     }

@@ -493,6 +493,77 @@ TEST_P(VertexArrays, FixedPointRegionsGoToDriversWithoutFixedAsFloats)
     EXPECT_EQ(8, last);
 }
 
+// A mapped buffer fails the draws that may read it: through an enabled
+// array, the GL_ARRAY_BUFFER binding, or the element buffer of an indexed
+// draw; an array that is disabled reads nothing.
+TEST_P(VertexArrays, MappedBuffersFailOnlyTheDrawsThatMayReadThem)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type());
+    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
+    es.context->setUsedProgramObjectID(9);
+    GLuint array = 0;
+    es.api->glGenVertexArrays(1, &array);
+    es.api->glBindVertexArray(array);
+    const GLuint vertices = es.makeBuffer(GL_ARRAY_BUFFER, 64);
+    es.api->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    const GLuint elements = es.makeBuffer(GL_ELEMENT_ARRAY_BUFFER, 64);
+    ASSERT_NE(nullptr, es.api->glMapBufferRange(GL_ARRAY_BUFFER, 0, 16, GL_MAP_WRITE_BIT));
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), es.error());
+    es.messageIds();
+
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        bool indexed;
+        GLenum error;
+        khrdebug::MessageId id;
+    } rows[] = {
+        {"only a disabled array reads the mapped buffer", [] {}, false, GL_NO_ERROR, 0},
+        {"an enabled array reads it", [&] { es.api->glEnableVertexAttribArray(0); }, false, GL_INVALID_OPERATION,
+         8243},
+        {"it is bound to GL_ARRAY_BUFFER",
+         [&] {
+             es.api->glDisableVertexAttribArray(0);
+             es.api->glBindBuffer(GL_ARRAY_BUFFER, vertices);
+         },
+         false, GL_INVALID_OPERATION, 8584},
+        {"an array draw with a mapped element buffer",
+         [&] {
+             es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+             es.api->glBindBuffer(GL_COPY_WRITE_BUFFER, elements);
+             ASSERT_NE(nullptr, es.api->glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, 16, GL_MAP_WRITE_BIT));
+             ASSERT_TRUE(es.buffer(vertices)->isMappingActive());
+             ASSERT_TRUE(es.buffer(elements)->isMappingActive());
+         },
+         false, GL_NO_ERROR, 0},
+        {"an indexed draw with a mapped element buffer", [] {}, true, GL_INVALID_OPERATION, 8592},
+        {"the default vertex array holds no mapped buffer", [&] { es.api->glBindVertexArray(0); }, true, GL_NO_ERROR,
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        es.error();
+        es.messageIds();
+        const size_t draws = es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size();
+        if (row.indexed)
+            es.api->glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, nullptr);
+        else
+            es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+        EXPECT_EQ(row.error, es.error());
+        const size_t after = es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size();
+        if (row.error == GL_NO_ERROR) {
+            EXPECT_EQ(draws + 1, after);
+        } else {
+            EXPECT_EQ(std::vector<khrdebug::MessageId>{row.id}, es.messageIds());
+            EXPECT_EQ(draws, after) << "nothing reached the driver";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, VertexArrays,
                          ::testing::Values(ContextType(20), ContextType(30), ContextType(31), ContextType(32)),
                          drawstest::versionName);

@@ -408,6 +408,69 @@ TEST_F(EglImages, ExternalSamplersReadTheImage)
     EGL::eglDestroyImageKHR(display, image);
 }
 
+// A 2D sampler on a unit whose 2D target holds the default texture reads,
+// on the desktop, the image bound to the unit's external target: the draw
+// judges that image's picture and leaves the unit alone. With no image
+// there, the empty default texture is judged, found incomplete and unbound
+// for the draw, with a warning.
+TEST_F(EglImages, ADefault2DTextureIsJudgedByTheImageOnTheExternalTarget)
+{
+    const GLuint source = texture(4, 4, {0, 255, 0, 255});
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    GLES::glActiveTexture(GL_TEXTURE0);
+    GLES::glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint external = 0;
+    GLES::glGenTextures(1, &external);
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, external);
+    GLES::glEGLImageTargetTexture2DOES(GL_TEXTURE_EXTERNAL_OES, image);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+
+    const char* sources[] = {"attribute vec2 position;\n"
+                             "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
+                             "precision mediump float;\n"
+                             "uniform sampler2D picture;\n"
+                             "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n"};
+    const GLuint program = GLES::glCreateProgram();
+    for (int i = 0; i < 2; ++i) {
+        const GLuint shader = GLES::glCreateShader(i == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        GLES::glShaderSource(shader, 1, &sources[i], nullptr);
+        GLES::glCompileShader(shader);
+        GLES::glAttachShader(program, shader);
+    }
+    GLES::glBindAttribLocation(program, 0, "position");
+    GLES::glLinkProgram(program);
+    GLint linked = 0;
+    GLES::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(GL_TRUE, linked);
+    GLES::glUseProgram(program);
+    GLES::glUniform1i(GLES::glGetUniformLocation(program, "picture"), 0);
+    const GLfloat strip[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    GLES::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
+    GLES::glEnableVertexAttribArray(0);
+
+    GLES::glEnable(GL_DEBUG_OUTPUT_KHR);
+    GLES::glDebugMessageControlKHR(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
+    auto drawWarnsOfAnIncompleteTexture = [] {
+        while (GLES::glGetDebugMessageLogKHR(1, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) == 1) {
+        }
+        GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        bool warned = false;
+        GLuint id = 0;
+        while (GLES::glGetDebugMessageLogKHR(1, 0, nullptr, nullptr, &id, nullptr, nullptr, nullptr) == 1) {
+            warned = warned || id == 12646;
+        }
+        return warned;
+    };
+    EXPECT_FALSE(drawWarnsOfAnIncompleteTexture()) << "the image's picture is complete";
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, 0);
+    EXPECT_TRUE(drawWarnsOfAnIncompleteTexture()) << "the default 2D texture has no picture";
+    GLES::glDisable(GL_DEBUG_OUTPUT_KHR);
+    EGL::eglDestroyImageKHR(display, image);
+}
+
 // Pixmaps of each depth the server offers, of odd widths: the pixel value is
 // read as 0xXXRRGGBB whatever the depth, alpha always opaque.
 TEST_F(EglImages, PixmapSourcesOfEveryDepthAndOddWidths)

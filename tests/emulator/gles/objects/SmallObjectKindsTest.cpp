@@ -178,6 +178,99 @@ TEST(VertexArrayObject, AttributesStartAtTheirOwnBindingPoints)
     EXPECT_EQ(3, calls);
 }
 
+// A record of another implementation than the object's own, to reach the
+// summary's general walk.
+class ForwardingRecord : public IVertexAttributeData {
+public:
+    bool isEnabled() const override { return m_inner->isEnabled(); }
+    void setEnabled(bool enabled) override { m_inner->setEnabled(enabled); }
+    std::shared_ptr<IBufferObject> getArrayBufferObjectDescriptor() const override
+    {
+        return m_inner->getArrayBufferObjectDescriptor();
+    }
+    void setArrayBufferObjectDescriptor(const std::shared_ptr<IBufferObject>& b) override
+    {
+        m_inner->setArrayBufferObjectDescriptor(b);
+    }
+    GLuint getDivisor() const override { return m_inner->getDivisor(); }
+    void setDivisor(GLuint divisor) override { m_inner->setDivisor(divisor); }
+    bool isInteger() const override { return m_inner->isInteger(); }
+    void setInteger(bool integer) override { m_inner->setInteger(integer); }
+    bool isNormalized() const override { return m_inner->isNormalized(); }
+    void setNormalized(bool normalized) override { m_inner->setNormalized(normalized); }
+    int32_t getNumberOfComponents() const override { return m_inner->getNumberOfComponents(); }
+    void setNumberOfComponents(int32_t components) override { m_inner->setNumberOfComponents(components); }
+    const void* getOffset() const override { return m_inner->getOffset(); }
+    void setOffset(const void* pointer) override { m_inner->setOffset(pointer); }
+    int32_t getStride() const override { return m_inner->getStride(); }
+    void setStride(int32_t stride) override { m_inner->setStride(stride); }
+    GLenum getType() const override { return m_inner->getType(); }
+    void setType(GLenum type) override { m_inner->setType(type); }
+    int64_t getRelativeOffset() const override { return m_inner->getRelativeOffset(); }
+    void setRelativeOffset(int64_t offset) override { m_inner->setRelativeOffset(offset); }
+    int64_t getBaseOffset() const override { return m_inner->getBaseOffset(); }
+    void setBaseOffset(int64_t offset) override { m_inner->setBaseOffset(offset); }
+    GLuint getIndexBindingPoint() const override { return m_inner->getIndexBindingPoint(); }
+    void setIndexBindingPoint(GLuint index) override { m_inner->setIndexBindingPoint(index); }
+
+private:
+    std::shared_ptr<IVertexAttributeData> m_inner = IVertexAttributeData::create();
+};
+
+// The summary a draw asks for: a GL_FIXED record of any state counts, a
+// mapped buffer only behind an enabled record; records set later replace
+// the ones the object started with, of whatever implementation they are.
+TEST(VertexArrayObject, SummaryReadsEveryRecordAsItIsNow)
+{
+    auto mapped = IBufferObject::create(1, 2, 16, GL_STATIC_DRAW, nullptr);
+    mapped->setMapping(GL_MAP_WRITE_BIT, 16, 0);
+    auto unmapped = IBufferObject::create(3, 4, 16, GL_STATIC_DRAW, nullptr);
+    struct Case {
+        const char* what;
+        bool foreign;
+        GLenum type;
+        bool enabled;
+        bool mappedBuffer;
+        bool fixed;
+        bool enabledMapped;
+    } cases[] = {
+        {"defaults", false, GL_FLOAT, false, false, false, false},
+        {"disabled fixed", false, GL_FIXED, false, false, true, false},
+        {"disabled on a mapped buffer", false, GL_FLOAT, false, true, false, false},
+        {"enabled on an unmapped buffer", false, GL_FLOAT, true, false, false, false},
+        {"enabled on a mapped buffer", false, GL_FLOAT, true, true, false, true},
+        {"enabled fixed on a mapped buffer", false, GL_FIXED, true, true, true, true},
+        {"other kind, disabled fixed", true, GL_FIXED, false, true, true, false},
+        {"other kind, enabled on a mapped buffer", true, GL_FLOAT, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto vao = IVertexArrayObject::create(16, 16);
+        std::shared_ptr<IVertexAttributeData> record = vao->getVertexAttributeData(7);
+        if (c.foreign) {
+            record = std::make_shared<ForwardingRecord>();
+            vao->setVertexAttributeData(7, record);
+        }
+        record->setType(c.type);
+        record->setEnabled(c.enabled);
+        record->setArrayBufferObjectDescriptor(c.mappedBuffer ? mapped : unmapped);
+        const auto summary = vao->summariseVertexAttributeData();
+        EXPECT_EQ(c.fixed, summary.fixedType);
+        EXPECT_EQ(c.enabledMapped, summary.enabledArrayMapped);
+    }
+
+    auto vao = IVertexArrayObject::create(16, 16);
+    auto before = vao->getVertexAttributeData(3);
+    auto after = IVertexAttributeData::create();
+    after->setEnabled(true);
+    after->setArrayBufferObjectDescriptor(mapped);
+    vao->setVertexAttributeData(3, after);
+    before->setType(GL_FIXED);
+    const auto summary = vao->summariseVertexAttributeData();
+    EXPECT_TRUE(summary.enabledArrayMapped) << "the new record is read";
+    EXPECT_FALSE(summary.fixedType) << "the replaced record is not";
+}
+
 TEST(GenericVertexAttributeData, WordsCarryNoType)
 {
     auto value = IGenericVertexAttributeData::create();
