@@ -84,4 +84,24 @@ TEST_P(EndToEnd, FragmentShadersCompileToAContainerWithCode)
     }
 }
 
+// Vertex shaders reach the scheduler only with the lanes each value uses
+// marked on its node.
+TEST(EndToEndVertex, APositionTransformCompiles)
+{
+    const char *source = "#version 300 es\nuniform mat4 m;\nin vec4 p;\nvoid main() { gl_Position = m * p; }\n";
+    const uint32_t ids[] = {0x70000, vornoc_test::four_cores().back()};
+    for (uint32_t hw : ids) {
+        SCOPED_TRACE(hw);
+        compiled out = compile(0, source, hw);
+        ASSERT_EQ(COMPILER_OK, out.code) << out.log;
+        ASSERT_FALSE(out.binary.empty());
+        vornoc_test::Qtk2Harness reader;
+        qtk2_stream s;
+        reader.initReader(&s, out.binary);
+        qtk2_block *root = nullptr;
+        ASSERT_EQ(QTK2_OK, qtk2_read(&s, &root)) << reader.lastError();
+        EXPECT_LT(qtk2_first_objc_word(out.binary.data(), (uint32_t)out.binary.size()), out.binary.size() / 4);
+    }
+}
+
 } // namespace
