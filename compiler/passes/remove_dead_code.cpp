@@ -685,7 +685,7 @@ ir_node *rebuild(dce_state *s, ir_node *root)
             return nullptr;
         if (to != n && same_node(to, n))
             to = n;
-        if (to != n && !add_mask(s, to, mask_of(s, n)))
+        if (to != n && !add_mask(s, to, mask_of(s, n) & all_lanes(to)))
             return nullptr;
         if (to != n && (!ir_node_is_ordered(n) || !ir_node_is_ordered(to))) {
             ir_node_replace_uses(n, to);
