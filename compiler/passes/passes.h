@@ -9,7 +9,9 @@
 struct pass_context;
 
 // Node flag of a CALL that inlining leaves a call (cl backend only); it
-// survives clones with the other low flag bits.
+// survives clones with the other low flag bits. It shares bit 1 with lane 0
+// of the used-lane marks: inlining sets and reads it within its own run,
+// before dead code elimination first writes the marks.
 enum : uint32_t { PASS_NODE_KEEP_CALL = 1u << 1 };
 struct pass_descriptor;
 

@@ -157,7 +157,6 @@ struct dce_state {
     ir_context *c;
     ir_function *f;
     mem_pool *pool;
-    ptr_map masks;       // node -> demanded lanes
     ptr_map rebuilt;     // node -> its replacement this round
     const ptr_set *muted;  // stores that demand nothing in this analysis
     ir_node **work;
@@ -178,15 +177,27 @@ int32_t grow(dce_state *s, void **array, uint32_t *capacity, uint32_t count, uin
     return 1;
 }
 
-uint32_t mask_of(const dce_state *s, const ir_node *n)
+// The demanded lanes live in the node's marks word (bit 0 is the ordered
+// bit), where the code generator reads them as the lanes a value uses.
+const uint32_t kLaneShift = 1;
+const uint32_t kLaneBits = 0xffffu << kLaneShift;
+
+uint32_t mask_of(const dce_state *, const ir_node *n)
 {
-    void *v = nullptr;
-    return ptr_map_find(&s->masks, n, &v) ? (uint32_t)(uintptr_t)v : 0;
+    return (n->flags & kLaneBits) >> kLaneShift;
 }
 
-int32_t set_mask(dce_state *s, const ir_node *n, uint32_t m)
+int32_t set_mask(dce_state *, ir_node *n, uint32_t m)
 {
-    return ptr_map_insert(&s->masks, n, (void *)(uintptr_t)m);
+    n->flags = (n->flags & ~kLaneBits) | ((m << kLaneShift) & kLaneBits);
+    return 1;
+}
+
+// A node built during a round may be an existing one handed back by value
+// numbering: its demand only grows.
+int32_t add_mask(dce_state *s, ir_node *n, uint32_t m)
+{
+    return set_mask(s, n, mask_of(s, n) | m);
 }
 
 // Adds lanes to a node's demand; a node that gained lanes is queued.
@@ -258,11 +269,54 @@ int32_t is_root(const dce_state *s, const ir_node *n)
     return n->opcode < IR_OP_LOAD16_SEXT32 || n->opcode > IR_OP_LOAD8_ZEXT32;
 }
 
+// Clears the marks of every node the roots reach, so that nodes that lost
+// users since the last analysis do not keep their old lanes.
+int32_t clear_marks(dce_state *s)
+{
+    ptr_set seen;
+    ptr_set_init(&seen, s->pool);
+    s->count = 0;
+    auto push = [s, &seen](ir_node *n) -> int32_t {
+        if (!n || ptr_set_contains(&seen, n))
+            return 1;
+        if (!ptr_set_insert(&seen, n))
+            return 0;
+        if (s->count == s->capacity && !grow(s, (void **)&s->work, &s->capacity, s->count, sizeof(ir_node *)))
+            return 0;
+        s->work[s->count++] = n;
+        return 1;
+    };
+    ir_block_iter blocks;
+    if (!ir_block_iter_init_rpo(s->pool, s->f, &blocks))
+        return 0;
+    for (ir_block *b = ir_block_iter_next(&blocks); b; b = ir_block_iter_next(&blocks)) {
+        if (!push(ir_block_condition(b)))
+            return 0;
+        for (ir_output_binding *o = b->outputs; o; o = o->next)
+            if (!push(o->node))
+                return 0;
+        for (ir_node_list *p = b->phis; p; p = p->next)
+            if (!push(p->node))
+                return 0;
+        for (ir_node *n = b->first; n; n = n->next)
+            if (ir_node_is_ordered(n) && !push(n))
+                return 0;
+    }
+    while (s->count) {
+        ir_node *n = s->work[--s->count];
+        set_mask(s, n, 0);
+        for (ir_edge *e = n->operands; e; e = e->next_in)
+            if (!push(ir_edge_source_node(e)))
+                return 0;
+    }
+    return 1;
+}
+
 int32_t analyse(dce_state *s, const ptr_set *muted)
 {
-    ptr_map_init(&s->masks, s->pool, ptr_map_pool_alloc, nullptr);
     s->muted = muted;
-    s->count = 0;
+    if (!clear_marks(s))
+        return 0;
     ir_block_iter blocks;
     if (!ir_block_iter_init_rpo(s->pool, s->f, &blocks))
         return 0;
@@ -410,7 +464,7 @@ ir_node *narrow(dce_state *s, ir_node *n, uint32_t m)
             ir_block *pred = cfg_edge ? ir_edge_source_block(cfg_edge) : n->block;
             ir_node *in = lane_swizzle(c, pred, ir_type_with_lanes(ir_edge_source_node(e)->type, used), pack,
                                        ir_edge_source_node(e));
-            if (!in || !set_mask(s, in, all_lanes(in)) || !ir_phi_add_input(s->f, in, narrowed, cfg_edge))
+            if (!in || !add_mask(s, in, all_lanes(in)) || !ir_phi_add_input(s->f, in, narrowed, cfg_edge))
                 return nullptr;
         }
     } else {
@@ -421,7 +475,7 @@ ir_node *narrow(dce_state *s, ir_node *n, uint32_t m)
         for (uint32_t i = 0; i < count; ++i) {
             ir_node *o = ir_node_operand(n, i);
             ops[i] = lanes_of(o) > 1 ? lane_swizzle(c, o->block, ir_type_with_lanes(o->type, used), pack, o) : o;
-            if (!ops[i] || !set_mask(s, ops[i], all_lanes(ops[i])))
+            if (!ops[i] || !add_mask(s, ops[i], all_lanes(ops[i])))
                 return nullptr;
         }
         ir_node *raw = ir_node_alloc(n->block, n->opcode, t);
@@ -435,10 +489,10 @@ ir_node *narrow(dce_state *s, ir_node *n, uint32_t m)
         if (!narrowed)
             return nullptr;
     }
-    if (!set_mask(s, narrowed, all_lanes(narrowed)))
+    if (!add_mask(s, narrowed, all_lanes(narrowed)))
         return nullptr;
     ir_node *back = lane_swizzle(c, n->block, n->type, unpack, narrowed);
-    if (!back || !set_mask(s, back, m))
+    if (!back || !add_mask(s, back, m))
         return nullptr;
     return back;
 }
@@ -631,6 +685,8 @@ ir_node *rebuild(dce_state *s, ir_node *root)
             return nullptr;
         if (to != n && same_node(to, n))
             to = n;
+        if (to != n && !add_mask(s, to, mask_of(s, n) & all_lanes(to)))
+            return nullptr;
         if (to != n && (!ir_node_is_ordered(n) || !ir_node_is_ordered(to))) {
             ir_node_replace_uses(n, to);
             s->changed = 1;

@@ -12,6 +12,7 @@
 
 #include "Qtk2Support.h"
 #include "core_list.h"
+#include "stream_decoder.h"
 #include "api/compiler_core.h"
 #include "api/qtk2.h"
 #include "api/qtk2_builder.h"
@@ -65,6 +66,9 @@ TEST_P(EndToEnd, FragmentShadersCompileToAContainerWithCode)
         "#version 300 es\nprecision highp float;\nuniform vec4 a;\nuniform vec4 b;\nuniform int n;\n"
         "out vec4 c;\nvoid main() {\n  vec4 x = a, y = b;\n"
         "  for (int i = 0; i < n; ++i) { vec4 t = x; x = y; y = t; }\n  c = x - y;\n}\n",
+        // An if/else writing one of two colours.
+        "#version 300 es\nprecision mediump float;\nuniform vec4 u;\nout vec4 c;\n"
+        "void main() {\n  if (u.x > 0.5) c = vec4(1.0, 0.0, 0.0, 1.0);\n  else c = vec4(0.0, 1.0, 0.0, 1.0);\n}\n",
     };
     for (const char *source : sources) {
         SCOPED_TRACE(source);
@@ -82,6 +86,53 @@ TEST_P(EndToEnd, FragmentShadersCompileToAContainerWithCode)
         EXPECT_LT(qtk2_first_objc_word(first.binary.data(), (uint32_t)first.binary.size()),
                   first.binary.size() / 4) << "the container holds code";
     }
+}
+
+// Vertex shaders reach the scheduler only with the lanes each value uses
+// marked on its node.
+TEST_P(EndToEnd, APositionTransformCompiles)
+{
+    const char *source = "#version 300 es\nuniform mat4 m;\nin vec4 p;\nvoid main() { gl_Position = m * p; }\n";
+    compiled out = compile(0, source, GetParam());
+    ASSERT_EQ(COMPILER_OK, out.code) << out.log;
+    ASSERT_FALSE(out.binary.empty());
+    vornoc_test::Qtk2Harness reader;
+    qtk2_stream s;
+    reader.initReader(&s, out.binary);
+    qtk2_block *root = nullptr;
+    ASSERT_EQ(QTK2_OK, qtk2_read(&s, &root)) << reader.lastError();
+    EXPECT_LT(qtk2_first_objc_word(out.binary.data(), (uint32_t)out.binary.size()), out.binary.size() / 4)
+        << "the container holds code";
+}
+
+TEST_P(EndToEnd, AnIfElseWritingTwoColoursKeepsItsBranch)
+{
+    // Sides too costly to become a select.
+    const char *source = "#version 300 es\nprecision mediump float;\nuniform vec4 u;\nout vec4 c;\n"
+                         "void main() {\n  if (u.x > 0.5) c = vec4(sin(u.y), cos(u.z), exp2(u.w), 1.0) * inversesqrt(u.y + 2.0);\n"
+                         "  else c = vec4(log2(u.z + 2.0), tan(u.w), sqrt(u.y + 2.0), 1.0) / (u.w + 3.0);\n}\n";
+    compiled out = compile(1, source, GetParam());
+    ASSERT_EQ(COMPILER_OK, out.code) << out.log;
+    ASSERT_FALSE(out.binary.empty());
+    uint32_t first = qtk2_first_objc_word(out.binary.data(), (uint32_t)out.binary.size());
+    std::vector<uint32_t> words(out.binary.size() / 4);
+    std::memcpy(words.data(), out.binary.data(), words.size() * 4);
+    ASSERT_LT(first, words.size());
+    // The first object code block: its size in bytes, then the code.
+    ASSERT_LE(first + words[first - 1] / 4, words.size());
+    std::vector<uint32_t> code(words.begin() + first, words.begin() + first + words[first - 1] / 4);
+    std::vector<decoded_word> decoded;
+    std::string error;
+    ASSERT_TRUE(decode_stream(code, &decoded, &error)) << error;
+    // Branch op 2 taken on a truth table that is not always true (op 1 is
+    // the unconditional form).
+    uint32_t conditional = 0;
+    for (const decoded_word &w : decoded) {
+        uint32_t truth = w.branch.compact ? (w.branch.truth & 3) * 0x5555u : w.branch.truth;
+        if (w.kind == 1 && w.branch.present && w.branch.op == 2 && truth != 0xFFFFu)
+            ++conditional;
+    }
+    EXPECT_EQ(1u, conditional) << "the if/else keeps one conditional branch";
 }
 
 } // namespace

@@ -156,6 +156,85 @@ TEST(OptLanes, DeadCodeByDemandedLanes)
     }, true);
 }
 
+// The demanded lanes stay on each node as its used-lane marks (flag bits
+// 1-16, bit 1 for lane 0), which the code generator reads.
+uint32_t lane_marks(const ir_node *n) { return (n->flags >> 1) & 0xffffu; }
+
+template <typename Visit> void each_node(ir_function *f, Visit visit)
+{
+    for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b)) {
+        for (ir_node_list *p = b->phis; p; p = p->next)
+            visit(p->node);
+        for (ir_node *n = b->first; n; n = n->next)
+            if (n->opcode != IR_OP_PHI)
+                visit(n);
+    }
+}
+
+struct MarkRow {
+    const char *what;
+    const char *signature;
+    const char *body;
+    bool legalised;
+    struct expect {
+        uint32_t opcode, lanes, marks;
+    };
+    std::vector<expect> marks;  // every live node of that opcode and lane count
+};
+
+TEST(OptLanes, DeadCodeLeavesTheDemandedLanesAsMarks)
+{
+    const MarkRow rows[] = {
+        {"lanes 1 and 2 of a vec4 FADD, legalised", "<2 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = fadd <4 x f32> %0, %1\n  %3 = swizzle <2 x f32> 0s12 %2\n  ret %3\n", true,
+         {{IR_OP_GETPARAM, 4, 0x6}, {IR_OP_SWIZZLE, 2, 0x3}, {IR_OP_FADD, 2, 0x3}}},
+        {"lane 0 of a vec4 FADD: the narrowed node and the swizzles around it", "<1 x f32> @main(<4 x f32>, <4 x f32>)",
+         P2("<4 x f32>") "  %2 = fadd <4 x f32> %0, %1\n  %3 = swizzle <1 x f32> 0s0 %2\n  ret %3\n", false,
+         {{IR_OP_GETPARAM, 4, 0x1}, {IR_OP_FADD, 1, 0x1}, {IR_OP_SWIZZLE, 1, 0x1}, {IR_OP_SWIZZLE, 4, 0x1}}},
+        {"a vec3 PHI of which lanes 0 and 2 are used", "<2 x f32> @main(<3 x f32>, <3 x f32>, <1 x i32>)",
+         P2("<3 x f32>") "  %2 = getparam <1 x i32> 2\n  %3 = constant <1 x i32> 0x0\n"
+         "  %4 = icmp _slt <1 x b32> %2, %3\n  br %4, label %bb1, label %bb2\n"
+         "bb1:\n  %5 = fadd <3 x f32> %0, %1\n  br label %bb3\n"
+         "bb2:\n  %6 = fmul <3 x f32> %0, %1\n  br label %bb3\n"
+         "bb3:\n  %7 = phi <3 x f32> [%5, %bb1], [%6, %bb2]\n  %8 = swizzle <2 x f32> 0s02 %7\n  ret %8\n",
+         false,
+         {{IR_OP_GETPARAM, 3, 0x5}, {IR_OP_GETPARAM, 1, 0x1}, {IR_OP_ICMP, 1, 0x1}, {IR_OP_PHI, 2, 0x3},
+          {IR_OP_FADD, 2, 0x3}, {IR_OP_FMUL, 2, 0x3}}},
+    };
+    for (const MarkRow &row : rows) {
+        SCOPED_TRACE(row.what);
+        OptRow text = {row.what, row.signature, row.body, nullptr};
+        OptRun r = opt_run(opt_module(text, row.legalised), remove_dead_code, PASS_KIND_FUNCTION, 24, true);
+        ASSERT_EQ(r.error, "");
+        ir_context *c = r.context;
+        ir_function *f = opt_main(c);
+        auto check = [&](const char *when) {
+            SCOPED_TRACE(when);
+            for (const MarkRow::expect &e : row.marks) {
+                uint32_t seen = 0;
+                each_node(f, [&](ir_node *n) {
+                    if (n->opcode != e.opcode || ir_type_lanes(n->type) != e.lanes)
+                        return;
+                    ++seen;
+                    EXPECT_EQ(lane_marks(n), e.marks) << "opcode " << e.opcode << " of " << e.lanes << " lanes";
+                });
+                EXPECT_NE(0u, seen) << "no opcode " << e.opcode << " of " << e.lanes << " lanes";
+            }
+        };
+        check("first run");
+        // Marks left from an earlier run are recomputed, not added to.
+        each_node(f, [](ir_node *n) { n->flags |= 0x1fffeu; });
+        pass_descriptor d = {"under_test", PASS_KIND_FUNCTION, remove_dead_code};
+        pass_context p = {};
+        p.context = c;
+        p.module = c->module;
+        p.counter = 1;
+        ASSERT_EQ(1, pass_run(&p, &d));
+        check("second run over stale marks");
+        ir_context_destroy(c);
+    }
+}
+
 TEST(OptLanes, NarrowingByRepeatedLanes)
 {
     opt_check_rows("shrink_nodes", shrink_nodes, {
