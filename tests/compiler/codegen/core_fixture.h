@@ -1,5 +1,6 @@
 // A module set up for one core: its entry function "main" with a first
-// block, and a global buffer "g" that loads and stores address.
+// block, and a global buffer "g" that loads and stores address. Also the
+// hand-laid words of the tests that build word lists directly.
 #pragma once
 
 #include "api/compiler_options.h"
@@ -11,6 +12,20 @@
 #include "support/IrTestContext.h"
 
 namespace vornoc_test {
+
+// A new word at the end of the block's list.
+inline instruction_word *append_word(mem_pool *pool, ir_block *b, uint32_t kind, uint32_t index = 0)
+{
+    cg_block_fields *bf = cg_block_of(b);
+    instruction_word *w = instruction_word_create(pool, kind, index, nullptr);
+    w->prev = bf->word_tail;
+    if (bf->word_tail)
+        bf->word_tail->next = w;
+    else
+        bf->word_head = w;
+    bf->word_tail = w;
+    return w;
+}
 
 struct CoreFixture : IrFixture {
     ir_target *target = nullptr;

@@ -671,15 +671,7 @@ struct HandWords : vornoc_test::IrFixture {
 
     instruction_word *word(uint32_t kind, uint32_t index = 0)
     {
-        cg_block_fields *bf = cg_block_of(b);
-        instruction_word *w = instruction_word_create(c->pool, kind, index, nullptr);
-        w->prev = bf->word_tail;
-        if (bf->word_tail)
-            bf->word_tail->next = w;
-        else
-            bf->word_head = w;
-        bf->word_tail = w;
-        return w;
+        return vornoc_test::append_word(c->pool, b, kind, index);
     }
 };
 
