@@ -18,33 +18,12 @@
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_text.h"
+#include "renumber_text.h"
 #include "passes/passes.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
 
 namespace vornoc_test {
-
-inline std::string renumber_text(const std::string &text)
-{
-    std::string out = text;
-    for (const char *pattern : {"%[0-9]+", "bb[0-9]+"}) {
-        std::map<std::string, std::string> names;
-        std::string prefix = pattern[0] == '%' ? "%" : "bb";
-        std::regex value(pattern);
-        std::string next;
-        size_t last = 0;
-        for (auto it = std::sregex_iterator(out.begin(), out.end(), value); it != std::sregex_iterator(); ++it) {
-            next += out.substr(last, it->position() - last);
-            auto found = names.find(it->str());
-            if (found == names.end())
-                found = names.emplace(it->str(), prefix + std::to_string(names.size())).first;
-            next += found->second;
-            last = it->position() + it->length();
-        }
-        out = next + out.substr(last);
-    }
-    return out;
-}
 
 struct TextPassFixture : testing::Test {
     ir_context *c = nullptr;

@@ -1,0 +1,34 @@
+// IR text with its values and blocks numbered in order of appearance, so
+// that expected texts do not depend on the reader's or a pass's ids.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <regex>
+#include <string>
+
+namespace vornoc_test {
+
+inline std::string renumber_text(const std::string &text)
+{
+    std::string out = text;
+    for (const char *pattern : {"%[0-9]+", "bb[0-9]+"}) {
+        std::map<std::string, std::string> names;
+        std::string prefix = pattern[0] == '%' ? "%" : "bb";
+        std::regex value(pattern);
+        std::string next;
+        size_t last = 0;
+        for (auto it = std::sregex_iterator(out.begin(), out.end(), value); it != std::sregex_iterator(); ++it) {
+            next += out.substr(last, it->position() - last);
+            auto found = names.find(it->str());
+            if (found == names.end())
+                found = names.emplace(it->str(), prefix + std::to_string(names.size())).first;
+            next += found->second;
+            last = it->position() + it->length();
+        }
+        out = next + out.substr(last);
+    }
+    return out;
+}
+
+} // namespace vornoc_test
