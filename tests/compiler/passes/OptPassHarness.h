@@ -88,24 +88,6 @@ inline std::vector<uint8_t> opt_initialiser_bytes(const ir_symbol *s)
     return out;
 }
 
-inline std::string opt_body(ir_context *c, ir_function *f)
-{
-    uint32_t length = 0;
-    uint8_t *bytes = ir_write_one_function(c, f, &length, 0, nullptr, TestHeap::alloc, TestHeap::release);
-    if (!bytes)
-        return "(unwritable)";
-    std::string all((const char *)bytes, length);
-    TestHeap::release(bytes);
-    size_t from = all.find("{\n", all.find("@main("));
-    size_t to = all.rfind("}");
-    if (from == std::string::npos || to == std::string::npos || to < from)
-        return all;
-    std::string body = all.substr(from + 2, to - from - 2);
-    while (!body.empty() && body[0] == '\n')
-        body.erase(0, 1);
-    return renumber_text(body);
-}
-
 inline ir_function *opt_main(ir_context *c)
 {
     for (ir_function_list *l = c->module->functions; l; l = l->next)
@@ -171,7 +153,7 @@ inline OptRun opt_run(const std::string &text, pass_fn pass, uint32_t kind = PAS
     if (r.error.empty())
         r.error = ir_verify_module(c->module);
     if (r.error.empty()) {
-        r.body = opt_body(c, f);
+        r.body = function_body_text(c, f);
         for (int t = 0; t < trials && r.error.empty(); ++t) {
             IrMemory m = memories[(size_t)t];
             for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)

@@ -73,15 +73,7 @@ struct PassModule {
         ir_function *f = find(name);
         if (!f)
             return "(no function " + std::string(name) + ")";
-        uint32_t length = 0;
-        uint8_t *bytes = ir_write_one_function(c, f, &length, 0, nullptr, TestHeap::alloc, TestHeap::release);
-        if (!bytes)
-            return "(unwritable)";
-        std::string all((const char *)bytes, length);
-        TestHeap::release(bytes);
-        size_t from = all.find("{\n", all.find("define "));
-        size_t to = all.rfind("}");
-        return renumber_text(all.substr(from + 3, to - from - 3));
+        return function_body_text(c, f);
     }
 };
 

@@ -80,17 +80,7 @@ struct TextPassFixture : testing::Test {
     // The function body: from the first block label to the closing brace.
     std::string text(ir_function *function = nullptr)
     {
-        uint32_t length = 0;
-        uint8_t *bytes = ir_write_one_function(c, function ? function : f, &length, 0, nullptr, TestHeap::alloc,
-                                               TestHeap::release);
-        if (!bytes)
-            return "<write failed>";
-        std::string all((const char *)bytes, length);
-        TestHeap::release(bytes);
-        size_t from = all.find("{\n") + 2, to = all.rfind("}");
-        while (from < all.size() && all[from] == '\n')
-            ++from;
-        return renumber_text(all.substr(from, to - from));
+        return function_body_text(c, function ? function : f);
     }
 
     IrValue random_value(ir_type t)

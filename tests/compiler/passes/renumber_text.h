@@ -7,6 +7,10 @@
 #include <regex>
 #include <string>
 
+#include "../api/TestHeap.h"
+#include "ir/ir.h"
+#include "ir/ir_text.h"
+
 namespace vornoc_test {
 
 inline std::string renumber_text(const std::string &text)
@@ -29,6 +33,25 @@ inline std::string renumber_text(const std::string &text)
         out = next + out.substr(last);
     }
     return out;
+}
+
+// The function's body as written, from its first block label to the closing
+// brace, renumbered.
+inline std::string function_body_text(ir_context *c, ir_function *f)
+{
+    uint32_t length = 0;
+    uint8_t *bytes = ir_write_one_function(c, f, &length, 0, nullptr, TestHeap::alloc, TestHeap::release);
+    if (!bytes)
+        return "(unwritable)";
+    std::string all((const char *)bytes, length);
+    TestHeap::release(bytes);
+    size_t from = all.find("{\n", all.find("define ")), to = all.rfind("}");
+    if (from == std::string::npos || to == std::string::npos || to < from)
+        return all;
+    from += 2;
+    while (from < to && all[from] == '\n')
+        ++from;
+    return renumber_text(all.substr(from, to - from));
 }
 
 } // namespace vornoc_test
