@@ -44,13 +44,9 @@ uint16_t value_lanes(const ir_node *v)
 
 live_event *new_event(range_table *t, uint32_t kind, int32_t position, uint16_t mask, uint32_t classes, void *ref)
 {
-    live_event *e = (live_event *)pool_alloc(t->pool, sizeof(live_event));
+    live_event *e = ra_event_new(t->pool, kind, position, mask);
     if (!e)
         return nullptr;
-    memset(e, 0, sizeof *e);
-    e->kind = kind;
-    e->position = position;
-    e->mask = mask;
     e->size_classes = classes & 31;
     e->reference = ref;
     return e;
