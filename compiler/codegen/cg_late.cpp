@@ -1,5 +1,7 @@
 #include "codegen/cg_late.h"
 
+#include "api/mem_pool.h"
+#include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/op_props.h"
 #include "codegen/cg_lanes.h"
@@ -222,6 +224,21 @@ int32_t ls_pair_candidate(const emit_ir_access *ir, uint32_t features, const ins
 {
     const gpu_instr *x = word->slot_ls1;
     return x && !is_ls_barrier_op(x) && ls_pair_allowed(ir, features, x);
+}
+
+pair_context *pair_context_create(mem_pool *scratch, codegen_context *context, ir_cfg *cfg, const emit_ir_access *ir)
+{
+    pair_context *pc = (pair_context *)pool_alloc(scratch, sizeof(pair_context));
+    if (!pc)
+        return nullptr;
+    pc->scratch = scratch;
+    pc->pool = context->pool;
+    pc->target = context->module->target;
+    pc->cfg = cfg;
+    pc->within_distance = nullptr;
+    pc->ir = ir;
+    pc->features = late_hw_features(pc->target);
+    return pc;
 }
 
 int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)

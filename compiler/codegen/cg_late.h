@@ -77,6 +77,13 @@ struct pair_found {
     instruction_word *second;
 };
 
+struct codegen_context;
+
+// A context in `scratch` holding the fields every pairing pass sets alike;
+// the caller fills in the movement, conflict and distance tests. Null when
+// out of memory.
+pair_context *pair_context_create(mem_pool *scratch, codegen_context *context, ir_cfg *cfg, const emit_ir_access *ir);
+
 // The first later candidate that can be brought next to `node`'s word;
 // it leaves the list. 0 when there is none.
 int32_t find_pair(const pair_context *context, pair_node *node, pair_found *out);

@@ -120,19 +120,13 @@ int32_t cg_pass_reorder_and_pair(codegen_context *context, ir_function *function
     cg_emit_user user = {context->module, nullptr};
     emit_ir_access access;
     cg_ir_access_init(&access, &user);
-    pair_context *pc = (pair_context *)pool_alloc(&scratch, sizeof(pair_context));
+    pair_context *pc = pair_context_create(&scratch, context, cfg, &access);
     if (!pc)
         return 0;
-    pc->scratch = &scratch;
-    pc->pool = context->pool;
-    pc->target = context->module->target;
-    pc->cfg = cfg;
     pc->may_pass_down = may_pass_down_late;
     pc->may_pass_up = may_pass_up_late;
     pc->conflict = instr_conflict;
     pc->within_distance = nullptr;
-    pc->ir = &access;
-    pc->features = late_hw_features(pc->target);
     for (uint32_t bi = cfg->layout_count; bi-- > 0;)
         if (cfg->layout[bi] && !pair_block(pc, cfg->layout[bi]))
             return 0;

@@ -193,19 +193,13 @@ int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *,
     cg_emit_user user = {context->module, nullptr};
     emit_ir_access access;
     cg_ir_access_init(&access, &user);
-    pair_context *pc = (pair_context *)pool_alloc(&scratch, sizeof(pair_context));
+    pair_context *pc = pair_context_create(&scratch, context, cfg, &access);
     if (!pc)
         return 0;
-    pc->scratch = &scratch;
-    pc->pool = context->pool;
-    pc->target = context->module->target;
-    pc->cfg = cfg;
     pc->may_pass_down = may_pass_down_early;
     pc->may_pass_up = may_pass_up_early;
     pc->conflict = sreg_write_conflict;
     pc->within_distance = within_pair_distance;
-    pc->ir = &access;
-    pc->features = late_hw_features(pc->target);
     bool any = false;
     for (uint32_t bi = 0; bi < cfg->layout_count; ++bi) {
         ir_block *block = cfg->layout[bi];

@@ -64,13 +64,9 @@ int32_t add_event(build *b, ir_node *value, uint32_t kind, int32_t position, uin
     node_annot *a = node_annot_of(value);
     if (!a)
         return 0;
-    live_event *e = (live_event *)pool_alloc(b->t->pool, sizeof(live_event));
+    live_event *e = ra_event_new(b->t->pool, kind, position, mask);
     if (!e)
         return 0;
-    memset(e, 0, sizeof *e);
-    e->kind = kind;
-    e->position = position;
-    e->mask = mask;
     e->size_classes = classes & 31;
     e->reference = reference;
     e->next = (live_event *)a->events;
@@ -358,13 +354,9 @@ void drop_redundant_through(ir_node *v)
 
 live_event *marker_after(range_table *t, live_event *d, uint16_t k, int32_t position)
 {
-    live_event *m = (live_event *)pool_alloc(t->pool, sizeof(live_event));
+    live_event *m = ra_event_new(t->pool, LIVE_THROUGH, position, k);
     if (!m)
         return nullptr;
-    memset(m, 0, sizeof *m);
-    m->kind = LIVE_THROUGH;
-    m->position = position;
-    m->mask = k;
     m->live = (uint16_t)(k | (d->next ? d->next->live : 0));
     m->next = d->next;
     d->next = m;

@@ -11,6 +11,7 @@
 #include "api/hash_table.h"
 #include "api/mem_pool.h"
 #include "codegen/cg_ir.h"
+#include "codegen/cg_late.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/cg_rmu.h"
 #include "codegen/op_props.h"
@@ -43,13 +44,9 @@ uint16_t value_lanes(const ir_node *v)
 
 live_event *new_event(range_table *t, uint32_t kind, int32_t position, uint16_t mask, uint32_t classes, void *ref)
 {
-    live_event *e = (live_event *)pool_alloc(t->pool, sizeof(live_event));
+    live_event *e = ra_event_new(t->pool, kind, position, mask);
     if (!e)
         return nullptr;
-    memset(e, 0, sizeof *e);
-    e->kind = kind;
-    e->position = position;
-    e->mask = mask;
     e->size_classes = classes & 31;
     e->reference = ref;
     return e;
@@ -479,13 +476,7 @@ instruction_word *ra_insert_word_before(range_table *t, uint32_t kind, instructi
     if (!n)
         return nullptr;
     n->index_copy = n->index;
-    n->prev = w->prev;
-    n->next = w;
-    if (w->prev)
-        w->prev->next = n;
-    w->prev = n;
-    if (head)
-        bf->word_head = n;
+    block_insert_word_after(n, w->prev, block);
     return n;
 }
 
@@ -510,14 +501,7 @@ instruction_word *ra_insert_word_after(range_table *t, uint32_t kind, instructio
     if (!n)
         return nullptr;
     n->index_copy = n->index;
-    bool tail = bf->word_tail == w;
-    n->next = w->next;
-    n->prev = w;
-    if (w->next)
-        w->next->prev = n;
-    w->next = n;
-    if (tail)
-        bf->word_tail = n;
+    block_insert_word_after(n, w, block);
     n->ends_block = w->ends_block;
     w->ends_block = 0;
     if (gpu_instr *branch = w->slot_branch) {

@@ -52,6 +52,18 @@ uint16_t ra_lane_bytes(uint32_t lanes, uint32_t size_class)
     return ra_widen_lane_bits(bits, size_class);
 }
 
+live_event *ra_event_new(mem_pool *pool, uint32_t kind, int32_t position, uint16_t mask)
+{
+    live_event *e = (live_event *)pool_alloc(pool, sizeof(live_event));
+    if (!e)
+        return nullptr;
+    memset(e, 0, sizeof *e);
+    e->kind = kind;
+    e->position = position;
+    e->mask = mask;
+    return e;
+}
+
 live_range *ra_range_new(range_table *table, ir_node *value, live_event *events)
 {
     node_annot *a = node_annot_of(value);

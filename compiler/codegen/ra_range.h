@@ -79,6 +79,10 @@ uint16_t ra_lane_bytes(uint32_t lanes, uint32_t size_class);
 // The same for an n-lane bit mask (an operand's components, a destination's lanes).
 uint16_t ra_widen_lane_bits(uint32_t bits, uint32_t size_class);
 
+// A cleared event of `kind` at `position` over the byte lanes `mask`; null
+// without memory.
+live_event *ra_event_new(mem_pool *pool, uint32_t kind, int32_t position, uint16_t mask);
+
 // A range over `events` (program order); null without memory or when the
 // value has no codegen annotation.
 live_range *ra_range_new(range_table *table, ir_node *value, live_event *events);

@@ -90,14 +90,9 @@ live_event *copy_event(mem_pool *pool, const live_event *from)
 
 live_event *new_event(mem_pool *pool, uint32_t kind, int32_t position, uint16_t mask)
 {
-    live_event *e = (live_event *)pool_alloc(pool, sizeof(live_event));
-    if (!e)
-        return nullptr;
-    memset(e, 0, sizeof *e);
-    e->kind = kind;
-    e->position = position;
-    e->mask = mask;
-    e->live = mask;
+    live_event *e = ra_event_new(pool, kind, position, mask);
+    if (e)
+        e->live = mask;
     return e;
 }
 

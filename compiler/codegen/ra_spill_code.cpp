@@ -7,6 +7,7 @@
 #include "api/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
+#include "codegen/cg_late.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/op_props.h"
 #include "codegen/ra_alloc.h"
@@ -56,17 +57,10 @@ instruction_word *insert_after(mem_pool *pool, ir_block *block, instruction_word
 {
     if (w->slot_branch)
         return nullptr;
-    cg_block_fields *bf = cg_block_of(block);
     instruction_word *nw = instruction_word_create(pool, kind, 0, w);
     if (!nw)
         return nullptr;
-    nw->prev = w;
-    nw->next = w->next;
-    if (w->next)
-        w->next->prev = nw;
-    w->next = nw;
-    if (bf->word_tail == w)
-        bf->word_tail = nw;
+    block_insert_word_after(nw, w, block);
     nw->ends_block = w->ends_block;
     w->ends_block = 0;
     return nw;
@@ -310,14 +304,7 @@ int32_t insert_reload(ra_state *s, live_range *r, live_range *n, const live_even
 
 void ra_link_word_before(ir_block *block, instruction_word *at, instruction_word *word)
 {
-    cg_block_fields *bf = cg_block_of(block);
-    word->prev = at->prev;
-    word->next = at;
-    if (at->prev)
-        at->prev->next = word;
-    at->prev = word;
-    if (bf->word_head == at)
-        bf->word_head = word;
+    block_insert_word_after(word, at->prev, block);
 }
 
 void ra_renumber_words(ir_cfg *cfg)

@@ -4,37 +4,11 @@
 #include "api/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
+#include "passes/cfg_helpers.h"
 #include "passes/control_dep.h"
 #include "passes/passes.h"
 
 namespace {
-
-uint32_t pred_count(const ir_block *b)
-{
-    uint32_t n = 0;
-    for (ir_edge *e = b->preds; e; e = e->next_in)
-        ++n;
-    return n;
-}
-
-uint32_t succ_count(const ir_block *b)
-{
-    uint32_t n = 0;
-    for (ir_edge *e = b->succs; e; e = e->next_out)
-        ++n;
-    return n;
-}
-
-int32_t feed(mem_pool *pool, control_dep_state *state, ir_block *b)
-{
-    ir_node_iter it;
-    if (!ir_node_iter_init(pool, b, &it))
-        return 0;
-    for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it))
-        if (ir_node_is_ordered(n) && !control_dep_add_node(state, n))
-            return 0;
-    return 1;
-}
 
 int32_t has_operand_in(const ir_node *n, const ir_block *b)
 {
@@ -95,7 +69,7 @@ int32_t removable(pass_context *pass, ir_block *q, ir_block *s, ir_block **singl
                 if (shared || (v->block == q && ir_node_is_ordered(v)))
                     ok = 0;
                 else if (v->block == q && v->opcode != IR_OP_PHI && has_operand_in(v, q)) {
-                    if (pred_count(q) != 1 || has_ordered)
+                    if (block_pred_count(q) != 1 || has_ordered)
                         ok = 0;
                     else
                         *single = ir_edge_source_block(q->preds);
@@ -207,7 +181,7 @@ int32_t remove_block(pass_context *pass, ir_block *q, ir_block *s, ir_block *sin
         changed = 0;
         for (ir_edge *e = s->preds; e && !changed; e = e->next_in) {
             ir_block *p = ir_edge_source_block(e);
-            if (p->kind != IR_TERM_JUMP || !ir_block_condition(p) || succ_count(p) != 2 ||
+            if (p->kind != IR_TERM_JUMP || !ir_block_condition(p) || block_succ_count(p) != 2 ||
                 p->succs->target != p->succs->next_out->target)
                 continue;
             ir_edge *extra = p->succs->flag ? p->succs->next_out : p->succs;
@@ -235,7 +209,7 @@ int32_t block_join_hoist(mem_pool *pool, ir_block *from, ir_block *to)
     // nodes are fed first: the rebuilt edges then follow the new order.
     control_dep_state state;
     control_dep_state_init(&state, pool);
-    if (!feed(pool, &state, to) || !feed(pool, &state, from))
+    if (!control_dep_add_block(pool, &state, to) || !control_dep_add_block(pool, &state, from))
         return 0;
     ir_node_iter it;
     if (!ir_node_iter_init(pool, from, &it))
@@ -258,10 +232,10 @@ int32_t optimise_basic_block_joins(pass_context *pass)
     if (!ir_block_iter_init_rpo(pass->pool, f, &blocks))
         return 0;
     for (ir_block *q = ir_block_iter_next(&blocks); q; q = ir_block_iter_next(&blocks)) {
-        if (q == f->cfg->entry || q->kind != IR_TERM_JUMP || succ_count(q) != 1 || !q->preds)
+        if (q == f->cfg->entry || q->kind != IR_TERM_JUMP || block_succ_count(q) != 1 || !q->preds)
             continue;
         ir_block *s = ir_edge_target_block(q->succs);
-        if (s == q || pred_count(s) < 2)
+        if (s == q || block_pred_count(s) < 2)
             continue;
         ir_block *single;
         int32_t verdict = removable(pass, q, s, &single);

@@ -3,41 +3,11 @@
 #include "api/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
+#include "passes/cfg_helpers.h"
 #include "passes/control_dep.h"
 #include "passes/passes.h"
 
 namespace {
-
-int32_t pred_count(const ir_block *b)
-{
-    int32_t n = 0;
-    for (ir_edge *e = b->preds; e; e = e->next_in)
-        ++n;
-    return n;
-}
-
-// Moves every successor edge of `from` to `to`, keeping their order, so
-// that the PHI inputs keyed by these edges stay valid.
-void move_successors(ir_block *from, ir_block *to)
-{
-    ir_edge *edges[2] = {nullptr, nullptr};
-    uint32_t n = 0;
-    for (ir_edge *e = from->succs; e && n < 2; e = e->next_out)
-        edges[n++] = e;
-    while (n)
-        graph_edge_set_end(edges[--n], 0, &to->vertex);
-}
-
-int32_t feed_ordered(mem_pool *pool, control_dep_state *state, ir_block *b)
-{
-    ir_node_iter it;
-    if (!ir_node_iter_init(pool, b, &it))
-        return 0;
-    for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it))
-        if (ir_node_is_ordered(n) && !control_dep_add_node(state, n))
-            return 0;
-    return 1;
-}
 
 int32_t phis_have_inputs(const ir_block *s)
 {
@@ -59,7 +29,7 @@ int32_t fold(pass_context *pass, ir_block *r, ir_block *s, control_dep_state *st
     }
     if (first) {
         control_dep_state_init(state, pass->pool);
-        if (!feed_ordered(pass->pool, state, r))
+        if (!control_dep_add_block(pass->pool, state, r))
             return 0;
     }
     ir_node_iter it;
@@ -83,7 +53,7 @@ int32_t fold(pass_context *pass, ir_block *r, ir_block *s, control_dep_state *st
     r->kind = s->kind;
     if (!ir_block_set_condition(r, ir_block_condition(s)))
         return 0;
-    move_successors(s, r);
+    block_move_successors(s, r);
     int32_t was_exit = cfg->exit == s;
     ir_cfg_delete_block(cfg, s);
     if (was_exit)
@@ -110,7 +80,7 @@ int32_t optimise_basic_block_sequences(pass_context *pass)
         while (ir_block_is_plain_jump(r) && r->succs) {
             ir_block *s = ir_edge_target_block(r->succs);
             // A jump to itself or back to the entry has nothing to fold.
-            if (s == r || s == f->cfg->entry || pred_count(s) > 1 || r->outputs || s->preallocated ||
+            if (s == r || s == f->cfg->entry || block_pred_count(s) > 1 || r->outputs || s->preallocated ||
                 !phis_have_inputs(s))
                 break;
             if (!fold(pass, r, s, &state, first) || !ptr_set_insert(&folded, s))

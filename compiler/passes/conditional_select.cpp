@@ -5,6 +5,7 @@
 #include "api/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
+#include "passes/cfg_helpers.h"
 #include "passes/control_dep.h"
 #include "passes/passes.h"
 #include "simplify/expand.h"
@@ -32,30 +33,12 @@ ir_edge *not_taken_edge(const ir_block *b)
     return nullptr;
 }
 
-uint32_t pred_count(const ir_block *b)
-{
-    uint32_t n = 0;
-    for (ir_edge *e = b->preds; e; e = e->next_in)
-        ++n;
-    return n;
-}
-
 // The input of a PHI arriving along one CFG edge.
 ir_edge *input_along(const ir_node *phi, const ir_edge *edge)
 {
     for (ir_edge *e = phi->operands; e; e = e->next_in)
         if (ir_edge_is_phi_input(e) && ir_edge_phi_cfg_edge(e) == edge)
             return e;
-    return nullptr;
-}
-
-ir_edge *input_from(const ir_node *phi, const ir_block *pred)
-{
-    for (ir_edge *e = phi->operands; e; e = e->next_in) {
-        ir_edge *along = ir_edge_phi_cfg_edge(e);
-        if (ir_edge_is_phi_input(e) && along && along->source == &pred->vertex)
-            return e;
-    }
     return nullptr;
 }
 
@@ -91,7 +74,7 @@ int32_t merge_conditions_once(pass_context *pass, int32_t *merged)
     if (!ir_block_iter_init_rpo(pass->pool, f, &blocks))
         return 0;
     for (ir_block *b = ir_block_iter_next(&blocks); b; b = ir_block_iter_next(&blocks)) {
-        if (b == f->cfg->entry || b == f->cfg->exit || pred_count(b) != 1 || !is_two_way(b))
+        if (b == f->cfg->entry || b == f->cfg->exit || block_pred_count(b) != 1 || !is_two_way(b))
             continue;
         ir_edge *pb = b->preds;
         ir_block *p = ir_edge_source_block(pb);
@@ -240,17 +223,6 @@ void move_work(ir_block *from, ir_block *to)
     }
 }
 
-// Moves the successor edges of `from` to `to` in their order.
-void move_successors(ir_block *from, ir_block *to)
-{
-    ir_edge *edges[2] = {nullptr, nullptr};
-    uint32_t n = 0;
-    for (ir_edge *e = from->succs; e && n < 2; e = e->next_out)
-        edges[n++] = e;
-    while (n)
-        graph_edge_set_end(edges[--n], 0, &to->vertex);
-}
-
 int32_t convert(pass_context *pass, ir_block *h, ir_block *side_t, ir_block *side_f, ir_block *j, ptr_set *gone)
 {
     ir_context *c = pass->context;
@@ -265,13 +237,13 @@ int32_t convert(pass_context *pass, ir_block *h, ir_block *side_t, ir_block *sid
         move_work(side_f, h);
     while (j->phis) {
         ir_node *phi = j->phis->node;
-        ir_edge *vt = side_t ? input_from(phi, side_t) : input_along(phi, ht);
-        ir_edge *vf = side_f ? input_from(phi, side_f) : input_along(phi, hf);
+        ir_edge *vt = side_t ? phi_input_edge_from(phi, side_t) : input_along(phi, ht);
+        ir_edge *vf = side_f ? phi_input_edge_from(phi, side_f) : input_along(phi, hf);
         // Inputs keyed to the head without telling its two edges apart.
         if (!side_t && !vt)
-            vt = input_from(phi, h);
+            vt = phi_input_edge_from(phi, h);
         if (!side_f && !vf)
-            vf = input_from(phi, h);
+            vf = phi_input_edge_from(phi, h);
         if (!vt || !vf)
             return 0;
         ir_node *m = bool_convert_to_type(c, h, cond, phi->type);
@@ -331,7 +303,7 @@ int32_t convert(pass_context *pass, ir_block *h, ir_block *side_t, ir_block *sid
     h->kind = j->kind;
     if (!ir_block_set_condition(h, ir_block_condition(j)))
         return 0;
-    move_successors(j, h);
+    block_move_successors(j, h);
     int32_t was_exit = cfg->exit == j;
     ir_cfg_delete_block(cfg, j);
     if (was_exit)
@@ -369,7 +341,7 @@ int32_t if_convert(pass_context *pass, int32_t *converted)
         } else {
             continue;
         }
-        if (j == h || j == side_t || j == side_f || pred_count(j) > 2)
+        if (j == h || j == side_t || j == side_f || block_pred_count(j) > 2)
             continue;
         int32_t done_t = 0, done_f = 0;
         if ((side_t && !cs_hoist_kill(pass, h, side_t, 0, &done_t)) || (side_f && !cs_hoist_kill(pass, h, side_f, 1, &done_f)))

@@ -6,6 +6,7 @@
 #include "ir/ir.h"
 #include "ir/ir_hash.h"
 #include "ir/ir_pass.h"
+#include "passes/lane_maps.h"
 #include "passes/passes.h"
 
 namespace {
@@ -269,27 +270,6 @@ struct load_record {
     ir_node *merged;
 };
 
-struct node_list {
-    ir_node **items;
-    uint32_t count, capacity;
-};
-
-int32_t list_push(mem_pool *pool, node_list *l, ir_node *n)
-{
-    if (l->count == l->capacity) {
-        uint32_t capacity = l->capacity ? l->capacity * 2 : 8;
-        ir_node **bigger = (ir_node **)pool_alloc(pool, sizeof(ir_node *) * capacity);
-        if (!bigger)
-            return 0;
-        for (uint32_t i = 0; i < l->count; ++i)
-            bigger[i] = l->items[i];
-        l->items = bigger;
-        l->capacity = capacity;
-    }
-    l->items[l->count++] = n;
-    return 1;
-}
-
 const ir_symbol *symbol_of(const ir_node *address)
 {
     return (const ir_symbol *)(uintptr_t)address->payload.words[0];
@@ -373,7 +353,7 @@ struct replacement {
 int32_t cse_append_users(mem_pool *pool, node_list *list, ir_node *n)
 {
     for (ir_edge *e = n->users; e; e = e->next_out)
-        if (!list_push(pool, list, ir_edge_target_node(e)))
+        if (!node_list_push(pool, list, ir_edge_target_node(e)))
             return 0;
     return 1;
 }
@@ -398,7 +378,7 @@ int32_t cse_merge_users(cse_state *s, node_list *list, uint32_t depth, int32_t *
                 dominates_all = 0;
                 break;
             }
-            if (ir_nodes_equal(candidate, other, EQUAL_DEPTH, nullptr) && !list_push(s->pool, &dups, other))
+            if (ir_nodes_equal(candidate, other, EQUAL_DEPTH, nullptr) && !node_list_push(s->pool, &dups, other))
                 return 0;
         }
         if (dominates_all && dups.count)
@@ -450,10 +430,10 @@ int32_t late_phase(cse_state *s)
                 continue;
             int64_t index;
             if (is_id_read(n->opcode)) {
-                if (!list_push(s->pool, &collected, n))
+                if (!node_list_push(s->pool, &collected, n))
                     return 0;
             } else if (varying_key(n, &index)) {
-                if (!list_push(s->pool, &collected, n))
+                if (!node_list_push(s->pool, &collected, n))
                     return 0;
                 const ir_symbol *symbol = symbol_of(ir_node_operand(n, 0));
                 load_record *r = find_record(records, symbol, index);

@@ -53,6 +53,17 @@ int32_t pool_array_push(mem_pool *pool, T **items, uint32_t *count, uint32_t *ca
     return 1;
 }
 
+// Nodes in the order found, on a pool.
+struct node_list {
+    ir_node **items;
+    uint32_t count, capacity;
+};
+
+inline int32_t node_list_push(mem_pool *pool, node_list *l, ir_node *n)
+{
+    return pool_array_push(pool, &l->items, &l->count, &l->capacity, n);
+}
+
 // A node's replacement (the node itself to keep it), NULL out of memory.
 typedef ir_node *(*node_rewrite_fn)(ir_context *c, mem_pool *pool, ir_node *n, void *user);
 

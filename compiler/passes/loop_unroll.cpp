@@ -6,6 +6,7 @@
 #include "api/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
+#include "passes/cfg_helpers.h"
 #include "passes/dom_tree.h"
 #include "passes/loop_nest.h"
 #include "passes/passes.h"
@@ -43,16 +44,6 @@ ir_block *image(unroll_state *s, ir_block *b) { return (ir_block *)lookup(&s->ma
 int32_t in_loop(const unroll_state *s, const ir_block *b)
 {
     return b == s->header || ptr_set_contains(s->loop->blocks, b);
-}
-
-ir_edge *input_from(const ir_node *phi, const ir_block *pred)
-{
-    for (ir_edge *e = phi->operands; e; e = e->next_in) {
-        ir_edge *along = ir_edge_phi_cfg_edge(e);
-        if (ir_edge_is_phi_input(e) && along && along->source == &pred->vertex)
-            return e;
-    }
-    return nullptr;
 }
 
 int32_t loop_unroll_seed_map(unroll_state *s)
@@ -480,7 +471,7 @@ int32_t unroll_loop(unroll_state *s, int32_t *changed)
                 return 0;
             graph_edge_set_end(entry, 1, &hc->vertex);
             for (ir_node_list *l = h->phis; l; l = l->next) {
-                ir_edge *in = input_from(l->node, p);
+                ir_edge *in = phi_input_edge_from(l->node, p);
                 if (!in || !ir_phi_add_input(f, ir_edge_source_node(in), image(s, l->node), entry) ||
                     !ptr_map_insert(&s->first, l->node, image(s, l->node)))
                     return 0;
@@ -489,7 +480,7 @@ int32_t unroll_loop(unroll_state *s, int32_t *changed)
             if (!ir_block_set_terminator(c, previous, IR_OP_BR, nullptr, hc, nullptr))
                 return 0;
             for (ir_node_list *l = h->phis; l; l = l->next) {
-                ir_edge *in = input_from(l->node, t);
+                ir_edge *in = phi_input_edge_from(l->node, t);
                 if (!in || !add_input(s, image(s, l->node), (ir_node *)lookup(&s->prev, ir_edge_source_node(in)),
                                       previous))
                     return 0;
@@ -506,7 +497,7 @@ int32_t unroll_loop(unroll_state *s, int32_t *changed)
         if (!ir_block_set_terminator(c, cont, IR_OP_BR, nullptr, first_header, nullptr))
             return 0;
         for (ir_node_list *l = h->phis; l; l = l->next) {
-            ir_edge *in = input_from(l->node, t);
+            ir_edge *in = phi_input_edge_from(l->node, t);
             if (!in || !add_input(s, (ir_node *)lookup(&s->first, l->node), image(s, ir_edge_source_node(in)), cont))
                 return 0;
         }
@@ -539,7 +530,7 @@ int32_t unroll_loop(unroll_state *s, int32_t *changed)
         graph_edge_set_end(leave, 1, &hr->vertex);
         f->doms_valid = 0;
         for (ir_node_list *l = h->phis; l; l = l->next) {
-            ir_edge *in = input_from(l->node, t);
+            ir_edge *in = phi_input_edge_from(l->node, t);
             if (!in || !ir_phi_add_input(f, (ir_node *)lookup(&s->prev, ir_edge_source_node(in)), image(s, l->node),
                                          leave))
                 return 0;

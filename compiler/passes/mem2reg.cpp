@@ -8,6 +8,7 @@
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/dom_tree.h"
+#include "passes/lane_maps.h"
 #include "passes/passes.h"
 
 namespace {
@@ -135,16 +136,9 @@ int32_t classify_alloca(mem2reg_state *s, ir_node *alloca_node, alloca_record *r
             uint32_t index = ir_edge_is_phi_input(e) ? 0xffffffffu : (uint32_t)e->word;
             if (user->opcode == IR_OP_ADD && ir_node_operand_count(user) == 2 && index < 2 &&
                 ir_node_operand(user, 1 - index)->opcode == IR_OP_CONSTANT) {
-                if (top == capacity) {
-                    use_item *bigger = (use_item *)pool_alloc(s->pool, sizeof(use_item) * capacity * 2);
-                    if (!bigger)
-                        return 0;
-                    for (uint32_t i = 0; i < top; ++i)
-                        bigger[i] = work[i];
-                    work = bigger;
-                    capacity *= 2;
-                }
-                work[top++] = {user, item.offset + ir_constant_element(ir_node_operand(user, 1 - index), 0)};
+                use_item next = {user, item.offset + ir_constant_element(ir_node_operand(user, 1 - index), 0)};
+                if (!pool_array_push(s->pool, &work, &top, &capacity, next))
+                    return 0;
             } else if (user->opcode == IR_OP_MEMCPY && index < 2) {
                 if (!note_copy(s, user, index, alloca_node, item.offset))
                     return 0;
@@ -210,22 +204,12 @@ int32_t place_phis(mem2reg_state *s, mem2reg_slot *slot)
             return 0;
     // The blocks to visit sit in an array: the set only answers membership,
     // since it may be rebuilt while it grows.
-    uint32_t count = 0, capacity = 16;
-    const void **pending = (const void **)pool_alloc(s->pool, sizeof(void *) * capacity);
-    if (!pending)
-        return 0;
+    uint32_t count = 0, capacity = 0;
+    const void **pending = nullptr;
     ptr_set_iter_init(&it, &work);
-    for (const void *b = ptr_set_iter_next(&it); b; b = ptr_set_iter_next(&it)) {
-        if (count == capacity) {
-            const void **bigger = (const void **)pool_alloc(s->pool, sizeof(void *) * capacity * 2);
-            if (!bigger)
-                return 0;
-            memcpy(bigger, pending, sizeof(void *) * count);
-            pending = bigger;
-            capacity *= 2;
-        }
-        pending[count++] = b;
-    }
+    for (const void *b = ptr_set_iter_next(&it); b; b = ptr_set_iter_next(&it))
+        if (!pool_array_push(s->pool, &pending, &count, &capacity, b))
+            return 0;
     for (uint32_t next = 0; next < count; ++next) {
         const void *b = pending[next];
         ptr_set *frontier = dom_frontier((const ir_block *)b);
@@ -243,15 +227,8 @@ int32_t place_phis(mem2reg_state *s, mem2reg_slot *slot)
                 continue;
             if (!ptr_set_insert(&work, d))
                 return 0;
-            if (count == capacity) {
-                const void **bigger = (const void **)pool_alloc(s->pool, sizeof(void *) * capacity * 2);
-                if (!bigger)
-                    return 0;
-                memcpy(bigger, pending, sizeof(void *) * count);
-                pending = bigger;
-                capacity *= 2;
-            }
-            pending[count++] = d;
+            if (!pool_array_push(s->pool, &pending, &count, &capacity, d))
+                return 0;
         }
     }
     return 1;

@@ -6,6 +6,7 @@
 #include "api/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
+#include "passes/lane_maps.h"
 #include "passes/pass_variant.h"
 #include "passes/passes.h"
 
@@ -59,28 +60,6 @@ bool is_wide_source(const ir_node *n)
 }
 
 uint32_t size_of(const ir_node *n) { return ir_type_size_class(n->type); }
-
-// Nodes in the order found, on the scratch pool.
-struct node_list {
-    ir_node **items;
-    uint32_t count, capacity;
-};
-
-int32_t list_push(mem_pool *pool, node_list *l, ir_node *n)
-{
-    if (l->count == l->capacity) {
-        uint32_t capacity = l->capacity ? l->capacity * 2 : 8;
-        ir_node **items = (ir_node **)pool_alloc(pool, sizeof(ir_node *) * capacity);
-        if (!items)
-            return 0;
-        for (uint32_t i = 0; i < l->count; ++i)
-            items[i] = l->items[i];
-        l->items = items;
-        l->capacity = capacity;
-    }
-    l->items[l->count++] = n;
-    return 1;
-}
 
 struct promote_state {
     ir_context *c;
@@ -154,7 +133,7 @@ int32_t collect_region(region *r, ir_node *x)
             }
         } else if (joins_region(u)) {
             if (!ptr_set_contains(r->members, u) &&
-                (!ptr_set_insert(r->members, u) || !list_push(r->pool, &r->order, u)))
+                (!ptr_set_insert(r->members, u) || !node_list_push(r->pool, &r->order, u)))
                 return 0;
         } else {
             r->empty = true;
@@ -246,7 +225,7 @@ int32_t find_candidates(mem_pool *pool, ptr_set *seen, node_list *found, ir_node
         if (!ptr_set_insert(seen, u))
             return 0;
         if (u->opcode == IR_OP_FPTRUNC) {
-            if (u->payload.u32[0] == IR_ROUND_RTE && !list_push(pool, found, u))
+            if (u->payload.u32[0] == IR_ROUND_RTE && !node_list_push(pool, found, u))
                 return 0;
             continue;
         }

@@ -14,7 +14,7 @@
 #include "codegen/cg_rmu.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
-#include "support/IrTestContext.h"
+#include "core_fixture.h"
 
 namespace {
 
@@ -391,16 +391,8 @@ TEST_F(CgLadder, EveryFunctionAgainAfterARetry)
 
 void add_words(mem_pool *pool, ir_block *b, uint32_t kind, uint32_t count)
 {
-    cg_block_fields *bf = cg_block_of(b);
-    for (uint32_t i = 0; i < count; ++i) {
-        instruction_word *w = instruction_word_create(pool, kind, 0, nullptr);
-        w->prev = bf->word_tail;
-        if (bf->word_tail)
-            bf->word_tail->next = w;
-        else
-            bf->word_head = w;
-        bf->word_tail = w;
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        vornoc_test::append_word(pool, b, kind);
 }
 
 TEST_F(CgLadder, SpillAcceptanceInStateFour)

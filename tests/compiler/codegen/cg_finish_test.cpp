@@ -8,7 +8,7 @@
 #include "codegen/cg_prepare.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
-#include "support/IrTestContext.h"
+#include "core_fixture.h"
 
 namespace {
 
@@ -42,18 +42,7 @@ struct CgFinish : vornoc_test::IrFixture {
                 b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
     }
 
-    instruction_word *word(ir_block *b, uint32_t kind)
-    {
-        cg_block_fields *bf = cg_block_of(b);
-        instruction_word *w = instruction_word_create(c->pool, kind, 0, nullptr);
-        w->prev = bf->word_tail;
-        if (bf->word_tail)
-            bf->word_tail->next = w;
-        else
-            bf->word_head = w;
-        bf->word_tail = w;
-        return w;
-    }
+    instruction_word *word(ir_block *b, uint32_t kind) { return vornoc_test::append_word(c->pool, b, kind); }
 
     gpu_instr *put(instruction_word *w, uint32_t unit, int32_t opcode)
     {

@@ -7,7 +7,7 @@
 #include "codegen/cg_prepare.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
-#include "support/IrTestContext.h"
+#include "core_fixture.h"
 
 namespace {
 
@@ -34,15 +34,7 @@ struct CgLayout : vornoc_test::IrFixture {
     {
         if (!b->codegen)
             b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
-        cg_block_fields *bf = cg_block_of(b);
-        instruction_word *w = instruction_word_create(c->pool, WORD_KIND_ARITH, 0, nullptr);
-        w->prev = bf->word_tail;
-        if (bf->word_tail)
-            bf->word_tail->next = w;
-        else
-            bf->word_head = w;
-        bf->word_tail = w;
-        return w;
+        return vornoc_test::append_word(c->pool, b, WORD_KIND_ARITH);
     }
 };
 

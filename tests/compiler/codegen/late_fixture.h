@@ -17,6 +17,7 @@
 #include "codegen/cg_prepare.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
+#include "core_fixture.h"
 #include "support/IrTestContext.h"
 
 namespace late_test {
@@ -234,18 +235,7 @@ struct LateFixture : vornoc_test::IrFixture {
             cg_cfg_attach(c->pool, f->cfg);
     }
 
-    instruction_word *word(ir_block *b, uint32_t kind)
-    {
-        cg_block_fields *bf = cg_block_of(b);
-        instruction_word *w = instruction_word_create(c->pool, kind, 0, nullptr);
-        w->prev = bf->word_tail;
-        if (bf->word_tail)
-            bf->word_tail->next = w;
-        else
-            bf->word_head = w;
-        bf->word_tail = w;
-        return w;
-    }
+    instruction_word *word(ir_block *b, uint32_t kind) { return vornoc_test::append_word(c->pool, b, kind); }
 
     gpu_instr *put(instruction_word *w, uint32_t unit, int32_t opcode)
     {

@@ -19,18 +19,13 @@
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "api/word_stream.h"
+#include "core_fixture.h"
+#include "core_list.h"
 #include "stream_decoder.h"
-#include "support/IrTestContext.h"
 
 namespace {
 
-struct Alloc : vornoc_test::IrFixture {
-    ir_target *target = nullptr;
-    compiler_options *options = nullptr;
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
-    ir_symbol *global = nullptr;
-    codegen_context ctx = {};
+struct Alloc : vornoc_test::CoreFixture {
 
     // What each placed instruction wrote and read, in IR values, before
     // the registers replace them.
@@ -50,38 +45,6 @@ struct Alloc : vornoc_test::IrFixture {
     {
         IrFixture::SetUp();
         use_core(0);
-    }
-
-    void use_core(uint32_t hw_id)
-    {
-        options = compiler_options_create(c->pool);
-        if (hw_id)
-            compiler_options_set_hw_id(options, hw_id);
-        target = ir_target_create(c->pool, IR_STAGE_VERTEX, options);
-        c->target = target;
-        c->module->target = target;
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
-        global = ir_symbol_create(c, "g", IR_SPACE_GLOBAL, 1024, 16);
-        f = function("main");
-        f->entry_point = 1;
-        b = ir_build_block(c, f);
-    }
-
-    ir_node *address(uint32_t offset)
-    {
-        ir_type p = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_GLOBAL);
-        ir_node *base = ir_new_addr_of(c, b, p, global);
-        return offset ? ir_new_op2(c, b, IR_OP_ADD, p, base, ir_new_int_splat(c, b, offset, 1, IR_SIZE_64)) : base;
-    }
-
-    ir_node *load(ir_type t, uint32_t offset)
-    {
-        return ir_build_load(c, b, IR_OP_LOAD, t, 0, address(offset));
-    }
-
-    void store(ir_node *value, uint32_t offset)
-    {
-        ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 0, address(offset), value);
     }
 
     int32_t run_passes(uint32_t work_regs, alloc_result *r)
@@ -226,25 +189,7 @@ struct AllocOnCore : Alloc, testing::WithParamInterface<uint32_t> {
     }
 };
 
-// Cores with and without the special-register and dual-issue features.
-std::vector<uint32_t> four_cores()
-{
-    std::vector<uint32_t> out;
-    auto take = [&](bool (*want)(uint32_t)) {
-        for (const hw_core_info &row : hw_known_cores)
-            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
-                out.push_back(row.hw_id);
-                return;
-            }
-    };
-    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
-    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
-    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
-    take([](uint32_t) { return true; });
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cores, AllocOnCore, testing::ValuesIn(four_cores()));
+INSTANTIATE_TEST_SUITE_P(Cores, AllocOnCore, testing::ValuesIn(vornoc_test::four_cores()));
 
 TEST_P(AllocOnCore, AStraightLineFunctionFitsAndEveryReadFindsItsValue)
 {

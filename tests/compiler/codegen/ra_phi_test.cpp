@@ -24,18 +24,13 @@
 #include "codegen/sched.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
+#include "core_fixture.h"
 #include "core_list.h"
-#include "support/IrTestContext.h"
 
 namespace {
 
-struct PhiAlloc : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
-    ir_target *target = nullptr;
-    compiler_options *options = nullptr;
-    ir_function *f = nullptr;
+struct PhiAlloc : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
     ir_block *entry = nullptr;
-    ir_symbol *global = nullptr;
-    codegen_context ctx = {};
     uint32_t copies_made = 0;
     std::map<ir_block *, uint32_t> copies_in;
 
@@ -53,34 +48,8 @@ struct PhiAlloc : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> 
     void SetUp() override
     {
         IrFixture::SetUp();
-        options = compiler_options_create(c->pool);
-        if (GetParam())
-            compiler_options_set_hw_id(options, GetParam());
-        target = ir_target_create(c->pool, IR_STAGE_VERTEX, options);
-        c->target = target;
-        c->module->target = target;
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
-        global = ir_symbol_create(c, "g", IR_SPACE_GLOBAL, 1024, 16);
-        f = function("main");
-        f->entry_point = 1;
-        entry = ir_build_block(c, f);
-    }
-
-    ir_node *address(ir_block *b, uint32_t offset)
-    {
-        ir_type p = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_GLOBAL);
-        ir_node *base = ir_new_addr_of(c, b, p, global);
-        return offset ? ir_new_op2(c, b, IR_OP_ADD, p, base, ir_new_int_splat(c, b, offset, 1, IR_SIZE_64)) : base;
-    }
-
-    ir_node *load(ir_block *b, ir_type t, uint32_t offset)
-    {
-        return ir_build_load(c, b, IR_OP_LOAD, t, 0, address(b, offset));
-    }
-
-    void store(ir_block *b, ir_node *value, uint32_t offset)
-    {
-        ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 0, address(b, offset), value);
+        use_core(GetParam());
+        entry = b;
     }
 
     void jump(ir_block *from, ir_block *to)

@@ -24,20 +24,15 @@
 #include "ir/ir_target.h"
 #include "ir/shader_statistics.h"
 #include "api/word_stream.h"
+#include "core_fixture.h"
+#include "core_list.h"
 #include "stream_decoder.h"
-#include "support/IrTestContext.h"
 
 namespace {
 
 const ir_type VEC4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
 
-struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
-    ir_target *target = nullptr;
-    compiler_options *options = nullptr;
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
-    ir_symbol *global = nullptr;
-    codegen_context ctx = {};
+struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
 
     // One instruction as the observer saw it: the value it defines (with
     // the value lanes written) and the values its operands read.
@@ -66,34 +61,7 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
     void SetUp() override
     {
         IrFixture::SetUp();
-        options = compiler_options_create(c->pool);
-        if (GetParam())
-            compiler_options_set_hw_id(options, GetParam());
-        target = ir_target_create(c->pool, stage, options);
-        c->target = target;
-        c->module->target = target;
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
-        global = ir_symbol_create(c, "g", IR_SPACE_GLOBAL, 4096, 16);
-        f = function("main");
-        f->entry_point = 1;
-        b = ir_build_block(c, f);
-    }
-
-    ir_node *address(uint32_t offset)
-    {
-        ir_type p = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_GLOBAL);
-        ir_node *base = ir_new_addr_of(c, b, p, global);
-        return offset ? ir_new_op2(c, b, IR_OP_ADD, p, base, ir_new_int_splat(c, b, offset, 1, IR_SIZE_64)) : base;
-    }
-
-    ir_node *load(ir_type t, uint32_t offset)
-    {
-        return ir_build_load(c, b, IR_OP_LOAD, t, 0, address(offset));
-    }
-
-    void store(ir_node *value, uint32_t offset)
-    {
-        ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 0, address(offset), value);
+        use_core(GetParam(), stage, 4096);
     }
 
     static const ir_node *origin(const ir_node *v)
@@ -402,24 +370,7 @@ struct Spill : vornoc_test::IrFixture, testing::WithParamInterface<uint32_t> {
 };
 
 // Cores with and without the special-register and dual-issue features.
-std::vector<uint32_t> four_cores()
-{
-    std::vector<uint32_t> out;
-    auto take = [&](bool (*want)(uint32_t)) {
-        for (const hw_core_info &row : hw_known_cores)
-            if (want(row.hw_id) && std::find(out.begin(), out.end(), row.hw_id) == out.end()) {
-                out.push_back(row.hw_id);
-                return;
-            }
-    };
-    take([](uint32_t hw) { return hw_has_feature(hw, 3) != 0; });
-    take([](uint32_t hw) { return hw_has_feature(hw, 20) != 0; });
-    take([](uint32_t hw) { return !hw_has_feature(hw, 3) && !hw_has_feature(hw, 20); });
-    take([](uint32_t) { return true; });
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cores, Spill, testing::ValuesIn(four_cores()));
+INSTANTIATE_TEST_SUITE_P(Cores, Spill, testing::ValuesIn(vornoc_test::four_cores()));
 
 TEST_P(Spill, SixteenLiveRegistersFitFourWithStackSlots)
 {
@@ -720,15 +671,7 @@ struct HandWords : vornoc_test::IrFixture {
 
     instruction_word *word(uint32_t kind, uint32_t index = 0)
     {
-        cg_block_fields *bf = cg_block_of(b);
-        instruction_word *w = instruction_word_create(c->pool, kind, index, nullptr);
-        w->prev = bf->word_tail;
-        if (bf->word_tail)
-            bf->word_tail->next = w;
-        else
-            bf->word_head = w;
-        bf->word_tail = w;
-        return w;
+        return vornoc_test::append_word(c->pool, b, kind, index);
     }
 };
 

@@ -11,37 +11,15 @@
 #include "codegen/reg_class.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
-#include "support/IrTestContext.h"
+#include "core_fixture.h"
 
 namespace {
 
-struct RegClass : vornoc_test::IrFixture {
-    ir_target *target = nullptr;
-    compiler_options *options = nullptr;
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
-    ir_symbol *global = nullptr;
-    codegen_context ctx = {};
-
+struct RegClass : vornoc_test::CoreFixture {
     void SetUp() override
     {
         IrFixture::SetUp();
-        options = compiler_options_create(c->pool);
-        target = ir_target_create(c->pool, IR_STAGE_VERTEX, options);
-        c->target = target;
-        c->module->target = target;
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
-        global = ir_symbol_create(c, "g", IR_SPACE_GLOBAL, 256, 16);
-        f = function("main");
-        f->entry_point = 1;
-        b = ir_build_block(c, f);
-    }
-
-    ir_node *address(ir_block *at, uint32_t offset)
-    {
-        ir_type p = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_GLOBAL);
-        ir_node *base = ir_new_addr_of(c, at, p, global);
-        return offset ? ir_new_op2(c, at, IR_OP_ADD, p, base, ir_new_int_splat(c, at, offset, 1, IR_SIZE_64)) : base;
+        use_core(0, IR_STAGE_VERTEX, 256);
     }
 
     ir_node *load(ir_type t, uint32_t offset, ir_block *at = nullptr)

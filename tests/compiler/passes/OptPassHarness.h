@@ -22,6 +22,7 @@
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_text.h"
+#include "renumber_text.h"
 #include "passes/passes.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
@@ -37,38 +38,6 @@ inline std::string opt_header(bool legalised = false, bool late = false, bool ex
            ", ir_after_legalize_swizzle=" + (legalised ? "true" : "false") +
            ", late_expansion=false, finite_math=false, unsafe_math=false, signed_zeros=true, backend=gles}\n"
            "!target{kind=fragment_shader, hw_rev=0x60100}\n";
-}
-
-// Values renumbered %0, %1, ... in order of appearance.
-inline std::string opt_renumber(const std::string &text)
-{
-    std::map<std::string, std::string> names;
-    std::string out;
-    std::regex value("%[0-9]+");
-    size_t last = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), value); it != std::sregex_iterator(); ++it) {
-        out += text.substr(last, it->position() - last);
-        auto found = names.find(it->str());
-        if (found == names.end())
-            found = names.emplace(it->str(), "%" + std::to_string(names.size())).first;
-        out += found->second;
-        last = it->position() + it->length();
-    }
-    out += text.substr(last);
-    // Block labels too, so that rows do not depend on the reader's ids.
-    std::map<std::string, std::string> labels;
-    std::string done;
-    std::regex label("bb[0-9]+");
-    last = 0;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), label); it != std::sregex_iterator(); ++it) {
-        done += out.substr(last, it->position() - last);
-        auto found = labels.find(it->str());
-        if (found == labels.end())
-            found = labels.emplace(it->str(), "bb" + std::to_string(labels.size())).first;
-        done += found->second;
-        last = it->position() + it->length();
-    }
-    return done + out.substr(last);
 }
 
 struct OptRun {
@@ -117,24 +86,6 @@ inline std::vector<uint8_t> opt_initialiser_bytes(const ir_symbol *s)
     }
     out.resize(s->size);
     return out;
-}
-
-inline std::string opt_body(ir_context *c, ir_function *f)
-{
-    uint32_t length = 0;
-    uint8_t *bytes = ir_write_one_function(c, f, &length, 0, nullptr, TestHeap::alloc, TestHeap::release);
-    if (!bytes)
-        return "(unwritable)";
-    std::string all((const char *)bytes, length);
-    TestHeap::release(bytes);
-    size_t from = all.find("{\n", all.find("@main("));
-    size_t to = all.rfind("}");
-    if (from == std::string::npos || to == std::string::npos || to < from)
-        return all;
-    std::string body = all.substr(from + 2, to - from - 2);
-    while (!body.empty() && body[0] == '\n')
-        body.erase(0, 1);
-    return opt_renumber(body);
 }
 
 inline ir_function *opt_main(ir_context *c)
@@ -202,7 +153,7 @@ inline OptRun opt_run(const std::string &text, pass_fn pass, uint32_t kind = PAS
     if (r.error.empty())
         r.error = ir_verify_module(c->module);
     if (r.error.empty()) {
-        r.body = opt_body(c, f);
+        r.body = function_body_text(c, f);
         for (int t = 0; t < trials && r.error.empty(); ++t) {
             IrMemory m = memories[(size_t)t];
             for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)

@@ -13,29 +13,11 @@
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_text.h"
+#include "renumber_text.h"
 #include "passes/passes.h"
 #include "support/ir_verify.h"
 
 namespace vornoc_test {
-
-inline std::string renumbered(const std::string &text)
-{
-    static const std::regex kValue(R"((%|bb)[0-9]+\b)");
-    std::map<std::string, std::string> names;
-    uint32_t values = 0, blocks = 0;
-    std::string out;
-    size_t last = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kValue); it != std::sregex_iterator(); ++it) {
-        out += text.substr(last, it->position() - last);
-        auto found = names.find(it->str());
-        if (found == names.end())
-            found = names.emplace(it->str(), it->str()[0] == '%' ? "%" + std::to_string(values++)
-                                                                 : "bb" + std::to_string(blocks++)).first;
-        out += found->second;
-        last = it->position() + it->length();
-    }
-    return out + text.substr(last);
-}
 
 struct PassModule {
     ir_context *c = nullptr;
@@ -91,15 +73,7 @@ struct PassModule {
         ir_function *f = find(name);
         if (!f)
             return "(no function " + std::string(name) + ")";
-        uint32_t length = 0;
-        uint8_t *bytes = ir_write_one_function(c, f, &length, 0, nullptr, TestHeap::alloc, TestHeap::release);
-        if (!bytes)
-            return "(unwritable)";
-        std::string all((const char *)bytes, length);
-        TestHeap::release(bytes);
-        size_t from = all.find("{\n", all.find("define "));
-        size_t to = all.rfind("}");
-        return renumbered(all.substr(from + 3, to - from - 3));
+        return function_body_text(c, f);
     }
 };
 

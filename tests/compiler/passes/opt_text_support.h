@@ -18,33 +18,12 @@
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_text.h"
+#include "renumber_text.h"
 #include "passes/passes.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
 
 namespace vornoc_test {
-
-inline std::string renumber_text(const std::string &text)
-{
-    std::string out = text;
-    for (const char *pattern : {"%[0-9]+", "bb[0-9]+"}) {
-        std::map<std::string, std::string> names;
-        std::string prefix = pattern[0] == '%' ? "%" : "bb";
-        std::regex value(pattern);
-        std::string next;
-        size_t last = 0;
-        for (auto it = std::sregex_iterator(out.begin(), out.end(), value); it != std::sregex_iterator(); ++it) {
-            next += out.substr(last, it->position() - last);
-            auto found = names.find(it->str());
-            if (found == names.end())
-                found = names.emplace(it->str(), prefix + std::to_string(names.size())).first;
-            next += found->second;
-            last = it->position() + it->length();
-        }
-        out = next + out.substr(last);
-    }
-    return out;
-}
 
 struct TextPassFixture : testing::Test {
     ir_context *c = nullptr;
@@ -101,17 +80,7 @@ struct TextPassFixture : testing::Test {
     // The function body: from the first block label to the closing brace.
     std::string text(ir_function *function = nullptr)
     {
-        uint32_t length = 0;
-        uint8_t *bytes = ir_write_one_function(c, function ? function : f, &length, 0, nullptr, TestHeap::alloc,
-                                               TestHeap::release);
-        if (!bytes)
-            return "<write failed>";
-        std::string all((const char *)bytes, length);
-        TestHeap::release(bytes);
-        size_t from = all.find("{\n") + 2, to = all.rfind("}");
-        while (from < all.size() && all[from] == '\n')
-            ++from;
-        return renumber_text(all.substr(from, to - from));
+        return function_body_text(c, function ? function : f);
     }
 
     IrValue random_value(ir_type t)
