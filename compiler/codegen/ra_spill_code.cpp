@@ -316,8 +316,10 @@ void ra_renumber_words(ir_cfg *cfg)
     uint32_t index = total;
     for (uint32_t k = 0; k < cfg->layout_count; ++k) {
         cg_block_fields *bf = cg_block_of(cfg->layout[k]);
+        // Words are numbered backwards: the head carries the block's last
+        // number, the tail its first.
         if (bf->word_head)
-            bf->first_index = index;
+            bf->last_index = index;
         for (instruction_word *w = bf->word_head; w; w = w->next, --index) {
             int32_t shift = 4 * ((int32_t)index - (int32_t)w->index);
             gpu_instr **slots[9];
@@ -331,7 +333,7 @@ void ra_renumber_words(ir_cfg *cfg)
             }
             w->index = index;
             w->index_copy = index;
-            bf->last_index = index;
+            bf->first_index = index;
         }
     }
     cfg_word_index_reset(cfg);

@@ -519,6 +519,15 @@ TEST_P(Spill, ValuesLiveAcrossALoopAreReloadedInside)
         accesses made = check_slots();
         EXPECT_GT(made.loads, 0u);
         EXPECT_GT(r.spill_weight, made.weight()) << "accesses inside the loop weigh more";
+        // Words count backwards: a block's first number is its tail's, its
+        // last its head's (ranges and the timeline read them so).
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl)) {
+            const cg_block_fields *bf = cg_block_of(bl);
+            if (!bf->word_head)
+                continue;
+            EXPECT_EQ(bf->word_tail->index, bf->first_index);
+            EXPECT_EQ(bf->word_head->index, bf->last_index);
+        }
         body->loop = nullptr;
     }
 }
