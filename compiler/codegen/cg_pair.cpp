@@ -121,15 +121,19 @@ int32_t cg_pass_reorder_and_pair(codegen_context *context, ir_function *function
     emit_ir_access access;
     cg_ir_access_init(&access, &user);
     pair_context *pc = pair_context_create(&scratch, context, cfg, &access);
-    if (!pc)
+    if (!pc) {
+        pool_release(&scratch);
         return 0;
+    }
     pc->may_pass_down = may_pass_down_late;
     pc->may_pass_up = may_pass_up_late;
     pc->conflict = instr_conflict;
     pc->within_distance = nullptr;
     for (uint32_t bi = cfg->layout_count; bi-- > 0;)
-        if (cfg->layout[bi] && !pair_block(pc, cfg->layout[bi]))
+        if (cfg->layout[bi] && !pair_block(pc, cfg->layout[bi])) {
+            pool_release(&scratch);
             return 0;
+        }
     int32_t ok = 1;
     for (uint32_t bi = cfg->layout_count; bi-- > 0 && ok;)
         if (cfg->layout[bi] && !split_textures(context->pool, cfg->layout[bi])) {

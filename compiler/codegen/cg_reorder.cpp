@@ -194,8 +194,10 @@ int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *,
     emit_ir_access access;
     cg_ir_access_init(&access, &user);
     pair_context *pc = pair_context_create(&scratch, context, cfg, &access);
-    if (!pc)
+    if (!pc) {
+        pool_release(&scratch);
         return 0;
+    }
     pc->may_pass_down = may_pass_down_early;
     pc->may_pass_up = may_pass_up_early;
     pc->conflict = sreg_write_conflict;
@@ -213,8 +215,10 @@ int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *,
             if (w->kind != WORD_KIND_LS || !ls_pair_candidate(pc->ir, pc->features, w))
                 continue;
             pair_node *n = (pair_node *)pool_alloc(&scratch, sizeof(pair_node));
-            if (!n)
+            if (!n) {
+                pool_release(&scratch);
                 return 0;
+            }
             n->word = w;
             n->next = list;
             list = n;
