@@ -189,7 +189,8 @@ void check(ir_function *f)
         if (!d.value)
             return;
         int32_t reg = register_of(d.value);
-        if (reg < 0 || reg >= 24)
+        // A result forwarded inside its word reaches no register.
+        if (reg < 0 || reg >= 24 || i->dest_reg == REG_FORWARD)
             return;
         if (i->dest_reg != reg)
             g_flow->faults.push_back(std::string(ir_opcode_name(d.value->opcode)) + " written by " +
@@ -292,6 +293,8 @@ const shader_case SHADERS[] = {
     {"a swizzle of a uniform another output reads", 1,
      "#version 300 es\nprecision mediump float;\nuniform vec4 u;\nlayout(location = 0) out vec4 c0;\n"
      "layout(location = 1) out vec4 c1;\nvoid main() { c0 = u.wzyx; c1 = u; }\n"},
+    {"a constant position: two reads of one vector in one word", 0,
+     "#version 100\nvoid main() { gl_Position = vec4(2.0); }\n"},
     {"matrices of a uniform block: a second configuration", 0,
      "#version 300 es\nuniform view_block {\n  mat4 projection;\n  mat3 rotation;\n} view;\nin vec4 p;\nin vec3 n;\n"
      "out vec3 turned;\nvoid main() {\n  gl_Position = view.projection * p;\n  turned = view.rotation * n;\n}\n"},
@@ -361,7 +364,7 @@ TEST(FoldedValuesCheck, AValueWrittenIntoAnotherRegisterIsCaught)
         });
     };
     g_flow = &flow;
-    compiled out = compile(SHADERS[4].stage_index, SHADERS[4].source, vornoc_test::four_cores()[0], true);
+    compiled out = compile(SHADERS[5].stage_index, SHADERS[5].source, vornoc_test::four_cores()[0], true);
     g_flow = nullptr;
     EXPECT_EQ(COMPILER_OK, out.code) << out.log;
     EXPECT_FALSE(flow.faults.empty());
