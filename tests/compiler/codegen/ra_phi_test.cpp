@@ -694,3 +694,103 @@ TEST_F(Rewrite, NarrowHalfOperationsReadTheirOperandsWithHalvesExchanged)
 }
 
 } // namespace
+
+namespace {
+
+// Load/store words: the stack is accessed in whole 32-bit lanes, and the
+// load/store unit's conversions write their lanes where they are.
+struct RewriteLoadStore : vornoc_test::IrFixture {
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+    instruction_word *w = nullptr;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        f = function("main");
+        b = ir_build_block(c, f);
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+        w = instruction_word_create(c->pool, WORD_KIND_LS, 1, nullptr);
+        cg_block_of(b)->word_head = cg_block_of(b)->word_tail = w;
+    }
+
+    // A value of `lanes` lanes held in register 2 at the given components.
+    ir_node *value(uint32_t size, std::vector<uint8_t> held)
+    {
+        ir_node *v = ir_new_nullary(c, b, IR_OP_UNDEF, ir_type_make(IR_KIND_INT, size, (uint32_t)held.size()));
+        node_annot *a = node_annot_attach(c->pool, v);
+        a->flags = (uint16_t)(ANNOT_INITIALISED | ANNOT_FIXED_REGISTER | (2u << ANNOT_REGISTER_SHIFT));
+        memset(a->lane_map, 255, 16);
+        for (uint32_t i = 0; i < held.size(); ++i)
+            a->lane_map[i] = held[i];
+        return v;
+    }
+
+    // The destination lanes after rewriting; -2 marks an unused lane.
+    std::vector<int> rewrite(int32_t opcode, uint32_t size, std::vector<uint8_t> held, int32_t base_reg)
+    {
+        gpu_instr *i = gpu_instr_create(c->pool, UNIT_LS1, opcode, 4);
+        i->word_kind = WORD_KIND_LS;
+        i->op_size = i->dest_size = size;
+        swizzle_fill_unused(&i->dest_lanes);
+        for (uint32_t l = 0; l < held.size(); ++l)
+            i->dest_lanes.lanes[l] = (uint8_t)l;
+        if (opcode == 448) {
+            // A store writes memory: it has no value of its own.
+            gpu_operand &data = i->operands[2];
+            data.used = 1;
+            data.reg = 32;
+            data.size = (int32_t)size;
+            data.swizzle = i->dest_lanes;
+        } else {
+            i->node = value(size, held);
+        }
+        gpu_operand &base = i->operands[0];
+        base.used = 1;
+        base.reg = base_reg;
+        base.size = SIZE_64;
+        w->slot_ls1 = i;
+        w->slot_mask = UNIT_LS1;
+        ra_rewrite_registers(f->cfg, 0);
+        std::vector<int> out;
+        uint32_t n = 16u >> size;
+        for (uint32_t l = 0; l < n; ++l)
+            out.push_back(i->dest_lanes.lanes[l] == SWIZZLE_UNUSED ? -2 : i->dest_lanes.lanes[l]);
+        while (!out.empty() && out.back() == -2)
+            out.pop_back();
+        return out;
+    }
+};
+
+TEST_F(RewriteLoadStore, NarrowStackAccessesCoverWhole32BitLanesAndConversionsWriteInPlace)
+{
+    const int U = -2;
+    struct row {
+        const char *what;
+        int32_t opcode;
+        uint32_t size;
+        std::vector<uint8_t> held;
+        int32_t base;
+        std::vector<int> lanes;
+    } rows[] = {
+        // A reload is defined in whole 32-bit lanes, so its value starts a
+        // 32-bit lane of its register.
+        {"16-bit reload into the second 32-bit lane", 392, SIZE_16, {2}, 49, {U, U, 0, 1}},
+        {"16-bit reload through the other stack base", 392, SIZE_16, {6}, 50, {U, U, U, U, U, U, 0, 1}},
+        {"8-bit reload", 392, SIZE_8, {4}, 49, {U, U, U, U, 0, 1, 2, 3}},
+        {"8-bit reload of two lanes", 392, SIZE_8, {8, 9}, 49, {U, U, U, U, U, U, U, U, 0, 1, 2, 3}},
+        {"32-bit reload as it is", 392, SIZE_32, {1}, 49, {U, 0}},
+        {"16-bit store of one lane", 448, SIZE_16, {0}, 49, {0, 1}},
+        {"16-bit store of three lanes", 448, SIZE_16, {0, 1, 2}, 49, {0, 1, 2, 3}},
+        {"16-bit load from another base keeps its lanes", 392, SIZE_16, {3}, 48, {U, U, U, 0}},
+        {"a decoding conversion writes in place", 262, SIZE_32, {2, 3}, 51, {U, U, 2, 3}},
+        {"an encoding conversion writes in place", 266, SIZE_32, {3, 1}, 51, {U, 1, U, 3}},
+        {"another load/store opcode keeps the lanes", 268, SIZE_32, {2, 3}, 51, {U, U, 0, 1}},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(r.lanes, rewrite(r.opcode, r.size, r.held, r.base)) << r.what;
+}
+
+} // namespace
