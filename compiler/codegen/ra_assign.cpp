@@ -30,7 +30,6 @@ enum {
     OP_WRITEOUT = 775,
     BLOCK_KIND_BRNDOUT = 3,
     OP_STACK_LOAD = 392,
-    OP_STACK_STORE = 448,
     REG_STACK_POINTER = 49,
     REG_STACK_POINTER_ALT = 50,
     FORMAT_LS_CONVERT = 16385,
@@ -118,15 +117,18 @@ void swap_operand_halves(gpu_instr *i)
     }
 }
 
-bool is_stack_access(const gpu_instr *i)
+// A stack store keeps its lanes: the slot of a narrow value may be two
+// bytes wide, with another slot right after it.
+bool is_stack_load(const gpu_instr *i)
 {
     const gpu_operand &base = i->operands[0];
-    return (i->opcode == OP_STACK_LOAD || i->opcode == OP_STACK_STORE) && base.used &&
+    return i->opcode == OP_STACK_LOAD && base.used &&
            (base.reg == REG_STACK_POINTER || base.reg == REG_STACK_POINTER_ALT);
 }
 
-// The stack is read and written in whole 32-bit lanes: a narrow map covers
-// both halves of every 32-bit lane it touches.
+// The stack is read into whole 32-bit lanes (a reload is defined in whole
+// 32-bit lanes): a narrow map covers both halves of every 32-bit lane it
+// touches.
 void round_to_words(gpu_instr *i)
 {
     if (i->dest_size > SIZE_16)
@@ -186,7 +188,7 @@ void rewrite_instr(gpu_instr *i, bool arithmetic)
     }
     if (placed && arithmetic && swaps_halves(i))
         swap_operand_halves(i);
-    if (!arithmetic && is_stack_access(i))
+    if (!arithmetic && is_stack_load(i))
         round_to_words(i);
     if (!arithmetic && writes_in_place(i))
         swizzle_used_lanes_identity(&i->dest_lanes, i->dest_lanes);

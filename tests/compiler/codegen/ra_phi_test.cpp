@@ -797,7 +797,7 @@ TEST_F(Rewrite, NarrowHalfOperationsReadTheirOperandsWithHalvesExchanged)
 
 namespace {
 
-// Load/store words: the stack is accessed in whole 32-bit lanes, and the
+// Load/store words: the stack is read into whole 32-bit lanes, and the
 // load/store unit's conversions write their lanes where they are.
 struct RewriteLoadStore : vornoc_test::IrFixture {
     ir_function *f = nullptr;
@@ -864,7 +864,7 @@ struct RewriteLoadStore : vornoc_test::IrFixture {
     }
 };
 
-TEST_F(RewriteLoadStore, NarrowStackAccessesCoverWhole32BitLanesAndConversionsWriteInPlace)
+TEST_F(RewriteLoadStore, NarrowReloadsCoverWhole32BitLanesAndConversionsWriteInPlace)
 {
     const int U = -2;
     struct row {
@@ -882,8 +882,10 @@ TEST_F(RewriteLoadStore, NarrowStackAccessesCoverWhole32BitLanesAndConversionsWr
         {"8-bit reload", 392, SIZE_8, {4}, 49, {U, U, U, U, 0, 1, 2, 3}},
         {"8-bit reload of two lanes", 392, SIZE_8, {8, 9}, 49, {U, U, U, U, U, U, U, U, 0, 1, 2, 3}},
         {"32-bit reload as it is", 392, SIZE_32, {1}, 49, {U, 0}},
-        {"16-bit store of one lane", 448, SIZE_16, {0}, 49, {0, 1}},
-        {"16-bit store of three lanes", 448, SIZE_16, {0, 1, 2}, 49, {0, 1, 2, 3}},
+        // A store writes only its own bytes: the next slot may start right
+        // after a narrow value.
+        {"16-bit store of one lane", 448, SIZE_16, {0}, 49, {0}},
+        {"16-bit store of three lanes", 448, SIZE_16, {0, 1, 2}, 49, {0, 1, 2}},
         {"16-bit load from another base keeps its lanes", 392, SIZE_16, {3}, 48, {U, U, U, 0}},
         {"a decoding conversion writes in place", 262, SIZE_32, {2, 3}, 51, {U, U, 2, 3}},
         {"an encoding conversion writes in place", 266, SIZE_32, {3, 1}, 51, {U, 1, U, 3}},
