@@ -171,8 +171,11 @@ int32_t remember(sched_state *s, gpu_instr *instr, int32_t pseudo, int32_t other
     r->form.pseudo = pseudo;
     if (!ptr_map_insert(&s->alt_forms, instr, r))
         return 0;
+    uint32_t selected = instr_unit_mask(instr);
     instr->opcode = pseudo;
-    instr->units = instr_unit_mask(instr);
+    // A unit that runs neither form is no choice: the widening multiply
+    // runs in V0 only, not in S1 as the plain one does.
+    instr->units = instr_unit_mask(instr) & (selected | instr_unit_mask_special(instr));
     return 1;
 }
 

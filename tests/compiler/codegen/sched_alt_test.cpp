@@ -180,6 +180,51 @@ TEST_P(AltForms, OperationsWithoutASecondFormKeepTheirOpcode)
     }
 }
 
+TEST_P(AltForms, TheWideningMultiplyGoesOnlyWhereOneOfItsFormsRuns)
+{
+    ir_node *x = load(IR_TYPE_INT32, 0);
+    ir_node *k = ir_new_int_splat(c, b, 16, 1, IR_SIZE_32);
+    store(x, 16);
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    ASSERT_TRUE(select());
+    // A scalar 32-bit widening multiply by 16, as selection makes it.
+    gpu_instr made = {};
+    made.opcode = 90;
+    made.op_size = made.dest_size = SIZE_32;
+    swizzle_single(&made.dest_lanes, 0);
+    made.node = x;
+    made.dest_reg = REG_NONE;
+    for (uint32_t j = 0; j < 2; ++j) {
+        gpu_operand &op = made.operands[j];
+        op.used = 1;
+        op.reg = REG_NONE;
+        op.size = SIZE_32;
+        op.modifier = 8;
+        swizzle_single(&op.swizzle, 0);
+    }
+    made.operands[0].value = x;
+    made.operands[1].const_node = k;
+    made.units = instr_unit_mask(&made);
+    ASSERT_EQ((uint32_t)UNIT_V0, made.units);
+    const struct {
+        uint32_t unit;
+        int32_t opcode;
+        uint64_t constant;
+    } rows[] = {{UNIT_V0, 90, 16}, {UNIT_V1, 110, 4}, {UNIT_S0, 110, 4}};
+    for (const auto &row : rows) {
+        sched_state s = state();
+        gpu_instr i = made;
+        ASSERT_EQ(1, sched_try_alt_form(&s, &i));
+        EXPECT_EQ(779, i.opcode);
+        EXPECT_EQ((uint32_t)(UNIT_V0 | UNIT_V1 | UNIT_S0), i.units) << "S1 runs neither form";
+        ASSERT_EQ(1, sched_resolve_alt_form(&s, &i, row.unit));
+        EXPECT_EQ(row.opcode, i.opcode);
+        ASSERT_NE(nullptr, i.operands[1].const_node);
+        EXPECT_EQ(row.constant, ir_constant_element(i.operands[1].const_node, 0));
+        EXPECT_NE(0u, instr_unit_mask(&i) & row.unit);
+    }
+}
+
 // Through the scheduler: whichever unit each operation lands in, it is
 // placed in the form of that unit, and the reads it makes are counted.
 TEST_P(AltForms, PlacedInstructionsCarryTheFormOfTheirUnit)
