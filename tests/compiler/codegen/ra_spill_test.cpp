@@ -148,10 +148,13 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
             const ir_node *value = nullptr;
             uint32_t byte = 0;
         };
+        // Work registers and per-word temporaries, by register byte.
         std::map<std::pair<int32_t, uint32_t>, cell> regs;
-        std::map<std::pair<int32_t, uint32_t>, cell> temps;     // per-word temporaries, by value byte
         std::map<int64_t, cell> stack;
+        // Writes of one unit group land after all of its reads.
+        std::vector<std::pair<std::pair<int32_t, uint32_t>, cell>> pending;
         uint32_t checked = 0;
+        uint32_t at_word = 0;
         stored_by.clear();
         copies_run = 0;
         auto bytes = [&](const ir_node *v, uint32_t lane, int32_t *reg) {
@@ -168,25 +171,52 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                 out.push_back(comp * w + k);
             return out;
         };
+        auto is_temp = [](int32_t reg) { return reg >= REG_TEMP_FIRST && reg <= REG_TEMP_LAST; };
+        auto is_scratch = [](const gpu_instr *i) {
+            return (i->opcode == OP_STACK_STORE || i->opcode == OP_STACK_LOAD) && !i->spill_slot &&
+                   i->operands[0].reg == REG_STACK_BASE;
+        };
         auto do_reads = [&](const step &s) {
             const gpu_instr *i = s.instr;
-            if (i->opcode == OP_STACK_STORE && i->spill_slot) {
+            if (i->opcode == OP_STACK_STORE && i->operands[0].reg == REG_STACK_BASE) {
                 const gpu_operand &src = i->operands[2];
                 uint32_t w = 1u << src.size;
                 for (uint32_t l = 0; l < 16; ++l)
                     if (src.swizzle.lanes[l] < 16)
                         for (uint32_t k = 0; k < w; ++k) {
-                            cell got = temps[{src.reg, src.swizzle.lanes[l] * w + k}];
+                            cell got = regs[{src.reg, src.swizzle.lanes[l] * w + k}];
+                            stack[(int64_t)i->operands[0].const_offset + src.swizzle.lanes[l] * w + k] = got;
+                            if (!i->spill_slot)
+                                continue;
                             EXPECT_NE(nullptr, got.value) << "the store's temporary was filled";
                             const ir_node *&by = stored_by[i];
-                            EXPECT_TRUE(!by || by == got.value) << "one value per store " << l << " " << k << " " << (void*)by << " " << (void*)got.value << " " << got.byte << " reg " << src.reg;
+                            EXPECT_TRUE(!by || by == got.value) << "one value per store";
                             by = got.value;
-                            stack[(int64_t)i->operands[0].const_offset + src.swizzle.lanes[l] * w + k] = got;
                         }
             }
             for (const read &r : s.reads) {
                 const ir_node *want = origin(r.value);
                 uint32_t w = 1u << ir_type_size_class(r.value->type);
+                // The rewritten operand reads, in its register, bytes of
+                // the components it read before (its lanes may have moved
+                // with its result's).
+                const gpu_operand &op = *r.operand;
+                int32_t home = -1;
+                bytes(r.value, 0, &home);
+                if ((uint32_t)op.size == ir_type_size_class(r.value->type) && op.reg >= 0 && op.reg < 24 &&
+                    home >= 0 && home < 24) {
+                    uint32_t before = swizzle_component_bits(r.comps), after = 0;
+                    for (uint32_t l = 0; l < 16; ++l)
+                        if (op.swizzle.lanes[l] < 16)
+                            for (uint32_t k = 0; k < w; ++k) {
+                                cell got = regs[{op.reg, op.swizzle.lanes[l] * w + k}];
+                                EXPECT_EQ(want, got.value) << "rewritten operand lane " << l << " word " << at_word;
+                                EXPECT_EQ(k, got.byte % w);
+                                after |= 1u << (got.byte / w);
+                            }
+                    EXPECT_EQ(before, after) << "the rewritten operand reads the components it read before, word "
+                                             << at_word;
+                }
                 for (uint32_t l = 0; l < 16; ++l) {
                     uint8_t comp = r.comps.lanes[l];
                     if (comp >= 16)
@@ -196,21 +226,34 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                     if (reg < 0 || reg >= 24)
                         continue;
                     EXPECT_EQ(reg, r.operand->reg) << "operand rewritten to its value's register";
+
                     for (uint32_t k = 0; k < at.size(); ++k) {
                         cell got = regs[{reg, at[k]}];
-                        EXPECT_EQ(want, got.value) << "register " << reg << " byte " << at[k];
+                        EXPECT_EQ(want, got.value) << "register " << reg << " byte " << at[k] << " word " << at_word;
                         EXPECT_EQ(comp * w + k, got.byte);
                         // A spill store's move: the temporary's lane l
-                        // takes the value's lane l.
-                        if (!s.def && s.instr->dest_reg >= REG_TEMP_FIRST && s.instr->dest_reg <= REG_TEMP_LAST &&
+                        // takes the value's lane l; folded, the reload's
+                        // register does.
+                        int32_t to = s.instr->dest_reg;
+                        if (!s.def && s.instr->opcode == 123 && (is_temp(to) || (to >= 0 && to < 24)) &&
                             s.instr->dest_lanes.lanes[l] < 16)
-                            temps[{s.instr->dest_reg, l * w + k}] = got;
+                            pending.push_back({{to, l * w + k}, got});
                         ++checked;
                     }
                 }
             }
         };
         auto do_write = [&](const step &s) {
+            const gpu_instr *i = s.instr;
+            if (i->opcode == OP_STACK_LOAD && is_scratch(i)) {
+                for (uint32_t l = 0; l < 16; ++l)
+                    if (i->dest_lanes.lanes[l] < 16)
+                        for (uint32_t k = 0; k < 4; ++k)
+                            pending.push_back(
+                                {{i->dest_reg, l * 4 + k},
+                                 stack[(int64_t)i->operands[0].const_offset + i->dest_lanes.lanes[l] * 4 + k]});
+                return;
+            }
             if (!s.def)
                 return;
             const ir_node *v = origin(s.def);
@@ -220,7 +263,7 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                     continue;
                 int32_t reg = -1;
                 std::vector<uint32_t> at = bytes(s.def, l, &reg);
-                if (reg < 0 || reg >= 24)
+                if (reg < 0 || (reg >= 24 && !is_temp(reg)))
                     continue;
                 for (uint32_t k = 0; k < at.size(); ++k) {
                     cell put = {v, l * w + k};
@@ -231,38 +274,37 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                         ++checked;
                         put = held;
                     }
-                    regs[{reg, at[k]}] = put;
+                    pending.push_back({{reg, at[k]}, put});
                 }
             }
         };
         // The final words run: what the clean-up removed runs no more, and
-        // the register copies it made move register bytes.
+        // the register copies and temporary reads it made move register
+        // bytes.
         std::map<const gpu_instr *, const step *> observed;
         for (const seen &w : words)
             for (const std::vector<step> *group : {&w.early, &w.late})
                 for (const step &st : *group)
                     observed[st.instr] = &st;
-        std::map<const gpu_instr *, std::vector<std::pair<uint32_t, cell>>> copied;
         auto copy_reads = [&](const gpu_instr *i) {
-            const gpu_operand &src = i->operands[1];
+            const gpu_operand &src = i->opcode == 123 ? i->operands[1] : i->operands[0];
             uint32_t w = 1u << i->dest_size;
-            std::vector<std::pair<uint32_t, cell>> &out = copied[i];
             for (uint32_t l = 0; l < 16; ++l)
                 if (i->dest_lanes.lanes[l] < 16 && src.swizzle.lanes[l] < 16)
                     for (uint32_t k = 0; k < w; ++k)
-                        out.push_back({l * w + k, regs[{src.reg, src.swizzle.lanes[l] * w + k}]});
+                        pending.push_back({{i->dest_reg, l * w + k}, regs[{src.reg, src.swizzle.lanes[l] * w + k}]});
             ++copies_run;
         };
-        auto copy_writes = [&](const gpu_instr *i) {
-            for (auto &e : copied[i])
-                regs[{i->dest_reg, e.first}] = e.second;
-        };
-        auto is_register_copy = [](const gpu_instr *i) {
-            return i->opcode == 123 && i->dest_reg >= 0 && i->dest_reg < 24 && i->operands[1].used &&
-                   i->operands[1].reg >= 0 && i->operands[1].reg < 24;
+        auto is_register_copy = [&](const gpu_instr *i) {
+            if (i->dest_reg < 0 || i->dest_reg >= 24)
+                return false;
+            if (i->opcode == 123)
+                return i->operands[1].used && i->operands[1].reg >= 0 && i->operands[1].reg < 24;
+            return i->opcode == 272 && i->operands[0].used && is_temp(i->operands[0].reg);
         };
         for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
             for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+                at_word = w->index;
                 std::vector<const gpu_instr *> early, late;
                 for (gpu_instr *i : {w->slot_ls0, w->slot_v0, w->slot_s0})
                     if (i)
@@ -271,6 +313,7 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                     if (i)
                         late.push_back(i);
                 for (const std::vector<const gpu_instr *> *group : {&early, &late}) {
+                    pending.clear();
                     for (const gpu_instr *i : *group) {
                         auto it = observed.find(i);
                         if (it != observed.end())
@@ -282,9 +325,9 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                         auto it = observed.find(i);
                         if (it != observed.end())
                             do_write(*it->second);
-                        else if (is_register_copy(i))
-                            copy_writes(i);
                     }
+                    for (auto &p : pending)
+                        regs[p.first] = p.second;
                 }
             }
         return checked;
@@ -937,27 +980,78 @@ struct Cleanup : HandWords {
         return i;
     }
 
-    // Word program: S store, L load into r0, l load into r1, A arithmetic
-    // writing r0, B arithmetic writing r1.
+    ir_symbol *symbol = nullptr;
+
+    gpu_instr *store_from(int32_t reg, uint32_t lanes)
+    {
+        gpu_instr *st = access(OP_STACK_STORE, -16);
+        st->operands[2].used = 1;
+        st->operands[2].reg = reg;
+        st->operands[2].size = SIZE_32;
+        swizzle_fill_unused(&st->operands[2].swizzle);
+        for (uint32_t l = 0; l < 4; ++l)
+            if (lanes & (1u << l))
+                st->operands[2].swizzle.lanes[l] = (uint8_t)l;
+        st->dest_lanes = st->operands[2].swizzle;
+        st->dest_reg = REG_NONE;
+        return st;
+    }
+
+    // Word program: S store from r5, T store from temporary 32, H store of
+    // lanes 0 and 2 of temporary 32; L load into r0, l load into r1, K load
+    // of lanes 0-2 into r0, M load into temporary 32; U and V a store from
+    // temporary 32 and a load into r0 through a symbol; A, B arithmetic
+    // writing r0, r1; P arithmetic filling temporary 32, X another write of
+    // it; Z arithmetic reading temporary 32 into r1.
     void build(const char *program)
     {
         for (const char *p = program; *p; ++p) {
-            if (*p == 'S') {
-                gpu_instr *st = access(OP_STACK_STORE, -16);
-                st->operands[2].used = 1;
-                st->operands[2].reg = REG_TEMP_FIRST;
-                st->operands[2].size = SIZE_32;
-                swizzle_identity_padded(&st->operands[2].swizzle, 4, 16);
-                st->dest_reg = REG_NONE;
-            } else if (*p == 'L' || *p == 'l') {
-                access(OP_STACK_LOAD, -16)->dest_reg = *p == 'L' ? 0 : 1;
+            if (*p == 'S' || *p == 'T' || *p == 'H') {
+                store_from(*p == 'S' ? 5 : REG_TEMP_FIRST, *p == 'H' ? 0x5 : 0xF);
+            } else if (*p == 'L' || *p == 'l' || *p == 'M' || *p == 'K') {
+                gpu_instr *ld = access(OP_STACK_LOAD, -16);
+                ld->dest_reg = *p == 'l' ? 1 : *p == 'M' ? REG_TEMP_FIRST : 0;
+                if (*p == 'K')
+                    ld->dest_lanes.lanes[3] = SWIZZLE_UNUSED;
+            } else if (*p == 'U' || *p == 'V') {
+                if (!symbol)
+                    symbol = ir_symbol_create(c, "spilled", IR_SPACE_THREAD_LOCAL, 16, 16);
+                instruction_word *w = word(WORD_KIND_LS);
+                gpu_instr *i = gpu_instr_create(c->pool, UNIT_LS1, *p == 'U' ? OP_STACK_STORE : OP_STACK_LOAD, 0);
+                i->word_kind = WORD_KIND_LS;
+                i->operands[0].used = 1;
+                i->operands[0].reg = REG_STACK_BASE;
+                i->operands[0].size = SIZE_64;
+                i->operands[0].base_symbol = symbol;
+                i->op_size = i->dest_size = SIZE_32;
+                swizzle_identity_padded(&i->dest_lanes, 4, 16);
+                if (*p == 'U') {
+                    i->operands[2].used = 1;
+                    i->operands[2].reg = REG_TEMP_FIRST;
+                    i->operands[2].size = SIZE_32;
+                    i->operands[2].swizzle = i->dest_lanes;
+                    i->dest_reg = REG_NONE;
+                } else {
+                    i->dest_reg = 0;
+                }
+                w->slot_ls1 = i;
+                w->slot_mask |= UNIT_LS1;
+                made.push_back(i);
             } else {
                 instruction_word *w = word(WORD_KIND_ARITH);
                 gpu_instr *i = gpu_instr_create(c->pool, UNIT_V0, 16, 0);
                 i->word_kind = WORD_KIND_ARITH;
-                i->dest_reg = *p == 'A' ? 0 : 1;
+                i->dest_reg = *p == 'A' ? 0 : *p == 'B' || *p == 'Z' ? 1 : REG_TEMP_FIRST;
                 i->op_size = i->dest_size = SIZE_32;
-                swizzle_identity_padded(&i->dest_lanes, 4, 16);
+                swizzle_identity_padded(&i->dest_lanes, 4, 4);
+                if (*p == 'X')
+                    i->dest_lanes.lanes[0] = SWIZZLE_UNUSED;
+                if (*p == 'Z') {
+                    i->operands[0].used = 1;
+                    i->operands[0].reg = REG_TEMP_FIRST;
+                    i->operands[0].size = SIZE_32;
+                    swizzle_identity_padded(&i->operands[0].swizzle, 4, 4);
+                }
                 w->slot_v0 = i;
                 w->slot_mask |= UNIT_V0;
                 made.push_back(i);
@@ -975,14 +1069,28 @@ struct Cleanup : HandWords {
                 EXPECT_EQ(1, w->slot_v1->dest_reg);
                 EXPECT_EQ(0, w->slot_v1->operands[1].reg);
                 out += 'C';
-            } else if (!i)
+            } else if (!i) {
                 out += '-';
-            else if (i->opcode == OP_STACK_STORE)
-                out += 'S';
-            else if (i->opcode == OP_STACK_LOAD)
-                out += i->dest_reg == 0 ? 'L' : 'l';
-            else
-                out += i->dest_reg == 0 ? 'A' : 'B';
+            } else if (i->opcode == 272) {
+                // A read of the temporary the store read.
+                EXPECT_EQ(REG_TEMP_FIRST, i->operands[0].reg);
+                EXPECT_TRUE(swizzle_is_identity(i->operands[0].swizzle));
+                out += i->dest_reg == 0 ? 'R' : 'r';
+            } else if (i->opcode == OP_STACK_STORE) {
+                out += i->operands[0].base_symbol       ? 'U'
+                       : i->operands[2].reg == 5         ? 'S'
+                       : i->operands[2].swizzle.lanes[1] < 16 ? 'T'
+                                                          : 'H';
+            } else if (i->opcode == OP_STACK_LOAD) {
+                out += i->operands[0].base_symbol ? 'V'
+                       : i->dest_reg == 1         ? 'l'
+                       : i->dest_reg != 0         ? 'M'
+                       : i->dest_lanes.lanes[3] < 16 ? 'L'
+                                                    : 'K';
+            } else {
+                out += i->operands[0].used ? 'Z' : i->dest_reg == 0 ? 'A' : i->dest_reg == 1 ? 'B'
+                       : i->dest_lanes.lanes[0] < 16 ? 'P' : 'X';
+            }
         }
         return out;
     }
@@ -1005,12 +1113,26 @@ TEST_F(Cleanup, StoresAndLoadsThatChangeNothingGo)
         {"a store overwritten before any load goes", "SSL", "-SL", 1, 16},
         {"a load between keeps both stores", "SLSL", "SLSL", 0, 16},
         {"a slot never loaded loses its store and its room", "SA", "-A", 1, 0},
+        // Store forwarding from the temporary the store read.
+        {"a load after a store from a temporary reads the temporary", "TL", "-R", 1, 0},
+        {"every later load of the slot reads it too", "TLl", "-Rr", 1, 0},
+        {"a load of the temporary itself goes, weighed", "TM", "--", 2, 0},
+        {"the temporary overwritten: the load moves up before that", "TXL", "-RX", 1, 0},
+        {"a load that cannot move up past a write of its register stays", "TXAL", "TXAL", 0, 16},
+        {"a load of lanes the store did not write stays", "HK", "HK", 0, 16},
+        {"a store through a symbol serves a load of the symbol", "UV", "UR", 0, 0},
+        {"not once its temporary is overwritten", "UXV", "UXV", 0, 0},
+        // Folding the read into the instruction that filled the temporary.
+        {"the filling instruction writes the load's register itself", "PTL", "A--", 2, 0},
+        {"not across a write of the load's register", "PTAL", "P-AR", 1, 0},
+        {"not across a read of the temporary", "PTZL", "P-ZR", 1, 0},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         TearDown();
         SetUp();
         made.clear();
+        symbol = nullptr;
         ir_node *value = ir_new_float_splat(c, b, 4, IR_SIZE_32, 1.0);
         ptr_map_insert(&state.spill->slot_map, ra_slot_key(-16), value);
         ptr_map_insert(&state.spill->value_slots, value, (void *)(intptr_t)-16);
@@ -1025,9 +1147,6 @@ TEST_F(Cleanup, StoresAndLoadsThatChangeNothingGo)
     }
 }
 
-// A compute shader on a core with issue 10: a lone atomic in the second
-// load/store slot gets a store word before it, and the store's 4-byte slot
-// stays inside the stack and clear of the spill slots laid out again.
 TEST_F(Cleanup, GuardStoresBeforeLoneAtomicsKeepTheirSlotClear)
 {
     uint32_t hw = 0;
