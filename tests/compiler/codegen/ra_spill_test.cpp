@@ -1147,6 +1147,60 @@ TEST_F(Cleanup, StoresAndLoadsThatChangeNothingGo)
     }
 }
 
+// The second sweep: a join whose two predecessors both end with an intact
+// store of the slot from one temporary, at one offset with one swizzle,
+// reads the temporary instead of the slot.
+TEST_F(Cleanup, StoresAllPredecessorsEndWithServeTheJoin)
+{
+    struct row {
+        const char *name;
+        const char *left_side, *right_side;
+        const char *join_left;
+    } rows[] = {
+        {"both sides store the slot from temporary 32", "T", "T", "R"},
+        {"one side overwrites the temporary after its store", "T", "TX", "L"},
+        {"the other side overwrites it", "TX", "T", "L"},
+        {"one side does not store the slot", "T", "A", "L"},
+        {"the other side does not", "A", "T", "L"},
+        {"one side stores only some lanes", "T", "H", "L"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        made.clear();
+        ir_block *entry = b;
+        ir_block *left_block = ir_build_block(c, f), *right_block = ir_build_block(c, f), *join = ir_build_block(c, f);
+        ir_node *cond = ir_new_op2_mod(c, entry, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_ULT,
+                                       ir_new_int_splat(c, entry, 1, 1, IR_SIZE_32),
+                                       ir_new_int_splat(c, entry, 2, 1, IR_SIZE_32));
+        ASSERT_TRUE(ir_block_set_terminator(c, entry, IR_OP_BR, cond, left_block, right_block));
+        ASSERT_TRUE(ir_block_set_terminator(c, left_block, IR_OP_BR, nullptr, join, nullptr));
+        ASSERT_TRUE(ir_block_set_terminator(c, right_block, IR_OP_BR, nullptr, join, nullptr));
+        ASSERT_TRUE(ir_block_set_return(c, join, 0, nullptr));
+        for (ir_block *x : {left_block, right_block, join})
+            x->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        ir_node *value = ir_new_float_splat(c, entry, 4, IR_SIZE_32, 1.0);
+        ptr_map_insert(&state.spill->slot_map, ra_slot_key(-16), value);
+        ptr_map_insert(&state.spill->value_slots, value, (void *)(intptr_t)-16);
+        b = entry;
+        build("A");
+        b = left_block;
+        build(r.left_side);
+        b = right_block;
+        build(r.right_side);
+        b = join;
+        build("L");
+        ((cg_module_fields *)c->module->codegen)->stack_bytes = 16;
+        ASSERT_EQ(1, ra_spill_cleanup(c->pool, &state, f));
+        EXPECT_EQ(r.join_left, left());
+    }
+}
+
+// A compute shader on a core with issue 10: a lone atomic in the second
+// load/store slot gets a store word before it, and the store's 4-byte slot
+// stays inside the stack and clear of the spill slots laid out again.
 TEST_F(Cleanup, GuardStoresBeforeLoneAtomicsKeepTheirSlotClear)
 {
     uint32_t hw = 0;
