@@ -121,6 +121,12 @@ void drop_reload(ra_state *s, live_range *r, live_range *n)
     for (live_event *e = r->events; e; e = e->next)
         if (is_access(e) && e->reference)
             *(ir_node **)e->reference = n->value;
+    void *info = nullptr;
+    if (ptr_map_find(&s->spill->narrowed, r, &info)) {
+        for (ra_narrowed_operand *o = ((ra_narrowing *)info)->operands; o; o = o->next)
+            o->operand->swizzle = o->lanes;
+        ptr_map_remove(&s->spill->narrowed, r);
+    }
     ptr_map_remove(&s->table->values, r->value);
     ptr_map_remove(&s->spill->origin, r);
     if (node_annot *a = node_annot_of(r->value))
@@ -200,8 +206,82 @@ struct segment {
     bool has_def;
 };
 
+// The operand of an instruction in the event's word whose value field the
+// event names; null when it names something else (a PHI input, a block
+// boundary entry, a result).
+gpu_operand *operand_of(ra_state *s, const live_event *e)
+{
+    instruction_word *w = cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)(e->position / 10), nullptr);
+    if (!w)
+        return nullptr;
+    gpu_instr **slots[9];
+    uint32_t n = word_slots(w, slots);
+    for (uint32_t k = 0; k < n; ++k)
+        for (gpu_operand &op : (*slots[k])->operands)
+            if (op.used && (void *)&op.value == e->reference)
+                return &op;
+    return nullptr;
+}
+
+// A segment of a 64-bit value that reads only one 32-bit half reloads that
+// half alone: the byte offset of the half, or -1 when it cannot. Every read
+// must be a 32-bit operand of an instruction.
+int32_t narrow_half(ra_state *s, live_range *n, const segment &seg, bool remat)
+{
+    if (ir_type_size_class(n->value->type) != SIZE_64 || !seg.first->live || seg.has_def)
+        return -1;
+    void *info = nullptr;
+    if (remat && (!ptr_map_find(&s->spill->remat, n, &info) ||
+                  !in_load_set(((ra_remat *)info)->instr->opcode, s->target ? s->target->stage : 0)))
+        return -1;
+    uint16_t lanes = 0;
+    for (live_event *e = seg.first;; e = e->next) {
+        if (is_access(e)) {
+            lanes |= e->mask;
+            gpu_operand *op = operand_of(s, e);
+            if (!op || op->size != SIZE_32)
+                return -1;
+        }
+        if (e == seg.last)
+            break;
+    }
+    return lanes == 0x000F ? 0 : lanes == 0x00F0 ? 4 : -1;
+}
+
+// Points the segment's operands at the 32-bit lane of the narrowed reload.
+int32_t narrow_operands(ra_state *s, live_range *r, live_event *events, uint32_t offset)
+{
+    ra_narrowing *info = (ra_narrowing *)pool_alloc(s->pool, sizeof(ra_narrowing));
+    if (!info)
+        return 0;
+    *info = {offset, nullptr};
+    for (live_event *e = events; e; e = e->next) {
+        e->mask = e->mask ? 0x000F : 0;
+        if (!is_access(e))
+            continue;
+        gpu_operand *op = operand_of(s, e);
+        ra_narrowed_operand *o = (ra_narrowed_operand *)pool_alloc(s->pool, sizeof(ra_narrowed_operand));
+        if (!op || !o)
+            return 0;
+        *o = {info->operands, op, op->swizzle};
+        info->operands = o;
+        for (uint8_t &lane : op->swizzle.lanes)
+            if (lane < 16)
+                lane = lane == offset / 4 ? 0 : (uint8_t)SWIZZLE_UNUSED;
+    }
+    return ptr_map_insert(&s->spill->narrowed, r, info);
+}
+
+ir_type narrow_type(ir_type t)
+{
+    if (ir_type_kind(t) == IR_KIND_POINTER)
+        return ir_type_make_pointer(IR_SIZE_32, ir_type_address_space(t));
+    return ir_type_make(ir_type_kind(t), IR_SIZE_32, 1);
+}
+
 int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat)
 {
+    int32_t half = narrow_half(s, n, seg, remat);
     mem_pool *pool = s->pool;
     live_event *head = nullptr, **tail = &head;
     if (seg.first->live) {
@@ -238,11 +318,15 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
     ir_node *reload = cg_copy_ir_node(s->caller_pool, IR_OP_SPILL, n->value, n->value->block);
     if (!reload)
         return 0;
+    if (half >= 0) {
+        reload->type = narrow_type(n->value->type);
+        reload->flags = (reload->flags & ~0x1FFFEu) | 2u;
+    }
     for (live_event *e = head; e; e = e->next)
         if (is_access(e) && e->reference)
             *(ir_node **)e->reference = reload;
     live_range *r = ra_range_new(s->table, reload, head);
-    if (!r)
+    if (!r || (half >= 0 && !narrow_operands(s, r, head, (uint32_t)half)))
         return 0;
     ra_range_recompute(r);
     r->marks |= RANGE_SPILL_VALUE;
@@ -357,6 +441,7 @@ int32_t ra_spill_init(ra_state *s)
     ptr_set_init(&d->snapshot, s->pool);
     ptr_set_init(&d->guard_stores, s->pool);
     ptr_set_init(&d->scratch_accesses, s->pool);
+    ptr_map_init(&d->narrowed, s->pool, ptr_map_pool_alloc, nullptr);
     s->spill = d;
     return 1;
 }

@@ -288,6 +288,9 @@ int32_t insert_reload(ra_state *s, live_range *r, live_range *n, const live_even
     if (!ld)
         return 0;
     uint32_t size = ir_type_size_class(r->value->type);
+    void *half = nullptr;
+    if (ptr_map_find(&d->narrowed, r, &half))
+        ld->operands[0].const_offset += (int32_t)((const ra_narrowing *)half)->byte_offset;
     ld->node = r->value;
     ld->op_size = size;
     ld->dest_size = size;

@@ -172,6 +172,18 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
             return out;
         };
         auto is_temp = [](int32_t reg) { return reg >= REG_TEMP_FIRST && reg <= REG_TEMP_LAST; };
+        // A reload of one half of a 64-bit value reads its slot from that
+        // half on: its bytes are the spilled value's from there.
+        std::map<const ir_node *, uint32_t> half;
+        for (const seen &w : words)
+            for (const std::vector<step> *group : {&w.early, &w.late})
+                for (const step &st : *group)
+                    if (st.def && st.instr->opcode == OP_STACK_LOAD && st.instr->spill_slot)
+                        half[st.def] = (uint32_t)(st.instr->operands[0].const_offset - st.instr->spill_slot);
+        auto half_of = [&](const ir_node *v) {
+            auto it = half.find(v);
+            return it == half.end() ? 0u : it->second;
+        };
         auto is_scratch = [](const gpu_instr *i) {
             return (i->opcode == OP_STACK_STORE || i->opcode == OP_STACK_LOAD) && !i->spill_slot &&
                    i->operands[0].reg == REG_STACK_BASE;
@@ -212,7 +224,7 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                                 cell got = regs[{op.reg, op.swizzle.lanes[l] * w + k}];
                                 EXPECT_EQ(want, got.value) << "rewritten operand lane " << l << " word " << at_word;
                                 EXPECT_EQ(k, got.byte % w);
-                                after |= 1u << (got.byte / w);
+                                after |= 1u << ((got.byte - half_of(r.value)) / w);
                             }
                     EXPECT_EQ(before, after) << "the rewritten operand reads the components it read before, word "
                                              << at_word;
@@ -230,7 +242,7 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                     for (uint32_t k = 0; k < at.size(); ++k) {
                         cell got = regs[{reg, at[k]}];
                         EXPECT_EQ(want, got.value) << "register " << reg << " byte " << at[k] << " word " << at_word;
-                        EXPECT_EQ(comp * w + k, got.byte);
+                        EXPECT_EQ(half_of(r.value) + comp * w + k, got.byte);
                         // A spill store's move: the temporary's lane l
                         // takes the value's lane l; folded, the reload's
                         // register does.
@@ -266,11 +278,11 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                 if (reg < 0 || (reg >= 24 && !is_temp(reg)))
                     continue;
                 for (uint32_t k = 0; k < at.size(); ++k) {
-                    cell put = {v, l * w + k};
+                    cell put = {v, half_of(s.def) + l * w + k};
                     if (s.instr->opcode == OP_STACK_LOAD && s.instr->spill_slot) {
                         cell held = stack[(int64_t)s.instr->operands[0].const_offset + l * w + k];
                         EXPECT_EQ(v, held.value) << "a reload reads its own slot";
-                        EXPECT_EQ(l * w + k, held.byte);
+                        EXPECT_EQ(half_of(s.def) + l * w + k, held.byte);
                         ++checked;
                         put = held;
                     }
@@ -923,6 +935,128 @@ TEST_F(Remat, WhichDefinitionsAreRecomputed)
         ASSERT_EQ(1, ra_mark_rematerialisable(c->pool, f->cfg, &table, 8, r.shader, &remat));
         EXPECT_EQ(r.marked, (range.marks & RANGE_REMATERIALISABLE) != 0);
         EXPECT_EQ(r.marked, ptr_map_contains(&remat, &range) != 0);
+    }
+}
+
+// A 64-bit value defined first and read in its low half, then in its high
+// half, one word per reload: each read reloads a 32-bit clone of the half
+// it reads from that half of the slot; a read of both halves reloads the
+// whole value. Undoing the spill gives the operands their lanes back.
+TEST_F(Remat, ReloadsOfOneHalfOfA64BitValueAre32Bit)
+{
+    struct row {
+        const char *name;
+        uint32_t late_size;     // size class of the last read
+        uint8_t late_comp;
+        uint16_t late_mask;
+        int32_t early_offset, late_offset;     // -1: not narrowed
+    } rows[] = {
+        {"low half, then high half", SIZE_32, 1, 0x00F0, 0, 4},
+        {"low half, then the whole value", SIZE_64, 0, 0x00FF, 0, -1},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        for (uint32_t i = 10; i >= 1; --i)
+            word(WORD_KIND_ARITH, i);
+        cg_block_fields *bf = cg_block_of(b);
+        bf->first_index = 1;
+        bf->last_index = 10;
+        ir_node *value = ir_new_int_splat(c, b, 7, 1, IR_SIZE_64);
+        ASSERT_NE(nullptr, node_annot_attach(c->pool, value));
+        value->flags |= 2;
+        // Readers in words 8 and 3.
+        gpu_operand *reads[2];
+        const uint32_t at[2] = {8, 3};
+        for (uint32_t k = 0; k < 2; ++k) {
+            instruction_word *w = cfg_word_by_index(c->pool, f->cfg, at[k], nullptr);
+            ASSERT_NE(nullptr, w);
+            gpu_instr *i = gpu_instr_create(c->pool, UNIT_V0, 16, 0);
+            i->word_kind = WORD_KIND_ARITH;
+            w->slot_v0 = i;
+            w->slot_mask |= UNIT_V0;
+            reads[k] = &i->operands[0];
+            reads[k]->used = 1;
+            reads[k]->value = value;
+            reads[k]->size = k ? (int32_t)r.late_size : SIZE_32;
+            swizzle_single(&reads[k]->swizzle, k ? r.late_comp : 0);
+        }
+        swizzle_mask late_before = reads[1]->swizzle;
+        mem_pool pool;
+        ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+        ra_state st = {};
+        st.caller_pool = c->pool;
+        st.pool = &pool;
+        st.function = f;
+        st.cfg = f->cfg;
+        ptr_set_init(&st.spill_set, &pool);
+        ptr_set_init(&st.spilled, &pool);
+        ASSERT_EQ(1, ra_spill_init(&st));
+        st.spill->reload_reach = 1;
+        range_table table = {};
+        table.caller_pool = c->pool;
+        table.pool = &pool;
+        table.function = f;
+        table.cfg = f->cfg;
+        ptr_map_init(&table.values, &pool, ptr_map_pool_alloc, nullptr);
+        st.table = &table;
+        live_event *def = event(LIVE_DEF, 103), *early = event(LIVE_USE, 84), *late = event(LIVE_USE, 34);
+        def->mask = 0xFF;
+        early->mask = 0x0F;
+        early->reference = &reads[0]->value;
+        late->mask = r.late_mask;
+        late->reference = &reads[1]->value;
+        def->next = early;
+        early->next = late;
+        live_range *n = ra_range_new(&table, value, def);
+        ASSERT_NE(nullptr, n);
+        ra_range_recompute(n);
+        table.ranges = n;
+        ASSERT_TRUE(ptr_map_insert(&table.values, value, n));
+        ASSERT_TRUE(ptr_set_insert(&st.spill_set, n));
+        ASSERT_EQ(1, ra_spill_ranges(&st));
+        int32_t slot = 0;
+        {
+            void *v = nullptr;
+            ASSERT_TRUE(ptr_map_find(&st.spill->value_slots, value, &v));
+            slot = (int32_t)(intptr_t)v;
+        }
+        const int32_t offsets[2] = {r.early_offset, r.late_offset};
+        for (uint32_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            ir_node *reload = reads[k]->value;
+            ASSERT_EQ(IR_OP_SPILL, reload->opcode);
+            EXPECT_EQ(value, ir_node_operand(reload, 0));
+            EXPECT_EQ(offsets[k] >= 0 ? SIZE_32 : SIZE_64, ir_type_size_class(reload->type));
+            if (offsets[k] >= 0)
+                EXPECT_EQ(0, reads[k]->swizzle.lanes[0]) << "the operand reads the clone's one lane";
+            live_range *rr = nullptr;
+            {
+                void *v = nullptr;
+                ASSERT_TRUE(ptr_map_find(&table.values, reload, &v));
+                rr = (live_range *)v;
+            }
+            for (live_event *e = rr->events; e; e = e->next)
+                if (offsets[k] >= 0)
+                    EXPECT_EQ(0x000F, e->mask);
+        }
+        // The reloads read their half of the slot.
+        int32_t spilled = 0;
+        ASSERT_EQ(1, ra_insert_spill_code(&st, &spilled));
+        std::vector<int32_t> loads;
+        for (instruction_word *w = bf->word_head; w; w = w->next)
+            if (w->slot_ls1 && w->slot_ls1->opcode == OP_STACK_LOAD) {
+                loads.push_back(w->slot_ls1->operands[0].const_offset - slot);
+                EXPECT_EQ(w->slot_ls1->node == reads[0]->value || r.late_offset >= 0 ? SIZE_32 : SIZE_64,
+                          w->slot_ls1->op_size);
+            }
+        std::vector<int32_t> want = {r.early_offset, std::max(r.late_offset, 0)};
+        EXPECT_EQ(want, loads);
+        ra_spill_undo(&st);
+        EXPECT_EQ(value, reads[1]->value);
+        EXPECT_TRUE(swizzle_equal(late_before, reads[1]->swizzle)) << "undone, the operand reads as before";
+        pool_release(&pool);
     }
 }
 
