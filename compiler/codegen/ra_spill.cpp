@@ -206,6 +206,37 @@ struct segment {
     bool has_def;
 };
 
+// A PHI's definition at the start of its block: the reference is the
+// block's PHI list entry.
+bool is_phi_def(ra_state *s, const live_event *e)
+{
+    if (e->kind != LIVE_DEF || e->position % 10 != 9)
+        return false;
+    ir_block *block = nullptr;
+    if (!cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)(e->position / 10), &block) || !block)
+        return false;
+    for (ir_node_list *l = block->phis; l; l = l->next)
+        if ((void *)&l->node == e->reference)
+            return true;
+    return false;
+}
+
+// A PHI input read at the end of its predecessor.
+bool is_phi_input(ra_state *s, const live_event *e)
+{
+    if (e->kind != LIVE_USE || e->position % 10 != 0)
+        return false;
+    ir_block *block = nullptr;
+    if (!cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)(e->position / 10), &block) || !block)
+        return false;
+    for (ir_edge *edge = block->succs; edge; edge = edge->next_out)
+        for (ir_node_list *l = ir_edge_target_block(edge)->phis; l; l = l->next)
+            for (cg_phi_pair *p = cg_phi_pairs(l->node); p; p = p->next)
+                if (p->block == block && (void *)&p->value == e->reference)
+                    return true;
+    return false;
+}
+
 // The operand of an instruction in the event's word whose value field the
 // event names; null when it names something else (a PHI input, a block
 // boundary entry, a result).
@@ -284,8 +315,13 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
     int32_t half = narrow_half(s, n, seg, remat);
     mem_pool *pool = s->pool;
     live_event *head = nullptr, **tail = &head;
-    if (seg.first->live) {
-        live_event *restart = new_event(pool, LIVE_RESTART, seg.first_word * 10 + 9, whole_groups(seg.first->live));
+    // A spilled PHI is kept in its slot across the edges into its block:
+    // every predecessor's input is stored there and the PHI's definition
+    // becomes a reload. The PHI itself stays in its block's list.
+    bool phi_start = is_phi_def(s, seg.first);
+    uint16_t reload = phi_start ? seg.first->mask : seg.first->live;
+    if (reload) {
+        live_event *restart = new_event(pool, LIVE_RESTART, seg.first_word * 10 + 9, whole_groups(reload));
         if (!restart)
             return 0;
         restart->size_classes = CLASS_32;
@@ -293,8 +329,12 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
         *tail = restart;
         tail = &restart->next;
     }
+    bool has_def = false;
+    uint32_t copied = 0;
     for (live_event *e = seg.first;; e = e->next) {
-        if (is_access(e)) {
+        if (is_access(e) && !(phi_start && e == seg.first)) {
+            has_def = has_def || e->kind == LIVE_DEF;
+            ++copied;
             live_event *c = copy_event(pool, e);
             if (!c)
                 return 0;
@@ -308,24 +348,26 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
             break;
     }
     uint16_t after = seg.last->next ? seg.last->next->live : 0;
-    if (seg.has_def && after) {
+    if (has_def && after) {
         live_event *end = new_event(pool, LIVE_THROUGH, seg.last_word * 10, after);
         if (!end)
             return 0;
         end->spill_segment_end = 1;
         *tail = end;
     }
-    ir_node *reload = cg_copy_ir_node(s->caller_pool, IR_OP_SPILL, n->value, n->value->block);
-    if (!reload)
+    if (!copied)
+        return 1;
+    ir_node *value = cg_copy_ir_node(s->caller_pool, IR_OP_SPILL, n->value, n->value->block);
+    if (!value)
         return 0;
     if (half >= 0) {
-        reload->type = narrow_type(n->value->type);
-        reload->flags = (reload->flags & ~0x1FFFEu) | 2u;
+        value->type = narrow_type(n->value->type);
+        value->flags = (value->flags & ~0x1FFFEu) | 2u;
     }
     for (live_event *e = head; e; e = e->next)
         if (is_access(e) && e->reference)
-            *(ir_node **)e->reference = reload;
-    live_range *r = ra_range_new(s->table, reload, head);
+            *(ir_node **)e->reference = value;
+    live_range *r = ra_range_new(s->table, value, head);
     if (!r || (half >= 0 && !narrow_operands(s, r, head, (uint32_t)half)))
         return 0;
     ra_range_recompute(r);
@@ -338,7 +380,7 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
     }
     r->next = s->table->ranges;
     s->table->ranges = r;
-    return ptr_map_insert(&s->table->values, reload, r) && ptr_map_insert(&s->spill->origin, r, n);
+    return ptr_map_insert(&s->table->values, value, r) && ptr_map_insert(&s->spill->origin, r, n);
 }
 
 int32_t spill_range(ra_state *s, live_range *n)
@@ -352,10 +394,13 @@ int32_t spill_range(ra_state *s, live_range *n)
             !ptr_map_insert(&d->value_slots, n->value, (void *)(intptr_t)slot))
             return 0;
     }
+    // A PHI input at the end of a predecessor needs no register of its
+    // own: every definition of the value is stored, and the PHI reloads.
+    auto counts = [&](const live_event *e) { return is_access(e) && !is_phi_input(s, e); };
     live_event *start = n->events;
     if (remat && start)
         start = start->next;
-    while (start && !is_access(start))
+    while (start && !counts(start))
         start = start->next;
     if (!start)
         return 1;
@@ -365,7 +410,7 @@ int32_t spill_range(ra_state *s, live_range *n)
         return 1;
     segment seg = {nullptr, nullptr, 0, 0, false};
     for (live_event *e = start; e; e = e->next) {
-        if (!is_access(e))
+        if (!counts(e))
             continue;
         int32_t word = e->position / 10;
         if (seg.first) {
@@ -397,11 +442,8 @@ int32_t spill_range(ra_state *s, live_range *n)
 
 bool ra_spill_cuttable(const live_range *n)
 {
-    // A value pinned to a register at a block boundary, and a PHI whose
-    // inputs were joined into its range (one register on every edge), are
-    // not cut.
-    return !(n->marks & (RANGE_FIXED_REGISTER | RANGE_SPILL_VALUE | RANGE_SPILLED | RANGE_UNSPILLABLE)) &&
-           n->value->opcode != IR_OP_PHI;
+    // A value pinned to a register at a block boundary is not cut.
+    return !(n->marks & (RANGE_FIXED_REGISTER | RANGE_SPILL_VALUE | RANGE_SPILLED | RANGE_UNSPILLABLE));
 }
 
 uint32_t ra_slot_size(const ir_node *value)

@@ -51,11 +51,40 @@ void stack_base(gpu_operand &base, int32_t offset)
     base.const_offset = offset;
 }
 
-// A word after `w`; null when `w` ends its block with a branch, which must
-// stay the block's last instruction.
+// Moves the branch that ends the block out of `w` into a new arithmetic
+// word after it, with the instructions of `w` that compute its condition:
+// the branch stays the block's last instruction.
+instruction_word *split_off_branch(mem_pool *pool, ir_block *block, instruction_word *w)
+{
+    instruction_word *tail = instruction_word_create(pool, WORD_KIND_ARITH, 0, w);
+    if (!tail)
+        return nullptr;
+    block_insert_word_after(tail, w, block);
+    tail->ends_block = w->ends_block;
+    w->ends_block = 0;
+    gpu_instr *branch = w->slot_branch;
+    for (const gpu_operand &op : branch->operands) {
+        gpu_instr *sub = op.sub_instr;
+        gpu_instr **from = sub ? word_slot_for_unit(w, sub->units) : nullptr;
+        if (!from || *from != sub)
+            continue;
+        *from = nullptr;
+        w->slot_mask &= ~sub->units;
+        *word_slot_for_unit(tail, sub->units) = sub;
+        tail->slot_mask |= sub->units;
+    }
+    w->slot_branch = nullptr;
+    w->slot_mask &= ~(uint32_t)UNIT_BRANCH;
+    tail->slot_branch = branch;
+    tail->slot_mask |= UNIT_BRANCH;
+    return tail;
+}
+
+// A word after `w`; when `w` ends its block with a branch, the branch
+// first moves into a word of its own after it.
 instruction_word *insert_after(mem_pool *pool, ir_block *block, instruction_word *w, uint32_t kind)
 {
-    if (w->slot_branch)
+    if (w->slot_branch && !split_off_branch(pool, block, w))
         return nullptr;
     instruction_word *nw = instruction_word_create(pool, kind, 0, w);
     if (!nw)

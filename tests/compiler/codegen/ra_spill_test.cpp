@@ -64,11 +64,38 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
         use_core(GetParam(), stage, 4096);
     }
 
-    static const ir_node *origin(const ir_node *v)
+    // Values a PHI joins carry one value along the walk of the words in
+    // layout order (which takes no back edge): a PHI, its inputs and copies
+    // count as one.
+    std::map<const ir_node *, const ir_node *> joined;
+
+    static const ir_node *through_copies(const ir_node *v)
     {
-        while (v && v->opcode == IR_OP_SPILL)
+        while (v && (v->opcode == IR_OP_SPILL || v->opcode == IR_OP_IDENTITY))
             v = ir_node_operand(v, 0);
         return v;
+    }
+
+    const ir_node *origin(const ir_node *v) const
+    {
+        v = through_copies(v);
+        for (auto it = joined.find(v); it != joined.end(); it = joined.find(v))
+            v = it->second;
+        return v;
+    }
+
+    void join_phis()
+    {
+        joined.clear();
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node_list *l = bl->phis; l; l = l->next) {
+                const ir_node *root = origin(l->node);
+                for (ir_edge *e = l->node->operands; e; e = e->next_in) {
+                    const ir_node *x = origin((const ir_node *)e->source);
+                    if (x && x != root)
+                        joined[x] = root;
+                }
+            }
     }
 
     void mark_lanes()
@@ -153,6 +180,7 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
         std::map<int64_t, cell> stack;
         // Writes of one unit group land after all of its reads.
         std::vector<std::pair<std::pair<int32_t, uint32_t>, cell>> pending;
+        join_phis();
         uint32_t checked = 0;
         uint32_t at_word = 0;
         stored_by.clear();
@@ -314,7 +342,25 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                 return i->operands[1].used && i->operands[1].reg >= 0 && i->operands[1].reg < 24;
             return i->opcode == 272 && i->operands[0].used && is_temp(i->operands[0].reg);
         };
-        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+        // Each block starts from what its first predecessor walked so far
+        // left behind: the block above it in the layout need not lead to
+        // it.
+        struct machine {
+            std::map<std::pair<int32_t, uint32_t>, cell> regs;
+            std::map<int64_t, cell> stack;
+        };
+        std::map<const ir_block *, machine> at_end;
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl)) {
+            regs.clear();
+            stack.clear();
+            for (ir_edge *e = bl->preds; e; e = e->next_in) {
+                auto it = at_end.find(ir_edge_source_block(e));
+                if (it != at_end.end()) {
+                    regs = it->second.regs;
+                    stack = it->second.stack;
+                    break;
+                }
+            }
             for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
                 at_word = w->index;
                 std::vector<const gpu_instr *> early, late;
@@ -342,6 +388,8 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                         regs[p.first] = p.second;
                 }
             }
+            at_end[bl] = {regs, stack};
+        }
         return checked;
     }
 
@@ -371,7 +419,7 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
     accesses check_slots()
     {
         accesses n;
-        std::map<const ir_node *, std::pair<int32_t, int32_t>> slots;
+        std::map<int32_t, std::pair<const ir_node *, int32_t>> slots;     // slot -> value, size
         std::vector<int32_t> scratch;
         uint32_t stack_bytes = ((cg_module_fields *)c->module->codegen)->stack_bytes;
         std::set<const gpu_instr *> present = final_instructions();
@@ -395,8 +443,11 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                         scratch.push_back(at);
                         continue;
                     }
+                    // A reload of one half of a 64-bit value reads from
+                    // that half of its slot.
+                    EXPECT_TRUE(at == i->spill_slot || at == i->spill_slot + 4);
+                    at = i->spill_slot;
                     EXPECT_GE((int64_t)at + stack_bytes, 0) << "inside the module's stack";
-                    EXPECT_EQ(at, i->spill_slot);
                     const ir_node *v = nullptr;
                     if (i->opcode == OP_STACK_STORE) {
                         ++n.stores;
@@ -405,20 +456,20 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                         ++n.loads;
                         v = origin(s.def);
                     }
-                    int32_t size = (int32_t)ra_slot_size(v);
-                    auto it = slots.find(v);
+                    int32_t size = (int32_t)ra_slot_size(through_copies(s.def ? s.def : v));
+                    auto it = slots.find(at);
                     if (it != slots.end()) {
-                        EXPECT_EQ(at, it->second.first) << "one slot per value";
+                        EXPECT_EQ(v, it->second.first) << "one value per slot";
                         continue;
                     }
                     for (auto &other : slots)
-                        EXPECT_TRUE(at + size <= other.second.first || other.second.first + other.second.second <= at)
+                        EXPECT_TRUE(at + size <= other.first || other.first + other.second.second <= at)
                             << "slots overlap";
-                    slots[v] = {at, size};
+                    slots[at] = {v, size};
                 }
         for (int32_t at : scratch)
             for (auto &other : slots)
-                EXPECT_TRUE(at + 16 <= other.second.first || other.second.first + other.second.second <= at)
+                EXPECT_TRUE(at + 16 <= other.first || other.first + other.second.second <= at)
                     << "the scratch slot overlaps a spill slot";
         return n;
     }
@@ -584,6 +635,76 @@ TEST_P(Spill, ValuesLiveAcrossALoopAreReloadedInside)
             EXPECT_EQ(bf->word_head->index, bf->last_index);
         }
         body->loop = nullptr;
+    }
+}
+
+// A counting loop whose accumulator is a PHI, with more vectors live
+// across it than the budget holds: the PHI's range is spilled like any
+// other rather than ending the try.
+TEST_P(Spill, ALoopPhiUnderPressureIsSpilled)
+{
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        TearDown();
+        SetUp();
+        std::mt19937 rng(seed * 7727u + GetParam());
+        ir_block *entry = b;
+        ir_block *head = ir_build_block(c, f), *body = ir_build_block(c, f), *exit = ir_build_block(c, f);
+        std::vector<ir_node *> vals, accs;
+        uint32_t count = 3 + rng() % 4, phis = 10 + rng() % 3;
+        for (uint32_t k = 0; k < count; ++k)
+            vals.push_back(load(VEC4, 16 * k));
+        std::vector<ir_node *> starts;
+        for (uint32_t k = 0; k < phis; ++k)
+            starts.push_back(load(VEC4, 512 + 16 * k));
+        ASSERT_TRUE(ir_block_set_terminator(c, entry, IR_OP_BR, nullptr, head, nullptr));
+        ir_node *i = ir_new_phi(c, head, IR_TYPE_INT32);
+        for (uint32_t k = 0; k < phis; ++k)
+            accs.push_back(ir_new_phi(c, head, VEC4));
+        ir_node *more = ir_new_op2_mod(c, head, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_SLT, i,
+                                       ir_new_int_splat(c, head, 8, 1, IR_SIZE_32));
+        ASSERT_TRUE(ir_block_set_terminator(c, head, IR_OP_BR, more, body, exit));
+        b = body;
+        ir_node *next = ir_new_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, i, ir_new_int_splat(c, body, 1, 1, IR_SIZE_32));
+        std::vector<ir_node *> sums;
+        for (uint32_t k = 0; k < phis; ++k)
+            sums.push_back(ir_new_op2(c, body, rng() % 2 ? IR_OP_FADD : IR_OP_FMUL, VEC4, accs[k],
+                                      k + 1 < phis && rng() % 2 ? accs[k + 1] : vals[rng() % vals.size()]));
+        ASSERT_TRUE(ir_block_set_terminator(c, body, IR_OP_BR, nullptr, head, nullptr));
+        ir_phi_add_incoming(c, head, i, ir_new_int_splat(c, entry, 0, 1, IR_SIZE_32), entry);
+        ir_phi_add_incoming(c, head, i, next, body);
+        for (uint32_t k = 0; k < phis; ++k) {
+            ir_phi_add_incoming(c, head, accs[k], starts[k], entry);
+            ir_phi_add_incoming(c, head, accs[k], sums[k], body);
+        }
+        b = exit;
+        for (uint32_t k = 0; k < phis; ++k)
+            store(accs[k], 1024 + 16 * k);
+        for (uint32_t k = 0; k < vals.size(); ++k)
+            store(vals[k], 2048 + 16 * k);
+        ASSERT_TRUE(ir_block_set_return(c, exit, 0, nullptr));
+        fake_loop loop = {1, head, nullptr, 1};
+        head->loop = &loop;
+        body->loop = &loop;
+        alloc_result r = {};
+        ASSERT_EQ(1, allocate(8, 1, &r));
+        ASSERT_EQ(1u, r.done);
+        EXPECT_EQ(1u, r.spilled);
+        EXPECT_LE(r.regs_used, 8u);
+        EXPECT_GT(check_value_flow(), 0u);
+        accesses made = check_slots();
+        EXPECT_GT(made.loads, 0u);
+        // Some PHI lives in a slot: its block reloads it at its start.
+        uint32_t phi_reloads = 0;
+        std::set<const gpu_instr *> present = final_instructions();
+        for (const seen &w : words)
+            for (const std::vector<step> *group : {&w.early, &w.late})
+                for (const step &st : *group)
+                    if (present.count(st.instr) && st.instr->opcode == OP_STACK_LOAD && st.def &&
+                        through_copies(st.def)->opcode == IR_OP_PHI)
+                        ++phi_reloads;
+        EXPECT_GT(phi_reloads, 0u);
+        head->loop = body->loop = nullptr;
     }
 }
 
