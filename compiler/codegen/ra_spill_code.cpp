@@ -56,13 +56,35 @@ void stack_base(gpu_operand &base, int32_t offset)
 // the branch stays the block's last instruction.
 instruction_word *split_off_branch(mem_pool *pool, ir_block *block, instruction_word *w)
 {
+    // What moves must read nothing the instructions staying behind write
+    // in the same word: later it would read their results instead.
+    gpu_instr *branch = w->slot_branch;
+    gpu_instr **slots[9];
+    uint32_t n = word_slots(w, slots);
+    auto moves = [&](const gpu_instr *i) {
+        if (i == branch)
+            return true;
+        for (const gpu_operand &op : branch->operands)
+            if (op.sub_instr == i)
+                return true;
+        return false;
+    };
+    for (uint32_t a = 0; a < n; ++a) {
+        if (!moves(*slots[a]))
+            continue;
+        for (const gpu_operand &op : (*slots[a])->operands)
+            if (op.used && op.reg == REG_FORWARD && (!op.sub_instr || !moves(op.sub_instr)))
+                return nullptr;
+        for (uint32_t k = 0; k < n; ++k)
+            if (!moves(*slots[k]) && instr_feeds(*slots[k], *slots[a], nullptr))
+                return nullptr;
+    }
     instruction_word *tail = instruction_word_create(pool, WORD_KIND_ARITH, 0, w);
     if (!tail)
         return nullptr;
     block_insert_word_after(tail, w, block);
     tail->ends_block = w->ends_block;
     w->ends_block = 0;
-    gpu_instr *branch = w->slot_branch;
     for (const gpu_operand &op : branch->operands) {
         gpu_instr *sub = op.sub_instr;
         gpu_instr **from = sub ? word_slot_for_unit(w, sub->units) : nullptr;
