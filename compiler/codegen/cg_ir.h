@@ -31,6 +31,7 @@ uint32_t word_value_count(const instruction_word *word);
 struct cg_emit_user {
     ir_module *module;
     ptr_map *symbol_copies;     // may be null
+    ir_cfg *cfg;                // the function being encoded; may be null
 };
 
 void cg_ir_access_init(emit_ir_access *access, cg_emit_user *user);

@@ -8,6 +8,7 @@
 #include "api/mem_pool.h"
 #include "api/word_stream.h"
 #include "codegen/cg_ir.h"
+#include "codegen/cg_late.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
 #include "codegen/data_layout.h"
@@ -37,6 +38,27 @@ instruction_word *first_word_from(ir_block *block)
 instruction_word *branch_target(const gpu_instr *branch)
 {
     return branch->target_block ? first_word_from(branch->target_block) : nullptr;
+}
+
+// A texture word's run of following independent words, counted again now
+// that the layout is final: past the end of its block into the next one.
+uint32_t tex_follow(void *user, const instruction_word *word)
+{
+    const ir_cfg *cfg = ((const cg_emit_user *)user)->cfg;
+    const instruction_word *head = word;
+    while (head->prev)
+        head = head->prev;
+    for (uint32_t i = 0; cfg && i < cfg->layout_count; ++i) {
+        ir_block *b = cfg->layout[i];
+        if (!b || !cg_block_of(b) || cg_block_of(b)->word_head != head)
+            continue;
+        ir_block *next = i + 1 < cfg->layout_count ? cfg->layout[i + 1] : nullptr;
+        if (next && !cg_block_of(next))
+            next = nullptr;
+        instruction_word *last = nullptr;
+        return tex_count_following(const_cast<instruction_word *>(word), &last, b, next);
+    }
+    return word->slot_tex->tex_follow_count;
 }
 
 // The function's block word lists in layout order.
@@ -165,6 +187,7 @@ int32_t codegen_emit_module(mem_pool *pool, ir_module *module, message_log *log)
     emit_ir_access access;
     cg_ir_access_init(&access, &user);
     access.branch_target_word = branch_target;
+    access.tex_follow_count = tex_follow;
     emit_state st;
     std::memset(&st, 0, sizeof st);
     st.pool = pool;
@@ -217,6 +240,7 @@ int32_t codegen_emit_module(mem_pool *pool, ir_module *module, message_log *log)
         for (uint32_t i = 0; i < count; ++i) {
             if (reached[i]->cfg)
                 reached[i]->cfg->code_start = word_stream_current_word(stream);
+            user.cfg = reached[i]->cfg;
             if (!encode_function_words(&st, {words[i].heads, words[i].count}))
                 return 0;
             if (reached[i]->cfg)
