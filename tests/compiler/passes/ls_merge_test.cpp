@@ -1,10 +1,13 @@
 // Load and store merging: neighbouring accesses of one base become one
-// wide access with lane views, byte layouts cover odd spans, holes and
-// intervening accesses keep stores apart, and the interpreter sees the
-// same results and memory.
+// wide access with lane views, byte layouts cover odd spans, holes keep
+// stores apart, accesses are brought together past nodes that cannot
+// conflict with them and never past one they depend on, and the
+// interpreter sees the same results and memory.
 #include "opt_text_support.h"
 
 #include <cstdlib>
+
+#include "passes/ls_merge.h"
 
 using namespace vornoc_test;
 
@@ -16,6 +19,16 @@ struct LsMerge : TextPassFixture {
         unsetenv("SPLIT_UNIFORM_LOADS");
         TextPassFixture::TearDown();
     }
+
+    // The pipeline rebuilds the dependency edges just before merging: the
+    // texts chain every ordered node to the one before it.
+    std::string merged(const std::string &body)
+    {
+        if (!read(body))
+            return "";
+        EXPECT_EQ(run(control_dep_calc), 1);
+        return same_behaviour(ls_merge);
+    }
 };
 
 std::string at(int id, const char *base, uint32_t offset, const char *space = "_global")
@@ -26,7 +39,8 @@ std::string at(int id, const char *base, uint32_t offset, const char *space = "_
     return buf;
 }
 
-const char *const kSymbols = "@g = addrspace(_global), size(64), align(16)\n@u = addrspace(_uniform), size(64), align(16)\n";
+const char *const kSymbols = "@g = addrspace(_global), size(64), align(16)\n@u = addrspace(_uniform), size(64), align(16)\n"
+                             "@h = addrspace(_global), size(64), align(16)\n";
 
 std::string four_float_loads(const char *space, const char *symbol)
 {
@@ -43,8 +57,7 @@ std::string four_float_loads(const char *space, const char *symbol)
 
 TEST_F(LsMerge, FourFloatLoadsBecomeOneVectorLoad)
 {
-    ASSERT_TRUE(read(four_float_loads("_global", "@g")));
-    same_behaviour(ls_merge);
+    merged(four_float_loads("_global", "@g"));
     EXPECT_EQ(count_op(f, IR_OP_LOAD), 1u) << text();
     for (ir_node *n = f->cfg->entry->first; n; n = n->next)
         if (n->opcode == IR_OP_LOAD)
@@ -54,8 +67,7 @@ TEST_F(LsMerge, FourFloatLoadsBecomeOneVectorLoad)
 TEST_F(LsMerge, UniformLoadsStayApartWhenAskedTo)
 {
     setenv("SPLIT_UNIFORM_LOADS", "1", 1);
-    ASSERT_TRUE(read(four_float_loads("_uniform", "@u")));
-    same_behaviour(ls_merge);
+    merged(four_float_loads("_uniform", "@u"));
     EXPECT_EQ(count_op(f, IR_OP_LOAD), 4u);
 }
 
@@ -71,42 +83,84 @@ TEST_F(LsMerge, SpansOfSixBytesUseAByteLayoutAndOddSpansShrink)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        std::string s = std::string(kSymbols) + "define <1 x i32> @main() entrypoint {\nbb0:\n"
-                        "  %0 = addr_of p32 addrspace(_global) @g\n" + at(10, "%0", 4) +
-                        "  %1 = load align(4) <1 x i32> %0\n    control_dep %1\n"
-                        "  %2 = load align(2) " + row.second_type + " %11\n    control_dep %2: %1\n"
-                        "  %3 = zext <1 x i32> %2\n  %4 = add <1 x i32> %1, %3\n  ret %4\n}\n";
-        ASSERT_TRUE(read(s));
-        same_behaviour(ls_merge);
+        merged(std::string(kSymbols) + "define <1 x i32> @main() entrypoint {\nbb0:\n"
+               "  %0 = addr_of p32 addrspace(_global) @g\n" + at(10, "%0", 4) +
+               "  %1 = load align(4) <1 x i32> %0\n    control_dep %1\n"
+               "  %2 = load align(2) " + row.second_type + " %11\n    control_dep %2: %1\n"
+               "  %3 = zext <1 x i32> %2\n  %4 = add <1 x i32> %1, %3\n  ret %4\n}\n");
         EXPECT_EQ(count_op(f, IR_OP_LOAD), row.loads) << text();
     }
 }
 
-TEST_F(LsMerge, StoresMergeOnlyWithoutHolesOrAccessesBetween)
+// Accesses of @g (%2) at offsets 0, 4, 8 and 12 (%11, %13, %15), of @h
+// (%3) at offset 0, and through %4, which may point into either.
+std::string memory_function(const std::string &body)
+{
+    return std::string(kSymbols) + "define <1 x i32> @main(<1 x i32>, <1 x i32>) entrypoint {\nbb0:\n"
+           "  %0 = getparam <1 x i32> 0\n  %1 = getparam <1 x i32> 1\n"
+           "  %2 = addr_of p32 addrspace(_global) @g\n  %3 = addr_of p32 addrspace(_global) @h\n"
+           "  %5 = icmp _slt <1 x b32> %0, %1\n  %4 = mux p32 addrspace(_global) %2, %3, %5\n" +
+           at(10, "%2", 4) + at(12, "%2", 8) + at(14, "%2", 12) + body + "}\n";
+}
+
+TEST_F(LsMerge, AccessesMoveTogetherPastNodesThatCannotConflict)
 {
     struct Row {
         const char *what;
-        uint32_t second_offset;
-        bool load_between;
-        uint32_t stores;
+        const char *body;
+        uint32_t loads, stores;
     } rows[] = {
-        {"bytes 0-3 and 4-7", 4, false, 1},
-        {"bytes 0-3 and 8-11: a hole", 8, false, 2},
-        {"a load of the first between them", 4, true, 2},
+        {"stores of bytes 0-3 and 4-7", "  %20 = store align(4) void %2, %0\n    control_dep %20\n"
+         "  %21 = store align(4) void %11, %1\n    control_dep %21: %20\n  ret %0\n", 0, 1},
+        {"stores of bytes 0-3 and 8-11: a hole", "  %20 = store align(4) void %2, %0\n    control_dep %20\n"
+         "  %21 = store align(4) void %13, %1\n    control_dep %21: %20\n  ret %0\n", 0, 2},
+        {"a load moves up past a store to another object",
+         "  %20 = load align(4) <1 x i32> %2\n    control_dep %20\n"
+         "  %21 = store align(4) void %3, %0\n    control_dep %21: %20\n"
+         "  %22 = load align(4) <1 x i32> %11\n    control_dep %22: %21\n"
+         "  %23 = add <1 x i32> %20, %22\n  ret %23\n", 1, 1},
+        {"a store group moves down past a load of another object",
+         "  %20 = store align(4) void %2, %0\n    control_dep %20\n"
+         "  %21 = load align(4) <1 x i32> %3\n    control_dep %21: %20\n"
+         "  %22 = store align(4) void %11, %21\n    control_dep %22: %21\n  ret %21\n", 1, 1},
+        {"a store between that the second load depends on",
+         "  %20 = load align(4) <1 x i32> %2\n    control_dep %20\n"
+         "  %21 = store align(4) void %11, %0\n    control_dep %21: %20\n"
+         "  %22 = load align(4) <1 x i32> %11\n    control_dep %22: %21\n"
+         "  %23 = add <1 x i32> %20, %22\n  ret %23\n", 2, 1},
+        {"a store through a pointer into either object between the loads",
+         "  %20 = load align(4) <1 x i32> %2\n    control_dep %20\n"
+         "  %21 = store align(4) void %4, %0\n    control_dep %21: %20\n"
+         "  %22 = load align(4) <1 x i32> %11\n    control_dep %22: %21\n"
+         "  %23 = add <1 x i32> %20, %22\n  ret %23\n", 2, 1},
+        {"a load through a pointer into either object between the stores",
+         "  %20 = store align(4) void %2, %0\n    control_dep %20\n"
+         "  %21 = load align(4) <1 x i32> %4\n    control_dep %21: %20\n"
+         "  %22 = store align(4) void %11, %1\n    control_dep %22: %21\n  ret %21\n", 1, 2},
+        {"a load of both that depends on the first store and that the second depends on",
+         "  %20 = store align(4) void %2, %0\n    control_dep %20\n"
+         "  %21 = load align(4) <2 x i32> %2\n    control_dep %21: %20\n"
+         "  %22 = store align(4) void %11, %1\n    control_dep %22: %21\n"
+         "  %23 = swizzle <1 x i32> 0s1 %21\n  ret %23\n", 1, 2},
+        {"the gathering without the head's offset is set aside and its loads merge later",
+         "  %20 = load align(4) <1 x i32> %11\n    control_dep %20\n"
+         "  %21 = load align(4) <1 x i32> %13\n    control_dep %21: %20\n"
+         "  %22 = store align(4) void %2, %0\n    control_dep %22: %21\n"
+         "  %23 = load align(4) <1 x i32> %2\n    control_dep %23: %22\n"
+         "  %24 = add <1 x i32> %20, %21\n  %25 = add <1 x i32> %24, %23\n  ret %25\n", 2, 1},
+        {"a load left out waits for a later window",
+         "  %20 = load align(4) <1 x i32> %2\n    control_dep %20\n"
+         "  %21 = store align(4) void %13, %0\n    control_dep %21: %20\n"
+         "  %22 = load align(4) <1 x i32> %11\n    control_dep %22: %21\n"
+         "  %23 = load align(4) <1 x i32> %13\n    control_dep %23: %22\n"
+         "  %24 = load align(4) <1 x i32> %15\n    control_dep %24: %23\n"
+         "  %25 = add <1 x i32> %20, %22\n  %26 = add <1 x i32> %23, %24\n  %27 = add <1 x i32> %25, %26\n"
+         "  ret %27\n", 2, 1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        std::string s = std::string(kSymbols) + "define <1 x i32> @main(<1 x i32>, <1 x i32>) entrypoint {\nbb0:\n"
-                        "  %0 = getparam <1 x i32> 0\n  %1 = getparam <1 x i32> 1\n"
-                        "  %2 = addr_of p32 addrspace(_global) @g\n" + at(10, "%2", row.second_offset) +
-                        "  %3 = store align(4) void %2, %0\n    control_dep %3\n";
-        if (row.load_between)
-            s += "  %4 = load align(4) <1 x i32> %2\n    control_dep %4: %3\n"
-                 "  %5 = store align(4) void %11, %1\n    control_dep %5: %4\n  ret %4\n}\n";
-        else
-            s += "  %5 = store align(4) void %11, %1\n    control_dep %5: %3\n  ret %0\n}\n";
-        ASSERT_TRUE(read(s));
-        same_behaviour(ls_merge);
+        merged(memory_function(row.body));
+        EXPECT_EQ(count_op(f, IR_OP_LOAD), row.loads) << text();
         EXPECT_EQ(count_op(f, IR_OP_STORE), row.stores) << text();
     }
 }
