@@ -165,4 +165,99 @@ TEST_F(LsMerge, AccessesMoveTogetherPastNodesThatCannotConflict)
     }
 }
 
+// Random blocks of loads and stores on two objects and a pointer into
+// either, with the loaded values stored out at the end: the dependency
+// edges are what the pipeline builds, and whatever merges must keep every
+// result and every byte of memory.
+TEST_F(LsMerge, RandomBlocksKeepTheirResultsAndMemory)
+{
+    struct Shape {
+        const char *type;
+        uint32_t bytes, align;
+        const char *param;
+    } shapes[] = {{"<1 x i32>", 4, 4, "%0"}, {"<2 x i32>", 8, 4, "%3"}, {"<1 x i16>", 2, 2, "%2"}};
+    const char *bases[] = {"%4", "%4", "%5", "%6"};
+    std::mt19937 gen(28);
+    uint32_t loads_before = 0, loads_after = 0, stores_before = 0, stores_after = 0;
+    for (int program = 0; program < 150; ++program) {
+        std::string body = "@a = addrspace(_global), size(32), align(16)\n@b = addrspace(_global), size(32), align(16)\n"
+                           "@o = addrspace(_global), size(256), align(16)\n"
+                           "define <1 x i32> @main(<1 x i32>, <1 x i32>, <1 x i16>, <2 x i32>) entrypoint {\nbb0:\n"
+                           "  %0 = getparam <1 x i32> 0\n  %1 = getparam <1 x i32> 1\n  %2 = getparam <1 x i16> 2\n"
+                           "  %3 = getparam <2 x i32> 3\n  %4 = addr_of p32 addrspace(_global) @a\n"
+                           "  %5 = addr_of p32 addrspace(_global) @b\n  %7 = addr_of p32 addrspace(_global) @o\n"
+                           "  %8 = icmp _slt <1 x b32> %0, %1\n  %6 = mux p32 addrspace(_global) %4, %5, %8\n"
+                           "  %9 = constant <1 x i32> 0x4\n  %9000 = and <1 x i32> %1, %9\n";
+        std::vector<std::pair<int, int>> loaded;  // value id, shape
+        int id = 10, previous = -1;
+        auto address = [&](const char *base, uint32_t offset) {
+            char buf[200];
+            if (gen() % 4 == 0) {
+                // A variable part of 0 or 4 bytes besides the base.
+                snprintf(buf, sizeof buf, "  %%%d = constant <1 x i32> 0x%x\n  %%%d = add <1 x i32> %%9000, %%%d\n"
+                         "  %%%d = add p32 addrspace(_global) %s, %%%d\n", id, offset, id + 1, id, id + 2, base, id + 1);
+                body += buf;
+                id += 3;
+                return "%" + std::to_string(id - 1);
+            }
+            if (offset == 0)
+                return std::string(base);
+            snprintf(buf, sizeof buf, "  %%%d = constant <1 x i32> 0x%x\n  %%%d = add p32 addrspace(_global) %s, %%%d\n",
+                     id, offset, id + 1, base, id);
+            body += buf;
+            id += 2;
+            return "%" + std::to_string(id - 1);
+        };
+        auto access = [&](bool load, int shape, const std::string &where, const std::string &value) {
+            const Shape &sh = shapes[shape];
+            std::string line = "  %" + std::to_string(id) + (load ? " = load align(" : " = store align(") +
+                               std::to_string(sh.align) + ") " + (load ? sh.type : "void") + " " + where +
+                               (load ? "" : ", " + value) + "\n    control_dep %" + std::to_string(id);
+            if (previous >= 0)
+                line += ": %" + std::to_string(previous);
+            body += line + "\n";
+            previous = id++;
+            if (load)
+                loaded.push_back({previous, shape});
+        };
+        int accesses = 4 + (int)(gen() % 9);
+        for (int k = 0; k < accesses; ++k) {
+            int shape = (int)(gen() % 3);
+            const Shape &sh = shapes[shape];
+            uint32_t offset = (uint32_t)(gen() % ((28 - sh.bytes) / sh.align + 1)) * sh.align;
+            std::string where = address(bases[gen() % 4], offset);
+            if (gen() % 2) {
+                access(true, shape, where, "");
+                continue;
+            }
+            std::string value = sh.param;
+            for (const auto &l : loaded)
+                if (l.second == shape && gen() % 2)
+                    value = "%" + std::to_string(l.first);
+            access(false, shape, where, value);
+        }
+        uint32_t out = 0;
+        for (const auto &l : loaded) {
+            const Shape &sh = shapes[l.second];
+            out = (out + sh.align - 1) / sh.align * sh.align;
+            access(false, l.second, address("%7", out), "%" + std::to_string(l.first));
+            out += sh.bytes;
+        }
+        body += "  ret %1\n}\n";
+        SCOPED_TRACE(body);
+        ASSERT_TRUE(read(body));
+        ASSERT_EQ(run(control_dep_calc), 1);
+        loads_before += count_op(f, IR_OP_LOAD);
+        stores_before += count_op(f, IR_OP_STORE);
+        same_behaviour(ls_merge, 8);
+        loads_after += count_op(f, IR_OP_LOAD);
+        stores_after += count_op(f, IR_OP_STORE);
+        if (HasFailure())
+            break;
+    }
+    // The blocks give the pass work to do.
+    EXPECT_LT(loads_after, loads_before);
+    EXPECT_LT(stores_after, stores_before);
+}
+
 } // namespace
