@@ -109,6 +109,7 @@ TEST_F(LsMerge, AccessesMoveTogetherPastNodesThatCannotConflict)
         const char *what;
         const char *body;
         uint32_t loads, stores;
+        const char *after;  // the whole function after, where it shows the move
     } rows[] = {
         {"stores of bytes 0-3 and 4-7", "  %20 = store align(4) void %2, %0\n    control_dep %20\n"
          "  %21 = store align(4) void %11, %1\n    control_dep %21: %20\n  ret %0\n", 0, 1},
@@ -118,11 +119,20 @@ TEST_F(LsMerge, AccessesMoveTogetherPastNodesThatCannotConflict)
          "  %20 = load align(4) <1 x i32> %2\n    control_dep %20\n"
          "  %21 = store align(4) void %3, %0\n    control_dep %21: %20\n"
          "  %22 = load align(4) <1 x i32> %11\n    control_dep %22: %21\n"
-         "  %23 = add <1 x i32> %20, %22\n  ret %23\n", 1, 1},
+         "  %23 = add <1 x i32> %20, %22\n  ret %23\n", 1, 1,
+         "bb0:\n  %0 = getparam <1 x i32> 0\n  %1 = addr_of p32 addrspace(_global) @g\n"
+         "  %2 = addr_of p32 addrspace(_global) @h\n  %3 = store align(4) void %2, %0\n    control_dep %3\n"
+         "  %4 = load align(4) <2 x i32> %1\n    control_dep %4\n  %5 = swizzle <1 x i32> 0s0 %4\n"
+         "  %6 = swizzle <1 x i32> 0s1 %4\n  %7 = add <1 x i32> %5, %6\n  ret %7\n"},
         {"a store group moves down past a load of another object",
          "  %20 = store align(4) void %2, %0\n    control_dep %20\n"
          "  %21 = load align(4) <1 x i32> %3\n    control_dep %21: %20\n"
-         "  %22 = store align(4) void %11, %21\n    control_dep %22: %21\n  ret %21\n", 1, 1},
+         "  %22 = store align(4) void %11, %21\n    control_dep %22: %21\n  ret %21\n", 1, 1,
+         "bb0:\n  %0 = getparam <1 x i32> 0\n  %1 = addr_of p32 addrspace(_global) @g\n"
+         "  %2 = addr_of p32 addrspace(_global) @h\n  %3 = load align(4) <1 x i32> %2\n    control_dep %3\n"
+         "  %4 = swizzle <2 x i32> 0s0~ %0\n  %5 = swizzle <2 x i32> 0s~0 %3\n"
+         "  %6 = vector_combine <2 x i32> 0c01 %4, %5\n  %7 = store align(4) void %1, %6\n    control_dep %7\n"
+         "  ret %3\n"},
         {"a store between that the second load depends on",
          "  %20 = load align(4) <1 x i32> %2\n    control_dep %20\n"
          "  %21 = store align(4) void %11, %0\n    control_dep %21: %20\n"
@@ -156,13 +166,157 @@ TEST_F(LsMerge, AccessesMoveTogetherPastNodesThatCannotConflict)
          "  %24 = load align(4) <1 x i32> %15\n    control_dep %24: %23\n"
          "  %25 = add <1 x i32> %20, %22\n  %26 = add <1 x i32> %23, %24\n  %27 = add <1 x i32> %25, %26\n"
          "  ret %27\n", 2, 1},
+        {"offsets from lanes of a constant",
+         "  %40 = constant <4 x i32> (0x0, 0x4, 0x8, 0xc)\n  %41 = swizzle <1 x i32> 0s2 %40\n"
+         "  %42 = swizzle <1 x i32> 0s3 %40\n  %43 = add p32 addrspace(_global) %2, %41\n"
+         "  %44 = add p32 addrspace(_global) %2, %42\n"
+         "  %20 = load align(4) <1 x i32> %43\n    control_dep %20\n"
+         "  %21 = load align(4) <1 x i32> %44\n    control_dep %21: %20\n"
+         "  %22 = add <1 x i32> %20, %21\n  ret %22\n", 1, 0},
+        {"one index spread over lanes plus constant offsets",
+         "  %40 = constant <4 x i32> (0x0, 0x4, 0x8, 0xc)\n  %45 = constant <1 x i32> 0x1c\n"
+         "  %46 = and <1 x i32> %0, %45\n  %47 = swizzle <4 x i32> 0s0000 %46\n  %48 = add <4 x i32> %47, %40\n"
+         "  %41 = swizzle <1 x i32> 0s1 %48\n  %42 = swizzle <1 x i32> 0s2 %48\n"
+         "  %43 = add p32 addrspace(_global) %2, %41\n  %44 = add p32 addrspace(_global) %2, %42\n"
+         "  %20 = load align(4) <1 x i32> %43\n    control_dep %20\n"
+         "  %21 = load align(4) <1 x i32> %44\n    control_dep %21: %20\n"
+         "  %22 = add <1 x i32> %20, %21\n  ret %22\n", 1, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        merged(memory_function(row.body));
+        std::string after = merged(memory_function(row.body));
+        if (row.after)
+            EXPECT_EQ(after, row.after);
         EXPECT_EQ(count_op(f, IR_OP_LOAD), row.loads) << text();
         EXPECT_EQ(count_op(f, IR_OP_STORE), row.stores) << text();
     }
+}
+
+std::vector<ir_node *> nodes_of(ir_function *f, uint32_t opcode)
+{
+    std::vector<ir_node *> found;
+    for (ir_node *n = f->cfg->entry->first; n; n = n->next)
+        if (n->opcode == opcode)
+            found.push_back(n);
+    return found;
+}
+
+TEST_F(LsMerge, AddressesSplitIntoBaseIndexAndOffset)
+{
+    struct Row {
+        const char *what;
+        const char *address;  // defines %20 from @g's address %2, the index %0 and the pair %3
+        uint32_t base_op;
+        uint32_t index_op;  // 0: no index
+        uint64_t offset;
+    } rows[] = {
+        {"a zero offset", "  %20 = add p32 addrspace(_global) %2, %9\n", IR_OP_ADDR_OF, 0, 0},
+        {"a constant offset", "  %10 = constant <1 x i32> 0x8\n  %20 = add p32 addrspace(_global) %2, %10\n",
+         IR_OP_ADDR_OF, 0, 8},
+        {"a widened constant", "  %10 = constant <1 x i16> 0x6\n  %11 = zext <1 x i32> %10\n"
+         "  %20 = add p32 addrspace(_global) %2, %11\n", IR_OP_ADDR_OF, 0, 6},
+        {"an index plus a constant", "  %10 = constant <1 x i32> 0xc\n  %11 = add <1 x i32> %0, %10\n"
+         "  %20 = add p32 addrspace(_global) %2, %11\n", IR_OP_ADDR_OF, IR_OP_GETPARAM, 12},
+        {"an index alone", "  %20 = add p32 addrspace(_global) %2, %0\n", IR_OP_ADDR_OF, IR_OP_GETPARAM, 0},
+        {"a lane of a constant", "  %10 = constant <4 x i32> (0x0, 0x4, 0x8, 0xc)\n  %11 = swizzle <1 x i32> 0s2 %10\n"
+         "  %20 = add p32 addrspace(_global) %2, %11\n", IR_OP_ADDR_OF, 0, 8},
+        {"a lane of a one-lane index spread and offset", "  %10 = constant <4 x i32> (0x0, 0x4, 0x8, 0xc)\n"
+         "  %11 = swizzle <4 x i32> 0s0000 %0\n  %12 = add <4 x i32> %11, %10\n  %13 = swizzle <1 x i32> 0s3 %12\n"
+         "  %20 = add p32 addrspace(_global) %2, %13\n", IR_OP_ADDR_OF, IR_OP_GETPARAM, 12},
+        {"a lane of a two-lane value is the index", "  %11 = swizzle <1 x i32> 0s1 %3\n"
+         "  %20 = add p32 addrspace(_global) %2, %11\n", IR_OP_ADDR_OF, IR_OP_SWIZZLE, 0},
+        {"a lane of a two-lane index plus offset is the index", "  %10 = constant <2 x i32> (0x0, 0x4)\n"
+         "  %11 = add <2 x i32> %3, %10\n  %12 = swizzle <1 x i32> 0s1 %11\n"
+         "  %20 = add p32 addrspace(_global) %2, %12\n", IR_OP_ADDR_OF, IR_OP_SWIZZLE, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string body = std::string(kSymbols) + "define <1 x i32> @main(<1 x i32>, <2 x i32>) entrypoint {\nbb0:\n"
+                           "  %0 = getparam <1 x i32> 0\n  %3 = getparam <2 x i32> 1\n"
+                           "  %2 = addr_of p32 addrspace(_global) @g\n  %9 = constant <1 x i32> 0x0\n" +
+                           row.address + "  %21 = load align(4) <1 x i32> %20\n    control_dep %21\n  ret %21\n}\n";
+        ASSERT_TRUE(read(body));
+        ir_node *load = nodes_of(f, IR_OP_LOAD).at(0), *base, *index;
+        uint64_t offset = 99;
+        ASSERT_EQ(ls_merge_decompose(load, &base, &index, &offset), 1);
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->opcode, row.base_op);
+        EXPECT_EQ(index ? index->opcode : 0u, row.index_op);
+        EXPECT_EQ(offset, row.offset);
+    }
+    // A uniform load at an offset that is not a constant has no place in a list.
+    ASSERT_TRUE(read(std::string(kSymbols) + "define <1 x i32> @main(<1 x i32>) entrypoint {\nbb0:\n"
+                     "  %0 = getparam <1 x i32> 0\n  %1 = buffer_of p32 addrspace(_uniform) @u\n"
+                     "  %2 = ld_uniform <1 x i32> %1, %0\n    control_dep %2\n  ret %2\n}\n"));
+    ir_node *base, *index;
+    uint64_t offset;
+    EXPECT_EQ(ls_merge_decompose(nodes_of(f, IR_OP_LD_UNIFORM).at(0), &base, &index, &offset), 0);
+}
+
+TEST_F(LsMerge, ReorderingFollowsWhatEachSideDoesToMemory)
+{
+    // Loads: %20 of @g, %21 of @h + 8, %22 through either, %23 and %24 of
+    // @g plus the index %0 (offsets 4 and 8); stores: %25 to @g, %26 to @h;
+    // %27 an ordinary node; %28 a load of @g that depends on %25.
+    ASSERT_TRUE(read(memory_function(
+        "  %30 = add <1 x i32> %0, %10\n  %31 = add p32 addrspace(_global) %2, %30\n"
+        "  %32 = add <1 x i32> %0, %12\n  %33 = add p32 addrspace(_global) %2, %32\n"
+        "  %20 = load align(4) <1 x i32> %2\n    control_dep %20\n"
+        "  %21 = load align(4) <1 x i32> %13\n    control_dep %21\n"
+        "  %22 = load align(4) <1 x i32> %4\n    control_dep %22\n"
+        "  %23 = load align(4) <1 x i32> %31\n    control_dep %23\n"
+        "  %24 = load align(4) <1 x i32> %33\n    control_dep %24\n"
+        "  %25 = store align(4) void %2, %0\n    control_dep %25\n"
+        "  %26 = store align(4) void %3, %0\n    control_dep %26\n"
+        "  %27 = add <1 x i32> %0, %1\n"
+        "  %28 = load align(4) <1 x i32> %11\n    control_dep %28: %25\n  ret %27\n")));
+    std::vector<ir_node *> loads = nodes_of(f, IR_OP_LOAD), stores = nodes_of(f, IR_OP_STORE);
+    ASSERT_EQ(loads.size(), 6u);
+    ASSERT_EQ(stores.size(), 2u);
+    ir_node *arith = nullptr;
+    for (ir_node *n = f->cfg->entry->first; n; n = n->next)
+        if (n->opcode == IR_OP_ADD && ir_type_kind(n->type) != IR_KIND_POINTER && ir_node_operand(n, 1) &&
+            ir_node_operand(n, 1)->opcode == IR_OP_GETPARAM)
+            arith = n;
+    ASSERT_NE(arith, nullptr);
+    ir_node *g = loads[0], *h8 = loads[1], *either = loads[2], *gi4 = loads[3], *gi8 = loads[4], *after = loads[5];
+    ir_node *to_g = stores[0], *to_h = stores[1];
+    ls_access records[8] = {};
+    auto record = [&](int k, ir_node *n) {
+        records[k].node = n;
+        EXPECT_EQ(ls_merge_decompose(n, &records[k].base, &records[k].index, &records[k].offset), 1);
+        return &records[k];
+    };
+    struct Row {
+        const char *what;
+        ir_node *x, *y;
+        int32_t reads_pass, allowed;
+    } rows[] = {
+        {"a load past a load of another object", g, h8, 0, 1},
+        {"a load past a load through an unknown pointer", g, either, 0, 0},
+        {"... allowed when any load may pass readers", g, either, 1, 1},
+        {"a load past an indexed load", g, gi4, 0, 0},
+        {"an indexed load past one of its base and index", gi4, gi8, 0, 1},
+        {"a store past anything", to_g, either, 0, 1},
+        {"a store past a store", to_g, to_h, 0, 1},
+        {"a load past a store", g, to_h, 0, 0},
+        {"... also when loads may pass readers", g, to_h, 1, 0},
+        {"an ordinary node past a load", arith, g, 0, 0},
+        {"... allowed when any load may pass readers", arith, g, 1, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        ls_access *x = record(0, row.x), *y = record(1, row.y);
+        EXPECT_EQ(ls_merge_may_reorder(x->node, x->base, x->index, y->node, y->base, y->index, row.reads_pass),
+                  row.allowed);
+    }
+    // Crossing asks every record and refuses a node that depends on one.
+    ls_access *group[3] = {record(2, g), record(3, h8), record(4, to_g)};
+    EXPECT_EQ(ls_merge_can_cross(group, 2, h8, 0), 1);
+    EXPECT_EQ(ls_merge_can_cross(group, 2, either, 0), 0);
+    EXPECT_EQ(ls_merge_can_cross(group, 2, either, 1), 1);
+    EXPECT_EQ(ls_merge_can_cross(group + 2, 1, to_h, 1), 1);
+    EXPECT_EQ(ls_merge_can_cross(group + 2, 1, after, 1), 0);
 }
 
 // Random blocks of loads and stores on two objects and a pointer into
