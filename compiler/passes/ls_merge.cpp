@@ -14,7 +14,7 @@ struct ls_cell {
     ls_cell *prev;
     ls_cell *next;
     ir_node *node;
-    int32_t position;
+    int32_t position;  // chain nodes after it
 };
 
 namespace {
@@ -437,7 +437,8 @@ void move_down(ls_state *s, ls_access **group, uint32_t count, const ls_access *
 int32_t move_up(ls_state *s, ls_access **group, uint32_t count, ls_access *g)
 {
     ls_cell *h = group[count - 1]->cell;
-    for (ls_cell *cell = h; cell && cell != g->cell; cell = cell->next) {
+    ls_cell *cell = h;
+    for (; cell && cell != g->cell; cell = cell->next) {
         ir_node *n = cell->node, *base, *index;
         uint64_t offset;
         if (n->opcode == IR_OP_UNDEF)
@@ -446,7 +447,7 @@ int32_t move_up(ls_state *s, ls_access **group, uint32_t count, ls_access *g)
             !ls_merge_may_reorder(n, base, index, g->node, g->base, g->index, 1))
             return 0;
     }
-    if (!ls_merge_can_cross(group, count, g->node, 1))
+    if (!cell || !ls_merge_can_cross(group, count, g->node, 1))
         return 0;
     if (h->next != g->cell) {
         chain_unlink(s, g->cell);
@@ -487,8 +488,7 @@ uint32_t gather(ls_state *s, ls_access **live, uint32_t count, ls_access **group
 // The group around the window's head offset: gatherings that hold no
 // access at that offset are set aside for later windows and the rest is
 // gathered again.
-uint32_t ls_merge_group(ls_state *s, ls_access **window, uint32_t count, uint64_t head_offset, ls_access **group,
-                        int32_t *moved)
+uint32_t ls_merge_group(ls_state *s, ls_access **window, uint32_t count, uint64_t head_offset, ls_access **group)
 {
     ls_access *live[16];
     uint32_t live_count = count;
@@ -507,7 +507,6 @@ uint32_t ls_merge_group(ls_state *s, ls_access **window, uint32_t count, uint64_
             holds_head = group[i]->offset == head_offset;
         if (holds_head)
             return m;
-        *moved = 1;
         uint32_t kept = 0;
         for (uint32_t i = 0; i < live_count; ++i) {
             int32_t aside = 0;
@@ -578,8 +577,7 @@ int32_t merge_list(ls_state *s, ls_list *list, int32_t loads)
                 break;
             --count;
         }
-        int32_t moved = 0;
-        uint32_t size = ls_merge_group(s, window, count, n->offset, group, &moved);
+        uint32_t size = ls_merge_group(s, window, count, n->offset, group);
         // Plans that fail drop the group's first access and try again.
         uint32_t from = 0;
         ls_plan plan;
@@ -597,8 +595,6 @@ int32_t merge_list(ls_state *s, ls_list *list, int32_t loads)
         }
         for (uint32_t i = 0; i < size; ++i)
             list_unlink(list, group[i]);
-        if (moved && s->stale)
-            chain_recount(s);
     }
     return 1;
 }
@@ -668,7 +664,6 @@ int32_t run_block(ls_state *s, int32_t split_uniform, int32_t guard_thread_local
             return 0;
         memset(r, 0, sizeof(*r));
         r->node = n;
-        r->position = cell->position;
         r->cell = cell;
         if (!ls_merge_decompose(n, &r->base, &r->index, &r->offset) || !r->base)
             continue;

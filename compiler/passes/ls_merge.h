@@ -17,8 +17,7 @@ struct ls_access {
     ir_node *base;
     ir_node *index;  // none when the address has no variable part besides the base
     uint64_t offset;
-    int32_t position;  // memory-chain nodes after the access
-    ls_cell *cell;     // the access's place in the memory chain
+    ls_cell *cell;  // the access's place in the memory chain, with its position there
 };
 
 int32_t ls_merge_run(ir_context *c, mem_pool *pool, ir_function *f);
