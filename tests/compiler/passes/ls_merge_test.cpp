@@ -319,8 +319,8 @@ TEST_F(LsMerge, ReorderingFollowsWhatEachSideDoesToMemory)
     EXPECT_EQ(ls_merge_can_cross(group + 2, 1, after, 1), 0);
 }
 
-// Random blocks of loads and stores on two objects and a pointer into
-// either, with the loaded values stored out at the end: the dependency
+// Random blocks of loads, stores and atomic additions on two objects and a
+// pointer into either, with the loaded values stored out at the end: the dependency
 // edges are what the pipeline builds, and whatever merges must keep every
 // result and every byte of memory.
 TEST_F(LsMerge, RandomBlocksKeepTheirResultsAndMemory)
@@ -367,6 +367,9 @@ TEST_F(LsMerge, RandomBlocksKeepTheirResultsAndMemory)
             std::string line = "  %" + std::to_string(id) + (load ? " = load align(" : " = store align(") +
                                std::to_string(sh.align) + ") " + (load ? sh.type : "void") + " " + where +
                                (load ? "" : ", " + value) + "\n    control_dep %" + std::to_string(id);
+            if (load && !value.empty())  // an atomic addition: reads and writes
+                line = "  %" + std::to_string(id) + " = atomic_add <1 x i32> " + where + ", " + value +
+                       "\n    control_dep %" + std::to_string(id);
             if (previous >= 0)
                 line += ": %" + std::to_string(previous);
             body += line + "\n";
@@ -380,6 +383,10 @@ TEST_F(LsMerge, RandomBlocksKeepTheirResultsAndMemory)
             const Shape &sh = shapes[shape];
             uint32_t offset = (uint32_t)(gen() % ((28 - sh.bytes) / sh.align + 1)) * sh.align;
             std::string where = address(bases[gen() % 4], offset);
+            if (shape == 0 && gen() % 6 == 0) {
+                access(true, 0, where, "%1");
+                continue;
+            }
             if (gen() % 2) {
                 access(true, shape, where, "");
                 continue;
