@@ -92,6 +92,38 @@ TEST_F(LsMerge, SpansOfSixBytesUseAByteLayoutAndOddSpansShrink)
     }
 }
 
+TEST_F(LsMerge, ThreadLocalAccessesStayApartOnCoresWithTheIssue)
+{
+    const std::string body = "define <1 x i32> @main() entrypoint {\nbb0:\n"
+                             "  %0 = alloca p32 addrspace(_thread_local) 16, 4\n  %1 = constant <1 x i32> 0x1\n"
+                             "  %2 = store align(4) void %0, %1\n    control_dep %2\n" + at(10, "%0", 4, "_thread_local") +
+                             "  %3 = store align(4) void %11, %1\n    control_dep %3: %2\n"
+                             "  %4 = load align(4) <1 x i32> %0\n    control_dep %4: %3\n"
+                             "  %5 = load align(4) <1 x i32> %11\n    control_dep %5: %4\n"
+                             "  %6 = add <1 x i32> %4, %5\n  ret %6\n}\n";
+    struct Row {
+        const char *hw;
+        uint32_t accesses;
+    } rows[] = {{"0x60100", 2}, {"0x20000", 4}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.hw);
+        if (c)
+            ir_context_destroy(c);
+        std::string module = std::string("!context{ir_after_expand=true, ir_after_late_expand=false, "
+                                        "ir_after_legalize_swizzle=false, late_expansion=false, finite_math=false, "
+                                        "unsafe_math=false, signed_zeros=true, backend=gles}\n!target{kind=fragment_shader, "
+                                        "hw_rev=") + row.hw + "}\n" + body;
+        c = ir_read_module((const uint8_t *)module.data(), (uint32_t)module.size(), TestHeap::alloc, TestHeap::release,
+                           nullptr);
+        ASSERT_NE(c, nullptr) << ir_read_last_message();
+        f = c->module->functions->function;
+        ASSERT_TRUE(ir_function_update_dominators(c->pool, f));
+        ASSERT_EQ(run(control_dep_calc), 1);
+        same_behaviour(ls_merge);
+        EXPECT_EQ(count_op(f, IR_OP_LOAD) + count_op(f, IR_OP_STORE), row.accesses) << text();
+    }
+}
+
 // Accesses of @g (%2) at offsets 0, 4, 8 and 12 (%11, %13, %15), of @h
 // (%3) at offset 0, and through %4, which may point into either.
 std::string memory_function(const std::string &body)
