@@ -560,9 +560,8 @@ int32_t merge_list(ls_state *s, ls_list *list, int32_t loads)
                 break;
             window[count++] = r;
         }
-        if (count == 0)
-            count = 1;  // an access wider than a register stays alone
-        if (count == 1 && loads) {
+        // An access wider than a register stays alone.
+        if (count == 0 || (count == 1 && loads)) {
             list_unlink(list, n);
             continue;
         }

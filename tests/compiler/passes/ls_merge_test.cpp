@@ -198,6 +198,11 @@ TEST_F(LsMerge, AccessesMoveTogetherPastNodesThatCannotConflict)
          "  %24 = load align(4) <1 x i32> %15\n    control_dep %24: %23\n"
          "  %25 = add <1 x i32> %20, %22\n  %26 = add <1 x i32> %23, %24\n  %27 = add <1 x i32> %25, %26\n"
          "  ret %27\n", 2, 1},
+        {"a store wider than a register stays alone",
+         "  %40 = constant <8 x i32> (0x1, 0x2, 0x3, 0x4, 0x5, 0x6, 0x7, 0x8)\n  %41 = constant <1 x i32> 0x20\n"
+         "  %42 = add p32 addrspace(_global) %2, %41\n"
+         "  %20 = store align(4) void %2, %40\n    control_dep %20\n"
+         "  %21 = store align(4) void %42, %0\n    control_dep %21: %20\n  ret %0\n", 0, 2},
         {"offsets from lanes of a constant",
          "  %40 = constant <4 x i32> (0x0, 0x4, 0x8, 0xc)\n  %41 = swizzle <1 x i32> 0s2 %40\n"
          "  %42 = swizzle <1 x i32> 0s3 %40\n  %43 = add p32 addrspace(_global) %2, %41\n"
