@@ -7,19 +7,17 @@
 #include "api/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
+#include "passes/ls_merge.h"
 #include "passes/passes.h"
 
-namespace {
-
-struct ls_access {
-    ls_access *next;
+struct ls_cell {
+    ls_cell *prev;
+    ls_cell *next;
     ir_node *node;
-    ir_node *base;
-    ir_node *index;
-    uint64_t offset;
     int32_t position;  // chain nodes after it
-    int32_t order;     // program order in the chain
 };
+
+namespace {
 
 struct ls_plan {
     ir_type l, v;
@@ -29,12 +27,15 @@ struct ls_plan {
     int32_t typed;
 };
 
+// Per block: the memory chain (ordered nodes and every load, in program
+// order), which the pass reorders to bring accesses together.
 struct ls_state {
     ir_context *c;
     mem_pool *pool;
     ir_block *block;
-    ir_node **chain;
-    uint32_t chain_count;
+    ls_cell *first;
+    ls_cell *last;
+    int32_t stale;  // positions no longer follow the chain
 };
 
 int64_t index_key(const ls_access *a)
@@ -95,13 +96,72 @@ int32_t ls_merge_decompose(ir_node *n, ir_node **base, ir_node **index, uint64_t
         return 1;
     }
     *base = x;
-    ir_node *k = y && y->opcode == IR_OP_ADD ? ir_node_operand(y, 1) : nullptr;
-    if (k && k->opcode == IR_OP_CONSTANT) {
-        *index = ir_node_operand(y, 0);
-        *offset = ir_constant_element(k, 0);
-        return 1;
+    if (y && y->opcode == IR_OP_ADD) {
+        ir_node *k = ir_node_operand(y, 1);
+        if (k && k->opcode == IR_OP_CONSTANT) {
+            *index = ir_node_operand(y, 0);
+            *offset = ir_constant_element(k, 0);
+            return 1;
+        }
+    }
+    if (y && y->opcode == IR_OP_SWIZZLE) {
+        ir_node *inner = ir_node_operand(y, 0);
+        uint32_t lane = y->payload.lanes[0];
+        if (inner && inner->opcode == IR_OP_CONSTANT && lane < ir_type_lanes(inner->type)) {
+            *offset = ir_constant_element(inner, lane);
+            return 1;
+        }
+        ir_node *s = inner && inner->opcode == IR_OP_ADD ? ir_node_operand(inner, 0) : nullptr;
+        ir_node *k = inner && inner->opcode == IR_OP_ADD ? ir_node_operand(inner, 1) : nullptr;
+        ir_node *one = s && s->opcode == IR_OP_SWIZZLE ? ir_node_operand(s, 0) : nullptr;
+        if (one && ir_type_lanes(one->type) == 1 && k && k->opcode == IR_OP_CONSTANT &&
+            lane < ir_type_lanes(k->type)) {
+            *index = one;
+            *offset = ir_constant_element(k, lane);
+            return 1;
+        }
     }
     *index = y;
+    return 1;
+}
+
+int32_t ls_merge_may_reorder(ir_node *x, ir_node *xb, ir_node *xi, ir_node *y, ir_node *yb, ir_node *yi,
+                             int32_t reads_pass)
+{
+    if (ir_op_reads_memory(y) && reads_pass)
+        return 1;
+    if (!ir_op_reads_memory(x) || !ir_op_reads_memory(y))
+        return ir_op_writes_memory(x);
+    if (xb && xb == yb && xi == yi)
+        return 1;
+    if (!yb || yi)
+        return 0;
+    return yb->opcode == IR_OP_ADDR_OF || yb->opcode == IR_OP_BUFFER_OF || yb->opcode == IR_OP_ALLOCA;
+}
+
+namespace {
+
+int32_t depends_on(const ir_node *later, const ir_node *earlier)
+{
+    for (ir_edge *e = later->deps; e; e = e->next_in)
+        if (ir_edge_source_node(e) == earlier)
+            return 1;
+    return 0;
+}
+
+} // namespace
+
+int32_t ls_merge_can_cross(ls_access *const *records, uint32_t count, ir_node *node, int32_t reads_pass)
+{
+    ir_node *base, *index;
+    uint64_t offset;
+    if (!ls_merge_decompose(node, &base, &index, &offset))
+        return 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (depends_on(node, records[i]->node) ||
+            !ls_merge_may_reorder(records[i]->node, records[i]->base, records[i]->index, node, base, index,
+                                  reads_pass))
+            return 0;
     return 1;
 }
 
@@ -203,11 +263,9 @@ int32_t take_edges(ls_access **group, uint32_t count, ir_node *wide)
     return 1;
 }
 
-int32_t ls_merge_loads(ls_state *s, ls_access **group, uint32_t count)
+// Gives the wide load, or none when memory ran out.
+ir_node *ls_merge_loads(ls_state *s, ls_access **group, uint32_t count, const ls_plan &plan)
 {
-    ls_plan plan;
-    if (!ls_merge_plan(group, count, &plan))
-        return 1;
     ir_node *first = group[0]->node;
     ir_context *c = s->c;
     ir_node *wide;
@@ -219,14 +277,14 @@ int32_t ls_merge_loads(ls_state *s, ls_access **group, uint32_t count)
         wide = ir_new_mem_op1(c, s->block, IR_OP_LOAD, plan.l, plan.e, plan.address);
     }
     if (!wide)
-        return 0;
+        return nullptr;
     if (ir_node_is_ordered(first))
         ir_node_pin(wide, s->block);
     if (!take_edges(group, count, wide))
-        return 0;
+        return nullptr;
     ir_node *view = plan.l == plan.v ? wide : ir_new_op1(c, s->block, IR_OP_BITCAST, plan.v, wide);
     if (!view)
-        return 0;
+        return nullptr;
     for (uint32_t i = 0; i < count; ++i) {
         ir_node *x = group[i]->node;
         uint32_t start = (uint32_t)(group[i]->offset - plan.b);
@@ -239,13 +297,13 @@ int32_t ls_merge_loads(ls_state *s, ls_access **group, uint32_t count)
                 r = ir_new_op1(c, s->block, IR_OP_BITCAST, x->type, r);
         }
         if (!r)
-            return 0;
+            return nullptr;
         ir_node_replace_uses(x, r);
         // Before the first user: the view chain and the wide load follow.
         ir_node_order_before_users(r);
         ir_node_delete(x);
     }
-    return 1;
+    return wide;
 }
 
 int32_t ls_merge_has_hole(ls_access **group, uint32_t count, uint64_t b)
@@ -260,11 +318,9 @@ int32_t ls_merge_has_hole(ls_access **group, uint32_t count, uint64_t b)
     return (covered & (covered + 1)) != 0;
 }
 
-int32_t ls_merge_stores(ls_state *s, ls_access **group, uint32_t count)
+// Gives the wide store, or none when memory ran out.
+ir_node *ls_merge_stores(ls_state *s, ls_access **group, uint32_t count, const ls_plan &plan)
 {
-    ls_plan plan;
-    if (!ls_merge_plan(group, count, &plan) || ls_merge_has_hole(group, count, plan.b))
-        return 1;
     ir_context *c = s->c;
     ir_node *parts[16];
     uint8_t map[16];
@@ -283,7 +339,7 @@ int32_t ls_merge_stores(ls_state *s, ls_access **group, uint32_t count)
             if (v->type != bytes)
                 v = ir_new_op1(c, s->block, IR_OP_BITCAST, bytes, v);
             if (!v)
-                return 0;
+                return nullptr;
         }
         uint8_t lanes[16];
         ir_swizzle_init(lanes);
@@ -295,7 +351,7 @@ int32_t ls_merge_stores(ls_state *s, ls_access **group, uint32_t count)
         pass_pack_lane_map(plan.v, lanes, &lo, &hi);
         parts[i] = ir_new_swizzle(c, s->block, plan.v, lo, hi, v);
         if (!parts[i])
-            return 0;
+            return nullptr;
     }
     uint64_t lo, hi;
     pass_pack_lane_map(plan.v, map, &lo, &hi);
@@ -306,13 +362,13 @@ int32_t ls_merge_stores(ls_state *s, ls_access **group, uint32_t count)
     ir_type own = group[0]->node->type == IR_TYPE_VOID ? IR_TYPE_VOID : plan.l;
     ir_node *wide = value ? ir_new_mem_op2(c, s->block, IR_OP_STORE, own, plan.e, plan.address, value) : nullptr;
     if (!wide)
-        return 0;
+        return nullptr;
     ir_node_pin(wide, s->block);
     if (!take_edges(group, count, wide))
-        return 0;
+        return nullptr;
     for (uint32_t i = 0; i < count; ++i)
         ir_node_delete(group[i]->node);
-    return 1;
+    return wide;
 }
 
 int32_t is_chain_node(const ir_node *n)
@@ -320,59 +376,193 @@ int32_t is_chain_node(const ir_node *n)
     return ir_node_is_ordered(n) || n->opcode == IR_OP_LOAD || n->opcode == IR_OP_LD_UNIFORM;
 }
 
-int32_t stops_group(const ir_node *n, int32_t loads, const ir_node *member_op)
+// ---- the memory chain ----
+
+void chain_unlink(ls_state *s, ls_cell *cell)
 {
-    if (n->opcode == member_op->opcode && n->opcode != IR_OP_STORE)
-        return 0;  // other loads may stand between loads
-    if (loads)
-        return !(n->opcode == IR_OP_LOAD || n->opcode == IR_OP_LD_UNIFORM);
+    (cell->prev ? cell->prev->next : s->first) = cell->next;
+    (cell->next ? cell->next->prev : s->last) = cell->prev;
+    cell->prev = cell->next = nullptr;
+    s->stale = 1;
+}
+
+void chain_insert_before(ls_state *s, ls_cell *anchor, ls_cell *cell)
+{
+    cell->next = anchor;
+    cell->prev = anchor->prev;
+    (anchor->prev ? anchor->prev->next : s->first) = cell;
+    anchor->prev = cell;
+    s->stale = 1;
+}
+
+void chain_insert_after(ls_state *s, ls_cell *anchor, ls_cell *cell)
+{
+    cell->prev = anchor;
+    cell->next = anchor->next;
+    (anchor->next ? anchor->next->prev : s->last) = cell;
+    anchor->next = cell;
+    s->stale = 1;
+}
+
+void chain_recount(ls_state *s)
+{
+    int32_t k = 0;
+    for (ls_cell *cell = s->last; cell; cell = cell->prev)
+        cell->position = k++;
+    s->stale = 0;
+}
+
+// Program order: the larger position comes first.
+int32_t sort_by_position(const void *a, const void *b)
+{
+    const ls_access *x = *(ls_access *const *)a, *y = *(ls_access *const *)b;
+    return x->cell->position < y->cell->position ? 1 : x->cell->position > y->cell->position ? -1 : 0;
+}
+
+// The group, a run of the chain ending at `group[count - 1]`, moves down
+// past the nodes after it while each may pass all of its accesses.
+void move_down(ls_state *s, ls_access **group, uint32_t count, const ls_access *g)
+{
+    ls_cell *run = group[0]->cell, *h = group[count - 1]->cell;
+    for (ls_cell *z = h->next; z && z != g->cell; z = h->next) {
+        if (z->node->opcode != IR_OP_UNDEF && !ls_merge_can_cross(group, count, z->node, 0))
+            return;
+        chain_unlink(s, z);
+        chain_insert_before(s, run, z);
+    }
+}
+
+// g's access moves up to stand right after the group's last access when
+// nothing between orders against it.
+int32_t move_up(ls_state *s, ls_access **group, uint32_t count, ls_access *g)
+{
+    ls_cell *h = group[count - 1]->cell;
+    ls_cell *cell = h;
+    for (; cell && cell != g->cell; cell = cell->next) {
+        ir_node *n = cell->node, *base, *index;
+        uint64_t offset;
+        if (n->opcode == IR_OP_UNDEF)
+            continue;
+        if (!ls_merge_decompose(n, &base, &index, &offset) || depends_on(g->node, n) ||
+            !ls_merge_may_reorder(n, base, index, g->node, g->base, g->index, 1))
+            return 0;
+    }
+    if (!cell || !ls_merge_can_cross(group, count, g->node, 1))
+        return 0;
+    if (h->next != g->cell) {
+        chain_unlink(s, g->cell);
+        chain_insert_after(s, h, g->cell);
+    }
     return 1;
 }
 
-int32_t sort_by_order(const void *a, const void *b)
+// One gathering over `live` (program order): the group starts with the
+// first record; each later record joins when it follows the group in the
+// chain or can be brought next to it.
+uint32_t gather(ls_state *s, ls_access **live, uint32_t count, ls_access **group)
 {
-    const ls_access *x = *(ls_access *const *)a, *y = *(ls_access *const *)b;
-    return x->order - y->order;
-}
-
-// The group around the window's head: members in program order with no
-// chain node between the first and the last that could order against them.
-uint32_t gather(ls_state *s, ls_access **window, uint32_t count, int32_t loads, ls_access **group)
-{
-    qsort(window, count, sizeof(ls_access *), sort_by_order);
-    uint32_t n = 0;
-    group[n++] = window[0];
+    uint32_t m = 0;
+    group[m++] = live[0];
+    int32_t only_up = 0;
     for (uint32_t i = 1; i < count; ++i) {
-        int32_t clear = 1;
-        for (int32_t at = group[n - 1]->order + 1; at < window[i]->order && clear; ++at) {
-            ir_node *between = s->chain[at];
-            int32_t member = 0;
-            for (uint32_t k = i; k < count && !member; ++k)
-                member = window[k]->node == between;
-            clear = member || !stops_group(between, loads, window[0]->node);
+        ls_access *g = live[i];
+        int32_t joins;
+        if (only_up) {
+            joins = move_up(s, group, m, g);
+        } else {
+            if (group[m - 1]->cell->next != g->cell)
+                move_down(s, group, m, g);
+            if (group[m - 1]->cell->next == g->cell) {
+                joins = ls_merge_can_cross(group, m, g->node, 1);
+            } else {
+                only_up = 1;
+                joins = move_up(s, group, m, g);
+            }
         }
-        if (!clear)
-            break;
-        group[n++] = window[i];
+        if (joins)
+            group[m++] = g;
     }
-    return n;
+    return m;
 }
 
-int32_t merge_list(ls_state *s, ls_access *list, int32_t loads)
+// The group around the window's head offset: gatherings that hold no
+// access at that offset are set aside for later windows and the rest is
+// gathered again.
+uint32_t ls_merge_group(ls_state *s, ls_access **window, uint32_t count, uint64_t head_offset, ls_access **group)
+{
+    ls_access *live[16];
+    uint32_t live_count = count;
+    memcpy(live, window, sizeof(ls_access *) * count);
+    for (;;) {
+        if (live_count == 1) {
+            group[0] = live[0];
+            return 1;
+        }
+        if (s->stale)
+            chain_recount(s);
+        qsort(live, live_count, sizeof(ls_access *), sort_by_position);
+        uint32_t m = gather(s, live, live_count, group);
+        int32_t holds_head = 0;
+        for (uint32_t i = 0; i < m && !holds_head; ++i)
+            holds_head = group[i]->offset == head_offset;
+        if (holds_head)
+            return m;
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < live_count; ++i) {
+            int32_t aside = 0;
+            for (uint32_t k = 0; k < m && !aside; ++k)
+                aside = group[k] == live[i];
+            if (!aside)
+                live[kept++] = live[i];
+        }
+        live_count = kept;
+    }
+}
+
+struct ls_list {
+    ls_access *head;
+};
+
+void list_unlink(ls_list *list, ls_access *a)
+{
+    (a->prev ? a->prev->next : list->head) = a->next;
+    if (a->next)
+        a->next->prev = a->prev;
+    a->prev = a->next = nullptr;
+}
+
+// The wide access takes the chain place of the first access it replaces.
+int32_t chain_replace(ls_state *s, ls_access **group, uint32_t count, ir_node *wide)
+{
+    ls_cell *cell = (ls_cell *)pool_alloc(s->pool, sizeof(ls_cell));
+    if (!cell)
+        return 0;
+    memset(cell, 0, sizeof(*cell));
+    cell->node = wide;
+    chain_insert_before(s, group[0]->cell, cell);
+    for (uint32_t i = 0; i < count; ++i)
+        chain_unlink(s, group[i]->cell);
+    return 1;
+}
+
+int32_t merge_list(ls_state *s, ls_list *list, int32_t loads)
 {
     ls_access *window[16], *group[16];
-    while (list) {
-        ls_access *n = list;
+    while (list->head) {
+        ls_access *n = list->head;
         uint32_t count = 0;
         for (ls_access *r = n; r && count < 16; r = r->next) {
             uint32_t bytes = access_bytes(r->node);
-            if (index_key(r) != index_key(n) || r->offset < n->offset || bytes > 16 ||
+            // Index nodes compare as pointers: a merged load may have
+            // been one and is gone.
+            if (r->index != n->index || r->offset < n->offset || bytes > 16 ||
                 r->offset - n->offset > 16 - bytes)
                 break;
             window[count++] = r;
         }
-        if (count <= 1) {
-            list = n->next;
+        // An access wider than a register stays alone.
+        if (count == 0 || (count == 1 && loads)) {
+            list_unlink(list, n);
             continue;
         }
         for (;;) {
@@ -386,82 +576,81 @@ int32_t merge_list(ls_state *s, ls_access *list, int32_t loads)
                 break;
             --count;
         }
-        ls_access *head = window[0];
-        uint32_t size = count > 1 ? gather(s, window, count, loads, group) : 1;
-        // Only a group that holds the head's own access is merged here.
-        int32_t holds_head = 0;
-        for (uint32_t i = 0; i < size; ++i)
-            holds_head = holds_head || group[i] == head;
-        if (size > 1 && holds_head) {
-            // Plans that fail drop the group's first access and try again.
-            uint32_t from = 0;
-            while (size - from > 1) {
-                ls_plan plan;
-                if (ls_merge_plan(group + from, size - from, &plan) &&
-                    (loads || !ls_merge_has_hole(group + from, size - from, plan.b)))
-                    break;
-                ++from;
-            }
-            if (size - from > 1 && !(loads ? ls_merge_loads(s, group + from, size - from)
-                                           : ls_merge_stores(s, group + from, size - from)))
+        uint32_t size = ls_merge_group(s, window, count, n->offset, group);
+        // Plans that fail drop the group's first access and try again.
+        uint32_t from = 0;
+        ls_plan plan;
+        while (size - from > 1) {
+            if (ls_merge_plan(group + from, size - from, &plan) &&
+                (loads || !ls_merge_has_hole(group + from, size - from, plan.b)))
+                break;
+            ++from;
+        }
+        if (size - from > 1) {
+            ir_node *wide = loads ? ls_merge_loads(s, group + from, size - from, plan)
+                                  : ls_merge_stores(s, group + from, size - from, plan);
+            if (!wide || !chain_replace(s, group + from, size - from, wide))
                 return 0;
         }
-        // Every record of the window is done with.
-        ls_access *rest = list;
-        while (rest) {
-            int32_t taken = 0;
-            for (uint32_t i = 0; i < count && !taken; ++i)
-                taken = window[i] == rest;
-            if (!taken)
-                break;
-            rest = rest->next;
-        }
-        list = rest == list ? list->next : rest;
+        for (uint32_t i = 0; i < size; ++i)
+            list_unlink(list, group[i]);
     }
     return 1;
 }
 
-int32_t insert_sorted(mem_pool *pool, ptr_map *lists, ls_access *a)
+// Sorted by index node id (none first) and offset; a record equal to the
+// head goes right after it.
+void insert_sorted(ls_list *list, ls_access *a)
 {
-    void *found = nullptr;
-    ls_access *head = ptr_map_find(lists, a->base, &found) ? (ls_access *)found : nullptr;
-    if (!head)
-        return ptr_map_insert(lists, a->base, a);
+    ls_access *head = list->head;
     int64_t ka = index_key(a);
-    if (index_key(head) == ka && head->offset == a->offset) {
-        a->next = head->next;
-        head->next = a;
-        return 1;
+    ls_access *before = nullptr;
+    if (head && index_key(head) == ka && head->offset == a->offset) {
+        before = head->next;
+        a->prev = head;
+    } else {
+        ls_access *prev = nullptr;
+        before = head;
+        while (before && (index_key(before) < ka || (index_key(before) == ka && before->offset < a->offset))) {
+            prev = before;
+            before = before->next;
+        }
+        a->prev = prev;
     }
-    ls_access **link = &head;
-    while (*link && (index_key(*link) < ka || (index_key(*link) == ka && (*link)->offset < a->offset)))
-        link = &(*link)->next;
-    a->next = *link;
-    *link = a;
-    (void)pool;
-    return ptr_map_insert(lists, a->base, head);
+    a->next = before;
+    (a->prev ? a->prev->next : list->head) = a;
+    if (before)
+        before->prev = a;
 }
 
 int32_t run_block(ls_state *s, int32_t split_uniform, int32_t guard_thread_local)
 {
     ir_block *b = s->block;
+    s->first = s->last = nullptr;
+    s->stale = 0;
     uint32_t count = 0;
-    for (ir_node *n = b->first; n; n = n->next)
-        count += is_chain_node(n);
+    for (ir_node *n = b->first; n; n = n->next) {
+        if (!is_chain_node(n))
+            continue;
+        ls_cell *cell = (ls_cell *)pool_alloc(s->pool, sizeof(ls_cell));
+        if (!cell)
+            return 0;
+        memset(cell, 0, sizeof(*cell));
+        cell->node = n;
+        cell->prev = s->last;
+        (s->last ? s->last->next : s->first) = cell;
+        s->last = cell;
+        ++count;
+    }
     if (count < 2)
         return 1;
-    s->chain = (ir_node **)pool_alloc(s->pool, sizeof(ir_node *) * count);
-    if (!s->chain)
-        return 0;
-    s->chain_count = 0;
-    for (ir_node *n = b->first; n; n = n->next)
-        if (is_chain_node(n))
-            s->chain[s->chain_count++] = n;
     ptr_map loads, stores;
     ptr_map_init(&loads, s->pool, ptr_map_pool_alloc, nullptr);
     ptr_map_init(&stores, s->pool, ptr_map_pool_alloc, nullptr);
-    for (int32_t i = (int32_t)count - 1; i >= 0; --i) {
-        ir_node *n = s->chain[i];
+    int32_t position = 0;
+    for (ls_cell *cell = s->last; cell; cell = cell->prev) {
+        cell->position = position++;
+        ir_node *n = cell->node;
         int32_t is_load = n->opcode == IR_OP_LOAD || n->opcode == IR_OP_LD_UNIFORM;
         if (!is_load && n->opcode != IR_OP_STORE)
             continue;
@@ -474,12 +663,19 @@ int32_t run_block(ls_state *s, int32_t split_uniform, int32_t guard_thread_local
             return 0;
         memset(r, 0, sizeof(*r));
         r->node = n;
-        r->position = (int32_t)count - 1 - i;
-        r->order = i;
+        r->cell = cell;
         if (!ls_merge_decompose(n, &r->base, &r->index, &r->offset) || !r->base)
             continue;
-        if (!insert_sorted(s->pool, is_load ? &loads : &stores, r))
-            return 0;
+        ptr_map *lists = is_load ? &loads : &stores;
+        void *found = nullptr;
+        ls_list *list = ptr_map_find(lists, r->base, &found) ? (ls_list *)found : nullptr;
+        if (!list) {
+            list = (ls_list *)pool_alloc(s->pool, sizeof(ls_list));
+            if (!list || !ptr_map_insert(lists, r->base, list))
+                return 0;
+            list->head = nullptr;
+        }
+        insert_sorted(list, r);
     }
     for (int32_t pass = 0; pass < 2; ++pass) {
         ptr_map *lists = pass == 0 ? &loads : &stores;
@@ -487,7 +683,7 @@ int32_t run_block(ls_state *s, int32_t split_uniform, int32_t guard_thread_local
         ptr_map_iter_init(&it, lists);
         void *value;
         for (const void *key = ptr_map_iter_next(&it, &value); key; key = ptr_map_iter_next(&it, &value))
-            if (!merge_list(s, (ls_access *)value, pass == 0))
+            if (!merge_list(s, (ls_list *)value, pass == 0))
                 return 0;
     }
     return 1;
