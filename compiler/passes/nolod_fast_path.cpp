@@ -116,14 +116,19 @@ bool nolod_same_texture_op(const ir_node *a, const ir_node *b)
     return true;
 }
 
-// The texture operation beneath a reference sample: SWIZZLEs, at most one
-// FPEXT, SWIZZLEs.
+// The texture operation beneath a reference sample: a SWIZZLE, more
+// SWIZZLEs, at most one FPEXT and SWIZZLEs; the FPEXT may also stand above
+// the first SWIZZLE, where the front end puts it.
 ir_node *sample_texture(ir_node *h)
 {
-    if (!h || h->opcode != IR_OP_SWIZZLE)
+    ir_node *x = h;
+    bool widened = x && x->opcode == IR_OP_FPEXT;
+    if (widened)
+        x = ir_node_operand(x, 0);
+    if (!x || x->opcode != IR_OP_SWIZZLE)
         return nullptr;
-    ir_node *x = strip_swizzles(h);
-    if (x && x->opcode == IR_OP_FPEXT)
+    x = strip_swizzles(x);
+    if (!widened && x && x->opcode == IR_OP_FPEXT)
         x = strip_swizzles(ir_node_operand(x, 0));
     return x && ir_op_is_texture(x) ? x : nullptr;
 }

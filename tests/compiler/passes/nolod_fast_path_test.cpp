@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LowerHarness.h"
 #include "VariantPassHarness.h"
 #include "support/ir_interp.h"
 
@@ -290,5 +291,102 @@ TEST(NoLodFastPath, NearMissesGetNoVariant)
         ASSERT_EQ(m.run(gles_create_nolod_variant, PASS_KIND_FUNCTION), "");
         EXPECT_EQ(m.names(), (std::vector<std::string>{"main"}));
         EXPECT_EQ(m.body("main"), unchanged_body(text, true));
+    }
+}
+
+// ---- from ESSL through both pipelines ----
+
+namespace {
+
+const char *const kFourTapShader =
+    "precision highp float;\n"
+    "uniform sampler2D s;\n"
+    "uniform vec2 stride;\n"
+    "varying vec2 uv;\n"
+    "void main() {\n"
+    "  vec2 d = texture2D(s, uv).xy * stride;\n"
+    "  gl_FragColor = 0.25 * texture2D(s, uv + d * 0.5) + 0.25 * texture2D(s, uv + d * 2.0)\n"
+    "               + 0.25 * texture2D(s, uv + d * 3.0) + 0.25 * texture2D(s, uv + d * 4.0);\n"
+    "}\n";
+
+// The same sum with one tap weighted differently.
+const char *const kUnevenShader =
+    "precision highp float;\n"
+    "uniform sampler2D s;\n"
+    "uniform vec2 stride;\n"
+    "varying vec2 uv;\n"
+    "void main() {\n"
+    "  vec2 d = texture2D(s, uv).xy * stride;\n"
+    "  gl_FragColor = 0.25 * texture2D(s, uv + d * 0.5) + 0.5 * texture2D(s, uv + d * 2.0)\n"
+    "               + 0.25 * texture2D(s, uv + d * 3.0) + 0.25 * texture2D(s, uv + d * 4.0);\n"
+    "}\n";
+
+// Both pipelines with the verifier after every pass; "" when all went well.
+std::string run_pipelines(vorn::test::LowerHarness &h)
+{
+    ir_context *c = h.ir_;
+    pass_context p = {};
+    p.log = c->log;
+    p.context = c;
+    p.module = c->module;
+    p.counter = 1;
+    for (const pass_pipeline_entry *pipeline : {pass_pipeline_1, pass_pipeline_2}) {
+        if (pipeline == pass_pipeline_2) {
+            for (ir_function_list *l = c->module->functions; l; l = l->next)
+                if (!ir_function_update_dominators(c->pool, l->function))
+                    return "dominators";
+            p.counter = PASS_PIPELINE_2_FIRST;
+        }
+        for (const pass_pipeline_entry *e = pipeline; e->pass; ++e) {
+            if (e->condition && !e->condition(&p)) {
+                p.counter += 1;
+                continue;
+            }
+            if (pass_run(&p, e->pass) != 1)
+                return std::string("failed in ") + e->pass->name;
+            std::string problem = ir_verify_module(c->module);
+            if (!problem.empty())
+                return problem + " after " + e->pass->name;
+        }
+    }
+    return "";
+}
+
+// The texture samples of the function that are still ordered or keep their
+// first parameter word, and all of them.
+std::pair<uint32_t, uint32_t> ordered_samples(ir_function *f)
+{
+    uint32_t ordered = 0, all = 0;
+    for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
+        for (ir_node *n = b->first; n; n = n->next)
+            if (n->opcode == IR_OP_TEX_TEX) {
+                ++all;
+                ordered += ir_node_is_ordered(n) || n->payload.u32[IR_TEX_BARRIER] != 0;
+            }
+    return {ordered, all};
+}
+
+} // namespace
+
+TEST(NoLodFastPath, EsslFourTapSumGetsTheVariantOnEveryCore)
+{
+    for (uint32_t hw : {0x60100u, 0x70000u, 0x80200u, 0xa0100u}) {
+        for (bool even : {true, false}) {
+            SCOPED_TRACE(std::to_string(hw) + (even ? " even weights" : " uneven weights"));
+            vorn::test::LowerHarness h;
+            ASSERT_TRUE(h.lower(even ? kFourTapShader : kUnevenShader, STAGE_KIND_FRAGMENT, hw)) << h.stage_;
+            ASSERT_EQ(run_pipelines(h), "");
+            ir_function *variant = h.function("main_nolod");
+            ASSERT_NE(h.function("main"), nullptr);
+            EXPECT_EQ(variant != nullptr, even);
+            if (!variant)
+                continue;
+            EXPECT_EQ(ir_meta_get_bool(variant->meta, "gles.is_no_lod"), 1u);
+            EXPECT_EQ(ir_meta_get_bool(h.function("main")->meta, "gles.is_no_lod"), 0u);
+            std::pair<uint32_t, uint32_t> loose = ordered_samples(variant), kept = ordered_samples(h.function("main"));
+            EXPECT_EQ(loose.first, 0u);
+            EXPECT_EQ(loose.second, 5u);
+            EXPECT_EQ(kept.first, 5u);
+        }
     }
 }
