@@ -547,7 +547,7 @@ int32_t nolod_fast_path(pass_context *p, int32_t *made)
     if (ir_meta_get_int(f->meta, "mrtt") != 0 || ir_meta_get_bool(f->meta, "gles.is_no_lod"))
         return 1;
     ir_block_iter order;
-    if (!ir_block_iter_init_postorder(p->pool, f, &order))
+    if (!ir_function_update_dominators(p->pool, f) || !ir_block_iter_init_postorder(p->pool, f, &order))
         return 0;
     // The post-order of the blocks as they were: rewrites add blocks the
     // search does not visit.

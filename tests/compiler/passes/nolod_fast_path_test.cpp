@@ -28,8 +28,11 @@ struct Shape {
     std::vector<Tap> taps;
     const char *h_sampler = "s";
     const char *h_coords = "%0";  // where the sample that gives h is taken
+    bool direct = false;          // the taps scale h itself, not h * %1
     const char *extra = nullptr;  // a further term added first
     bool third_pass = false;      // marked as render-target pass 3
+    const char *split = "";       // ends h's block, the taps follow
+    const char *after = "";       // further blocks; %S names the sum
 };
 
 const char *const kQuarter = "0x3e800000";
@@ -58,7 +61,8 @@ std::string module_text(const Shape &shape)
     auto sampler = [](const char *name) { return std::string(name[0] == 's' ? "%3" : "%4"); };
     std::string hs = sampler(shape.h_sampler);
     t += "  %6 = tex_tex {_barrier _float _2d } <4 x f32> " + hs + ", " + hs + ", " + shape.h_coords +
-         ", %5, %5\n    control_dep %6\n  %7 = swizzle <2 x f32> 0s01 %6\n  %8 = fmul <2 x f32> %7, %1\n";
+         ", %5, %5\n    control_dep %6\n  %7 = swizzle <2 x f32> 0s01 %6\n  %8 = fmul <2 x f32> %7, %1\n" +
+         shape.split;
     uint32_t next = 9, last_tex = 6;
     std::vector<uint32_t> terms;
     if (shape.extra) {
@@ -70,7 +74,7 @@ std::string module_text(const Shape &shape)
         uint32_t step = next, mul = next + 1, at = next + 2, tex = next + 3;
         std::string s = sampler(k.sampler), n = std::to_string(next);
         t += "  %" + std::to_string(step) + " = constant <2 x f32> (" + k.step + ", " + k.step + ")\n";
-        t += "  %" + std::to_string(mul) + " = fmul <2 x f32> " + (k.own_offset ? "%1" : "%8") + ", %" +
+        t += "  %" + std::to_string(mul) + " = fmul <2 x f32> " + (k.own_offset ? "%1" : shape.direct ? "%7" : "%8") + ", %" +
              std::to_string(step) + "\n";
         t += "  %" + std::to_string(at) + " = fadd <2 x f32> %0, %" + std::to_string(mul) + "\n";
         t += "  %" + std::to_string(tex) + " = tex_tex {_barrier _float _2d } <4 x f32> " + s + ", " + s + ", %" +
@@ -95,7 +99,12 @@ std::string module_text(const Shape &shape)
              std::to_string(terms[i]) + "\n";
         sum = next++;
     }
-    t += "  ret %" + std::to_string(sum) + "\n}\n";
+    std::string after = shape.after, name = "%" + std::to_string(sum);
+    if (after.empty())
+        after = "  ret " + name + "\n";
+    for (size_t at = after.find("%S"); at != std::string::npos; at = after.find("%S"))
+        after.replace(at, 2, name);
+    t += after + "}\n";
     return t;
 }
 
@@ -244,7 +253,12 @@ TEST(NoLodFastPath, OtherSumsOfFourTapsKeepTheirValueOnBothPaths)
     Shape bare = four_taps();
     for (Tap &t : bare.taps)
         t.bare = true;
-    for (const Shape &shape : {extra, bare}) {
+    // h in a block of its own that jumps to the taps.
+    Shape jump = four_taps();
+    jump.split = "  br label %bb1\n\nbb1:\n";
+    Shape direct = four_taps();
+    direct.direct = true;
+    for (const Shape &shape : {extra, bare, jump, direct}) {
         std::string text = module_text(shape);
         SCOPED_TRACE(text);
         PassModule m;
@@ -276,6 +290,14 @@ TEST(NoLodFastPath, NearMissesGetNoVariant)
     add("one tap's offset does not scale h", [](Shape &s) { s.taps[0].own_offset = true; });
     add("h from another texture", [](Shape &s) { s.h_sampler = "t"; });
     add("h sampled away from the base", [](Shape &s) { s.h_coords = "%2"; });
+    add("h from another texture, scaled directly", [](Shape &s) {
+        s.direct = true;
+        s.h_sampler = "t";
+    });
+    add("h sampled away from the base, scaled directly", [](Shape &s) {
+        s.direct = true;
+        s.h_coords = "%2";
+    });
     // A bare sample weighs 1, the others a quarter: no common weight.
     add("a bare sample among weighted ones", [](Shape &s) { s.taps[1].bare = true; });
     add("two terms that are no taps", [](Shape &s) {
@@ -283,6 +305,20 @@ TEST(NoLodFastPath, NearMissesGetNoVariant)
         s.taps[1].sampler = "t";
     });
     add("render-target pass 3", [](Shape &s) { s.third_pass = true; });
+    // h's block ends in a two-way branch: the taps' block is not reached
+    // from it alone.
+    add("h's block branches", [](Shape &s) {
+        s.split = "  %100 = swizzle <1 x f32> 0s0 %1\n  %101 = fcmp _olt <1 x b32> %100, %5\n"
+                  "  br %101, label %bb1, label %bb2\n\nbb1:\n";
+        s.after = "  br label %bb3\n\nbb2:\n  %102 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
+                  "  br label %bb3\n\nbb3:\n  %103 = phi <4 x f32> [%S, %bb1], [%102, %bb2]\n  ret %103\n";
+    });
+    // The taps follow a join of two paths from h's block.
+    add("the taps' block has two ways in", [](Shape &s) {
+        s.split = "  %100 = swizzle <1 x f32> 0s0 %1\n  %101 = fcmp _olt <1 x b32> %100, %5\n"
+                  "  br %101, label %bb1, label %bb2\n\nbb1:\n  br label %bb3\n\nbb2:\n  br label %bb3\n\n"
+                  "bb3:\n";
+    });
     for (Row &row : rows) {
         SCOPED_TRACE(row.what);
         std::string text = module_text(row.shape);
