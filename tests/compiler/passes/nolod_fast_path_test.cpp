@@ -426,3 +426,23 @@ TEST(NoLodFastPath, EsslFourTapSumGetsTheVariantOnEveryCore)
         }
     }
 }
+
+// The fast path's test reads a lane selection of a widened sample in a
+// block of its own: modifier reordering turns SWIZZLE(FPEXT(x)) into
+// FPEXT(SWIZZLE(x)), and the widening must stay in the swizzle's block.
+TEST(NoLodFastPath, ModifierMovedOutwardsStaysWithItsUser)
+{
+    PassModule m;
+    ASSERT_TRUE(m.read("define <2 x f32> @main(<4 x f16>) entrypoint {\nbb0:\n"
+                       "  %0 = getparam <4 x f16> 0\n  %1 = fpext <4 x f32> %0\n  br label %bb1\n\nbb1:\n"
+                       "  %2 = swizzle <2 x f32> 0s01 %1\n  ret %2\n}\n"));
+    ASSERT_EQ(m.run(reorder_modifiers, PASS_KIND_FUNCTION), "");
+    EXPECT_EQ(m.body("main"), "bb0:\n"
+                              "  %0 = getparam <4 x f16> 0\n"
+                              "  br label %bb1\n"
+                              "\n"
+                              "bb1:\n"
+                              "  %1 = swizzle <2 x f16> 0s01 %0\n"
+                              "  %2 = fpext <2 x f32> %1\n"
+                              "  ret %2\n");
+}
