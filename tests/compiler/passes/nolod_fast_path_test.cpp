@@ -19,7 +19,7 @@ namespace {
 struct Tap {
     const char *sampler;
     const char *weight;
-    const char *step;
+    const char *step;  // null: at the base
     bool bare = false;        // the sample itself, no weight
     bool own_offset = false;  // the offset scales the step alone, not h
 };
@@ -71,17 +71,21 @@ std::string module_text(const Shape &shape)
         terms.push_back(next++);
     }
     for (const Tap &k : shape.taps) {
-        uint32_t step = next, mul = next + 1, at = next + 2, tex = next + 3;
-        std::string s = sampler(k.sampler), n = std::to_string(next);
-        t += "  %" + std::to_string(step) + " = constant <2 x f32> (" + k.step + ", " + k.step + ")\n";
-        t += "  %" + std::to_string(mul) + " = fmul <2 x f32> " + (k.own_offset ? "%1" : shape.direct ? "%7" : "%8") + ", %" +
-             std::to_string(step) + "\n";
-        t += "  %" + std::to_string(at) + " = fadd <2 x f32> %0, %" + std::to_string(mul) + "\n";
-        t += "  %" + std::to_string(tex) + " = tex_tex {_barrier _float _2d } <4 x f32> " + s + ", " + s + ", %" +
-             std::to_string(at) + ", %5, %5\n    control_dep %" + std::to_string(tex) + ": %" +
-             std::to_string(last_tex) + "\n";
-        last_tex = tex;
-        next += 4;
+        std::string s = sampler(k.sampler);
+        uint32_t tex = 6;  // a tap at the base reads h's own sample
+        if (k.step) {
+            uint32_t step = next, mul = next + 1, at = next + 2;
+            tex = next + 3;
+            t += "  %" + std::to_string(step) + " = constant <2 x f32> (" + k.step + ", " + k.step + ")\n";
+            t += "  %" + std::to_string(mul) + " = fmul <2 x f32> " +
+                 (k.own_offset ? "%1" : shape.direct ? "%7" : "%8") + ", %" + std::to_string(step) + "\n";
+            t += "  %" + std::to_string(at) + " = fadd <2 x f32> %0, %" + std::to_string(mul) + "\n";
+            t += "  %" + std::to_string(tex) + " = tex_tex {_barrier _float _2d } <4 x f32> " + s + ", " + s +
+                 ", %" + std::to_string(at) + ", %5, %5\n    control_dep %" + std::to_string(tex) + ": %" +
+                 std::to_string(last_tex) + "\n";
+            last_tex = tex;
+            next += 4;
+        }
         if (k.bare) {
             terms.push_back(tex);
             continue;
@@ -258,7 +262,10 @@ TEST(NoLodFastPath, OtherSumsOfFourTapsKeepTheirValueOnBothPaths)
     jump.split = "  br label %bb1\n\nbb1:\n";
     Shape direct = four_taps();
     direct.direct = true;
-    for (const Shape &shape : {extra, bare, jump, direct}) {
+    // One tap at the base itself: its sample is h's.
+    Shape base = four_taps();
+    base.taps[0].step = nullptr;
+    for (const Shape &shape : {extra, bare, jump, direct, base}) {
         std::string text = module_text(shape);
         SCOPED_TRACE(text);
         PassModule m;
