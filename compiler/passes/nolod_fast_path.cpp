@@ -535,7 +535,7 @@ int32_t rewrite(pass_context *p, match_state *s, ir_node *n)
         !ir_phi_add_incoming(c, j, phi, from_fast, fast))
         return 0;
     f->doms_valid = 0;
-    return ir_function_update_dominators(p->pool, f);
+    return ir_function_update_dominators(p->context->pool, f);
 }
 
 } // namespace
@@ -547,7 +547,7 @@ int32_t nolod_fast_path(pass_context *p, int32_t *made)
     if (ir_meta_get_int(f->meta, "mrtt") != 0 || ir_meta_get_bool(f->meta, "gles.is_no_lod"))
         return 1;
     ir_block_iter order;
-    if (!ir_function_update_dominators(p->pool, f) || !ir_block_iter_init_postorder(p->pool, f, &order))
+    if (!ir_function_update_dominators(p->context->pool, f) || !ir_block_iter_init_postorder(p->pool, f, &order))
         return 0;
     // The post-order of the blocks as they were: rewrites add blocks the
     // search does not visit.
@@ -603,7 +603,7 @@ int32_t nolod_fast_path(pass_context *p, int32_t *made)
     graph_mark_end(f->nodes, search);
     if (!ok)
         return 0;
-    if (*made && (!nolod_unorder_textures(f, p->pool) || !ir_function_update_dominators(p->pool, f)))
+    if (*made && (!nolod_unorder_textures(f, p->pool) || !ir_function_update_dominators(p->context->pool, f)))
         return 0;
     return 1;
 }
