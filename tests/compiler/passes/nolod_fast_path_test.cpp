@@ -341,28 +341,21 @@ TEST(NoLodFastPath, NearMissesGetNoVariant)
 
 namespace {
 
-const char *const kFourTapShader =
-    "precision highp float;\n"
-    "uniform sampler2D s;\n"
-    "uniform vec2 stride;\n"
-    "varying vec2 uv;\n"
-    "void main() {\n"
-    "  vec2 d = texture2D(s, uv).xy * stride;\n"
-    "  gl_FragColor = 0.25 * texture2D(s, uv + d * 0.5) + 0.25 * texture2D(s, uv + d * 2.0)\n"
-    "               + 0.25 * texture2D(s, uv + d * 3.0) + 0.25 * texture2D(s, uv + d * 4.0);\n"
-    "}\n";
-
-// The same sum with one tap weighted differently.
-const char *const kUnevenShader =
-    "precision highp float;\n"
-    "uniform sampler2D s;\n"
-    "uniform vec2 stride;\n"
-    "varying vec2 uv;\n"
-    "void main() {\n"
-    "  vec2 d = texture2D(s, uv).xy * stride;\n"
-    "  gl_FragColor = 0.25 * texture2D(s, uv + d * 0.5) + 0.5 * texture2D(s, uv + d * 2.0)\n"
-    "               + 0.25 * texture2D(s, uv + d * 3.0) + 0.25 * texture2D(s, uv + d * 4.0);\n"
-    "}\n";
+// Four samples at uv + d * k, d from a sample at uv; the second tap weighs
+// `second`.
+std::string four_tap_shader(const char *second)
+{
+    return std::string("precision highp float;\n"
+                       "uniform sampler2D s;\n"
+                       "uniform vec2 stride;\n"
+                       "varying vec2 uv;\n"
+                       "void main() {\n"
+                       "  vec2 d = texture2D(s, uv).xy * stride;\n"
+                       "  gl_FragColor = 0.25 * texture2D(s, uv + d * 0.5) + ") +
+           second + " * texture2D(s, uv + d * 2.0)\n"
+                    "               + 0.25 * texture2D(s, uv + d * 3.0) + 0.25 * texture2D(s, uv + d * 4.0);\n"
+                    "}\n";
+}
 
 // Both pipelines with the verifier after every pass; "" when all went well.
 std::string run_pipelines(vorn::test::LowerHarness &h)
@@ -417,7 +410,7 @@ TEST(NoLodFastPath, EsslFourTapSumGetsTheVariantOnEveryCore)
         for (bool even : {true, false}) {
             SCOPED_TRACE(std::to_string(hw) + (even ? " even weights" : " uneven weights"));
             vorn::test::LowerHarness h;
-            ASSERT_TRUE(h.lower(even ? kFourTapShader : kUnevenShader, STAGE_KIND_FRAGMENT, hw)) << h.stage_;
+            ASSERT_TRUE(h.lower(four_tap_shader(even ? "0.25" : "0.5"), STAGE_KIND_FRAGMENT, hw)) << h.stage_;
             ASSERT_EQ(run_pipelines(h), "");
             ir_function *variant = h.function("main_nolod");
             ASSERT_NE(h.function("main"), nullptr);
