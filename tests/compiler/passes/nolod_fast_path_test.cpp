@@ -3,7 +3,6 @@
 // that must stay, and the interpreter on both paths of the variant.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@ namespace {
 struct Tap {
     const char *sampler;
     const char *weight;
-    const char *step;  // null: at the base
+    const char *step;         // null: at the base
     bool bare = false;        // the sample itself, no weight
     bool own_offset = false;  // the offset scales the step alone, not h
 };
