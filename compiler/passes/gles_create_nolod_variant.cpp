@@ -1,7 +1,8 @@
 // A variant of a fragment entry point ("_nolod") whose texture operations
-// lose their ordering and their first parameter word, for a KILL that does
-// not depend on every texture operation executed before it; the entry point
-// under its own name stays as it was.
+// lose their ordering and their first parameter word, for a weighted
+// four-tap sum that has a fast path (nolod_fast_path.cpp) or a KILL that
+// does not depend on every texture operation executed before it; the entry
+// point under its own name stays as it was.
 #include "api/mem_pool.h"
 #include "ir/graph_arena.h"
 #include "ir/ir.h"
@@ -108,6 +109,11 @@ int32_t gles_create_nolod_variant(pass_context *p)
     uint64_t mrtt = ir_meta_get_int(f->meta, "mrtt");
     if (mrtt == 3 || (mrtt == 1 && ir_meta_get_int(f->meta, "mrt_index") != 0) ||
         ir_meta_get_bool(f->meta, "gles.is_no_lod"))
+        return 1;
+    int32_t made = 0;
+    if (!nolod_fast_path(p, &made))
+        return 0;
+    if (made)
         return 1;
     int32_t misses = kill_misses_textures(p, f);
     if (misses < 0)

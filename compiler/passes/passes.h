@@ -126,6 +126,9 @@ int32_t precompute_sqrt(pass_context *pass);
 int32_t gles_create_nolod_variant(pass_context *pass);
 int32_t nolod_make_variant(ir_context *context, ir_function *function);
 int32_t nolod_unorder_textures(ir_function *function, mem_pool *pool);
+// The weighted four-tap fast path of the no-LOD variant; *made tells
+// whether it rewrote anything. 0 out of memory.
+int32_t nolod_fast_path(pass_context *pass, int32_t *made);
 // The average of the three texels of a gather whose fourth lane is zero,
 // broadcast to four lanes.
 ir_node *gather_average_of_three(ir_context *context, ir_node *value, int32_t is_signed);

@@ -122,11 +122,14 @@ int32_t may_move(const ir_node *n, const ir_node *p, uint32_t depth)
     return can_sink(n, p, depth + 1);
 }
 
-ir_node *apply(ir_context *c, const ir_node *like, ir_type t, ir_node *x)
+// `at`: where the new node goes, when not in like's block (a modifier
+// moved outwards must stay where its user reads it).
+ir_node *apply(ir_context *c, const ir_node *like, ir_type t, ir_node *x, ir_block *at = nullptr)
 {
+    ir_block *b = at ? at : like->block;
     if (like->opcode == IR_OP_SWIZZLE)
-        return lane_swizzle(c, like->block, t, like->payload.lanes, x);
-    return ir_new_op1_mod(c, like->block, like->opcode, t, like->payload.u32[0], x);
+        return lane_swizzle(c, b, t, like->payload.lanes, x);
+    return ir_new_op1_mod(c, b, like->opcode, t, like->payload.u32[0], x);
 }
 
 ir_node *rewrite(ir_context *c, ir_node *n, uint32_t depth);
@@ -230,7 +233,7 @@ ir_node *rewrite(ir_context *c, ir_node *n, uint32_t depth)
     ir_node *inner = apply(c, n, ir_type_make(kind, size, lanes), x);
     if (!inner || !(inner = rewrite(c, inner, depth + 1)))
         return nullptr;
-    return apply(c, p, n->type, inner);
+    return apply(c, p, n->type, inner, b);
 }
 
 ir_node *rewrite_node(ir_context *c, mem_pool *, ir_node *n, void *)

@@ -170,6 +170,11 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
     };
     uint32_t op = n->opcode;
     uint32_t in_size = count ? ir_type_size_class(in[0].type) : size;
+    if (ir_op_is_texture(op) && fr.memory && fr.memory->texture) {
+        out = fr.memory->texture(n, std::vector<IrValue>(in, in + (count < 9 ? count : 9)));
+        out.type = n->type;
+        return 1;
+    }
     // Pointer arithmetic moves the offset inside the pointed-to object.
     if (op == IR_OP_ADD && count == 2 && ir_type_kind(n->type) == IR_KIND_POINTER) {
         uint32_t p = ir_type_kind(in[0].type) == IR_KIND_POINTER ? 0 : 1;
@@ -177,11 +182,12 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         out.lanes[0] = make_pointer(base.object, base.offset + in[1 - p].lanes[0]);
         return 1;
     }
-    // Every lane of ICMP_ALL tells whether the condition holds in all lanes.
-    if (op == IR_OP_ICMP_ALL && count == 2) {
+    // Every lane of ICMP_ALL (FCMP_ALL) tells whether the condition holds in
+    // all lanes.
+    if ((op == IR_OP_ICMP_ALL || op == IR_OP_FCMP_ALL) && count == 2) {
         bool all = true;
         for (uint32_t i = 0; i < ir_type_lanes(in[0].type) && i < 16; ++i)
-            all = all && compare(n->payload.u32[0], in[0].lanes[i], in[1].lanes[i], in_size, false);
+            all = all && compare(n->payload.u32[0], in[0].lanes[i], in[1].lanes[i], in_size, op == IR_OP_FCMP_ALL);
         for (uint32_t i = 0; i < lanes; ++i)
             out.lanes[i] = all ? ~0ull : 0;
         return 1;

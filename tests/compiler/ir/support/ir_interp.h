@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct IrRun {
 // Symbols' memory: bytes per symbol, filled by the caller for loads.
 struct IrMemory {
     std::map<const void *, std::vector<uint8_t>> objects;
+    // Texture operations, when set: the node and its operands' values give
+    // the sample.
+    std::function<IrValue(const ir_node *, const std::vector<IrValue> &)> texture;
 };
 
 // A pointer value to `offset` bytes into a memory object, for memory that
