@@ -4,9 +4,15 @@
 #include "egl/ApiProvider.h"
 #include "egl/Context.h"
 #include "gles/IGlesApiProvider.h"
+#include "gles/GLCallTrace.h"
 #include "gles/IGlesContext.h"
+#include "gles/LoggingManager.h"
 #include "gles3x_proxy/GLES32Api.h"
 
+#include <log4cplus/helpers/snprintf.h>
+#include <log4cplus/loggingmacros.h>
+
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -82,6 +88,38 @@ GLES32ApiInterface& gatedGlesApi(gles::IGlesContext& context, const std::vector<
         callCache = {epoch, &api, admittedSets(api), 0, nullptr};
     }
     return api;
+}
+
+GLES32ApiInterface& tracedGlesApi(const WrapperSite& site, const std::vector<unsigned int>* versions)
+{
+    gles::IGlesContext& context = currentGlesContext(site.function);
+    if (LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL)) {
+        const log4cplus::Logger& logger = LoggingManager::prepared(LOG_GLES);
+        if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))
+            gles::gltrace::emit(logger, site.file, site.line, site.signature, "CALLING %s (%s %u)", site.function,
+                                site.function, unsigned(site.line));
+    }
+    return gatedGlesApi(context, versions);
+}
+
+void logCaughtException(const WrapperSite& site, const std::exception* caught) noexcept
+{
+    try {
+        if (!LoggingManager::enabled(LOG_GLES, log4cplus::FATAL_LOG_LEVEL))
+            return;
+        const log4cplus::Logger& logger = LoggingManager::prepared(LOG_GLES);
+        if (!logger.isEnabledFor(log4cplus::FATAL_LOG_LEVEL))
+            return;
+        log4cplus::helpers::snprintf_buf buffer;
+        const char* text =
+            caught != nullptr
+                ? buffer.print("Exception thrown in GLES32Api::%s -> %s", site.function, caught->what())
+                : buffer.print("Exception of unexpected type thrown in GLES32Api::%s (%s %u)", site.function,
+                               site.function, unsigned(site.line));
+        log4cplus::detail::macro_forced_log(logger, log4cplus::FATAL_LOG_LEVEL, text, site.file, site.line,
+                                            site.signature);
+    } catch (...) {
+    }
 }
 
 } // namespace egl

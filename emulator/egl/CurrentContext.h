@@ -5,6 +5,10 @@
 
 class GLES32ApiInterface;
 
+namespace std {
+class exception;
+}
+
 namespace gles {
 class IGlesContext;
 }
@@ -70,5 +74,25 @@ gles::IGlesContext& currentGlesContext(const char* function);
 // The context's API object after its gate admitted 'versions' (null for an
 // extension function, which has no gate); fills the thread's entry.
 GLES32ApiInterface& gatedGlesApi(gles::IGlesContext& context, const std::vector<unsigned int>* versions);
+// Where a wrapper writes a record: its entry point, its source file, its
+// signature and the line of the statement. One per statement, so that the
+// wrapper's common path keeps nothing of it in registers.
+struct WrapperSite {
+    const char* function;
+    const char* file;
+    const char* signature;
+    int line;
+};
+
+// The whole slow path of a wrapper, out of line: the current context, the
+// "CALLING <function> (<function> <line>)" TRACE record at the site, then the
+// gate.
+GLES32ApiInterface& tracedGlesApi(const WrapperSite& site, const std::vector<unsigned int>* versions)
+    __attribute__((noinline, cold));
+// The FATAL record of an exception that a wrapper caught ('caught' null when
+// it was no std::exception). Never throws: the wrappers are called as plain
+// C functions.
+void logCaughtException(const WrapperSite& site, const std::exception* caught) noexcept
+    __attribute__((noinline, cold));
 
 } // namespace egl

@@ -140,6 +140,13 @@ def gen_table_header(funcs):
            "    FunctionTable& operator=(const FunctionTable&) = delete;\n\n"]
     for f in funcs:
         out.append("    GLFunction<%s>::functor_type %s;\n" % (f.signature(), f.name))
+    out.append("\n    // The same entry points as plain pointers (null where the callable is\n"
+               "    // empty), taken from the callables once, so that a call is one\n"
+               "    // indirect jump instead of the callable's two.\n"
+               "    struct Direct {\n")
+    for f in funcs:
+        out.append("        %s (*%s)(%s);\n" % (f.ret, f.name, ", ".join(p.type for p in f.params)))
+    out.append("    } direct;\n")
     out.append("\n    std::shared_ptr<platform::SharedLibraryIntf> library;\n"
                "    std::set<int> versions;\n"
                "    std::set<std::string> extensions;\n"
@@ -177,7 +184,7 @@ def gen_proxy_source(funcs):
                    "        if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))\n"
                    '            gles::gltrace::emit(logger, SOURCE, __LINE__, __PRETTY_FUNCTION__, "%s"%s);\n    }\n'
                    % (native_format(f), args))
-        out.append("    const auto& function = table->%s;\n"
+        out.append("    const auto function = table->direct.%s;\n"
                    "    if (__builtin_expect(!function, 0))\n"
                    "        gles::gltrace::missingFunction(\"%s\");\n"
                    "    return function(%s);\n}\n\n" % (f.name, f.name, f.arg_names()))
@@ -238,6 +245,9 @@ def gen_table_source(funcs):
     for i, e in enumerate(gl.KNOWN_EXTENSIONS):
         ext_var[e] = "EXT_%d" % i
         out.append('    const std::string %s[1] = {"%s"};\n' % (ext_var[e], e))
+    out.append("\n")
+    for f in funcs:
+        out.append("    direct.%s = %s ? *%s.target<decltype(direct.%s)>() : nullptr;\n" % (f.name, f.name, f.name, f.name))
     out.append("\n")
     for f in funcs:
         if f.version:

@@ -22,8 +22,8 @@ EXPECTED_PROC_ROWS = 587
 FIRST_WRAPPER_LINE = 60
 WRAPPER_LINES = 25
 TRACE_OFFSET = 7
-STD_EXCEPTION_OFFSET = 13
-OTHER_EXCEPTION_OFFSET = 18
+STD_EXCEPTION_OFFSET = 14
+OTHER_EXCEPTION_OFFSET = 19
 
 TYPES_INCLUDE = '#include "gles/GLESTypes.h"'
 
@@ -117,31 +117,30 @@ def wrapper_lines(f):
         "{",
         "    try {",
         "        GLES32ApiInterface* api = egl::cachedGlesApi(%s);" % bit,
-        "        if (api != nullptr && !LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL))",
-        "            return api->%s(%s);" % (n, f.arg_names()),
-        '        gles::IGlesContext& context = egl::currentGlesContext("%s");' % n,
-        '        VORN_TRACE(LOG_GLES, "CALLING %s (%%s %%u)", "%s", __LINE__);' % (n, n),
-        "        api = &egl::gatedGlesApi(context, %s);" % gate,
+        "        if (__builtin_expect(api == nullptr || LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0)) {",
+        "            static const egl::WrapperSite site = {",
+        '                "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
+        "                __LINE__};",
+        "            api = &egl::tracedGlesApi(site, %s);" % gate,
+        "        }",
         "        return api->%s(%s);" % (n, f.arg_names()),
-        "",
         "    } catch (const std::exception& e) {",
-        "        try {",
-        '            VORN_FATAL(LOG_GLES, "Exception thrown in GLES32Api::%s -> %%s", e.what());' % n,
-        "        } catch (...) {",
-        "        }",
+        "        static const egl::WrapperSite site = {",
+        '            "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
+        "            __LINE__};",
+        "        egl::logCaughtException(site, &e);",
         "    } catch (...) {",
-        "        try {",
-        '            VORN_FATAL(LOG_GLES, "Exception of unexpected type thrown in GLES32Api::%s (%%s %%u)", "%s", __LINE__);'
-        % (n, n),
-        "        } catch (...) {",
-        "        }",
+        "        static const egl::WrapperSite site = {",
+        '            "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
+        "            __LINE__};",
+        "        egl::logCaughtException(site, nullptr);",
         "    }",
         "    return%s;" % ("" if f.is_void() else " " + f.failure_expr()),
         "}",
     ]
-    assert "VORN_TRACE" in lines[TRACE_OFFSET]
-    assert "Exception thrown" in lines[STD_EXCEPTION_OFFSET]
-    assert "unexpected type" in lines[OTHER_EXCEPTION_OFFSET]
+    assert "__LINE__" in lines[TRACE_OFFSET] and "tracedGlesApi" in lines[TRACE_OFFSET + 1]
+    assert "__LINE__" in lines[STD_EXCEPTION_OFFSET] and "&e" in lines[STD_EXCEPTION_OFFSET + 1]
+    assert "__LINE__" in lines[OTHER_EXCEPTION_OFFSET] and "nullptr" in lines[OTHER_EXCEPTION_OFFSET + 1]
     while len(lines) < WRAPPER_LINES:
         lines.append("")
     if len(lines) != WRAPPER_LINES:

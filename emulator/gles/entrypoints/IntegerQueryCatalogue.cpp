@@ -3,7 +3,6 @@
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
 
-#include <algorithm>
 #include <iterator>
 
 namespace gles {
@@ -19,7 +18,7 @@ namespace {
 #define DRAW_BUFFER(i) \
     {GL_DRAW_BUFFER0 + i, 30, 8821, "GLES: (%s %i) GL_DRAW_BUFFERx pnames are not supported for GLES2.0 contexts", false}
 
-const IntegerQueryEntry CATALOGUE[] = {
+constexpr IntegerQueryEntry CATALOGUE[] = {
     // Implementation limits.
     ALL(GL_MAX_TEXTURE_SIZE), ALL(GL_MAX_VIEWPORT_DIMS), ALL(GL_SUBPIXEL_BITS), ALL(GL_MAX_3D_TEXTURE_SIZE),
     ALL(GL_SAMPLES), ALL(GL_MAX_RENDERBUFFER_SIZE), ALL(GL_MAX_CUBE_MAP_TEXTURE_SIZE), ALL(GL_MAX_VERTEX_ATTRIBS),
@@ -111,37 +110,83 @@ const IntegerQueryEntry CATALOGUE[] = {
     ES31_LESSER(GL_FRAGMENT_INTERPOLATION_OFFSET_BITS),
 };
 
-} // namespace
+constexpr size_t CATALOGUE_SIZE = std::size(CATALOGUE);
+constexpr uint8_t NO_ENTRY = 0xFF;
+static_assert(CATALOGUE_SIZE < NO_ENTRY, "catalogue indices are bytes");
 
-namespace {
-
-// The catalogue's entries ordered by pname, equal pnames in catalogue order,
-// so that a lookup is a binary search yet still finds the first match.
-struct PnameIndex {
-    const IntegerQueryEntry* entries[std::size(CATALOGUE)];
-    PnameIndex()
-    {
-        for (size_t i = 0; i < std::size(CATALOGUE); ++i)
-            entries[i] = &CATALOGUE[i];
-        std::stable_sort(std::begin(entries), std::end(entries),
-                         [](const IntegerQueryEntry* a, const IntegerQueryEntry* b) { return a->pname < b->pname; });
+// Every catalogued pname is below 0x10000, so a lookup is two byte-indexed
+// reads: the page of the pname's high byte, then the entry at its low byte.
+constexpr bool allPnamesBelow64k()
+{
+    for (const IntegerQueryEntry& entry : CATALOGUE) {
+        if (entry.pname > 0xFFFF)
+            return false;
     }
+    return true;
+}
+static_assert(allPnamesBelow64k(), "the page table covers 16-bit pnames only");
+
+constexpr size_t countPages()
+{
+    bool used[256] = {};
+    size_t pages = 0;
+    for (const IntegerQueryEntry& entry : CATALOGUE) {
+        if (!used[entry.pname >> 8]) {
+            used[entry.pname >> 8] = true;
+            ++pages;
+        }
+    }
+    return pages;
+}
+constexpr size_t PAGE_COUNT = countPages();
+static_assert(PAGE_COUNT < NO_ENTRY, "page numbers are bytes");
+
+struct PnameTable {
+    uint8_t pageOf[256];                 // page number, NO_ENTRY for none
+    uint8_t entryOf[PAGE_COUNT][256];    // catalogue index, NO_ENTRY for none
 };
+
+// Built at compile time; equal pnames resolve to the first in catalogue order.
+constexpr PnameTable makePnameTable()
+{
+    PnameTable table{};
+    for (uint8_t& page : table.pageOf)
+        page = NO_ENTRY;
+    for (auto& page : table.entryOf) {
+        for (uint8_t& slot : page)
+            slot = NO_ENTRY;
+    }
+    uint8_t pages = 0;
+    for (size_t i = 0; i < CATALOGUE_SIZE; ++i) {
+        const GLenum pname = CATALOGUE[i].pname;
+        uint8_t& page = table.pageOf[pname >> 8];
+        if (page == NO_ENTRY)
+            page = pages++;
+        uint8_t& slot = table.entryOf[page][pname & 0xFF];
+        if (slot == NO_ENTRY)
+            slot = uint8_t(i);
+    }
+    return table;
+}
+
+constexpr PnameTable PNAME_TABLE = makePnameTable();
 
 } // namespace
 
 const IntegerQueryEntry* findIntegerQuery(GLenum pname)
 {
-    static const PnameIndex PNAME_INDEX;
-    const auto* const* found = std::lower_bound(
-        std::begin(PNAME_INDEX.entries), std::end(PNAME_INDEX.entries), pname,
-        [](const IntegerQueryEntry* entry, GLenum wanted) { return GLenum(entry->pname) < wanted; });
-    return found != std::end(PNAME_INDEX.entries) && GLenum((*found)->pname) == pname ? *found : nullptr;
+    if (pname > 0xFFFF)
+        return nullptr;
+    const uint8_t page = PNAME_TABLE.pageOf[pname >> 8];
+    if (page == NO_ENTRY)
+        return nullptr;
+    const uint8_t index = PNAME_TABLE.entryOf[page][pname & 0xFF];
+    return index == NO_ENTRY ? nullptr : &CATALOGUE[index];
 }
 
 const IntegerQueryEntry* integerQueryCatalogue(size_t& count)
 {
-    count = std::size(CATALOGUE);
+    count = CATALOGUE_SIZE;
     return CATALOGUE;
 }
 

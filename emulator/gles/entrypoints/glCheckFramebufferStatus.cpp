@@ -19,9 +19,30 @@
 #include <GLES2/gl2ext.h>
 namespace gles {
 
+namespace {
+
+// The trace and the refusal live out of line, so that the common answer
+// keeps no registers of its own.
+[[gnu::cold, gnu::noinline]] void traceCheckFramebufferStatus(GLenum target)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glCheckFramebufferStatus(target=[0x%x])", "glCheckFramebufferStatus",
+               __LINE__, target);
+}
+
+[[gnu::cold, gnu::noinline]] GLenum refuseTarget(IGlesContext& context, GLenum target)
+{
+    VORN_REPORT(ERROR, context, 12598, MEDIUM, "GLES: (%s %i) Unsupported target [%d] requested",
+                "glCheckFramebufferStatus", __LINE__, int(target));
+    context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+    return 0;
+}
+
+} // namespace
+
 GLenum GLES32Api::glCheckFramebufferStatus(GLenum target)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glCheckFramebufferStatus(target=[0x%x])", __func__, __LINE__, target);
+    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
+        traceCheckFramebufferStatus(target);
     const IFramebufferObject* framebuffer = nullptr;
     if (m_context.getType() == CONTEXT_TYPE_GLES20) {
         if (target == GL_FRAMEBUFFER) {
@@ -37,12 +58,8 @@ GLenum GLES32Api::glCheckFramebufferStatus(GLenum target)
             framebuffer = m_context.getBoundReadFramebuffer();
         }
     }
-    if (framebuffer == nullptr) {
-        VORN_REPORT(ERROR, m_context, 12598, MEDIUM, "GLES: (%s %i) Unsupported target [%d] requested", __func__,
-                    __LINE__, int(target));
-        m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
-        return 0;
-    }
+    if (framebuffer == nullptr)
+        return refuseTarget(m_context, target);
     if (!framebuffer->isComplete()) {
         return framebuffer->getIncompletenessReason();
     }

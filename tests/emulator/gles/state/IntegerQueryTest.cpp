@@ -7,6 +7,7 @@
 
 #include "gles/ErrorStack.h"
 #include "gles/IImplementationDependentValues.h"
+#include "gles/entrypoints/IntegerQueryCatalogue.h"
 
 #include <GLES2/gl2ext.h>
 #include <gtest/gtest.h>
@@ -447,6 +448,69 @@ TEST_P(IntegerQuery, SixtyFourBitIndexedQueriesAnswerFromTheRecordsOrTheDesktop)
     ASSERT_EQ(1u, driver.callsOf("glGetInteger64i_v").size());
     EXPECT_EQ(int64_t(GL_VERTEX_BINDING_OFFSET), driver.callsOf("glGetInteger64i_v")[0].asInt(0));
     EXPECT_EQ(int64_t(2), driver.callsOf("glGetInteger64i_v")[0].asInt(1));
+}
+
+// Every catalogued pname reaches its own answer: admitted, it records no
+// error and writes its value (none falls through to another pname's case);
+// refused, it tells its own text id and leaves params untouched.
+TEST_P(IntegerQuery, EveryCataloguedPnameIsAnsweredOrRefusedByItsEntry)
+{
+    const GLint maxDrawBuffers = context->getImplementationDependentConstants().getMaxDrawBuffers();
+    size_t count = 0;
+    const gles::IntegerQueryEntry* catalogue = gles::integerQueryCatalogue(count);
+    for (size_t i = 0; i < count; ++i) {
+        const gles::IntegerQueryEntry& entry = catalogue[i];
+        if (entry.pname == GL_CONTEXT_FLAGS) {
+            continue;  // asks the EGL context, which this fixture does not have
+        }
+        SCOPED_TRACE(testing::Message() << "pname 0x" << std::hex << entry.pname);
+        GLint value[64];
+        std::fill(std::begin(value), std::end(value), -7);
+        api->glGetIntegerv(entry.pname, value);
+        const auto posted = messages();
+        if (type() < entry.firstType) {
+            EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+            EXPECT_EQ(-7, value[0]);
+            ASSERT_EQ(1u, posted.size());
+            EXPECT_EQ(entry.messageId, posted[0].id);
+            continue;
+        }
+        const bool drawBuffer = entry.pname >= GL_DRAW_BUFFER0 && entry.pname <= GL_DRAW_BUFFER15;
+        if (drawBuffer && GLint(entry.pname - GL_DRAW_BUFFER0) >= maxDrawBuffers) {
+            EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
+            continue;
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+        EXPECT_TRUE(posted.empty());
+        const bool writesNothing = entry.pname == GL_PROGRAM_BINARY_FORMATS || entry.pname == GL_SHADER_BINARY_FORMATS;
+        EXPECT_EQ(writesNothing, value[0] == -7);
+    }
+}
+
+// The pname lookup finds exactly what a walk of the catalogue finds first,
+// for every 16-bit pname and for the wider ones, which none matches.
+TEST(IntegerQueryCatalogue, LookupAgreesWithAWalkOfTheCatalogue)
+{
+    size_t count = 0;
+    const gles::IntegerQueryEntry* catalogue = gles::integerQueryCatalogue(count);
+    const auto walk = [&](GLenum pname) -> const gles::IntegerQueryEntry* {
+        for (size_t i = 0; i < count; ++i) {
+            if (catalogue[i].pname == pname) {
+                return &catalogue[i];
+            }
+        }
+        return nullptr;
+    };
+    size_t found = 0;
+    for (GLenum pname = 0; pname <= 0xFFFF; ++pname) {
+        const gles::IntegerQueryEntry* entry = gles::findIntegerQuery(pname);
+        ASSERT_EQ(walk(pname), entry) << "pname 0x" << std::hex << pname;
+        found += entry != nullptr ? 1 : 0;
+    }
+    EXPECT_GE(found, size_t(200));
+    for (GLenum pname : {0x10000u | GL_VIEWPORT, 0x1000000u | GL_MAX_TEXTURE_SIZE, 0xFFFFFFFFu, 0x10000u}) {
+        EXPECT_EQ(nullptr, gles::findIntegerQuery(pname)) << "pname 0x" << std::hex << pname;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, IntegerQuery,
