@@ -11,6 +11,7 @@
 #include "ir/ir.h"
 #include "ir/ir_hash.h"
 #include "ir/ir_pass.h"
+#include "passes/ls_merge.h"
 #include "passes/pass_variant.h"
 #include "passes/passes.h"
 
@@ -476,7 +477,9 @@ int32_t gles_pilot_shader(pass_context *p)
         return 1;
     if (!ir_module_append_function(m, s.pilot))
         return 0;
-    // The main shader's load and store merging does not run on the pilot
-    // here: its stores stay one per value.
-    return s.instanced ? make_instanced(&s) : 1;
+    if (s.instanced && !make_instanced(&s))
+        return 0;
+    // Neighbouring values land in one slot: merging their stores writes
+    // the data area in fewer, wider stores.
+    return ls_merge_run(s.c, p->pool, s.pilot);
 }

@@ -280,5 +280,31 @@ TEST(VariantPipeline, PilotShaderTakesExpensiveUniformComputations) {
   }
 }
 
+uint32_t stores_in(ir_function* f) {
+  uint32_t n = 0;
+  for (ir_block* b = ir_function_first_block(f); b; b = ir_block_next(b))
+    for (ir_node* x = b->first; x; x = x->next) n += x->opcode == IR_OP_STORE;
+  return n;
+}
+
+TEST(VariantPipeline, PilotStoresOfNeighbouringValuesMerge) {
+  static decltype(&rmu_map_uniform_range) volatile map_range = rmu_map_uniform_range;
+  ASSERT_NE(map_range, nullptr);
+  // Two different vec2 computations share the first slot, side by side.
+  LowerHarness h;
+  ASSERT_TRUE(h.lower("precision highp float;\nuniform vec2 a;\nuniform vec2 b;\nvarying vec2 v;\n"
+                      "void main() { vec2 x = sin(a) * cos(b) / (a + b) * exp(a);\n"
+                      "  vec2 y = cos(a) * sin(b) / (a - b) * exp(b);\n"
+                      "  gl_FragColor = vec4(v * x, v * y); }\n",
+                      STAGE_KIND_FRAGMENT, 0x80200))
+      << h.stage_;
+  ASSERT_EQ(run_pipelines(h, 59), "");
+  ASSERT_EQ(run_pilot(h), "");
+  ir_function* pilot = h.function("main_pilot");
+  ASSERT_NE(pilot, nullptr);
+  EXPECT_EQ(pilot_symbols(h.ir_), 2u);
+  EXPECT_EQ(stores_in(pilot), 1u);
+}
+
 }  // namespace
 }  // namespace vorn::test
