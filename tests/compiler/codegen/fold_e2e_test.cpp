@@ -324,6 +324,9 @@ const shader_case SHADERS[] = {
     {"a swizzle of a uniform another output reads", 1,
      "#version 300 es\nprecision mediump float;\nuniform vec4 u;\nlayout(location = 0) out vec4 c0;\n"
      "layout(location = 1) out vec4 c1;\nvoid main() { c0 = u.wzyx; c1 = u; }\n"},
+    {"an early return writing a widened mediump value", 1,
+     "#version 300 es\nprecision mediump float;\nuniform vec4 u;\nuniform highp float h;\nout vec4 c;\n"
+     "void main() {\n  if (u.x > 0.5) { c = vec4(u.y, h, 0.0, 1.0); return; }\n  c = u.wzyx * h;\n}\n"},
     {"a constant position: two reads of one vector in one word", 0,
      "#version 100\nvoid main() { gl_Position = vec4(2.0); }\n"},
     {"matrices of a uniform block: a second configuration", 0,
@@ -395,7 +398,8 @@ TEST(FoldedValuesCheck, AValueWrittenIntoAnotherRegisterIsCaught)
         });
     };
     g_flow = &flow;
-    compiled out = compile(SHADERS[5].stage_index, SHADERS[5].source, vornoc_test::four_cores()[0], true);
+    const shader_case &k = SHADERS[sizeof SHADERS / sizeof SHADERS[0] - 1];
+    compiled out = compile(k.stage_index, k.source, vornoc_test::four_cores()[0], true);
     g_flow = nullptr;
     EXPECT_EQ(COMPILER_OK, out.code) << out.log;
     EXPECT_FALSE(flow.faults.empty());
