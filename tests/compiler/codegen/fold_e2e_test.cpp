@@ -57,10 +57,9 @@ flow_state *g_flow = nullptr;
 
 // Reads of V0, S0 and LS0, their results, then the later units' reads and
 // results: the order of the allocator's event steps.
-template <typename Fn> void each_in_order(ir_function *f, Fn fn)
+template <typename Fn> void each_in_block(ir_block *bl, Fn fn)
 {
-    for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
-        for (instruction_word *w = cg_block_of(bl) ? cg_block_of(bl)->word_head : nullptr; w; w = w->next) {
+    for (instruction_word *w = cg_block_of(bl) ? cg_block_of(bl)->word_head : nullptr; w; w = w->next) {
             gpu_instr *early[] = {w->slot_ls0, w->slot_v0, w->slot_s0};
             gpu_instr *late[] = {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut, w->slot_branch};
             for (bool reads : {true, false})
@@ -71,7 +70,13 @@ template <typename Fn> void each_in_order(ir_function *f, Fn fn)
                 for (gpu_instr *i : late)
                     if (i)
                         fn(i, reads);
-        }
+    }
+}
+
+template <typename Fn> void each_in_order(ir_function *f, Fn fn)
+{
+    for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+        each_in_block(bl, fn);
 }
 
 bool is_plain_move(const gpu_instr *i)
@@ -150,63 +155,89 @@ void check(ir_function *f)
         }
         return false;
     };
-    each_in_order(f, [&](gpu_instr *i, bool reads) {
-        auto it = g_flow->recorded.find(i);
-        if (it == g_flow->recorded.end())
-            return;
-        const recorded_instr &r = it->second;
-        if (reads) {
-            for (const access &u : r.uses) {
-                int32_t reg = register_of(u.value);
-                if (reg < 0 || reg >= 24)
-                    continue;
-                if (u.operand->reg != reg)
-                    g_flow->faults.push_back("an operand was not rewritten to its value's register");
-                uint32_t w = 1u << u.size;
-                for (uint32_t l = 0; l < 16; ++l) {
-                    uint8_t comp = u.lanes.lanes[l];
-                    if (comp >= 16)
+    // A block starts with what every predecessor laid out before it leaves
+    // (back edges are not followed).
+    std::map<const ir_block *, std::map<std::pair<int32_t, int32_t>, cell>> exits;
+    for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl)) {
+        regs.clear();
+        bool first_pred = true;
+        for (ir_edge *e = bl->preds; e; e = e->next_in) {
+            auto from = exits.find(ir_edge_source_block(e));
+            if (from == exits.end())
+                continue;
+            if (first_pred) {
+                regs = from->second;
+                first_pred = false;
+                continue;
+            }
+            for (auto it = regs.begin(); it != regs.end();) {
+                auto other = from->second.find(it->first);
+                if (other == from->second.end() || !(other->second == it->second))
+                    it = regs.erase(it);
+                else
+                    ++it;
+            }
+        }
+        each_in_block(bl, [&](gpu_instr *i, bool reads) {
+            auto it = g_flow->recorded.find(i);
+            if (it == g_flow->recorded.end())
+                return;
+            const recorded_instr &r = it->second;
+            if (reads) {
+                for (const access &u : r.uses) {
+                    int32_t reg = register_of(u.value);
+                    if (reg < 0 || reg >= 24)
                         continue;
-                    for (uint32_t k = 0; k < w; ++k) {
-                        uint32_t byte = comp * w + k;
-                        int32_t at = register_byte(u.value, byte);
-                        if (at < 0)
+                    if (u.operand->reg != reg)
+                        g_flow->faults.push_back("an operand was not rewritten to its value's register");
+                    uint32_t w = 1u << u.size;
+                    for (uint32_t l = 0; l < 16; ++l) {
+                        uint8_t comp = u.lanes.lanes[l];
+                        if (comp >= 16)
                             continue;
-                        cell c = regs[{reg, at}];
-                        ++g_flow->reads_checked;
-                        if (!holds(c, u.value, byte))
+                        for (uint32_t k = 0; k < w; ++k) {
+                            uint32_t byte = comp * w + k;
+                            int32_t at = register_byte(u.value, byte);
+                            if (at < 0)
+                                continue;
+                            cell c = regs[{reg, at}];
+                            ++g_flow->reads_checked;
+                            if (holds(c, u.value, byte))
+                                continue;
+                            std::string held = c.value ? ir_opcode_name(c.value->opcode) : "nothing";
                             g_flow->faults.push_back(std::string(ir_opcode_name(u.value->opcode)) + " read by " +
                                                      std::to_string(i->opcode) + ": register " + std::to_string(reg) +
-                                                     " byte " + std::to_string(at) + " holds " +
-                                                     (c.value ? ir_opcode_name(c.value->opcode) : "nothing") +
-                                                     " byte " + std::to_string(c.byte));
+                                                     " byte " + std::to_string(at) + " holds " + held + " byte " +
+                                                     std::to_string(c.byte));
+                        }
                     }
                 }
+                return;
             }
-            return;
-        }
-        const access &d = r.def;
-        if (!d.value)
-            return;
-        int32_t reg = register_of(d.value);
-        // A result forwarded inside its word reaches no register.
-        if (reg < 0 || reg >= 24 || i->dest_reg == REG_FORWARD)
-            return;
-        if (i->dest_reg != reg)
-            g_flow->faults.push_back(std::string(ir_opcode_name(d.value->opcode)) + " written by " +
-                                     std::to_string(i->opcode) + " into register " + std::to_string(i->dest_reg) +
-                                     ", not its own " + std::to_string(reg));
-        uint32_t w = 1u << d.size;
-        for (uint32_t l = 0; l < 16; ++l) {
-            if (d.lanes.lanes[l] >= 16)
-                continue;
-            for (uint32_t k = 0; k < w; ++k) {
-                int32_t at = register_byte(d.value, l * w + k);
-                if (at >= 0)
-                    regs[{reg, at}] = {d.value, l * w + k};
+            const access &d = r.def;
+            if (!d.value)
+                return;
+            int32_t reg = register_of(d.value);
+            // A result forwarded inside its word reaches no register.
+            if (reg < 0 || reg >= 24 || i->dest_reg == REG_FORWARD)
+                return;
+            if (i->dest_reg != reg)
+                g_flow->faults.push_back(std::string(ir_opcode_name(d.value->opcode)) + " written by " +
+                                         std::to_string(i->opcode) + " into register " + std::to_string(i->dest_reg) +
+                                         ", not its own " + std::to_string(reg));
+            uint32_t w = 1u << d.size;
+            for (uint32_t l = 0; l < 16; ++l) {
+                if (d.lanes.lanes[l] >= 16)
+                    continue;
+                for (uint32_t k = 0; k < w; ++k) {
+                    int32_t at = register_byte(d.value, l * w + k);
+                    if (at >= 0)
+                        regs[{reg, at}] = {d.value, l * w + k};
+                }
             }
-        }
-    });
+        });
+        exits[bl] = regs;
+    }
 }
 
 int32_t checked_allocation(codegen_context *c, ir_function *f, void *argument, int32_t *changed)
@@ -214,7 +245,7 @@ int32_t checked_allocation(codegen_context *c, ir_function *f, void *argument, i
     alloc_result *r = (alloc_result *)argument;
     for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
         if (bl->phis)
-            g_flow->faults.push_back("the simulation follows the layout and knows no joins");
+            g_flow->faults.push_back("the simulation knows no joins of values");
     int32_t ok = ra_run_allocation(c, f, r, record, nullptr);
     if (ok && changed)
         *changed = r->done;
@@ -293,6 +324,9 @@ const shader_case SHADERS[] = {
     {"a swizzle of a uniform another output reads", 1,
      "#version 300 es\nprecision mediump float;\nuniform vec4 u;\nlayout(location = 0) out vec4 c0;\n"
      "layout(location = 1) out vec4 c1;\nvoid main() { c0 = u.wzyx; c1 = u; }\n"},
+    {"an early return writing a widened mediump value", 1,
+     "#version 300 es\nprecision mediump float;\nuniform vec4 u;\nuniform highp float h;\nout vec4 c;\n"
+     "void main() {\n  if (u.x > 0.5) { c = vec4(u.y, h, 0.0, 1.0); return; }\n  c = u.wzyx * h;\n}\n"},
     {"a constant position: two reads of one vector in one word", 0,
      "#version 100\nvoid main() { gl_Position = vec4(2.0); }\n"},
     {"matrices of a uniform block: a second configuration", 0,
@@ -364,7 +398,8 @@ TEST(FoldedValuesCheck, AValueWrittenIntoAnotherRegisterIsCaught)
         });
     };
     g_flow = &flow;
-    compiled out = compile(SHADERS[5].stage_index, SHADERS[5].source, vornoc_test::four_cores()[0], true);
+    const shader_case &k = SHADERS[sizeof SHADERS / sizeof SHADERS[0] - 1];
+    compiled out = compile(k.stage_index, k.source, vornoc_test::four_cores()[0], true);
     g_flow = nullptr;
     EXPECT_EQ(COMPILER_OK, out.code) << out.log;
     EXPECT_FALSE(flow.faults.empty());

@@ -50,9 +50,11 @@ TEST_F(OccupancyReads, LanesReadFirstInAWordStayOccupiedUpToIt)
     // step: lane 2 by the first read, lanes 0 and 1 by the second.
     live_event *second = event(LIVE_USE, 42, 0x00FF, 0x00FF, nullptr);
     live_event *first = event(LIVE_USE, 42, 0x0F00, 0x0FFF, second);
-    live_range *vec = range(ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 3), event(LIVE_DEF, 51, 0x0FFF, 0, first), 0x0FFF);
+    const ir_type vec3 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 3);
+    live_range *vec = range(vec3, event(LIVE_DEF, 51, 0x0FFF, 0, first), 0x0FFF);
     // A scalar written in the same word and read before the vector.
-    live_range *scalar = range(IR_TYPE_FLOAT32, event(LIVE_DEF, 51, 0xF, 0, event(LIVE_USE, 44, 0xF, 0xF, nullptr)), 0xF);
+    live_event *read = event(LIVE_USE, 44, 0xF, 0xF, nullptr);
+    live_range *scalar = range(IR_TYPE_FLOAT32, event(LIVE_DEF, 51, 0xF, 0, read), 0xF);
 
     occupancy_timeline *t = timeline_create(c->pool, 0, nullptr, 1, 200);
     ASSERT_NE(nullptr, t);
