@@ -553,8 +553,10 @@ uint32_t ra_reload_reach(ra_state *s, const live_event *e, int32_t *end)
     ir_block *block = nullptr;
     if (!cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)w, &block) || !block)
         return 1;
+    // Words count backwards: the block's last word carries its first
+    // (smallest) number.
     const cg_block_fields *bf = cg_block_of(block);
-    int32_t b = (int32_t)bf->last_index;
+    int32_t b = (int32_t)bf->first_index;
     if (w == b)
         return 1;
     bool branch_at_end = bf->word_tail && bf->word_tail->slot_branch;

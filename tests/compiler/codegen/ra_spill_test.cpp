@@ -861,6 +861,17 @@ struct HandWords : vornoc_test::IrFixture {
 };
 
 struct Remat : HandWords {
+    // Arithmetic words numbered 10 (the head) down to 1 (the tail).
+    cg_block_fields *ten_words()
+    {
+        for (uint32_t i = 10; i >= 1; --i)
+            word(WORD_KIND_ARITH, i);
+        cg_block_fields *bf = cg_block_of(b);
+        bf->first_index = 1;
+        bf->last_index = 10;
+        return bf;
+    }
+
     live_event *event(uint32_t kind, int32_t position)
     {
         auto *e = (live_event *)pool_alloc(c->pool, sizeof(live_event));
@@ -902,11 +913,7 @@ TEST_F(Remat, OneReloadServesTheUsesWithinItsReach)
         SCOPED_TRACE(r.name);
         TearDown();
         SetUp();
-        for (uint32_t i = 10; i >= 1; --i)
-            word(WORD_KIND_ARITH, i);
-        cg_block_fields *bf = cg_block_of(b);
-        bf->first_index = 10;
-        bf->last_index = 1;
+        cg_block_fields *bf = ten_words();
         if (r.branch_at_end)
             bf->word_tail->slot_branch = gpu_instr_create(c->pool, UNIT_BRANCH, 770, 0);
         mem_pool pool;
@@ -1079,11 +1086,7 @@ TEST_F(Remat, ReloadsOfOneHalfOfA64BitValueAre32Bit)
         SCOPED_TRACE(r.name);
         TearDown();
         SetUp();
-        for (uint32_t i = 10; i >= 1; --i)
-            word(WORD_KIND_ARITH, i);
-        cg_block_fields *bf = cg_block_of(b);
-        bf->first_index = 1;
-        bf->last_index = 10;
+        cg_block_fields *bf = ten_words();
         ir_node *value = ir_new_int_splat(c, b, 7, 1, IR_SIZE_64);
         ASSERT_NE(nullptr, node_annot_attach(c->pool, value));
         value->flags |= 2;
