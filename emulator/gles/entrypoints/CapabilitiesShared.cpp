@@ -42,19 +42,36 @@ const CapabilityEntry CAPABILITIES[] = {
 
 static_assert(sizeof(CAPABILITIES) / sizeof(CAPABILITIES[0]) == 13, "capabilityIndex indexes the table by position");
 
+namespace {
+
+// The refusals live out of line, so that the common switch keeps few
+// registers of its own.
+[[gnu::cold, gnu::noinline]] void refuseUnknownCapability(IGlesContext& context, GLenum cap, const char* function)
+{
+    VORN_REPORT(ERROR, context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", function, __LINE__,
+                int(cap));
+    context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+}
+
+[[gnu::cold, gnu::noinline]] void refuseNewerCapability(IGlesContext& context, const CapabilityEntry& entry,
+                                                         bool enable, const char* function)
+{
+    VORN_REPORT(ERROR, context, enable ? entry.enableRefusalId : entry.disableRefusalId, MEDIUM,
+                "GLES: (%s %i) %s", function, __LINE__, enable ? entry.enableRefusal : entry.disableRefusal);
+    context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+}
+
+} // namespace
+
 void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
 {
     const CapabilityEntry* entry = findCapability(cap);
     if (entry == nullptr) {
-        VORN_REPORT(ERROR, context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", function, __LINE__,
-                    int(cap));
-        context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+        refuseUnknownCapability(context, cap, function);
         return;
     }
     if (entry->switchableFrom > 20 && int(context.getType()) < entry->switchableFrom) {
-        VORN_REPORT(ERROR, context, enable ? entry->enableRefusalId : entry->disableRefusalId, MEDIUM,
-                    "GLES: (%s %i) %s", function, __LINE__, enable ? entry->enableRefusal : entry->disableRefusal);
-        context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
+        refuseNewerCapability(context, *entry, enable, function);
         return;
     }
     if (context.isModeEnabled(entry->mode) == enable)
