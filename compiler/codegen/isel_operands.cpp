@@ -332,6 +332,12 @@ int32_t fold_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, bool sw
                 o->reg = REG_ZERO;
                 return fold_special_reg(ctx, o, consumer);
             }
+            // The work-item reads are load/store instructions themselves:
+            // left as a value, their source would be their own result and
+            // the instruction could never be scheduled.
+            if (v->opcode == IR_OP_OSTRAFEN_GET_LOCAL_ID || v->opcode == IR_OP_OSTRAFEN_GET_GROUP_ID ||
+                v->opcode == IR_OP_OSTRAFEN_GET_GLOBAL_ID)
+                return fold_special_reg(ctx, o, consumer);
             break;
         }
         return fold_special_reg(ctx, o, consumer);

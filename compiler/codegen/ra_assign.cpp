@@ -13,6 +13,7 @@
 #include "codegen/ra_events.h"
 #include "codegen/ra_occupancy.h"
 #include "codegen/ra_phi.h"
+#include "codegen/ra_pipeline.h"
 #include "codegen/ra_spill.h"
 #include "codegen/sched.h"
 #include "ir/ir.h"
@@ -383,6 +384,9 @@ int32_t ra_run_allocation(codegen_context *context, ir_function *function, alloc
             for (ir_block *b = ir_function_first_block(function); b; b = ir_block_next(b))
                 for (instruction_word *w = cg_block_of(b) ? cg_block_of(b)->word_head : nullptr; w; w = w->next)
                     w->port_class = word_port_class(w);
+        if (!assign_pipeline_registers(context->pool, s->table, function->cfg,
+                                       context->reg_config.mark_branch_feeders))
+            break;
         if (hw_has_feature(hw, FEATURE_TEX_FROM_B)) {
             bool failed = false;
             for (live_range *r = s->table->ranges; r && !failed; r = r->next)

@@ -1,6 +1,6 @@
 // Register allocation after scheduling: a value-flow check over the final
 // words (every operand reads the register lanes its value was last written
-// to), the ladder outcome when the budget is too small, and the pieces of
+// to, the pipeline registers only inside one word), the ladder outcome when the budget is too small, and the pieces of
 // simplification.
 #include <algorithm>
 #include <cstring>
@@ -40,6 +40,7 @@ struct Alloc : vornoc_test::CoreFixture {
         std::vector<access> uses;
     };
     std::map<const gpu_instr *, record> recorded;
+    const instruction_word *visited_word = nullptr;
 
     void SetUp() override
     {
@@ -72,6 +73,7 @@ struct Alloc : vornoc_test::CoreFixture {
     {
         for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
             for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+                visited_word = w;
                 // Reads of V0, S0 and LS0, their results, then the later
                 // units' reads and results.
                 gpu_instr *early[] = {w->slot_ls0, w->slot_v0, w->slot_s0};
@@ -135,7 +137,14 @@ struct Alloc : vornoc_test::CoreFixture {
         };
         std::map<std::pair<int32_t, uint32_t>, cell> regs;
         uint32_t reads_checked = 0;
+        const instruction_word *word = nullptr;
         each_in_order([&](gpu_instr *i, bool reads) {
+            // The pipeline registers hold nothing past their word.
+            if (visited_word != word) {
+                word = visited_word;
+                for (auto c = regs.begin(); c != regs.end();)
+                    c = c->first.first >= 24 ? regs.erase(c) : std::next(c);
+            }
             auto it = recorded.find(i);
             if (it == recorded.end())
                 return;
@@ -143,7 +152,7 @@ struct Alloc : vornoc_test::CoreFixture {
             if (reads) {
                 for (const access &u : r.uses) {
                     int32_t reg = reg_of(u.value);
-                    if (reg < 0 || reg >= 24)
+                    if (reg < 0 || reg > 25)
                         continue;
                     EXPECT_EQ(reg, u.operand->reg) << "operand rewritten to its value's register";
                     uint32_t w = 1u << ir_type_size_class(u.value->type);
@@ -166,7 +175,7 @@ struct Alloc : vornoc_test::CoreFixture {
             if (!d.value)
                 return;
             int32_t reg = reg_of(d.value);
-            if (reg < 0 || reg >= 24)
+            if (reg < 0 || reg > 25)
                 return;
             uint32_t w = 1u << ir_type_size_class(d.value->type);
             for (uint32_t l = 0; l < 16; ++l) {
