@@ -30,6 +30,10 @@ enum {
     OP_MOVE = 48,
     OP_WRITEOUT = 775,
     BLOCK_KIND_BRNDOUT = 3,
+    OP_STACK_LOAD = 392,
+    REG_STACK_POINTER = 49,
+    REG_STACK_POINTER_ALT = 50,
+    FORMAT_LS_CONVERT = 16385,
 };
 
 live_range *range_of(range_table *t, const ir_node *v)
@@ -114,6 +118,35 @@ void swap_operand_halves(gpu_instr *i)
     }
 }
 
+// A stack store keeps its lanes: the slot of a narrow value may be two
+// bytes wide, with another slot right after it.
+bool is_stack_load(const gpu_instr *i)
+{
+    const gpu_operand &base = i->operands[0];
+    return i->opcode == OP_STACK_LOAD && base.used &&
+           (base.reg == REG_STACK_POINTER || base.reg == REG_STACK_POINTER_ALT);
+}
+
+// The stack is read into whole 32-bit lanes (a reload is defined in whole
+// 32-bit lanes): a narrow map covers both halves of every 32-bit lane it
+// touches.
+void round_to_words(gpu_instr *i)
+{
+    if (i->dest_size > SIZE_16)
+        return;
+    uint8_t wide[16];
+    ir_swizzle_convert(i->dest_lanes.lanes, i->dest_size, SIZE_32, wide);
+    ir_swizzle_convert(wide, SIZE_32, i->dest_size, i->dest_lanes.lanes);
+}
+
+// The conversions of the load/store unit write their lanes in place.
+bool writes_in_place(const gpu_instr *i)
+{
+    int32_t op = i->opcode;
+    return (op == 260 || (op >= 262 && op <= 264) || op == 266 || op == 267) &&
+           op_format_of(op, i->op_size).format == FORMAT_LS_CONVERT;
+}
+
 void rewrite_instr(gpu_instr *i, bool arithmetic)
 {
     bool placed = false;
@@ -156,6 +189,10 @@ void rewrite_instr(gpu_instr *i, bool arithmetic)
     }
     if (placed && arithmetic && swaps_halves(i))
         swap_operand_halves(i);
+    if (!arithmetic && is_stack_load(i))
+        round_to_words(i);
+    if (!arithmetic && writes_in_place(i))
+        swizzle_used_lanes_identity(&i->dest_lanes, i->dest_lanes);
 }
 
 void raise(uint32_t *count, int32_t reg, uint32_t top)

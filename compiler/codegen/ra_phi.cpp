@@ -24,7 +24,7 @@
 
 namespace {
 
-enum { OP_WRITEOUT = 775, FEATURE_TEX_FROM_B = 3, NO_REGISTER = 255 };
+enum { OP_WRITEOUT = 775, FEATURE_TEX_FROM_B = 3, NO_REGISTER = 255, BLOCK_KIND_NO_FLOW = 5 };
 
 live_range *range_of(range_table *t, const ir_node *v)
 {
@@ -387,6 +387,112 @@ int32_t copy_input(range_table *t, rmu_state *rmu, phi_group *g, cg_phi_pair *p)
     return c && ra_range_merge(t, g->range, c);
 }
 
+// Whether control reaches `block` by falling out of the block above it.
+bool entered_from_above(const ir_cfg *cfg, const ir_block *block)
+{
+    for (uint32_t i = 1; i < cfg->layout_count; ++i) {
+        if (cfg->layout[i] != block)
+            continue;
+        const ir_block *above = cfg->layout[i - 1];
+        if (above->kind == BLOCK_KIND_NO_FLOW)
+            return false;
+        for (ir_edge *e = block->preds; e; e = e->next_in)
+            if (ir_edge_source_block(e) == above)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+struct joined_refs {
+    ptr_map defs;               // a PHI's list entry field -> its block
+    ptr_set uses;               // an input's field in its PHI's pair list
+};
+
+// Where a PHI shares its inputs' register nothing is written at the
+// PHI's block start and nothing read at a predecessor's end: the PHI's
+// definition keeps the lanes live after it, where the block is not
+// entered from above, as a restart marker; an input's use keeps, as a
+// through marker, only the lanes that nothing later keeps.
+int32_t mark_joined_events(range_table *t, live_range *r, joined_refs *refs, mem_pool *scratch)
+{
+    uint32_t n = 0;
+    for (live_event *e = r->events; e; e = e->next)
+        ++n;
+    if (!n)
+        return 1;
+    live_event **order = (live_event **)pool_alloc(scratch, n * sizeof(live_event *));
+    if (!order)
+        return 0;
+    n = 0;
+    for (live_event *e = r->events; e; e = e->next)
+        order[n++] = e;
+    bool changed = false;
+    uint16_t after = 0;
+    for (uint32_t k = n; k-- > 0;) {
+        live_event *e = order[k];
+        void *block = nullptr;
+        if (e->kind == LIVE_DEF && e->reference && ptr_map_find(&refs->defs, e->reference, &block)) {
+            changed = true;
+            if (!after || entered_from_above(t->cfg, (const ir_block *)block)) {
+                order[k] = nullptr;
+                continue;
+            }
+            e->kind = LIVE_RESTART;
+            e->mask = after;
+            e->reference = nullptr;
+        } else if (e->kind == LIVE_USE && e->reference && ptr_set_contains(&refs->uses, e->reference)) {
+            changed = true;
+            uint16_t left = (uint16_t)(e->mask & ~after);
+            if (!left) {
+                order[k] = nullptr;
+                continue;
+            }
+            e->kind = LIVE_THROUGH;
+            e->mask = left;
+            e->reference = nullptr;
+            e->late = 0;
+        }
+        bool keeps = e->kind == LIVE_USE || e->kind == LIVE_THROUGH;
+        after = keeps ? (uint16_t)(e->mask | after) : (uint16_t)(after & ~e->mask);
+    }
+    if (!changed)
+        return 1;
+    live_event *head = nullptr, **tail = &head;
+    for (uint32_t k = 0; k < n; ++k)
+        if (order[k]) {
+            *tail = order[k];
+            tail = &order[k]->next;
+        }
+    *tail = nullptr;
+    r->events = head;
+    ra_range_recompute(r);
+    return 1;
+}
+
+int32_t mark_all_joined_events(range_table *t)
+{
+    mem_pool scratch;
+    if (!pool_init(&scratch, 0, pool_root(t->pool)))
+        return 0;
+    joined_refs refs;
+    ptr_map_init(&refs.defs, &scratch, ptr_map_pool_alloc, nullptr);
+    ptr_set_init(&refs.uses, &scratch);
+    int32_t ok = 1;
+    for (uint32_t i = 0; ok && i < t->cfg->layout_count; ++i) {
+        ir_block *bl = t->cfg->layout[i];
+        for (ir_node_list *l = bl->phis; ok && l; l = l->next) {
+            ok = ptr_map_insert(&refs.defs, &l->node, bl);
+            for (cg_phi_pair *p = cg_phi_pairs(l->node); ok && p; p = p->next)
+                ok = ptr_set_insert(&refs.uses, &p->value);
+        }
+    }
+    for (live_range *r = t->ranges; ok && r; r = r->next)
+        ok = mark_joined_events(t, r, &refs, &scratch);
+    pool_release(&scratch);
+    return ok;
+}
+
 } // namespace
 
 int32_t ra_range_merge(range_table *t, live_range *into, live_range *from)
@@ -615,7 +721,7 @@ int32_t ra_join_phis(range_table *t, rmu_state *rmu)
             if (!copy_input(t, rmu, &groups[i], p))
                 return 0;
         }
-    return 1;
+    return mark_all_joined_events(t);
 }
 
 

@@ -25,8 +25,6 @@ enum {
     OP_BRANCH = 770,
     OP_NEW_WORD_ONLY = 772,
     OP_WRITEOUT = 775,
-    OP_DOT3R_2H = 782,
-    OP_DOT3R = 61,
     FEATURE_SMALL_SCALAR = 2,
     FEATURE_DUAL_ISSUE = 20,
     USE_UNPLACED = -999,
@@ -384,12 +382,6 @@ int32_t open_word(sched_state *s, uint32_t kind)
     return 1;
 }
 
-void resolve_alt_form(gpu_instr *instr)
-{
-    if (instr->opcode == OP_DOT3R_2H)
-        instr->opcode = OP_DOT3R;
-}
-
 node_instr_entry *entry_or_null(const sched_state *s, const ir_node *v)
 {
     return v ? sched_entry(s, v) : nullptr;
@@ -548,7 +540,8 @@ int32_t place_output_value(sched_state *s, gpu_instr *branch, ir_node *value, co
     }
     if (direct) {
         for (uint32_t i = 0; i < n; ++i) {
-            resolve_alt_form(instrs[i]);
+            if (!sched_resolve_alt_form(s, instrs[i], chosen[i]))
+                return 0;
             word_unit_slot slot = {chosen[i], stage_of(chosen[i])};
             if (!word_place_instr(w, instrs[i], slot, 1, 1))
                 return 0;
@@ -637,7 +630,8 @@ int32_t place_writeout(sched_state *s, gpu_instr *branch, word_unit_slot slot)
 int32_t place(sched_state *s, gpu_instr *instr, word_unit_slot slot)
 {
     instruction_word *w = s->word_top;
-    resolve_alt_form(instr);
+    if (!sched_resolve_alt_form(s, instr, slot.unit))
+        return 0;
     if (instr->opcode == OP_WRITEOUT) {
         if (!place_writeout(s, instr, slot))
             return 0;
@@ -980,7 +974,8 @@ int32_t sched_make_ready(sched_state *s, ir_node *value)
 {
     node_instr_entry *e = sched_entry(s, value);
     for (gpu_instr_list *l = e ? e->instrs : nullptr; l; l = l->next)
-        if (!ptr_set_contains(&s->ready, l->instr) && !ptr_set_insert(&s->ready, l->instr))
+        if (!ptr_set_contains(&s->ready, l->instr) &&
+            (!sched_try_alt_form(s, l->instr) || !ptr_set_insert(&s->ready, l->instr)))
             return 0;
     return 1;
 }

@@ -164,3 +164,7 @@ int32_t sched_split_value(sched_state *s, ir_node *value, swizzle_mask lanes, ui
 int32_t sched_redirect_uses(instruction_word *word, ir_node *value, ir_node *copy, int32_t count);
 int32_t sched_make_ready(sched_state *s, ir_node *value);
 node_instr_entry *sched_entry(const sched_state *s, const ir_node *value);
+// An instruction that becomes ready may take a pseudo-opcode standing for
+// two forms; the unit it is placed in picks one.
+int32_t sched_try_alt_form(sched_state *s, gpu_instr *instr);
+int32_t sched_resolve_alt_form(sched_state *s, gpu_instr *instr, uint32_t unit);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "api/compiler_options.h"
@@ -104,7 +105,7 @@ struct PhiAlloc : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t
     // Joins the PHIs once on the scheduled words, so that the recorded
     // accesses name the joined values; allocation then finds nothing left
     // to join.
-    bool join()
+    bool join(const std::function<void(range_table *)> &look = nullptr)
     {
         mem_pool pool;
         if (!pool_init(&pool, 0, pool_root(c->pool)))
@@ -115,6 +116,8 @@ struct PhiAlloc : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t
             per_block[bl] = instr_count(bl);
         range_table *t = ra_build_ranges(c->pool, &pool, f, target);
         bool ok = t && ra_join_phis(t, ctx.rmu);
+        if (ok && look)
+            look(t);
         if (t)
             for (live_range *r = t->ranges; r; r = r->next)
                 if (node_annot *a = node_annot_of(r->value))
@@ -377,10 +380,10 @@ struct PhiAlloc : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t
         EXPECT_GT(places_checked, 0u);
     }
 
-    void allocate_and_check()
+    void allocate_and_check(const std::function<void(range_table *)> &look = nullptr)
     {
         record_originals();
-        ASSERT_TRUE(join());
+        ASSERT_TRUE(join(look));
         check_joined_places();
         record_accesses();
         alloc_result r = {};
@@ -486,6 +489,103 @@ TEST_P(PhiAlloc, SwappedPhisGetCopiesThatReadBeforeTheyWrite)
     ASSERT_TRUE(schedule());
     allocate_and_check();
     EXPECT_GE(copies_made, 2u);
+}
+
+// Where a PHI shares its inputs' register nothing is written at its block
+// start and nothing read at its predecessors' ends: no event names a PHI
+// or an input there any more, and only markers keep the lanes live.
+struct PhiMarkers : PhiAlloc {
+    struct phi_events {
+        std::vector<live_event> at_start;
+        std::vector<live_event> at_ends;
+        uint32_t named = 0;     // events still naming a PHI or an input field
+    };
+
+    phi_events look_at(range_table *t, ir_node *phi, ir_block *block)
+    {
+        phi_events out;
+        std::set<const void *> fields;
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node_list *l = bl->phis; l; l = l->next) {
+                fields.insert(&l->node);
+                for (cg_phi_pair *p = cg_phi_pairs(l->node); p; p = p->next)
+                    fields.insert(&p->value);
+            }
+        for (live_range *r = t->ranges; r; r = r->next)
+            for (live_event *e = r->events; e; e = e->next)
+                out.named += fields.count(e->reference) ? 1 : 0;
+        void *found = nullptr;
+        if (!ptr_map_find(&t->values, phi, &found))
+            return out;
+        int32_t start = (int32_t)cg_block_of(block)->last_index * 10 + 9;
+        std::set<int32_t> ends;
+        for (cg_phi_pair *p = cg_phi_pairs(phi); p; p = p->next)
+            ends.insert((int32_t)cg_block_of(p->block)->first_index * 10);
+        for (live_event *e = ((live_range *)found)->events; e; e = e->next) {
+            if (e->position == start)
+                out.at_start.push_back(*e);
+            if (ends.count(e->position))
+                out.at_ends.push_back(*e);
+        }
+        return out;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cores, PhiMarkers, testing::ValuesIn(vornoc_test::four_cores()));
+
+TEST_P(PhiMarkers, ALoopHeaderEnteredFromAboveKeepsNoEventAtItsStart)
+{
+    ir_block *head = ir_build_block(c, f), *body = ir_build_block(c, f), *exit = ir_build_block(c, f);
+    ir_node *n = load(entry, IR_TYPE_INT32, 0);
+    ir_node *start = load(entry, IR_TYPE_INT32, 16);
+    jump(entry, head);
+    ir_node *i = ir_new_phi(c, head, IR_TYPE_INT32);
+    branch(head, compare(head, IR_COND_SLT, i, n), body, exit);
+    ir_node *next = ir_new_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, i, i32(body, 3));
+    jump(body, head);
+    ir_phi_add_incoming(c, head, i, start, entry);
+    ir_phi_add_incoming(c, head, i, next, body);
+    store(exit, i, 32);
+    ASSERT_TRUE(ir_block_set_return(c, exit, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    phi_events seen;
+    allocate_and_check([&](range_table *t) { seen = look_at(t, i, head); });
+    EXPECT_EQ(0u, seen.named);
+    EXPECT_TRUE(seen.at_start.empty()) << "the value comes down from the entry block";
+    // At the entry's end the header's reads keep the lanes live anyway;
+    // at the back edge's end only a marker does.
+    ASSERT_EQ(1u, seen.at_ends.size());
+    const live_event &e = seen.at_ends[0];
+    EXPECT_EQ((int32_t)cg_block_of(body)->first_index * 10, e.position);
+    EXPECT_EQ((uint32_t)LIVE_THROUGH, e.kind);
+    EXPECT_EQ(0xFu, e.mask);
+    EXPECT_EQ(nullptr, e.reference);
+}
+
+TEST_P(PhiMarkers, AJoinNotEnteredFromAboveRestartsItsPhi)
+{
+    // Laid out entry, left, right, join: right returns, so the join block
+    // is entered only by jumps.
+    ir_block *left = ir_build_block(c, f), *right = ir_build_block(c, f), *join_block = ir_build_block(c, f);
+    ir_node *x = load(entry, IR_TYPE_INT32, 0), *y = load(entry, IR_TYPE_INT32, 16);
+    branch(entry, compare(entry, IR_COND_EQ, x, y), left, join_block);
+    ir_node *m = ir_new_op2(c, left, IR_OP_MUL, IR_TYPE_INT32, x, y);
+    branch(left, compare(left, IR_COND_SLT, m, x), right, join_block);
+    store(right, m, 48);
+    ASSERT_TRUE(ir_block_set_return(c, right, 0, nullptr));
+    ir_node *phi = ir_new_phi(c, join_block, IR_TYPE_INT32);
+    ir_phi_add_incoming(c, join_block, phi, ir_new_op2(c, entry, IR_OP_SUB, IR_TYPE_INT32, x, y), entry);
+    ir_phi_add_incoming(c, join_block, phi, m, left);
+    store(join_block, phi, 32);
+    ASSERT_TRUE(ir_block_set_return(c, join_block, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    phi_events seen;
+    allocate_and_check([&](range_table *t) { seen = look_at(t, phi, join_block); });
+    EXPECT_EQ(0u, seen.named);
+    ASSERT_EQ(1u, seen.at_start.size());
+    EXPECT_EQ((uint32_t)LIVE_RESTART, seen.at_start[0].kind);
+    EXPECT_EQ(0xFu, seen.at_start[0].mask);
+    EXPECT_EQ(0u, seen.at_start[0].live) << "nothing inherited from the block above";
 }
 
 } // namespace
@@ -691,6 +791,108 @@ TEST_F(Rewrite, NarrowHalfOperationsReadTheirOperandsWithHalvesExchanged)
     EXPECT_EQ(1, halves.lanes[5]);
     EXPECT_EQ(SWIZZLE_UNUSED, halves.lanes[0]);
     EXPECT_EQ(SWIZZLE_UNUSED, halves.lanes[1]);
+}
+
+} // namespace
+
+namespace {
+
+// Load/store words: the stack is read into whole 32-bit lanes, and the
+// load/store unit's conversions write their lanes where they are.
+struct RewriteLoadStore : vornoc_test::IrFixture {
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+    instruction_word *w = nullptr;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        f = function("main");
+        b = ir_build_block(c, f);
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+        w = instruction_word_create(c->pool, WORD_KIND_LS, 1, nullptr);
+        cg_block_of(b)->word_head = cg_block_of(b)->word_tail = w;
+    }
+
+    // A value of `lanes` lanes held in register 2 at the given components.
+    ir_node *value(uint32_t size, std::vector<uint8_t> held)
+    {
+        ir_node *v = ir_new_nullary(c, b, IR_OP_UNDEF, ir_type_make(IR_KIND_INT, size, (uint32_t)held.size()));
+        node_annot *a = node_annot_attach(c->pool, v);
+        a->flags = (uint16_t)(ANNOT_INITIALISED | ANNOT_FIXED_REGISTER | (2u << ANNOT_REGISTER_SHIFT));
+        memset(a->lane_map, 255, 16);
+        for (uint32_t i = 0; i < held.size(); ++i)
+            a->lane_map[i] = held[i];
+        return v;
+    }
+
+    // The destination lanes after rewriting; -2 marks an unused lane.
+    std::vector<int> rewrite(int32_t opcode, uint32_t size, std::vector<uint8_t> held, int32_t base_reg)
+    {
+        gpu_instr *i = gpu_instr_create(c->pool, UNIT_LS1, opcode, 4);
+        i->word_kind = WORD_KIND_LS;
+        i->op_size = i->dest_size = size;
+        swizzle_fill_unused(&i->dest_lanes);
+        for (uint32_t l = 0; l < held.size(); ++l)
+            i->dest_lanes.lanes[l] = (uint8_t)l;
+        if (opcode == 448) {
+            // A store writes memory: it has no value of its own.
+            gpu_operand &data = i->operands[2];
+            data.used = 1;
+            data.reg = 32;
+            data.size = (int32_t)size;
+            data.swizzle = i->dest_lanes;
+        } else {
+            i->node = value(size, held);
+        }
+        gpu_operand &base = i->operands[0];
+        base.used = 1;
+        base.reg = base_reg;
+        base.size = SIZE_64;
+        w->slot_ls1 = i;
+        w->slot_mask = UNIT_LS1;
+        ra_rewrite_registers(f->cfg, 0);
+        std::vector<int> out;
+        uint32_t n = 16u >> size;
+        for (uint32_t l = 0; l < n; ++l)
+            out.push_back(i->dest_lanes.lanes[l] == SWIZZLE_UNUSED ? -2 : i->dest_lanes.lanes[l]);
+        while (!out.empty() && out.back() == -2)
+            out.pop_back();
+        return out;
+    }
+};
+
+TEST_F(RewriteLoadStore, NarrowReloadsCoverWhole32BitLanesAndConversionsWriteInPlace)
+{
+    const int U = -2;
+    struct row {
+        const char *what;
+        int32_t opcode;
+        uint32_t size;
+        std::vector<uint8_t> held;
+        int32_t base;
+        std::vector<int> lanes;
+    } rows[] = {
+        // A reload is defined in whole 32-bit lanes, so its value starts a
+        // 32-bit lane of its register.
+        {"16-bit reload into the second 32-bit lane", 392, SIZE_16, {2}, 49, {U, U, 0, 1}},
+        {"16-bit reload through the other stack base", 392, SIZE_16, {6}, 50, {U, U, U, U, U, U, 0, 1}},
+        {"8-bit reload", 392, SIZE_8, {4}, 49, {U, U, U, U, 0, 1, 2, 3}},
+        {"8-bit reload of two lanes", 392, SIZE_8, {8, 9}, 49, {U, U, U, U, U, U, U, U, 0, 1, 2, 3}},
+        {"32-bit reload as it is", 392, SIZE_32, {1}, 49, {U, 0}},
+        // A store writes only its own bytes: the next slot may start right
+        // after a narrow value.
+        {"16-bit store of one lane", 448, SIZE_16, {0}, 49, {0}},
+        {"16-bit store of three lanes", 448, SIZE_16, {0, 1, 2}, 49, {0, 1, 2}},
+        {"16-bit load from another base keeps its lanes", 392, SIZE_16, {3}, 48, {U, U, U, 0}},
+        {"a decoding conversion writes in place", 262, SIZE_32, {2, 3}, 51, {U, U, 2, 3}},
+        {"an encoding conversion writes in place", 266, SIZE_32, {3, 1}, 51, {U, 1, U, 3}},
+        {"another load/store opcode keeps the lanes", 268, SIZE_32, {2, 3}, 51, {U, U, 0, 1}},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(r.lanes, rewrite(r.opcode, r.size, r.held, r.base)) << r.what;
 }
 
 } // namespace
