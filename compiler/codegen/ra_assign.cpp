@@ -164,7 +164,7 @@ void rewrite_instr(gpu_instr *i, bool arithmetic)
                 for (uint32_t k = 0; k < 6; ++k) {
                     gpu_operand &op = i->operands[k];
                     if (op.used && f.lane_pattern[k] == 0 && !op.sub_instr)
-                        op.swizzle = swizzle_compose(dest, op.swizzle);
+                        op.swizzle = swizzle_compose(op.swizzle, dest);
                 }
                 swizzle_used_lanes_identity(&i->dest_lanes, dest);
             } else {
@@ -182,7 +182,7 @@ void rewrite_instr(gpu_instr *i, bool arithmetic)
         uint32_t reg = a ? annot_register(a) : NO_REGISTER;
         if (a && reg != NO_REGISTER && op.reg == REG_NONE) {
             swizzle_mask held = lanes_in_size(a->lane_map, ir_type_size_class(op.value->type), (uint32_t)op.size);
-            op.swizzle = swizzle_compose(op.swizzle, held);
+            op.swizzle = swizzle_compose(held, op.swizzle);
             op.reg = (int32_t)reg;
         }
         op.value = nullptr;

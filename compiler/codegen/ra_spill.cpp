@@ -121,6 +121,12 @@ void drop_reload(ra_state *s, live_range *r, live_range *n)
     for (live_event *e = r->events; e; e = e->next)
         if (is_access(e) && e->reference)
             *(ir_node **)e->reference = n->value;
+    void *info = nullptr;
+    if (ptr_map_find(&s->spill->narrowed, r, &info)) {
+        for (ra_narrowed_operand *o = ((ra_narrowing *)info)->operands; o; o = o->next)
+            o->operand->swizzle = o->lanes;
+        ptr_map_remove(&s->spill->narrowed, r);
+    }
     ptr_map_remove(&s->table->values, r->value);
     ptr_map_remove(&s->spill->origin, r);
     if (node_annot *a = node_annot_of(r->value))
@@ -200,12 +206,122 @@ struct segment {
     bool has_def;
 };
 
+// A PHI's definition at the start of its block: the reference is the
+// block's PHI list entry.
+bool is_phi_def(ra_state *s, const live_event *e)
+{
+    if (e->kind != LIVE_DEF || e->position % 10 != 9)
+        return false;
+    ir_block *block = nullptr;
+    if (!cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)(e->position / 10), &block) || !block)
+        return false;
+    for (ir_node_list *l = block->phis; l; l = l->next)
+        if ((void *)&l->node == e->reference)
+            return true;
+    return false;
+}
+
+// A PHI input read at the end of its predecessor.
+bool is_phi_input(ra_state *s, const live_event *e)
+{
+    if (e->kind != LIVE_USE || e->position % 10 != 0)
+        return false;
+    ir_block *block = nullptr;
+    if (!cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)(e->position / 10), &block) || !block)
+        return false;
+    for (ir_edge *edge = block->succs; edge; edge = edge->next_out)
+        for (ir_node_list *l = ir_edge_target_block(edge)->phis; l; l = l->next)
+            for (cg_phi_pair *p = cg_phi_pairs(l->node); p; p = p->next)
+                if (p->block == block && (void *)&p->value == e->reference)
+                    return true;
+    return false;
+}
+
+// The operand of an instruction in the event's word whose value field the
+// event names; null when it names something else (a PHI input, a block
+// boundary entry, a result).
+gpu_operand *operand_of(ra_state *s, const live_event *e)
+{
+    instruction_word *w = cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)(e->position / 10), nullptr);
+    if (!w)
+        return nullptr;
+    gpu_instr **slots[9];
+    uint32_t n = word_slots(w, slots);
+    for (uint32_t k = 0; k < n; ++k)
+        for (gpu_operand &op : (*slots[k])->operands)
+            if (op.used && (void *)&op.value == e->reference)
+                return &op;
+    return nullptr;
+}
+
+// A segment of a 64-bit value that reads only one 32-bit half reloads that
+// half alone: the byte offset of the half, or -1 when it cannot. Every read
+// must be a 32-bit operand of an instruction.
+int32_t narrow_half(ra_state *s, live_range *n, const segment &seg, bool remat)
+{
+    if (ir_type_size_class(n->value->type) != SIZE_64 || !seg.first->live || seg.has_def)
+        return -1;
+    void *info = nullptr;
+    if (remat && (!ptr_map_find(&s->spill->remat, n, &info) ||
+                  !in_load_set(((ra_remat *)info)->instr->opcode, s->target ? s->target->stage : 0)))
+        return -1;
+    uint16_t lanes = 0;
+    for (live_event *e = seg.first;; e = e->next) {
+        if (is_access(e)) {
+            lanes |= e->mask;
+            gpu_operand *op = operand_of(s, e);
+            if (!op || op->size != SIZE_32)
+                return -1;
+        }
+        if (e == seg.last)
+            break;
+    }
+    return lanes == 0x000F ? 0 : lanes == 0x00F0 ? 4 : -1;
+}
+
+// Points the segment's operands at the 32-bit lane of the narrowed reload.
+int32_t narrow_operands(ra_state *s, live_range *r, live_event *events, uint32_t offset)
+{
+    ra_narrowing *info = (ra_narrowing *)pool_alloc(s->pool, sizeof(ra_narrowing));
+    if (!info)
+        return 0;
+    *info = {offset, nullptr};
+    for (live_event *e = events; e; e = e->next) {
+        e->mask = e->mask ? 0x000F : 0;
+        if (!is_access(e))
+            continue;
+        gpu_operand *op = operand_of(s, e);
+        ra_narrowed_operand *o = (ra_narrowed_operand *)pool_alloc(s->pool, sizeof(ra_narrowed_operand));
+        if (!op || !o)
+            return 0;
+        *o = {info->operands, op, op->swizzle};
+        info->operands = o;
+        for (uint8_t &lane : op->swizzle.lanes)
+            if (lane < 16)
+                lane = lane == offset / 4 ? 0 : (uint8_t)SWIZZLE_UNUSED;
+    }
+    return ptr_map_insert(&s->spill->narrowed, r, info);
+}
+
+ir_type narrow_type(ir_type t)
+{
+    if (ir_type_kind(t) == IR_KIND_POINTER)
+        return ir_type_make_pointer(IR_SIZE_32, ir_type_address_space(t));
+    return ir_type_make(ir_type_kind(t), IR_SIZE_32, 1);
+}
+
 int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat)
 {
+    int32_t half = narrow_half(s, n, seg, remat);
     mem_pool *pool = s->pool;
     live_event *head = nullptr, **tail = &head;
-    if (seg.first->live) {
-        live_event *restart = new_event(pool, LIVE_RESTART, seg.first_word * 10 + 9, whole_groups(seg.first->live));
+    // A spilled PHI is kept in its slot across the edges into its block:
+    // every predecessor's input is stored there and the PHI's definition
+    // becomes a reload. The PHI itself stays in its block's list.
+    bool phi_start = is_phi_def(s, seg.first);
+    uint16_t reload = phi_start ? seg.first->mask : seg.first->live;
+    if (reload) {
+        live_event *restart = new_event(pool, LIVE_RESTART, seg.first_word * 10 + 9, whole_groups(reload));
         if (!restart)
             return 0;
         restart->size_classes = CLASS_32;
@@ -213,8 +329,12 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
         *tail = restart;
         tail = &restart->next;
     }
+    bool has_def = false;
+    uint32_t copied = 0;
     for (live_event *e = seg.first;; e = e->next) {
-        if (is_access(e)) {
+        if (is_access(e) && !(phi_start && e == seg.first)) {
+            has_def = has_def || e->kind == LIVE_DEF;
+            ++copied;
             live_event *c = copy_event(pool, e);
             if (!c)
                 return 0;
@@ -228,21 +348,27 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
             break;
     }
     uint16_t after = seg.last->next ? seg.last->next->live : 0;
-    if (seg.has_def && after) {
+    if (has_def && after) {
         live_event *end = new_event(pool, LIVE_THROUGH, seg.last_word * 10, after);
         if (!end)
             return 0;
         end->spill_segment_end = 1;
         *tail = end;
     }
-    ir_node *reload = cg_copy_ir_node(s->caller_pool, IR_OP_SPILL, n->value, n->value->block);
-    if (!reload)
+    if (!copied)
+        return 1;
+    ir_node *value = cg_copy_ir_node(s->caller_pool, IR_OP_SPILL, n->value, n->value->block);
+    if (!value)
         return 0;
+    if (half >= 0) {
+        value->type = narrow_type(n->value->type);
+        value->flags = (value->flags & ~0x1FFFEu) | 2u;
+    }
     for (live_event *e = head; e; e = e->next)
         if (is_access(e) && e->reference)
-            *(ir_node **)e->reference = reload;
-    live_range *r = ra_range_new(s->table, reload, head);
-    if (!r)
+            *(ir_node **)e->reference = value;
+    live_range *r = ra_range_new(s->table, value, head);
+    if (!r || (half >= 0 && !narrow_operands(s, r, head, (uint32_t)half)))
         return 0;
     ra_range_recompute(r);
     r->marks |= RANGE_SPILL_VALUE;
@@ -254,7 +380,7 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
     }
     r->next = s->table->ranges;
     s->table->ranges = r;
-    return ptr_map_insert(&s->table->values, reload, r) && ptr_map_insert(&s->spill->origin, r, n);
+    return ptr_map_insert(&s->table->values, value, r) && ptr_map_insert(&s->spill->origin, r, n);
 }
 
 int32_t spill_range(ra_state *s, live_range *n)
@@ -268,10 +394,13 @@ int32_t spill_range(ra_state *s, live_range *n)
             !ptr_map_insert(&d->value_slots, n->value, (void *)(intptr_t)slot))
             return 0;
     }
+    // A PHI input at the end of a predecessor needs no register of its
+    // own: every definition of the value is stored, and the PHI reloads.
+    auto counts = [&](const live_event *e) { return is_access(e) && !is_phi_input(s, e); };
     live_event *start = n->events;
     if (remat && start)
         start = start->next;
-    while (start && !is_access(start))
+    while (start && !counts(start))
         start = start->next;
     if (!start)
         return 1;
@@ -281,7 +410,7 @@ int32_t spill_range(ra_state *s, live_range *n)
         return 1;
     segment seg = {nullptr, nullptr, 0, 0, false};
     for (live_event *e = start; e; e = e->next) {
-        if (!is_access(e))
+        if (!counts(e))
             continue;
         int32_t word = e->position / 10;
         if (seg.first) {
@@ -313,11 +442,8 @@ int32_t spill_range(ra_state *s, live_range *n)
 
 bool ra_spill_cuttable(const live_range *n)
 {
-    // A value pinned to a register at a block boundary, and a PHI whose
-    // inputs were joined into its range (one register on every edge), are
-    // not cut.
-    return !(n->marks & (RANGE_FIXED_REGISTER | RANGE_SPILL_VALUE | RANGE_SPILLED | RANGE_UNSPILLABLE)) &&
-           n->value->opcode != IR_OP_PHI;
+    // A value pinned to a register at a block boundary is not cut.
+    return !(n->marks & (RANGE_FIXED_REGISTER | RANGE_SPILL_VALUE | RANGE_SPILLED | RANGE_UNSPILLABLE));
 }
 
 uint32_t ra_slot_size(const ir_node *value)
@@ -357,6 +483,7 @@ int32_t ra_spill_init(ra_state *s)
     ptr_set_init(&d->snapshot, s->pool);
     ptr_set_init(&d->guard_stores, s->pool);
     ptr_set_init(&d->scratch_accesses, s->pool);
+    ptr_map_init(&d->narrowed, s->pool, ptr_map_pool_alloc, nullptr);
     s->spill = d;
     return 1;
 }
@@ -426,8 +553,10 @@ uint32_t ra_reload_reach(ra_state *s, const live_event *e, int32_t *end)
     ir_block *block = nullptr;
     if (!cfg_word_by_index(s->caller_pool, s->cfg, (uint32_t)w, &block) || !block)
         return 1;
+    // Words count backwards: the block's last word carries its first
+    // (smallest) number.
     const cg_block_fields *bf = cg_block_of(block);
-    int32_t b = (int32_t)bf->last_index;
+    int32_t b = (int32_t)bf->first_index;
     if (w == b)
         return 1;
     bool branch_at_end = bf->word_tail && bf->word_tail->slot_branch;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "api/hash_table.h"
+#include "api/swizzle.h"
 #include "codegen/ra_range.h"
 
 struct mem_pool;
@@ -19,6 +20,7 @@ struct ra_state;
 struct alloc_result;
 struct codegen_context;
 struct ir_block;
+struct gpu_operand;
 
 enum {
     OP_STACK_STORE = 448,
@@ -68,6 +70,22 @@ struct ra_spill_data {
     // and its accesses; laid out again the same way.
     int32_t scratch_slot;
     ptr_set scratch_accesses;
+    // Reload ranges of 64-bit values that reload one 32-bit half:
+    // range -> ra_narrowing.
+    ptr_map narrowed;
+};
+
+// The operands a narrowed reload serves read its one 32-bit lane; their
+// lanes as they were come back when the reload goes.
+struct ra_narrowed_operand {
+    ra_narrowed_operand *next;
+    gpu_operand *operand;
+    swizzle_mask lanes;
+};
+
+struct ra_narrowing {
+    uint32_t byte_offset;       // 0 or 4: the half of the slot reloaded
+    ra_narrowed_operand *operands;
 };
 
 // Keys of slot-offset maps: offsets are negative and never 0.

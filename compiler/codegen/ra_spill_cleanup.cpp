@@ -1,13 +1,16 @@
 // The clean-up after registers are written: stack stores that a later
 // store of the same slot overwrites before any load, stores that no
-// remaining load reads, and loads whose value a register still holds are
-// removed; the slots still used are laid out again.
+// remaining load reads, and loads whose value a register or the stored
+// temporary still holds are removed; the slots still used are laid out
+// again.
 #include <cstring>
 #include <initializer_list>
 
 #include "api/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
+#include "codegen/cg_lanes.h"
+#include "codegen/cg_late.h"
 #include "codegen/ra_alloc.h"
 #include "codegen/ra_spill.h"
 #include "ir/ir.h"
@@ -34,8 +37,16 @@ struct cleanup {
     ptr_map pending_stores;     // slot -> word, per block
     ptr_map store_words;        // slot -> word of its only store
     ptr_set loaded_slots;
+    ptr_map temp_reads;         // slot -> temporary read that replaced a load of it
+    ptr_map temp_read_words;    // temporary read -> its word
+    ptr_map layout_index;       // block -> its layout index + 1
+    gpu_instr *(*exit_stores)[4];
+    uint32_t temp_read_count;
+    bool second_sweep;
     bool failed;
 };
+
+enum { OP_TEMP_READ = 272 };
 
 bool is_stack_access(const instruction_word *w, const gpu_instr *i)
 {
@@ -85,6 +96,13 @@ bool drop_access(cleanup &c, gpu_instr *a)
     return true;
 }
 
+void take_weight(cleanup &c, instruction_word *v)
+{
+    uint32_t w = ra_block_weight(find<ir_block>(&c.word_blocks, v));
+    ra_spill_data *d = c.s->spill;
+    d->spill_weight = d->spill_weight > w ? d->spill_weight - w : 0;
+}
+
 // Deletes the access of `slot` from word `v`: the second load/store slot's
 // when it is of that slot, else the first's.
 bool delete_access(cleanup &c, instruction_word *v, int32_t slot, bool weighed)
@@ -97,12 +115,8 @@ bool delete_access(cleanup &c, instruction_word *v, int32_t slot, bool weighed)
     v->slot_mask &= ~a->units;
     if (!drop_access(c, a))
         return false;
-    if (weighed) {
-        ir_block *b = find<ir_block>(&c.word_blocks, v);
-        uint32_t w = ra_block_weight(b);
-        ra_spill_data *d = c.s->spill;
-        d->spill_weight = d->spill_weight > w ? d->spill_weight - w : 0;
-    }
+    if (weighed)
+        take_weight(c, v);
     return true;
 }
 
@@ -271,6 +285,108 @@ bool serve_by_copy(cleanup &c, ir_block *b, instruction_word *w, gpu_instr *ld, 
     return true;
 }
 
+bool is_temp(int32_t reg)
+{
+    return reg == REG_TEMP_FIRST || reg == REG_TEMP_FIRST + 1;
+}
+
+gpu_instr **slot_holding(instruction_word *w, const gpu_instr *i)
+{
+    gpu_instr **slots[9];
+    uint32_t n = word_slots(w, slots);
+    for (uint32_t k = 0; k < n; ++k)
+        if (*slots[k] == i)
+            return slots[k];
+    return nullptr;
+}
+
+// Store forwarding: when the store wrote the memory the load reads from a
+// per-word temporary, the load takes the temporary instead. A load of that
+// very temporary in place goes; any other becomes a read of it. Returns
+// whether the load was forwarded; `*read` receives the read made.
+bool forward(cleanup &c, instruction_word *w, gpu_instr *ld, const gpu_instr *st, gpu_instr **read)
+{
+    *read = nullptr;
+    const gpu_operand &sb = st->operands[0], &lb = ld->operands[0], &src = st->operands[2];
+    if (!sb.used || (sb.reg != REG_STACK_BASE && sb.reg != REG_STACK_BASE + 1) || st->operands[1].used ||
+        !src.used || !is_temp(src.reg))
+        return false;
+    if (instr_lane_span(ld) > instr_dest_bytes(st))
+        return false;
+    if (!lb.used || lb.reg != sb.reg || lb.base_symbol != sb.base_symbol || lb.const_offset != sb.const_offset ||
+        lb.index_scale != sb.index_scale || ld->operands[1].used)
+        return false;
+    uint8_t lanes[16], stored[16];
+    ir_swizzle_widen_to(ld->dest_size, ld->dest_lanes.lanes, lanes);
+    ir_swizzle_widen_to((uint32_t)src.size, src.swizzle.lanes, stored);
+    swizzle_mask m;
+    swizzle_fill_unused(&m);
+    bool identity = true;
+    // A register holds four 32-bit lanes; lanes past them name nothing.
+    for (uint32_t j = 0; j < 4; ++j) {
+        if (lanes[j] >= 4)
+            continue;
+        // A lane the store did not write is not in the temporary.
+        if (stored[lanes[j]] >= 4)
+            return false;
+        m.lanes[j] = stored[lanes[j]];
+        identity = identity && m.lanes[j] == j;
+    }
+    gpu_instr **at = slot_holding(w, ld);
+    if (!at)
+        return false;
+    if (ld->dest_reg == src.reg && identity) {
+        *at = nullptr;
+        w->slot_mask &= ~ld->units;
+        if (!drop_access(c, ld)) {
+            c.failed = true;
+            return false;
+        }
+        if (ld->spill_slot)
+            take_weight(c, w);
+        return true;
+    }
+    gpu_instr *x = gpu_instr_create(c.s->caller_pool, ld->units, OP_TEMP_READ, ld->sched_pos);
+    if (!x) {
+        c.failed = true;
+        return false;
+    }
+    x->op_size = x->dest_size = SIZE_32;
+    x->word_kind = WORD_KIND_LS;
+    x->dest_reg = ld->dest_reg;
+    x->node = ld->node;
+    gpu_operand &t = x->operands[0];
+    t.used = 1;
+    t.size = SIZE_32;
+    t.reg = src.reg;
+    t.swizzle = m;
+    swizzle_fill_unused(&x->dest_lanes);
+    for (uint32_t i = 0; i < 4; ++i)
+        if (m.lanes[i] < 4)
+            x->dest_lanes.lanes[i] = (uint8_t)i;
+    *at = x;
+    if (!drop_access(c, ld)) {
+        c.failed = true;
+        return false;
+    }
+    if (ld->spill_slot)
+        ++c.temp_read_count;
+    *read = x;
+    return true;
+}
+
+// Whether every instruction of the load's word may move up through the
+// words from the one before it back to `to`, `to` included.
+bool may_move_up(instruction_word *w, instruction_word *to)
+{
+    gpu_instr **slots[9];
+    uint32_t n = word_slots(w, slots);
+    for (uint32_t k = 0; k < n; ++k)
+        if (!block_words_independent(to->prev, w->prev, *slots[k]))
+            return false;
+    return true;
+}
+
 // Returns whether the load stays in its word.
 bool load_rules(cleanup &c, ir_block *b, instruction_word *w, gpu_instr *ld)
 {
@@ -292,11 +408,51 @@ bool load_rules(cleanup &c, ir_block *b, instruction_word *w, gpu_instr *ld)
             return false;
         if (!remember(c, &c.slot_copies, key, ld))
             return true;
+    }
+    bool forwarded = false;
+    gpu_instr *read = nullptr;
+    if (remembered *from = s ? find<remembered>(&c.slot_stores, key) : nullptr) {
+        instruction_word *k = from->clobber;
+        // The temporary is overwritten before the load: the load's word
+        // moves up in front of that word when nothing there stops it.
+        if (!k || (!is_temp(ld->dest_reg) && may_move_up(w, k)))
+            forwarded = forward(c, w, ld, from->access, &read);
+        if (forwarded && k) {
+            cg_block_fields *bf = cg_block_of(b);
+            if (bf->word_tail == w && w->prev) {
+                w->prev->ends_block = w->ends_block;
+                w->ends_block = 0;
+            }
+            instruction_word *before = k->prev;
+            block_unlink_word(w, b);
+            block_insert_word_after(w, before, b);
+            c.s->spill->words_inserted = 1;
+        }
+        if (forwarded)
+            ptr_map_remove(&c.slot_copies, key);
+    }
+    ir_symbol *base = ld->operands[0].base_symbol;
+    if (!forwarded && !c.failed && base) {
+        remembered *from = find<remembered>(&c.symbol_stores, base);
+        if (from && !from->clobber) {
+            forwarded = forward(c, w, ld, from->access, &read);
+            if (forwarded && s)
+                ptr_map_remove(&c.slot_copies, key);
+        }
+    }
+    if (c.failed)
+        return false;
+    if (!forwarded && s) {
         ptr_map_remove(&c.pending_stores, key);
         if (!ptr_set_insert(&c.loaded_slots, key))
             c.failed = true;
     }
-    return true;
+    // Only the read that replaced the load may later be folded into the
+    // instruction that filled the temporary.
+    if (forwarded && s && read &&
+        (!ptr_map_insert(&c.temp_reads, key, read) || !ptr_map_insert(&c.temp_read_words, read, w)))
+        c.failed = true;
+    return !forwarded;
 }
 
 void block_cleanup(cleanup &c, ir_block *b)
@@ -321,10 +477,164 @@ void block_cleanup(cleanup &c, ir_block *b)
         }
         mark_clobbers(c, w);
     }
+}
+
+void clear_block_tables(cleanup &c)
+{
     ptr_map_clear(&c.slot_stores);
     ptr_map_clear(&c.symbol_stores);
     ptr_map_clear(&c.slot_copies);
     ptr_map_clear(&c.pending_stores);
+}
+
+// Stores of a slot stored once and never loaded again.
+void delete_dead_stores(cleanup &c)
+{
+    ptr_map_iter it;
+    ptr_map_iter_init(&it, &c.store_words);
+    void *value = nullptr;
+    for (const void *key = ptr_map_iter_next(&it, &value); key && !c.failed; key = ptr_map_iter_next(&it, &value))
+        if (value && value != STORED_AGAIN && !ptr_set_contains(&c.loaded_slots, key) &&
+            !delete_access(c, (instruction_word *)value, (int32_t)(intptr_t)key, true))
+            c.failed = true;
+}
+
+// Gives up on a temporary read at the first instruction between it and the
+// one that filled the temporary that touches its register or reads the
+// temporary's lanes; otherwise that instruction writes the read's register
+// directly and the read goes.
+void fold_temp_read(cleanup &c, gpu_instr *x)
+{
+    instruction_word *w = find<instruction_word>(&c.temp_read_words, x);
+    gpu_instr **at = w ? slot_holding(w, x) : nullptr;
+    if (!at)
+        return;
+    const gpu_operand &t = x->operands[0];
+    uint32_t from_temp = lanes_byte_mask_read((uint32_t)t.size, t.swizzle);
+    for (instruction_word *v = w->prev; v; v = v->prev) {
+        for (uint32_t group = 0; group < (v->kind == WORD_KIND_ARITH ? 2u : 1u); ++group) {
+            gpu_instr **slots[9];
+            uint32_t n = word_slot_group(v, slots, group);
+            for (uint32_t k = 0; k < n; ++k)
+                if (instr_dest_overlap(*slots[k], x))
+                    return;
+            gpu_instr *candidate = nullptr;
+            for (uint32_t k = 0; k < n; ++k) {
+                gpu_instr *p = *slots[k];
+                if (p->dest_reg == REG_NONE || !instr_feeds(p, x, nullptr))
+                    continue;
+                if (p->dest_size != (uint32_t)t.size || !swizzle_is_identity(p->dest_lanes) ||
+                    !swizzle_equal(p->dest_lanes, t.swizzle) || !swizzle_equal(p->dest_lanes, x->dest_lanes))
+                    return;
+                candidate = p;
+            }
+            if (candidate) {
+                candidate->dest_reg = x->dest_reg;
+                *at = nullptr;
+                w->slot_mask &= ~x->units;
+                take_weight(c, w);
+                --c.temp_read_count;
+                return;
+            }
+            for (uint32_t k = 0; k < n; ++k) {
+                const gpu_instr *i = *slots[k];
+                if (instr_feeds(x, i, nullptr))
+                    return;
+                for (const gpu_operand &op : i->operands)
+                    if (op.used && op.reg == t.reg &&
+                        (lanes_byte_mask_read((uint32_t)op.size, op.swizzle) & from_temp))
+                        return;
+            }
+        }
+    }
+}
+
+void fold_temp_reads(cleanup &c)
+{
+    ptr_map_iter it;
+    ptr_map_iter_init(&it, &c.temp_reads);
+    void *value = nullptr;
+    for (const void *key = ptr_map_iter_next(&it, &value); key; key = ptr_map_iter_next(&it, &value))
+        fold_temp_read(c, (gpu_instr *)value);
+}
+
+uint32_t layout_slot(cleanup &c, const ir_block *b)
+{
+    void *v = nullptr;
+    return ptr_map_find(&c.layout_index, b, &v) ? (uint32_t)(uintptr_t)v : 0;
+}
+
+bool same_store(const gpu_instr *a, const gpu_instr *b)
+{
+    return a == b || (b && a->spill_slot == b->spill_slot && a->operands[2].reg == b->operands[2].reg &&
+                      a->operands[0].const_offset == b->operands[0].const_offset &&
+                      swizzle_equal(a->operands[2].swizzle, b->operands[2].swizzle));
+}
+
+// A store every predecessor ends with, still intact, serves the block's
+// loads as if it stood in the block.
+void inherit_exit_stores(cleanup &c, ir_block *b)
+{
+    ir_edge *first = b->preds;
+    uint32_t p1 = first ? layout_slot(c, (ir_block *)first->source) : 0;
+    if (!p1)
+        return;
+    for (gpu_instr *st : c.exit_stores[p1 - 1]) {
+        if (!st)
+            break;
+        bool everywhere = true;
+        for (ir_edge *e = first->next_in; e && everywhere; e = e->next_in) {
+            uint32_t q = layout_slot(c, (ir_block *)e->source);
+            bool found = false;
+            for (const gpu_instr *other : q ? c.exit_stores[q - 1] : c.exit_stores[p1 - 1])
+                found = found || (q && other && same_store(st, other));
+            everywhere = found;
+        }
+        if (everywhere && !remember(c, &c.slot_stores, ra_slot_key(st->spill_slot), st))
+            return;
+    }
+}
+
+void record_exit_stores(cleanup &c, ir_block *b)
+{
+    uint32_t at = layout_slot(c, b);
+    if (!at)
+        return;
+    gpu_instr **out = c.exit_stores[at - 1];
+    uint32_t n = 0;
+    ptr_map_iter it;
+    ptr_map_iter_init(&it, &c.slot_stores);
+    void *value = nullptr;
+    for (const void *key = ptr_map_iter_next(&it, &value); key && n < 4; key = ptr_map_iter_next(&it, &value)) {
+        const remembered *r = (const remembered *)value;
+        if (!r->clobber)
+            out[n++] = r->access;
+    }
+    for (; n < 4; ++n)
+        out[n] = nullptr;
+}
+
+// The second sweep in reverse post-order: stores the predecessors end with
+// serve loads at the start of a block.
+void second_sweep(cleanup &c, ir_function *function)
+{
+    c.second_sweep = true;
+    ptr_map_clear(&c.store_words);
+    ptr_set_clear(&c.loaded_slots);
+    ptr_map_clear(&c.temp_reads);
+    ptr_map_clear(&c.temp_read_words);
+    ir_block_iter it;
+    if (!ir_block_iter_init_rpo(&c.pool, function, &it)) {
+        c.failed = true;
+        return;
+    }
+    for (ir_block *b = ir_block_iter_next(&it); b && !c.failed; b = ir_block_iter_next(&it)) {
+        inherit_exit_stores(c, b);
+        block_cleanup(c, b);
+        record_exit_stores(c, b);
+        clear_block_tables(c);
+    }
+    delete_dead_stores(c);
 }
 
 } // namespace
@@ -340,20 +650,26 @@ int32_t ra_spill_cleanup(mem_pool *caller_pool, ra_state *s, ir_function *functi
     if (!pool_init(&c.pool, 0, pool_root(caller_pool)))
         return 0;
     for (ptr_map *m : {&c.word_blocks, &c.slot_stores, &c.symbol_stores, &c.slot_copies, &c.pending_stores,
-                       &c.store_words})
+                       &c.store_words, &c.temp_reads, &c.temp_read_words, &c.layout_index})
         ptr_map_init(m, &c.pool, ptr_map_pool_alloc, nullptr);
     ptr_set_init(&c.loaded_slots, &c.pool);
     ir_cfg *cfg = function->cfg;
+    c.exit_stores = (gpu_instr *(*)[4])pool_alloc(&c.pool, sizeof(gpu_instr *[4]) * (cfg->layout_count + 1));
+    c.failed = !c.exit_stores;
+    if (c.exit_stores)
+        memset(c.exit_stores, 0, sizeof(gpu_instr *[4]) * (cfg->layout_count + 1));
     for (uint32_t k = 0; k < cfg->layout_count && !c.failed; ++k)
-        block_cleanup(c, cfg->layout[k]);
-    // Stores of a slot stored once and never loaded again.
-    ptr_map_iter it;
-    ptr_map_iter_init(&it, &c.store_words);
-    void *value = nullptr;
-    for (const void *key = ptr_map_iter_next(&it, &value); key && !c.failed; key = ptr_map_iter_next(&it, &value))
-        if (value != STORED_AGAIN && !ptr_set_contains(&c.loaded_slots, key) &&
-            !delete_access(c, (instruction_word *)value, (int32_t)(intptr_t)key, true))
+        if (!ptr_map_insert(&c.layout_index, cfg->layout[k], (void *)(uintptr_t)(k + 1)))
             c.failed = true;
+    for (uint32_t k = 0; k < cfg->layout_count && !c.failed; ++k) {
+        block_cleanup(c, cfg->layout[k]);
+        clear_block_tables(c);
+    }
+    delete_dead_stores(c);
+    if (!c.failed)
+        fold_temp_reads(c);
+    if (!c.failed && d->spill_weight && d->spill_weight != c.temp_read_count)
+        second_sweep(c, function);
     bool ok = !c.failed && ra_spill_relayout(s, function);
     pool_release(&c.pool);
     if (ok && d->words_inserted)

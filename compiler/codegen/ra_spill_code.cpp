@@ -51,11 +51,62 @@ void stack_base(gpu_operand &base, int32_t offset)
     base.const_offset = offset;
 }
 
-// A word after `w`; null when `w` ends its block with a branch, which must
-// stay the block's last instruction.
+// Moves the branch that ends the block out of `w` into a new arithmetic
+// word after it, with the instructions of `w` that compute its condition:
+// the branch stays the block's last instruction.
+instruction_word *split_off_branch(mem_pool *pool, ir_block *block, instruction_word *w)
+{
+    // What moves must read nothing the instructions staying behind write
+    // in the same word: later it would read their results instead.
+    gpu_instr *branch = w->slot_branch;
+    gpu_instr **slots[9];
+    uint32_t n = word_slots(w, slots);
+    auto moves = [&](const gpu_instr *i) {
+        if (i == branch)
+            return true;
+        for (const gpu_operand &op : branch->operands)
+            if (op.sub_instr == i)
+                return true;
+        return false;
+    };
+    for (uint32_t a = 0; a < n; ++a) {
+        if (!moves(*slots[a]))
+            continue;
+        for (const gpu_operand &op : (*slots[a])->operands)
+            if (op.used && op.reg == REG_FORWARD && (!op.sub_instr || !moves(op.sub_instr)))
+                return nullptr;
+        for (uint32_t k = 0; k < n; ++k)
+            if (!moves(*slots[k]) && instr_feeds(*slots[k], *slots[a], nullptr))
+                return nullptr;
+    }
+    instruction_word *tail = instruction_word_create(pool, WORD_KIND_ARITH, 0, w);
+    if (!tail)
+        return nullptr;
+    block_insert_word_after(tail, w, block);
+    tail->ends_block = w->ends_block;
+    w->ends_block = 0;
+    for (const gpu_operand &op : branch->operands) {
+        gpu_instr *sub = op.sub_instr;
+        gpu_instr **from = sub ? word_slot_for_unit(w, sub->units) : nullptr;
+        if (!from || *from != sub)
+            continue;
+        *from = nullptr;
+        w->slot_mask &= ~sub->units;
+        *word_slot_for_unit(tail, sub->units) = sub;
+        tail->slot_mask |= sub->units;
+    }
+    w->slot_branch = nullptr;
+    w->slot_mask &= ~(uint32_t)UNIT_BRANCH;
+    tail->slot_branch = branch;
+    tail->slot_mask |= UNIT_BRANCH;
+    return tail;
+}
+
+// A word after `w`; when `w` ends its block with a branch, the branch
+// first moves into a word of its own after it.
 instruction_word *insert_after(mem_pool *pool, ir_block *block, instruction_word *w, uint32_t kind)
 {
-    if (w->slot_branch)
+    if (w->slot_branch && !split_off_branch(pool, block, w))
         return nullptr;
     instruction_word *nw = instruction_word_create(pool, kind, 0, w);
     if (!nw)
@@ -288,6 +339,9 @@ int32_t insert_reload(ra_state *s, live_range *r, live_range *n, const live_even
     if (!ld)
         return 0;
     uint32_t size = ir_type_size_class(r->value->type);
+    void *half = nullptr;
+    if (ptr_map_find(&d->narrowed, r, &half))
+        ld->operands[0].const_offset += (int32_t)((const ra_narrowing *)half)->byte_offset;
     ld->node = r->value;
     ld->op_size = size;
     ld->dest_size = size;

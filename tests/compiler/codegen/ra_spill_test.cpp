@@ -64,11 +64,38 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
         use_core(GetParam(), stage, 4096);
     }
 
-    static const ir_node *origin(const ir_node *v)
+    // Values a PHI joins carry one value along the walk of the words in
+    // layout order (which takes no back edge): a PHI, its inputs and copies
+    // count as one.
+    std::map<const ir_node *, const ir_node *> joined;
+
+    static const ir_node *through_copies(const ir_node *v)
     {
-        while (v && v->opcode == IR_OP_SPILL)
+        while (v && (v->opcode == IR_OP_SPILL || v->opcode == IR_OP_IDENTITY))
             v = ir_node_operand(v, 0);
         return v;
+    }
+
+    const ir_node *origin(const ir_node *v) const
+    {
+        v = through_copies(v);
+        for (auto it = joined.find(v); it != joined.end(); it = joined.find(v))
+            v = it->second;
+        return v;
+    }
+
+    void join_phis()
+    {
+        joined.clear();
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+            for (ir_node_list *l = bl->phis; l; l = l->next) {
+                const ir_node *root = origin(l->node);
+                for (ir_edge *e = l->node->operands; e; e = e->next_in) {
+                    const ir_node *x = origin((const ir_node *)e->source);
+                    if (x && x != root)
+                        joined[x] = root;
+                }
+            }
     }
 
     void mark_lanes()
@@ -148,10 +175,14 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
             const ir_node *value = nullptr;
             uint32_t byte = 0;
         };
+        // Work registers and per-word temporaries, by register byte.
         std::map<std::pair<int32_t, uint32_t>, cell> regs;
-        std::map<std::pair<int32_t, uint32_t>, cell> temps;     // per-word temporaries, by value byte
         std::map<int64_t, cell> stack;
+        // Writes of one unit group land after all of its reads.
+        std::vector<std::pair<std::pair<int32_t, uint32_t>, cell>> pending;
+        join_phis();
         uint32_t checked = 0;
+        uint32_t at_word = 0;
         stored_by.clear();
         copies_run = 0;
         auto bytes = [&](const ir_node *v, uint32_t lane, int32_t *reg) {
@@ -168,25 +199,64 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                 out.push_back(comp * w + k);
             return out;
         };
+        auto is_temp = [](int32_t reg) { return reg >= REG_TEMP_FIRST && reg <= REG_TEMP_LAST; };
+        // A reload of one half of a 64-bit value reads its slot from that
+        // half on: its bytes are the spilled value's from there.
+        std::map<const ir_node *, uint32_t> half;
+        for (const seen &w : words)
+            for (const std::vector<step> *group : {&w.early, &w.late})
+                for (const step &st : *group)
+                    if (st.def && st.instr->opcode == OP_STACK_LOAD && st.instr->spill_slot)
+                        half[st.def] = (uint32_t)(st.instr->operands[0].const_offset - st.instr->spill_slot);
+        auto half_of = [&](const ir_node *v) {
+            auto it = half.find(v);
+            return it == half.end() ? 0u : it->second;
+        };
+        auto is_scratch = [](const gpu_instr *i) {
+            return (i->opcode == OP_STACK_STORE || i->opcode == OP_STACK_LOAD) && !i->spill_slot &&
+                   i->operands[0].reg == REG_STACK_BASE;
+        };
         auto do_reads = [&](const step &s) {
             const gpu_instr *i = s.instr;
-            if (i->opcode == OP_STACK_STORE && i->spill_slot) {
+            if (i->opcode == OP_STACK_STORE && i->operands[0].reg == REG_STACK_BASE) {
                 const gpu_operand &src = i->operands[2];
                 uint32_t w = 1u << src.size;
                 for (uint32_t l = 0; l < 16; ++l)
                     if (src.swizzle.lanes[l] < 16)
                         for (uint32_t k = 0; k < w; ++k) {
-                            cell got = temps[{src.reg, src.swizzle.lanes[l] * w + k}];
+                            cell got = regs[{src.reg, src.swizzle.lanes[l] * w + k}];
+                            stack[(int64_t)i->operands[0].const_offset + src.swizzle.lanes[l] * w + k] = got;
+                            if (!i->spill_slot)
+                                continue;
                             EXPECT_NE(nullptr, got.value) << "the store's temporary was filled";
                             const ir_node *&by = stored_by[i];
-                            EXPECT_TRUE(!by || by == got.value) << "one value per store " << l << " " << k << " " << (void*)by << " " << (void*)got.value << " " << got.byte << " reg " << src.reg;
+                            EXPECT_TRUE(!by || by == got.value) << "one value per store";
                             by = got.value;
-                            stack[(int64_t)i->operands[0].const_offset + src.swizzle.lanes[l] * w + k] = got;
                         }
             }
             for (const read &r : s.reads) {
                 const ir_node *want = origin(r.value);
                 uint32_t w = 1u << ir_type_size_class(r.value->type);
+                // The rewritten operand reads, in its register, bytes of
+                // the components it read before (its lanes may have moved
+                // with its result's).
+                const gpu_operand &op = *r.operand;
+                int32_t home = -1;
+                bytes(r.value, 0, &home);
+                if ((uint32_t)op.size == ir_type_size_class(r.value->type) && op.reg >= 0 && op.reg < 24 &&
+                    home >= 0 && home < 24) {
+                    uint32_t before = swizzle_component_bits(r.comps), after = 0;
+                    for (uint32_t l = 0; l < 16; ++l)
+                        if (op.swizzle.lanes[l] < 16)
+                            for (uint32_t k = 0; k < w; ++k) {
+                                cell got = regs[{op.reg, op.swizzle.lanes[l] * w + k}];
+                                EXPECT_EQ(want, got.value) << "rewritten operand lane " << l << " word " << at_word;
+                                EXPECT_EQ(k, got.byte % w);
+                                after |= 1u << ((got.byte - half_of(r.value)) / w);
+                            }
+                    EXPECT_EQ(before, after) << "the rewritten operand reads the components it read before, word "
+                                             << at_word;
+                }
                 for (uint32_t l = 0; l < 16; ++l) {
                     uint8_t comp = r.comps.lanes[l];
                     if (comp >= 16)
@@ -196,21 +266,34 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                     if (reg < 0 || reg >= 24)
                         continue;
                     EXPECT_EQ(reg, r.operand->reg) << "operand rewritten to its value's register";
+
                     for (uint32_t k = 0; k < at.size(); ++k) {
                         cell got = regs[{reg, at[k]}];
-                        EXPECT_EQ(want, got.value) << "register " << reg << " byte " << at[k];
-                        EXPECT_EQ(comp * w + k, got.byte);
+                        EXPECT_EQ(want, got.value) << "register " << reg << " byte " << at[k] << " word " << at_word;
+                        EXPECT_EQ(half_of(r.value) + comp * w + k, got.byte);
                         // A spill store's move: the temporary's lane l
-                        // takes the value's lane l.
-                        if (!s.def && s.instr->dest_reg >= REG_TEMP_FIRST && s.instr->dest_reg <= REG_TEMP_LAST &&
+                        // takes the value's lane l; folded, the reload's
+                        // register does.
+                        int32_t to = s.instr->dest_reg;
+                        if (!s.def && s.instr->opcode == 123 && (is_temp(to) || (to >= 0 && to < 24)) &&
                             s.instr->dest_lanes.lanes[l] < 16)
-                            temps[{s.instr->dest_reg, l * w + k}] = got;
+                            pending.push_back({{to, l * w + k}, got});
                         ++checked;
                     }
                 }
             }
         };
         auto do_write = [&](const step &s) {
+            const gpu_instr *i = s.instr;
+            if (i->opcode == OP_STACK_LOAD && is_scratch(i)) {
+                for (uint32_t l = 0; l < 16; ++l)
+                    if (i->dest_lanes.lanes[l] < 16)
+                        for (uint32_t k = 0; k < 4; ++k)
+                            pending.push_back(
+                                {{i->dest_reg, l * 4 + k},
+                                 stack[(int64_t)i->operands[0].const_offset + i->dest_lanes.lanes[l] * 4 + k]});
+                return;
+            }
             if (!s.def)
                 return;
             const ir_node *v = origin(s.def);
@@ -220,49 +303,66 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                     continue;
                 int32_t reg = -1;
                 std::vector<uint32_t> at = bytes(s.def, l, &reg);
-                if (reg < 0 || reg >= 24)
+                if (reg < 0 || (reg >= 24 && !is_temp(reg)))
                     continue;
                 for (uint32_t k = 0; k < at.size(); ++k) {
-                    cell put = {v, l * w + k};
+                    cell put = {v, half_of(s.def) + l * w + k};
                     if (s.instr->opcode == OP_STACK_LOAD && s.instr->spill_slot) {
                         cell held = stack[(int64_t)s.instr->operands[0].const_offset + l * w + k];
                         EXPECT_EQ(v, held.value) << "a reload reads its own slot";
-                        EXPECT_EQ(l * w + k, held.byte);
+                        EXPECT_EQ(half_of(s.def) + l * w + k, held.byte);
                         ++checked;
                         put = held;
                     }
-                    regs[{reg, at[k]}] = put;
+                    pending.push_back({{reg, at[k]}, put});
                 }
             }
         };
         // The final words run: what the clean-up removed runs no more, and
-        // the register copies it made move register bytes.
+        // the register copies and temporary reads it made move register
+        // bytes.
         std::map<const gpu_instr *, const step *> observed;
         for (const seen &w : words)
             for (const std::vector<step> *group : {&w.early, &w.late})
                 for (const step &st : *group)
                     observed[st.instr] = &st;
-        std::map<const gpu_instr *, std::vector<std::pair<uint32_t, cell>>> copied;
         auto copy_reads = [&](const gpu_instr *i) {
-            const gpu_operand &src = i->operands[1];
+            const gpu_operand &src = i->opcode == 123 ? i->operands[1] : i->operands[0];
             uint32_t w = 1u << i->dest_size;
-            std::vector<std::pair<uint32_t, cell>> &out = copied[i];
             for (uint32_t l = 0; l < 16; ++l)
                 if (i->dest_lanes.lanes[l] < 16 && src.swizzle.lanes[l] < 16)
                     for (uint32_t k = 0; k < w; ++k)
-                        out.push_back({l * w + k, regs[{src.reg, src.swizzle.lanes[l] * w + k}]});
+                        pending.push_back({{i->dest_reg, l * w + k}, regs[{src.reg, src.swizzle.lanes[l] * w + k}]});
             ++copies_run;
         };
-        auto copy_writes = [&](const gpu_instr *i) {
-            for (auto &e : copied[i])
-                regs[{i->dest_reg, e.first}] = e.second;
+        auto is_register_copy = [&](const gpu_instr *i) {
+            if (i->dest_reg < 0 || i->dest_reg >= 24)
+                return false;
+            if (i->opcode == 123)
+                return i->operands[1].used && i->operands[1].reg >= 0 && i->operands[1].reg < 24;
+            return i->opcode == 272 && i->operands[0].used && is_temp(i->operands[0].reg);
         };
-        auto is_register_copy = [](const gpu_instr *i) {
-            return i->opcode == 123 && i->dest_reg >= 0 && i->dest_reg < 24 && i->operands[1].used &&
-                   i->operands[1].reg >= 0 && i->operands[1].reg < 24;
+        // Each block starts from what its first predecessor walked so far
+        // left behind: the block above it in the layout need not lead to
+        // it.
+        struct machine {
+            std::map<std::pair<int32_t, uint32_t>, cell> regs;
+            std::map<int64_t, cell> stack;
         };
-        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+        std::map<const ir_block *, machine> at_end;
+        for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl)) {
+            regs.clear();
+            stack.clear();
+            for (ir_edge *e = bl->preds; e; e = e->next_in) {
+                auto it = at_end.find(ir_edge_source_block(e));
+                if (it != at_end.end()) {
+                    regs = it->second.regs;
+                    stack = it->second.stack;
+                    break;
+                }
+            }
             for (instruction_word *w = cg_block_of(bl)->word_head; w; w = w->next) {
+                at_word = w->index;
                 std::vector<const gpu_instr *> early, late;
                 for (gpu_instr *i : {w->slot_ls0, w->slot_v0, w->slot_s0})
                     if (i)
@@ -271,6 +371,7 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                     if (i)
                         late.push_back(i);
                 for (const std::vector<const gpu_instr *> *group : {&early, &late}) {
+                    pending.clear();
                     for (const gpu_instr *i : *group) {
                         auto it = observed.find(i);
                         if (it != observed.end())
@@ -282,11 +383,13 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                         auto it = observed.find(i);
                         if (it != observed.end())
                             do_write(*it->second);
-                        else if (is_register_copy(i))
-                            copy_writes(i);
                     }
+                    for (auto &p : pending)
+                        regs[p.first] = p.second;
                 }
             }
+            at_end[bl] = {regs, stack};
+        }
         return checked;
     }
 
@@ -316,7 +419,7 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
     accesses check_slots()
     {
         accesses n;
-        std::map<const ir_node *, std::pair<int32_t, int32_t>> slots;
+        std::map<int32_t, std::pair<const ir_node *, int32_t>> slots;     // slot -> value, size
         std::vector<int32_t> scratch;
         uint32_t stack_bytes = ((cg_module_fields *)c->module->codegen)->stack_bytes;
         std::set<const gpu_instr *> present = final_instructions();
@@ -340,8 +443,11 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                         scratch.push_back(at);
                         continue;
                     }
+                    // A reload of one half of a 64-bit value reads from
+                    // that half of its slot.
+                    EXPECT_TRUE(at == i->spill_slot || at == i->spill_slot + 4);
+                    at = i->spill_slot;
                     EXPECT_GE((int64_t)at + stack_bytes, 0) << "inside the module's stack";
-                    EXPECT_EQ(at, i->spill_slot);
                     const ir_node *v = nullptr;
                     if (i->opcode == OP_STACK_STORE) {
                         ++n.stores;
@@ -350,20 +456,20 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
                         ++n.loads;
                         v = origin(s.def);
                     }
-                    int32_t size = (int32_t)ra_slot_size(v);
-                    auto it = slots.find(v);
+                    int32_t size = (int32_t)ra_slot_size(through_copies(s.def ? s.def : v));
+                    auto it = slots.find(at);
                     if (it != slots.end()) {
-                        EXPECT_EQ(at, it->second.first) << "one slot per value";
+                        EXPECT_EQ(v, it->second.first) << "one value per slot";
                         continue;
                     }
                     for (auto &other : slots)
-                        EXPECT_TRUE(at + size <= other.second.first || other.second.first + other.second.second <= at)
+                        EXPECT_TRUE(at + size <= other.first || other.first + other.second.second <= at)
                             << "slots overlap";
-                    slots[v] = {at, size};
+                    slots[at] = {v, size};
                 }
         for (int32_t at : scratch)
             for (auto &other : slots)
-                EXPECT_TRUE(at + 16 <= other.second.first || other.second.first + other.second.second <= at)
+                EXPECT_TRUE(at + 16 <= other.first || other.first + other.second.second <= at)
                     << "the scratch slot overlaps a spill slot";
         return n;
     }
@@ -532,6 +638,76 @@ TEST_P(Spill, ValuesLiveAcrossALoopAreReloadedInside)
     }
 }
 
+// A counting loop whose accumulator is a PHI, with more vectors live
+// across it than the budget holds: the PHI's range is spilled like any
+// other rather than ending the try.
+TEST_P(Spill, ALoopPhiUnderPressureIsSpilled)
+{
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        TearDown();
+        SetUp();
+        std::mt19937 rng(seed * 7727u + GetParam());
+        ir_block *entry = b;
+        ir_block *head = ir_build_block(c, f), *body = ir_build_block(c, f), *exit = ir_build_block(c, f);
+        std::vector<ir_node *> vals, accs;
+        uint32_t count = 3 + rng() % 4, phis = 10 + rng() % 3;
+        for (uint32_t k = 0; k < count; ++k)
+            vals.push_back(load(VEC4, 16 * k));
+        std::vector<ir_node *> starts;
+        for (uint32_t k = 0; k < phis; ++k)
+            starts.push_back(load(VEC4, 512 + 16 * k));
+        ASSERT_TRUE(ir_block_set_terminator(c, entry, IR_OP_BR, nullptr, head, nullptr));
+        ir_node *i = ir_new_phi(c, head, IR_TYPE_INT32);
+        for (uint32_t k = 0; k < phis; ++k)
+            accs.push_back(ir_new_phi(c, head, VEC4));
+        ir_node *more = ir_new_op2_mod(c, head, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_SLT, i,
+                                       ir_new_int_splat(c, head, 8, 1, IR_SIZE_32));
+        ASSERT_TRUE(ir_block_set_terminator(c, head, IR_OP_BR, more, body, exit));
+        b = body;
+        ir_node *next = ir_new_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, i, ir_new_int_splat(c, body, 1, 1, IR_SIZE_32));
+        std::vector<ir_node *> sums;
+        for (uint32_t k = 0; k < phis; ++k)
+            sums.push_back(ir_new_op2(c, body, rng() % 2 ? IR_OP_FADD : IR_OP_FMUL, VEC4, accs[k],
+                                      k + 1 < phis && rng() % 2 ? accs[k + 1] : vals[rng() % vals.size()]));
+        ASSERT_TRUE(ir_block_set_terminator(c, body, IR_OP_BR, nullptr, head, nullptr));
+        ir_phi_add_incoming(c, head, i, ir_new_int_splat(c, entry, 0, 1, IR_SIZE_32), entry);
+        ir_phi_add_incoming(c, head, i, next, body);
+        for (uint32_t k = 0; k < phis; ++k) {
+            ir_phi_add_incoming(c, head, accs[k], starts[k], entry);
+            ir_phi_add_incoming(c, head, accs[k], sums[k], body);
+        }
+        b = exit;
+        for (uint32_t k = 0; k < phis; ++k)
+            store(accs[k], 1024 + 16 * k);
+        for (uint32_t k = 0; k < vals.size(); ++k)
+            store(vals[k], 2048 + 16 * k);
+        ASSERT_TRUE(ir_block_set_return(c, exit, 0, nullptr));
+        fake_loop loop = {1, head, nullptr, 1};
+        head->loop = &loop;
+        body->loop = &loop;
+        alloc_result r = {};
+        ASSERT_EQ(1, allocate(8, 1, &r));
+        ASSERT_EQ(1u, r.done);
+        EXPECT_EQ(1u, r.spilled);
+        EXPECT_LE(r.regs_used, 8u);
+        EXPECT_GT(check_value_flow(), 0u);
+        accesses made = check_slots();
+        EXPECT_GT(made.loads, 0u);
+        // Some PHI lives in a slot: its block reloads it at its start.
+        uint32_t phi_reloads = 0;
+        std::set<const gpu_instr *> present = final_instructions();
+        for (const seen &w : words)
+            for (const std::vector<step> *group : {&w.early, &w.late})
+                for (const step &st : *group)
+                    if (present.count(st.instr) && st.instr->opcode == OP_STACK_LOAD && st.def &&
+                        through_copies(st.def)->opcode == IR_OP_PHI)
+                        ++phi_reloads;
+        EXPECT_GT(phi_reloads, 0u);
+        head->loop = body->loop = nullptr;
+    }
+}
+
 // Vertex attributes read early and used last: under pressure they are
 // read again next to their uses rather than kept in stack slots.
 TEST_P(Spill, AttributeLoadsAreRecomputedNotStored)
@@ -685,6 +861,17 @@ struct HandWords : vornoc_test::IrFixture {
 };
 
 struct Remat : HandWords {
+    // Arithmetic words numbered 10 (the head) down to 1 (the tail).
+    cg_block_fields *ten_words()
+    {
+        for (uint32_t i = 10; i >= 1; --i)
+            word(WORD_KIND_ARITH, i);
+        cg_block_fields *bf = cg_block_of(b);
+        bf->first_index = 1;
+        bf->last_index = 10;
+        return bf;
+    }
+
     live_event *event(uint32_t kind, int32_t position)
     {
         auto *e = (live_event *)pool_alloc(c->pool, sizeof(live_event));
@@ -726,11 +913,7 @@ TEST_F(Remat, OneReloadServesTheUsesWithinItsReach)
         SCOPED_TRACE(r.name);
         TearDown();
         SetUp();
-        for (uint32_t i = 10; i >= 1; --i)
-            word(WORD_KIND_ARITH, i);
-        cg_block_fields *bf = cg_block_of(b);
-        bf->first_index = 10;
-        bf->last_index = 1;
+        cg_block_fields *bf = ten_words();
         if (r.branch_at_end)
             bf->word_tail->slot_branch = gpu_instr_create(c->pool, UNIT_BRANCH, 770, 0);
         mem_pool pool;
@@ -883,6 +1066,124 @@ TEST_F(Remat, WhichDefinitionsAreRecomputed)
     }
 }
 
+// A 64-bit value defined first and read in its low half, then in its high
+// half, one word per reload: each read reloads a 32-bit clone of the half
+// it reads from that half of the slot; a read of both halves reloads the
+// whole value. Undoing the spill gives the operands their lanes back.
+TEST_F(Remat, ReloadsOfOneHalfOfA64BitValueAre32Bit)
+{
+    struct row {
+        const char *name;
+        uint32_t late_size;     // size class of the last read
+        uint8_t late_comp;
+        uint16_t late_mask;
+        int32_t early_offset, late_offset;     // -1: not narrowed
+    } rows[] = {
+        {"low half, then high half", SIZE_32, 1, 0x00F0, 0, 4},
+        {"low half, then the whole value", SIZE_64, 0, 0x00FF, 0, -1},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        cg_block_fields *bf = ten_words();
+        ir_node *value = ir_new_int_splat(c, b, 7, 1, IR_SIZE_64);
+        ASSERT_NE(nullptr, node_annot_attach(c->pool, value));
+        value->flags |= 2;
+        // Readers in words 8 and 3.
+        gpu_operand *reads[2];
+        const uint32_t at[2] = {8, 3};
+        for (uint32_t k = 0; k < 2; ++k) {
+            instruction_word *w = cfg_word_by_index(c->pool, f->cfg, at[k], nullptr);
+            ASSERT_NE(nullptr, w);
+            gpu_instr *i = gpu_instr_create(c->pool, UNIT_V0, 16, 0);
+            i->word_kind = WORD_KIND_ARITH;
+            w->slot_v0 = i;
+            w->slot_mask |= UNIT_V0;
+            reads[k] = &i->operands[0];
+            reads[k]->used = 1;
+            reads[k]->value = value;
+            reads[k]->size = k ? (int32_t)r.late_size : SIZE_32;
+            swizzle_single(&reads[k]->swizzle, k ? r.late_comp : 0);
+        }
+        swizzle_mask late_before = reads[1]->swizzle;
+        mem_pool pool;
+        ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+        ra_state st = {};
+        st.caller_pool = c->pool;
+        st.pool = &pool;
+        st.function = f;
+        st.cfg = f->cfg;
+        ptr_set_init(&st.spill_set, &pool);
+        ptr_set_init(&st.spilled, &pool);
+        ASSERT_EQ(1, ra_spill_init(&st));
+        st.spill->reload_reach = 1;
+        range_table table = {};
+        table.caller_pool = c->pool;
+        table.pool = &pool;
+        table.function = f;
+        table.cfg = f->cfg;
+        ptr_map_init(&table.values, &pool, ptr_map_pool_alloc, nullptr);
+        st.table = &table;
+        live_event *def = event(LIVE_DEF, 103), *early = event(LIVE_USE, 84), *late = event(LIVE_USE, 34);
+        def->mask = 0xFF;
+        early->mask = 0x0F;
+        early->reference = &reads[0]->value;
+        late->mask = r.late_mask;
+        late->reference = &reads[1]->value;
+        def->next = early;
+        early->next = late;
+        live_range *n = ra_range_new(&table, value, def);
+        ASSERT_NE(nullptr, n);
+        ra_range_recompute(n);
+        table.ranges = n;
+        ASSERT_TRUE(ptr_map_insert(&table.values, value, n));
+        ASSERT_TRUE(ptr_set_insert(&st.spill_set, n));
+        ASSERT_EQ(1, ra_spill_ranges(&st));
+        int32_t slot = 0;
+        {
+            void *v = nullptr;
+            ASSERT_TRUE(ptr_map_find(&st.spill->value_slots, value, &v));
+            slot = (int32_t)(intptr_t)v;
+        }
+        const int32_t offsets[2] = {r.early_offset, r.late_offset};
+        for (uint32_t k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            ir_node *reload = reads[k]->value;
+            ASSERT_EQ(IR_OP_SPILL, reload->opcode);
+            EXPECT_EQ(value, ir_node_operand(reload, 0));
+            EXPECT_EQ(offsets[k] >= 0 ? SIZE_32 : SIZE_64, ir_type_size_class(reload->type));
+            if (offsets[k] >= 0)
+                EXPECT_EQ(0, reads[k]->swizzle.lanes[0]) << "the operand reads the clone's one lane";
+            live_range *rr = nullptr;
+            {
+                void *v = nullptr;
+                ASSERT_TRUE(ptr_map_find(&table.values, reload, &v));
+                rr = (live_range *)v;
+            }
+            for (live_event *e = rr->events; e; e = e->next)
+                if (offsets[k] >= 0)
+                    EXPECT_EQ(0x000F, e->mask);
+        }
+        // The reloads read their half of the slot.
+        int32_t spilled = 0;
+        ASSERT_EQ(1, ra_insert_spill_code(&st, &spilled));
+        std::vector<int32_t> loads;
+        for (instruction_word *w = bf->word_head; w; w = w->next)
+            if (w->slot_ls1 && w->slot_ls1->opcode == OP_STACK_LOAD) {
+                loads.push_back(w->slot_ls1->operands[0].const_offset - slot);
+                EXPECT_EQ(w->slot_ls1->node == reads[0]->value || r.late_offset >= 0 ? SIZE_32 : SIZE_64,
+                          w->slot_ls1->op_size);
+            }
+        std::vector<int32_t> want = {r.early_offset, std::max(r.late_offset, 0)};
+        EXPECT_EQ(want, loads);
+        ra_spill_undo(&st);
+        EXPECT_EQ(value, reads[1]->value);
+        EXPECT_TRUE(swizzle_equal(late_before, reads[1]->swizzle)) << "undone, the operand reads as before";
+        pool_release(&pool);
+    }
+}
+
 } // namespace
 
 namespace {
@@ -937,27 +1238,78 @@ struct Cleanup : HandWords {
         return i;
     }
 
-    // Word program: S store, L load into r0, l load into r1, A arithmetic
-    // writing r0, B arithmetic writing r1.
+    ir_symbol *symbol = nullptr;
+
+    gpu_instr *store_from(int32_t reg, uint32_t lanes)
+    {
+        gpu_instr *st = access(OP_STACK_STORE, -16);
+        st->operands[2].used = 1;
+        st->operands[2].reg = reg;
+        st->operands[2].size = SIZE_32;
+        swizzle_fill_unused(&st->operands[2].swizzle);
+        for (uint32_t l = 0; l < 4; ++l)
+            if (lanes & (1u << l))
+                st->operands[2].swizzle.lanes[l] = (uint8_t)l;
+        st->dest_lanes = st->operands[2].swizzle;
+        st->dest_reg = REG_NONE;
+        return st;
+    }
+
+    // Word program: S store from r5, T store from temporary 32, H store of
+    // lanes 0 and 2 of temporary 32; L load into r0, l load into r1, K load
+    // of lanes 0-2 into r0, M load into temporary 32; U and V a store from
+    // temporary 32 and a load into r0 through a symbol; A, B arithmetic
+    // writing r0, r1; P arithmetic filling temporary 32, X another write of
+    // it; Z arithmetic reading temporary 32 into r1.
     void build(const char *program)
     {
         for (const char *p = program; *p; ++p) {
-            if (*p == 'S') {
-                gpu_instr *st = access(OP_STACK_STORE, -16);
-                st->operands[2].used = 1;
-                st->operands[2].reg = REG_TEMP_FIRST;
-                st->operands[2].size = SIZE_32;
-                swizzle_identity_padded(&st->operands[2].swizzle, 4, 16);
-                st->dest_reg = REG_NONE;
-            } else if (*p == 'L' || *p == 'l') {
-                access(OP_STACK_LOAD, -16)->dest_reg = *p == 'L' ? 0 : 1;
+            if (*p == 'S' || *p == 'T' || *p == 'H') {
+                store_from(*p == 'S' ? 5 : REG_TEMP_FIRST, *p == 'H' ? 0x5 : 0xF);
+            } else if (*p == 'L' || *p == 'l' || *p == 'M' || *p == 'K') {
+                gpu_instr *ld = access(OP_STACK_LOAD, -16);
+                ld->dest_reg = *p == 'l' ? 1 : *p == 'M' ? REG_TEMP_FIRST : 0;
+                if (*p == 'K')
+                    ld->dest_lanes.lanes[3] = SWIZZLE_UNUSED;
+            } else if (*p == 'U' || *p == 'V') {
+                if (!symbol)
+                    symbol = ir_symbol_create(c, "spilled", IR_SPACE_THREAD_LOCAL, 16, 16);
+                instruction_word *w = word(WORD_KIND_LS);
+                gpu_instr *i = gpu_instr_create(c->pool, UNIT_LS1, *p == 'U' ? OP_STACK_STORE : OP_STACK_LOAD, 0);
+                i->word_kind = WORD_KIND_LS;
+                i->operands[0].used = 1;
+                i->operands[0].reg = REG_STACK_BASE;
+                i->operands[0].size = SIZE_64;
+                i->operands[0].base_symbol = symbol;
+                i->op_size = i->dest_size = SIZE_32;
+                swizzle_identity_padded(&i->dest_lanes, 4, 16);
+                if (*p == 'U') {
+                    i->operands[2].used = 1;
+                    i->operands[2].reg = REG_TEMP_FIRST;
+                    i->operands[2].size = SIZE_32;
+                    i->operands[2].swizzle = i->dest_lanes;
+                    i->dest_reg = REG_NONE;
+                } else {
+                    i->dest_reg = 0;
+                }
+                w->slot_ls1 = i;
+                w->slot_mask |= UNIT_LS1;
+                made.push_back(i);
             } else {
                 instruction_word *w = word(WORD_KIND_ARITH);
                 gpu_instr *i = gpu_instr_create(c->pool, UNIT_V0, 16, 0);
                 i->word_kind = WORD_KIND_ARITH;
-                i->dest_reg = *p == 'A' ? 0 : 1;
+                i->dest_reg = *p == 'A' ? 0 : *p == 'B' || *p == 'Z' ? 1 : REG_TEMP_FIRST;
                 i->op_size = i->dest_size = SIZE_32;
-                swizzle_identity_padded(&i->dest_lanes, 4, 16);
+                swizzle_identity_padded(&i->dest_lanes, 4, 4);
+                if (*p == 'X')
+                    i->dest_lanes.lanes[0] = SWIZZLE_UNUSED;
+                if (*p == 'Z') {
+                    i->operands[0].used = 1;
+                    i->operands[0].reg = REG_TEMP_FIRST;
+                    i->operands[0].size = SIZE_32;
+                    swizzle_identity_padded(&i->operands[0].swizzle, 4, 4);
+                }
                 w->slot_v0 = i;
                 w->slot_mask |= UNIT_V0;
                 made.push_back(i);
@@ -975,14 +1327,28 @@ struct Cleanup : HandWords {
                 EXPECT_EQ(1, w->slot_v1->dest_reg);
                 EXPECT_EQ(0, w->slot_v1->operands[1].reg);
                 out += 'C';
-            } else if (!i)
+            } else if (!i) {
                 out += '-';
-            else if (i->opcode == OP_STACK_STORE)
-                out += 'S';
-            else if (i->opcode == OP_STACK_LOAD)
-                out += i->dest_reg == 0 ? 'L' : 'l';
-            else
-                out += i->dest_reg == 0 ? 'A' : 'B';
+            } else if (i->opcode == 272) {
+                // A read of the temporary the store read.
+                EXPECT_EQ(REG_TEMP_FIRST, i->operands[0].reg);
+                EXPECT_TRUE(swizzle_is_identity(i->operands[0].swizzle));
+                out += i->dest_reg == 0 ? 'R' : 'r';
+            } else if (i->opcode == OP_STACK_STORE) {
+                out += i->operands[0].base_symbol       ? 'U'
+                       : i->operands[2].reg == 5         ? 'S'
+                       : i->operands[2].swizzle.lanes[1] < 16 ? 'T'
+                                                          : 'H';
+            } else if (i->opcode == OP_STACK_LOAD) {
+                out += i->operands[0].base_symbol ? 'V'
+                       : i->dest_reg == 1         ? 'l'
+                       : i->dest_reg != 0         ? 'M'
+                       : i->dest_lanes.lanes[3] < 16 ? 'L'
+                                                    : 'K';
+            } else {
+                out += i->operands[0].used ? 'Z' : i->dest_reg == 0 ? 'A' : i->dest_reg == 1 ? 'B'
+                       : i->dest_lanes.lanes[0] < 16 ? 'P' : 'X';
+            }
         }
         return out;
     }
@@ -1005,12 +1371,26 @@ TEST_F(Cleanup, StoresAndLoadsThatChangeNothingGo)
         {"a store overwritten before any load goes", "SSL", "-SL", 1, 16},
         {"a load between keeps both stores", "SLSL", "SLSL", 0, 16},
         {"a slot never loaded loses its store and its room", "SA", "-A", 1, 0},
+        // Store forwarding from the temporary the store read.
+        {"a load after a store from a temporary reads the temporary", "TL", "-R", 1, 0},
+        {"every later load of the slot reads it too", "TLl", "-Rr", 1, 0},
+        {"a load of the temporary itself goes, weighed", "TM", "--", 2, 0},
+        {"the temporary overwritten: the load moves up before that", "TXL", "-RX", 1, 0},
+        {"a load that cannot move up past a write of its register stays", "TXAL", "TXAL", 0, 16},
+        {"a load of lanes the store did not write stays", "HK", "HK", 0, 16},
+        {"a store through a symbol serves a load of the symbol", "UV", "UR", 0, 0},
+        {"not once its temporary is overwritten", "UXV", "UXV", 0, 0},
+        // Folding the read into the instruction that filled the temporary.
+        {"the filling instruction writes the load's register itself", "PTL", "A--", 2, 0},
+        {"not across a write of the load's register", "PTAL", "P-AR", 1, 0},
+        {"not across a read of the temporary", "PTZL", "P-ZR", 1, 0},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
         TearDown();
         SetUp();
         made.clear();
+        symbol = nullptr;
         ir_node *value = ir_new_float_splat(c, b, 4, IR_SIZE_32, 1.0);
         ptr_map_insert(&state.spill->slot_map, ra_slot_key(-16), value);
         ptr_map_insert(&state.spill->value_slots, value, (void *)(intptr_t)-16);
@@ -1022,6 +1402,57 @@ TEST_F(Cleanup, StoresAndLoadsThatChangeNothingGo)
         EXPECT_EQ(before - r.weight_taken, state.spill->spill_weight);
         EXPECT_EQ(r.stack_bytes, ((cg_module_fields *)c->module->codegen)->stack_bytes)
             << "slots laid out again from the size before allocation";
+    }
+}
+
+// The second sweep: a join whose two predecessors both end with an intact
+// store of the slot from one temporary, at one offset with one swizzle,
+// reads the temporary instead of the slot.
+TEST_F(Cleanup, StoresAllPredecessorsEndWithServeTheJoin)
+{
+    struct row {
+        const char *name;
+        const char *left_side, *right_side;
+        const char *join_left;
+    } rows[] = {
+        {"both sides store the slot from temporary 32", "T", "T", "R"},
+        {"one side overwrites the temporary after its store", "T", "TX", "L"},
+        {"the other side overwrites it", "TX", "T", "L"},
+        {"one side does not store the slot", "T", "A", "L"},
+        {"the other side does not", "A", "T", "L"},
+        {"one side stores only some lanes", "T", "H", "L"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        TearDown();
+        SetUp();
+        made.clear();
+        ir_block *entry = b;
+        ir_block *left_block = ir_build_block(c, f), *right_block = ir_build_block(c, f), *join = ir_build_block(c, f);
+        ir_node *cond = ir_new_op2_mod(c, entry, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_ULT,
+                                       ir_new_int_splat(c, entry, 1, 1, IR_SIZE_32),
+                                       ir_new_int_splat(c, entry, 2, 1, IR_SIZE_32));
+        ASSERT_TRUE(ir_block_set_terminator(c, entry, IR_OP_BR, cond, left_block, right_block));
+        ASSERT_TRUE(ir_block_set_terminator(c, left_block, IR_OP_BR, nullptr, join, nullptr));
+        ASSERT_TRUE(ir_block_set_terminator(c, right_block, IR_OP_BR, nullptr, join, nullptr));
+        ASSERT_TRUE(ir_block_set_return(c, join, 0, nullptr));
+        for (ir_block *x : {left_block, right_block, join})
+            x->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        ir_node *value = ir_new_float_splat(c, entry, 4, IR_SIZE_32, 1.0);
+        ptr_map_insert(&state.spill->slot_map, ra_slot_key(-16), value);
+        ptr_map_insert(&state.spill->value_slots, value, (void *)(intptr_t)-16);
+        b = entry;
+        build("A");
+        b = left_block;
+        build(r.left_side);
+        b = right_block;
+        build(r.right_side);
+        b = join;
+        build("L");
+        ((cg_module_fields *)c->module->codegen)->stack_bytes = 16;
+        ASSERT_EQ(1, ra_spill_cleanup(c->pool, &state, f));
+        EXPECT_EQ(r.join_left, left());
     }
 }
 
