@@ -279,6 +279,9 @@ int32_t cg_add_output_writes(mem_pool *pool, ir_target *target, ir_block *block,
                 return 0;
             i->opcode = OP_IADD;
             i->op_size = i->dest_size = SIZE_32;
+            // Lane 3 of register 1, where the writeout's own address lane
+            // lives: without a register the word cannot be encoded.
+            i->dest_reg = 1;
             swizzle_fill_unused(&i->dest_lanes);
             i->dest_lanes.lanes[3] = 3;
             i->operands[0].used = 1;

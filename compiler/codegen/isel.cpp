@@ -741,10 +741,10 @@ int32_t isel_claim(isel_context *ctx, ir_node **ref)
         node_annot *xa = x ? annot(ctx, x) : nullptr;
         if (x && !xa)
             return 0;
-        if (xa) {
+        // Only this try's count: the saved total must stay what preparation
+        // counted, or every retry would wait for readers that never come.
+        if (xa)
             xa->users_left += 1;
-            xa->users_total += 1;
-        }
     }
     if (a->pending > 0)
         a->pending -= 1;

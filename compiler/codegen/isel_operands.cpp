@@ -135,7 +135,7 @@ int32_t read_special(gpu_operand *o, ir_node *n)
 
 int32_t skip_bitcast(isel_context *ctx, gpu_operand *o, const ir_node *consumer)
 {
-    if (o->value && o->value->opcode == IR_OP_BITCAST && o->value != consumer) {
+    if (o->value && o->value->opcode == IR_OP_BITCAST) {
         ir_node *v = o->value;
         if (!claim(ctx, &v, consumer))
             return 0;
@@ -310,13 +310,13 @@ int32_t fold_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, bool sw
         ir_node *v = o->value;
         if (!v)
             break;
-        if (v != consumer && v->opcode == IR_OP_BITCAST && op(v, 0) && size_of(op(v, 0)) == size_of(v)) {
+        if (v->opcode == IR_OP_BITCAST && op(v, 0) && size_of(op(v, 0)) == size_of(v)) {
             if (!claim(ctx, &v, consumer))
                 return 0;
             o->value = op(v, 0);
             continue;
         }
-        if (v != consumer && v->opcode == IR_OP_SWIZZLE && swizzles &&
+        if (v->opcode == IR_OP_SWIZZLE && swizzles &&
             isel_swizzle_word_groups(node_lane_map(v), (uint32_t)o->size)) {
             o->swizzle = swizzle_compose(o->swizzle, node_lane_map(v));
             if (!claim(ctx, &v, consumer))
@@ -338,7 +338,7 @@ int32_t fold_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, bool sw
     }
     ir_node *v = o->value;
     swizzle_mask composed;
-    if (v && v != consumer && v->opcode == IR_OP_BITCAST && bitcast_swizzle(v, o->swizzle, &composed) &&
+    if (v && v->opcode == IR_OP_BITCAST && bitcast_swizzle(v, o->swizzle, &composed) &&
         isel_swizzle_word_groups(composed, (uint32_t)o->size) &&
         ir_type_byte_size(v->type) >= ir_type_byte_size(op(v, 0)->type)) {
         ir_node *b = v, *s = op(v, 0);
@@ -356,7 +356,7 @@ int32_t fold_float_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, u
     o->modifier = 0;
     for (uint32_t step = 0; step < FOLD_STEPS; ++step) {
         ir_node *v = o->value;
-        if (!v || v == consumer)
+        if (!v)
             break;
         if (v->opcode == IR_OP_SWIZZLE) {
             swizzle_mask m = swizzle_compose(o->swizzle, node_lane_map(v));
@@ -402,7 +402,7 @@ int32_t fold_int_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, uin
     o->modifier = MOD_PLAIN;
     for (uint32_t step = 0; step < FOLD_STEPS; ++step) {
         ir_node *v = o->value;
-        if (!v || v == consumer)
+        if (!v)
             break;
         if (v->opcode == IR_OP_SWIZZLE) {
             swizzle_mask m = swizzle_compose(o->swizzle, node_lane_map(v));
@@ -479,7 +479,7 @@ int32_t fold_scalar_source(isel_context *ctx, gpu_operand *o, const ir_node *con
 {
     o->modifier = MOD_PLAIN;
     ir_node *v = o->value;
-    if (v && v != consumer && v->opcode == IR_OP_SWIZZLE && op(v, 0) && lanes_of(v) >= lanes_of(op(v, 0)) &&
+    if (v && v->opcode == IR_OP_SWIZZLE && op(v, 0) && lanes_of(v) >= lanes_of(op(v, 0)) &&
         isel_scalar16_ok(node_lane_map(v), (uint32_t)o->size)) {
         o->swizzle = swizzle_compose(o->swizzle, node_lane_map(v));
         if (!claim(ctx, &v, consumer))
@@ -488,7 +488,7 @@ int32_t fold_scalar_source(isel_context *ctx, gpu_operand *o, const ir_node *con
     }
     v = o->value;
     swizzle_mask composed;
-    if (v && v != consumer && v->opcode == IR_OP_BITCAST && bitcast_swizzle(v, o->swizzle, &composed) &&
+    if (v && v->opcode == IR_OP_BITCAST && bitcast_swizzle(v, o->swizzle, &composed) &&
         isel_scalar16_ok(composed, (uint32_t)o->size)) {
         ir_node *b = v, *s = op(v, 0);
         if (!claim(ctx, &b, consumer) || !claim(ctx, &s, consumer))

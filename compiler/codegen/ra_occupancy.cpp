@@ -72,9 +72,12 @@ template <typename Fn> bool each_segment(const live_range *range, Fn fn)
         const live_event *q = e->next;
         if (!q)
             break;
+        // What is live up to q is what the first event there finds: a later
+        // read at the same position misses the lanes only an earlier one reads.
+        uint32_t live = q->live;
         while (q->next && q->next->position == q->position)
             q = q->next;
-        if (!fn(segment{p, q->position, q->live, def}))
+        if (!fn(segment{p, q->position, live, def}))
             return false;
         e = q;
     }

@@ -87,6 +87,8 @@ TEST_F(CgLayout, OutputWritesFillTheExitWord)
     ASSERT_TRUE(cg_add_output_writes(c->pool, fragment, b, w3, 1, nullptr, nullptr, nullptr));
     ASSERT_NE(nullptr, w3->slot_v1);
     EXPECT_EQ(64, w3->slot_v1->opcode);
+    EXPECT_EQ(1, w3->slot_v1->dest_reg) << "the encoder needs a register for the write";
+    EXPECT_EQ((std::vector<int>{255, 255, 255, 3}), lanes(w3->slot_v1->dest_lanes));
     EXPECT_EQ(REG_CALL_SOURCE, w3->slot_v1->operands[0].reg);
     EXPECT_NE(nullptr, w3->slot_v1->operands[1].const_node);
 }
