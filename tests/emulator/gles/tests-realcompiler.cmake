@@ -1,0 +1,23 @@
+# The shader path with the package's own compiler library instead of the
+# stub: the library is laid out as installed, in a compiler-manager directory
+# of the build tree.
+if(TARGET vornoc)
+  set(VORN_REAL_COMPILER_MANAGER_DIR ${CMAKE_BINARY_DIR}/real-compiler-manager)
+  set(real_compiler_file ${VORN_REAL_COMPILER_MANAGER_DIR}/openglessl/${VORN_PKG_COMPILER_LIBRARY_NAME})
+  add_custom_command(OUTPUT ${real_compiler_file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VORN_REAL_COMPILER_MANAGER_DIR}/openglessl
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vornoc> ${real_compiler_file}
+    DEPENDS vornoc $<TARGET_FILE:vornoc>
+    VERBATIM)
+  add_custom_target(vorn_real_compiler_manager DEPENDS ${real_compiler_file})
+
+  vorn_add_gtest(gles_real_compiler_library_test
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/realcompiler/RealCompilerLibraryTest.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
+    LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
+    DISPLAY)
+  target_compile_definitions(gles_real_compiler_library_test PRIVATE
+    VORN_REAL_COMPILER_MANAGER_DIR="${VORN_REAL_COMPILER_MANAGER_DIR}")
+  add_dependencies(gles_real_compiler_library_test vorn_real_compiler_manager)
+endif()
