@@ -94,16 +94,19 @@ TEST_F(RealCompilerLibrary, EsOnlyFaultsAreRefusedWithTheLibrarysMessages)
         const char* what;
         GLenum type;
         const char* source;
+        const char* message;
     } cases[] = {
         {"no default float precision", GL_FRAGMENT_SHADER,
-         "void main() { float half = 0.5; gl_FragColor = vec4(half); }\n"},
-        {"implicit int to float", GL_VERTEX_SHADER, "void main() { float x = 1; gl_Position = vec4(x); }\n"},
+         "void main() { float level = 0.5; gl_FragColor = vec4(level); }\n", "S0032"},
+        {"implicit int to float", GL_VERTEX_SHADER, "void main() { float x = 1; gl_Position = vec4(x); }\n",
+         "0:1: S0001: Type mismatch, cannot convert from 'int' to 'float'\n"},
     };
     for (const auto& c : cases) {
         const Compiled result = compile(c.type, c.source);
         EXPECT_EQ(0, result.status) << c.what;
         EXPECT_EQ(0u, result.log.find("Error: ")) << c.what << ": " << result.log;
         EXPECT_EQ('\n', result.log.empty() ? 0 : result.log.back()) << c.what;
+        EXPECT_NE(std::string::npos, result.log.find(c.message)) << c.what << ": " << result.log;
         GLES::glDeleteShader(result.shader);
     }
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
