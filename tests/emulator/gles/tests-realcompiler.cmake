@@ -21,3 +21,10 @@ if(TARGET vornoc)
     VORN_REAL_COMPILER_MANAGER_DIR="${VORN_REAL_COMPILER_MANAGER_DIR}")
   add_dependencies(gles_real_compiler_library_test vorn_real_compiler_manager)
 endif()
+
+# The sample's cube through the package's own compiler library as well.
+if(TARGET vornoc AND TARGET vorn_cube_test)
+  target_compile_definitions(vorn_cube_test PRIVATE
+    VORN_REAL_COMPILER_MANAGER_DIR="${VORN_REAL_COMPILER_MANAGER_DIR}")
+  add_dependencies(vorn_cube_test vorn_real_compiler_manager)
+endif()
