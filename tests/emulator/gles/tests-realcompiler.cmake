@@ -20,6 +20,14 @@ if(TARGET vornoc)
   target_compile_definitions(gles_real_compiler_library_test PRIVATE
     VORN_REAL_COMPILER_MANAGER_DIR="${VORN_REAL_COMPILER_MANAGER_DIR}")
   add_dependencies(gles_real_compiler_library_test vorn_real_compiler_manager)
+
+  # The package's install rule puts the same library into the installed
+  # compiler-manager directory.
+  add_test(NAME package_installs_its_compiler_library
+    COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/installed-compiler-manager
+      -DDIRECTORY=${VORN_PKG_COMPILER_MANAGER_DIR} -DNAME=${VORN_PKG_COMPILER_LIBRARY_NAME}
+      -DLIBRARY=$<TARGET_FILE:vornoc>
+      -P ${CMAKE_CURRENT_LIST_DIR}/realcompiler/InstalledCompilerLibrary.cmake)
 endif()
 
 # The sample's cube through the package's own compiler library as well.
