@@ -97,23 +97,31 @@ TEST(VornCube, PictureMatchesTheNativeReference)
     const unsigned char* corner = native.at(2, 2);
     EXPECT_GT(int(centre[0]) + centre[1], int(corner[0]) + corner[1] + 100) << "a lit cube on a dark background";
 
-    const std::string emulated = ::testing::TempDir() + "cube_emulated.png";
-    ASSERT_EQ(0, runCube("VORN_EMULATOR_COMPILER_MANAGER_PATH=" VORN_TEST_COMPILER_MANAGER_DIR, emulated, message))
-        << message;
-    Image picture;
-    ASSERT_TRUE(readPng(emulated, picture));
-    ASSERT_EQ(native.width, picture.width);
-    ASSERT_EQ(native.height, picture.height);
-    size_t differing = 0;
-    for (size_t i = 0; i < native.rgba.size(); i += 4) {
-        for (size_t c = 0; c < 3; ++c) {
-            if (std::abs(int(native.rgba[i + c]) - int(picture.rgba[i + c])) > 8) {
-                ++differing;
-                break;
+    // The stub library accepts every shader; the package's own judges them.
+    std::vector<std::string> compilerDirs = {VORN_TEST_COMPILER_MANAGER_DIR};
+#ifdef VORN_REAL_COMPILER_MANAGER_DIR
+    compilerDirs.push_back(VORN_REAL_COMPILER_MANAGER_DIR);
+#endif
+    for (const std::string& compilerDir : compilerDirs) {
+        SCOPED_TRACE(compilerDir);
+        const std::string emulated = ::testing::TempDir() + "cube_emulated.png";
+        std::remove(emulated.c_str());
+        ASSERT_EQ(0, runCube("VORN_EMULATOR_COMPILER_MANAGER_PATH=" + compilerDir, emulated, message)) << message;
+        Image picture;
+        ASSERT_TRUE(readPng(emulated, picture));
+        ASSERT_EQ(native.width, picture.width);
+        ASSERT_EQ(native.height, picture.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < native.rgba.size(); i += 4) {
+            for (size_t c = 0; c < 3; ++c) {
+                if (std::abs(int(native.rgba[i + c]) - int(picture.rgba[i + c])) > 8) {
+                    ++differing;
+                    break;
+                }
             }
         }
+        EXPECT_LT(differing, native.rgba.size() / 4 / 100) << "more than 1% of the pixels differ";
     }
-    EXPECT_LT(differing, native.rgba.size() / 4 / 100) << "more than 1% of the pixels differ";
 }
 
 } // namespace
