@@ -13,41 +13,11 @@
 #include "codegen/isel.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
-#include "core_fixture.h"
+#include "isel_fixture.h"
 
 namespace {
 
-struct IselFold : vornoc_test::CoreFixture {
-    void SetUp() override
-    {
-        IrFixture::SetUp();
-        use_core(0, IR_STAGE_VERTEX, 256);
-    }
-
-    int32_t select()
-    {
-        if (!ctx.pool) {
-            if (!codegen_prepare_functions(c->pool, target, c->module))
-                return -1;
-            ctx.pool = c->pool;
-            ctx.module = c->module;
-            ctx.options = options;
-            ctx.rmu = rmu_state_create(c->pool, c->module, 0);
-        }
-        int32_t result = 0;
-        return cg_pass_iselect(&ctx, f, nullptr, &result);
-    }
-
-    std::vector<gpu_instr *> instrs(ir_node *n)
-    {
-        std::vector<gpu_instr *> out;
-        void *e = nullptr;
-        if (ptr_map_find(cg_cfg_of(f->cfg)->node_instr_map, n, &e))
-            for (gpu_instr_list *l = ((node_instr_entry *)e)->instrs; l; l = l->next)
-                out.push_back(l->instr);
-        return out;
-    }
-
+struct IselFold : vornoc_test::IselFixture {
     void bind_output(ir_node *n)
     {
         ir_output_binding *o = ir_output_binding_create(c->pool, n, 0, nullptr, nullptr);

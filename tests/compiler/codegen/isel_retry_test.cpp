@@ -10,37 +10,11 @@
 #include "codegen/isel.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
-#include "core_fixture.h"
+#include "isel_fixture.h"
 
 namespace {
 
-struct IselRetry : vornoc_test::CoreFixture {
-    void SetUp() override
-    {
-        IrFixture::SetUp();
-        use_core(0, IR_STAGE_VERTEX, 256);
-    }
-
-    int32_t select()
-    {
-        if (!ctx.pool) {
-            if (!codegen_prepare_functions(c->pool, target, c->module))
-                return -1;
-            ctx.pool = c->pool;
-            ctx.module = c->module;
-            ctx.options = options;
-            ctx.rmu = rmu_state_create(c->pool, c->module, 0);
-        }
-        int32_t result = 0;
-        return cg_pass_iselect(&ctx, f, nullptr, &result);
-    }
-
-    bool has_instr(ir_node *n)
-    {
-        void *e = nullptr;
-        return ptr_map_find(cg_cfg_of(f->cfg)->node_instr_map, n, &e) && ((node_instr_entry *)e)->instrs;
-    }
-};
+using IselRetry = vornoc_test::IselFixture;
 
 TEST_F(IselRetry, EveryReadValueIsSelectedAgainAfterAReset)
 {
@@ -60,8 +34,8 @@ TEST_F(IselRetry, EveryReadValueIsSelectedAgainAfterAReset)
             ASSERT_EQ(1, codegen_retry_reset(f, CG_LADDER_FIRST));
         ASSERT_EQ(1, select());
         for (ir_node *v : {x, y, a1, a2})
-            EXPECT_TRUE(has_instr(v)) << ir_opcode_name(v->opcode);
-        EXPECT_FALSE(has_instr(n)) << "both readers fold the negation";
+            EXPECT_TRUE(!instrs(v).empty()) << ir_opcode_name(v->opcode);
+        EXPECT_TRUE(instrs(n).empty()) << "both readers fold the negation";
         const node_annot *ya = node_annot_of(y);
         ASSERT_NE(nullptr, ya);
         if (!run)

@@ -10,17 +10,11 @@
 #include "codegen/isel.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
-#include "core_fixture.h"
+#include "isel_fixture.h"
 
 namespace {
 
-struct Isel : vornoc_test::CoreFixture {
-    void SetUp() override
-    {
-        IrFixture::SetUp();
-        use_core(0, IR_STAGE_VERTEX, 256);
-    }
-
+struct Isel : vornoc_test::IselFixture {
     ir_node *load(ir_type t, uint32_t offset, ir_block *at = nullptr)
     {
         at = at ? at : b;
@@ -31,30 +25,6 @@ struct Isel : vornoc_test::CoreFixture {
     {
         at = at ? at : b;
         return ir_build_store(c, at, IR_OP_STORE, IR_TYPE_VOID, 0, address(at, offset), value);
-    }
-
-    int32_t select()
-    {
-        if (!ctx.pool) {
-            if (!codegen_prepare_functions(c->pool, target, c->module))
-                return -1;
-            ctx.pool = c->pool;
-            ctx.module = c->module;
-            ctx.options = options;
-            ctx.rmu = rmu_state_create(c->pool, c->module, 0);
-        }
-        int32_t result = 0;
-        return cg_pass_iselect(&ctx, f, nullptr, &result);
-    }
-
-    std::vector<gpu_instr *> instrs(ir_node *n)
-    {
-        std::vector<gpu_instr *> out;
-        void *e = nullptr;
-        if (ptr_map_find(cg_cfg_of(f->cfg)->node_instr_map, n, &e))
-            for (gpu_instr_list *l = ((node_instr_entry *)e)->instrs; l; l = l->next)
-                out.push_back(l->instr);
-        return out;
     }
 
     gpu_instr *only(ir_node *n)
