@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_list.h"
+#include "e2e_compile.h"
 #include "api/compiler_core.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
@@ -18,9 +19,6 @@
 #include "ir/ir_target.h"
 
 namespace {
-
-void *heap_alloc(uint32_t size) { return std::malloc(size); }
-void heap_free(void *p) { std::free(p); }
 
 struct placed_instr {
     int32_t opcode;
@@ -65,7 +63,7 @@ struct AltFormsThroughTheLibrary : testing::TestWithParam<uint32_t> {
         g_placed.clear();
         int32_t length = int32_t(std::strlen(source));
         compiler_context *c =
-            compiler_create(stage_index, source, &length, 1, GetParam(), nullptr, 0, heap_alloc, heap_free);
+            compiler_create(stage_index, source, &length, 1, GetParam(), nullptr, 0, vornoc_test::e2e_heap_alloc, vornoc_test::e2e_heap_free);
         if (!c)
             return -1;
         c->target->codegen = generate_and_look;

@@ -12,6 +12,7 @@
 
 #include "Qtk2Support.h"
 #include "core_list.h"
+#include "e2e_compile.h"
 #include "stream_decoder.h"
 #include "api/compiler_core.h"
 #include "api/qtk2.h"
@@ -20,32 +21,11 @@
 
 namespace {
 
-void *heap_alloc(uint32_t size) { return std::malloc(size); }
-void heap_free(void *p) { std::free(p); }
-
-struct compiled {
-    int32_t code;
-    std::string log;
-    std::vector<uint8_t> binary;
-};
+using vornoc_test::compiled;
 
 compiled compile(uint32_t stage_index, const char *source, uint32_t hw_id)
 {
-    compiled out;
-    int32_t length = int32_t(std::strlen(source));
-    compiler_context *c = compiler_create(stage_index, source, &length, 1, hw_id, nullptr, 0, heap_alloc, heap_free);
-    if (!c) {
-        out.code = COMPILER_OUT_OF_MEMORY;
-        return out;
-    }
-    out.code = compiler_compile(c);
-    out.log.resize(compiler_message_text_size(c));
-    compiler_copy_message_text(c, &out.log[0], out.log.size());
-    out.binary.resize(compiler_binary_size(c));
-    if (!out.binary.empty())
-        compiler_copy_binary(c, out.binary.data(), (uint32_t)out.binary.size());
-    compiler_destroy(c);
-    return out;
+    return vornoc_test::compile_shader(stage_index, source, hw_id);
 }
 
 struct EndToEnd : testing::TestWithParam<uint32_t> {};

@@ -12,45 +12,22 @@
 
 #include "Qtk2Support.h"
 #include "core_list.h"
+#include "e2e_compile.h"
 #include "api/compiler_core.h"
 #include "api/qtk2.h"
 #include "api/qtk2_builder.h"
 
 namespace {
 
-void *heap_alloc(uint32_t size) { return std::malloc(size); }
-void heap_free(void *p) { std::free(p); }
-
-struct compiled {
-    int32_t code = COMPILER_OUT_OF_MEMORY;
-    std::string log;
-    std::vector<uint8_t> binary;
-};
-
-compiled compile_stage(uint32_t stage_index, const char *source, uint32_t hw_id)
-{
-    compiled out;
-    int32_t length = int32_t(std::strlen(source));
-    compiler_context *c = compiler_create(stage_index, source, &length, 1, hw_id, nullptr, 0, heap_alloc, heap_free);
-    if (!c)
-        return out;
-    out.code = compiler_compile(c);
-    out.log.resize(compiler_message_text_size(c));
-    compiler_copy_message_text(c, &out.log[0], out.log.size());
-    out.binary.resize(compiler_binary_size(c));
-    if (!out.binary.empty())
-        compiler_copy_binary(c, out.binary.data(), (uint32_t)out.binary.size());
-    compiler_destroy(c);
-    return out;
-}
+using vornoc_test::compiled;
 
 void expect_compiles(uint32_t stage_index, const char *source, uint32_t hw_id)
 {
     SCOPED_TRACE(source);
-    compiled first = compile_stage(stage_index, source, hw_id);
+    compiled first = vornoc_test::compile_shader(stage_index, source, hw_id);
     ASSERT_EQ(COMPILER_OK, first.code) << first.log;
     ASSERT_FALSE(first.binary.empty());
-    compiled second = compile_stage(stage_index, source, hw_id);
+    compiled second = vornoc_test::compile_shader(stage_index, source, hw_id);
     EXPECT_TRUE(first.binary == second.binary) << "the same bytes on every run";
     vornoc_test::Qtk2Harness reader;
     qtk2_stream s;

@@ -15,6 +15,7 @@
 
 #include "Qtk2Support.h"
 #include "core_list.h"
+#include "e2e_compile.h"
 #include "stream_decoder.h"
 #include "api/compiler_core.h"
 #include "api/qtk2.h"
@@ -29,9 +30,6 @@
 #include "ir/ir_type.h"
 
 namespace {
-
-void *heap_alloc(uint32_t size) { return std::malloc(size); }
-void heap_free(void *p) { std::free(p); }
 
 // What one instruction wrote and read in IR values, before rewriting.
 struct access {
@@ -270,29 +268,11 @@ int32_t checked_codegen(mem_pool *pool, message_log *log, uint64_t, ir_target *t
     return qtk2_build_output(pool, log, out, module) ? 1 : 0;
 }
 
-struct compiled {
-    int32_t code = COMPILER_OUT_OF_MEMORY;
-    std::string log;
-    std::vector<uint8_t> binary;
-};
+using vornoc_test::compiled;
 
 compiled compile(uint32_t stage_index, const char *source, uint32_t hw_id, bool checked)
 {
-    compiled out;
-    int32_t length = int32_t(std::strlen(source));
-    compiler_context *c = compiler_create(stage_index, source, &length, 1, hw_id, nullptr, 0, heap_alloc, heap_free);
-    if (!c)
-        return out;
-    if (checked)
-        c->target->codegen = checked_codegen;
-    out.code = compiler_compile(c);
-    out.log.resize(compiler_message_text_size(c));
-    compiler_copy_message_text(c, &out.log[0], out.log.size());
-    out.binary.resize(compiler_binary_size(c));
-    if (!out.binary.empty())
-        compiler_copy_binary(c, out.binary.data(), (uint32_t)out.binary.size());
-    compiler_destroy(c);
-    return out;
+    return vornoc_test::compile_shader(stage_index, source, hw_id, checked ? checked_codegen : nullptr);
 }
 
 std::vector<uint32_t> cores_and_output_mode()
