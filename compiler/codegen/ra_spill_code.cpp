@@ -51,6 +51,18 @@ void stack_base(gpu_operand &base, int32_t offset)
     base.const_offset = offset;
 }
 
+// A new word right after `w`, taking over its end-of-block mark.
+instruction_word *word_after(mem_pool *pool, ir_block *block, instruction_word *w, uint32_t kind)
+{
+    instruction_word *nw = instruction_word_create(pool, kind, 0, w);
+    if (!nw)
+        return nullptr;
+    block_insert_word_after(nw, w, block);
+    nw->ends_block = w->ends_block;
+    w->ends_block = 0;
+    return nw;
+}
+
 // Moves the branch that ends the block out of `w` into a new arithmetic
 // word after it, with the instructions of `w` that compute its condition:
 // the branch stays the block's last instruction.
@@ -79,12 +91,9 @@ instruction_word *split_off_branch(mem_pool *pool, ir_block *block, instruction_
             if (!moves(*slots[k]) && instr_feeds(*slots[k], *slots[a], nullptr))
                 return nullptr;
     }
-    instruction_word *tail = instruction_word_create(pool, WORD_KIND_ARITH, 0, w);
+    instruction_word *tail = word_after(pool, block, w, WORD_KIND_ARITH);
     if (!tail)
         return nullptr;
-    block_insert_word_after(tail, w, block);
-    tail->ends_block = w->ends_block;
-    w->ends_block = 0;
     for (const gpu_operand &op : branch->operands) {
         gpu_instr *sub = op.sub_instr;
         gpu_instr **from = sub ? word_slot_for_unit(w, sub->units) : nullptr;
@@ -108,13 +117,7 @@ instruction_word *insert_after(mem_pool *pool, ir_block *block, instruction_word
 {
     if (w->slot_branch && !split_off_branch(pool, block, w))
         return nullptr;
-    instruction_word *nw = instruction_word_create(pool, kind, 0, w);
-    if (!nw)
-        return nullptr;
-    block_insert_word_after(nw, w, block);
-    nw->ends_block = w->ends_block;
-    w->ends_block = 0;
-    return nw;
+    return word_after(pool, block, w, kind);
 }
 
 int32_t put_in_slot(instruction_word *w, gpu_instr *i, uint32_t unit)
