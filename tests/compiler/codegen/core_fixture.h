@@ -7,6 +7,7 @@
 #include "api/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
+#include "codegen/cg_prepare.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "support/IrTestContext.h"
@@ -72,6 +73,30 @@ struct CoreFixture : IrFixture {
     ir_node *address(uint32_t offset) { return address(b, offset); }
     ir_node *load(ir_type t, uint32_t offset) { return load(b, t, offset); }
     void store(ir_node *value, uint32_t offset) { store(b, value, offset); }
+};
+
+// One laid-out function of one block, whose words a test lays down by hand.
+struct OneBlockFixture : IrFixture {
+    ir_function *f = nullptr;
+    ir_block *b = nullptr;
+
+    void SetUp() override
+    {
+        IrFixture::SetUp();
+        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
+        f = function("main");
+        b = ir_build_block(c, f);
+        ASSERT_TRUE(cg_order_blocks(c->pool, f));
+        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+    }
+
+    // The block's only word.
+    instruction_word *sole_word(uint32_t kind)
+    {
+        instruction_word *w = instruction_word_create(c->pool, kind, 1, nullptr);
+        cg_block_of(b)->word_head = cg_block_of(b)->word_tail = w;
+        return w;
+    }
 };
 
 } // namespace vornoc_test

@@ -729,21 +729,13 @@ namespace {
 // Rewriting a narrow operation whose result sits in the upper half of its
 // register: the operations that read their operands by halves get the
 // operand lanes exchanged, the others do not.
-struct Rewrite : vornoc_test::IrFixture {
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
+struct Rewrite : vornoc_test::OneBlockFixture {
     instruction_word *w = nullptr;
 
     void SetUp() override
     {
-        IrFixture::SetUp();
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
-        f = function("main");
-        b = ir_build_block(c, f);
-        ASSERT_TRUE(cg_order_blocks(c->pool, f));
-        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
-        w = instruction_word_create(c->pool, WORD_KIND_ARITH, 1, nullptr);
-        cg_block_of(b)->word_head = cg_block_of(b)->word_tail = w;
+        OneBlockFixture::SetUp();
+        w = sole_word(WORD_KIND_ARITH);
     }
 
     ir_node *value(uint32_t reg, std::vector<uint8_t> lanes)
@@ -799,21 +791,13 @@ namespace {
 
 // Load/store words: the stack is read into whole 32-bit lanes, and the
 // load/store unit's conversions write their lanes where they are.
-struct RewriteLoadStore : vornoc_test::IrFixture {
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
+struct RewriteLoadStore : vornoc_test::OneBlockFixture {
     instruction_word *w = nullptr;
 
     void SetUp() override
     {
-        IrFixture::SetUp();
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
-        f = function("main");
-        b = ir_build_block(c, f);
-        ASSERT_TRUE(cg_order_blocks(c->pool, f));
-        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
-        w = instruction_word_create(c->pool, WORD_KIND_LS, 1, nullptr);
-        cg_block_of(b)->word_head = cg_block_of(b)->word_tail = w;
+        OneBlockFixture::SetUp();
+        w = sole_word(WORD_KIND_LS);
     }
 
     // A value of `lanes` lanes held in register 2 at the given components.

@@ -839,18 +839,10 @@ namespace {
 // Rematerialisation marks over hand-made words: which defining
 // instructions may be recomputed next to a use instead of stored.
 // One function of one block whose words the tests lay down by hand.
-struct HandWords : vornoc_test::IrFixture {
-    ir_function *f = nullptr;
-    ir_block *b = nullptr;
-
+struct HandWords : vornoc_test::OneBlockFixture {
     void SetUp() override
     {
-        IrFixture::SetUp();
-        c->module->codegen = pool_alloc(c->pool, sizeof(cg_module_fields));
-        f = function("main");
-        b = ir_build_block(c, f);
-        ASSERT_TRUE(cg_order_blocks(c->pool, f));
-        b->codegen = pool_alloc(c->pool, sizeof(cg_block_fields));
+        OneBlockFixture::SetUp();
         ASSERT_NE(nullptr, cg_cfg_attach(c->pool, f->cfg));
     }
 
