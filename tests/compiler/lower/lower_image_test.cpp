@@ -4,6 +4,7 @@
 // binding address table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,25 @@ TEST(LowerImage, TheImageOperandIsItsAddressNeverALoad) {
       EXPECT_STREQ("im", sym->name);
       EXPECT_EQ(c.unit, offset);
     }
+}
+
+// Samplers share the unit numbering: an element of a sampler array is one
+// unit on from the one before.
+TEST(LowerImage, SamplerArrayElementsAreOneUnitApart) {
+  Lowered l("#version 310 es\nprecision highp float;\nuniform highp sampler2D s[3];\nlayout(local_size_x = 1) in;\n"
+            "layout(std430, binding = 0) buffer Out { highp vec4 f; } o;\n"
+            "void main() { o.f = texture(s[2], o.f.xy) + texture(s[1], o.f.yx); }\n",
+            kUnitAddressing);
+  ASSERT_TRUE(l.ok) << l.h.log();
+  std::vector<int64_t> units;
+  for (ir_node* a : nodes_of(l.module(), IR_OP_ADD)) {
+    int64_t k = 0;
+    if (ir_type_address_space(a->type) == IR_SPACE_SAMPLER && ir_node_operand(a, 0)->opcode == IR_OP_ADDR_OF &&
+        constant_value(ir_node_operand(a, 1), &k))
+      units.push_back(k);
+  }
+  std::sort(units.begin(), units.end());
+  EXPECT_EQ((std::vector<int64_t>{1, 2}), units);
 }
 
 TEST(LowerImage, ImageSizeReadsRecordsOfTheHardwaresStride) {
