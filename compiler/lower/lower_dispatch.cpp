@@ -505,6 +505,10 @@ ir_node* lower_op_index_address(lower_state* s, ast_node* n, ir_node* a, ir_node
     const ast_type* r = n->type;
     if (r->kind == TYPE_INTERFACE_BLOCK && r->block_kind == 1) return a;
     stride = ast_type_padded_size(r, c, layout_row_major(word), packing_rule(word));
+    // Image and sampler addresses are unit numbers: an element is as many
+    // units as it holds images or samplers, whatever its size in memory.
+    if (ir_type_address_space(a->type) == IR_SPACE_IMAGE) stride = ast_type_image_count(r);
+    if (ir_type_address_space(a->type) == IR_SPACE_SAMPLER) stride = ast_type_count_leaves(r, ast_type_is_sampler);
   } else {
     stride = precision_scalar_bytes(bt->precision);
   }

@@ -411,6 +411,9 @@ ir_node* lower_load(lower_state* s, ast_node* l) {
     return ir_new_struct_constructor(s->ir, s->block, n, items);
   }
   ir_node* a = lower_expression(l, s, LOWER_ADDRESS);
+  // An image's value is its unit: the address itself, which the address
+  // passes turn into the unit number. Reading memory there would be wrong.
+  if (a && ast_type_is_image(t) && ast_find_variable_ref(l)) return a;
   return a ? lower_load_value(s, l, t, a) : nullptr;
 }
 

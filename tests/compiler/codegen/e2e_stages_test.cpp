@@ -1,12 +1,16 @@
 // Compute and vertex shaders through the whole library on four cores: the
 // work-item reads, storage buffers, shared memory with a barrier and
-// atomics; vertex shaders that need more than one register configuration.
+// atomics, images; vertex shaders that need more than one register
+// configuration.
 // The output must read back, hold code and come out the same on a second
 // run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,61 @@ TEST_P(StagesEndToEnd, VertexShadersRetriedInALargerConfigurationCompile)
     };
     for (const char *source : sources)
         expect_compiles(0, source, GetParam());
+}
+
+// Images on cores whose image unit addresses texels and on cores where the
+// shader reads the image records: the image reaches selection as its unit
+// number, never as a memory read at the image's address.
+TEST_P(StagesEndToEnd, ImageLoadsStoresSizesAndAtomicsCompile)
+{
+    const char *sources[] = {
+        // Loads, stores and sizes of float images, one of them an array element.
+        "#version 310 es\nlayout(local_size_x = 4, local_size_y = 4) in;\n"
+        "layout(rgba8, binding = 0) readonly uniform highp image2D src[2];\n"
+        "layout(rgba32f, binding = 2) writeonly uniform highp image2D dst;\n"
+        "void main() {\n  ivec2 p = ivec2(gl_GlobalInvocationID.xy);\n"
+        "  if (any(greaterThanEqual(p, imageSize(dst)))) return;\n"
+        "  imageStore(dst, p, imageLoad(src[0], p) + imageLoad(src[1], p.yx));\n}\n",
+        // Atomics and integer loads on two unsigned images.
+        "#version 310 es\n#extension GL_OES_shader_image_atomic : require\nlayout(local_size_x = 8) in;\n"
+        "layout(r32ui, binding = 0) coherent uniform highp uimage2D counts;\n"
+        "layout(r32ui, binding = 1) uniform highp uimage2D seen;\n"
+        "void main() {\n  ivec2 p = ivec2(int(gl_GlobalInvocationID.x) % 4, 0);\n"
+        "  uint before = imageAtomicAdd(counts, p, 1u);\n"
+        "  uint old = imageAtomicCompSwap(seen, p, 0u, before + 1u);\n"
+        "  if (old != 0u) imageAtomicMax(counts, p, imageLoad(seen, p).x);\n}\n",
+    };
+    for (const char *source : sources)
+        expect_compiles(2, source, GetParam());
+}
+
+// The suite's compute shaders, which all use images, on the four cores and
+// on the cores whose selection once met a memory read at an image address.
+TEST(StagesEndToEndSuite, TheSuitesImageComputeShadersCompile)
+{
+    const std::string dir = "/usr/lib/x86_64-linux-gnu/piglit/tests/spec/glsl-es-3.10/execution/";
+    const char *files[] = {"cs-image-atomic-if-else-2.shader_test", "cs-image-atomic-if-else.shader_test",
+                           "cs-image-load-if-else.shader_test"};
+    std::vector<uint32_t> cores = vornoc_test::four_cores();
+    for (uint32_t hw : {0x80200u, 0x20000u, 0x2ffffu})
+        if (std::find(cores.begin(), cores.end(), hw) == cores.end())
+            cores.push_back(hw);
+    for (const char *file : files) {
+        std::ifstream in(dir + file, std::ios::binary);
+        if (!in)
+            GTEST_SKIP() << "the suite is not installed";
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string all = text.str();
+        size_t begin = all.find("[compute shader]\n");
+        ASSERT_NE(std::string::npos, begin) << file;
+        begin += std::strlen("[compute shader]\n");
+        std::string source = all.substr(begin, all.find("\n[", begin) + 1 - begin);
+        for (uint32_t hw : cores) {
+            SCOPED_TRACE(std::string(file) + " on " + std::to_string(hw));
+            expect_compiles(2, source.c_str(), hw);
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // binding address table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,72 @@ TEST(LowerImage, UnitAddressingHardwareUsesTheImageNodes) {
   ASSERT_EQ(1u, stores.size());
   EXPECT_EQ(IR_SIZE_32, ir_type_size_class(stores[0]->type));
   EXPECT_EQ(IR_OP_SEXT, ir_node_operand(stores[0], 2)->opcode);
+}
+
+// The image as an operand: its address (ADDR_OF the image, plus the
+// element's unit for an array), which the address passes turn into the
+// unit number; no memory is ever read at an image's address.
+TEST(LowerImage, TheImageOperandIsItsAddressNeverALoad) {
+  struct Case {
+    const char* decl;
+    const char* body;
+    uint32_t native;  // the node that takes the image on unit-addressing hardware
+    int64_t unit;     // the unit's offset from the image symbol
+  } cases[] = {
+      {"layout(r32i, binding = 1) coherent uniform highp iimage2D im;", "o.i = imageLoad(im, o.i.xy);",
+       IR_OP_SLD_TEX, 0},
+      {"layout(r32f, binding = 0) uniform writeonly highp image2D im;", "imageStore(im, o.i.xy, o.f);",
+       IR_OP_FST_TEX, 0},
+      {"layout(r32ui, binding = 0) uniform highp uimage2D im;", "o.u.x = imageAtomicAdd(im, o.i.xy, 1u);",
+       IR_OP_LEA_TEX, 0},
+      {"layout(r32i, binding = 1) uniform readonly highp iimage2D im[2];", "o.i = imageLoad(im[1], o.i.xy);",
+       IR_OP_SLD_TEX, 1},
+  };
+  auto symbol_and_offset = [](ir_node* a, int64_t* offset) -> const ir_symbol* {
+    *offset = 0;
+    if (a->opcode == IR_OP_ADD && !constant_value(ir_node_operand(a, 1), offset)) return nullptr;
+    if (a->opcode == IR_OP_ADD) a = ir_node_operand(a, 0);
+    return a->opcode == IR_OP_ADDR_OF ? (const ir_symbol*)(uintptr_t)a->payload.words[0] : nullptr;
+  };
+  for (const Case& c : cases)
+    for (uint32_t hw : {kUnitAddressing, kEmulated}) {
+      SCOPED_TRACE(std::string(c.body) + " on " + std::to_string(hw));
+      Lowered l(compute(c.decl, c.body), hw);
+      ASSERT_TRUE(l.ok) << l.h.log();
+      EXPECT_EQ("", l.verify);
+      for (uint32_t op : {IR_OP_LOAD, IR_OP_VOLATILE_LOAD})
+        for (ir_node* load : nodes_of(l.module(), op))
+          EXPECT_NE(IR_SPACE_IMAGE, ir_type_address_space(ir_node_operand(load, 0)->type));
+      if (hw != kUnitAddressing) continue;
+      std::vector<ir_node*> uses = nodes_of(l.module(), c.native);
+      ASSERT_EQ(1u, uses.size());
+      ir_node* image = ir_node_operand(uses[0], 0);
+      EXPECT_EQ(IR_SPACE_IMAGE, ir_type_address_space(image->type));
+      int64_t offset = -1;
+      const ir_symbol* sym = symbol_and_offset(image, &offset);
+      ASSERT_NE(nullptr, sym);
+      EXPECT_STREQ("im", sym->name);
+      EXPECT_EQ(c.unit, offset);
+    }
+}
+
+// Samplers share the unit numbering: an element of a sampler array is one
+// unit on from the one before.
+TEST(LowerImage, SamplerArrayElementsAreOneUnitApart) {
+  Lowered l("#version 310 es\nprecision highp float;\nuniform highp sampler2D s[3];\nlayout(local_size_x = 1) in;\n"
+            "layout(std430, binding = 0) buffer Out { highp vec4 f; } o;\n"
+            "void main() { o.f = texture(s[2], o.f.xy) + texture(s[1], o.f.yx); }\n",
+            kUnitAddressing);
+  ASSERT_TRUE(l.ok) << l.h.log();
+  std::vector<int64_t> units;
+  for (ir_node* a : nodes_of(l.module(), IR_OP_ADD)) {
+    int64_t k = 0;
+    if (ir_type_address_space(a->type) == IR_SPACE_SAMPLER && ir_node_operand(a, 0)->opcode == IR_OP_ADDR_OF &&
+        constant_value(ir_node_operand(a, 1), &k))
+      units.push_back(k);
+  }
+  std::sort(units.begin(), units.end());
+  EXPECT_EQ((std::vector<int64_t>{1, 2}), units);
 }
 
 TEST(LowerImage, ImageSizeReadsRecordsOfTheHardwaresStride) {

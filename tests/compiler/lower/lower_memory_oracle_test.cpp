@@ -14,6 +14,8 @@
 #include "GlesComputeContext.h"
 #include "LowerHarness.h"
 #include "ir/ir_builder.h"
+#include "ir/ir_pass.h"
+#include "passes/passes.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
 
@@ -227,8 +229,18 @@ State interpret_image(const std::string& body) {
   r.error = in.prepare(std::string(kImageDeclarations) + "int R[16];\n" + body, 0x70000,
                        "gl_vorn_ImageSizesCompute", 8 * 32);
   if (!r.error.empty()) return r;
-  // The image's value is its unit, 0.
-  for (ir_symbol* s = in.h.ir_->module->symbols[IR_SPACE_IMAGE]; s; s = s->next) in.memory.objects[s].assign(8, 0);
+  // The image's value is its address, which the address pass turns into
+  // its unit, 0, as the pipeline does before code generation.
+  pass_context p = {};
+  p.log = in.h.ir_->log;
+  p.context = in.h.ir_;
+  p.module = in.h.ir_->module;
+  mem_pool scratch;
+  if (!pool_init(&scratch, 0, &in.h.ir_->root)) return r.error = "no scratch pool", r;
+  p.pool = &scratch;
+  int32_t placed = gles_rewrite_addr(&p);
+  pool_release(&scratch);
+  if (!placed) return r.error = "the image units could not be placed", r;
   for (int i = 0; i < kSide * kSide; ++i) r.texels[i] = initial_texel(i);
   const void* texels = r.texels;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(r.texels);
