@@ -12,6 +12,14 @@ public:
     virtual void addCallResult(GLenum result, bool override) = 0;
     virtual GLenum popCallResult() = 0;
     virtual GLenum lastResult() const = 0;
+
+    // The outcome of nearly every desktop call, recorded without a virtual
+    // call: a zero result never replaces a stuck error, so only the last
+    // step changes.
+    void addSuccess() { last = 0; }
+
+protected:
+    GLenum last = 0;
 };
 
 class OneElementErrorStack : public IErrorStack {
@@ -25,7 +33,6 @@ public:
 
 private:
     GLenum error = 0;
-    GLenum last = 0;
 };
 
 } // namespace gles

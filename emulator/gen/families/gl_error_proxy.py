@@ -74,7 +74,7 @@ def gen_header(funcs):
            "    bool hasExtension(const std::string& name) const override;\n\n"]
     for f in funcs:
         out.append("    %s %s(%s) override;\n" % (f.ret, f.name, f.decl_params()))
-    out.append("\nprivate:\n    void record(GLenum error);\n\n"
+    out.append("\nprivate:\n    void recordFailure(GLenum error) __attribute__((noinline, cold));\n\n"
                "    std::shared_ptr<GLApiInterface> next;\n    gles::IErrorStack& errorStack;\n};\n")
     return "".join(out)
 
@@ -90,25 +90,52 @@ def gen_source(funcs):
            "GLErrorProxy::~GLErrorProxy() = default;\n\n",
            "bool GLErrorProxy::hasVersion(int version) const\n{\n    return next->hasVersion(version);\n}\n\n",
            "bool GLErrorProxy::hasExtension(const std::string& name) const\n{\n    return next->hasExtension(name);\n}\n\n",
-           "inline void GLErrorProxy::record(GLenum error)\n{\n    errorStack.addCallResult(error, false);\n}\n\n"]
+           "void GLErrorProxy::recordFailure(GLenum error)\n{\n    errorStack.addCallResult(error, false);\n}\n\n"]
+    # With tracing off a call keeps only `this` across the two desktop calls;
+    # the traced form, which needs the arguments again after the call for
+    # its message, is a cold function of its own.
     for f in funcs:
-        out.append("%s GLErrorProxy::%s(%s)\n{\n" % (f.ret, f.name, f.decl_params()))
         if f.name == "glGetError":
-            out.append("    return errorStack.popCallResult();\n}\n\n")
             continue
-        call = "next->%s(%s)" % (f.name, f.arg_names())
+        call = "next.%s(%s)" % (f.name, f.arg_names())
+        extra = "".join(", %s %s" % (p.type, p.name) for p in f.params)
+        out.append("static %s traced_%s(GLApiInterface& next, gles::IErrorStack& errorStack, const char* function%s)\n"
+                   "    __attribute__((noinline, cold));\n" % (f.ret, f.name, extra))
+        out.append("static %s traced_%s(GLApiInterface& next, gles::IErrorStack& errorStack, const char* function%s)\n{\n"
+                   % (f.ret, f.name, extra))
         if f.ret == "void":
             out.append("    %s;\n" % call)
         else:
             out.append("    %s result = %s;\n" % (f.ret, call))
         fmts = [gl.arg_format(p.type) for p in f.params]
         args = "".join(", " + gl.trace_arg(f, i, fmt) for i, fmt in enumerate(fmts))
-        out.append("    const GLenum error = next->glGetError();\n"
-                   "    if (__builtin_expect(error != 0, 0) && LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL)) {\n"
+        out.append("    const GLenum error = next.glGetError();\n"
+                   "    if (error != 0 && LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL)) {\n"
                    "        const log4cplus::Logger& logger = LoggingManager::prepared(LOG_GLES);\n"
                    "        if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))\n"
-                   '            gles::gltrace::emit(logger, SOURCE, __LINE__, __PRETTY_FUNCTION__, "%s", error%s);\n'
-                   "    }\n    record(error);\n" % (message_format(f), args))
+                   '            gles::gltrace::emit(logger, SOURCE, __LINE__, function, "%s", error%s);\n'
+                   "    }\n    errorStack.addCallResult(error, false);\n" % (message_format(f), args))
+        if f.ret != "void":
+            out.append("    return result;\n")
+        out.append("}\n\n")
+    for f in funcs:
+        out.append("%s GLErrorProxy::%s(%s)\n{\n" % (f.ret, f.name, f.decl_params()))
+        if f.name == "glGetError":
+            out.append("    return errorStack.popCallResult();\n}\n\n")
+            continue
+        extra = "".join(", " + p.name for p in f.params)
+        out.append("    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))\n"
+                   "        return traced_%s(*next, errorStack, __PRETTY_FUNCTION__%s);\n" % (f.name, extra))
+        call = "next->%s(%s)" % (f.name, f.arg_names())
+        if f.ret == "void":
+            out.append("    %s;\n" % call)
+        else:
+            out.append("    %s result = %s;\n" % (f.ret, call))
+        out.append("    const GLenum error = next->glGetError();\n"
+                   "    if (__builtin_expect(error != 0, 0))\n"
+                   "        recordFailure(error);\n"
+                   "    else\n"
+                   "        errorStack.addSuccess();\n")
         if f.ret != "void":
             out.append("    return result;\n")
         out.append("}\n\n")

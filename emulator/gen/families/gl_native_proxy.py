@@ -175,15 +175,28 @@ def gen_proxy_source(funcs):
            "    return table->versions.count(version) != 0 && table->missingVersions.count(version) == 0;\n}\n\n",
            "bool GLNativeProxy::hasExtension(const std::string& name) const\n{\n"
            "    return table->extensions.count(name) != 0 && table->missingExtensions.count(name) == 0;\n}\n\n"]
+    # The traced form is a cold function of its own, so that a call with
+    # tracing off keeps no registers and ends in a jump to the driver.
     for f in funcs:
         fmts = [gl.native_arg_format(p.type) for p in f.params]
         args = "".join(", " + gl.trace_arg(f, i, fmt) for i, fmt in enumerate(fmts))
-        out.append("%s GLNativeProxy::%s(%s)\n{\n" % (f.ret, f.name, f.decl_params()))
-        out.append("    if (__builtin_expect(LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL), 0)) {\n"
-                   "        const log4cplus::Logger& logger = LoggingManager::prepared(LOG_GL_PROXY);\n"
-                   "        if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))\n"
-                   '            gles::gltrace::emit(logger, SOURCE, __LINE__, __PRETTY_FUNCTION__, "%s"%s);\n    }\n'
+        extra = "".join(", %s %s" % (p.type, p.name) for p in f.params)
+        head = "static %s traced_%s(const GLNativeProxy::FunctionTable& table, const char* function%s)" % (
+            f.ret, f.name, extra)
+        out.append("%s\n    __attribute__((noinline, cold));\n%s\n{\n" % (head, head))
+        out.append("    const log4cplus::Logger& logger = LoggingManager::prepared(LOG_GL_PROXY);\n"
+                   "    if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))\n"
+                   '        gles::gltrace::emit(logger, SOURCE, __LINE__, function, "%s"%s);\n'
                    % (native_format(f), args))
+        out.append("    const auto call = table.direct.%s;\n"
+                   "    if (__builtin_expect(!call, 0))\n"
+                   "        gles::gltrace::missingFunction(\"%s\");\n"
+                   "    return call(%s);\n}\n\n" % (f.name, f.name, f.arg_names()))
+    for f in funcs:
+        extra = "".join(", " + p.name for p in f.params)
+        out.append("%s GLNativeProxy::%s(%s)\n{\n" % (f.ret, f.name, f.decl_params()))
+        out.append("    if (__builtin_expect(LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL), 0))\n"
+                   "        return traced_%s(*table, __PRETTY_FUNCTION__%s);\n" % (f.name, extra))
         out.append("    const auto function = table->direct.%s;\n"
                    "    if (__builtin_expect(!function, 0))\n"
                    "        gles::gltrace::missingFunction(\"%s\");\n"

@@ -776,7 +776,6 @@ void _check_if_vaa_fixed_data_conversion_needed(const _analysis_results* analysi
 
 void _analyse(IGlesContext& context, _analysis_results* results)
 {
-    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     results->vertexAttribArrayMapped = false;
     results->arrayBufferMapped = false;
     results->elementArrayBufferMapped = false;

@@ -48,6 +48,9 @@ struct _analysis_results {
 
 // The OpenGL ES rules of every draw, then the desktop draw.
 void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _shared_gl_draw_call_arguments* args);
+// What the draw reads: the bound vertex-array object and whether any buffer
+// it needs is mapped. The caller holds the share group's section, which
+// keeps the buffers and the object in place while the draw uses them.
 void _analyse(IGlesContext& context, _analysis_results* results);
 // The draw-time side of GL_FIXED data on desktop drivers that cannot take
 // it: the regions a draw reads go to the desktop buffer as floats.

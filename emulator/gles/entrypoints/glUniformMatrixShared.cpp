@@ -5,16 +5,15 @@
 
 namespace gles {
 
-void do_uniform_matrix(IGlesContext& context, MatrixShape shape, MatrixSetter setter, GLint location, GLsizei count,
-                       GLboolean transpose, const GLfloat* value, const char* function)
+void reportNoMatrixProgram(IGlesContext& context, const char* function)
 {
-    hostBackendCommitChanges(context);
-    const GLuint program = context.getUsedProgramObjectID();
-    if (program == 0) {
-        VORN_REPORT(ERROR, context, 9782, MEDIUM, "GLES: (%s %i) No program being currently used!", function, __LINE__);
-        recordError(context, GL_INVALID_OPERATION);
-        return;
-    }
+    VORN_REPORT(ERROR, context, 9782, MEDIUM, "GLES: (%s %i) No program being currently used!", function, __LINE__);
+    recordError(context, GL_INVALID_OPERATION);
+}
+
+bool matrixArgumentsAccepted(IGlesContext& context, MatrixShape shape, GLint location, GLsizei count,
+                             GLboolean transpose, const char* function)
+{
     const bool square = shape != MatrixShape::NON_SQUARE;
     auto transposed = [&]() {
         if (square && transpose != GL_FALSE && context.getType() == CONTEXT_TYPE_GLES20) {
@@ -35,39 +34,44 @@ void do_uniform_matrix(IGlesContext& context, MatrixShape shape, MatrixSetter se
     };
     if (shape == MatrixShape::SQUARE_LOCATION_FIRST ? (ignoredLocation() || transposed())
                                                     : (transposed() || ignoredLocation())) {
-        return;
+        return false;
     }
     if (square && count < 0) {
         recordError(context, GL_INVALID_VALUE);
-        return;
+        return false;
     }
-    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    const IProgramObject* object = context.getSharedContext()->findProgramObject(program);
+    return true;
+}
+
+const IUniformProperties* settableMatrixUniform(IGlesContext& context, const ISharedContext& group, GLuint program,
+                                                GLint location, GLsizei count, const char* function)
+{
+    const IProgramObject* object = group.findProgramObject(program);
     if (!object) {
         VORN_REPORT(ERROR, context, 8551, MEDIUM, "GLES: (%s %i) Could not retrieve descriptor for bound program object",
                     function, __LINE__);
-        return;
+        return nullptr;
     }
     const IUniformProperties* uniform = object->findUniformPropertiesLocation(location);
     if (!uniform) {
         VORN_REPORT(ERROR, context, 9619, MEDIUM, "GLES: (%s %i) Location [%d] was not recognized", function, __LINE__,
                     int(location));
         recordError(context, GL_INVALID_OPERATION);
-        return;
+        return nullptr;
     }
     if (uniform->getSize() == 1 && count > 1) {
         VORN_REPORT(ERROR, context, 10104, MEDIUM, "GLES: (%s %i) Requested uniform size [%d] is invalid!", function,
                     __LINE__, int(uniform->getSize()));
         recordError(context, GL_INVALID_OPERATION);
-        return;
+        return nullptr;
     }
     if (count < 0) {
         VORN_REPORT(ERROR, context, 8578, MEDIUM, "GLES: (%s %i) Count [%d] is negative", function, __LINE__,
                     int(count));
         recordError(context, GL_INVALID_VALUE);
-        return;
+        return nullptr;
     }
-    ((*context.glProxy()).*setter)(location, count, transpose, value);
+    return uniform;
 }
 
 } // namespace gles
