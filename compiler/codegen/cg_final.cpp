@@ -897,26 +897,21 @@ bool final_compact_block(final_state *s, ir_block *b, uint32_t direction)
 
 int32_t cg_pass_final(codegen_context *context, ir_function *function, void *, int32_t *changed)
 {
-    cg_function_fields *ff = (cg_function_fields *)function->codegen;
-    if (!ff || !ff->reschedule) {
-        *changed = 1;
+    cg_function_fields *ff = late_pass_fields(function, changed);
+    if (!ff)
         return 1;
-    }
-    mem_pool scratch;
-    if (!pool_init(&scratch, 0, pool_root(context->pool)))
+    late_scope scope;
+    if (!late_scope_open(&scope, context))
         return 0;
-    cg_emit_user user = {context->module, nullptr};
-    emit_ir_access access;
-    cg_ir_access_init(&access, &user);
     final_state s = {};
     s.context = context;
     s.function = function;
     s.cfg = function->cfg;
-    s.scratch = &scratch;
+    s.scratch = &scope.scratch;
     s.target = context->module->target;
     s.stats.hw_id = s.target ? ir_target_hw_id(s.target) : 0;
     s.stats.features = late_hw_features(s.target);
-    s.stats.ir = &access;
+    s.stats.ir = &scope.access;
     s.work = ff->work_regs_used;
     s.dual_issue = (s.stats.features >> FEATURE_DUAL_ISSUE) & 1;
     ir_cfg *cfg = function->cfg;
@@ -929,10 +924,10 @@ int32_t cg_pass_final(codegen_context *context, ir_function *function, void *, i
         renumber = drop_repeated_temp_writes(cfg->layout[bi]) || renumber;
     ptr_map live;
     ptr_map inserted;
-    int32_t ok = final_liveness(&scratch, cfg, &live) && hoist_lone_words(&s, &live, &renumber) &&
-                 fold_lone_vectors(&s, &renumber) && final_liveness(&scratch, cfg, &live);
+    int32_t ok = final_liveness(&scope.scratch, cfg, &live) && hoist_lone_words(&s, &live, &renumber) &&
+                 fold_lone_vectors(&s, &renumber) && final_liveness(&scope.scratch, cfg, &live);
     if (ok) {
-        ptr_map_init(&inserted, &scratch, ptr_map_pool_alloc, nullptr);
+        ptr_map_init(&inserted, &scope.scratch, ptr_map_pool_alloc, nullptr);
         ok = duplicate_first_words(&s, &live, &inserted, &renumber);
     }
     ptr_map_iter it;
@@ -951,7 +946,7 @@ int32_t cg_pass_final(codegen_context *context, ir_function *function, void *, i
             }
     if (ok && renumber)
         cfg_renumber_words(cfg);
-    pool_release(&scratch);
+    pool_release(&scope.scratch);
     if (!ok)
         return 0;
     *changed = 1;

@@ -105,6 +105,24 @@ int32_t ordered_depends_on(const gpu_instr *x, const gpu_instr *y)
     return 0;
 }
 
+cg_function_fields *late_pass_fields(ir_function *function, int32_t *changed)
+{
+    cg_function_fields *ff = (cg_function_fields *)function->codegen;
+    if (ff && ff->reschedule)
+        return ff;
+    *changed = 1;
+    return nullptr;
+}
+
+int32_t late_scope_open(late_scope *scope, codegen_context *context)
+{
+    if (!pool_init(&scope->scratch, 0, pool_root(context->pool)))
+        return 0;
+    scope->user = {context->module, nullptr};
+    cg_ir_access_init(&scope->access, &scope->user);
+    return 1;
+}
+
 int32_t may_pass_down_late(const instruction_word *word, const gpu_instr *a)
 {
     gpu_instr **slots[9];
@@ -238,6 +256,16 @@ pair_context *pair_context_create(mem_pool *scratch, codegen_context *context, i
     pc->within_distance = nullptr;
     pc->ir = ir;
     pc->features = late_hw_features(pc->target);
+    return pc;
+}
+
+pair_context *pair_context_open(late_scope *scope, codegen_context *context, ir_cfg *cfg)
+{
+    if (!late_scope_open(scope, context))
+        return nullptr;
+    pair_context *pc = pair_context_create(&scope->scratch, context, cfg, &scope->access);
+    if (!pc)
+        pool_release(&scope->scratch);
     return pc;
 }
 

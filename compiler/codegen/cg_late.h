@@ -5,12 +5,35 @@
 
 #include <cstdint>
 
+#include "api/mem_pool.h"
 #include "codegen/cg_instr.h"
+#include "codegen/cg_ir.h"
 
 struct ir_block;
 struct ir_cfg;
 struct ir_target;
 struct emit_ir_access;
+
+// ---- pass set-up ----
+
+struct codegen_context;
+struct cg_function_fields;
+struct ir_function;
+
+// The function's code-generator fields, or null when it is not marked for
+// rescheduling: the late passes then leave it alone and report a change.
+cg_function_fields *late_pass_fields(ir_function *function, int32_t *changed);
+
+// A late pass's scratch pool and the IR as the encoder reads it. Opened in
+// place (the access points at `user`); the pass gives the pool back.
+struct late_scope {
+    mem_pool scratch;
+    cg_emit_user user;
+    emit_ir_access access;
+};
+
+// 0 when the scratch pool cannot be made.
+int32_t late_scope_open(late_scope *scope, codegen_context *context);
 
 // ---- word lists ----
 
@@ -77,12 +100,13 @@ struct pair_found {
     instruction_word *second;
 };
 
-struct codegen_context;
-
 // A context in `scratch` holding the fields every pairing pass sets alike;
 // the caller fills in the movement, conflict and distance tests. Null when
 // out of memory.
 pair_context *pair_context_create(mem_pool *scratch, codegen_context *context, ir_cfg *cfg, const emit_ir_access *ir);
+// The scope opened and a context made in it; null, with nothing held, when
+// out of memory.
+pair_context *pair_context_open(late_scope *scope, codegen_context *context, ir_cfg *cfg);
 
 // The first later candidate that can be brought next to `node`'s word;
 // it leaves the list. 0 when there is none.

@@ -108,30 +108,20 @@ int32_t split_textures(mem_pool *pool, ir_block *block)
 
 int32_t cg_pass_reorder_and_pair(codegen_context *context, ir_function *function, void *, int32_t *changed)
 {
-    cg_function_fields *ff = (cg_function_fields *)function->codegen;
-    if (!ff || !ff->reschedule) {
-        *changed = 1;
+    if (!late_pass_fields(function, changed))
         return 1;
-    }
     ir_cfg *cfg = function->cfg;
-    mem_pool scratch;
-    if (!pool_init(&scratch, 0, pool_root(context->pool)))
+    late_scope scope;
+    pair_context *pc = pair_context_open(&scope, context, cfg);
+    if (!pc)
         return 0;
-    cg_emit_user user = {context->module, nullptr};
-    emit_ir_access access;
-    cg_ir_access_init(&access, &user);
-    pair_context *pc = pair_context_create(&scratch, context, cfg, &access);
-    if (!pc) {
-        pool_release(&scratch);
-        return 0;
-    }
     pc->may_pass_down = may_pass_down_late;
     pc->may_pass_up = may_pass_up_late;
     pc->conflict = instr_conflict;
     pc->within_distance = nullptr;
     for (uint32_t bi = cfg->layout_count; bi-- > 0;)
         if (cfg->layout[bi] && !pair_block(pc, cfg->layout[bi])) {
-            pool_release(&scratch);
+            pool_release(&scope.scratch);
             return 0;
         }
     int32_t ok = 1;
@@ -141,7 +131,7 @@ int32_t cg_pass_reorder_and_pair(codegen_context *context, ir_function *function
             *changed = 1;
         }
     cfg_renumber_words(cfg);
-    pool_release(&scratch);
+    pool_release(&scope.scratch);
     if (ok)
         *changed = 1;
     return ok;

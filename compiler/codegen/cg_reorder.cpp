@@ -187,17 +187,10 @@ void note_live_special_lanes(ir_cfg *cfg)
 int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *, int32_t *changed)
 {
     ir_cfg *cfg = function->cfg;
-    mem_pool scratch;
-    if (!pool_init(&scratch, 0, pool_root(context->pool)))
+    late_scope scope;
+    pair_context *pc = pair_context_open(&scope, context, cfg);
+    if (!pc)
         return 0;
-    cg_emit_user user = {context->module, nullptr};
-    emit_ir_access access;
-    cg_ir_access_init(&access, &user);
-    pair_context *pc = pair_context_create(&scratch, context, cfg, &access);
-    if (!pc) {
-        pool_release(&scratch);
-        return 0;
-    }
     pc->may_pass_down = may_pass_down_early;
     pc->may_pass_up = may_pass_up_early;
     pc->conflict = sreg_write_conflict;
@@ -214,9 +207,9 @@ int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *,
         for (instruction_word *w = bf->word_tail; w; w = w->prev) {
             if (w->kind != WORD_KIND_LS || !ls_pair_candidate(pc->ir, pc->features, w))
                 continue;
-            pair_node *n = (pair_node *)pool_alloc(&scratch, sizeof(pair_node));
+            pair_node *n = (pair_node *)pool_alloc(&scope.scratch, sizeof(pair_node));
             if (!n) {
-                pool_release(&scratch);
+                pool_release(&scope.scratch);
                 return 0;
             }
             n->word = w;
@@ -241,7 +234,7 @@ int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *,
     }
     if (any)
         cfg_renumber_words(cfg);
-    pool_release(&scratch);
+    pool_release(&scope.scratch);
     note_live_special_lanes(cfg);
     *changed = 1;
     return 1;

@@ -345,11 +345,8 @@ int32_t arrange_texture_runs(rescheduler_context *c, ir_block *block)
 
 int32_t cg_pass_rescheduler(codegen_context *context, ir_function *function, void *, int32_t *changed)
 {
-    cg_function_fields *ff = (cg_function_fields *)function->codegen;
-    if (!ff || !ff->reschedule) {
-        *changed = 1;
+    if (!late_pass_fields(function, changed))
         return 1;
-    }
     mem_pool scratch;
     if (!pool_init(&scratch, 0, pool_root(context->pool)))
         return 0;
