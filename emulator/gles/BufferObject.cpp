@@ -1,5 +1,6 @@
 #include "gles/IBufferObject.h"
 
+#include "gles/IVertexArrayObject.h"
 #include "gles/SafeMemoryBlock.h"
 
 #include <cstring>
@@ -82,9 +83,16 @@ public:
     void setMapping(GLbitfield access, int64_t length, int64_t offset) override
     {
         m_mapping = std::make_shared<Mapping>(Mapping{access, offset, length});
+        IVertexArrayObject::invalidateSummaries();
     }
 
-    void clearMapping() override { m_mapping.reset(); }
+    void clearMapping() override
+    {
+        if (m_mapping) {
+            m_mapping.reset();
+            IVertexArrayObject::invalidateSummaries();
+        }
+    }
 
     RegionPtr getFixedTypeRegion(const RegionKey& key, size_t index) override
     {
@@ -146,7 +154,7 @@ public:
         }
         // A mapping points into the store that is being replaced, so it ends
         // with it whatever is kept (new data unmaps a mapped buffer).
-        m_mapping.reset();
+        clearMapping();
         m_usage = usage;
         m_store = std::move(store);
         m_regions.clear();

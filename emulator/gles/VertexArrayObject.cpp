@@ -3,6 +3,7 @@
 #include "gles/IBufferObject.h"
 #include "gles/MapLookup.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -10,12 +11,36 @@
 
 namespace gles {
 
+namespace {
+
+// Counts the changes that can alter a summary. Objects keep the count their
+// summary was made at; a draw reads it without a lock of its own: changes in
+// the same share group are ordered by the group's lock, and a count raised by
+// another group only costs one walk of the records.
+std::atomic<uint64_t> g_summaryInputs{1};
+
+} // namespace
+
+void IVertexArrayObject::invalidateSummaries() { g_summaryInputs.fetch_add(1, std::memory_order_relaxed); }
+
 class VertexAttributeData final : public virtual IVertexAttributeData {
 public:
     bool isEnabled() const override { return m_enabled; }
-    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    void setEnabled(bool enabled) override
+    {
+        if (m_enabled != enabled) {
+            m_enabled = enabled;
+            IVertexArrayObject::invalidateSummaries();
+        }
+    }
     std::shared_ptr<IBufferObject> getArrayBufferObjectDescriptor() const override { return m_buffer; }
-    void setArrayBufferObjectDescriptor(const std::shared_ptr<IBufferObject>& buffer) override { m_buffer = buffer; }
+    void setArrayBufferObjectDescriptor(const std::shared_ptr<IBufferObject>& buffer) override
+    {
+        if (m_buffer != buffer) {
+            m_buffer = buffer;
+            IVertexArrayObject::invalidateSummaries();
+        }
+    }
     IBufferObject* findArrayBufferObject() const override { return m_buffer.get(); }
     GLuint getDivisor() const override { return m_divisor; }
     void setDivisor(GLuint divisor) override { m_divisor = divisor; }
@@ -33,7 +58,13 @@ public:
     int32_t getStride() const override { return m_stride; }
     void setStride(int32_t stride) override { m_stride = stride; }
     GLenum getType() const override { return m_type; }
-    void setType(GLenum type) override { m_type = type; }
+    void setType(GLenum type) override
+    {
+        if (m_type != type) {
+            m_type = type;
+            IVertexArrayObject::invalidateSummaries();
+        }
+    }
     int64_t getRelativeOffset() const override { return m_relativeOffset; }
     void setRelativeOffset(int64_t offset) override { m_relativeOffset = offset; }
     int64_t getBaseOffset() const override { return m_baseOffset; }
@@ -130,6 +161,7 @@ public:
         m_attributes.erase(index);
         m_attributes[index] = data;
         listRecords();
+        IVertexArrayObject::invalidateSummaries();
     }
 
     void forEachVertexAttributeData(
@@ -147,6 +179,12 @@ public:
         if (!m_ownRecords) {
             return IVertexArrayObject::summariseVertexAttributeData();
         }
+        // Read before the walk: a change made after it raises the count
+        // past the one kept with the result.
+        const uint64_t inputs = g_summaryInputs.load(std::memory_order_relaxed);
+        if (inputs == m_summaryInputs) {
+            return m_summary;
+        }
         RecordSummary summary;
         for (const VertexAttributeData* record : m_records) {
             summary.fixedType = summary.fixedType || record->getType() == GL_FIXED;
@@ -155,6 +193,8 @@ public:
                 summary.enabledArrayMapped = summary.enabledArrayMapped || (buffer && buffer->isMappingActive());
             }
         }
+        m_summary = summary;
+        m_summaryInputs = inputs;
         return summary;
     }
 
@@ -187,6 +227,10 @@ private:
     std::map<GLuint, std::shared_ptr<IVertexAttributeData>> m_attributes;
     std::vector<const VertexAttributeData*> m_records;
     bool m_ownRecords = true;
+    // The last summary of the own records and the change count it was made
+    // at (0: none yet).
+    RecordSummary m_summary;
+    uint64_t m_summaryInputs = 0;
     std::shared_ptr<IBufferObject> m_elementArrayBuffer;
     std::vector<VertexArrayBindingPoint> m_bindingPoints;
     std::string m_label;

@@ -564,6 +564,97 @@ TEST_P(VertexArrays, MappedBuffersFailOnlyTheDrawsThatMayReadThem)
     }
 }
 
+// What a draw knows of the vertex-array object's records is kept between
+// draws: each change below, between two draws, must show in the second one's
+// outcome.
+TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheArraysTheyRead)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type());
+    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
+    es.context->setUsedProgramObjectID(9);
+    GLuint arrays[2] = {0, 0};
+    es.api->glGenVertexArrays(2, arrays);
+    es.api->glBindVertexArray(arrays[0]);
+    const GLuint first = es.makeBuffer(GL_ARRAY_BUFFER, 64);
+    const GLuint second = es.makeBuffer(GL_ARRAY_BUFFER, 64);
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, first);
+    es.api->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    es.api->glEnableVertexAttribArray(0);
+    // The buffer is mapped through another target, so that only the
+    // attribute array reads it.
+    auto map = [&](GLuint name) {
+        es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        es.api->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, name);
+        ASSERT_NE(nullptr, es.api->glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, 16, GL_MAP_WRITE_BIT));
+    };
+    auto unmap = [&] { es.api->glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        GLenum error;
+    } steps[] = {
+        {"an enabled array on an unmapped buffer", [] {}, GL_NO_ERROR},
+        {"its buffer mapped", [&] { map(first); }, GL_INVALID_OPERATION},
+        {"the mapping ended", unmap, GL_NO_ERROR},
+        {"mapped again", [&] { map(first); }, GL_INVALID_OPERATION},
+        {"the array disabled", [&] { es.api->glDisableVertexAttribArray(0); }, GL_NO_ERROR},
+        {"enabled again", [&] { es.api->glEnableVertexAttribArray(0); }, GL_INVALID_OPERATION},
+        {"another vertex array bound", [&] { es.api->glBindVertexArray(arrays[1]); }, GL_NO_ERROR},
+        {"the first bound again", [&] { es.api->glBindVertexArray(arrays[0]); }, GL_INVALID_OPERATION},
+        {"unmapped while the other is bound",
+         [&] {
+             es.api->glBindVertexArray(arrays[1]);
+             es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+             es.api->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, first);
+             unmap();
+             es.api->glBindVertexArray(arrays[0]);
+         },
+         GL_NO_ERROR},
+        {"the array pointed at a mapped buffer",
+         [&] {
+             map(second);
+             es.api->glBindBuffer(GL_ARRAY_BUFFER, second);
+             es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+         },
+         GL_NO_ERROR},
+        {"pointer set on the mapped buffer",
+         [&] {
+             es.api->glBindBuffer(GL_ARRAY_BUFFER, second);
+             es.api->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+             es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+         },
+         GL_INVALID_OPERATION},
+        {"new data for the mapped buffer",
+         [&] {
+             es.api->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, second);
+             es.api->glBufferData(GL_ELEMENT_ARRAY_BUFFER, 64, nullptr, GL_STATIC_DRAW);
+         },
+         GL_NO_ERROR},
+        {"mapped, then deleted",
+         [&] {
+             map(second);
+             es.api->glDeleteBuffers(1, &second);
+         },
+         GL_NO_ERROR},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        es.error();
+        step.change();
+        ASSERT_EQ(GLenum(GL_NO_ERROR), es.error()) << "the change itself";
+        es.messageIds();
+        const size_t draws = es.desktop("glDrawArrays").size();
+        es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+        EXPECT_EQ(step.error, es.error());
+        EXPECT_EQ(draws + (step.error == GL_NO_ERROR ? 1 : 0), es.desktop("glDrawArrays").size());
+        if (step.error != GL_NO_ERROR) {
+            EXPECT_EQ(std::vector<khrdebug::MessageId>{8243}, es.messageIds());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, VertexArrays,
                          ::testing::Values(ContextType(20), ContextType(30), ContextType(31), ContextType(32)),
                          drawstest::versionName);

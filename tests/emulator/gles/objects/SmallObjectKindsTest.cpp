@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace gles {
 namespace test {
@@ -269,6 +270,70 @@ TEST(VertexArrayObject, SummaryReadsEveryRecordAsItIsNow)
     const auto summary = vao->summariseVertexAttributeData();
     EXPECT_TRUE(summary.enabledArrayMapped) << "the new record is read";
     EXPECT_FALSE(summary.fixedType) << "the replaced record is not";
+}
+
+// The object keeps its summary between draws: every change that can alter
+// it, made on this object, on a buffer it reads or while another object is
+// summarised, must show in the next answer.
+TEST(VertexArrayObject, KeptSummaryFollowsEveryChange)
+{
+    auto vao = IVertexArrayObject::create(16, 16);
+    auto other = IVertexArrayObject::create(16, 16);
+    auto buffer = IBufferObject::create(1, 2, 16, GL_STATIC_DRAW, nullptr);
+    auto second = IBufferObject::create(3, 4, 16, GL_STATIC_DRAW, nullptr);
+    auto record = vao->getVertexAttributeData(2);
+    // Made before the first summary, so that only its insertion tells.
+    auto fresh = IVertexAttributeData::create();
+    fresh->setEnabled(true);
+    fresh->setArrayBufferObjectDescriptor(buffer);
+    auto mapBuffer = [&] { buffer->setMapping(GL_MAP_WRITE_BIT, 16, 0); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool fixed;
+        bool enabledMapped;
+    } steps[] = {
+        {"nothing set", [] {}, false, false},
+        {"an enabled array on an unmapped buffer",
+         [&] {
+             record->setEnabled(true);
+             record->setArrayBufferObjectDescriptor(buffer);
+         },
+         false, false},
+        {"its buffer mapped", mapBuffer, false, true},
+        {"the mapping ended", [&] { buffer->clearMapping(); }, false, false},
+        {"mapped while another object is summarised",
+         [&] {
+             mapBuffer();
+             other->summariseVertexAttributeData();
+         },
+         false, true},
+        {"new data for the mapped buffer", [&] { buffer->reset(1, 2, 32, GL_STATIC_DRAW, nullptr, true); }, false,
+         false},
+        {"mapped, then the array disabled",
+         [&] {
+             mapBuffer();
+             record->setEnabled(false);
+         },
+         false, false},
+        {"enabled again", [&] { record->setEnabled(true); }, false, true},
+        {"pointed at an unmapped buffer", [&] { record->setArrayBufferObjectDescriptor(second); }, false, false},
+        {"pointed at no buffer", [&] { record->setArrayBufferObjectDescriptor(nullptr); }, false, false},
+        {"GL_FIXED data", [&] { record->setType(GL_FIXED); }, true, false},
+        {"float data again", [&] { record->setType(GL_FLOAT); }, false, false},
+        {"a new record reading the mapped buffer", [&] { vao->setVertexAttributeData(2, fresh); }, false, true},
+        {"the buffer's mapping ended through a new store",
+         [&] { buffer->reset(5, 6, 8, GL_DYNAMIC_DRAW, nullptr, false); }, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int again = 0; again < 2; ++again) {
+            const auto summary = vao->summariseVertexAttributeData();
+            EXPECT_EQ(step.fixed, summary.fixedType);
+            EXPECT_EQ(step.enabledMapped, summary.enabledArrayMapped);
+        }
+    }
 }
 
 TEST(GenericVertexAttributeData, WordsCarryNoType)
