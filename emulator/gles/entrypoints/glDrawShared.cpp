@@ -211,10 +211,10 @@ struct UnboundTextures {
 // The programs whose samplers a draw reads: the one in use, or the stages of
 // the bound pipeline (vertex, fragment, compute). Plain pointers: the group's
 // lock, held for the whole draw, keeps them in the group.
-size_t stagePrograms(IGlesContext& context, IProgramObject* (&out)[3])
+size_t stagePrograms(IGlesContext& context, GLuint usedProgram, IProgramObject* (&out)[3])
 {
     const ISharedContext& store = *context.getSharedContext();
-    if (IProgramObject* program = store.findProgramObject(context.getUsedProgramObjectID())) {
+    if (IProgramObject* program = store.findProgramObject(usedProgram)) {
         out[0] = program;
         return 1;
     }
@@ -790,8 +790,14 @@ void _analyse(IGlesContext& context, _analysis_results* results)
         results->fixedTypeDataFound = summary.fixedType;
         results->vertexAttribArrayMapped = summary.enabledArrayMapped;
     }
-    const IBufferObject* arrayBuffer = _shared_find_bound_buffer(context, GL_ARRAY_BUFFER);
-    const IBufferObject* elementBuffer = _shared_find_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER);
+    // The bound-buffer lookup with what is already known: the element
+    // buffer is the context's own with the default object and the object's
+    // otherwise; the shared lookup reports a bound name without an object.
+    const IBufferObject* arrayBuffer = context.findBufferObjectTargetBinding(GL_ARRAY_BUFFER);
+    const IBufferObject* elementBuffer =
+        results->vertexArrayObjectId == 0 ? context.findBufferObjectTargetBinding(GL_ELEMENT_ARRAY_BUFFER)
+        : results->vertexArrayObject != nullptr ? results->vertexArrayObject->findElementArrayBuffer()
+                                                : _shared_find_bound_buffer(context, GL_ELEMENT_ARRAY_BUFFER);
     results->arrayBufferMapped = arrayBuffer != nullptr && arrayBuffer->isMappingActive();
     results->elementArrayBufferMapped = elementBuffer != nullptr && elementBuffer->isMappingActive();
 }
@@ -802,11 +808,13 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
     // A texture rendered to through a multisampled intermediate must hold
     // that rendering before a draw may sample it.
     mrtt_do_a_draw_call_resolve_check(context);
-    if (context.getUsedProgramObjectID() == 0 && context.getBoundProgramPipelineObjectID() == 0) {
+    // Nothing below changes which program is in use.
+    const unsigned usedProgram = context.getUsedProgramObjectID();
+    if (usedProgram == 0 && context.getBoundProgramPipelineObjectID() == 0) {
         return;
     }
     IProgramObject* programs[3] = {};
-    const size_t stages = stagePrograms(context, programs);
+    const size_t stages = stagePrograms(context, usedProgram, programs);
     if (stages == 0) {
         VORN_REPORT(WARNING, context, 10054, LOW,
                     "GLES: (%s %i) Redundant draw call - no descriptor found for active program object", kHost,
@@ -814,7 +822,6 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
         return;
     }
     GLApiInterface* gl = context.glProxy();
-    const unsigned usedProgram = context.getUsedProgramObjectID();
     const bool feedDisabled =
         context.getImplementationDependentConstants().areAtiDriversUsed() && usedProgram != 0 &&
         (context.findBufferObjectTargetBinding(GL_ARRAY_BUFFER) != nullptr || context.getBoundVertexArrayObjectId() == 0);
@@ -824,11 +831,14 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
     }
     UnboundTextures unbound;
     bool samplers = false;
+    // A draw changes no program's sampler lists: asked once per stage.
+    bool externalSamplers[3] = {};
     for (size_t s = 0; s < stages; ++s) {
+        externalSamplers[s] = programs[s]->findExternalTextureSamplerLocations()->count() > 0;
         if (programs[s]->findTextureSamplerLocations()->count() > 0) {
             samplers = true;
             unbindIncompleteTextures(context, *programs[s], unbound);
-            if (programs[s]->findExternalTextureSamplerLocations()->count() > 0) {
+            if (externalSamplers[s]) {
                 bindExternalSubstitutes(context, *programs[s]);
             }
         }
@@ -867,7 +877,7 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
     feed.finish(context);
     bool externals = false;
     for (size_t s = 0; s < stages; ++s) {
-        if (programs[s]->findExternalTextureSamplerLocations()->count() > 0) {
+        if (externalSamplers[s]) {
             externals = true;
             restoreExternalSubstitutes(context, *programs[s]);
         }
@@ -980,7 +990,7 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
                     "Currently bound framebuffer object is not FBO-complete!");
         return;
     }
-    if (!context.supportsExtension(IGlesContext::ES2_COMPATIBILITY) && analysis.fixedTypeDataFound) {
+    if (analysis.fixedTypeDataFound && !context.supportsExtension(IGlesContext::ES2_COMPATIBILITY)) {
         _check_if_vaa_fixed_data_conversion_needed(&analysis, context, args,
                                                    path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED,
                                                    path == DRAW_RANGE_ELEMENTS);

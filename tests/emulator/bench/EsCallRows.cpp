@@ -8,6 +8,7 @@
 #include <GLES3/gl3.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 namespace vorn { namespace bench {
 
@@ -99,6 +100,18 @@ const char* setupDraw()
     glEnableVertexAttribArray(0);
     glFinish();
     return glGetError() == GL_NO_ERROR ? nullptr : "draw set-up refused";
+}
+
+void (*g_desktopDrawArrays)(GLenum, GLint, GLsizei) = nullptr;
+
+const char* setupDesktopDraw()
+{
+    if (!g_desktopDrawArrays) {
+        void* library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+        g_desktopDrawArrays =
+            library ? reinterpret_cast<void (*)(GLenum, GLint, GLsizei)>(dlsym(library, "glDrawArrays")) : nullptr;
+    }
+    return g_desktopDrawArrays ? setupDraw() : "no libGL";
 }
 
 // Programs, shaders and uniforms.
@@ -278,6 +291,14 @@ const Row kRows[] = {
              g_subImage[0] = static_cast<unsigned char>(i);
              glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, g_subImage);
          }
+     }},
+    // The desktop floor of the draw row: the same triangle drawn by libGL's
+    // own glDrawArrays on whatever context is current, the emulator's
+    // desktop context on the package side, the ES context on the native one.
+    {"glDrawArrays (small triangle) straight through libGL", setupDesktopDraw,
+     [](long n) {
+         for (long i = 0; i < n; ++i)
+             g_desktopDrawArrays(GL_TRIANGLES, 0, 3);
      }},
 };
 
