@@ -802,6 +802,86 @@ void _analyse(IGlesContext& context, _analysis_results* results)
     results->elementArrayBufferMapped = elementBuffer != nullptr && elementBuffer->isMappingActive();
 }
 
+namespace {
+
+void issueDesktopDraw(GLApiInterface& gl, _shared_draw_execution_path path, const _shared_gl_draw_call_arguments* args)
+{
+    switch (path) {
+    case DRAW_ARRAYS:
+        gl.glDrawArrays(args->mode, args->first, args->count);
+        break;
+    case DRAW_ARRAYS_INSTANCED:
+        gl.glDrawArraysInstanced(args->mode, args->first, args->count, args->instanceCount);
+        break;
+    case DRAW_ELEMENTS:
+        gl.glDrawElements(args->mode, args->count, args->type, args->indices);
+        break;
+    case DRAW_ELEMENTS_INSTANCED:
+        gl.glDrawElementsInstanced(args->mode, args->count, args->type, args->indices, args->instanceCount);
+        break;
+    case DRAW_RANGE_ELEMENTS:
+        gl.glDrawRangeElements(args->mode, args->start, args->end, args->count, args->type, args->indices);
+        break;
+    case DRAW_ARRAYS_INDIRECT:
+        gl.glDrawArraysIndirect(args->mode, args->indirect);
+        break;
+    case DRAW_ELEMENTS_INDIRECT:
+        gl.glDrawElementsIndirect(args->mode, args->type, args->indirect);
+        break;
+    }
+}
+
+// The desktop draw with what has to be set up around it: the disabled
+// attributes' feed, incomplete textures unbound and external samplers'
+// stand-ins. Out of line, so that a draw that needs none of it keeps a
+// small frame. False when nothing was drawn.
+__attribute__((noinline)) bool drawWithAdjustments(IGlesContext& context, _shared_draw_execution_path path,
+                                                   const _shared_gl_draw_call_arguments* args,
+                                                   IProgramObject* const (&programs)[3], size_t stages,
+                                                   const bool (&samplers)[3], const bool (&externals)[3],
+                                                   bool feedDisabled)
+{
+    GLApiInterface* gl = context.glProxy();
+    DisabledAttributeFeed feed;
+    if (feedDisabled && !feed.prepare(context, *programs[0], path, args)) {
+        return false;
+    }
+    UnboundTextures unbound;
+    bool anySamplers = false;
+    for (size_t s = 0; s < stages; ++s) {
+        if (samplers[s]) {
+            anySamplers = true;
+            unbindIncompleteTextures(context, *programs[s], unbound);
+            if (externals[s]) {
+                bindExternalSubstitutes(context, *programs[s]);
+            }
+        }
+    }
+    issueDesktopDraw(*gl, path, args);
+    if (anySamplers) {
+        for (size_t i = unbound.size; i-- > 0;) {
+            const auto& entry = unbound.entries[i];
+            gl->glActiveTexture(GL_TEXTURE0 + GLenum(entry.unit));
+            gl->glBindTexture(entry.target, GLuint(entry.name));
+        }
+        gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
+    }
+    feed.finish(context);
+    bool anyExternals = false;
+    for (size_t s = 0; s < stages; ++s) {
+        if (externals[s]) {
+            anyExternals = true;
+            restoreExternalSubstitutes(context, *programs[s]);
+        }
+    }
+    if (anyExternals) {
+        gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
+    }
+    return true;
+}
+
+} // namespace
+
 void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_execution_path path,
                                         const _shared_gl_draw_call_arguments* args)
 {
@@ -821,69 +901,22 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
                     __LINE__);
         return;
     }
-    GLApiInterface* gl = context.glProxy();
     const bool feedDisabled =
         context.getImplementationDependentConstants().areAtiDriversUsed() && usedProgram != 0 &&
         (context.findBufferObjectTargetBinding(GL_ARRAY_BUFFER) != nullptr || context.getBoundVertexArrayObjectId() == 0);
-    DisabledAttributeFeed feed;
-    if (feedDisabled && !feed.prepare(context, *programs[0], path, args)) {
-        return;
-    }
-    UnboundTextures unbound;
-    bool samplers = false;
     // A draw changes no program's sampler lists: asked once per stage.
-    bool externalSamplers[3] = {};
+    bool samplers[3] = {};
+    bool externals[3] = {};
+    bool adjust = feedDisabled;
     for (size_t s = 0; s < stages; ++s) {
-        externalSamplers[s] = programs[s]->findExternalTextureSamplerLocations()->count() > 0;
-        if (programs[s]->findTextureSamplerLocations()->count() > 0) {
-            samplers = true;
-            unbindIncompleteTextures(context, *programs[s], unbound);
-            if (externalSamplers[s]) {
-                bindExternalSubstitutes(context, *programs[s]);
-            }
-        }
+        samplers[s] = programs[s]->findTextureSamplerLocations()->count() > 0;
+        externals[s] = programs[s]->findExternalTextureSamplerLocations()->count() > 0;
+        adjust = adjust || samplers[s] || externals[s];
     }
-    switch (path) {
-    case DRAW_ARRAYS:
-        gl->glDrawArrays(args->mode, args->first, args->count);
-        break;
-    case DRAW_ARRAYS_INSTANCED:
-        gl->glDrawArraysInstanced(args->mode, args->first, args->count, args->instanceCount);
-        break;
-    case DRAW_ELEMENTS:
-        gl->glDrawElements(args->mode, args->count, args->type, args->indices);
-        break;
-    case DRAW_ELEMENTS_INSTANCED:
-        gl->glDrawElementsInstanced(args->mode, args->count, args->type, args->indices, args->instanceCount);
-        break;
-    case DRAW_RANGE_ELEMENTS:
-        gl->glDrawRangeElements(args->mode, args->start, args->end, args->count, args->type, args->indices);
-        break;
-    case DRAW_ARRAYS_INDIRECT:
-        gl->glDrawArraysIndirect(args->mode, args->indirect);
-        break;
-    case DRAW_ELEMENTS_INDIRECT:
-        gl->glDrawElementsIndirect(args->mode, args->type, args->indirect);
-        break;
-    }
-    if (samplers) {
-        for (size_t i = unbound.size; i-- > 0;) {
-            const auto& entry = unbound.entries[i];
-            gl->glActiveTexture(GL_TEXTURE0 + GLenum(entry.unit));
-            gl->glBindTexture(entry.target, GLuint(entry.name));
-        }
-        gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
-    }
-    feed.finish(context);
-    bool externals = false;
-    for (size_t s = 0; s < stages; ++s) {
-        if (externalSamplers[s]) {
-            externals = true;
-            restoreExternalSubstitutes(context, *programs[s]);
-        }
-    }
-    if (externals) {
-        gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
+    if (!adjust) {
+        issueDesktopDraw(*context.glProxy(), path, args);
+    } else if (!drawWithAdjustments(context, path, args, programs, stages, samplers, externals, feedDisabled)) {
+        return;
     }
     if (IEGLImage::anyImageAlive()) {
         IEGLImage::instance()->markFBOAttachmentsDirty(
