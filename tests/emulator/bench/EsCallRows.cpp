@@ -295,6 +295,8 @@ const Row kRows[] = {
     // The desktop floor of the draw row: the same triangle drawn by libGL's
     // own glDrawArrays on whatever context is current, the emulator's
     // desktop context on the package side, the ES context on the native one.
+    // The draw row's rounds are short (its sizing run compiles the shaders),
+    // so compare the two with --ms small enough that both run 1000 draws.
     {"glDrawArrays (small triangle) straight through libGL", setupDesktopDraw,
      [](long n) {
          for (long i = 0; i < n; ++i)
