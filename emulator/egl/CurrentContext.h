@@ -53,6 +53,13 @@ struct CallCache {
 extern __thread CallCache callCache __attribute__((tls_model("initial-exec")));
 extern std::atomic<uint64_t> callCacheEpoch;
 
+// Whether the cached object admits a call of the version set 'bit'.
+inline bool cacheAdmits(uint32_t bit)
+{
+    const CallCache& cache = callCache;
+    return (cache.admitted & bit) != 0 && cache.epoch == callCacheEpoch.load(std::memory_order_acquire);
+}
+
 // The cached object when it admits a call of the version set 'bit', else null.
 inline GLES32ApiInterface* cachedGlesApi(uint32_t bit)
 {

@@ -1,6 +1,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ContextImpl.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -37,33 +38,43 @@ namespace {
     return 0;
 }
 
-} // namespace
-
-GLenum GLES32Api::glCheckFramebufferStatus(GLenum target)
+// Over the library's own context (Context = ContextImpl) every getter is a
+// plain read; over any other one, the interface's virtual calls.
+template <typename Context>
+GLenum checkStatus(Context& context, GLenum target)
 {
-    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
-        traceCheckFramebufferStatus(target);
     const IFramebufferObject* framebuffer = nullptr;
-    if (m_context.getType() == CONTEXT_TYPE_GLES20) {
+    if (context.getType() == CONTEXT_TYPE_GLES20) {
         if (target == GL_FRAMEBUFFER) {
-            framebuffer = m_context.getBoundReadFramebuffer();
+            framebuffer = context.getBoundReadFramebuffer();
         }
     } else {
         if (target == GL_FRAMEBUFFER) {
             target = GL_DRAW_FRAMEBUFFER;
         }
         if (target == GL_DRAW_FRAMEBUFFER) {
-            framebuffer = m_context.getBoundDrawFramebuffer();
+            framebuffer = context.getBoundDrawFramebuffer();
         } else if (target == GL_READ_FRAMEBUFFER) {
-            framebuffer = m_context.getBoundReadFramebuffer();
+            framebuffer = context.getBoundReadFramebuffer();
         }
     }
     if (framebuffer == nullptr)
-        return refuseTarget(m_context, target);
+        return refuseTarget(context, target);
     if (!framebuffer->isComplete()) {
         return framebuffer->getIncompletenessReason();
     }
-    return m_context.glProxy()->glCheckFramebufferStatus(target);
+    return context.glProxy()->glCheckFramebufferStatus(target);
+}
+
+} // namespace
+
+GLenum GLES32Api::glCheckFramebufferStatus(GLenum target)
+{
+    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
+        traceCheckFramebufferStatus(target);
+    if (m_impl != nullptr)
+        return checkStatus(*m_impl, target);
+    return checkStatus(m_context, target);
 }
 
 } // namespace gles

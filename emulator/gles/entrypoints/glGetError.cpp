@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gles/ContextImpl.h"
 #include "gles/ErrorStack.h"
 #include "gles/IGlesContext.h"
 #include "gles/LoggingManager.h"
@@ -23,6 +24,8 @@ GLenum GLES32Api::glGetError()
 {
     if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
         traceGetError();
+    if (m_impl != nullptr)
+        return m_impl->getErrorStack().popCallResult();
     return m_context.getErrorStack().popCallResult();
 }
 

@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gles/ContextImpl.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IGlesContext.h"
@@ -36,15 +37,18 @@ namespace {
 
 // The answer from the capability's entry. Capabilities newer than 2.0 are
 // checked against the context's type out of line, so that the common query
-// ends in a tail call without a frame.
-[[gnu::noinline]] GLboolean answerNewerCapability(IGlesContext& context, GLenum cap, const CapabilityEntry& entry)
+// ends in a tail call without a frame. Over the library's own context
+// (Context = ContextImpl) the type and the mode are plain reads.
+template <typename Context>
+[[gnu::noinline]] GLboolean answerNewerCapability(Context& context, GLenum cap, const CapabilityEntry& entry)
 {
     if (int(context.getType()) < entry.queryableFrom)
         return refuseCapability(context, cap, false);
     return context.isModeEnabled(entry.mode) ? GL_TRUE : GL_FALSE;
 }
 
-GLboolean answer(IGlesContext& context, GLenum cap)
+template <typename Context>
+GLboolean answer(Context& context, GLenum cap)
 {
     const CapabilityEntry* entry = findCapability(cap);
     if (entry == nullptr)
@@ -55,7 +59,8 @@ GLboolean answer(IGlesContext& context, GLenum cap)
     return context.isModeEnabled(entry->mode) ? GL_TRUE : GL_FALSE;
 }
 
-[[gnu::noinline]] GLboolean answerAfterCommit(IGlesContext& context, GLenum cap)
+template <typename Context>
+[[gnu::noinline]] GLboolean answerAfterCommit(Context& context, GLenum cap)
 {
     hostBackendCommitChangesRegistered(context);
     return answer(context, cap);
@@ -76,8 +81,8 @@ GLboolean GLES32Api::glIsEnabled(GLenum cap)
     // happens in the out-of-line branch and this path keeps no registers.
     const HostCommitStamp& stamp = hostCommitStamp;
     if (stamp.context != &m_context || stamp.generation != textureStateGeneration.load(std::memory_order_acquire))
-        return answerAfterCommit(m_context, cap);
-    return answer(m_context, cap);
+        return m_impl != nullptr ? answerAfterCommit(*m_impl, cap) : answerAfterCommit(m_context, cap);
+    return m_impl != nullptr ? answer(*m_impl, cap) : answer(m_context, cap);
 }
 
 } // namespace gles
