@@ -87,11 +87,16 @@ def gen_source(funcs):
            '#include "gl_error_proxy/GLErrorProxy.h"\n\n',
            '#include "gl_native_proxy/GLNativeProxyFunctionTable.h"\n'
            '#include "gles/ErrorStack.h"\n#include "gles/GLCallTrace.h"\n#include "gles/LoggingManager.h"\n\n',
-           "#include <typeinfo>\n\n",
+           "#include <algorithm>\n#include <typeinfo>\n\n",
            'static const char* const SOURCE = "%s";\n\n' % SOURCE_NAME,
            "static const GLNativeProxy::FunctionTable* nativeTableOf(GLApiInterface* next)\n{\n"
            "    if (next == nullptr || typeid(*next) != typeid(GLNativeProxy))\n        return nullptr;\n"
            "    return &static_cast<GLNativeProxy*>(next)->functionTable();\n}\n\n",
+           "// Whether \"libGLESv2\" (this proxy's messages) or \"GL-PROXY\" (the native\n"
+           "// proxy's) is enabled for TRACE: one compare of the lower threshold.\n"
+           "static inline bool tracing()\n{\n"
+           "    const int32_t lowest = std::min(LoggingManager::expectedLevel, LoggingManager::expectedGlLevel);\n"
+           "    return log4cplus::TRACE_LOG_LEVEL >= lowest;\n}\n\n",
            "GLErrorProxy::GLErrorProxy(std::shared_ptr<GLApiInterface> const& next, gles::IErrorStack& errorStack)\n"
            "    : next(next)\n    , errorStack(errorStack)\n    , native(nativeTableOf(next.get()))\n{\n}\n\n",
            "// Must not touch errorStack: the context destroys its slot first.\n"
@@ -134,8 +139,7 @@ def gen_source(funcs):
             out.append("    return errorStack.popCallResult();\n}\n\n")
             continue
         extra = "".join(", " + p.name for p in f.params)
-        out.append("    if (__builtin_expect((native == nullptr) | LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL) |\n"
-                   "                             LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL), 0))\n"
+        out.append("    if (__builtin_expect(native == nullptr || tracing(), 0))\n"
                    "        return general_%s(*next, errorStack, __PRETTY_FUNCTION__%s);\n" % (f.name, extra))
         call = "native->direct.%s(%s)" % (f.name, f.arg_names())
         if f.ret == "void":

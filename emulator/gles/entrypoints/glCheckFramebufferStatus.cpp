@@ -66,15 +66,26 @@ GLenum checkStatus(Context& context, GLenum target)
     return context.glProxy()->glCheckFramebufferStatus(target);
 }
 
+inline GLenum checkStatus(IGlesContext& context, ContextImpl* impl, GLenum target)
+{
+    return impl != nullptr ? checkStatus(*impl, target) : checkStatus(context, target);
+}
+
+// The traced call as a whole out of line, so that the common one needs no
+// frame of its own.
+[[gnu::cold, gnu::noinline]] GLenum tracedCheckStatus(IGlesContext& context, ContextImpl* impl, GLenum target)
+{
+    traceCheckFramebufferStatus(target);
+    return checkStatus(context, impl, target);
+}
+
 } // namespace
 
 GLenum GLES32Api::glCheckFramebufferStatus(GLenum target)
 {
     if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
-        traceCheckFramebufferStatus(target);
-    if (m_impl != nullptr)
-        return checkStatus(*m_impl, target);
-    return checkStatus(m_context, target);
+        return tracedCheckStatus(m_context, m_impl, target);
+    return checkStatus(m_context, m_impl, target);
 }
 
 } // namespace gles

@@ -66,23 +66,36 @@ template <typename Context>
     return answer(context, cap);
 }
 
-} // namespace
-
 // Answered from the context's own record; the desktop driver is not asked.
-GLboolean GLES32Api::glIsEnabled(GLenum cap)
+inline GLboolean isEnabled(IGlesContext& context, ContextImpl* impl, GLenum cap)
 {
-    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
-        traceIsEnabled(cap);
     if (cap == GL_DEBUG_OUTPUT)
-        return m_context.filterControl().isEnabled() ? GL_TRUE : GL_FALSE;
+        return context.filterControl().isEnabled() ? GL_TRUE : GL_FALSE;
     if (cap == GL_DEBUG_OUTPUT_SYNCHRONOUS)
         return GL_FALSE;
     // hostBackendCommitChanges's own test, spelt out so that the commit
     // happens in the out-of-line branch and this path keeps no registers.
     const HostCommitStamp& stamp = hostCommitStamp;
-    if (stamp.context != &m_context || stamp.generation != textureStateGeneration.load(std::memory_order_acquire))
-        return m_impl != nullptr ? answerAfterCommit(*m_impl, cap) : answerAfterCommit(m_context, cap);
-    return m_impl != nullptr ? answer(*m_impl, cap) : answer(m_context, cap);
+    if (stamp.context != &context || stamp.generation != textureStateGeneration.load(std::memory_order_acquire))
+        return impl != nullptr ? answerAfterCommit(*impl, cap) : answerAfterCommit(context, cap);
+    return impl != nullptr ? answer(*impl, cap) : answer(context, cap);
+}
+
+// The traced query as a whole out of line, so that the common one needs no
+// frame of its own.
+[[gnu::cold, gnu::noinline]] GLboolean tracedIsEnabled(IGlesContext& context, ContextImpl* impl, GLenum cap)
+{
+    traceIsEnabled(cap);
+    return isEnabled(context, impl, cap);
+}
+
+} // namespace
+
+GLboolean GLES32Api::glIsEnabled(GLenum cap)
+{
+    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
+        return tracedIsEnabled(m_context, m_impl, cap);
+    return isEnabled(m_context, m_impl, cap);
 }
 
 } // namespace gles
