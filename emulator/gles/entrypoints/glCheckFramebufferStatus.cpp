@@ -18,6 +18,8 @@
 
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
+
+#include <type_traits>
 namespace gles {
 
 namespace {
@@ -41,7 +43,7 @@ namespace {
 // Over the library's own context (Context = ContextImpl) every getter is a
 // plain read; over any other one, the interface's virtual calls.
 template <typename Context>
-GLenum checkStatus(Context& context, GLenum target)
+[[gnu::always_inline]] inline GLenum checkStatus(Context& context, GLenum target)
 {
     const IFramebufferObject* framebuffer = nullptr;
     if (context.getType() == CONTEXT_TYPE_GLES20) {
@@ -60,15 +62,26 @@ GLenum checkStatus(Context& context, GLenum target)
     }
     if (framebuffer == nullptr)
         return refuseTarget(context, target);
-    if (!framebuffer->isComplete()) {
+    if (std::is_same<Context, ContextImpl>::value) {
+        // The library's own framebuffers: plain reads, so that the common
+        // call keeps no registers across a call and ends in a jump.
+        if (!framebuffer->completeVerdict()) {
+            return framebuffer->incompletenessVerdict();
+        }
+    } else if (!framebuffer->isComplete()) {
         return framebuffer->getIncompletenessReason();
     }
     return context.glProxy()->glCheckFramebufferStatus(target);
 }
 
+[[gnu::noinline]] GLenum checkStatusThroughInterface(IGlesContext& context, GLenum target)
+{
+    return checkStatus(context, target);
+}
+
 inline GLenum checkStatus(IGlesContext& context, ContextImpl* impl, GLenum target)
 {
-    return impl != nullptr ? checkStatus(*impl, target) : checkStatus(context, target);
+    return impl != nullptr ? checkStatus(*impl, target) : checkStatusThroughInterface(context, target);
 }
 
 // The traced call as a whole out of line, so that the common one needs no
