@@ -1,4 +1,5 @@
 #pragma once
+#include "gl_error_proxy/GLErrorProxy.h"
 #include "gles/ContextStateBlocks.h"
 #include "gles/ErrorStack.h"
 #include "gles/IFramebufferObject.h"
@@ -133,6 +134,9 @@ public:
     const IErrorStack& getErrorStack() const override;
     std::shared_ptr<GLApiInterface> getGLFunctionProxy() const override;
     GLApiInterface* glProxy() const final { return m_glProxy.get(); }
+    // The same proxy by its own type (initializeGLFunctionProxy only ever
+    // makes a GLErrorProxy), so that a call on it needs no vtable.
+    GLErrorProxy* errorProxy() const { return static_cast<GLErrorProxy*>(m_glProxy.get()); }
     const IImplementationDependentValues& getImplementationDependentConstants() const override;
     IImplementationDependentValues& getImplementationDependentConstants() override;
     std::shared_ptr<ISharedContext>& getSharedContext() override;

@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gl_error_proxy/GLErrorProxy.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ContextImpl.h"
 #include "gles/EntrypointsShared.h"
@@ -40,6 +41,16 @@ namespace {
     return 0;
 }
 
+GLenum askDesktop(IGlesContext& context, GLenum target)
+{
+    return context.glProxy()->glCheckFramebufferStatus(target);
+}
+
+GLenum askDesktop(ContextImpl& context, GLenum target)
+{
+    return context.errorProxy()->GLErrorProxy::glCheckFramebufferStatus(target);
+}
+
 // Over the library's own context (Context = ContextImpl) every getter is a
 // plain read; over any other one, the interface's virtual calls.
 template <typename Context>
@@ -71,7 +82,7 @@ template <typename Context>
     } else if (!framebuffer->isComplete()) {
         return framebuffer->getIncompletenessReason();
     }
-    return context.glProxy()->glCheckFramebufferStatus(target);
+    return askDesktop(context, target);
 }
 
 [[gnu::noinline]] GLenum checkStatusThroughInterface(IGlesContext& context, GLenum target)
