@@ -19,13 +19,13 @@
 
 namespace egl {
 
-__thread CallCache callCache __attribute__((tls_model("initial-exec"))) = {0, nullptr, 0, 0, nullptr};
+__thread CallCache callCache __attribute__((tls_model("initial-exec"))) = {{0, 0, 0, 0, 0}, nullptr, 0, nullptr};
 // Epoch 0 is never current: an empty entry never hits.
 std::atomic<uint64_t> callCacheEpoch{1};
 
 void forgetCachedGlesApi()
 {
-    callCache = {0, nullptr, 0, 0, nullptr};
+    callCache = {{0, 0, 0, 0, 0}, nullptr, 0, nullptr};
 }
 
 void invalidateCachedGlesApis()
@@ -53,25 +53,27 @@ gles::IGlesContext& currentGlesContext(const char* function)
 
 namespace {
 
+// One bit per call set (1 << CALL_...).
 uint32_t admittedSets(GLES32ApiInterface& api)
 {
+    const uint32_t any = 1u << CALL_ANY;
     if (typeid(api) != typeid(gles::GLES32Api))
-        return CALL_ANY;
+        return any;
     unsigned int version;
     try {
         version = api.get_target_version();
     } catch (...) {
-        return CALL_ANY;
+        return any;
     }
-    uint32_t admitted = CALL_ANY;
+    uint32_t admitted = any;
     if (version == 20 || version == 30 || version == 31 || version == 32)
-        admitted |= CALL_20_30_31_32;
+        admitted |= 1u << CALL_20_30_31_32;
     if (version == 30 || version == 31 || version == 32)
-        admitted |= CALL_30_31_32;
+        admitted |= 1u << CALL_30_31_32;
     if (version == 31 || version == 32)
-        admitted |= CALL_31_32;
+        admitted |= 1u << CALL_31_32;
     if (version == 32)
-        admitted |= CALL_32;
+        admitted |= 1u << CALL_32;
     return admitted;
 }
 
@@ -85,7 +87,11 @@ GLES32ApiInterface& gatedGlesApi(gles::IGlesContext& context, const std::vector<
     // A make-current during the calls above emptied the pending note.
     if (callCache.pendingContext == &context && callCache.pendingEpoch != 0) {
         const uint64_t epoch = callCache.pendingEpoch;
-        callCache = {epoch, &api, admittedSets(api), 0, nullptr};
+        const uint32_t admitted = admittedSets(api);
+        CallCache filled = {{0, 0, 0, 0, 0}, &api, 0, nullptr};
+        for (uint32_t set = 0; set < CALL_SETS; ++set)
+            filled.admittedAt[set] = (admitted >> set & 1u) != 0 ? epoch : 0;
+        callCache = filled;
     }
     return api;
 }

@@ -24,16 +24,17 @@ namespace egl {
 // go behind a thread's back (the store cleared or destroyed, the EGL
 // implementation replaced).
 //
-// 'admitted' has CALL_ANY set for any cached object and one bit per version
-// set whose core functions the object admits without asking its gate; only
-// the library's own API object gets those bits, since its gate depends on
-// nothing but the context's type.
+// The object admits CALL_ANY whenever it is cached, and each version set
+// whose core functions it admits without asking its gate; only the library's
+// own API object admits version sets, since its gate depends on nothing but
+// the context's type.
 enum : uint32_t {
-    CALL_ANY = 1u << 0,
-    CALL_20_30_31_32 = 1u << 1,
-    CALL_30_31_32 = 1u << 2,
-    CALL_31_32 = 1u << 3,
-    CALL_32 = 1u << 4,
+    CALL_ANY,
+    CALL_20_30_31_32,
+    CALL_30_31_32,
+    CALL_31_32,
+    CALL_32,
+    CALL_SETS
 };
 
 // Plain data, so that the thread's copy needs no initialisation wrapper and
@@ -42,9 +43,10 @@ enum : uint32_t {
 // the TLS descriptor; the few bytes fit the static TLS that the loader
 // keeps for libraries opened later.
 struct CallCache {
-    uint64_t epoch;
+    // Per call set, the epoch of the fill when the object admits the set,
+    // else 0: one compare checks both.
+    uint64_t admittedAt[CALL_SETS];
     GLES32ApiInterface* api;
-    uint32_t admitted;
     // Noted by the slow path's context lookup for the fill that follows it.
     uint64_t pendingEpoch;
     const gles::IGlesContext* pendingContext;
@@ -53,13 +55,10 @@ struct CallCache {
 extern __thread CallCache callCache __attribute__((tls_model("initial-exec")));
 extern std::atomic<uint64_t> callCacheEpoch;
 
-// The cached object when it admits a call of the version set 'bit', else null.
-inline GLES32ApiInterface* cachedGlesApi(uint32_t bit)
+// Whether the cached object admits a call of the call set 'set'.
+inline bool cacheAdmits(uint32_t set)
 {
-    const CallCache& cache = callCache;
-    if ((cache.admitted & bit) != 0 && cache.epoch == callCacheEpoch.load(std::memory_order_acquire))
-        return cache.api;
-    return nullptr;
+    return callCache.admittedAt[set] == callCacheEpoch.load(std::memory_order_acquire);
 }
 
 // Empties the calling thread's entry.

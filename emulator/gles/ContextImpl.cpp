@@ -125,7 +125,6 @@ khrdebug::IMessageStore& ContextImpl::messageStore() { return m_debugOutput; }
 
 const egl::Context& ContextImpl::getEGLContext() const { return m_eglContext; }
 egl::Context& ContextImpl::getEGLContext() { return m_eglContext; }
-ContextType ContextImpl::getType() const { return m_type; }
 
 bool ContextImpl::isCompatibleContext(const IGlesContext& other) const
 {
@@ -149,7 +148,6 @@ void ContextImpl::setExtensionSupported(Extension extension, bool supported)
 }
 
 static_assert(IGlesContext::MODE_SAMPLE_SHADING < 32, "one bit per mode");
-bool ContextImpl::isModeEnabled(Mode mode) const { return uint32_t(mode) < 32 && (m_enabledModes >> mode & 1u); }
 void ContextImpl::enableMode(Mode mode)
 {
     if (uint32_t(mode) < 32)
@@ -470,7 +468,6 @@ void ContextImpl::doRelease()
 
 // ------------------------------------------------------------------ services
 
-IErrorStack& ContextImpl::getErrorStack() { return *m_errorStack; }
 const IErrorStack& ContextImpl::getErrorStack() const { return *m_errorStack; }
 std::shared_ptr<GLApiInterface> ContextImpl::getGLFunctionProxy() const { return m_glProxy; }
 const IImplementationDependentValues& ContextImpl::getImplementationDependentConstants() const { return *m_limits; }
@@ -612,10 +609,8 @@ unsigned int ContextImpl::getFirstUnusedFramebufferObjectGLESid() const
     return m_framebuffers.getFirstUnusedFramebufferObjectGLESid();
 }
 
-IFramebufferObject* ContextImpl::getBoundDrawFramebuffer() { return m_boundDrawFramebuffer; }
 const IFramebufferObject* ContextImpl::getBoundDrawFramebuffer() const { return m_boundDrawFramebuffer; }
 void ContextImpl::bindDrawFramebuffer(IFramebufferObject& framebuffer) { m_boundDrawFramebuffer = &framebuffer; }
-IFramebufferObject* ContextImpl::getBoundReadFramebuffer() { return m_boundReadFramebuffer; }
 const IFramebufferObject* ContextImpl::getBoundReadFramebuffer() const { return m_boundReadFramebuffer; }
 void ContextImpl::bindReadFramebuffer(IFramebufferObject& framebuffer) { m_boundReadFramebuffer = &framebuffer; }
 IFramebufferObject* ContextImpl::getFramebufferObject(unsigned int name) { return m_framebuffers.getFramebufferObject(name); }

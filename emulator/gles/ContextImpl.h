@@ -1,5 +1,7 @@
 #pragma once
+#include "gl_error_proxy/GLErrorProxy.h"
 #include "gles/ContextStateBlocks.h"
+#include "gles/ErrorStack.h"
 #include "gles/IFramebufferObject.h"
 #include "gles/IGlesContext.h"
 #include "gles/SafeMemoryBlock.h"
@@ -34,13 +36,15 @@ public:
     khrdebug::IMessageStore& messageStore() override;
     const egl::Context& getEGLContext() const override;
     egl::Context& getEGLContext() override;
-    ContextType getType() const override;
+    // Final and inline, like the other getters below that the hottest entry
+    // points read through GLES32Api's m_impl: plain field reads there.
+    ContextType getType() const final { return m_type; }
     bool isCompatibleContext(const IGlesContext& other) const override;
     const IContextModifiers& getModifiers() const override;
     IContextModifiers& getModifiers() override;
     bool supportsExtension(Extension extension) const override;
     void setExtensionSupported(Extension extension, bool supported) override;
-    bool isModeEnabled(Mode mode) const override;
+    bool isModeEnabled(Mode mode) const final { return uint32_t(mode) < 32 && (m_enabledModes >> mode & 1u); }
     void enableMode(Mode mode) override;
     void disableMode(Mode mode) override;
     const IBlendingInfo& getBlendingInfo() const override;
@@ -126,10 +130,13 @@ public:
     void setPreviouslyBeenMadeCurrent() override;
     void updateImplementationDependentConstants() override;
     void doRelease() override;
-    IErrorStack& getErrorStack() override;
+    OneElementErrorStack& getErrorStack() final { return *m_errorStack; }
     const IErrorStack& getErrorStack() const override;
     std::shared_ptr<GLApiInterface> getGLFunctionProxy() const override;
-    GLApiInterface* glProxy() const override { return m_glProxy.get(); }
+    GLApiInterface* glProxy() const final { return m_glProxy.get(); }
+    // The same proxy by its own type (initializeGLFunctionProxy only ever
+    // makes a GLErrorProxy), so that a call on it needs no vtable.
+    GLErrorProxy* errorProxy() const { return static_cast<GLErrorProxy*>(m_glProxy.get()); }
     const IImplementationDependentValues& getImplementationDependentConstants() const override;
     IImplementationDependentValues& getImplementationDependentConstants() override;
     std::shared_ptr<ISharedContext>& getSharedContext() override;
@@ -162,10 +169,10 @@ public:
     void areFramebuffersComplete() override;
     IFramebufferObject* addFramebufferObject(unsigned int glesName, unsigned int glName) override;
     unsigned int getFirstUnusedFramebufferObjectGLESid() const override;
-    IFramebufferObject* getBoundDrawFramebuffer() override;
+    IFramebufferObject* getBoundDrawFramebuffer() final { return m_boundDrawFramebuffer; }
     const IFramebufferObject* getBoundDrawFramebuffer() const override;
     void bindDrawFramebuffer(IFramebufferObject& framebuffer) override;
-    IFramebufferObject* getBoundReadFramebuffer() override;
+    IFramebufferObject* getBoundReadFramebuffer() final { return m_boundReadFramebuffer; }
     const IFramebufferObject* getBoundReadFramebuffer() const override;
     void bindReadFramebuffer(IFramebufferObject& framebuffer) override;
     IFramebufferObject* getFramebufferObject(unsigned int name) override;
@@ -334,7 +341,7 @@ private:
     float m_viewportSize[2] = {0.0f, 0.0f};
 
     bool m_eglEnabled = false;
-    std::unique_ptr<IErrorStack> m_errorStack;
+    std::unique_ptr<OneElementErrorStack> m_errorStack;
     IFramebufferObject* m_boundDrawFramebuffer = nullptr;
     IFramebufferObject* m_boundReadFramebuffer = nullptr;
     FramebufferObjectContainer m_framebuffers;

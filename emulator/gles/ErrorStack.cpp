@@ -14,14 +14,6 @@ void OneElementErrorStack::addCallResult(GLenum result, bool override)
                    "addCallResult", __LINE__, result, override ? "true" : "false");
 }
 
-GLenum OneElementErrorStack::popCallResult()
-{
-    const GLenum taken = error;
-    error = 0;
-    last = 0;
-    return taken;
-}
-
 GLenum OneElementErrorStack::lastResult() const
 {
     return last;

@@ -22,13 +22,21 @@ protected:
     GLenum last = 0;
 };
 
-class OneElementErrorStack : public IErrorStack {
+// Final with an inline pop, so that glGetError on the library's own context
+// reads the slot without a call.
+class OneElementErrorStack final : public IErrorStack {
 public:
     OneElementErrorStack() = default;
     ~OneElementErrorStack() override = default;
 
     void addCallResult(GLenum result, bool override) override;
-    GLenum popCallResult() override;
+    GLenum popCallResult() override
+    {
+        const GLenum taken = error;
+        error = 0;
+        last = 0;
+        return taken;
+    }
     GLenum lastResult() const override;
 
 private:

@@ -36,7 +36,7 @@ public:
     // Turns this object into framebuffer 0 standing for the system framebuffer.
     void makeDefault(IGlesContext& context, const ISystemFBO& system)
     {
-        m_complete = true;
+        verdict.complete = true;
         if (!m_drawBuffers.empty()) {
             m_drawBuffers[0] = GL_BACK;
         }
@@ -89,8 +89,8 @@ public:
 
     void updateCompletenessStatus(IGlesContext& context) override;
 
-    bool isComplete() const override { return m_complete; }
-    GLenum getIncompletenessReason() const override { return m_reason; }
+    bool isComplete() const override { return verdict.complete; }
+    GLenum getIncompletenessReason() const override { return verdict.reason; }
 
     void releaseResources(IGlesContext& context) override
     {
@@ -158,8 +158,6 @@ private:
     std::vector<GLenum> m_drawBuffers;
     GLenum m_readBuffer = GL_COLOR_ATTACHMENT0;
     GLuint m_samples = 0;
-    bool m_complete = false;
-    GLenum m_reason = GL_FRAMEBUFFER_COMPLETE;
     GLint m_defaultHeight = 0;
     GLint m_defaultWidth = 0;
     GLint m_defaultSamples = 0;
@@ -283,8 +281,8 @@ void FramebufferObject::updateCompletenessStatus(IGlesContext& context)
     if (context.getFramebufferObject(0) != this) {
         reason = checkCompleteness(context);
     }
-    m_complete = reason == 0;
-    m_reason = reason;
+    verdict.complete = reason == 0;
+    verdict.reason = reason;
 }
 
 std::unique_ptr<IFramebufferObject> IFramebufferObject::create(IGlesContext& context, GLuint glesName, GLuint glName)

@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gles/ContextImpl.h"
 #include "gles/ErrorStack.h"
 #include "gles/GlesApiFactory.h"
 #include "gles/IGlesContext.h"
@@ -10,9 +11,15 @@
 
 namespace gles {
 
-GLES32Api::GLES32Api(IGlesContext& context) : m_context(context), m_api(*this) {}
+GLES32Api::GLES32Api(IGlesContext& context)
+    : m_context(context), m_api(*this), m_impl(dynamic_cast<ContextImpl*>(&context))
+{
+}
 
-GLES32Api::GLES32Api(IGlesContext& context, GLES32ApiInterface& api) : m_context(context), m_api(api) {}
+GLES32Api::GLES32Api(IGlesContext& context, GLES32ApiInterface& api)
+    : m_context(context), m_api(api), m_impl(dynamic_cast<ContextImpl*>(&context))
+{
+}
 
 GLES32Api::~GLES32Api() = default;
 

@@ -60,6 +60,18 @@ public:
     virtual void setDefaultFixedSampleLocations(GLint fixed) = 0;
     virtual void setDefaultLayers(GLuint layers) = 0;
     virtual GLuint getDefaultLayers() const = 0;
+
+    // isComplete() and getIncompletenessReason() as plain reads, for
+    // glCheckFramebufferStatus, which asks on every call: an implementation
+    // keeps its verdict in 'verdict'.
+    bool completeVerdict() const { return verdict.complete; }
+    GLenum incompletenessVerdict() const { return verdict.reason; }
+
+protected:
+    struct Verdict {
+        bool complete = false;
+        GLenum reason = GL_FRAMEBUFFER_COMPLETE;
+    } verdict;
 };
 
 // A context's framebuffers by ES name; name 0 is the default framebuffer.

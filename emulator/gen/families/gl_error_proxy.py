@@ -60,7 +60,7 @@ def message_format(f):
 
 def gen_header(funcs):
     out = [banner("gl_error_proxy"), "#pragma once\n",
-           '#include "gl_native_proxy/GLApiInterface.h"\n\n#include <memory>\n\n',
+           '#include "gl_native_proxy/GLNativeProxy.h"\n\n#include <memory>\n\n',
            "namespace gles {\nclass IErrorStack;\n}\n\n",
            "// One per ES context: forwards each call to the next interface, then\n"
            "// reads the driver's error and records it, zero included, in the\n"
@@ -75,33 +75,48 @@ def gen_header(funcs):
     for f in funcs:
         out.append("    %s %s(%s) override;\n" % (f.ret, f.name, f.decl_params()))
     out.append("\nprivate:\n    void recordFailure(GLenum error) __attribute__((noinline, cold));\n\n"
-               "    std::shared_ptr<GLApiInterface> next;\n    gles::IErrorStack& errorStack;\n};\n")
+               "    std::shared_ptr<GLApiInterface> next;\n    gles::IErrorStack& errorStack;\n"
+               "    // next's driver entry points when next is the native interface itself,\n"
+               "    // else null: with tracing off its operations only call them.\n"
+               "    const GLNativeProxy::FunctionTable* const native;\n};\n")
     return "".join(out)
 
 
 def gen_source(funcs):
     out = [banner("gl_error_proxy"),
            '#include "gl_error_proxy/GLErrorProxy.h"\n\n',
+           '#include "gl_native_proxy/GLNativeProxyFunctionTable.h"\n'
            '#include "gles/ErrorStack.h"\n#include "gles/GLCallTrace.h"\n#include "gles/LoggingManager.h"\n\n',
+           "#include <algorithm>\n#include <typeinfo>\n\n",
            'static const char* const SOURCE = "%s";\n\n' % SOURCE_NAME,
+           "static const GLNativeProxy::FunctionTable* nativeTableOf(GLApiInterface* next)\n{\n"
+           "    if (next == nullptr || typeid(*next) != typeid(GLNativeProxy))\n        return nullptr;\n"
+           "    return &static_cast<GLNativeProxy*>(next)->functionTable();\n}\n\n",
+           "// Whether \"libGLESv2\" (this proxy's messages) or \"GL-PROXY\" (the native\n"
+           "// proxy's) is enabled for TRACE: one compare of the lower threshold.\n"
+           "static inline bool tracing()\n{\n"
+           "    const int32_t lowest = std::min(LoggingManager::expectedLevel, LoggingManager::expectedGlLevel);\n"
+           "    return log4cplus::TRACE_LOG_LEVEL >= lowest;\n}\n\n",
            "GLErrorProxy::GLErrorProxy(std::shared_ptr<GLApiInterface> const& next, gles::IErrorStack& errorStack)\n"
-           "    : next(next)\n    , errorStack(errorStack)\n{\n}\n\n",
+           "    : next(next)\n    , errorStack(errorStack)\n    , native(nativeTableOf(next.get()))\n{\n}\n\n",
            "// Must not touch errorStack: the context destroys its slot first.\n"
            "GLErrorProxy::~GLErrorProxy() = default;\n\n",
            "bool GLErrorProxy::hasVersion(int version) const\n{\n    return next->hasVersion(version);\n}\n\n",
            "bool GLErrorProxy::hasExtension(const std::string& name) const\n{\n    return next->hasExtension(name);\n}\n\n",
            "void GLErrorProxy::recordFailure(GLenum error)\n{\n    errorStack.addCallResult(error, false);\n}\n\n"]
-    # With tracing off a call keeps only `this` across the two desktop calls;
-    # the traced form, which needs the arguments again after the call for
-    # its message, is a cold function of its own.
+    # With tracing off a call keeps only `this` across the two desktop calls
+    # and, over the native interface, calls the driver's entry points
+    # straight; the general form (any next, tracing on), which needs the
+    # arguments again after the call for its message, is a cold function of
+    # its own.
     for f in funcs:
         if f.name == "glGetError":
             continue
         call = "next.%s(%s)" % (f.name, f.arg_names())
         extra = "".join(", %s %s" % (p.type, p.name) for p in f.params)
-        out.append("static %s traced_%s(GLApiInterface& next, gles::IErrorStack& errorStack, const char* function%s)\n"
+        out.append("static %s general_%s(GLApiInterface& next, gles::IErrorStack& errorStack, const char* function%s)\n"
                    "    __attribute__((noinline, cold));\n" % (f.ret, f.name, extra))
-        out.append("static %s traced_%s(GLApiInterface& next, gles::IErrorStack& errorStack, const char* function%s)\n{\n"
+        out.append("static %s general_%s(GLApiInterface& next, gles::IErrorStack& errorStack, const char* function%s)\n{\n"
                    % (f.ret, f.name, extra))
         if f.ret == "void":
             out.append("    %s;\n" % call)
@@ -124,14 +139,14 @@ def gen_source(funcs):
             out.append("    return errorStack.popCallResult();\n}\n\n")
             continue
         extra = "".join(", " + p.name for p in f.params)
-        out.append("    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))\n"
-                   "        return traced_%s(*next, errorStack, __PRETTY_FUNCTION__%s);\n" % (f.name, extra))
-        call = "next->%s(%s)" % (f.name, f.arg_names())
+        out.append("    if (__builtin_expect(native == nullptr || tracing(), 0))\n"
+                   "        return general_%s(*next, errorStack, __PRETTY_FUNCTION__%s);\n" % (f.name, extra))
+        call = "native->direct.%s(%s)" % (f.name, f.arg_names())
         if f.ret == "void":
             out.append("    %s;\n" % call)
         else:
             out.append("    %s result = %s;\n" % (f.ret, call))
-        out.append("    const GLenum error = next->glGetError();\n"
+        out.append("    const GLenum error = native->direct.glGetError();\n"
                    "    if (__builtin_expect(error != 0, 0))\n"
                    "        recordFailure(error);\n"
                    "    else\n"

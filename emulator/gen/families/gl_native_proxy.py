@@ -107,6 +107,9 @@ def gen_proxy_header(funcs):
            "    ~GLNativeProxy() override;\n",
            "    GLNativeProxy(const GLNativeProxy&) = delete;\n",
            "    GLNativeProxy& operator=(const GLNativeProxy&) = delete;\n\n",
+           "    // The driver's entry points, for a caller that would only pass through\n"
+           "    // this object with tracing off.\n",
+           "    const FunctionTable& functionTable() const { return *table; }\n\n",
            "    bool hasVersion(int version) const override;\n",
            "    bool hasExtension(const std::string& name) const override;\n\n"]
     for f in funcs:
@@ -140,9 +143,10 @@ def gen_table_header(funcs):
            "    FunctionTable& operator=(const FunctionTable&) = delete;\n\n"]
     for f in funcs:
         out.append("    GLFunction<%s>::functor_type %s;\n" % (f.signature(), f.name))
-    out.append("\n    // The same entry points as plain pointers (null where the callable is\n"
-               "    // empty), taken from the callables once, so that a call is one\n"
-               "    // indirect jump instead of the callable's two.\n"
+    out.append("\n    // The same entry points as plain pointers, taken from the callables\n"
+               "    // once, so that a call is one indirect jump instead of the callable's\n"
+               "    // two. Never null: where the callable is empty a stand-in throws what\n"
+               "    // the empty callable would.\n"
                "    struct Direct {\n")
     for f in funcs:
         out.append("        %s (*%s)(%s);\n" % (f.ret, f.name, ", ".join(p.type for p in f.params)))
@@ -188,27 +192,26 @@ def gen_proxy_source(funcs):
                    "    if (logger.isEnabledFor(log4cplus::TRACE_LOG_LEVEL))\n"
                    '        gles::gltrace::emit(logger, SOURCE, __LINE__, function, "%s"%s);\n'
                    % (native_format(f), args))
-        out.append("    const auto call = table.direct.%s;\n"
-                   "    if (__builtin_expect(!call, 0))\n"
-                   "        gles::gltrace::missingFunction(\"%s\");\n"
-                   "    return call(%s);\n}\n\n" % (f.name, f.name, f.arg_names()))
+        out.append("    return table.direct.%s(%s);\n}\n\n" % (f.name, f.arg_names()))
     for f in funcs:
         extra = "".join(", " + p.name for p in f.params)
         out.append("%s GLNativeProxy::%s(%s)\n{\n" % (f.ret, f.name, f.decl_params()))
         out.append("    if (__builtin_expect(LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL), 0))\n"
                    "        return traced_%s(*table, __PRETTY_FUNCTION__%s);\n" % (f.name, extra))
-        out.append("    const auto function = table->direct.%s;\n"
-                   "    if (__builtin_expect(!function, 0))\n"
-                   "        gles::gltrace::missingFunction(\"%s\");\n"
-                   "    return function(%s);\n}\n\n" % (f.name, f.name, f.arg_names()))
+        out.append("    return table->direct.%s(%s);\n}\n\n" % (f.name, f.arg_names()))
     return "".join(out)
 
 
 def gen_table_source(funcs):
     out = [banner("gl_native_proxy"),
            '#include "gl_native_proxy/GLNativeProxyFunctionTable.h"\n\n',
-           '#include "gles/LoggingManager.h"\n#include "platform/SharedLibrary.h"\n\n',
+           '#include "gles/GLCallTrace.h"\n#include "gles/LoggingManager.h"\n#include "platform/SharedLibrary.h"\n\n',
            "#include <log4cplus/helpers/snprintf.h>\n\n",
+           "// The stand-ins of the functions that the library lacks.\n",
+           "namespace lacking {\n\n"] + [
+           "%s %s(%s)\n{\n    gles::gltrace::missingFunction(\"%s\");\n}\n\n"
+           % (f.ret, f.name, ", ".join(p.type for p in f.params), f.name) for f in funcs] + [
+           "} // namespace lacking\n\n",
            "namespace {\n\n",
            'const char* const SOURCE = "%s";\n\n' % SOURCE_NAME,
            "// An empty callable stands for a name the library lacks.\n"
@@ -260,7 +263,8 @@ def gen_table_source(funcs):
         out.append('    const std::string %s[1] = {"%s"};\n' % (ext_var[e], e))
     out.append("\n")
     for f in funcs:
-        out.append("    direct.%s = %s ? *%s.target<decltype(direct.%s)>() : nullptr;\n" % (f.name, f.name, f.name, f.name))
+        out.append("    direct.%s = %s ? *%s.target<decltype(direct.%s)>() : &lacking::%s;\n"
+                   % (f.name, f.name, f.name, f.name, f.name))
     out.append("\n")
     for f in funcs:
         if f.version:

@@ -51,6 +51,7 @@ def api_header(funcs):
            '#include "gles3x_proxy/GLES32ApiInterface.h"',
            '#include "gles/IGlesApiProvider.h"', "",
            "namespace gles {", "",
+           "class ContextImpl;",
            "class IGlesContext;", "",
            "// The one implementation of GLES32ApiInterface, one object per context.",
            "// Its entry points are defined in hand-written sources when",
@@ -76,6 +77,9 @@ def api_header(funcs):
             "protected:",
             "    IGlesContext& m_context;",
             "    GLES32ApiInterface& m_api;",
+            "    // m_context when it is the library's own context, else null: the",
+            "    // hottest entry points read its state without virtual calls.",
+            "    ContextImpl* const m_impl;",
             "};", "",
             "// Records GL_INVALID_OPERATION through the error path for an entry point",
             "// that this build does not implement yet.",
@@ -112,18 +116,24 @@ def wrapper_lines(f):
     else:
         bit = "egl::CALL_ANY"
         gate = "nullptr"
+    if f.is_core():
+        # Only the library's own API object admits a version set (see
+        # egl::CallCache), so a hit calls its operation without the vtable.
+        cached = "static_cast<gles::GLES32Api*>(egl::callCache.api)->gles::GLES32Api::%s(%s)" % (n, f.arg_names())
+    else:
+        cached = "egl::callCache.api->%s(%s)" % (n, f.arg_names())
     lines = [
         "%s %s(%s)" % (f.ret, n, f.decl_params()),
         "{",
         "    try {",
-        "        GLES32ApiInterface* api = egl::cachedGlesApi(%s);" % bit,
-        "        if (__builtin_expect(api == nullptr || LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0)) {",
-        "            static const egl::WrapperSite site = {",
-        '                "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
-        "                __LINE__};",
-        "            api = &egl::tracedGlesApi(site, %s);" % gate,
-        "        }",
-        "        return api->%s(%s);" % (n, f.arg_names()),
+        "        if (__builtin_expect(egl::cacheAdmits(%s) && !LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 1))" % bit,
+        "            return %s;" % cached,
+        "        static const egl::WrapperSite site = {",
+        '            "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
+        "            __LINE__};",
+        "        return egl::tracedGlesApi(site, %s).%s(%s);" % (gate, n, f.arg_names()),
+        "",
+        "",
         "    } catch (const std::exception& e) {",
         "        static const egl::WrapperSite site = {",
         '            "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
@@ -157,6 +167,7 @@ def wrapper_source(funcs):
         '#include "egl/CurrentContext.h"',
         '#include "gles/IGlesContext.h"',
         '#include "gles/LoggingManager.h"',
+        '#include "gles3x_proxy/GLES32Api.h"',
         '#include "gles3x_proxy/GLES32ApiInterface.h"',
         "",
         "#include <exception>",

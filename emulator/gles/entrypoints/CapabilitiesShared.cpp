@@ -40,7 +40,17 @@ const CapabilityEntry CAPABILITIES[] = {
      8979, SAMPLE_SHADING_REFUSAL},
 };
 
-static_assert(sizeof(CAPABILITIES) / sizeof(CAPABILITIES[0]) == 13, "capabilityIndex indexes the table by position");
+static_assert(sizeof(CAPABILITIES) / sizeof(CAPABILITIES[0]) == 13, "CAPABILITY_SLOTS names every entry");
+
+const CapabilityEntry* const CAPABILITY_SLOTS[32] = {
+    nullptr, nullptr, &CAPABILITIES[4], nullptr,
+    &CAPABILITIES[0], nullptr, nullptr, nullptr,
+    nullptr, nullptr, &CAPABILITIES[3], nullptr,
+    &CAPABILITIES[1], &CAPABILITIES[8], nullptr, nullptr,
+    &CAPABILITIES[12], &CAPABILITIES[7], nullptr, &CAPABILITIES[6],
+    &CAPABILITIES[9], nullptr, nullptr, nullptr,
+    &CAPABILITIES[10], nullptr, nullptr, &CAPABILITIES[11],
+    nullptr, nullptr, &CAPABILITIES[2], &CAPABILITIES[5]};
 
 namespace {
 

@@ -21,37 +21,20 @@ struct CapabilityEntry {
     const char* disableRefusal;
 };
 
-// The capability table, in the order capabilityIndex gives.
+// The capability table.
 extern const CapabilityEntry CAPABILITIES[13];
 
-// Position of an ES capability in the table, -1 when cap is none of the
-// set's. A switch rather than a walk, and inline: glIsEnabled and
-// glEnable/glDisable are among the most frequent calls.
-inline int capabilityIndex(GLenum cap)
-{
-    switch (cap) {
-    case GL_PRIMITIVE_RESTART_FIXED_INDEX: return 0;
-    case GL_CULL_FACE: return 1;
-    case GL_BLEND: return 2;
-    case GL_DITHER: return 3;
-    case GL_STENCIL_TEST: return 4;
-    case GL_DEPTH_TEST: return 5;
-    case GL_SCISSOR_TEST: return 6;
-    case GL_POLYGON_OFFSET_FILL: return 7;
-    case GL_SAMPLE_ALPHA_TO_COVERAGE: return 8;
-    case GL_SAMPLE_COVERAGE: return 9;
-    case GL_RASTERIZER_DISCARD: return 10;
-    case GL_SAMPLE_MASK: return 11;
-    case GL_SAMPLE_SHADING: return 12;
-    default: return -1;
-    }
-}
+// The table's entries by (cap ^ cap >> 3) & 31, which tells its
+// capabilities apart; null in the other slots.
+extern const CapabilityEntry* const CAPABILITY_SLOTS[32];
 
-// The entry of an ES capability, null when cap is none of the set's.
+// The entry of an ES capability, null when cap is none of the set's. Inline
+// and without branches on cap: glIsEnabled and glEnable/glDisable are among
+// the most frequent calls. The entry's own cap confirms a match.
 inline const CapabilityEntry* findCapability(GLenum cap)
 {
-    const int index = capabilityIndex(cap);
-    return index < 0 ? nullptr : &CAPABILITIES[index];
+    const CapabilityEntry* entry = CAPABILITY_SLOTS[(cap ^ (cap >> 3)) & 31];
+    return entry != nullptr && entry->cap == cap ? entry : nullptr;
 }
 
 // glEnable/glDisable of a capability of the table: refuses one unknown or

@@ -1,6 +1,8 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gl_error_proxy/GLErrorProxy.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ContextImpl.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -17,6 +19,8 @@
 
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
+
+#include <type_traits>
 namespace gles {
 
 namespace {
@@ -37,33 +41,75 @@ namespace {
     return 0;
 }
 
-} // namespace
-
-GLenum GLES32Api::glCheckFramebufferStatus(GLenum target)
+GLenum askDesktop(IGlesContext& context, GLenum target)
 {
-    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
-        traceCheckFramebufferStatus(target);
+    return context.glProxy()->glCheckFramebufferStatus(target);
+}
+
+GLenum askDesktop(ContextImpl& context, GLenum target)
+{
+    return context.errorProxy()->GLErrorProxy::glCheckFramebufferStatus(target);
+}
+
+// Over the library's own context (Context = ContextImpl) every getter is a
+// plain read; over any other one, the interface's virtual calls.
+template <typename Context>
+[[gnu::always_inline]] inline GLenum checkStatus(Context& context, GLenum target)
+{
     const IFramebufferObject* framebuffer = nullptr;
-    if (m_context.getType() == CONTEXT_TYPE_GLES20) {
+    if (context.getType() == CONTEXT_TYPE_GLES20) {
         if (target == GL_FRAMEBUFFER) {
-            framebuffer = m_context.getBoundReadFramebuffer();
+            framebuffer = context.getBoundReadFramebuffer();
         }
     } else {
         if (target == GL_FRAMEBUFFER) {
             target = GL_DRAW_FRAMEBUFFER;
         }
         if (target == GL_DRAW_FRAMEBUFFER) {
-            framebuffer = m_context.getBoundDrawFramebuffer();
+            framebuffer = context.getBoundDrawFramebuffer();
         } else if (target == GL_READ_FRAMEBUFFER) {
-            framebuffer = m_context.getBoundReadFramebuffer();
+            framebuffer = context.getBoundReadFramebuffer();
         }
     }
     if (framebuffer == nullptr)
-        return refuseTarget(m_context, target);
-    if (!framebuffer->isComplete()) {
+        return refuseTarget(context, target);
+    if (std::is_same<Context, ContextImpl>::value) {
+        // The library's own framebuffers: plain reads, so that the common
+        // call keeps no registers across a call and ends in a jump.
+        if (!framebuffer->completeVerdict()) {
+            return framebuffer->incompletenessVerdict();
+        }
+    } else if (!framebuffer->isComplete()) {
         return framebuffer->getIncompletenessReason();
     }
-    return m_context.glProxy()->glCheckFramebufferStatus(target);
+    return askDesktop(context, target);
+}
+
+[[gnu::noinline]] GLenum checkStatusThroughInterface(IGlesContext& context, GLenum target)
+{
+    return checkStatus(context, target);
+}
+
+inline GLenum checkStatus(IGlesContext& context, ContextImpl* impl, GLenum target)
+{
+    return impl != nullptr ? checkStatus(*impl, target) : checkStatusThroughInterface(context, target);
+}
+
+// The traced call as a whole out of line, so that the common one needs no
+// frame of its own.
+[[gnu::cold, gnu::noinline]] GLenum tracedCheckStatus(IGlesContext& context, ContextImpl* impl, GLenum target)
+{
+    traceCheckFramebufferStatus(target);
+    return checkStatus(context, impl, target);
+}
+
+} // namespace
+
+GLenum GLES32Api::glCheckFramebufferStatus(GLenum target)
+{
+    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
+        return tracedCheckStatus(m_context, m_impl, target);
+    return checkStatus(m_context, m_impl, target);
 }
 
 } // namespace gles

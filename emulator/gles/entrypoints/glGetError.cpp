@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gles/ContextImpl.h"
 #include "gles/ErrorStack.h"
 #include "gles/IGlesContext.h"
 #include "gles/LoggingManager.h"
@@ -14,6 +15,12 @@ namespace {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetError()", "glGetError", __LINE__);
 }
 
+[[gnu::cold, gnu::noinline]] GLenum tracedGetError(IGlesContext& context)
+{
+    traceGetError();
+    return context.getErrorStack().popCallResult();
+}
+
 } // namespace
 
 // The one place where the error slot is emptied. No backend commit and no
@@ -22,7 +29,9 @@ namespace {
 GLenum GLES32Api::glGetError()
 {
     if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
-        traceGetError();
+        return tracedGetError(m_context);
+    if (m_impl != nullptr)
+        return m_impl->getErrorStack().popCallResult();
     return m_context.getErrorStack().popCallResult();
 }
 

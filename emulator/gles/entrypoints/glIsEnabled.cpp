@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gles/ContextImpl.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IGlesContext.h"
@@ -36,15 +37,18 @@ namespace {
 
 // The answer from the capability's entry. Capabilities newer than 2.0 are
 // checked against the context's type out of line, so that the common query
-// ends in a tail call without a frame.
-[[gnu::noinline]] GLboolean answerNewerCapability(IGlesContext& context, GLenum cap, const CapabilityEntry& entry)
+// ends in a tail call without a frame. Over the library's own context
+// (Context = ContextImpl) the type and the mode are plain reads.
+template <typename Context>
+[[gnu::noinline]] GLboolean answerNewerCapability(Context& context, GLenum cap, const CapabilityEntry& entry)
 {
     if (int(context.getType()) < entry.queryableFrom)
         return refuseCapability(context, cap, false);
     return context.isModeEnabled(entry.mode) ? GL_TRUE : GL_FALSE;
 }
 
-GLboolean answer(IGlesContext& context, GLenum cap)
+template <typename Context>
+GLboolean answer(Context& context, GLenum cap)
 {
     const CapabilityEntry* entry = findCapability(cap);
     if (entry == nullptr)
@@ -55,29 +59,43 @@ GLboolean answer(IGlesContext& context, GLenum cap)
     return context.isModeEnabled(entry->mode) ? GL_TRUE : GL_FALSE;
 }
 
-[[gnu::noinline]] GLboolean answerAfterCommit(IGlesContext& context, GLenum cap)
+template <typename Context>
+[[gnu::noinline]] GLboolean answerAfterCommit(Context& context, GLenum cap)
 {
     hostBackendCommitChangesRegistered(context);
     return answer(context, cap);
 }
 
-} // namespace
-
 // Answered from the context's own record; the desktop driver is not asked.
-GLboolean GLES32Api::glIsEnabled(GLenum cap)
+inline GLboolean isEnabled(IGlesContext& context, ContextImpl* impl, GLenum cap)
 {
-    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
-        traceIsEnabled(cap);
     if (cap == GL_DEBUG_OUTPUT)
-        return m_context.filterControl().isEnabled() ? GL_TRUE : GL_FALSE;
+        return context.filterControl().isEnabled() ? GL_TRUE : GL_FALSE;
     if (cap == GL_DEBUG_OUTPUT_SYNCHRONOUS)
         return GL_FALSE;
     // hostBackendCommitChanges's own test, spelt out so that the commit
     // happens in the out-of-line branch and this path keeps no registers.
     const HostCommitStamp& stamp = hostCommitStamp;
-    if (stamp.context != &m_context || stamp.generation != textureStateGeneration.load(std::memory_order_acquire))
-        return answerAfterCommit(m_context, cap);
-    return answer(m_context, cap);
+    if (stamp.context != &context || stamp.generation != textureStateGeneration.load(std::memory_order_acquire))
+        return impl != nullptr ? answerAfterCommit(*impl, cap) : answerAfterCommit(context, cap);
+    return impl != nullptr ? answer(*impl, cap) : answer(context, cap);
+}
+
+// The traced query as a whole out of line, so that the common one needs no
+// frame of its own.
+[[gnu::cold, gnu::noinline]] GLboolean tracedIsEnabled(IGlesContext& context, ContextImpl* impl, GLenum cap)
+{
+    traceIsEnabled(cap);
+    return isEnabled(context, impl, cap);
+}
+
+} // namespace
+
+GLboolean GLES32Api::glIsEnabled(GLenum cap)
+{
+    if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
+        return tracedIsEnabled(m_context, m_impl, cap);
+    return isEnabled(m_context, m_impl, cap);
 }
 
 } // namespace gles

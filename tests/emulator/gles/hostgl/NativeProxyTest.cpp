@@ -1,4 +1,6 @@
+#include "gl_error_proxy/GLErrorProxy.h"
 #include "gl_native_proxy/GLNativeProxy.h"
+#include "gles/ErrorStack.h"
 #include "gles/LoggingManager.h"
 
 #include "FakeGLLibrary.h"
@@ -209,6 +211,47 @@ TEST_F(NativeProxyTrace, MissingFunctionThrowsEveryTimeAndOthersKeepWorking)
     }
     proxy->glEnable(GL_DEPTH_TEST);
     EXPECT_EQ(std::vector<double>{GL_DEPTH_TEST}, got.values);
+}
+
+// An error proxy over the native interface itself calls the driver straight
+// when nothing is traced; each trace setting must give the same calls,
+// results and records as the road through the native proxy's operations.
+TEST_F(NativeProxyTrace, ErrorProxyOverItCallsTheDriverAndRecordsItsErrorUnderEveryTraceSetting)
+{
+    struct Case {
+        const char* name;
+        int glesLevel, glLevel;
+        size_t nativeRecords;
+    } const cases[] = {
+        {"nothing traced", 50000, 50000, 0},
+        {"native calls traced", 50000, 0, 5},
+        {"proxy errors traced", 0, 50000, 0},
+    };
+    auto native = std::shared_ptr<GLNativeProxy>(std::move(proxy));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggingManager::expectedLevel = c.glesLevel;
+        LoggingManager::expectedGlLevel = c.glLevel;
+        vorn::test::LogCapture log("GL-PROXY");
+        gles::OneElementErrorStack slot;
+        GLErrorProxy errors(native, slot);
+        got = Received{};
+
+        errors.glEnable(GL_BLEND);
+        EXPECT_EQ(std::vector<double>{GL_BLEND}, got.values);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), slot.lastResult()) << "the driver's error after the call";
+        EXPECT_EQ(GL_TRUE, errors.glIsEnabledi(GL_BLEND, 2));
+
+        slot.addCallResult(0, true);
+        try {
+            errors.glScissor(0, 0, 1, 1);
+            ADD_FAILURE() << "glScissor is not in the library";
+        } catch (const std::bad_function_call& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("glScissor")) << e.what();
+        }
+        EXPECT_EQ(0u, slot.lastResult()) << "nothing recorded for a call that threw";
+        EXPECT_EQ(c.nativeRecords, log.records().size()) << "glEnable, glGetError, glIsEnabledi, glGetError, glScissor";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "gles/ContextTables.h"
 #include "gles/ErrorStack.h"
+#include "gles/entrypoints/CapabilitiesShared.h"
 #include "platform/Version.h"
 
 #include "XDisplay.h"
@@ -332,5 +333,28 @@ INSTANTIATE_TEST_SUITE_P(Types, StateEntryPoints,
                          [](const ::testing::TestParamInfo<ContextType>& info) {
                              return "ES" + std::to_string(int(info.param));
                          });
+
+// The capability lookup finds exactly what a walk of the table finds, for
+// every 16-bit enum and for wider ones that share a capability's low bits.
+TEST(CapabilityTable, LookupAgreesWithAWalkOfTheTable)
+{
+    const auto walk = [](GLenum cap) -> const gles::CapabilityEntry* {
+        for (const gles::CapabilityEntry& entry : gles::CAPABILITIES) {
+            if (entry.cap == cap) {
+                return &entry;
+            }
+        }
+        return nullptr;
+    };
+    size_t found = 0;
+    for (GLenum cap = 0; cap <= 0xFFFF; ++cap) {
+        ASSERT_EQ(walk(cap), gles::findCapability(cap)) << "cap 0x" << std::hex << cap;
+        found += walk(cap) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(sizeof gles::CAPABILITIES / sizeof gles::CAPABILITIES[0], found);
+    for (GLenum cap : {0x10000u | GL_BLEND, 0x20000u | GL_SAMPLE_SHADING, 0xFFFFFFFFu, 0x80000000u | GL_CULL_FACE}) {
+        EXPECT_EQ(nullptr, gles::findCapability(cap)) << "cap 0x" << std::hex << cap;
+    }
+}
 
 } // namespace
