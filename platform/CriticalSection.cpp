@@ -1,81 +1,45 @@
 #include "platform/CriticalSection.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <linux/futex.h>
 #include <stdexcept>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 
-CriticalSection::CriticalSection() : m_mutex(new pthread_mutex_t)
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+              "the futex word must be a plain int");
+
+CriticalSection::CriticalSection() = default;
+
+CriticalSection::~CriticalSection() = default;
+
+void CriticalSection::waitFor(int seen)
 {
-    std::memset(m_mutex, 0, sizeof *m_mutex);
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    int rc = pthread_mutex_init(m_mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-    if (rc != 0) {
-        delete m_mutex;
-        m_mutex = nullptr;
-        throw std::runtime_error("Could not create mutex");
+    // Mark the word contended before sleeping, so the holder's exit wakes
+    // one waiter; whoever takes it after a wait keeps the mark, as other
+    // threads may still be sleeping.
+    if (seen != kContended)
+        seen = m_word.exchange(kContended, std::memory_order_acquire);
+    while (seen != kFree) {
+        syscall(SYS_futex, reinterpret_cast<int*>(&m_word), FUTEX_WAIT_PRIVATE, kContended, nullptr, nullptr, 0);
+        seen = m_word.exchange(kContended, std::memory_order_acquire);
     }
 }
 
-CriticalSection::~CriticalSection()
+void CriticalSection::wakeOne()
 {
-    pthread_mutex_destroy(m_mutex);
-    delete m_mutex;
-    m_mutex = nullptr;
+    syscall(SYS_futex, reinterpret_cast<int*>(&m_word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void CriticalSection::enter()
+void CriticalSection::throwLockFailure()
 {
-    if (pthread_mutex_lock(m_mutex) != 0)
-        throw std::runtime_error("Unable to lock critical section");
+    throw std::runtime_error("Unable to lock critical section");
 }
 
-void CriticalSection::leave()
+void CriticalSection::throwUnlockFailure()
 {
-    if (pthread_mutex_unlock(m_mutex) != 0)
-        throw std::runtime_error("Unable to unlock critical section");
-}
-
-CriticalSection::Lock::Lock(CriticalSection& section) : m_section(&section), m_released(false)
-{
-    if (pthread_mutex_lock(section.m_mutex) != 0) {
-        m_section = nullptr;
-        throw std::runtime_error("Unable to lock critical section");
-    }
-}
-
-CriticalSection::Lock::Lock(Lock&& other) noexcept : m_section(other.m_section), m_released(other.m_released)
-{
-    other.m_section = nullptr;
-}
-
-CriticalSection::Lock::~Lock()
-{
-    // Cannot throw from here; a lock we cannot give back is unrecoverable.
-    if (m_section && !m_released && pthread_mutex_unlock(m_section->m_mutex) != 0)
-        std::abort();
-}
-
-void CriticalSection::Lock::leave()
-{
-    if (!m_section)
-        return;
-    if (pthread_mutex_unlock(m_section->m_mutex) != 0)
-        throw std::runtime_error("Unable to unlock critical section");
-    m_released = true;
-}
-
-void CriticalSection::Lock::reenter()
-{
-    if (!m_section)
-        return;
-    if (pthread_mutex_lock(m_section->m_mutex) != 0)
-        throw std::runtime_error("Unable to lock critical section");
-    m_released = false;
+    throw std::runtime_error("Unable to unlock critical section");
 }
 
 } // namespace platform
