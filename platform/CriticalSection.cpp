@@ -1,6 +1,9 @@
 #include "platform/CriticalSection.h"
 
+#include <ctime>
 #include <linux/futex.h>
+#include <linux/membarrier.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,26 +13,68 @@ namespace platform {
 static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
               "the futex word must be a plain int");
 
-CriticalSection::CriticalSection() = default;
+namespace {
+
+long membarrier(int command)
+{
+    return syscall(SYS_membarrier, command, 0u, 0);
+}
+
+// Registers the process for private expedited barriers; false when the
+// kernel (or a sandbox, or a tool running the process) does not offer them.
+bool registerForBarriers()
+{
+    const long commands = membarrier(MEMBARRIER_CMD_QUERY);
+    return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
+           membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+}
+
+bool barriersAvailable()
+{
+    static std::once_flag once;
+    static bool available = false;
+    std::call_once(once, [] { available = registerForBarriers(); });
+    return available;
+}
+
+long futex(std::atomic<int>& word, int operation, int value, const timespec* timeout)
+{
+    return syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, timeout, nullptr, 0);
+}
+
+} // namespace
+
+CriticalSection::CriticalSection() : m_fencelessExit(barriersAvailable()) {}
 
 CriticalSection::~CriticalSection() = default;
 
-void CriticalSection::waitFor(int seen)
+void CriticalSection::waitForWord()
 {
-    // Mark the word contended before sleeping, so the holder's exit wakes
-    // one waiter; whoever takes it after a wait keeps the mark, as other
-    // threads may still be sleeping.
-    if (seen != kContended)
-        seen = m_word.exchange(kContended, std::memory_order_acquire);
-    while (seen != kFree) {
-        syscall(SYS_futex, reinterpret_cast<int*>(&m_word), FUTEX_WAIT_PRIVATE, kContended, nullptr, nullptr, 0);
-        seen = m_word.exchange(kContended, std::memory_order_acquire);
+    m_waiters.fetch_add(1, std::memory_order_seq_cst);
+    // A holder's fenceless exit may have read the waiter count before the
+    // increment while its store of the free word is not yet visible here.
+    // After the barrier it is: either that exit saw this waiter, or the
+    // word below reads free.
+    bool fenced = true;
+    if (m_fencelessExit && membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0) {
+        // Registration does not survive everything (a forked child); renew it.
+        fenced = membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
+                 membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
     }
+    // Without the barrier a wake-up can be missed: look again now and then.
+    static const timespec kRecheck = {0, 1000000};
+    for (;;) {
+        int expected = kFree;
+        if (m_word.compare_exchange_strong(expected, kHeld, std::memory_order_seq_cst))
+            break;
+        futex(m_word, FUTEX_WAIT_PRIVATE, kHeld, fenced ? nullptr : &kRecheck);
+    }
+    m_waiters.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void CriticalSection::wakeOne()
 {
-    syscall(SYS_futex, reinterpret_cast<int*>(&m_word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    futex(m_word, FUTEX_WAKE_PRIVATE, 1, nullptr);
 }
 
 void CriticalSection::throwLockFailure()

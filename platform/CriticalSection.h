@@ -10,9 +10,11 @@ namespace platform {
 // The library's one lock type: recursive, so code holding a share group's
 // lock may call code that takes it again. Most entry points take a share
 // group's lock, so the uncontended paths are inline and cheap: a thread that
-// already holds the section only bumps a count, and the first entry and the
-// last exit are one atomic exchange each on a futex word. Only a thread that
-// has to wait leaves the inline path.
+// already holds the section only bumps a count, the first entry is one
+// atomic compare-exchange on a futex word, and the last exit a plain store.
+// The exit can do without a fence because a thread that has to wait makes
+// every other thread pass a full barrier (membarrier) before it looks at the
+// word; where the kernel does not offer that, the exit is an exchange.
 class CriticalSection {
 public:
     CriticalSection();
@@ -33,7 +35,7 @@ public:
         if (__builtin_expect(!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
                                                              std::memory_order_relaxed),
                              0))
-            waitFor(expected);
+            waitForWord();
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
     }
@@ -97,23 +99,34 @@ private:
         if (--m_depth != 0)
             return true;
         m_owner.store(pthread_t(), std::memory_order_relaxed);
-        if (__builtin_expect(m_word.exchange(kFree, std::memory_order_release) == kContended, 0))
+        if (__builtin_expect(m_fencelessExit, 1)) {
+            m_word.store(kFree, std::memory_order_release);
+            // Only the compiler must keep the store before the load: a
+            // waiter's membarrier orders them on the processor.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        } else {
+            m_word.exchange(kFree, std::memory_order_seq_cst);
+        }
+        if (__builtin_expect(m_waiters.load(std::memory_order_relaxed) != 0, 0))
             wakeOne();
         return true;
     }
 
-    // Blocks until the word is taken for this thread; seen is the value the
-    // failed attempt found.
-    void waitFor(int seen);
+    // Counts this thread as a waiter, makes sure every exit from now on sees
+    // it, and blocks until the word is taken for this thread.
+    void waitForWord();
     void wakeOne();
     [[noreturn]] static void throwLockFailure();
     [[noreturn]] static void throwUnlockFailure();
 
-    // The futex word: free, held, or held with threads (maybe) waiting.
+    // The futex word, and the threads that wait or are about to.
     static constexpr int kFree = 0;
     static constexpr int kHeld = 1;
-    static constexpr int kContended = 2;
     std::atomic<int> m_word{kFree};
+    std::atomic<int> m_waiters{0};
+    // Chosen once at construction, so that exits and waits of one section
+    // always agree: true when waiters can fence the other threads.
+    const bool m_fencelessExit;
     // The holding thread, 0 when free (no thread's id is 0). Written only by
     // the holder under the mutex; other threads read it only to learn that
     // it is not their own id, which no stale value can be.
