@@ -48,28 +48,27 @@ CriticalSection::CriticalSection() : m_fencelessExit(barriersAvailable()) {}
 
 CriticalSection::~CriticalSection() = default;
 
-void CriticalSection::waitForWord()
+bool CriticalSection::announceWaiter()
 {
     m_waiters.fetch_add(1, std::memory_order_seq_cst);
+    if (!m_fencelessExit)
+        return true;
     // A holder's fenceless exit may have read the waiter count before the
     // increment while its store of the free word is not yet visible here.
     // After the barrier it is: either that exit saw this waiter, or the
-    // word below reads free.
-    bool fenced = true;
-    if (m_fencelessExit && membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0) {
-        // Registration does not survive everything (a forked child); renew it.
-        fenced = membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
-                 membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
-    }
+    // word reads free.
+    if (membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+        return true;
+    // Should the registration have been lost, renew it.
+    return membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
+           membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
+}
+
+void CriticalSection::sleepWhileHeld(bool fenced)
+{
     // Without the barrier a wake-up can be missed: look again now and then.
     static const timespec kRecheck = {0, 1000000};
-    for (;;) {
-        int expected = kFree;
-        if (m_word.compare_exchange_strong(expected, kHeld, std::memory_order_seq_cst))
-            break;
-        futex(m_word, FUTEX_WAIT_PRIVATE, kHeld, fenced ? nullptr : &kRecheck);
-    }
-    m_waiters.fetch_sub(1, std::memory_order_relaxed);
+    futex(m_word, FUTEX_WAIT_PRIVATE, kHeld, fenced ? nullptr : &kRecheck);
 }
 
 void CriticalSection::wakeOne()

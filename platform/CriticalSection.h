@@ -35,7 +35,7 @@ public:
         if (__builtin_expect(!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
                                                              std::memory_order_relaxed),
                              0))
-            waitForWord();
+            takeContended();
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
     }
@@ -107,14 +107,29 @@ private:
         } else {
             m_word.exchange(kFree, std::memory_order_seq_cst);
         }
-        if (__builtin_expect(m_waiters.load(std::memory_order_relaxed) != 0, 0))
+        if (__builtin_expect(m_waiters.load(std::memory_order_seq_cst) != 0, 0))
             wakeOne();
         return true;
     }
 
-    // Counts this thread as a waiter, makes sure every exit from now on sees
-    // it, and blocks until the word is taken for this thread.
-    void waitForWord();
+    // Blocks until the word is taken for this thread. Every operation on the
+    // word stays inline, where a thread checker built into the caller sees
+    // the acquire and release pairs; only the system calls are out of line.
+    void takeContended()
+    {
+        const bool fenced = announceWaiter();
+        int expected = kFree;
+        while (!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_seq_cst)) {
+            sleepWhileHeld(fenced);
+            expected = kFree;
+        }
+        m_waiters.fetch_sub(1, std::memory_order_relaxed);
+    }
+    // Counts this thread as a waiter and makes sure every exit from now on
+    // sees it; false when it could not, so that the sleeps look again now
+    // and then.
+    bool announceWaiter();
+    void sleepWhileHeld(bool fenced);
     void wakeOne();
     [[noreturn]] static void throwLockFailure();
     [[noreturn]] static void throwUnlockFailure();
@@ -128,8 +143,8 @@ private:
     // always agree: true when waiters can fence the other threads.
     const bool m_fencelessExit;
     // The holding thread, 0 when free (no thread's id is 0). Written only by
-    // the holder under the mutex; other threads read it only to learn that
-    // it is not their own id, which no stale value can be.
+    // the holder while it holds the section; other threads read it only to
+    // learn that it is not their own id, which no stale value can be.
     std::atomic<pthread_t> m_owner{pthread_t()};
     // Entries of the holding thread; touched only by it.
     unsigned m_depth = 0;
