@@ -1,81 +1,89 @@
 #include "platform/CriticalSection.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <ctime>
+#include <linux/futex.h>
+#include <linux/membarrier.h>
+#include <mutex>
 #include <stdexcept>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 
-CriticalSection::CriticalSection() : m_mutex(new pthread_mutex_t)
+static_assert(sizeof(std::atomic<int>) == sizeof(int) && std::atomic<int>::is_always_lock_free,
+              "the futex word must be a plain int");
+
+namespace {
+
+long membarrier(int command)
 {
-    std::memset(m_mutex, 0, sizeof *m_mutex);
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    int rc = pthread_mutex_init(m_mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-    if (rc != 0) {
-        delete m_mutex;
-        m_mutex = nullptr;
-        throw std::runtime_error("Could not create mutex");
-    }
+    return syscall(SYS_membarrier, command, 0u, 0);
 }
 
-CriticalSection::~CriticalSection()
+// Registers the process for private expedited barriers; false when the
+// kernel (or a sandbox, or a tool running the process) does not offer them.
+bool registerForBarriers()
 {
-    pthread_mutex_destroy(m_mutex);
-    delete m_mutex;
-    m_mutex = nullptr;
+    const long commands = membarrier(MEMBARRIER_CMD_QUERY);
+    return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) &&
+           membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
 }
 
-void CriticalSection::enter()
+bool barriersAvailable()
 {
-    if (pthread_mutex_lock(m_mutex) != 0)
-        throw std::runtime_error("Unable to lock critical section");
+    static std::once_flag once;
+    static bool available = false;
+    std::call_once(once, [] { available = registerForBarriers(); });
+    return available;
 }
 
-void CriticalSection::leave()
+long futex(std::atomic<int>& word, int operation, int value, const timespec* timeout)
 {
-    if (pthread_mutex_unlock(m_mutex) != 0)
-        throw std::runtime_error("Unable to unlock critical section");
+    return syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, timeout, nullptr, 0);
 }
 
-CriticalSection::Lock::Lock(CriticalSection& section) : m_section(&section), m_released(false)
+} // namespace
+
+CriticalSection::CriticalSection() : m_fencelessExit(barriersAvailable()) {}
+
+CriticalSection::~CriticalSection() = default;
+
+bool CriticalSection::announceWaiter()
 {
-    if (pthread_mutex_lock(section.m_mutex) != 0) {
-        m_section = nullptr;
-        throw std::runtime_error("Unable to lock critical section");
-    }
+    m_waiters.fetch_add(1, std::memory_order_seq_cst);
+    if (!m_fencelessExit)
+        return true;
+    // A holder's fenceless exit may have read the waiter count before the
+    // increment while its store of the free word is not yet visible here.
+    // After the barrier it is: either that exit saw this waiter, or the
+    // word reads free.
+    if (membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+        return true;
+    // Should the registration have been lost, renew it.
+    return membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
+           membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
 }
 
-CriticalSection::Lock::Lock(Lock&& other) noexcept : m_section(other.m_section), m_released(other.m_released)
+void CriticalSection::sleepWhileHeld(bool fenced)
 {
-    other.m_section = nullptr;
+    // Without the barrier a wake-up can be missed: look again now and then.
+    static const timespec kRecheck = {0, 1000000};
+    futex(m_word, FUTEX_WAIT_PRIVATE, kHeld, fenced ? nullptr : &kRecheck);
 }
 
-CriticalSection::Lock::~Lock()
+void CriticalSection::wakeOne()
 {
-    // Cannot throw from here; a lock we cannot give back is unrecoverable.
-    if (m_section && !m_released && pthread_mutex_unlock(m_section->m_mutex) != 0)
-        std::abort();
+    futex(m_word, FUTEX_WAKE_PRIVATE, 1, nullptr);
 }
 
-void CriticalSection::Lock::leave()
+void CriticalSection::throwLockFailure()
 {
-    if (!m_section)
-        return;
-    if (pthread_mutex_unlock(m_section->m_mutex) != 0)
-        throw std::runtime_error("Unable to unlock critical section");
-    m_released = true;
+    throw std::runtime_error("Unable to lock critical section");
 }
 
-void CriticalSection::Lock::reenter()
+void CriticalSection::throwUnlockFailure()
 {
-    if (!m_section)
-        return;
-    if (pthread_mutex_lock(m_section->m_mutex) != 0)
-        throw std::runtime_error("Unable to lock critical section");
-    m_released = false;
+    throw std::runtime_error("Unable to unlock critical section");
 }
 
 } // namespace platform

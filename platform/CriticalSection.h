@@ -1,10 +1,20 @@
 #pragma once
 #include <pthread.h>
 
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+
 namespace platform {
 
-// The library's one lock type: a recursive POSIX mutex, so code holding a
-// share group's lock may call code that takes it again.
+// The library's one lock type: recursive, so code holding a share group's
+// lock may call code that takes it again. Most entry points take a share
+// group's lock, so the uncontended paths are inline and cheap: a thread that
+// already holds the section only bumps a count, the first entry is one
+// atomic compare-exchange on a futex word, and the last exit a plain store.
+// The exit can do without a fence because a thread that has to wait makes
+// every other thread pass a full barrier (membarrier) before it looks at the
+// word; where the kernel does not offer that, the exit is an exchange.
 class CriticalSection {
 public:
     CriticalSection();
@@ -12,22 +22,64 @@ public:
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void enter();
-    void leave();
+    void enter()
+    {
+        const pthread_t self = pthread_self();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            if (__builtin_expect(m_depth == UINT_MAX, 0))
+                throwLockFailure();
+            ++m_depth;
+            return;
+        }
+        int expected = kFree;
+        if (__builtin_expect(!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                                             std::memory_order_relaxed),
+                             0))
+            takeContended();
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+    }
+
+    void leave()
+    {
+        if (__builtin_expect(!release(), 0))
+            throwUnlockFailure();
+    }
 
     // Scoped holder. leave()/reenter() do not look at the released mark:
     // callers alternate them, starting with leave().
     class Lock {
     public:
-        explicit Lock(CriticalSection& section);
-        Lock(Lock&& other) noexcept;
-        ~Lock();
+        explicit Lock(CriticalSection& section) : m_section(&section), m_released(false) { section.enter(); }
+        Lock(Lock&& other) noexcept : m_section(other.m_section), m_released(other.m_released)
+        {
+            other.m_section = nullptr;
+        }
+        ~Lock()
+        {
+            // Cannot throw from here; a lock we cannot give back is
+            // unrecoverable.
+            if (m_section && !m_released && !m_section->release())
+                std::abort();
+        }
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
         Lock& operator=(Lock&&) = delete;
 
-        void leave();
-        void reenter();
+        void leave()
+        {
+            if (!m_section)
+                return;
+            m_section->leave();
+            m_released = true;
+        }
+        void reenter()
+        {
+            if (!m_section)
+                return;
+            m_section->enter();
+            m_released = false;
+        }
 
     private:
         // Kept in the holder itself: a lock is taken on most entry points,
@@ -38,7 +90,64 @@ public:
     };
 
 private:
-    pthread_mutex_t* m_mutex;
+    // One level less; false when the calling thread does not hold the
+    // section (as a recursive mutex refuses such an unlock).
+    bool release() noexcept
+    {
+        if (__builtin_expect(m_owner.load(std::memory_order_relaxed) != pthread_self(), 0))
+            return false;
+        if (--m_depth != 0)
+            return true;
+        m_owner.store(pthread_t(), std::memory_order_relaxed);
+        if (__builtin_expect(m_fencelessExit, 1)) {
+            m_word.store(kFree, std::memory_order_release);
+            // Only the compiler must keep the store before the load: a
+            // waiter's membarrier orders them on the processor.
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        } else {
+            m_word.exchange(kFree, std::memory_order_seq_cst);
+        }
+        if (__builtin_expect(m_waiters.load(std::memory_order_seq_cst) != 0, 0))
+            wakeOne();
+        return true;
+    }
+
+    // Blocks until the word is taken for this thread. Every operation on the
+    // word stays inline, where a thread checker built into the caller sees
+    // the acquire and release pairs; only the system calls are out of line.
+    void takeContended()
+    {
+        const bool fenced = announceWaiter();
+        int expected = kFree;
+        while (!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_seq_cst)) {
+            sleepWhileHeld(fenced);
+            expected = kFree;
+        }
+        m_waiters.fetch_sub(1, std::memory_order_relaxed);
+    }
+    // Counts this thread as a waiter and makes sure every exit from now on
+    // sees it; false when it could not, so that the sleeps look again now
+    // and then.
+    bool announceWaiter();
+    void sleepWhileHeld(bool fenced);
+    void wakeOne();
+    [[noreturn]] static void throwLockFailure();
+    [[noreturn]] static void throwUnlockFailure();
+
+    // The futex word, and the threads that wait or are about to.
+    static constexpr int kFree = 0;
+    static constexpr int kHeld = 1;
+    std::atomic<int> m_word{kFree};
+    std::atomic<int> m_waiters{0};
+    // Chosen once at construction, so that exits and waits of one section
+    // always agree: true when waiters can fence the other threads.
+    const bool m_fencelessExit;
+    // The holding thread, 0 when free (no thread's id is 0). Written only by
+    // the holder while it holds the section; other threads read it only to
+    // learn that it is not their own id, which no stale value can be.
+    std::atomic<pthread_t> m_owner{pthread_t()};
+    // Entries of the holding thread; touched only by it.
+    unsigned m_depth = 0;
 };
 
 } // namespace platform

@@ -99,8 +99,14 @@ std::shared_ptr<IProgramObject> SharedContext::getProgramObject(GLuint name) con
 
 IProgramObject* SharedContext::findProgramObject(GLuint name) const
 {
+    if (m_foundProgram && name == m_foundProgramName)
+        return m_foundProgram;
     auto it = m_programs.find(name);
-    return it == m_programs.end() ? nullptr : it->second.get();
+    if (it == m_programs.end())
+        return nullptr;
+    m_foundProgramName = name;
+    m_foundProgram = it->second.get();
+    return m_foundProgram;
 }
 
 std::shared_ptr<IProgramPipelineObject> SharedContext::getProgramPipelineObject(GLuint name) const
@@ -167,6 +173,7 @@ void SharedContext::setBufferObject(GLuint name, const std::shared_ptr<IBufferOb
 void SharedContext::setProgramObject(GLuint name, const std::shared_ptr<IProgramObject>& program)
 {
     m_programs[name] = program;
+    m_foundProgram = nullptr;
 }
 void SharedContext::setProgramPipelineObject(GLuint name, const std::shared_ptr<IProgramPipelineObject>& pipeline)
 {
@@ -253,6 +260,7 @@ void SharedContext::releaseProgramObject(IGlesContext& context, GLuint glName,
         gl->glDeleteProgram(glName);
     }
     m_programs.erase(it);
+    m_foundProgram = nullptr;
 }
 
 void SharedContext::releaseProgramPipelineObject(IGlesContext& context, GLuint name,

@@ -72,6 +72,11 @@ private:
 
     std::map<GLuint, std::shared_ptr<IBufferObject>> m_buffers;
     std::map<GLuint, std::shared_ptr<IProgramObject>> m_programs;
+    // The program last found by name: the uniform setters and the draws ask
+    // for the program in use on every call. Forgotten whenever the entry
+    // changes; guarded, like the maps, by the group's lock.
+    mutable GLuint m_foundProgramName = 0;
+    mutable IProgramObject* m_foundProgram = nullptr;
     std::map<GLuint, std::shared_ptr<IProgramPipelineObject>> m_pipelines;
     std::map<GLuint, std::shared_ptr<IRenderbufferObject>> m_renderbuffers;
     std::map<GLuint, std::shared_ptr<IShaderObject>> m_shaders;

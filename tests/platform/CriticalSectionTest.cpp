@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sched.h>
+#include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +104,86 @@ TEST(CriticalSection, MovedFromLockDoesNothing)
     }
     Contender c(cs);
     EXPECT_TRUE(c.gotWithin(2000));
+}
+
+// Threads that each enter twice (the owner re-entering) and check that no
+// other thread is inside meanwhile; the plain counter is only right if the
+// section excluded them all along.
+TEST(CriticalSection, ThreadsExcludeEachOtherWhileOwnersReenter)
+{
+    struct Shared {
+        platform::CriticalSection cs;
+        std::atomic<int> inside{0};
+        std::atomic<int> overlaps{0};
+        long counter = 0;
+    } shared;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20000;
+    auto body = [](void* p) -> void* {
+        auto* s = static_cast<Shared*>(p);
+        for (int i = 0; i < kRounds; ++i) {
+            platform::CriticalSection::Lock outer(s->cs);
+            if (s->inside.fetch_add(1) != 0)
+                s->overlaps.fetch_add(1);
+            {
+                platform::CriticalSection::Lock inner(s->cs);
+                const long seen = s->counter;
+                if (i % 64 == 0)
+                    sched_yield(); // let a contender try while the count is read
+                s->counter = seen + 1;
+            }
+            s->inside.fetch_sub(1);
+        }
+        return nullptr;
+    };
+    platform::ThreadID threads[kThreads];
+    for (auto& t : threads)
+        t = platform::Thread::createThread(body, &shared);
+    for (auto t : threads)
+        platform::Thread::waitForThreadToTerminate(t);
+    EXPECT_EQ(shared.overlaps.load(), 0);
+    EXPECT_EQ(shared.counter, long(kThreads) * kRounds);
+    Contender c(shared.cs);
+    EXPECT_TRUE(c.gotWithin(2000));
+}
+
+// Only the holder may leave: another thread's leave is refused with the
+// unlock failure, and the holder keeps the section (as with a recursive
+// mutex, which refuses an unlock by a thread that does not own it).
+TEST(CriticalSection, LeaveByAThreadThatDoesNotHoldItIsRefused)
+{
+    struct Attempt {
+        platform::CriticalSection* cs;
+        std::string what;
+    };
+    auto leaveElsewhere = [](platform::CriticalSection& cs) {
+        Attempt a{&cs, ""};
+        platform::ThreadID t = platform::Thread::createThread(
+            [](void* p) -> void* {
+                auto* attempt = static_cast<Attempt*>(p);
+                try {
+                    attempt->cs->leave();
+                } catch (const std::runtime_error& e) {
+                    attempt->what = e.what();
+                }
+                return nullptr;
+            },
+            &a);
+        platform::Thread::waitForThreadToTerminate(t);
+        return a.what;
+    };
+    platform::CriticalSection cs;
+    EXPECT_EQ(leaveElsewhere(cs), "Unable to unlock critical section"); // free
+    {
+        platform::CriticalSection::Lock l(cs);
+        EXPECT_EQ(leaveElsewhere(cs), "Unable to unlock critical section"); // held here
+        Contender c(cs);
+        EXPECT_FALSE(c.gotWithin(50));
+        l.leave();
+        EXPECT_TRUE(c.gotWithin(2000));
+        l.reenter();
+    }
+    EXPECT_THROW(cs.leave(), std::runtime_error); // this thread no longer holds it
 }
 
 TEST(Thread, CreateJoinAndIds)

@@ -61,8 +61,10 @@ void GLES32Api::glGetProgramiv(GLuint program, GLenum pname, GLint* params)
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetProgramiv(program=[%d] pname=[%d] params=[%x])", __func__, __LINE__,
                int(program), int(pname), unsigned(reinterpret_cast<uintptr_t>(params)));
     hostBackendCommitChanges(m_context);
-    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
-    auto object = m_context.getSharedContext()->getProgramObject(program);
+    const ISharedContext& group = *m_context.getSharedContext();
+    platform::CriticalSection::Lock lock(group.getCriticalSection());
+    // Used only under the lock, so no share of the program is taken.
+    IProgramObject* object = group.findProgramObject(program);
     if (!object) {
         VORN_REPORT(ERROR, m_context, 8497, MEDIUM, "GLES: (%s %i) Could not find program object with id [%d]",
                     __func__, __LINE__, int(program));

@@ -8,8 +8,10 @@ void getUniform(IGlesContext& context, std::function<void(unsigned int, int)> qu
                 int location)
 {
     hostBackendCommitChanges(context);
-    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    auto object = context.getSharedContext()->getProgramObject(program);
+    const ISharedContext& group = *context.getSharedContext();
+    platform::CriticalSection::Lock lock(group.getCriticalSection());
+    // Used only under the lock, so no share of the program is taken.
+    const IProgramObject* object = group.findProgramObject(program);
     if (!object) {
         recordError(context, programNameError(context, program));
         VORN_REPORT(ERROR, context, 10002, MEDIUM, "GLES: (%s %i) Program argument [%d] is invalid", __func__, __LINE__,

@@ -11,8 +11,10 @@ GLint GLES32Api::glGetUniformLocation(GLuint program, const GLchar* name)
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetUniformLocation(program=[%d] name=[%s])", __func__, __LINE__,
                int(program), textOrNull(name));
     hostBackendCommitChanges(m_context);
-    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
-    auto object = m_context.getSharedContext()->getProgramObject(program);
+    const ISharedContext& group = *m_context.getSharedContext();
+    platform::CriticalSection::Lock lock(group.getCriticalSection());
+    // Used only under the lock, so no share of the program is taken.
+    IProgramObject* object = group.findProgramObject(program);
     if (!object) {
         VORN_REPORT(ERROR, m_context, 10007, MEDIUM, "GLES: (%s %i) Program not found.", __func__, __LINE__);
         recordError(m_context, programNameErrorLiveShader(m_context, program));

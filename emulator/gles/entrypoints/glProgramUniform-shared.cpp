@@ -33,7 +33,8 @@ void do_programUniform_v(GLuint program, GLint location, GLsizei count, IGlesCon
     }
     auto& shared = *context.getSharedContext();
     platform::CriticalSection::Lock lock(shared.getCriticalSection());
-    auto object = shared.getProgramObject(program);
+    // Both descriptions are used only under the lock: no share is taken.
+    const IProgramObject* object = shared.findProgramObject(program);
     if (!object) {
         refuse(context, GL_INVALID_VALUE, __LINE__, "calling on program that is invalid or deleted.");
         return;
@@ -42,7 +43,7 @@ void do_programUniform_v(GLuint program, GLint location, GLsizei count, IGlesCon
         refuse(context, GL_INVALID_VALUE, __LINE__, "count argument is invalid.");
         return;
     }
-    auto uniform = object->getUniformPropertiesLocation(location);
+    const IUniformProperties* uniform = object->findUniformPropertiesLocation(location);
     if (!uniform) {
         refuse(context, GL_INVALID_OPERATION, __LINE__, "Cannot find internal uniform properties.");
         return;

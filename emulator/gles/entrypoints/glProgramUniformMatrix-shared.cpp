@@ -28,13 +28,14 @@ void do_programUniformMatrix(IGlesContext& context, GLuint program, GLint locati
     }
     auto& shared = *context.getSharedContext();
     platform::CriticalSection::Lock lock(shared.getCriticalSection());
-    auto object = shared.getProgramObject(program);
+    // Both descriptions are used only under the lock: no share is taken.
+    const IProgramObject* object = shared.findProgramObject(program);
     if (!object) {
         VORN_REPORT(ERROR, context, 0x2167, MEDIUM,
                     "GLES: (%s %i) Could not retrieve descriptor for bound program object", entryPoint, __LINE__);
         return;
     }
-    auto uniform = object->getUniformPropertiesLocation(location);
+    const IUniformProperties* uniform = object->findUniformPropertiesLocation(location);
     if (!uniform) {
         VORN_REFUSE(context, GL_INVALID_OPERATION, 0x2593, entryPoint, "Location [%d] was not recognized", location);
         return;
@@ -48,8 +49,7 @@ void do_programUniformMatrix(IGlesContext& context, GLuint program, GLint locati
         VORN_REFUSE(context, GL_INVALID_VALUE, 0x2182, entryPoint, "Count [%d] is negative", count);
         return;
     }
-    auto gl = context.getGLFunctionProxy();
-    ((*gl).*call)(program, location, count, transpose, value);
+    (context.glProxy()->*call)(program, location, count, transpose, value);
 }
 
 } // namespace gles

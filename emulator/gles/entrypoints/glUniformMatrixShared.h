@@ -3,12 +3,12 @@
 #include "gles/GLESTypes.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IGlesContext.h"
+#include "gles/IProgramObject.h"
+#include "gles/IProgramResources.h"
 #include "gles/ISharedContext.h"
 #include "platform/CriticalSection.h"
 
 namespace gles {
-
-class IUniformProperties;
 
 using MatrixSetter = void (GLApiInterface::*)(GLint, GLsizei, GLboolean, const GLfloat*);
 
@@ -53,8 +53,15 @@ void do_uniform_matrix(IGlesContext& context, GLint location, GLsizei count, GLb
     // cannot replace the description between the lookup and the call.
     const ISharedContext& group = *context.getSharedContext();
     platform::CriticalSection::Lock lock(group.getCriticalSection());
-    if (settableMatrixUniform(context, group, program, location, count, function))
-        (context.glProxy()->*setter)(location, count, transpose, value);
+    // The common call passes every check here; any other goes through the
+    // checks in their order, which report the refusal.
+    const IProgramObject* object = group.findProgramObject(program);
+    const IUniformProperties* uniform = object ? object->findUniformPropertiesLocation(location) : nullptr;
+    if (__builtin_expect(!uniform || count < 0 || (count > 1 && uniform->getSize() == 1), 0) &&
+        !settableMatrixUniform(context, group, program, location, count, function)) {
+        return;
+    }
+    (context.glProxy()->*setter)(location, count, transpose, value);
 }
 
 } // namespace gles

@@ -30,27 +30,6 @@ bool _is_uniform_sampler_type(GLenum type)
     }
 }
 
-bool _is_uniform_image_type(GLenum type)
-{
-    switch (type) {
-    case GL_IMAGE_2D:
-    case GL_IMAGE_3D:
-    case GL_IMAGE_CUBE:
-    case GL_IMAGE_2D_ARRAY:
-    case GL_INT_IMAGE_2D:
-    case GL_INT_IMAGE_3D:
-    case GL_INT_IMAGE_CUBE:
-    case GL_INT_IMAGE_2D_ARRAY:
-    case GL_UNSIGNED_INT_IMAGE_2D:
-    case GL_UNSIGNED_INT_IMAGE_3D:
-    case GL_UNSIGNED_INT_IMAGE_CUBE:
-    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The messages name the shared check, as they did when it was one function.
 void reportNoProgramInUse(IGlesContext& context)
 {

@@ -1,6 +1,9 @@
 #pragma once
 #include "gles/GLESTypes.h"
 #include "gles/HostBackendHooks.h"
+#include "gles/IGlesContext.h"
+#include "gles/IProgramObject.h"
+#include "gles/IProgramResources.h"
 #include "gles/ISharedContext.h"
 #include "platform/CriticalSection.h"
 
@@ -8,11 +11,28 @@
 
 namespace gles {
 
-class IGlesContext;
-class IUniformProperties;
-
 bool _is_uniform_sampler_type(GLenum type);
-bool _is_uniform_image_type(GLenum type);
+// Inline: every glUniform* value setter asks it.
+inline bool _is_uniform_image_type(GLenum type)
+{
+    switch (type) {
+    case GL_IMAGE_2D:
+    case GL_IMAGE_3D:
+    case GL_IMAGE_CUBE:
+    case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D:
+    case GL_INT_IMAGE_3D:
+    case GL_INT_IMAGE_CUBE:
+    case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D:
+    case GL_UNSIGNED_INT_IMAGE_3D:
+    case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The glUniform* rule for no program in use: the error and its message.
 void reportNoProgramInUse(IGlesContext& context);
@@ -37,9 +57,18 @@ void do_uniform1x(IGlesContext& context, GLint location, GLsizei count, Action&&
     }
     // Held through the action, so that a relink on another context cannot
     // replace the description between the lookup and the desktop call.
-    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    if (IUniformProperties* uniform = settableUniform(context, program, location, count))
-        action(*uniform);
+    const ISharedContext& group = *context.getSharedContext();
+    platform::CriticalSection::Lock lock(group.getCriticalSection());
+    // The common call passes every check here; any other goes through the
+    // checks in their order, which report the refusal.
+    const IProgramObject* object = group.findProgramObject(program);
+    IUniformProperties* uniform = object ? object->findUniformPropertiesLocation(location) : nullptr;
+    if (__builtin_expect(!uniform || count < 0 || _is_uniform_image_type(uniform->getType()), 0)) {
+        uniform = settableUniform(context, program, location, count);
+        if (!uniform)
+            return;
+    }
+    action(*uniform);
 }
 
 // The glUniform1i rule: a sampler's value must name a texture unit. False

@@ -5,6 +5,7 @@
 #include "egl/TestResultKey.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/Imports.h"
+#include "platform/CriticalSection.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,26 @@ TEST(GlobalsThreads, HostTestResultsReplacedByTwoCallers)
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(results->size(), 1u);
     EXPECT_EQ(results->count(vorn_emulator::TestResultKey::TEST_NOT_COMPLETE), 1u);
+}
+
+// The section hands what its holders wrote from one thread to the next also
+// when a thread has to wait for it: the sanitizer sees the hand-over, or
+// reports the plain counter as raced.
+TEST(GlobalsThreads, CriticalSectionHandsItsHoldersWritesOver)
+{
+    platform::CriticalSection section;
+    long counter = 0;
+    std::vector<std::function<void()>> bodies(4, [&] {
+        for (int i = 0; i < 2000; ++i) {
+            platform::CriticalSection::Lock outer(section);
+            platform::CriticalSection::Lock inner(section);
+            ++counter;
+            if (i % 16 == 0)
+                std::this_thread::yield();
+        }
+    });
+    together(bodies);
+    EXPECT_EQ(counter, 8000);
 }
 
 } // namespace

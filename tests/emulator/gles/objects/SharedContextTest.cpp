@@ -172,6 +172,30 @@ TEST_F(SharedContextTest, ProgramNoLongerStoredIsReleasedWithoutHostDeletion)
     EXPECT_FALSE(program->getFragmentShader());
 }
 
+// The lookup without a reference answers what the map holds now, also right
+// after the same name was asked for: a replaced or released program is
+// never handed out.
+TEST_F(SharedContextTest, ProgramFoundByNameFollowsReplacementAndRelease)
+{
+    auto first = IProgramObject::create(40);
+    auto second = IProgramObject::create(40);
+    auto other = IProgramObject::create(41);
+    EXPECT_EQ(nullptr, store.findProgramObject(40));
+    store.setProgramObject(40, first);
+    store.setProgramObject(41, other);
+    EXPECT_EQ(first.get(), store.findProgramObject(40));
+    EXPECT_EQ(first.get(), store.findProgramObject(40));
+    store.setProgramObject(40, second);
+    EXPECT_EQ(second.get(), store.findProgramObject(40));
+    EXPECT_EQ(other.get(), store.findProgramObject(41));
+    EXPECT_EQ(second.get(), store.findProgramObject(40));
+    store.releaseProgramObject(context, 40, second);
+    EXPECT_EQ(nullptr, store.findProgramObject(40));
+    EXPECT_EQ(other.get(), store.findProgramObject(41));
+    store.setProgramObject(40, first);
+    EXPECT_EQ(first.get(), store.findProgramObject(40));
+}
+
 // A pipeline stage can take a program's last count without releasing it;
 // the program leaves the store at its next release, and only once.
 TEST_F(SharedContextTest, ProgramWhoseCountAPipelineTookIsDeletedOnceByTheStore)
