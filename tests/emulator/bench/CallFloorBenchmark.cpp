@@ -8,18 +8,11 @@
 // Starts a private Xvfb when DISPLAY is unset.
 #include "gles3x_proxy/gles3x_proxy.h"
 
-#include "../gles/api/FrameTestSupport.h"
-
-#include "gles/IGlesContext.h"
-#include "gles/LoggingManager.h"
-#include "gles3x_proxy/GLES32Api.h"
+#include "InProcessContext.h"
 
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
-
-#include <dlfcn.h>
-#include <memory>
 
 namespace {
 
@@ -33,13 +26,7 @@ struct Scene {
 
     Scene()
     {
-        LoggingManager::expectedLevel = 50000;
-        surface.reset(new RecordingContext(nullptr, 3, 0));
-        if (!surface->ok())
-            return;
-        gles::IGlesContext& context = RecordingContext::current();
-        // Naming the library's API object links it, with its factory, in.
-        if (dynamic_cast<gles::GLES32Api*>(&context.getGlesApi()) == nullptr)
+        if (!benchscene::openLibraryContext(surface))
             return;
         // The table's row: a complete framebuffer with one 16x16 colour
         // renderbuffer, so that the call reaches the desktop driver.
@@ -53,10 +40,9 @@ struct Scene {
         if (GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
             framebuffer = 0;
 
-        void* library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
-        checkFramebufferStatus = reinterpret_cast<decltype(checkFramebufferStatus)>(
-            dlsym(library, "glCheckFramebufferStatus"));
-        getError = reinterpret_cast<decltype(getError)>(dlsym(library, "glGetError"));
+        checkFramebufferStatus =
+            benchscene::desktopEntry<decltype(checkFramebufferStatus)>("glCheckFramebufferStatus");
+        getError = benchscene::desktopEntry<decltype(getError)>("glGetError");
     }
     bool ready() const
     {

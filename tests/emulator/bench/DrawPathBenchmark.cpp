@@ -7,20 +7,16 @@
 // Starts a private Xvfb when DISPLAY is unset.
 #include "gles3x_proxy/gles3x_proxy.h"
 
-#include "../gles/api/FrameTestSupport.h"
+#include "InProcessContext.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
-#include "gles/IGlesContext.h"
 #include "gles/IProgramObject.h"
 #include "gles/ISharedContext.h"
-#include "gles/LoggingManager.h"
-#include "gles3x_proxy/GLES32Api.h"
 
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
 
-#include <dlfcn.h>
 #include <memory>
 
 namespace {
@@ -35,14 +31,9 @@ struct Scene {
 
     Scene()
     {
-        LoggingManager::expectedLevel = 50000;
-        surface.reset(new RecordingContext(nullptr, 3, 0));
-        if (!surface->ok())
+        if (!benchscene::openLibraryContext(surface))
             return;
         gles::IGlesContext& context = RecordingContext::current();
-        // Naming the library's API object links it, with its factory, in.
-        if (dynamic_cast<gles::GLES32Api*>(&context.getGlesApi()) == nullptr)
-            return;
         auto gl = context.getGLFunctionProxy();
         const char* vertex = "#version 330\nlayout(location = 0) in vec4 p; void main() { gl_Position = p; }";
         const char* fragment = "#version 330\nout vec4 c; void main() { c = vec4(1.0); }";
@@ -67,9 +58,8 @@ struct Scene {
         GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         GLES::glEnableVertexAttribArray(0);
 
-        void* library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
-        drawArrays = reinterpret_cast<decltype(drawArrays)>(dlsym(library, "glDrawArrays"));
-        bufferSubData = reinterpret_cast<decltype(bufferSubData)>(dlsym(library, "glBufferSubData"));
+        drawArrays = benchscene::desktopEntry<decltype(drawArrays)>("glDrawArrays");
+        bufferSubData = benchscene::desktopEntry<decltype(bufferSubData)>("glBufferSubData");
     }
     bool ready() const { return surface && surface->ok() && buffer != 0 && drawArrays && bufferSubData; }
 };
