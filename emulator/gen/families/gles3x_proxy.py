@@ -132,6 +132,8 @@ def wrapper_lines(f):
         '            "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
         "            __LINE__};",
         "        return egl::tracedGlesApi(site, %s).%s(%s);" % (gate, n, f.arg_names()),
+        # Two blank lines keep the handlers below on the lines their
+        # records have always named.
         "",
         "",
         "    } catch (const std::exception& e) {",

@@ -8,6 +8,7 @@
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"
+#include "codegen/cg_rmu.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "support/IrTestContext.h"
@@ -50,6 +51,20 @@ struct CoreFixture : IrFixture {
         f = function("main");
         f->entry_point = 1;
         b = ir_build_block(c, f);
+    }
+
+    // Readies the module's functions for the passes and points the pass
+    // context at them, with a fresh register-budget state; false when the
+    // preparation refuses the module.
+    bool open_codegen()
+    {
+        if (!codegen_prepare_functions(c->pool, target, c->module))
+            return false;
+        ctx.pool = c->pool;
+        ctx.module = c->module;
+        ctx.options = options;
+        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
+        return true;
     }
 
     ir_node *address(ir_block *at, uint32_t offset)

@@ -26,12 +26,8 @@ struct IselFixture : CoreFixture {
     int32_t select()
     {
         if (!ctx.pool) {
-            if (!codegen_prepare_functions(c->pool, target, c->module))
+            if (!open_codegen())
                 return -1;
-            ctx.pool = c->pool;
-            ctx.module = c->module;
-            ctx.options = options;
-            ctx.rmu = rmu_state_create(c->pool, c->module, 0);
         }
         int32_t result = 0;
         return cg_pass_iselect(&ctx, f, nullptr, &result);

@@ -54,12 +54,8 @@ struct Alloc : vornoc_test::CoreFixture {
             for (ir_node *n = bl->first; n; n = n->next)
                 if (!((n->flags >> 1) & 0xFFFF))
                     n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
-        if (!codegen_prepare_functions(c->pool, target, c->module))
+        if (!open_codegen())
             return -1;
-        ctx.pool = c->pool;
-        ctx.module = c->module;
-        ctx.options = options;
-        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
         ctx.reg_config = {work_regs, 0, 0, 0, 0, 0};
         int32_t changed = 0;
         if (!cg_pass_iselect(&ctx, f, nullptr, &changed) || !cg_pass_resolve_reg_class(&ctx, f, nullptr, &changed) ||

@@ -77,12 +77,8 @@ struct PhiAlloc : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t
             for (ir_node_list *l = bl->phis; l; l = l->next)
                 l->node->flags |= ((1u << ir_type_lanes(l->node->type)) - 1) << 1;
         }
-        if (!codegen_prepare_functions(c->pool, target, c->module))
+        if (!open_codegen())
             return false;
-        ctx.pool = c->pool;
-        ctx.module = c->module;
-        ctx.options = options;
-        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
         ctx.reg_config = {16, 0, 0, 0, 0, 0};
         int32_t changed = 0;
         return cg_pass_iselect(&ctx, f, nullptr, &changed) && cg_pass_resolve_reg_class(&ctx, f, nullptr, &changed) &&

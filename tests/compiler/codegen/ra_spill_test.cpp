@@ -151,12 +151,8 @@ struct Spill : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t> {
     int32_t allocate(uint32_t work_regs, uint32_t allow_spill, alloc_result *r)
     {
         mark_lanes();
-        if (!codegen_prepare_functions(c->pool, target, c->module))
+        if (!open_codegen())
             return -1;
-        ctx.pool = c->pool;
-        ctx.module = c->module;
-        ctx.options = options;
-        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
         ctx.reg_config = {work_regs, allow_spill, 0, 0, 0, 0};
         int32_t changed = 0;
         if (!cg_pass_iselect(&ctx, f, nullptr, &changed) || !cg_pass_resolve_reg_class(&ctx, f, nullptr, &changed) ||

@@ -43,11 +43,7 @@ struct RegClass : vornoc_test::CoreFixture {
     // Selects the function; the class pass is run by resolve().
     void select()
     {
-        ASSERT_TRUE(codegen_prepare_functions(c->pool, target, c->module));
-        ctx.pool = c->pool;
-        ctx.module = c->module;
-        ctx.options = options;
-        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
+        ASSERT_TRUE(open_codegen());
         int32_t result = 0;
         ASSERT_EQ(1, cg_pass_iselect(&ctx, f, nullptr, &result));
     }

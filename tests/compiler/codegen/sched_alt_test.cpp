@@ -32,12 +32,8 @@ struct AltForms : vornoc_test::CoreFixture, testing::WithParamInterface<uint32_t
     {
         for (ir_node *n = b->first; n; n = n->next)
             n->flags |= ((1u << ir_type_lanes(n->type)) - 1) << 1;
-        if (!codegen_prepare_functions(c->pool, target, c->module))
+        if (!open_codegen())
             return false;
-        ctx.pool = c->pool;
-        ctx.module = c->module;
-        ctx.options = options;
-        ctx.rmu = rmu_state_create(c->pool, c->module, 0);
         ctx.reg_config = {16, 0, 0, 0, 0, 0};
         int32_t changed = 0;
         return cg_pass_iselect(&ctx, f, nullptr, &changed) && cg_pass_resolve_reg_class(&ctx, f, nullptr, &changed);
