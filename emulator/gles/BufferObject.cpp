@@ -1,6 +1,6 @@
 #include "gles/IBufferObject.h"
 
-#include "gles/IVertexArrayObject.h"
+#include "gles/DrawInputs.h"
 #include "gles/SafeMemoryBlock.h"
 
 #include <cstring>
@@ -83,14 +83,14 @@ public:
     void setMapping(GLbitfield access, int64_t length, int64_t offset) override
     {
         m_mapping = std::make_shared<Mapping>(Mapping{access, offset, length});
-        IVertexArrayObject::invalidateSummaries();
+        noteDrawInputChange();
     }
 
     void clearMapping() override
     {
         if (m_mapping) {
             m_mapping.reset();
-            IVertexArrayObject::invalidateSummaries();
+            noteDrawInputChange();
         }
     }
 

@@ -3,6 +3,7 @@
 #include "gl_error_proxy/GLErrorProxy.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ContextTables.h"
+#include "gles/DrawInputs.h"
 #include "gles/ErrorStack.h"
 #include "gles/FirstMakeCurrent.h"
 #include "gles/GLExtensionStringParser.h"
@@ -370,6 +371,7 @@ void ContextImpl::updateImplementationDependentConstants()
     m_vertexArrayObjects.clear();
     m_vertexArrayObjects[0] = defaultVertexArray;
     m_boundVertexArrayObject = 0;
+    noteDrawInputChange();
 }
 
 void ContextImpl::giveBackBindingUsages()
@@ -435,6 +437,7 @@ void ContextImpl::giveBackBindingUsages()
         }
         m_usedProgram = 0;
     }
+    noteDrawInputChange();
 }
 
 void ContextImpl::doRelease()
@@ -450,6 +453,7 @@ void ContextImpl::doRelease()
         m_transformFeedbackObjects.clear();
         m_atomicCounterObjects.clear();
         m_vertexArrayObjects.clear();
+        noteDrawInputChange();
         m_uniformBindingPoints.clear();
         m_shaderStorageBindingPoints.clear();
         m_atomicCounterBindingPoints.clear();
@@ -523,7 +527,11 @@ SafeMemoryBlock& ContextImpl::getVertexAttributeDataBuffer() { return m_vertexAt
 // ------------------------------------------------------------- vertex arrays
 
 unsigned int ContextImpl::getBoundVertexArrayObjectId() const { return m_boundVertexArrayObject; }
-void ContextImpl::setBoundVertexArrayObjectId(unsigned int name) { m_boundVertexArrayObject = name; }
+void ContextImpl::setBoundVertexArrayObjectId(unsigned int name)
+{
+    m_boundVertexArrayObject = name;
+    noteDrawInputChange();
+}
 
 std::shared_ptr<IVertexArrayObject> ContextImpl::getVertexArrayObject(unsigned int name) const
 {
@@ -539,6 +547,7 @@ IVertexArrayObject* ContextImpl::findVertexArrayObject(unsigned int name) const
 void ContextImpl::setVertexArrayObject(unsigned int name, const std::shared_ptr<IVertexArrayObject>& object)
 {
     m_vertexArrayObjects[int32_t(name)] = object;
+    noteDrawInputChange();
 }
 
 void ContextImpl::releaseVertexArrayObjectBufferByGLESId(unsigned int bufferName)
@@ -555,7 +564,11 @@ void ContextImpl::releaseVertexArrayObjectBufferByGLESId(unsigned int bufferName
     }
 }
 
-void ContextImpl::eraseVertexArrayObjects(unsigned int name) { m_vertexArrayObjects.erase(int32_t(name)); }
+void ContextImpl::eraseVertexArrayObjects(unsigned int name)
+{
+    m_vertexArrayObjects.erase(int32_t(name));
+    noteDrawInputChange();
+}
 
 void ContextImpl::forEachVertexArrayObject(const VertexArrayVisitor& visit) const
 {
@@ -827,9 +840,17 @@ unsigned int ContextImpl::getUsedProgramObjectID() const
     return pipeline->getFragmentShaderStageProgramID();
 }
 
-void ContextImpl::setUsedProgramObjectID(unsigned int name) { m_usedProgram = name; }
+void ContextImpl::setUsedProgramObjectID(unsigned int name)
+{
+    m_usedProgram = name;
+    noteDrawInputChange();
+}
 unsigned int ContextImpl::getBoundProgramPipelineObjectID() const { return m_boundProgramPipeline; }
-void ContextImpl::setBoundProgramPipelineObjectID(unsigned int name) { m_boundProgramPipeline = name; }
+void ContextImpl::setBoundProgramPipelineObjectID(unsigned int name)
+{
+    m_boundProgramPipeline = name;
+    noteDrawInputChange();
+}
 unsigned int ContextImpl::getActiveShaderProgramObjectID() const { return m_activeShaderProgram; }
 void ContextImpl::setActiveShaderProgramObjectID(unsigned int name) { m_activeShaderProgram = name; }
 
@@ -885,6 +906,7 @@ IBufferObject* ContextImpl::findBufferObjectTargetBinding(unsigned int target) c
 void ContextImpl::setBufferObjectTargetBinding(unsigned int target, const std::shared_ptr<IBufferObject>& buffer)
 {
     m_bufferTargetBindings[target] = buffer;
+    noteDrawInputChange();
 }
 
 void ContextImpl::releaseBufferObjectTargetBinding(unsigned int target)
@@ -895,6 +917,7 @@ void ContextImpl::releaseBufferObjectTargetBinding(unsigned int target)
     }
     std::shared_ptr<IBufferObject> buffer = it->second;
     m_bufferTargetBindings.erase(it);
+    noteDrawInputChange();
     m_sharedContext->releaseBufferObject(*this, buffer);
 }
 
@@ -904,6 +927,7 @@ void ContextImpl::releaseBufferObjectTargetBindingByGLESId(unsigned int bufferNa
         if (it->second && it->second->getGlesId() == bufferName) {
             std::shared_ptr<IBufferObject> buffer = it->second;
             it = m_bufferTargetBindings.erase(it);
+            noteDrawInputChange();
             m_sharedContext->releaseBufferObject(*this, buffer);
         } else {
             ++it;

@@ -5,6 +5,7 @@
 #include "gles/IFramebufferObject.h"
 #include "gles/IGlesContext.h"
 #include "gles/SafeMemoryBlock.h"
+#include "gles/entrypoints/glDrawShared.h"
 #include "gles/khrdebug/DebugOutput.h"
 
 #include <map>
@@ -162,6 +163,7 @@ public:
     void releaseVertexArrayObjectBufferByGLESId(unsigned int bufferName) override;
     void eraseVertexArrayObjects(unsigned int name) override;
     void forEachVertexArrayObject(const VertexArrayVisitor& visit) const override;
+    KeptDrawChecks* keptDrawChecks() override { return &m_keptDrawChecks; }
     void recreateSystemFBO() override;
     const ISystemFBO* getSystemFBO() const override;
     ISystemFBO* getSystemFBO() override;
@@ -286,6 +288,7 @@ private:
     std::map<int32_t, std::shared_ptr<IVertexArrayObject>> m_vertexArrayObjects;
     std::map<unsigned int, std::shared_ptr<IQueryObject>> m_queryObjects;
     std::vector<ImageUnit> m_imageUnits;
+    KeptDrawChecks m_keptDrawChecks;
     TransformFeedbackStatus m_transformFeedbackStatus = TFO_STATUS_INACTIVE;
     bool m_tfoProgramRelinkedWhileResumed = false;
     unsigned int m_transformFeedbackPrimitiveMode = 0;

@@ -43,6 +43,7 @@ class ITextureObject;
 class ITextureUnit;
 class ITransformFeedbackObject;
 class IVertexArrayObject;
+struct KeptDrawChecks;
 
 // One image unit as glBindImageTexture sets it.
 struct ImageUnit {
@@ -267,6 +268,9 @@ public:
     virtual void releaseVertexArrayObjectBufferByGLESId(unsigned int bufferName) = 0;
     virtual void eraseVertexArrayObjects(unsigned int name) = 0;
     virtual void forEachVertexArrayObject(const VertexArrayVisitor& visit) const = 0;
+    // Where the draw path keeps what it concluded for the next draw
+    // (glDrawShared.h); a context without a place works it out every time.
+    virtual KeptDrawChecks* keptDrawChecks() { return nullptr; }
 
     // Framebuffers
     virtual void recreateSystemFBO() = 0;

@@ -87,16 +87,12 @@ public:
     // What every draw asks of all records: whether one has type GL_FIXED,
     // and whether an enabled one reads a buffer that is mapped. The object
     // answers it without a std::function or a reference per record, and
-    // keeps the answer until a record or a buffer's mapping changes.
+    // keeps the answer while the draw-input count (DrawInputs.h) holds.
     struct RecordSummary {
         bool fixedType = false;
         bool enabledArrayMapped = false;
     };
     virtual RecordSummary summariseVertexAttributeData();
-    // Tells every object that a summary it keeps may be out of date: called
-    // when a buffer's mapping begins or ends. Records of this library's own
-    // kind call it themselves when their type, enable or buffer changes.
-    static void invalidateSummaries();
     // Throws std::runtime_error for an index beyond the binding points.
     virtual VertexArrayBindingPoint& getIndexedBindingPoint(GLuint index) = 0;
 };

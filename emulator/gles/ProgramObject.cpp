@@ -1,6 +1,7 @@
 #include "gles/IProgramObject.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/DrawInputs.h"
 #include "gles/HostTextLoader.h"
 #include "gles/IGlesContext.h"
 #include "gles/IProgramPipelineObject.h"
@@ -19,8 +20,17 @@ class ProgramObjectDescription : public virtual IProgramObject {
 public:
     class TextureSamplerLocationImpl : public virtual TextureSamplerLocation {
     public:
-        void add(GLint location) override { m_locations.push_back(location); }
-        void clear() override { m_locations.clear(); }
+        // A draw keeps whether a program has samplers.
+        void add(GLint location) override
+        {
+            m_locations.push_back(location);
+            noteDrawInputChange();
+        }
+        void clear() override
+        {
+            m_locations.clear();
+            noteDrawInputChange();
+        }
         size_t count() const override { return m_locations.size(); }
         void forEach(const std::function<bool(GLint)>& fn) const override
         {

@@ -2,6 +2,7 @@
 
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/CurrentContext.h"
+#include "gles/DrawInputs.h"
 #include "gles/IBufferObject.h"
 #include "gles/IFramebufferAttachmentPoint.h"
 #include "gles/IGlesContext.h"
@@ -174,6 +175,7 @@ void SharedContext::setProgramObject(GLuint name, const std::shared_ptr<IProgram
 {
     m_programs[name] = program;
     m_foundProgram = nullptr;
+    noteDrawInputChange();
 }
 void SharedContext::setProgramPipelineObject(GLuint name, const std::shared_ptr<IProgramPipelineObject>& pipeline)
 {
@@ -261,6 +263,7 @@ void SharedContext::releaseProgramObject(IGlesContext& context, GLuint glName,
     }
     m_programs.erase(it);
     m_foundProgram = nullptr;
+    noteDrawInputChange();
 }
 
 void SharedContext::releaseProgramPipelineObject(IGlesContext& context, GLuint name,

@@ -1,27 +1,15 @@
 #include "gles/IVertexArrayObject.h"
 
+#include "gles/DrawInputs.h"
 #include "gles/IBufferObject.h"
 #include "gles/MapLookup.h"
 
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <stdexcept>
 #include <vector>
 
 namespace gles {
-
-namespace {
-
-// Counts the changes that can alter a summary. Objects keep the count their
-// summary was made at; a draw reads it without a lock of its own: changes in
-// the same share group are ordered by the group's lock, and a count raised by
-// another group only costs one walk of the records.
-std::atomic<uint64_t> g_summaryInputs{1};
-
-} // namespace
-
-void IVertexArrayObject::invalidateSummaries() { g_summaryInputs.fetch_add(1, std::memory_order_relaxed); }
 
 class VertexAttributeData final : public virtual IVertexAttributeData {
 public:
@@ -30,7 +18,7 @@ public:
     {
         if (m_enabled != enabled) {
             m_enabled = enabled;
-            IVertexArrayObject::invalidateSummaries();
+            noteDrawInputChange();
         }
     }
     std::shared_ptr<IBufferObject> getArrayBufferObjectDescriptor() const override { return m_buffer; }
@@ -38,7 +26,7 @@ public:
     {
         if (m_buffer != buffer) {
             m_buffer = buffer;
-            IVertexArrayObject::invalidateSummaries();
+            noteDrawInputChange();
         }
     }
     IBufferObject* findArrayBufferObject() const override { return m_buffer.get(); }
@@ -62,7 +50,7 @@ public:
     {
         if (m_type != type) {
             m_type = type;
-            IVertexArrayObject::invalidateSummaries();
+            noteDrawInputChange();
         }
     }
     int64_t getRelativeOffset() const override { return m_relativeOffset; }
@@ -148,7 +136,13 @@ public:
     bool isBound() const override { return m_bound; }
     void setBound(bool bound) override { m_bound = bound; }
     std::shared_ptr<IBufferObject> getElementArrayBuffer() const override { return m_elementArrayBuffer; }
-    void setElementArrayBuffer(const std::shared_ptr<IBufferObject>& buffer) override { m_elementArrayBuffer = buffer; }
+    void setElementArrayBuffer(const std::shared_ptr<IBufferObject>& buffer) override
+    {
+        if (m_elementArrayBuffer != buffer) {
+            m_elementArrayBuffer = buffer;
+            noteDrawInputChange();
+        }
+    }
     IBufferObject* findElementArrayBuffer() const override { return m_elementArrayBuffer.get(); }
 
     std::shared_ptr<IVertexAttributeData> getVertexAttributeData(GLuint index) const override
@@ -161,7 +155,7 @@ public:
         m_attributes.erase(index);
         m_attributes[index] = data;
         listRecords();
-        IVertexArrayObject::invalidateSummaries();
+        noteDrawInputChange();
     }
 
     void forEachVertexAttributeData(
@@ -181,7 +175,7 @@ public:
         }
         // Read before the walk: a change made after it raises the count
         // past the one kept with the result.
-        const uint64_t inputs = g_summaryInputs.load(std::memory_order_relaxed);
+        const uint64_t inputs = drawInputCount();
         if (inputs == m_summaryInputs) {
             return m_summary;
         }

@@ -1,6 +1,7 @@
 # The share group's object store and the OpenGL ES object kinds.
 target_sources(vorn_emulator_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BufferObject.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DrawInputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurrentContext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EglImageTarget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FramebufferAttachmentPoint.cpp

@@ -2,6 +2,7 @@
 
 #include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/DrawInputs.h"
 #include "gles/EGLImage.h"
 #include "gles/IBufferObject.h"
 #include "gles/IFramebufferObject.h"
@@ -804,6 +805,24 @@ void _analyse(IGlesContext& context, _analysis_results* results)
 
 namespace {
 
+// The draw's look at its vertex arrays and buffers: the kept one while the
+// draw-input count holds, otherwise a fresh one, kept for the next draws.
+const _analysis_results& analysisFor(IGlesContext& context, KeptDrawChecks* kept, _analysis_results& fresh)
+{
+    const uint64_t inputs = drawInputCount();
+    if (kept != nullptr && kept->inputs == inputs) {
+        return kept->analysis;
+    }
+    _analyse(context, &fresh);
+    if (kept != nullptr) {
+        // A missing object is reported on every draw, so nothing is kept.
+        kept->inputs = fresh.vertexArrayObject != nullptr ? inputs : 0;
+        kept->analysis = fresh;
+        kept->programKept = false;
+    }
+    return fresh;
+}
+
 void issueDesktopDraw(GLApiInterface& gl, _shared_draw_execution_path path, const _shared_gl_draw_call_arguments* args)
 {
     switch (path) {
@@ -882,12 +901,50 @@ __attribute__((noinline)) bool drawWithAdjustments(IGlesContext& context, _share
 
 } // namespace
 
+namespace {
+
+// The desktop draw for the programs of the stages, with the adjustments their
+// samplers and the driver need, then what a draw changes for EGL images.
+void drawStages(IGlesContext& context, _shared_draw_execution_path path, const _shared_gl_draw_call_arguments* args,
+                IProgramObject* const (&programs)[3], size_t stages, const bool (&samplers)[3],
+                const bool (&externals)[3], bool feedDisabled)
+{
+    bool adjust = feedDisabled;
+    for (size_t s = 0; s < stages; ++s) {
+        adjust = adjust || samplers[s] || externals[s];
+    }
+    if (!adjust) {
+        issueDesktopDraw(*context.glProxy(), path, args);
+    } else if (!drawWithAdjustments(context, path, args, programs, stages, samplers, externals, feedDisabled)) {
+        return;
+    }
+    if (IEGLImage::anyImageAlive()) {
+        IEGLImage::instance()->markFBOAttachmentsDirty(
+            context, {IEGLImage::DIRTY_COLOR, IEGLImage::DIRTY_DEPTH, IEGLImage::DIRTY_STENCIL});
+    }
+}
+
+bool atiFeedApplies(IGlesContext& context) { return context.getImplementationDependentConstants().areAtiDriversUsed(); }
+
+} // namespace
+
 void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_execution_path path,
                                         const _shared_gl_draw_call_arguments* args)
 {
     // A texture rendered to through a multisampled intermediate must hold
     // that rendering before a draw may sample it.
     mrtt_do_a_draw_call_resolve_check(context);
+    KeptDrawChecks* kept = context.keptDrawChecks();
+    const uint64_t inputs = drawInputCount();
+    const bool keptValid = kept != nullptr && kept->inputs == inputs;
+    if (keptValid && kept->programKept) {
+        IProgramObject* const programs[3] = {kept->program, nullptr, nullptr};
+        const bool samplers[3] = {kept->samplers, false, false};
+        const bool externals[3] = {kept->externals, false, false};
+        drawStages(context, path, args, programs, 1, samplers, externals,
+                   kept->feedCandidate && atiFeedApplies(context));
+        return;
+    }
     // Nothing below changes which program is in use.
     const unsigned usedProgram = context.getUsedProgramObjectID();
     if (usedProgram == 0 && context.getBoundProgramPipelineObjectID() == 0) {
@@ -901,27 +958,27 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
                     __LINE__);
         return;
     }
-    const bool feedDisabled =
-        context.getImplementationDependentConstants().areAtiDriversUsed() && usedProgram != 0 &&
+    const bool feedCandidate =
+        usedProgram != 0 &&
         (context.findBufferObjectTargetBinding(GL_ARRAY_BUFFER) != nullptr || context.getBoundVertexArrayObjectId() == 0);
     // A draw changes no program's sampler lists: asked once per stage.
     bool samplers[3] = {};
     bool externals[3] = {};
-    bool adjust = feedDisabled;
     for (size_t s = 0; s < stages; ++s) {
         samplers[s] = programs[s]->findTextureSamplerLocations()->count() > 0;
         externals[s] = programs[s]->findExternalTextureSamplerLocations()->count() > 0;
-        adjust = adjust || samplers[s] || externals[s];
     }
-    if (!adjust) {
-        issueDesktopDraw(*context.glProxy(), path, args);
-    } else if (!drawWithAdjustments(context, path, args, programs, stages, samplers, externals, feedDisabled)) {
-        return;
+    // Kept only for the program in use: a pipeline's stages are looked up
+    // on every draw.
+    if (keptValid && context.getSharedContext()->findProgramObject(usedProgram) == programs[0]) {
+        kept->programKept = true;
+        kept->program = programs[0];
+        kept->samplers = samplers[0];
+        kept->externals = externals[0];
+        kept->feedCandidate = feedCandidate;
     }
-    if (IEGLImage::anyImageAlive()) {
-        IEGLImage::instance()->markFBOAttachmentsDirty(
-            context, {IEGLImage::DIRTY_COLOR, IEGLImage::DIRTY_DEPTH, IEGLImage::DIRTY_STENCIL});
-    }
+    drawStages(context, path, args, programs, stages, samplers, externals,
+               feedCandidate && atiFeedApplies(context));
 }
 
 void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _shared_gl_draw_call_arguments* args)
@@ -992,8 +1049,8 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
             restart.suspend();
         }
     }
-    _analysis_results analysis;
-    _analyse(context, &analysis);
+    _analysis_results fresh;
+    const _analysis_results& analysis = analysisFor(context, context.keptDrawChecks(), fresh);
     if (analysis.vertexAttribArrayMapped) {
         VORN_REFUSE(context, GL_INVALID_OPERATION, 8243, kDraw,
                     "At least one VAA is currently mapped - cannot continue.");

@@ -1,11 +1,13 @@
 #pragma once
 #include "gles/GLESTypes.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace gles {
 
 class IGlesContext;
+class IProgramObject;
 class IBufferObject;
 class IBufferObjectFixedTypeRegion;
 class IVertexArrayObject;
@@ -44,6 +46,22 @@ struct _analysis_results {
     // draw holds no reference of its own.
     IVertexArrayObject* vertexArrayObject = nullptr;
     GLuint vertexArrayObjectId = 0;
+};
+
+// What a draw worked out from state that seldom changes between draws, kept
+// by the context with the draw-input count (DrawInputs.h) it was made at and
+// used while the count holds. Every rule is still applied on every draw;
+// only its inputs are not looked up again.
+struct KeptDrawChecks {
+    uint64_t inputs = 0; // 0: nothing kept
+    _analysis_results analysis;
+    // The program side, kept only for a program in use (not a pipeline).
+    bool programKept = false;
+    IProgramObject* program = nullptr;
+    bool samplers = false;
+    bool externals = false;
+    // The disabled-attribute feed applies if the driver needs it.
+    bool feedCandidate = false;
 };
 
 // The OpenGL ES rules of every draw, then the desktop draw.

@@ -9,6 +9,7 @@
 #include "gles/IVertexArrayObject.h"
 #include "gles/entrypoints/glDrawShared.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -651,6 +652,100 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheArraysTheyRead)
         EXPECT_EQ(draws + (step.error == GL_NO_ERROR ? 1 : 0), es.desktop("glDrawArrays").size());
         if (step.error != GL_NO_ERROR) {
             EXPECT_EQ(std::vector<khrdebug::MessageId>{8243}, es.messageIds());
+        }
+    }
+}
+
+// A draw keeps what it concluded of the program in use and the bound buffers
+// until one of them changes: each change below, between two draws, must
+// show in the second one's outcome (its error, or the incomplete-texture
+// warning of a program that samples).
+TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheProgramAndBuffersTheyCheck)
+{
+    if (type() < 30)
+        return;
+    ScriptedContext es(type());
+    auto& store = *es.context->getSharedContext();
+    auto plain = gles::IProgramObject::create(9);
+    auto sampling = gles::IProgramObject::create(10);
+    store.setProgramObject(9, plain);
+    store.setProgramObject(10, sampling);
+    // Unit 0 holds the default texture, which has no image: a sampler on it
+    // reads an incomplete texture.
+    auto addSampler = [](gles::IProgramObject& program) {
+        program.textureSamplerLocations()->add(0);
+        program.setUniformPropertiesLocation(
+            0, std::make_shared<gles::UniformProperties>(0, "image", 1, GL_SAMPLER_2D, GL_TEXTURE_2D));
+    };
+    addSampler(*sampling);
+    es.context->setUsedProgramObjectID(9);
+    const GLuint mapped = es.makeBuffer(GL_ARRAY_BUFFER, 64);
+    const GLuint unmapped = es.makeBuffer(GL_ARRAY_BUFFER, 64);
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, mapped);
+    ASSERT_NE(nullptr, es.api->glMapBufferRange(GL_ARRAY_BUFFER, 0, 16, GL_MAP_WRITE_BIT));
+    es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLuint array = 0;
+    es.api->glGenVertexArrays(1, &array);
+
+    constexpr khrdebug::MessageId kIncomplete = 12646;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool indexed;
+        GLenum error;
+        std::vector<khrdebug::MessageId> ids;
+    } steps[] = {
+        {"a program without samplers", [] {}, false, GL_NO_ERROR, {}},
+        {"a program that samples", [&] { es.context->setUsedProgramObjectID(10); }, false, GL_NO_ERROR, {kIncomplete}},
+        {"the first program again", [&] { es.context->setUsedProgramObjectID(9); }, false, GL_NO_ERROR, {}},
+        {"a sampler added to it, as a link does", [&] { addSampler(*plain); }, false, GL_NO_ERROR, {kIncomplete}},
+        {"its samplers cleared", [&] { plain->textureSamplerLocations()->clear(); }, false, GL_NO_ERROR, {}},
+        {"its record taken from the share group", [&] { store.setProgramObject(9, nullptr); }, false, GL_NO_ERROR,
+         {10054}},
+        {"a record that samples put in its place", [&] { store.setProgramObject(9, sampling); }, false, GL_NO_ERROR,
+         {kIncomplete}},
+        {"a mapped array buffer bound", [&] { es.api->glBindBuffer(GL_ARRAY_BUFFER, mapped); }, false,
+         GL_INVALID_OPERATION, {8584}},
+        {"an unmapped one bound", [&] { es.api->glBindBuffer(GL_ARRAY_BUFFER, unmapped); }, false, GL_NO_ERROR,
+         {kIncomplete}},
+        {"a mapped element buffer bound",
+         [&] {
+             store.setProgramObject(9, plain);
+             es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+             es.api->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mapped);
+         },
+         true, GL_INVALID_OPERATION, {8592}},
+        {"a vertex array bound, holding none", [&] { es.api->glBindVertexArray(array); }, true, GL_NO_ERROR, {}},
+        {"the mapped buffer bound to its element target",
+         [&] { es.api->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mapped); }, true, GL_INVALID_OPERATION, {8592}},
+        {"an unmapped one in its place", [&] { es.api->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, unmapped); }, true,
+         GL_NO_ERROR, {}},
+        {"the default vertex array again, still holding the mapped one", [&] { es.api->glBindVertexArray(0); }, true,
+         GL_INVALID_OPERATION, {8592}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        es.error();
+        step.change();
+        ASSERT_EQ(GLenum(GL_NO_ERROR), es.error()) << "the change itself";
+        es.messageIds();
+        for (int draw = 0; draw < 2; ++draw) {
+            SCOPED_TRACE(draw == 0 ? "first draw after the change" : "second draw");
+            const size_t draws = es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size();
+            const size_t unitSwitches = es.desktop("glActiveTexture").size();
+            if (step.indexed)
+                es.api->glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, nullptr);
+            else
+                es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+            EXPECT_EQ(step.error, es.error());
+            EXPECT_EQ(step.ids, es.messageIds());
+            const bool reached = step.error == GL_NO_ERROR && step.ids != std::vector<khrdebug::MessageId>{10054};
+            EXPECT_EQ(draws + (reached ? 1 : 0),
+                      es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size());
+            // Only a program that samples has texture units set up around
+            // its draw.
+            const bool samples = std::find(step.ids.begin(), step.ids.end(), kIncomplete) != step.ids.end();
+            EXPECT_EQ(samples, es.desktop("glActiveTexture").size() > unitSwitches);
         }
     }
 }
