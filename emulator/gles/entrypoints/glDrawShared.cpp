@@ -899,10 +899,6 @@ __attribute__((noinline)) bool drawWithAdjustments(IGlesContext& context, _share
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The desktop draw for the programs of the stages, with the adjustments their
 // samplers and the driver need, then what a draw changes for EGL images.
 void drawStages(IGlesContext& context, _shared_draw_execution_path path, const _shared_gl_draw_call_arguments* args,
@@ -968,9 +964,9 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
         samplers[s] = programs[s]->findTextureSamplerLocations()->count() > 0;
         externals[s] = programs[s]->findExternalTextureSamplerLocations()->count() > 0;
     }
-    // Kept only for the program in use: a pipeline's stages are looked up
-    // on every draw.
-    if (keptValid && context.getSharedContext()->findProgramObject(usedProgram) == programs[0]) {
+    // Kept only for a program made current by glUseProgram: with a pipeline
+    // bound the program may be a stage of it, looked up on every draw.
+    if (keptValid && usedProgram != 0 && context.getBoundProgramPipelineObjectID() == 0) {
         kept->programKept = true;
         kept->program = programs[0];
         kept->samplers = samplers[0];

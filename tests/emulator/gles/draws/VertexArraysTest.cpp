@@ -5,6 +5,7 @@
 
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IProgramObject.h"
+#include "gles/IProgramPipelineObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/IVertexArrayObject.h"
 #include "gles/entrypoints/glDrawShared.h"
@@ -678,6 +679,7 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheProgramAndBuffersTheyCheck)
             0, std::make_shared<gles::UniformProperties>(0, "image", 1, GL_SAMPLER_2D, GL_TEXTURE_2D));
     };
     addSampler(*sampling);
+    auto pipeline = gles::IProgramPipelineObject::create(5);
     es.context->setUsedProgramObjectID(9);
     const GLuint mapped = es.makeBuffer(GL_ARRAY_BUFFER, 64);
     const GLuint unmapped = es.makeBuffer(GL_ARRAY_BUFFER, 64);
@@ -700,6 +702,21 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheProgramAndBuffersTheyCheck)
         {"the first program again", [&] { es.context->setUsedProgramObjectID(9); }, false, GL_NO_ERROR, {}},
         {"a sampler added to it, as a link does", [&] { addSampler(*plain); }, false, GL_NO_ERROR, {kIncomplete}},
         {"its samplers cleared", [&] { plain->textureSamplerLocations()->clear(); }, false, GL_NO_ERROR, {}},
+        // With no program in use, the draw reads the bound pipeline's stages.
+        {"a pipeline whose vertex stage samples",
+         [&] {
+             pipeline->setVertexShaderStageProgram(sampling);
+             store.setProgramPipelineObject(5, pipeline);
+             es.context->setBoundProgramPipelineObjectID(5);
+             es.context->setUsedProgramObjectID(0);
+         },
+         false, GL_NO_ERROR, {kIncomplete}},
+        {"its vertex stage changed", [&] { pipeline->setVertexShaderStageProgram(plain); }, false, GL_NO_ERROR, {}},
+        {"its vertex stage changed back", [&] { pipeline->setVertexShaderStageProgram(sampling); }, false,
+         GL_NO_ERROR, {kIncomplete}},
+        {"a program in use over the pipeline", [&] { es.context->setUsedProgramObjectID(9); }, false, GL_NO_ERROR,
+         {}},
+        {"the pipeline unbound", [&] { es.context->setBoundProgramPipelineObjectID(0); }, false, GL_NO_ERROR, {}},
         {"its record taken from the share group", [&] { store.setProgramObject(9, nullptr); }, false, GL_NO_ERROR,
          {10054}},
         {"a record that samples put in its place", [&] { store.setProgramObject(9, sampling); }, false, GL_NO_ERROR,
