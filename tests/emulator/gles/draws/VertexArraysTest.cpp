@@ -22,6 +22,26 @@ using gles::ContextType;
 
 class VertexArrays : public ScriptedTest { };
 
+size_t desktopDraws(ScriptedContext& es)
+{
+    return es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size();
+}
+
+// Makes each step's change, which must itself be accepted, then checks the
+// draws after it with the errors and messages of the change cleared.
+template <typename Step, size_t N, typename Check>
+void afterEachChange(ScriptedContext& es, const Step (&steps)[N], Check check)
+{
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        es.error();
+        step.change();
+        ASSERT_EQ(GLenum(GL_NO_ERROR), es.error()) << "the change itself";
+        es.messageIds();
+        check(step);
+    }
+}
+
 TEST_P(VertexArrays, CoreEntryPointsNeedThreeTheOesTwinsServeEveryVersion)
 {
     ScriptedContext es(type());
@@ -550,13 +570,13 @@ TEST_P(VertexArrays, MappedBuffersFailOnlyTheDrawsThatMayReadThem)
         row.change();
         es.error();
         es.messageIds();
-        const size_t draws = es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size();
+        const size_t draws = desktopDraws(es);
         if (row.indexed)
             es.api->glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, nullptr);
         else
             es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
         EXPECT_EQ(row.error, es.error());
-        const size_t after = es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size();
+        const size_t after = desktopDraws(es);
         if (row.error == GL_NO_ERROR) {
             EXPECT_EQ(draws + 1, after);
         } else {
@@ -641,12 +661,7 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheArraysTheyRead)
          },
          GL_NO_ERROR},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        es.error();
-        step.change();
-        ASSERT_EQ(GLenum(GL_NO_ERROR), es.error()) << "the change itself";
-        es.messageIds();
+    afterEachChange(es, steps, [&](const Step& step) {
         const size_t draws = es.desktop("glDrawArrays").size();
         es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
         EXPECT_EQ(step.error, es.error());
@@ -654,7 +669,7 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheArraysTheyRead)
         if (step.error != GL_NO_ERROR) {
             EXPECT_EQ(std::vector<khrdebug::MessageId>{8243}, es.messageIds());
         }
-    }
+    });
 }
 
 // A draw keeps what it concluded of the program in use and the bound buffers
@@ -740,15 +755,10 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheProgramAndBuffersTheyCheck)
         {"the default vertex array again, still holding the mapped one", [&] { es.api->glBindVertexArray(0); }, true,
          GL_INVALID_OPERATION, {8592}},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.what);
-        es.error();
-        step.change();
-        ASSERT_EQ(GLenum(GL_NO_ERROR), es.error()) << "the change itself";
-        es.messageIds();
+    afterEachChange(es, steps, [&](const Step& step) {
         for (int draw = 0; draw < 2; ++draw) {
             SCOPED_TRACE(draw == 0 ? "first draw after the change" : "second draw");
-            const size_t draws = es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size();
+            const size_t draws = desktopDraws(es);
             const size_t unitSwitches = es.desktop("glActiveTexture").size();
             if (step.indexed)
                 es.api->glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_BYTE, nullptr);
@@ -757,14 +767,13 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheProgramAndBuffersTheyCheck)
             EXPECT_EQ(step.error, es.error());
             EXPECT_EQ(step.ids, es.messageIds());
             const bool reached = step.error == GL_NO_ERROR && step.ids != std::vector<khrdebug::MessageId>{10054};
-            EXPECT_EQ(draws + (reached ? 1 : 0),
-                      es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size());
+            EXPECT_EQ(draws + (reached ? 1 : 0), desktopDraws(es));
             // Only a program that samples has texture units set up around
             // its draw.
             const bool samples = std::find(step.ids.begin(), step.ids.end(), kIncomplete) != step.ids.end();
             EXPECT_EQ(samples, es.desktop("glActiveTexture").size() > unitSwitches);
         }
-    }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VertexArrays,
