@@ -385,13 +385,13 @@ const shader_case SHADERS[] = {
      "void main() {\n  if (u.x > 0.5) { c = vec4(u.y, h, 0.0, 1.0); return; }\n  c = u.wzyx * h;\n}\n"},
     {"a constant position: two reads of one vector in one word", 0,
      "#version 100\nvoid main() { gl_Position = vec4(2.0); }\n"},
-    {"matrices of a uniform block: a second configuration", 0,
-     "#version 300 es\nuniform view_block {\n  mat4 projection;\n  mat3 rotation;\n} view;\nin vec4 p;\nin vec3 n;\n"
-     "out vec3 turned;\nvoid main() {\n  gl_Position = view.projection * p;\n  turned = view.rotation * n;\n}\n"},
     {"selects placed on the upper lanes of a register, their compares computed beside them", 1,
      "#version 300 es\nprecision highp float;\nuniform vec4 a, b;\nin vec4 v;\nout vec4 c;\nvoid main() {\n"
      "  vec4 t = v * a;\n  vec2 m = mix(t.xy, b.xy, lessThan(t.zw, b.zw));\n"
      "  vec2 n = mix(t.zw, a.xy, greaterThan(t.xy, b.zw));\n  c = vec4(m * n.x, n * m.y);\n}\n"},
+    {"matrices of a uniform block: a second configuration", 0,
+     "#version 300 es\nuniform view_block {\n  mat4 projection;\n  mat3 rotation;\n} view;\nin vec4 p;\nin vec3 n;\n"
+     "out vec3 turned;\nvoid main() {\n  gl_Position = view.projection * p;\n  turned = view.rotation * n;\n}\n"},
 };
 
 struct FoldedValues : testing::TestWithParam<uint32_t> {};
