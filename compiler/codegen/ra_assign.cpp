@@ -147,6 +147,34 @@ bool writes_in_place(const gpu_instr *i)
            op_format_of(op, i->op_size).format == FORMAT_LS_CONVERT;
 }
 
+// Lane-wise operands follow their result to the lanes `dest` names (for
+// each lane now written, the lane it computed before). A sub-instruction
+// linked into such an operand hands its result over lane by lane inside
+// the word, so it moves to the same lanes, counted in its own element size,
+// and its operands follow in turn. Selection links none into a
+// sub-instruction's own operands, so this goes one level deep.
+void follow_lanes(gpu_instr *i, swizzle_mask dest)
+{
+    op_format f = op_format_of(i->opcode, i->op_size);
+    for (uint32_t k = 0; k < 6; ++k) {
+        gpu_operand &op = i->operands[k];
+        if (!op.used || f.lane_pattern[k] != 0)
+            continue;
+        swizzle_mask read = swizzle_compose(op.swizzle, dest);
+        gpu_instr *sub = op.sub_instr;
+        if (!sub) {
+            op.swizzle = read;
+            continue;
+        }
+        swizzle_used_lanes_identity(&op.swizzle, read);
+        swizzle_mask moved = lanes_in_size(read.lanes, i->dest_size, sub->dest_size);
+        swizzle_mask sub_dest = swizzle_compose(sub->dest_lanes, moved);
+        if (!swizzle_equal(sub_dest, sub->dest_lanes))
+            follow_lanes(sub, sub_dest);
+    }
+    swizzle_used_lanes_identity(&i->dest_lanes, dest);
+}
+
 void rewrite_instr(gpu_instr *i, bool arithmetic)
 {
     bool placed = false;
@@ -157,16 +185,8 @@ void rewrite_instr(gpu_instr *i, bool arithmetic)
             swizzle_mask held = lanes_in_size(a->lane_map, ir_type_size_class(i->node->type), i->dest_size);
             swizzle_invert(&held);
             swizzle_mask dest = swizzle_compose(i->dest_lanes, held);
-            // Lane-wise operands follow their result to the register lanes
-            // it now occupies.
             if (arithmetic && !swizzle_equal(dest, i->dest_lanes)) {
-                op_format f = op_format_of(i->opcode, i->op_size);
-                for (uint32_t k = 0; k < 6; ++k) {
-                    gpu_operand &op = i->operands[k];
-                    if (op.used && f.lane_pattern[k] == 0 && !op.sub_instr)
-                        op.swizzle = swizzle_compose(op.swizzle, dest);
-                }
-                swizzle_used_lanes_identity(&i->dest_lanes, dest);
+                follow_lanes(i, dest);
             } else {
                 i->dest_lanes = dest;
             }

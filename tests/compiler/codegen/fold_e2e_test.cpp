@@ -1,10 +1,12 @@
 // Shaders whose values are folded into their readers (a widened mediump
-// uniform, a sign extension, a bit cast, a swizzle of a shared value) and a
-// shader that needs a second register configuration, through the whole
+// uniform, a sign extension, a bit cast, a swizzle of a shared value), a
+// shader that needs a second register configuration and one whose selects
+// land on other lanes than they were selected for, through the whole
 // library on four cores and on a core with the output mode. Each register
 // allocation that completes is checked by simulating its words: every
 // operand must find in its register the lanes of the value it read before
-// the registers were written in.
+// the registers were written in, and every lane of a result must still be
+// computed from the lanes it was computed from before.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "codegen/cg_driver.h"
 #include "codegen/cg_instr.h"
 #include "codegen/cg_ir.h"
+#include "codegen/op_props.h"
 #include "codegen/ra_spill.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
@@ -42,12 +45,14 @@ struct recorded_instr {
     access def;
     std::vector<access> uses;
     bool plain_move;
+    swizzle_mask operand_lanes[6];
 };
 
 struct flow_state {
     std::map<const gpu_instr *, recorded_instr> recorded;
     uint32_t allocations = 0;
     uint32_t reads_checked = 0;
+    uint32_t lanes_checked = 0;
     std::vector<std::string> faults;
     void (*plant)(ir_function *) = nullptr;  // a fault made on purpose after allocation
 };
@@ -92,6 +97,8 @@ void record(ir_function *f, void *)
         recorded_instr &r = g_flow->recorded[i];
         r.def = {i->node, i->dest_size, i->dest_lanes, nullptr};
         r.plain_move = is_plain_move(i);
+        for (uint32_t k = 0; k < 6; ++k)
+            r.operand_lanes[k] = i->operands[k].swizzle;
         for (const gpu_operand &o : i->operands)
             if (o.used && o.value && o.reg == REG_NONE)
                 r.uses.push_back({o.value, (uint32_t)o.size, o.swizzle, &o});
@@ -238,6 +245,74 @@ void check(ir_function *f)
     }
 }
 
+bool lanes_are_own(swizzle_mask m)
+{
+    swizzle_mask own;
+    swizzle_used_lanes_identity(&own, m);
+    return swizzle_equal(own, m);
+}
+
+// Lane `c` of arithmetic instruction i computes what its lane v computed
+// before rewriting: every lane-wise operand reads there what lane v read,
+// and a sub-instruction forwarding into one (lane by lane, inside the word)
+// computes at c what it computed for lane v.
+void check_lane(const gpu_instr *i, uint32_t c, uint32_t v, uint32_t depth)
+{
+    auto it = g_flow->recorded.find(i);
+    if (depth > 2 || it == g_flow->recorded.end() || !lanes_are_own(it->second.def.lanes))
+        return;
+    op_format f = op_format_of(i->opcode, i->op_size);
+    for (uint32_t k = 0; k < 6; ++k) {
+        const gpu_operand &op = i->operands[k];
+        uint8_t before = it->second.operand_lanes[k].lanes[v];
+        if (!op.used || f.lane_pattern[k] != 0 || before >= 16)
+            continue;
+        if (const gpu_instr *sub = op.sub_instr) {
+            if (sub->dest_size != i->dest_size || sub->dest_reg != REG_FORWARD)
+                continue;
+            ++g_flow->lanes_checked;
+            if (sub->dest_lanes.lanes[c] >= 16)
+                g_flow->faults.push_back("sub-instruction " + std::to_string(sub->opcode) + " computes no lane " +
+                                         std::to_string(c) + " for " + std::to_string(i->opcode));
+            else
+                check_lane(sub, c, before, depth + 1);
+            continue;
+        }
+        for (const access &u : it->second.uses) {
+            const node_annot *a = u.operand == &op ? node_annot_of(u.value) : nullptr;
+            if (!a || register_of(u.value) >= 24 || ir_type_size_class(u.value->type) != u.size)
+                continue;
+            ++g_flow->lanes_checked;
+            if (op.swizzle.lanes[c] != a->lane_map[before])
+                g_flow->faults.push_back("operand " + std::to_string(k) + " of " + std::to_string(i->opcode) +
+                                         " reads another lane at lane " + std::to_string(c) + " after rewriting");
+        }
+    }
+}
+
+// The lane-wise reads of every arithmetic result placed in a register.
+void check_lanes(ir_function *f)
+{
+    for (ir_block *bl = ir_function_first_block(f); bl; bl = ir_block_next(bl))
+        for (instruction_word *w = cg_block_of(bl) ? cg_block_of(bl)->word_head : nullptr; w; w = w->next) {
+            if (w->kind != WORD_KIND_ARITH)
+                continue;
+            for (const gpu_instr *i : {w->slot_v0, w->slot_s0, w->slot_v1, w->slot_s1, w->slot_lut}) {
+                auto it = i ? g_flow->recorded.find(i) : g_flow->recorded.end();
+                if (it == g_flow->recorded.end() || !it->second.def.value)
+                    continue;
+                const ir_node *v = it->second.def.value;
+                const node_annot *a = node_annot_of(v);
+                if (!a || i->dest_reg != register_of(v) || i->dest_reg >= 24 ||
+                    ir_type_size_class(v->type) != i->dest_size)
+                    continue;
+                for (uint32_t lane = 0; lane < 16; ++lane)
+                    if (a->lane_map[lane] < 16 && i->dest_lanes.lanes[a->lane_map[lane]] < 16)
+                        check_lane(i, a->lane_map[lane], lane, 0);
+            }
+        }
+}
+
 int32_t checked_allocation(codegen_context *c, ir_function *f, void *argument, int32_t *changed)
 {
     alloc_result *r = (alloc_result *)argument;
@@ -252,6 +327,7 @@ int32_t checked_allocation(codegen_context *c, ir_function *f, void *argument, i
         if (g_flow->plant)
             g_flow->plant(f);
         check(f);
+        check_lanes(f);
     }
     return ok;
 }
@@ -309,6 +385,10 @@ const shader_case SHADERS[] = {
      "void main() {\n  if (u.x > 0.5) { c = vec4(u.y, h, 0.0, 1.0); return; }\n  c = u.wzyx * h;\n}\n"},
     {"a constant position: two reads of one vector in one word", 0,
      "#version 100\nvoid main() { gl_Position = vec4(2.0); }\n"},
+    {"selects placed on the upper lanes of a register, their compares computed beside them", 1,
+     "#version 300 es\nprecision highp float;\nuniform vec4 a, b;\nin vec4 v;\nout vec4 c;\nvoid main() {\n"
+     "  vec4 t = v * a;\n  vec2 m = mix(t.xy, b.xy, lessThan(t.zw, b.zw));\n"
+     "  vec2 n = mix(t.zw, a.xy, greaterThan(t.xy, b.zw));\n  c = vec4(m * n.x, n * m.y);\n}\n"},
     {"matrices of a uniform block: a second configuration", 0,
      "#version 300 es\nuniform view_block {\n  mat4 projection;\n  mat3 rotation;\n} view;\nin vec4 p;\nin vec3 n;\n"
      "out vec3 turned;\nvoid main() {\n  gl_Position = view.projection * p;\n  turned = view.rotation * n;\n}\n"},
@@ -320,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(Cores, FoldedValues, testing::ValuesIn(cores_and_output
 
 TEST_P(FoldedValues, CompileWithEveryReadFindingItsValue)
 {
-    uint32_t reads_checked = 0;
+    uint32_t reads_checked = 0, lanes_checked = 0;
     for (const shader_case &k : SHADERS) {
         SCOPED_TRACE(k.what);
         flow_state flow;
@@ -332,6 +412,7 @@ TEST_P(FoldedValues, CompileWithEveryReadFindingItsValue)
             continue;
         EXPECT_GE(flow.allocations, 1u);
         reads_checked += flow.reads_checked;
+        lanes_checked += flow.lanes_checked;
         for (const std::string &f : flow.faults)
             ADD_FAILURE() << f;
 
@@ -356,6 +437,7 @@ TEST_P(FoldedValues, CompileWithEveryReadFindingItsValue)
         EXPECT_FALSE(decoded.empty());
     }
     EXPECT_GT(reads_checked, 20u) << "the simulation saw the values flow";
+    EXPECT_GT(lanes_checked, 20u) << "lane-wise reads were followed";
 }
 
 // The check sees a value written into the wrong register: the first

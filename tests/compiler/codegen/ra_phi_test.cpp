@@ -27,6 +27,7 @@
 #include "ir/ir_target.h"
 #include "core_fixture.h"
 #include "core_list.h"
+#include "lane_helpers.h"
 
 namespace {
 
@@ -722,9 +723,9 @@ TEST_P(FixedAlloc, PinnedValuesOnDisjointLanesNeedNoCopy)
 
 namespace {
 
-// Rewriting a narrow operation whose result sits in the upper half of its
-// register: the operations that read their operands by halves get the
-// operand lanes exchanged, the others do not.
+// Rewriting registers and lanes into arithmetic instructions whose result
+// was placed on other lanes of its register: what reads the operands by
+// lanes follows, through sub-instructions linked into them too.
 struct Rewrite : vornoc_test::OneBlockFixture {
     instruction_word *w = nullptr;
 
@@ -734,16 +735,24 @@ struct Rewrite : vornoc_test::OneBlockFixture {
         w = sole_word(WORD_KIND_ARITH);
     }
 
-    ir_node *value(uint32_t reg, std::vector<uint8_t> lanes)
+    static constexpr uint32_t NO_REG = 255;
+
+    // A value of the given type held in `reg` (255: none), lane i in
+    // register lane lanes[i].
+    ir_node *typed_value(ir_type type, uint32_t reg, std::vector<uint8_t> lanes)
     {
-        const ir_type half2 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 2);
-        ir_node *v = ir_new_nullary(c, b, IR_OP_UNDEF, half2);
+        ir_node *v = ir_new_nullary(c, b, IR_OP_UNDEF, type);
         node_annot *a = node_annot_attach(c->pool, v);
         a->flags = (uint16_t)(ANNOT_INITIALISED | ANNOT_FIXED_REGISTER | (reg << ANNOT_REGISTER_SHIFT));
         memset(a->lane_map, 255, 16);
         for (uint32_t i = 0; i < lanes.size(); ++i)
             a->lane_map[i] = lanes[i];
         return v;
+    }
+
+    ir_node *value(uint32_t reg, std::vector<uint8_t> lanes)
+    {
+        return typed_value(ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 2), reg, lanes);
     }
 
     // A 16-bit two-lane operation writing lanes 4 and 5 of register 2 and
@@ -770,6 +779,9 @@ struct Rewrite : vornoc_test::OneBlockFixture {
     }
 };
 
+// A narrow operation whose result sits in the upper half of its register:
+// the operations that read their operands by halves get the operand lanes
+// exchanged, the others do not.
 TEST_F(Rewrite, NarrowHalfOperationsReadTheirOperandsWithHalvesExchanged)
 {
     // Its operand is not lane-wise, so only the exchange brings the lanes
@@ -779,6 +791,88 @@ TEST_F(Rewrite, NarrowHalfOperationsReadTheirOperandsWithHalvesExchanged)
     EXPECT_EQ(1, halves.lanes[5]);
     EXPECT_EQ(SWIZZLE_UNUSED, halves.lanes[0]);
     EXPECT_EQ(SWIZZLE_UNUSED, halves.lanes[1]);
+}
+
+// A select placed on other lanes of its register: its selector is
+// computed by a sub-instruction in V0 of the same word and forwarded lane
+// by lane, so the sub-instruction must compute its lanes where the select
+// now reads them, and its own lane-wise operands must follow.
+TEST_F(Rewrite, LinkedSubInstructionFollowsTheLanesOfItsReader)
+{
+    const int U = -1;
+    struct row {
+        const char *what;
+        uint32_t sub_size;
+        std::vector<uint8_t> held;       // the select's value: its lane -> register lane
+        std::vector<int> sub_lanes;      // before
+        std::vector<int> sub_read;       // the selector's operand, before
+        std::vector<int> sub_lanes_after;
+        std::vector<int> sub_read_after;
+        std::vector<int> read_after;     // the select's own lane-wise operand
+    } rows[] = {
+        {"same element size, lanes exchanged", SIZE_32, {3, 1}, {0, 1}, {1, 0}, {U, 1, U, 3}, {U, 2, U, 3},
+         {U, 1, U, 0}},
+        // Two 32-bit lanes of the select are four 16-bit lanes of its
+        // selector.
+        {"16-bit selector", SIZE_16, {2, 3}, {0, 1, 2, 3}, {3, 2, 1, 0}, {U, U, U, U, 4, 5, 6, 7},
+         {U, U, U, U, 3, 2, 1, 0}, {U, U, 0, 1}},
+    };
+    const ir_type f2 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 2);
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const ir_type sub_type = ir_type_make(IR_KIND_FLOAT, r.sub_size, r.sub_size == SIZE_32 ? 2 : 4);
+        gpu_instr *sel = gpu_instr_create(c->pool, UNIT_V1, 196, 4);
+        sel->op_size = sel->dest_size = SIZE_32;
+        sel->node = typed_value(f2, 2, r.held);
+        sel->dest_lanes = cg_test::make_lanes({0, 1});
+        for (uint32_t k = 0; k < 2; ++k) {
+            gpu_operand &op = sel->operands[k];
+            op.used = 1;
+            op.size = SIZE_32;
+            op.value = typed_value(f2, 3 + k, {0, 1});
+            op.swizzle = sel->dest_lanes;
+        }
+        // The selector: a compare whose result reaches the select without a
+        // register; its operand lies in the upper lanes of register 5.
+        gpu_instr *sub = gpu_instr_create(c->pool, UNIT_V0, 130, 5);
+        sub->op_size = sub->dest_size = r.sub_size;
+        sub->dest_reg = REG_FORWARD;
+        sub->dest_lanes = cg_test::make_lanes(r.sub_lanes);
+        sub->node = typed_value(sub_type, NO_REG, {});
+        std::vector<uint8_t> upper;
+        for (uint32_t l = 0; l < r.sub_lanes.size(); ++l)
+            upper.push_back((uint8_t)(r.sub_size == SIZE_32 ? l + 2 : l));
+        for (uint32_t k = 0; k < 2; ++k) {
+            gpu_operand &op = sub->operands[k];
+            op.used = 1;
+            op.size = (int32_t)r.sub_size;
+            op.value = typed_value(sub_type, 5, upper);
+            op.swizzle = cg_test::make_lanes(r.sub_read);
+        }
+        gpu_operand &link = sel->operands[2];
+        link.used = 1;
+        link.reg = REG_FORWARD;
+        link.size = (int32_t)r.sub_size;
+        link.sub_instr = sub;
+        link.swizzle = sel->dest_lanes;
+        w->slot_v0 = sub;
+        w->slot_v1 = sel;
+        w->slot_mask = UNIT_V0 | UNIT_V1;
+        ra_rewrite_registers(f->cfg, 0);
+
+        EXPECT_EQ(2, sel->dest_reg);
+        EXPECT_EQ(REG_FORWARD, sub->dest_reg);
+        EXPECT_EQ(5, sub->operands[0].reg);
+        swizzle_mask placed;
+        swizzle_fill_unused(&placed);
+        for (uint8_t l : r.held)
+            placed.lanes[l] = l;
+        EXPECT_TRUE(swizzle_equal(placed, sel->dest_lanes));
+        EXPECT_TRUE(swizzle_equal(cg_test::make_lanes(r.read_after), sel->operands[0].swizzle));
+        EXPECT_TRUE(swizzle_equal(cg_test::make_lanes(r.sub_lanes_after), sub->dest_lanes));
+        for (uint32_t k = 0; k < 2; ++k)
+            EXPECT_TRUE(swizzle_equal(cg_test::make_lanes(r.sub_read_after), sub->operands[k].swizzle)) << k;
+    }
 }
 
 } // namespace
