@@ -22,6 +22,13 @@ using gles::ContextType;
 
 class VertexArrays : public ScriptedTest { };
 
+// A program record in use, so that passing draws reach the driver.
+void useProgramWithoutSamplers(ScriptedContext& es)
+{
+    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
+    es.context->setUsedProgramObjectID(9);
+}
+
 size_t desktopDraws(ScriptedContext& es)
 {
     return es.desktop("glDrawArrays").size() + es.desktop("glDrawElements").size();
@@ -272,8 +279,7 @@ TEST_P(VertexArrays, DrawChecksInOrder)
     if (type() < 30)
         return;
     ScriptedContext es(type());
-    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
-    es.context->setUsedProgramObjectID(9);
+    useProgramWithoutSamplers(es);
     const DrawRow rows[] = {
         {"mode", [](gles::GLES32Api& a) { a.glDrawArrays(7, -1, -1); }, GL_INVALID_ENUM, 12566},
         {"count", [](gles::GLES32Api& a) { a.glDrawArraysInstanced(GL_TRIANGLES, -1, -1, -1); }, GL_INVALID_VALUE,
@@ -375,8 +381,7 @@ TEST_P(VertexArrays, PrimitiveRestartIsSetUpPerDraw)
     if (type() < 30)
         return;
     ScriptedContext es(type());
-    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
-    es.context->setUsedProgramObjectID(9);
+    useProgramWithoutSamplers(es);
     es.api->glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
     es.driver.gl->calls.clear();
     es.api->glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, nullptr);
@@ -451,8 +456,7 @@ TEST_P(VertexArrays, FixedPointRegionsGoToDriversWithoutFixedAsFloats)
 {
     ScriptedContext es(type(), nullptr, false);
     ASSERT_FALSE(es.context->supportsExtension(gles::IGlesContext::ES2_COMPATIBILITY));
-    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
-    es.context->setUsedProgramObjectID(9);
+    useProgramWithoutSamplers(es);
     std::vector<std::pair<GLintptr, std::vector<char>>> uploads;
     es.driver.gl->setHandler("glBufferSubData", [&](const gles::test::RecordedGLCall& c) {
         const char* bytes = c.asPointer<const char>(3);
@@ -523,8 +527,7 @@ TEST_P(VertexArrays, MappedBuffersFailOnlyTheDrawsThatMayReadThem)
     if (type() < 30)
         return;
     ScriptedContext es(type());
-    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
-    es.context->setUsedProgramObjectID(9);
+    useProgramWithoutSamplers(es);
     GLuint array = 0;
     es.api->glGenVertexArrays(1, &array);
     es.api->glBindVertexArray(array);
@@ -594,8 +597,7 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheArraysTheyRead)
     if (type() < 30)
         return;
     ScriptedContext es(type());
-    es.context->getSharedContext()->setProgramObject(9, gles::IProgramObject::create(9));
-    es.context->setUsedProgramObjectID(9);
+    useProgramWithoutSamplers(es);
     GLuint arrays[2] = {0, 0};
     es.api->glGenVertexArrays(2, arrays);
     es.api->glBindVertexArray(arrays[0]);
