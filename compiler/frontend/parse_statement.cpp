@@ -178,6 +178,9 @@ static int stmt_context_close(parser_state* p, int* incomplete) {
     *incomplete = 1;
     return 1;
   }
+  // A loop's header scope ends with the loop, whichever statement closed its
+  // body: an unbraced if or loop body leaves the header scope current.
+  if (c->scope_mode == 1 && c->restore) p->scope = c->restore;
   if (c->kind != TOK_CASE && c->kind != TOK_DEFAULT) {
     node->position = uint32_t(c->position);
     node->scope = p->scope;
