@@ -293,7 +293,8 @@ ast_node* check_struct_constructor(checker_context* c, ast_node* node) {
     if (contains_unresolved(m->type)) {
       int64_t size = ast_node_kind_of(arg) == AST_CONSTRUCTOR ? int64_t(arg->child_count)
                                                                : int64_t(ast_type_member_count(arg->type));
-      if (!resolve_array_sizes(c, &m->type, size, arg->type, m->position)) return nullptr;
+      const ast_type* inner = arg->type && arg->type->kind == TYPE_ARRAY ? arg->type->element : nullptr;
+      if (!resolve_array_sizes(c, &m->type, size, inner, m->position)) return nullptr;
       if (m->type->kind == TYPE_ARRAY && int64_t(m->type->dims.count) < size) {
         message_log_error_at(c->log, MSG_L0001, node, "Too many elements in the array initializer\n");
         return nullptr;

@@ -440,7 +440,7 @@ int check_local_storage_block(checker_context* c, const ast_node* node, const as
 int resolve_array_sizes(checker_context* c, ast_type** slot, int64_t size, const ast_type* chain, uint32_t position) {
   ast_type** at = slot;
   int64_t want = size;
-  const ast_type* list = chain && is_array(chain) ? chain->element : nullptr;
+  const ast_type* list = chain;
   while (*at) {
     ast_type* t = *at;
     if (t->kind == TYPE_STRUCT || t->kind == TYPE_INTERFACE_BLOCK) {
@@ -615,7 +615,7 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
                       "Memory access qualifiers are allowed only for image variables and buffer variables.\n", sym);
   const ast_type* init_type = init ? init->type : nullptr;
   int64_t size = init_type && init_type->kind == TYPE_ARRAY ? int64_t(init_type->dims.count) : -1;
-  if (!resolve_array_sizes(c, &sym->type, size, init_type && init_type->kind == TYPE_ARRAY ? init_type : nullptr,
+  if (!resolve_array_sizes(c, &sym->type, size, init_type && init_type->kind == TYPE_ARRAY ? init_type->element : nullptr,
                            node->position))
     return nullptr;
   node->type = sym->type;

@@ -145,6 +145,8 @@ void check_return_precisions(checker_context* c);
 // Declarations, array sizes and the whole-program declaration rules.
 ast_node* check_declaration(checker_context* c, ast_node* node);
 ast_node* check_layout_declaration(checker_context* c, ast_node* node);
+// `size_chain` is the type of one element: its array levels size the
+// unsized levels below the outermost.
 int resolve_array_sizes(checker_context* c, ast_type** slot, int64_t size, const ast_type* size_chain,
                         uint32_t position);
 int input_type_allowed(uint32_t stage, const ast_type* type, int inside_array, int inside_struct);
