@@ -197,7 +197,11 @@ static ir_node* lower_index(ast_node* node, lower_state* s, uint32_t mode) {
     return r;
   }
   if (is_matrix_type(bt) && ast_node_kind_of(base) != AST_CONSTRUCTOR) {
-    bool rooted = ast_lvalue_base_symbol(node) != nullptr || is_slot(base) || node_symbol(base);
+    // A column of an element of a local array is read through the array's
+    // memory too: its value would be loaded column by column, each column
+    // again through this matrix, without end.
+    bool rooted = ast_lvalue_base_symbol(node) != nullptr || is_slot(base) || node_symbol(base) ||
+                  ast_find_variable_ref(base) != nullptr;
     ir_node* b = lower_expression(base, s, rooted ? LOWER_ADDRESS : LOWER_VALUE);
     ir_node* i = b ? lower_expression(index, s, LOWER_VALUE) : nullptr;
     if (!i) return nullptr;
