@@ -262,10 +262,23 @@ int resolve_node(precision_pass* pass, ast_node* n) {
       break;
   }
   if (!is_expression(n)) {
+    // A returned value with no precision of its own takes the declared
+    // precision of the function's result.
+    int32_t declared = pass->function ? int32_t(qual_get(&pass->function->qualifiers, QF_PRECISION)) : 0;
+    if (kind == AST_RETURN && declared != 0 && n->child_count && n->children[0]) {
+      ast_node* value = n->children[0];
+      if (takes_precision(value->type) && precision_recorded(value) == 0 &&
+          (!record(pass, value, declared) || !push_down(pass, value, declared)))
+        return 0;
+    }
     for (uint32_t i = 0; i < n->child_count; ++i) {
       ast_node* c = n->children[i];
-      if (c && (is_expression(c) || is_declaration(c)) && !precision_has_record(c) && !default_for_expression(pass, c))
-        return 0;
+      if (!c || !(is_expression(c) || is_declaration(c)) || precision_has_record(c)) continue;
+      // A function whose result is qualified needs no default precision.
+      int32_t result = ast_node_kind_of(c) == AST_FUNCTION_DEFINITION && c->symbol
+                           ? int32_t(qual_get(&c->symbol->qualifiers, QF_PRECISION))
+                           : 0;
+      if (result != 0 ? !record(pass, c, result) : !default_for_expression(pass, c)) return 0;
     }
     return 1;
   }
@@ -373,8 +386,13 @@ int resolve_tree(precision_pass* pass, ast_node* n) {
   bool scoped = is_statement(n) || (kind == AST_SCOPE && n->scope);
   if (scoped && !push_scope(pass)) return 0;
   int ok = 1;
-  if (kind == AST_FUNCTION_DEFINITION) ok = resolve_node(pass, n);
+  const ast_symbol* enclosing = pass->function;
+  if (kind == AST_FUNCTION_DEFINITION) {
+    ok = resolve_node(pass, n);
+    pass->function = n->symbol;
+  }
   for (uint32_t i = 0; ok && i < n->child_count; ++i) ok = resolve_tree(pass, n->children[i]);
+  pass->function = enclosing;
   if (ok && kind != AST_FUNCTION_DEFINITION) ok = resolve_node(pass, n);
   if (scoped) pass->head = pass->head->next;
   return ok;

@@ -33,6 +33,8 @@ struct precision_pass {
   string_dict* block_members;
   ast_type* return_type;
   ptr_set shared;
+  // The function whose body the resolution is in.
+  const ast_symbol* function;
 };
 
 int precision_pass_init(precision_pass* pass, mem_pool* data, mem_pool* scratch, extension_state* ext,
