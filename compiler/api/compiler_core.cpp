@@ -73,7 +73,7 @@ ir_context *front_half(compiler_context *c, int32_t *code)
     }
     if (!c->unit) {
         release_frontend(c);
-        *code = compiler_failure_code(c);
+        *code = compiler_failure_code(c, "front end");
         return nullptr;
     }
     ir_context *ir = create_ir_context(c);
@@ -89,7 +89,7 @@ ir_context *front_half(compiler_context *c, int32_t *code)
     if (!lowered) {
         // The IR context has its own blocks on the caller's heap.
         ir_context_destroy(ir);
-        *code = compiler_failure_code(c);
+        *code = compiler_failure_code(c, "lowering");
         return nullptr;
     }
     return ir;
@@ -205,7 +205,7 @@ void compiler_destroy(compiler_context *c)
         context_free(c);
 }
 
-int32_t compiler_failure_code(compiler_context *c)
+int32_t compiler_failure_code(compiler_context *c, const char *step)
 {
     if (!ensure_log(c))
         return COMPILER_OUT_OF_MEMORY;
@@ -215,7 +215,7 @@ int32_t compiler_failure_code(compiler_context *c)
         message_log_set_out_of_memory(c->log);
         return COMPILER_OUT_OF_MEMORY;
     }
-    message_log_error(c->log, MSG_KIND_INTERNAL_ERROR, 0, "Internal compiler error.\n");
+    message_log_internal_error(c->log, step);
     return COMPILER_FAILED;
 }
 
@@ -239,7 +239,7 @@ int32_t compiler_compile(compiler_context *c)
         ir_backend_result_free(r);
         // A back end that failed without a word must not look like a
         // shader without errors.
-        return compiler_failure_code(c);
+        return compiler_failure_code(c, "back end");
     }
     memcpy(c->statistics, r->statistics, sizeof(c->statistics));
     ir_backend_result_free(r);

@@ -61,8 +61,9 @@ void compiler_destroy(compiler_context *context);
 
 int32_t compiler_compile(compiler_context *context);
 // -2 when errors were logged; -1 (log marked) when memory ran out; else
-// logs the internal error and gives -2.
-int32_t compiler_failure_code(compiler_context *context);
+// logs the internal error, naming `step`, the step that gave up, and
+// gives -2.
+int32_t compiler_failure_code(compiler_context *context, const char *step);
 
 uint64_t compiler_message_text_size(const compiler_context *context);
 uint64_t compiler_copy_message_text(const compiler_context *context, char *destination, uint64_t size);

@@ -167,6 +167,13 @@ int32_t message_log_error(message_log *log, int32_t kind, int32_t offset, const 
     return ok;
 }
 
+int32_t message_log_internal_error(message_log *log, const char *step)
+{
+    if (!step)
+        return message_log_error(log, MSG_KIND_INTERNAL_ERROR, 0, "Internal compiler error.\n");
+    return message_log_error(log, MSG_KIND_INTERNAL_ERROR, 0, "Internal compiler error.\nFailing step: %s\n", step);
+}
+
 int32_t message_log_warning(message_log *log, int32_t kind, int32_t offset, const char *format, ...)
 {
     va_list args;

@@ -58,6 +58,10 @@ int32_t message_log_warning(message_log *log, int32_t kind, int32_t offset, cons
 int32_t message_log_verror(message_log *log, int32_t kind, int32_t offset, const char *format, va_list args);
 int32_t message_log_vwarning(message_log *log, int32_t kind, int32_t offset, const char *format, va_list args);
 
+// The internal error of a step that gave up without a word: the plain
+// message, then the name of the step so that the failing one is found.
+int32_t message_log_internal_error(message_log *log, const char *step);
+
 void message_log_locate(const message_log *log, int32_t offset, int32_t *string_number, int32_t *line);
 int32_t message_log_add_line_directive(message_log *log, int32_t offset, const int32_t *string_number,
                                        const int32_t *line);

@@ -128,11 +128,14 @@ uint32_t cg_block_loop_depth(const ir_block *block)
 int32_t codegen_pass_run(codegen_context *context, ir_function *function, void *argument,
                          const codegen_pass_descriptor *d)
 {
-    if (d->kind == 1) {
-        int32_t change = 0;
-        return d->per_function_entry && d->per_function_entry(context, function, argument, &change) ? 1 : 0;
-    }
-    return d->module_entry && d->module_entry(context, function, argument, d) ? 1 : 0;
+    int32_t change = 0;
+    bool ok = d->kind == 1 ? d->per_function_entry && d->per_function_entry(context, function, argument, &change)
+                           : d->module_entry && d->module_entry(context, function, argument, d);
+    // A pass that gives up without a word names itself.
+    if (!ok && context->log && message_log_error_count(context->log) == 0 && context->pool &&
+        !pool_root(context->pool)->failed)
+        message_log_internal_error(context->log, d->name);
+    return ok ? 1 : 0;
 }
 
 uint32_t codegen_pick_reg_configs(codegen_reg_config *out, const codegen_reg_config *candidates, uint32_t count,

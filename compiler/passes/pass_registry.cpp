@@ -1,6 +1,7 @@
 // The pass registry, both pipelines and the runner. The registry and the
 // pipelines are constant data; the runner gives every pass a scratch pool
 // of its own and cleans up after it.
+#include "api/message_log.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"
@@ -236,8 +237,12 @@ int32_t pass_pipeline_run(pass_context *p, const pass_pipeline_entry *pipeline)
             p->counter += 1;
             continue;
         }
-        if (!pass_run(p, entry->pass))
+        if (!pass_run(p, entry->pass)) {
+            // A pass that gives up without a word names itself.
+            if (p->log && message_log_error_count(p->log) == 0 && !p->context->root.failed)
+                message_log_internal_error(p->log, entry->pass->name);
             return 0;
+        }
     }
     return 1;
 }
