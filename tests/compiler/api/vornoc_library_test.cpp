@@ -296,7 +296,7 @@ TEST(CompilerCore, SilentFailureIsAnInternalError)
     EXPECT_EQ(1, compiler_error_count(c));
     std::string text(compiler_message_text_size(c), '\0');
     compiler_copy_message_text(c, &text[0], text.size());
-    EXPECT_EQ(0u, text.find("0:1: F0002: Internal compiler error.\n")) << text;
+    EXPECT_EQ(0u, text.find("0:1: F0002: Internal compiler error.\nFailing step: front end\n")) << text;
     EXPECT_NE(std::string::npos, text.find("Please contact")) << text;
     EXPECT_EQ(0u, compiler_binary_size(c));
     compiler_destroy(c);

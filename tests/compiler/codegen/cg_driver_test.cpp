@@ -476,6 +476,41 @@ TEST_F(CgLadder, WholeRunThroughTheTailAndTheStackLimit)
     stack_request = 0;
 }
 
+int32_t allocation_gives_up(codegen_context *, ir_function *, void *, int32_t *)
+{
+    return 0;
+}
+
+int32_t allocation_gives_up_with_word(codegen_context *c, ir_function *, void *, int32_t *)
+{
+    message_log_error(c->log, MSG_KIND_RESOURCE_LIMIT, 0, "Out of registers\n");
+    return 0;
+}
+
+// A pass that fails without a word of its own is named in the internal
+// error; one that explains itself is left alone.
+TEST_F(CgLadder, SilentPassFailureNamesThePass)
+{
+    struct row {
+        codegen_function_pass_fn allocation;
+        const char *log;
+    } rows[] = {
+        {allocation_gives_up, "0:1: F0002: Internal compiler error.\nFailing step: register_allocation\n"},
+        {allocation_gives_up_with_word, "0:1: F0003: Out of registers\n"},
+    };
+    for (const row &r : rows) {
+        TearDown();
+        SetUp();
+        simple_function("main");
+        use_target(IR_STAGE_FRAGMENT, 0x80200);
+        codegen_pass_descriptor passes[CG_PASS_COUNT];
+        memcpy(passes, FAKE_PASSES, sizeof passes);
+        passes[CG_PASS_REGISTER_ALLOCATION].per_function_entry = r.allocation;
+        EXPECT_EQ(0, codegen_run_with_passes(c->pool, &log, target, c->module, options, passes));
+        EXPECT_EQ(0u, log_text().find(r.log)) << log_text();
+    }
+}
+
 // ---- reset before a retry ----
 
 struct node_state {
