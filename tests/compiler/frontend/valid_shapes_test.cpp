@@ -5,8 +5,8 @@
 // arrays of arrays, unbraced control statements as loop bodies, literals
 // that take their precision from where they are used, and conversions
 // mixed with exponential built-ins (still open, kept apart).
-// glslangValidator is the oracle of the
-// verdicts, the invalid neighbours included.
+// glslangValidator is the oracle of the verdicts, the invalid neighbours
+// included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
