@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 PREFIX=${VORN_PREFIX:-$PWD/prefix}
 if [ ! -x "$PREFIX/bin/vorn-checker" ]; then
-  echo "The package is in $PREFIX (lib/vorn-opengl-es-emulator holds libVornEmulator)."
-  exit 0
+  echo "run-main.sh: no vorn-checker in $PREFIX/bin: the package was installed without its checker" >&2
+  exit 1
 fi
 
 XVFB_PID=
@@ -31,9 +31,9 @@ checker_status=0
 echo "Checker finished with status $checker_status (the report's path is printed above)."
 
 PICTURE=${VORN_CUBE_PNG:-$PWD/vorn-cube.png}
-if "$PREFIX/bin/vorn-cube" --png "$PICTURE"; then
-  echo "vorn-cube drew its cube into $PICTURE"
-else
-  echo "vorn-cube could not draw its cube (see the line above); no picture was written."
+if ! "$PREFIX/bin/vorn-cube" --png "$PICTURE"; then
+  echo "run-main.sh: vorn-cube could not draw its cube (see the line above); no picture was written" >&2
+  exit 1
 fi
+echo "vorn-cube drew its cube into $PICTURE"
 exit "$checker_status"

@@ -1,9 +1,30 @@
 #!/bin/bash
 # The tests: the same set-up as the main job, then the whole suite through
 # ctest. A private Xvfb is started when DISPLAY is unset.
+#   VORN_SANITIZE=1         the same under the address and undefined-behaviour
+#                           sanitizers, in build-asan/ (prefix-asan/), without
+#                           the tests labelled no-asan (they cannot run there)
+#   VORN_EXHAUSTIVE_TESTS=1 the exhaustive GPU arithmetic sweeps as well
+#                           (label exhaustive; -L exhaustive runs only them)
+# Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export VORN_WITH_TEST_MATERIAL=1
+CTEST_ARGS=()
+if [ "${VORN_SANITIZE:-0}" = 1 ]; then
+  export VORN_BUILD_DIR=${VORN_BUILD_DIR:-build-asan} VORN_PREFIX=${VORN_PREFIX:-$PWD/prefix-asan}
+  VORN_CMAKE_ARGS="${VORN_CMAKE_ARGS:-} -DVORN_SANITIZE=ON"
+  # Leaks inside the desktop driver's own modules are not ours to fix.
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+  CTEST_ARGS+=(-LE no-asan)
+fi
+if [ "${VORN_EXHAUSTIVE_TESTS:-0}" = 1 ]; then
+  VORN_CMAKE_ARGS="${VORN_CMAKE_ARGS:-} -DVORN_EXHAUSTIVE_TESTS=ON"
+else
+  VORN_CMAKE_ARGS="${VORN_CMAKE_ARGS:-} -DVORN_EXHAUSTIVE_TESTS=OFF"
+fi
+export VORN_CMAKE_ARGS
 scripts/setup.sh
 BUILD_DIR=${VORN_BUILD_DIR:-build}
 
@@ -19,4 +40,4 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 cd "$BUILD_DIR"
-ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+ctest --output-on-failure -j"$(nproc)" --timeout 600 "${CTEST_ARGS[@]}" "$@"

@@ -14,6 +14,7 @@
 #include "CheckerTestSupport.h"
 #include "XDisplay.h"
 #include "checker/checks/tinyxml2_utils.h"
+#include "Skip.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         if (!emulatorHasCheckerExports())
-            GTEST_SKIP() << "libVornEmulator with its checker exports is not built";
+            VORN_SKIP_OR_FAIL("libVornEmulator with its checker exports is not built");
         vorn::checker_test::writeFile(root / "bin/vorn-cube", vorn::checker_test::readFile("/bin/true"));
     }
     vorn::checker_test::ProcessResult check(std::optional<std::string> display)
@@ -78,7 +79,7 @@ TEST_F(RealEmulator, ReportsTheDriver)
 {
     const std::string display = vorn::test::ensureXDisplay();
     if (display.empty())
-        GTEST_SKIP() << "no X display";
+        VORN_SKIP_OR_FAIL("no X display");
     auto r = check(display);
     ASSERT_EQ(r.status, 0) << r.err;
     auto messages = glMessages(root / "r.xhtml");

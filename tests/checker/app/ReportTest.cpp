@@ -11,6 +11,7 @@
 #include "checker/app/xhtml_report.h"
 #include "checker/checks/ostream_holder.h"
 #include "checker/checks/tinyxml2_utils.h"
+#include "Skip.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ std::string writeReport(const tinyxml2::XMLDocument& page, const TempDir& dir, c
 TEST(XhtmlReport, IsValidXhtmlStrict)
 {
     if (!vorn::checker_test::fileExists("/usr/bin/xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+        VORN_SKIP_OR_FAIL("xmllint is not installed");
     TempDir dir;
     auto with = report(), without = report(NO_FEATURES);
     ASSERT_TRUE(with && without);
@@ -220,7 +221,7 @@ TEST(XhtmlReport, RendersInAHeadlessBrowser)
 {
     const std::string chromium = findChromium();
     if (chromium.empty())
-        GTEST_SKIP() << "chromium is not installed";
+        VORN_SKIP_OR_FAIL("chromium is not installed");
     TempDir dir;
     auto page = report();
     ASSERT_TRUE(page);

@@ -13,6 +13,7 @@
 #include <tinyxml2.h>
 
 #include "CheckerTestSupport.h"
+#include "Skip.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ std::vector<std::string> checkNames(const std::optional<std::string>& results)
 TEST(CheckerLibrary, ExportsExactlyFourFunctions)
 {
     if (!vorn::checker_test::fileExists("/usr/bin/nm"))
-        GTEST_SKIP() << "nm is not installed";
+        VORN_SKIP_OR_FAIL("nm is not installed");
     auto nm = vorn::checker_test::runProgram({"/usr/bin/nm", "-D", "--defined-only", LIBRARY});
     ASSERT_EQ(nm.status, 0) << nm.err;
     std::set<std::string> symbols;

@@ -6,6 +6,7 @@
 
 #include "CheckerTestSupport.h"
 #include "checker/checks/header_check.h"
+#include "Skip.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         if (!haveSystemHeaders())
-            GTEST_SKIP() << "EGL and GLES headers are not installed";
+            VORN_SKIP_OR_FAIL("EGL and GLES headers are not installed");
         copySystemHeaders(root.path());
     }
     TempDir root;

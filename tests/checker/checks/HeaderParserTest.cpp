@@ -5,6 +5,7 @@
 
 #include "CheckerTestSupport.h"
 #include "checker/checks/header_parser.h"
+#include "Skip.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(HeaderParserFiles, ReadsTheSystemHeaders)
 {
     if (!vorn::checker_test::fileExists("/usr/include/GLES2/gl2.h") ||
         !vorn::checker_test::fileExists("/usr/include/EGL/egl.h"))
-        GTEST_SKIP() << "EGL and GLES headers are not installed";
+        VORN_SKIP_OR_FAIL("EGL and GLES headers are not installed");
     HeaderFile gles;
     ASSERT_EQ(check::parseHeaderFile("GLES2/gl2.h", {"/usr/include"}, &gles), "/usr/include/GLES2/gl2.h");
     EXPECT_EQ(gles.defines.at("GL_TRUE"), "1");

@@ -14,6 +14,7 @@
 #include "api/message_log.h"
 #include "ir/ir.h"
 #include "ir/ir_target.h"
+#include "Skip.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(CompilePath, AcceptedSuiteShadersReachTheCodeGenerator)
 {
     std::vector<vorn::test::piglit::shader> shaders = vorn::test::piglit::suite_shaders();
     if (shaders.empty())
-        GTEST_SKIP() << "the suite is not installed";
+        VORN_SKIP_OR_FAIL("the suite is not installed");
     std::set<std::string> waiting = vorn::test::piglit::pending(VORN_LOWER_TEST_DIR);
     int reached = 0;
     for (const auto &sh : shaders) {

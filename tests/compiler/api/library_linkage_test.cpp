@@ -48,6 +48,11 @@ TEST(CompilerLibrary, NeedsOnlySystemLibraries)
         size_t close = line.find(']');
         ASSERT_NE(std::string::npos, open) << line;
         std::string name = line.substr(open + 1, close - open - 1);
+#ifdef VORN_SANITIZE_BUILD
+        // The sanitizer build links its runtimes into every library.
+        if (name.rfind("libasan.so", 0) == 0 || name.rfind("libubsan.so", 0) == 0)
+            continue;
+#endif
         EXPECT_TRUE(allowed.count(name)) << "unexpected dependency " << name;
         ++needed;
     }

@@ -20,6 +20,7 @@
 #include "api/compiler_core.h"
 #include "api/qtk2.h"
 #include "api/qtk2_builder.h"
+#include "Skip.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(StagesEndToEndSuite, TheSuitesImageComputeShadersCompile)
     for (const char *file : files) {
         std::ifstream in(dir + file, std::ios::binary);
         if (!in)
-            GTEST_SKIP() << "the suite is not installed";
+            VORN_SKIP_OR_FAIL("the suite is not installed");
         std::ostringstream text;
         text << in.rdbuf();
         std::string all = text.str();

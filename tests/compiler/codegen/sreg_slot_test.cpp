@@ -288,8 +288,7 @@ TEST_F(Slots, ScalarSixteenBitOperationsWidenOnlyInScalarUnits)
         if (op_format_listed(op) && f.format == 11 && f.dest_caps == 11)
             opcode = op;
     }
-    if (opcode < 0)
-        GTEST_SKIP() << "no opcode of that format";
+    ASSERT_GE(opcode, 0) << "no opcode has a 16-bit row of format 11 with destination caps 11";
     gpu_instr *v = instr(opcode, SIZE_16, UNIT_V0 | UNIT_S0);
     word_put_instr(w, v, UNIT_V0, 1, 0);
     EXPECT_EQ((uint32_t)SIZE_16, v->op_size);

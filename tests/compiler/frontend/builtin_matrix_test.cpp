@@ -27,6 +27,7 @@
 #include "frontend/ast_type.h"
 #include "frontend/builtin_table.h"
 #include "frontend/parser.h"
+#include "Skip.h"
 
 namespace vorn::test {
 namespace {
@@ -286,7 +287,7 @@ struct batch {
 
 TEST(BuiltinMatrix, TablesAgreeWithTheOracle) {
   struct stat st;
-  if (stat(kOracle, &st) != 0) GTEST_SKIP() << "glslangValidator is not installed";
+  if (stat(kOracle, &st) != 0) VORN_SKIP_OR_FAIL("glslangValidator is not installed");
   std::map<std::string, loaded> per_context;
   std::vector<std::unique_ptr<FrontendHarness>> keep;
   std::vector<std::unique_ptr<type_store>> stores;

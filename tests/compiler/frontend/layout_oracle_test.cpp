@@ -17,6 +17,7 @@
 #include "TypeStoreFixture.h"
 #include "XDisplay.h"
 #include "frontend/ast_type.h"
+#include "Skip.h"
 
 using vorn::test::FrontendHarness;
 
@@ -118,7 +119,7 @@ GLuint build_program(const std::string& source, std::string* log) {
 
 TEST_F(LayoutOracle, OffsetsAndStridesMatchTheDriver) {
   gl_context gl;
-  if (!gl.open()) GTEST_SKIP() << "no OpenGL 4.3 context available";
+  if (!gl.open()) VORN_SKIP_OR_FAIL("no OpenGL 4.3 context available");
   const block_case cases[] = {
       {"scalars140", LAYOUT_STD140, {{"float", 0, false}, {"vec3", 0, false}, {"float", 0, false}, {"vec2", 0, false},
                                      {"vec4", 0, false}, {"int", 0, false}, {"ivec3", 0, false}}},

@@ -20,6 +20,7 @@
 #include "CheckerHarness.h"
 #include "ParserHarness.h"
 #include "PiglitFiles.h"
+#include "Skip.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ bool piglit_installed() {
 }
 
 TEST(PiglitParse, CompilerFiles) {
-  if (!piglit_installed()) GTEST_SKIP() << "piglit is not installed";
+  if (!piglit_installed()) VORN_SKIP_OR_FAIL("piglit is not installed");
   std::set<std::string> syntax(std::begin(kSyntaxFailures), std::end(kSyntaxFailures));
   std::set<std::string> seen;
   std::set<std::string> accepted_failures;
@@ -166,7 +167,7 @@ TEST(PiglitParse, CompilerFiles) {
 }
 
 TEST(PiglitParse, ShaderTestSections) {
-  if (!piglit_installed()) GTEST_SKIP() << "piglit is not installed";
+  if (!piglit_installed()) VORN_SKIP_OR_FAIL("piglit is not installed");
   std::vector<std::string> paths;
   walk(std::string(kPiglitSpec), "", &paths);
   int sections = 0;

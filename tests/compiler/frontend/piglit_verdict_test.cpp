@@ -18,6 +18,7 @@
 #include "FrontendHarness.h"
 #include "GlslangOracle.h"
 #include "PiglitFiles.h"
+#include "Skip.h"
 
 using vorn::test::FrontendHarness;
 
@@ -75,7 +76,7 @@ TEST_P(PiglitVerdict, MatchesExpectation) {
     // Without piglit there is nothing to compare; with it, a missing file
     // means the case list no longer matches the installed tests.
     struct stat spec;
-    if (stat(kPiglitSpec, &spec) != 0) GTEST_SKIP() << "piglit is not installed";
+    if (stat(kPiglitSpec, &spec) != 0) VORN_SKIP_OR_FAIL("piglit is not installed");
     FAIL() << "cannot read " << kPiglitSpec << c.path;
   }
   bool expect_pass;
@@ -178,7 +179,7 @@ std::map<std::string, std::string> read_front_end_list() {
 
 TEST(PiglitFrontEnd, VerdictsMatchTheSuiteOrAreListed) {
   struct stat spec;
-  if (stat(kPiglitSpec, &spec) != 0) GTEST_SKIP() << "piglit is not installed";
+  if (stat(kPiglitSpec, &spec) != 0) VORN_SKIP_OR_FAIL("piglit is not installed");
   std::vector<verdict_case> cases = front_end_cases();
   ASSERT_GT(cases.size(), 200u);
   std::map<std::string, std::string> listed = read_front_end_list();

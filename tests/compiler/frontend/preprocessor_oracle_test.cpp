@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FrontendHarness.h"
+#include "Skip.h"
 
 using vorn::test::FrontendHarness;
 
@@ -107,7 +108,7 @@ class PreprocessOracle : public ::testing::TestWithParam<oracle_case> {};
 
 TEST_P(PreprocessOracle, AcceptsWhatTheReferenceAccepts) {
   struct stat st;
-  if (stat(kValidator, &st) != 0) GTEST_SKIP() << "no reference validator installed";
+  if (stat(kValidator, &st) != 0) VORN_SKIP_OR_FAIL("no reference validator installed");
   const oracle_case& c = GetParam();
   FrontendHarness h;
   bool ours = h.preprocess(c.source) == 1 && h.errors() == 0;

@@ -29,6 +29,7 @@
 #include "api/vornoc.h"
 #include "core_list.h"
 #include "stream_decoder.h"
+#include "Skip.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST_P(PiglitGolden, EveryShaderGivesItsRecordedResult)
 {
     std::vector<vorn::test::piglit::shader> shaders = vorn::test::piglit::suite_shaders();
     if (shaders.empty())
-        GTEST_SKIP() << "the suite is not installed";
+        VORN_SKIP_OR_FAIL("the suite is not installed");
     const vornoc_core_row *core = core_row(GetParam());
     ASSERT_NE(nullptr, core);
 

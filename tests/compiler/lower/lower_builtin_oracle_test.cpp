@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "LowerOracle.h"
+#include "Skip.h"
 
 namespace vorn::test {
 namespace {
@@ -94,7 +95,7 @@ const Inputs kEdges = {{0, -1, int32_t(0x80000000u), 12345},
                        {0, 1, 1, 0}};
 
 TEST_F(LowerOracle, IntegerAndPackingBuiltinsMatchTheDriverOnEdges) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   for (const auto& lines : kIntLines) {
     std::string body = program(kEdges, lines, false);
     SCOPED_TRACE(body);
@@ -137,7 +138,7 @@ private:
 };
 
 TEST_F(LowerOracle, IntegerAndPackingBuiltinsMatchTheDriverOnGeneratedInputs) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   InputGenerator generator(2024);
   for (int round = 0; round < 4; ++round) {
     Inputs in = generator.next();
@@ -154,7 +155,7 @@ TEST_F(LowerOracle, IntegerAndPackingBuiltinsMatchTheDriverOnGeneratedInputs) {
 }
 
 TEST_F(LowerOracle, FloatBuiltinsMatchTheDriverWithinTolerance) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   InputGenerator generator(99);
   for (int round = 0; round < 4; ++round) {
     Inputs in = round == 0 ? kEdges : generator.next();

@@ -179,7 +179,7 @@ TEST(LowerMaths, FusedMultiplyAddGoesLaneByLaneInPairs) {
   LowerHarness h;
   std::string source = "#version 310 es\n#extension GL_OES_gpu_shader5 : require\nlayout(local_size_x = 1) in;\n"
                        "vec3 F[4];\nvoid main() { F[3] = fma(F[0], F[1], F[2]); }\n";
-  if (!h.lower(source)) GTEST_SKIP() << "no fma in this front end: " << h.stage_;
+  ASSERT_TRUE(h.lower(source)) << h.stage_ << ": " << h.log_text();
   std::vector<ir_node*> fmas = nodes_of(h.ir_, IR_OP_FMA);
   ASSERT_EQ(3u, fmas.size());
   for (ir_node* f : fmas) {

@@ -18,6 +18,7 @@
 #include "passes/passes.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
+#include "Skip.h"
 
 namespace vorn::test {
 namespace {
@@ -374,7 +375,7 @@ Driver* LowerMemoryOracle::driver_ = nullptr;
 std::string LowerMemoryOracle::why_;
 
 TEST_F(LowerMemoryOracle, GeneratedCounterProgramsMatchTheDriver) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   CounterProgramGenerator generator(2024);
   for (int i = 0; i < 20; ++i) {
     std::string body = generator.program();
@@ -391,7 +392,7 @@ TEST_F(LowerMemoryOracle, GeneratedCounterProgramsMatchTheDriver) {
 }
 
 TEST_F(LowerMemoryOracle, GeneratedImageProgramsMatchTheDriver) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   ImageProgramGenerator generator(99);
   for (int i = 0; i < 20; ++i) {
     std::string body = generator.program();

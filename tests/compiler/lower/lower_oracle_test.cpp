@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "LowerOracle.h"
+#include "Skip.h"
 
 namespace vorn::test {
 namespace {
@@ -330,7 +331,7 @@ private:
 };
 
 TEST_F(LowerOracle, InterpretedLoweringMatchesTheDriver) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Results expected = driver_->run(c.body);
@@ -347,7 +348,7 @@ TEST_F(LowerOracle, InterpretedLoweringMatchesTheDriver) {
 // Atomics on a swizzled component picked at run time, interpreted, against
 // the driver running the same program with the component index written out.
 TEST_F(LowerOracle, RuntimeSwizzledAtomicsMatchTheDirectIndexOnTheDriver) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   const char* head = "shared uvec4 sv;\nvoid main() {\n  sv = uvec4(10u, 20u, 30u, 40u);\n";
   const char* tail = "  R[5] = int(sv.x); R[6] = int(sv.y); R[7] = int(sv.z); R[8] = int(sv.w);\n}\n";
   const struct {
@@ -372,7 +373,7 @@ TEST_F(LowerOracle, RuntimeSwizzledAtomicsMatchTheDirectIndexOnTheDriver) {
 }
 
 TEST_F(LowerOracle, GeneratedIntegerProgramsMatchTheDriver) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   ProgramGenerator generator(12345);
   for (int i = 0; i < 40; ++i) {
     std::string body = generator.program();
@@ -386,7 +387,7 @@ TEST_F(LowerOracle, GeneratedIntegerProgramsMatchTheDriver) {
 }
 
 TEST_F(LowerOracle, GeneratedVectorProgramsMatchTheDriver) {
-  if (!driver_) GTEST_SKIP() << why_;
+  if (!driver_) VORN_SKIP_OR_FAIL(why_);
   VectorProgramGenerator generator(777);
   for (int i = 0; i < 40; ++i) {
     std::string body = generator.program();

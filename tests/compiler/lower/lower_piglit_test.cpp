@@ -19,6 +19,7 @@
 #include "PiglitSuite.h"
 #include "UnitLowerHarness.h"
 #include "support/ir_verify.h"
+#include "Skip.h"
 
 namespace vorn::test {
 namespace {
@@ -52,7 +53,7 @@ std::string lower_one(const std::string& source, uint32_t stage, uint32_t hw, bo
 
 TEST(LowerPiglit, AcceptedShadersLowerVerifierClean) {
   struct stat st;
-  if (stat((std::string(kPiglitSpec) + "glsl-es-3.00").c_str(), &st) != 0) GTEST_SKIP() << "piglit is not installed";
+  if (stat((std::string(kPiglitSpec) + "glsl-es-3.00").c_str(), &st) != 0) VORN_SKIP_OR_FAIL("piglit is not installed");
   std::set<std::string> waiting = pending(VORN_LOWER_TEST_DIR);
   std::set<std::string> seen;
   int lowered = 0;

@@ -27,6 +27,7 @@
 #include "simplify/swizzle_legal.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
+#include "Skip.h"
 
 namespace vorn::test {
 namespace {
@@ -165,7 +166,7 @@ std::string run_pipelines(const shader& sh, uint32_t hw, bool* lowered, std::str
 
 TEST(PassPiglit, AcceptedShadersRunThroughBothPipelines) {
   struct stat st;
-  if (stat((std::string(piglit::kSpec) + "glsl-es-3.00").c_str(), &st) != 0) GTEST_SKIP() << "piglit is not installed";
+  if (stat((std::string(piglit::kSpec) + "glsl-es-3.00").c_str(), &st) != 0) VORN_SKIP_OR_FAIL("piglit is not installed");
   std::set<std::string> waiting = lowering_pending(), stopping = pipeline_pending(), seen;
   int ran = 0;
   for (const shader& sh : suite_shaders()) {
@@ -373,7 +374,7 @@ std::string probe_colour(const probe_case& k, bool passes, std::vector<double>* 
 
 TEST(PassPiglit, ExecutionTestsGiveTheirProbeColours) {
   struct stat st;
-  if (stat((std::string(piglit::kSpec) + "glsl-es-3.00").c_str(), &st) != 0) GTEST_SKIP() << "piglit is not installed";
+  if (stat((std::string(piglit::kSpec) + "glsl-es-3.00").c_str(), &st) != 0) VORN_SKIP_OR_FAIL("piglit is not installed");
   int checked = 0;
   for (const probe_case& k : probe_cases()) {
     for (bool passes : {false, true}) {

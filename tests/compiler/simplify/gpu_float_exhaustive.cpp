@@ -13,6 +13,7 @@
 
 #include "simplify/gpu_float.h"
 #include "simplify/sfu.h"
+#include "Skip.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class Exhaustive : public testing::TestWithParam<unsigned> {};
 
 TEST_P(Exhaustive, EverySingleNarrowsToHalfLikeF16c) {
   __builtin_cpu_init();
-  if (!__builtin_cpu_supports("f16c")) GTEST_SKIP() << "host lacks F16C";
+  if (!__builtin_cpu_supports("f16c")) VORN_SKIP_OR_FAIL("host lacks F16C");
   unsigned mode = GetParam();
   uint64_t bad = 0;
   uint32_t first = 0;

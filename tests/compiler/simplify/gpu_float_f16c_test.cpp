@@ -6,6 +6,7 @@
 
 #include "float_test_support.h"
 #include "simplify/gpu_float.h"
+#include "Skip.h"
 
 using namespace ftest;
 
@@ -34,13 +35,13 @@ __attribute__((target("f16c"))) uint32_t host_widen(uint16_t h) {
 }
 
 TEST(F16c, EveryHalfWidensLikeTheHost) {
-  if (!have_f16c()) GTEST_SKIP() << "host lacks F16C";
+  if (!have_f16c()) VORN_SKIP_OR_FAIL("host lacks F16C");
   for (uint32_t h = 0; h < 0x10000; ++h)
     ASSERT_EQ(f16_to_f32(uint16_t(h)), host_widen(uint16_t(h))) << std::hex << h;
 }
 
 TEST(F16c, SinglesNarrowLikeTheHostInEveryDirection) {
-  if (!have_f16c()) GTEST_SKIP() << "host lacks F16C";
+  if (!have_f16c()) VORN_SKIP_OR_FAIL("host lacks F16C");
   pattern_gen g(5);
   std::vector<uint64_t> in = boundary_patterns(kSingle);
   // Every single in the binades where half results become subnormal or

@@ -77,17 +77,8 @@ TEST(ClientLibraries, PlainApplicationRunsOnThem)
     EXPECT_NE(std::string::npos, out.find("initialized 1.4\n")) << out;
     EXPECT_NE(std::string::npos, out.find("made current\n")) << out;
     EXPECT_NE(std::string::npos, out.find("done\n")) << out;
-    // Once clearing and reading back are served, the pixel must be the clear
-    // colour; until then the library reports them as not available yet.
-    bool served = true;
-    for (const char* f : {"glClearColor", "glClear", "glReadPixels", "glGetError"})
-        if (out.find(std::string("Function [") + f + "] is not available yet") != std::string::npos)
-            served = false;
-    if (served) {
-        EXPECT_NE(std::string::npos, out.find("error 0x0 pixel ff0000ff")) << out;
-    } else {
-        EXPECT_NE(std::string::npos, out.find("pixel 01020304")) << out;
-    }
+    // The program clears to red and reads one pixel back over a marker.
+    EXPECT_NE(std::string::npos, out.find("error 0x0 pixel ff0000ff")) << out;
 }
 
 } // namespace

@@ -24,7 +24,8 @@ refreshed: after a change that moves results, rewrite the list with
       build/clientlibs/lib:build/emulator --write
 
 Exit status: 0 no regression, 1 regressions or wrong libraries, 77 when
-piglit or a display is missing (ctest counts that as skipped).
+piglit or a display is missing (ctest counts that as skipped, or as a
+failure when configured with CI=true).
 """
 import argparse
 import ast
@@ -168,7 +169,7 @@ def main():
     args = parser.parse_args()
 
     if not os.path.isdir(os.path.join(PIGLIT, "bin")):
-        print("piglit is not installed")
+        print("piglit is not installed (no %s/bin; PIGLIT_ROOT names another tree)" % PIGLIT)
         return 77
     if not os.environ.get("DISPLAY"):
         print("no X display")

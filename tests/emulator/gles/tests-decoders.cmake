@@ -47,7 +47,7 @@ if(PNG_FOUND)
     LIBS vorn_decoders_under_test PNG::PNG)
   target_include_directories(emulator_decoders_etc1_reference_tests PRIVATE ${decoders_test_dir})
 else()
-  message(STATUS "libpng not found: the ETC1 reference comparison is not built")
+  vorn_tests_left_out("libpng not found (libpng-dev): the ETC1 reference comparison emulator_decoders_etc1_reference_tests")
 endif()
 
 # The system's own EGL and GL ES libraries (never the emulator's).
@@ -59,7 +59,7 @@ if(DECODERS_SYSTEM_EGL AND DECODERS_SYSTEM_GLES)
     LIBS vorn_decoders_under_test ${DECODERS_SYSTEM_EGL} ${DECODERS_SYSTEM_GLES})
   target_include_directories(emulator_decoders_driver_reference_tests PRIVATE ${decoders_test_dir})
 else()
-  message(STATUS "system EGL/GL ES not found: the ETC2/EAC driver comparison is not built")
+  vorn_tests_left_out("the system's EGL or GL ES library not found (libegl-dev, libgles-dev): the ETC2/EAC driver comparison emulator_decoders_driver_reference_tests")
 endif()
 
 # Decode throughput; a benchmark program run by hand, not a test.

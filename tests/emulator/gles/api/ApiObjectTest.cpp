@@ -213,24 +213,15 @@ TEST_F(LibraryApiObject, StubsUnderOffStillRecordTheError)
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), errors->popCallResult());
 }
 
-TEST_F(LibraryApiObject, EntryPointsNotImplementedYetRefuseThroughTheErrorPath)
+TEST_F(LibraryApiObject, NoEntryPointIsLeftToTheNotAvailableDefault)
 {
-    LogCapture capture(40000);
-    for (const ApiCase& c : apiCases()) {
-        if (std::string(c.kind) != "pending")
-            continue;
-        SCOPED_TRACE(c.name);
-        capture.clear();
-        EXPECT_EQ(c.failureBits, c.call(*api));
-        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), errors->popCallResult());
-        const std::regex text(std::string(R"(GLES: \()") + c.name + R"( \d+\) Function \[)" + c.name +
-                              R"(\] is not available yet)");
-        std::size_t matching = 0;
-        for (const auto& r : capture.records())
-            if (r.level == 40000 && std::regex_match(r.message, text))
-                ++matching;
-        EXPECT_EQ(1u, matching);
-    }
+    // The generated default answers "not available yet" for an entry point
+    // without a handwritten body; every entry point has one.
+    std::vector<std::string> pending;
+    for (const ApiCase& c : apiCases())
+        if (std::string(c.kind) == "pending")
+            pending.push_back(c.name);
+    EXPECT_EQ(std::vector<std::string>{}, pending);
 }
 
 TEST_F(LibraryApiObject, Es32CoreNamesForwardToTheirEntryPointsUnchanged)

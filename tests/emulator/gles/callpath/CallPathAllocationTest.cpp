@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include "Skip.h"
 
 extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
@@ -126,7 +127,7 @@ class CallPathAllocation : public ::testing::TestWithParam<CallCase> {};
 TEST_P(CallPathAllocation, NoneWithTracingOff)
 {
     if (vorn::test::ensureXDisplay().empty())
-        GTEST_SKIP() << "no X display";
+        VORN_SKIP_OR_FAIL("no X display");
     currentCase = &GetParam();
     std::string output;
     EXPECT_EQ(0, vorn::test::runInChild(countAllocations, nullptr, &output)) << output;

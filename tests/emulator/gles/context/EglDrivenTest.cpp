@@ -19,6 +19,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include "Skip.h"
 
 namespace {
 
@@ -126,13 +127,13 @@ class EglDriven : public ::testing::TestWithParam<SurfaceCase> {};
 TEST_P(EglDriven, FirstMakeCurrentSizesTheContextFromTheSurface)
 {
     if (vorn::test::ensureXDisplay().empty()) {
-        GTEST_SKIP() << "no X display";
+        VORN_SKIP_OR_FAIL("no X display");
     }
     SurfaceCase want = GetParam();
     std::string output;
     const int status = vorn::test::runInChild(makeCurrentThroughEgl, &want, &output);
     if (status == 12) {
-        GTEST_SKIP() << "no window configuration with depth " << want.depth;
+        VORN_SKIP_OR_FAIL("no window configuration with depth " << want.depth);
     }
     ASSERT_EQ(0, status) << output;
     const std::string size = std::to_string(want.width) + " " + std::to_string(want.height);

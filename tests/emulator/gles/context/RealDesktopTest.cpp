@@ -15,6 +15,7 @@
 // After gtest: Xlib's macros (None, Bool, Status) would break its templates.
 #include <GL/glx.h>
 #include <X11/Xlib.h>
+#include "Skip.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ class RealDesktop : public ::testing::TestWithParam<WindowCase> {};
 TEST_P(RealDesktop, ViewportFollowsTheDrawableAndNoErrorIsLeft)
 {
     if (vorn::test::ensureXDisplay().empty()) {
-        GTEST_SKIP() << "no X display";
+        VORN_SKIP_OR_FAIL("no X display");
     }
     WindowCase want = GetParam();
     std::string output;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <GL/glx.h>
+#include "Skip.h"
 
 #ifndef GLX_CONTEXT_MAJOR_VERSION_ARB
 #define GLX_CONTEXT_MAJOR_VERSION_ARB 0x2091
@@ -23,7 +24,7 @@ protected:
     {
         const std::string name = ensureXDisplay();
         if (name.empty())
-            GTEST_SKIP() << "no X display";
+            VORN_SKIP_OR_FAIL("no X display");
         // One connection for the whole process: the GL library keeps data
         // per display, so closing and reopening between tests is avoided.
         static Display* shared = XOpenDisplay(name.c_str());

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Skip.h"
 
 namespace {
 
@@ -125,9 +126,12 @@ TEST_F(RealPrograms, AcceptedSuiteShadersCompileAfterRewriting)
         collect(root + "/" + dir, shaders);
     }
     if (shaders.empty()) {
-        GTEST_SKIP() << "no conformance suite installed under " << root;
+        VORN_SKIP_OR_FAIL("no conformance suite installed under " << root);
     }
-    size_t compiled = 0;
+    // Every shader is compiled once: it succeeds, or it is one of the known
+    // limits and is refused.
+    size_t succeeded = 0;
+    size_t limits = 0;
     for (int minor : {0, 1}) {
         open(3, minor);
         for (const SuiteShader& s : shaders) {
@@ -135,14 +139,15 @@ TEST_F(RealPrograms, AcceptedSuiteShadersCompileAfterRewriting)
                 const std::string result = compile(s.type, s.text);
                 if (isDesktopLanguageLimit(s.path)) {
                     EXPECT_NE("", result) << s.path << " now compiles: drop it from the known limits";
+                    ++limits;
                 } else {
                     EXPECT_EQ("", result) << s.path;
+                    succeeded += result.empty();
                 }
-                ++compiled;
             }
         }
     }
-    EXPECT_EQ(shaders.size(), compiled);
+    EXPECT_EQ(shaders.size(), succeeded + limits);
 }
 
 // Captured vertex outputs land in the bound buffer as the shader computed
