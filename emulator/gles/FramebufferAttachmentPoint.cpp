@@ -105,6 +105,57 @@ const ChannelSizeRow CHANNEL_SIZE_TABLE[] = {
 
 #undef ROW
 
+// Sized formats that no (format, type) row above names: those of the
+// OpenGL ES 2.0 format extensions and the stencil-only format.
+const ChannelSizes EXTENSION_SIZED_FORMATS[] = {
+    {GL_BGRA8_EXT, {8, 8, 8, 8, 0, 0}},
+    {GL_RGB10_EXT, {10, 10, 10, 0, 0, 0}},
+    {GL_ALPHA8_OES, {0, 0, 0, 8, 0, 0}},
+    {GL_LUMINANCE8_OES, {8, 8, 8, 0, 0, 0}},
+    {GL_LUMINANCE8_ALPHA8_OES, {8, 8, 8, 8, 0, 0}},
+    {GL_LUMINANCE4_ALPHA4_OES, {4, 4, 4, 4, 0, 0}},
+    {GL_DEPTH_COMPONENT32_OES, {0, 0, 0, 0, 32, 0}},
+    {GL_STENCIL_INDEX8, {0, 0, 0, 0, 0, 8}},
+};
+
+bool isUnsizedInternalFormat(GLenum internalformat)
+{
+    switch (internalformat) {
+    case GL_RGB:
+    case GL_RGBA:
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+    case GL_LUMINANCE_ALPHA:
+    case GL_DEPTH_COMPONENT:
+    case GL_DEPTH_STENCIL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The sizes of a sized internal format, which fixes them whatever the
+// format and type it was given with; null for an unsized or unknown one.
+const GLint* sizesOfSizedFormat(GLenum internalformat)
+{
+    if (internalformat == 0 || isUnsizedInternalFormat(internalformat)) {
+        return nullptr;
+    }
+    for (const ChannelSizeRow& row : CHANNEL_SIZE_TABLE) {
+        for (const ChannelSizes& entry : row.entries) {
+            if (entry.internalFormat == internalformat) {
+                return entry.sizes;
+            }
+        }
+    }
+    for (const ChannelSizes& entry : EXTENSION_SIZED_FORMATS) {
+        if (entry.internalFormat == internalformat) {
+            return entry.sizes;
+        }
+    }
+    return nullptr;
+}
+
 bool isSrgbInternalFormat(GLenum format)
 {
     switch (format) {
@@ -341,9 +392,11 @@ void FramebufferAttachmentPoint::setTextureChannelSizes(GLenum format, GLenum in
         size = 0;
     }
     if (format == 0) {
-        if (internalformat == GL_DEPTH24_STENCIL8) {
-            m_sizes[DEPTH] = 24;
-            m_sizes[STENCIL] = 8;
+        // Immutable storage records only the internal format.
+        if (const GLint* sizes = sizesOfSizedFormat(internalformat)) {
+            for (int c = 0; c < CHANNELS; ++c) {
+                m_sizes[c] = sizes[c];
+            }
             return;
         }
         VORN_REPORT(ERROR, context, 0x3059, MEDIUM,

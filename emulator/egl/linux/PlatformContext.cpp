@@ -34,7 +34,11 @@ public:
         : m_display(display), m_context(context), m_type(type), m_robust(robust)
     {
     }
-    ~PlatformContext() override { glXDestroyContext(m_display->getNativeHandle(), m_context); }
+    ~PlatformContext() override
+    {
+        if (!m_display->isConnectionClosed())
+            glXDestroyContext(m_display->getNativeHandle(), m_context);
+    }
     void wait() const override { glXWaitGL(); }
     void waitNative() const override { glXWaitX(); }
     GLXContext getNativeHandle() const override { return m_context; }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ public:
     virtual bool initialize() = 0;
     virtual bool areSameDisplay(_XDisplay* other) const = 0;
     virtual const std::vector<std::string>& supportedExtensions() const = 0;
+    // True once the application closed a connection it lent us: nothing
+    // may be sent on it any more, so its GLX objects are left to the server.
+    virtual bool isConnectionClosed() const { return false; }
 
     static _XDisplay* getDefaultDisplay();
     static bool isValidNativeDisplay(_XDisplay* display);
@@ -30,11 +34,19 @@ public:
     bool initialize() override;
     bool areSameDisplay(_XDisplay* other) const override;
     const std::vector<std::string>& supportedExtensions() const override { return m_extensions; }
+    bool isConnectionClosed() const override { return m_closed.load(std::memory_order_acquire); }
+
+    // Called from Xlib while the application closes the connection.
+    void markConnectionClosed() { m_closed.store(true, std::memory_order_release); }
 
 private:
     _XDisplay* m_display;
     bool m_ownsConnection;
     std::vector<std::string> m_extensions;
+    std::atomic<bool> m_closed{false};
+    // The close hook registered on a connection the application owns.
+    bool m_hasCloseHook = false;
+    int m_closeHook = 0;
 };
 
 } // namespace egl

@@ -83,7 +83,8 @@ PlatformPBuffer::PlatformPBuffer(const std::shared_ptr<IPlatformDisplay>& displa
 
 PlatformPBuffer::~PlatformPBuffer()
 {
-    glXDestroyPbuffer(m_display->getNativeHandle(), m_handle);
+    if (!m_display->isConnectionClosed())
+        glXDestroyPbuffer(m_display->getNativeHandle(), m_handle);
 }
 
 // GLX offers no render-to-texture for pbuffers here, so binding is refused.

@@ -160,7 +160,8 @@ PlatformPixmap::PlatformPixmap(const std::shared_ptr<IPlatformDisplay>& display,
 // connection closes.
 PlatformPixmap::~PlatformPixmap()
 {
-    glXDestroyGLXPixmap(m_display->getNativeHandle(), m_handle);
+    if (!m_display->isConnectionClosed())
+        glXDestroyGLXPixmap(m_display->getNativeHandle(), m_handle);
 }
 
 int PlatformPixmap::getWidth() const

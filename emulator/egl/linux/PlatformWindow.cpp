@@ -61,7 +61,8 @@ PlatformWindow::PlatformWindow(const std::shared_ptr<IPlatformDisplay>& display,
 
 PlatformWindow::~PlatformWindow()
 {
-    glXDestroyWindow(m_display->getNativeHandle(), m_handle);
+    if (!m_display->isConnectionClosed())
+        glXDestroyWindow(m_display->getNativeHandle(), m_handle);
 }
 
 bool PlatformWindow::isValidNativeWindow() const

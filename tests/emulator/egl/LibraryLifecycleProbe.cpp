@@ -1,8 +1,10 @@
 // Loads the emulator library as an application would, leaves a context
 // current on a pbuffer and ends the process with exit(), optionally after
-// unloading the library. Exit status 0 means everything was released
-// without harm.
+// unloading the library, or after closing the application's own X
+// connection that the EGL display was made on. Exit status 0 means
+// everything was released without harm.
 #include <EGL/egl.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -27,7 +29,7 @@ F find(void* library, const char* name)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        fprintf(stderr, "usage: %s <library> exit|unload-exit\n", argv[0]);
+        fprintf(stderr, "usage: %s <library> exit|unload-exit|close-display-exit\n", argv[0]);
         return 2;
     }
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -47,7 +49,11 @@ int main(int argc, char** argv)
         find<EGLBoolean (*)(EGLDisplay, EGLSurface, EGLSurface, EGLContext)>(library, "emulEGL_eglMakeCurrent");
     auto getError = find<EGLint (*)()>(library, "emulEGL_eglGetError");
 
-    EGLDisplay dpy = getDisplay(EGL_DEFAULT_DISPLAY);
+    const bool closeDisplay = strcmp(argv[2], "close-display-exit") == 0;
+    Display* own = closeDisplay ? XOpenDisplay(nullptr) : nullptr;
+    if (closeDisplay && own == nullptr)
+        return 7;
+    EGLDisplay dpy = getDisplay(closeDisplay ? own : EGL_DEFAULT_DISPLAY);
     if (!initialize(dpy, nullptr, nullptr))
         return 4;
     const EGLint request[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
@@ -64,5 +70,7 @@ int main(int argc, char** argv)
     }
     if (strcmp(argv[2], "unload-exit") == 0 && dlclose(library) != 0)
         return 6;
+    if (closeDisplay)
+        XCloseDisplay(own);
     exit(0);
 }

@@ -29,9 +29,16 @@ TEST_P(LibraryLifecycle, ObjectsAliveAtTheEndAreReleasedCleanly)
     EXPECT_EQ(0, vorn::test::runInChild(runProbe, const_cast<char*>(GetParam()), &output)) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ending, LibraryLifecycle, ::testing::Values("exit", "unload-exit"),
+INSTANTIATE_TEST_SUITE_P(Ending, LibraryLifecycle, ::testing::Values("exit", "unload-exit", "close-display-exit"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param[0] == 'u' ? "UnloadThenExit" : "ExitWhileLoaded");
+                             switch (info.param[0]) {
+                             case 'u':
+                                 return std::string("UnloadThenExit");
+                             case 'c':
+                                 return std::string("ApplicationClosesItsDisplayThenExits");
+                             default:
+                                 return std::string("ExitWhileLoaded");
+                             }
                          });
 
 // Every function of the EGL list is exported under its emulEGL_ name, and

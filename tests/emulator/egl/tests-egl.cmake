@@ -38,7 +38,7 @@ vorn_add_gtest(egl_entry_frame_test
 
 # The shared library loaded as an application or the checker loads it.
 add_executable(egl_lifecycle_probe ${CMAKE_CURRENT_LIST_DIR}/LibraryLifecycleProbe.cpp)
-target_link_libraries(egl_lifecycle_probe PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(egl_lifecycle_probe PRIVATE ${CMAKE_DL_LIBS} X11::X11)
 vorn_add_gtest(egl_library_lifecycle_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LibraryLifecycleTest.cpp
   DISPLAY)

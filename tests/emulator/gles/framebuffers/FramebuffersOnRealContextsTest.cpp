@@ -390,6 +390,72 @@ TEST_P(RealFramebuffers, MultisampledRenderToTextureReachesTheTexture)
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 }
 
+// Immutable storage records only the internal format; every sized format
+// still answers its channel sizes. The expected sizes are the native ES
+// driver's answers on this machine, which are those of the ES 3.0 table of
+// sized internal formats.
+TEST_P(RealFramebuffers, ImmutableTexturesAnswerTheChannelSizesOfTheirSizedFormat)
+{
+    if (es2())
+        GTEST_SKIP() << "glTexStorage2D is an ES 3.0 entry point";
+    struct Case {
+        GLenum format;
+        GLint sizes[6]; // red green blue alpha depth stencil
+    };
+    const Case cases[] = {
+        {GL_R8, {8, 0, 0, 0, 0, 0}},           {GL_R8_SNORM, {8, 0, 0, 0, 0, 0}},
+        {GL_RG8, {8, 8, 0, 0, 0, 0}},          {GL_RG8_SNORM, {8, 8, 0, 0, 0, 0}},
+        {GL_RGB8, {8, 8, 8, 0, 0, 0}},         {GL_RGB8_SNORM, {8, 8, 8, 0, 0, 0}},
+        {GL_RGB565, {5, 6, 5, 0, 0, 0}},       {GL_RGBA4, {4, 4, 4, 4, 0, 0}},
+        {GL_RGB5_A1, {5, 5, 5, 1, 0, 0}},      {GL_RGBA8, {8, 8, 8, 8, 0, 0}},
+        {GL_RGBA8_SNORM, {8, 8, 8, 8, 0, 0}},  {GL_RGB10_A2, {10, 10, 10, 2, 0, 0}},
+        {GL_RGB10_A2UI, {10, 10, 10, 2, 0, 0}}, {GL_SRGB8, {8, 8, 8, 0, 0, 0}},
+        {GL_SRGB8_ALPHA8, {8, 8, 8, 8, 0, 0}}, {GL_R16F, {16, 0, 0, 0, 0, 0}},
+        {GL_RG16F, {16, 16, 0, 0, 0, 0}},      {GL_RGB16F, {16, 16, 16, 0, 0, 0}},
+        {GL_RGBA16F, {16, 16, 16, 16, 0, 0}},  {GL_R32F, {32, 0, 0, 0, 0, 0}},
+        {GL_RG32F, {32, 32, 0, 0, 0, 0}},      {GL_RGB32F, {32, 32, 32, 0, 0, 0}},
+        {GL_RGBA32F, {32, 32, 32, 32, 0, 0}},  {GL_R11F_G11F_B10F, {11, 11, 10, 0, 0, 0}},
+        {GL_RGB9_E5, {9, 9, 9, 0, 0, 0}},      {GL_R8I, {8, 0, 0, 0, 0, 0}},
+        {GL_R8UI, {8, 0, 0, 0, 0, 0}},         {GL_R16I, {16, 0, 0, 0, 0, 0}},
+        {GL_R16UI, {16, 0, 0, 0, 0, 0}},       {GL_R32I, {32, 0, 0, 0, 0, 0}},
+        {GL_R32UI, {32, 0, 0, 0, 0, 0}},       {GL_RG8I, {8, 8, 0, 0, 0, 0}},
+        {GL_RG8UI, {8, 8, 0, 0, 0, 0}},        {GL_RG16I, {16, 16, 0, 0, 0, 0}},
+        {GL_RG16UI, {16, 16, 0, 0, 0, 0}},     {GL_RG32I, {32, 32, 0, 0, 0, 0}},
+        {GL_RG32UI, {32, 32, 0, 0, 0, 0}},     {GL_RGB8I, {8, 8, 8, 0, 0, 0}},
+        {GL_RGB8UI, {8, 8, 8, 0, 0, 0}},       {GL_RGB16I, {16, 16, 16, 0, 0, 0}},
+        {GL_RGB16UI, {16, 16, 16, 0, 0, 0}},   {GL_RGB32I, {32, 32, 32, 0, 0, 0}},
+        {GL_RGB32UI, {32, 32, 32, 0, 0, 0}},   {GL_RGBA8I, {8, 8, 8, 8, 0, 0}},
+        {GL_RGBA8UI, {8, 8, 8, 8, 0, 0}},      {GL_RGBA16I, {16, 16, 16, 16, 0, 0}},
+        {GL_RGBA16UI, {16, 16, 16, 16, 0, 0}}, {GL_RGBA32I, {32, 32, 32, 32, 0, 0}},
+        {GL_RGBA32UI, {32, 32, 32, 32, 0, 0}}, {GL_DEPTH_COMPONENT16, {0, 0, 0, 0, 16, 0}},
+        {GL_DEPTH_COMPONENT24, {0, 0, 0, 0, 24, 0}}, {GL_DEPTH_COMPONENT32F, {0, 0, 0, 0, 32, 0}},
+        {GL_DEPTH24_STENCIL8, {0, 0, 0, 0, 24, 8}}, {GL_DEPTH32F_STENCIL8, {0, 0, 0, 0, 32, 8}},
+    };
+    const GLenum pnames[6] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE,   GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                              GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE,  GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE,
+                              GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE};
+    GLuint fbo = 0;
+    GLES::glGenFramebuffers(1, &fbo);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    for (const Case& c : cases) {
+        const bool depth = c.sizes[4] != 0;
+        const GLenum point = depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+        GLuint texture = 0;
+        GLES::glGenTextures(1, &texture);
+        GLES::glBindTexture(GL_TEXTURE_2D, texture);
+        GLES::glTexStorage2D(GL_TEXTURE_2D, 1, c.format, 4, 4);
+        GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, texture, 0);
+        for (int i = 0; i < 6; ++i) {
+            GLint size = -1;
+            GLES::glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, point, pnames[i], &size);
+            EXPECT_EQ(c.sizes[i], size) << std::hex << "format 0x" << c.format << " pname 0x" << pnames[i];
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError()) << std::hex << c.format;
+        GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, point, GL_TEXTURE_2D, 0, 0);
+        GLES::glDeleteTextures(1, &texture);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, RealFramebuffers, ::testing::Values(Version{2, 0}, Version{3, 0}, Version{3, 2}),
                          [](const ::testing::TestParamInfo<Version>& info) {
                              return "ES" + std::to_string(info.param.type());

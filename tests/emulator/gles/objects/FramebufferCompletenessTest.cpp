@@ -337,7 +337,12 @@ INSTANTIATE_TEST_SUITE_P(
         ChannelCase{GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_DEPTH_COMPONENT, {0, 0, 0, 0, 32, 0}, GL_DEPTH_COMPONENT, 0},
         ChannelCase{0, GL_FLOAT, GL_DEPTH24_STENCIL8, {0, 0, 0, 0, 24, 8}, GL_DEPTH_STENCIL, 0},
         ChannelCase{GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, GL_DEPTH_COMPONENT24, {0, 0, 0, 0, 0, 0}, 0, 0x3063},
-        ChannelCase{0, GL_UNSIGNED_BYTE, GL_RGBA8, {0, 0, 0, 0, 0, 0}, 0, 0x3059},
+        // Immutable storage records no format: a sized internal format
+        // still gives its sizes, an unsized one cannot.
+        ChannelCase{0, 0, GL_RGBA8, {8, 8, 8, 8, 0, 0}, GL_RGBA, 0},
+        ChannelCase{0, 0, GL_RGB565, {5, 6, 5, 0, 0, 0}, GL_RGB, 0},
+        ChannelCase{0, 0, GL_BGRA8_EXT, {8, 8, 8, 8, 0, 0}, GL_RGBA, 0},
+        ChannelCase{0, GL_UNSIGNED_BYTE, GL_RGBA, {0, 0, 0, 0, 0, 0}, 0, 0x3059},
         ChannelCase{GL_RGBA, GL_HALF_FLOAT_OES, GL_RGBA16F, {0, 0, 0, 0, 0, 0}, 0, 0x3141},
         ChannelCase{GL_BGRA_EXT, GL_UNSIGNED_BYTE, GL_RGBA8, {0, 0, 0, 0, 0, 0}, 0, 0x3053},
         ChannelCase{GL_ALPHA, GL_UNSIGNED_BYTE, GL_ALPHA, {0, 0, 0, 8, 0, 0}, 0, 0x3164}));
