@@ -40,6 +40,14 @@ public:
 
 using IndexedBindingPtr = std::shared_ptr<IIndexedBufferObjectBinding>;
 
+// A begun transform-feedback operation of an object that is not bound: the
+// context's status, owner program and primitive mode while it was bound.
+struct SetAsideFeedbackOperation {
+    int32_t status = 0; // an IGlesContext::TransformFeedbackStatus; 0 is none
+    unsigned int ownerProgram = 0;
+    unsigned int primitiveMode = 0;
+};
+
 class ITransformFeedbackObject : public khrdebug::ILabelable {
 public:
     static std::shared_ptr<ITransformFeedbackObject> create(IGlesContext& context);
@@ -53,6 +61,11 @@ public:
     virtual IndexedBindingPtr getAttribBinding(GLuint index) = 0;
     virtual bool checkRangeOfBindingsHaveBindingPoint(GLuint count) = 0;
     virtual void resetAttribBindingsByBindingPointGlesID(IGlesContext& context, GLuint bufferName) = 0;
+    // The operation is the object's own: binding another object sets a
+    // paused one aside here, and binding this object again takes it back.
+    virtual void setAsideOperation(const SetAsideFeedbackOperation& operation) = 0;
+    // Returns the set-aside operation and forgets it (status 0 when none).
+    virtual SetAsideFeedbackOperation takeSetAsideOperation() = 0;
 };
 
 class IAtomicCounterObject {

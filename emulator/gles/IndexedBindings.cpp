@@ -134,9 +134,17 @@ public:
     {
         m_set.resetByBuffer(context, bufferName);
     }
+    void setAsideOperation(const SetAsideFeedbackOperation& operation) override { m_setAside = operation; }
+    SetAsideFeedbackOperation takeSetAsideOperation() override
+    {
+        const SetAsideFeedbackOperation taken = m_setAside;
+        m_setAside = SetAsideFeedbackOperation();
+        return taken;
+    }
 
 private:
     std::string m_label;
+    SetAsideFeedbackOperation m_setAside;
 };
 
 // The atomic-counter and shader-storage binding objects differ only in the

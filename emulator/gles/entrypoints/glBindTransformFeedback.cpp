@@ -19,6 +19,31 @@
 
 namespace gles {
 
+// The operation state belongs to the bound object: the one left (inactive or
+// paused, as binding is refused while active) keeps its own, and the one
+// bound brings back what it had set aside.
+static void switchFeedbackOperation(IGlesContext& context, GLuint next, ITransformFeedbackObject& nextObject)
+{
+    const GLuint previous = context.getBoundTransformFeedbackObjectId();
+    if (previous == next) {
+        return;
+    }
+    if (auto previousObject = context.getTransformFeedbackObject(previous)) {
+        SetAsideFeedbackOperation operation;
+        operation.status = context.getTransformFeedbackStatus();
+        operation.ownerProgram = context.getTransformFeedbackOwnerProgramId();
+        operation.primitiveMode = context.getTransformFeedbackPrimitiveMode();
+        previousObject->setAsideOperation(operation);
+    }
+    const SetAsideFeedbackOperation operation = nextObject.takeSetAsideOperation();
+    if (operation.status != IGlesContext::TFO_STATUS_INACTIVE) {
+        context.setTransformFeedbackState(operation.ownerProgram, operation.primitiveMode,
+                                          IGlesContext::TransformFeedbackStatus(operation.status));
+    } else {
+        context.setTransformFeedbackStatus(IGlesContext::TFO_STATUS_INACTIVE);
+    }
+}
+
 void GLES32Api::glBindTransformFeedback(GLenum target, GLuint id)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBindTransformFeedback(target=[0x%x] id=[%u])", __func__, __LINE__, target, id);
@@ -79,6 +104,7 @@ void GLES32Api::glBindTransformFeedback(GLenum target, GLuint id)
     }
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         object->setHasAlreadyBeenBound(true);
+        switchFeedbackOperation(m_context, id, *object);
         m_context.setBoundTransformFeedbackObjectId(id);
     }
 }

@@ -13,6 +13,11 @@ void GLES32Api::glGetBufferPointervOES(GLenum target, GLenum pname, GLvoid** par
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetBufferPointervOES(target=[%x] pname=[%x] params=[%p])", __func__, __LINE__,
                target, pname, static_cast<void*>(params));
+    if (m_context.getType() > 29) {
+        // The core query under its OES name, as glUnmapBufferOES.
+        glGetBufferPointerv(target, pname, params);
+        return;
+    }
     hostBackendCommitChanges(m_context);
     if (target != GL_ARRAY_BUFFER && target != GL_ELEMENT_ARRAY_BUFFER) {
         VORN_REFUSE(m_context, GL_INVALID_ENUM, 12354, __func__, "Unrecognized target [%d]", int(target));

@@ -12,6 +12,11 @@ namespace gles {
 GLboolean GLES32Api::glUnmapBufferOES(GLenum target)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUnmapBufferOES(target=[%x])", __func__, __LINE__, target);
+    if (m_context.getType() > 29) {
+        // Beside ES 3 the OES name is the core function under another name:
+        // loaders hand it out for glUnmapBuffer, so it serves every target.
+        return glUnmapBuffer(target);
+    }
     hostBackendCommitChanges(m_context);
     if (target != GL_ARRAY_BUFFER) {
         VORN_REFUSE(m_context, GL_INVALID_ENUM, 10274, __func__, "Target [%d] is invalid", int(target));

@@ -474,7 +474,9 @@ TEST_P(Buffers, OesMappingCoversTheWholeBufferInEveryVersion)
     es.driver.gl->calls.clear();
     EXPECT_EQ(GL_TRUE, es.api->glUnmapBufferOES(GL_ARRAY_BUFFER));
     EXPECT_EQ(1u, es.desktop("glBufferSubData").size()) << "a write mapping is uploaded";
-    EXPECT_EQ(GL_TRUE, es.api->glUnmapBufferOES(GL_ARRAY_BUFFER));
+    // From 3.0 on the OES name is glUnmapBuffer itself, which answers GL_FALSE
+    // for a buffer that is not mapped.
+    EXPECT_EQ(type() == 20 ? GL_TRUE : GL_FALSE, es.api->glUnmapBufferOES(GL_ARRAY_BUFFER));
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), es.error());
     es.api->glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_ACCESS_OES, &value);
     EXPECT_EQ(GL_READ_WRITE, value);

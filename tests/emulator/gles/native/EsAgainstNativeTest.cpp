@@ -1,0 +1,375 @@
+// Call sequences whose errors and results must match the machine's own
+// OpenGL ES driver: each runs through the library and through the driver on a
+// context of the same version, and the observed lines are compared. The
+// driver may hand out a newer version than asked for, so a scenario uses only
+// what the version it asks for has.
+#include "NativeOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+using nativeoracle::Driver;
+using nativeoracle::Gl;
+using nativeoracle::Observations;
+
+namespace {
+
+void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario)
+{
+    // The library compiles shaders through the tests' compiler library.
+    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_TEST_COMPILER_MANAGER_DIR, 1);
+    const nativeoracle::Result native = nativeoracle::run(Driver::Native, version, debug, scenario);
+    if (!native.failure.empty()) {
+        GTEST_SKIP() << "the native driver gives no ES " << version << " context: " << native.failure;
+    }
+    const nativeoracle::Result library = nativeoracle::run(Driver::Library, version, debug, scenario);
+    ASSERT_EQ("", library.failure);
+    ASSERT_FALSE(native.lines.empty());
+    EXPECT_EQ(native.lines.size(), library.lines.size());
+    for (size_t i = 0; i < native.lines.size() && i < library.lines.size(); ++i) {
+        EXPECT_EQ(native.lines[i], library.lines[i]) << "line " << i << " (native first)";
+    }
+}
+
+struct BufferTarget {
+    GLenum target;
+    const char* name;
+    int version; // the first context version that has it
+};
+
+const BufferTarget kBufferTargets[] = {
+    {GL_ARRAY_BUFFER, "GL_ARRAY_BUFFER", 30},
+    {GL_ELEMENT_ARRAY_BUFFER, "GL_ELEMENT_ARRAY_BUFFER", 30},
+    {GL_COPY_READ_BUFFER, "GL_COPY_READ_BUFFER", 30},
+    {GL_COPY_WRITE_BUFFER, "GL_COPY_WRITE_BUFFER", 30},
+    {GL_PIXEL_PACK_BUFFER, "GL_PIXEL_PACK_BUFFER", 30},
+    {GL_PIXEL_UNPACK_BUFFER, "GL_PIXEL_UNPACK_BUFFER", 30},
+    {GL_TRANSFORM_FEEDBACK_BUFFER, "GL_TRANSFORM_FEEDBACK_BUFFER", 30},
+    {GL_UNIFORM_BUFFER, "GL_UNIFORM_BUFFER", 30},
+    {GL_ATOMIC_COUNTER_BUFFER, "GL_ATOMIC_COUNTER_BUFFER", 31},
+    {GL_DISPATCH_INDIRECT_BUFFER, "GL_DISPATCH_INDIRECT_BUFFER", 31},
+    {GL_DRAW_INDIRECT_BUFFER, "GL_DRAW_INDIRECT_BUFFER", 31},
+    {GL_SHADER_STORAGE_BUFFER, "GL_SHADER_STORAGE_BUFFER", 31},
+};
+
+int g_version = 0; // the version of the running scenario (set before the fork)
+
+// Every buffer target of the version: bind, fill, map for reading, unmap;
+// then the same with a write mapping, whose bytes must reach the store. The
+// OES_mapbuffer names are the core functions under other names (loaders hand
+// them out for the core ones), so each mapping is ended and queried through
+// both.
+void mapAndUnmapEveryTarget(Gl& gl, Observations& seen)
+{
+    using UnmapFunction = GLboolean(GL_APIENTRY*)(GLenum);
+    using PointerFunction = void(GL_APIENTRY*)(GLenum, GLenum, void**);
+    const struct {
+        const char* name;
+        UnmapFunction unmap;
+        PointerFunction pointer;
+    } families[] = {{"core", ORACLE_GL(gl, glUnmapBuffer), ORACLE_GL(gl, glGetBufferPointerv)},
+                    {"OES", ORACLE_GL(gl, glUnmapBufferOES), ORACLE_GL(gl, glGetBufferPointervOES)}};
+    for (const auto& family : families) {
+        for (const BufferTarget& t : kBufferTargets) {
+            if (t.version > g_version) {
+                continue;
+            }
+            GLuint buffer = 0;
+            ORACLE_GL(gl, glGenBuffers)(1, &buffer);
+            ORACLE_GL(gl, glBindBuffer)(t.target, buffer);
+            seen.add("%s bind: error 0x%x", t.name, ORACLE_GL(gl, glGetError)());
+            unsigned char bytes[64];
+            for (unsigned i = 0; i < sizeof bytes; ++i) {
+                bytes[i] = static_cast<unsigned char>(i * 3 + 1);
+            }
+            ORACLE_GL(gl, glBufferData)(t.target, sizeof bytes, bytes, GL_DYNAMIC_DRAW);
+            seen.add("%s data: error 0x%x", t.name, ORACLE_GL(gl, glGetError)());
+
+            auto* read =
+                static_cast<unsigned char*>(ORACLE_GL(gl, glMapBufferRange)(t.target, 16, 32, GL_MAP_READ_BIT));
+            seen.add("%s read map: error 0x%x, first byte %d", t.name, ORACLE_GL(gl, glGetError)(),
+                     read != nullptr ? read[0] : -1);
+            void* pointer = nullptr;
+            family.pointer(t.target, GL_BUFFER_MAP_POINTER, &pointer);
+            seen.add("%s %s pointer: the mapping's %d, error 0x%x", family.name, t.name, pointer == read,
+                     ORACLE_GL(gl, glGetError)());
+            const GLboolean readUnmapped = family.unmap(t.target);
+            seen.add("%s %s read unmap: %d, error 0x%x", family.name, t.name, readUnmapped,
+                     ORACLE_GL(gl, glGetError)());
+
+            auto* write = static_cast<unsigned char*>(
+                ORACLE_GL(gl, glMapBufferRange)(t.target, 0, 8, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT));
+            if (write != nullptr) {
+                write[0] = 200;
+            }
+            const GLboolean writeUnmapped = family.unmap(t.target);
+            seen.add("%s %s write unmap: %d, error 0x%x", family.name, t.name, writeUnmapped,
+                     ORACLE_GL(gl, glGetError)());
+            read = static_cast<unsigned char*>(ORACLE_GL(gl, glMapBufferRange)(t.target, 0, 2, GL_MAP_READ_BIT));
+            seen.add("%s after write: bytes %d %d", t.name, read != nullptr ? read[0] : -1,
+                     read != nullptr ? read[1] : -1);
+            ORACLE_GL(gl, glUnmapBuffer)(t.target);
+            // Unmapping what is not mapped is refused.
+            const GLboolean again = family.unmap(t.target);
+            seen.add("%s %s second unmap: %d, error 0x%x", family.name, t.name, again, ORACLE_GL(gl, glGetError)());
+
+            ORACLE_GL(gl, glBindBuffer)(t.target, 0);
+            ORACLE_GL(gl, glDeleteBuffers)(1, &buffer);
+            seen.add("%s end: error 0x%x", t.name, ORACLE_GL(gl, glGetError)());
+        }
+    }
+}
+
+// The per-draw-buffer blend entry points, on a context that advertises them.
+void blendPerDrawBuffer(Gl& gl, Observations& seen)
+{
+    seen.add("GL_EXT_draw_buffers_indexed advertised: %d", gl.hasExtension("GL_EXT_draw_buffers_indexed"));
+    ORACLE_GL(gl, glBlendFunciEXT)(0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    seen.add("glBlendFunciEXT: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBlendFuncSeparateiEXT)(0, GL_ONE, GL_ZERO, GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_COLOR);
+    seen.add("glBlendFuncSeparateiEXT: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBlendEquationiEXT)(0, GL_FUNC_SUBTRACT);
+    seen.add("glBlendEquationiEXT: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBlendEquationSeparateiEXT)(0, GL_MIN, GL_MAX);
+    seen.add("glBlendEquationSeparateiEXT: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glColorMaskiEXT)(0, GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    seen.add("glColorMaskiEXT: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glEnableiEXT)(GL_BLEND, 0);
+    seen.add("glEnableiEXT: error 0x%x, enabled %d", ORACLE_GL(gl, glGetError)(),
+             ORACLE_GL(gl, glIsEnablediEXT)(GL_BLEND, 0));
+}
+
+// Every pair of blend factors through glBlendFunc and glBlendFuncSeparate.
+// GL_SRC_ALPHA_SATURATE as a destination factor is left out: the library
+// refuses it in every context version by its own rule.
+void blendFactorPairs(Gl& gl, Observations& seen)
+{
+    const GLenum factors[] = {GL_ZERO,
+                              GL_ONE,
+                              GL_SRC_COLOR,
+                              GL_ONE_MINUS_SRC_COLOR,
+                              GL_SRC_ALPHA,
+                              GL_ONE_MINUS_SRC_ALPHA,
+                              GL_DST_ALPHA,
+                              GL_ONE_MINUS_DST_ALPHA,
+                              GL_DST_COLOR,
+                              GL_ONE_MINUS_DST_COLOR,
+                              GL_SRC_ALPHA_SATURATE,
+                              GL_CONSTANT_COLOR,
+                              GL_ONE_MINUS_CONSTANT_COLOR,
+                              GL_CONSTANT_ALPHA,
+                              GL_ONE_MINUS_CONSTANT_ALPHA,
+                              GL_BLEND};
+    for (GLenum src : factors) {
+        for (GLenum dst : factors) {
+            if (dst == GL_SRC_ALPHA_SATURATE) {
+                continue;
+            }
+            ORACLE_GL(gl, glBlendFunc)(src, dst);
+            const GLenum single = ORACLE_GL(gl, glGetError)();
+            ORACLE_GL(gl, glBlendFuncSeparate)(src, dst, GL_ONE, GL_ZERO);
+            const GLenum rgb = ORACLE_GL(gl, glGetError)();
+            ORACLE_GL(gl, glBlendFuncSeparate)(GL_ONE, GL_ZERO, src, dst);
+            const GLenum alpha = ORACLE_GL(gl, glGetError)();
+            seen.add("src 0x%x dst 0x%x: errors 0x%x 0x%x 0x%x", src, dst, single, rgb, alpha);
+        }
+    }
+}
+
+// Objects made on a debug context with its output on.
+void createOnDebugContext(Gl& gl, Observations& seen)
+{
+    ORACLE_GL(gl, glEnable)(GL_DEBUG_OUTPUT);
+    seen.add("enable output: error 0x%x", ORACLE_GL(gl, glGetError)());
+    const GLuint shader = ORACLE_GL(gl, glCreateShader)(GL_VERTEX_SHADER);
+    seen.add("glCreateShader: made %d, error 0x%x", shader != 0, ORACLE_GL(gl, glGetError)());
+    if (g_version >= 31) {
+        const GLuint compute = ORACLE_GL(gl, glCreateShader)(GL_COMPUTE_SHADER);
+        seen.add("glCreateShader(compute): made %d, error 0x%x", compute != 0, ORACLE_GL(gl, glGetError)());
+    }
+    const GLuint program = ORACLE_GL(gl, glCreateProgram)();
+    seen.add("glCreateProgram: made %d, error 0x%x", program != 0, ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glCreateShader)(GL_NONE);
+    seen.add("glCreateShader(GL_NONE): error 0x%x", ORACLE_GL(gl, glGetError)());
+}
+
+// The checks of glObjectLabelKHR and glGetObjectLabelKHR: label length,
+// identifier, name, null label and buffer size. (Sync objects carry no
+// labels in the library, so glObjectPtrLabelKHR is left out.)
+void objectLabels(Gl& gl, Observations& seen)
+{
+    GLint longest = 0;
+    ORACLE_GL(gl, glGetIntegerv)(GL_MAX_LABEL_LENGTH_KHR, &longest);
+    seen.add("GL_MAX_LABEL_LENGTH %d, error 0x%x", longest, ORACLE_GL(gl, glGetError)());
+    GLuint buffers[2];
+    ORACLE_GL(gl, glGenBuffers)(2, buffers);
+    ORACLE_GL(gl, glBindBuffer)(GL_ARRAY_BUFFER, buffers[0]);
+    const std::string tooLong(size_t(longest > 0 ? longest : 256), 'a');
+    const GLsizei lengths[] = {-1, GLsizei(tooLong.size()), GLsizei(tooLong.size() - 1)};
+    for (GLsizei length : lengths) {
+        ORACLE_GL(gl, glObjectLabelKHR)(GL_BUFFER_KHR, buffers[0], length, tooLong.c_str());
+        seen.add("label of length argument %d: error 0x%x", length, ORACLE_GL(gl, glGetError)());
+    }
+    ORACLE_GL(gl, glObjectLabelKHR)(GL_BUFFER_KHR, buffers[0], -1, "Six ch");
+    char label[16] = "untouched";
+    GLsizei length = -5;
+    ORACLE_GL(gl, glGetObjectLabelKHR)(GL_BUFFER_KHR, buffers[0], 4, &length, label);
+    seen.add("read with room for 4: '%s' length %d, error 0x%x", label, length, ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glGetObjectLabelKHR)(GL_BUFFER_KHR, buffers[0], sizeof label, &length, nullptr);
+    seen.add("length alone: %d, error 0x%x", length, ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glObjectLabelKHR)(GL_BUFFER_KHR, buffers[0], 0, nullptr);
+    ORACLE_GL(gl, glGetObjectLabelKHR)(GL_BUFFER_KHR, buffers[0], sizeof label, &length, label);
+    seen.add("removed: '%s' length %d, error 0x%x", label, length, ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glGetObjectLabelKHR)(GL_BUFFER_KHR, buffers[1], sizeof label, &length, label);
+    seen.add("never labelled: '%s' length %d, error 0x%x", label, length, ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glObjectLabelKHR)(GL_ARRAY_BUFFER, buffers[0], -1, "x");
+    seen.add("identifier GL_ARRAY_BUFFER: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glGetObjectLabelKHR)(GL_ARRAY_BUFFER, buffers[0], sizeof label, &length, label);
+    seen.add("read with identifier GL_ARRAY_BUFFER: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glDeleteBuffers)(2, buffers);
+    ORACLE_GL(gl, glObjectLabelKHR)(GL_BUFFER_KHR, buffers[0], -1, "x");
+    seen.add("deleted name: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glGetObjectLabelKHR)(GL_BUFFER_KHR, buffers[1], sizeof label, &length, label);
+    seen.add("read of a deleted name: error 0x%x", ORACLE_GL(gl, glGetError)());
+}
+
+GLuint buildFeedbackProgram(Gl& gl)
+{
+    static const char* const vertex = "#version 300 es\n"
+                                      "in vec4 position;\n"
+                                      "out float x;\n"
+                                      "void main() { gl_Position = position; x = position.x; }\n";
+    static const char* const fragment = "#version 300 es\n"
+                                        "out highp vec4 colour;\n"
+                                        "void main() { colour = vec4(0.0); }\n";
+    const GLuint program = ORACLE_GL(gl, glCreateProgram)();
+    for (auto stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
+        const GLuint shader = ORACLE_GL(gl, glCreateShader)(stage.first);
+        ORACLE_GL(gl, glShaderSource)(shader, 1, &stage.second, nullptr);
+        ORACLE_GL(gl, glCompileShader)(shader);
+        ORACLE_GL(gl, glAttachShader)(program, shader);
+    }
+    ORACLE_GL(gl, glBindAttribLocation)(program, 0, "position");
+    const char* const varyings[] = {"x"};
+    ORACLE_GL(gl, glTransformFeedbackVaryings)(program, 1, varyings, GL_INTERLEAVED_ATTRIBS);
+    ORACLE_GL(gl, glLinkProgram)(program);
+    return program;
+}
+
+// Two transform-feedback objects, each begun and paused in turn, then each
+// resumed and ended after the other was bound: every object keeps its own
+// operation, so each buffer holds the points drawn while its object was
+// bound.
+void feedbackObjectsSwitchedWhilePaused(Gl& gl, Observations& seen)
+{
+    const GLuint program = buildFeedbackProgram(gl);
+    GLint linked = 0;
+    ORACLE_GL(gl, glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+    seen.add("linked %d", linked);
+    GLuint objects[2];
+    GLuint buffers[3];
+    GLuint queries[4];
+    GLuint vertexArray = 0;
+    ORACLE_GL(gl, glGenTransformFeedbacks)(2, objects);
+    ORACLE_GL(gl, glGenBuffers)(3, buffers);
+    ORACLE_GL(gl, glGenQueries)(4, queries);
+    for (int i = 0; i < 2; ++i) {
+        ORACLE_GL(gl, glBindBuffer)(GL_TRANSFORM_FEEDBACK_BUFFER, buffers[i]);
+        ORACLE_GL(gl, glBufferData)(GL_TRANSFORM_FEEDBACK_BUFFER, 256, nullptr, GL_STREAM_READ);
+    }
+    ORACLE_GL(gl, glBindBuffer)(GL_TRANSFORM_FEEDBACK_BUFFER, 0);
+    const float xs[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    ORACLE_GL(gl, glGenVertexArrays)(1, &vertexArray);
+    ORACLE_GL(gl, glBindVertexArray)(vertexArray);
+    ORACLE_GL(gl, glBindBuffer)(GL_ARRAY_BUFFER, buffers[2]);
+    ORACLE_GL(gl, glBufferData)(GL_ARRAY_BUFFER, sizeof xs, xs, GL_STATIC_DRAW);
+    ORACLE_GL(gl, glVertexAttribPointer)(0, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+    ORACLE_GL(gl, glEnableVertexAttribArray)(0);
+    ORACLE_GL(gl, glUseProgram)(program);
+    ORACLE_GL(gl, glEnable)(GL_RASTERIZER_DISCARD);
+    seen.add("set up: error 0x%x", ORACLE_GL(gl, glGetError)());
+
+    // (object, first point, count, how the step starts and ends)
+    enum Start { Begin, Resume };
+    enum End { Pause, Finish };
+    const struct {
+        int object;
+        GLint first;
+        GLsizei count;
+        Start start;
+        End end;
+    } steps[] = {{0, 0, 4, Begin, Pause}, {1, 4, 2, Begin, Pause}, {0, 6, 4, Resume, Finish}, {1, 10, 2, Resume, Finish}};
+    int step = 0;
+    for (const auto& s : steps) {
+        ORACLE_GL(gl, glBindTransformFeedback)(GL_TRANSFORM_FEEDBACK, objects[s.object]);
+        seen.add("step %d bind: error 0x%x", step, ORACLE_GL(gl, glGetError)());
+        if (s.start == Begin) {
+            ORACLE_GL(gl, glBindBufferBase)(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffers[s.object]);
+            seen.add("step %d buffer: error 0x%x", step, ORACLE_GL(gl, glGetError)());
+            ORACLE_GL(gl, glBeginTransformFeedback)(GL_POINTS);
+        } else {
+            ORACLE_GL(gl, glResumeTransformFeedback)();
+        }
+        seen.add("step %d start: error 0x%x", step, ORACLE_GL(gl, glGetError)());
+        ORACLE_GL(gl, glBeginQuery)(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, queries[step]);
+        ORACLE_GL(gl, glDrawArrays)(GL_POINTS, s.first, s.count);
+        ORACLE_GL(gl, glEndQuery)(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+        seen.add("step %d draw: error 0x%x", step, ORACLE_GL(gl, glGetError)());
+        GLboolean paused = GL_FALSE;
+        if (s.end == Pause) {
+            ORACLE_GL(gl, glPauseTransformFeedback)();
+            ORACLE_GL(gl, glGetBooleanv)(GL_TRANSFORM_FEEDBACK_PAUSED, &paused);
+        } else {
+            ORACLE_GL(gl, glEndTransformFeedback)();
+        }
+        seen.add("step %d end: error 0x%x, paused %d", step, ORACLE_GL(gl, glGetError)(), paused);
+        ++step;
+    }
+    ORACLE_GL(gl, glBindTransformFeedback)(GL_TRANSFORM_FEEDBACK, 0);
+    ORACLE_GL(gl, glBindVertexArray)(0);
+    for (int i = 0; i < 4; ++i) {
+        GLuint written = 0;
+        ORACLE_GL(gl, glGetQueryObjectuiv)(queries[i], GL_QUERY_RESULT, &written);
+        seen.add("query %d: %u points, error 0x%x", i, written, ORACLE_GL(gl, glGetError)());
+    }
+    const int pointsWritten[2] = {8, 4};
+    for (int i = 0; i < 2; ++i) {
+        ORACLE_GL(gl, glBindBuffer)(GL_ARRAY_BUFFER, buffers[i]);
+        const auto* got = static_cast<const float*>(ORACLE_GL(gl, glMapBufferRange)(
+            GL_ARRAY_BUFFER, 0, GLsizeiptr(pointsWritten[i] * sizeof(float)), GL_MAP_READ_BIT));
+        std::string values;
+        for (int v = 0; v < pointsWritten[i] && got != nullptr; ++v) {
+            values += " " + std::to_string(int(got[v]));
+        }
+        ORACLE_GL(gl, glUnmapBuffer)(GL_ARRAY_BUFFER);
+        seen.add("buffer %d:%s, error 0x%x", i, values.c_str(), ORACLE_GL(gl, glGetError)());
+    }
+}
+
+class NativeOracle : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { g_version = GetParam(); }
+};
+
+TEST_P(NativeOracle, BufferMappingOfEveryTarget) { expectSameAsNative(GetParam(), false, mapAndUnmapEveryTarget); }
+
+TEST_P(NativeOracle, ObjectLabels) { expectSameAsNative(GetParam(), false, objectLabels); }
+
+TEST_P(NativeOracle, BlendFactorPairs) { expectSameAsNative(GetParam(), false, blendFactorPairs); }
+
+TEST_P(NativeOracle, ObjectsMadeOnADebugContext) { expectSameAsNative(GetParam(), true, createOnDebugContext); }
+
+TEST_P(NativeOracle, FeedbackObjectsSwitchedWhilePaused)
+{
+    expectSameAsNative(GetParam(), false, feedbackObjectsSwitchedWhilePaused);
+}
+
+TEST(NativeOracleEs31, PerDrawBufferBlending) { expectSameAsNative(31, false, blendPerDrawBuffer); }
+
+INSTANTIATE_TEST_SUITE_P(EsVersions, NativeOracle, ::testing::Values(30, 31),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Es" + std::to_string(info.param); });
+
+} // namespace

@@ -1,0 +1,16 @@
+# OpenGL ES call sequences compared with the machine's own ES driver: each
+# runs through the library's exports and through the system libEGL and
+# libGLESv2, in forked children under X.
+find_package(X11 REQUIRED)
+vorn_add_gtest(gles_native_oracle_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/native/NativeOracle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/native/EsAgainstNativeTest.cpp
+  LIBS X11::X11 ${CMAKE_DL_LIBS}
+  DISPLAY)
+target_compile_definitions(gles_native_oracle_test PRIVATE
+  VORN_EMULATOR_LIBRARY="$<TARGET_FILE:VornEmulator>")
+add_dependencies(gles_native_oracle_test VornEmulator)
+target_compile_definitions(gles_native_oracle_test PRIVATE
+  VORN_TEST_COMPILER_MANAGER_DIR="${CMAKE_BINARY_DIR}/test-compiler-manager")
+add_dependencies(gles_native_oracle_test vorn_test_compiler)
