@@ -786,6 +786,18 @@ int32_t isel_materialise_move(isel_context *ctx, gpu_instr *instr, ir_node *n)
     return 1;
 }
 
+// The destination lanes that a combine fills from operand j: lane k reads
+// the combine's component lanes[k], which operand j holds at that same
+// component. swizzle_compose looks its second mask up through its first, so
+// the lanes go second; the other order drops repeated lanes (.xyyz leaves
+// lanes unwritten) and misplaces reordered ones (.wzyx).
+swizzle_mask combine_operand_lanes(swizzle_mask lanes, swizzle_mask combine_map, uint32_t j)
+{
+    swizzle_mask reading;
+    swizzle_lanes_reading(&reading, combine_map, j);
+    return swizzle_compose(reading, lanes);
+}
+
 int32_t forward_check(isel_context *ctx, ir_node *n, swizzle_mask lanes, uint32_t mods, uint32_t size,
                       uint32_t count, uint32_t depth)
 {
@@ -807,9 +819,7 @@ int32_t forward_check(isel_context *ctx, ir_node *n, swizzle_mask lanes, uint32_
             ir_node *oj = op(n, j);
             if (!oj)
                 continue;
-            swizzle_mask reading;
-            swizzle_lanes_reading(&reading, m, j);
-            swizzle_mask lj = swizzle_compose(lanes, reading);
+            swizzle_mask lj = combine_operand_lanes(lanes, m, j);
             int32_t r1 = forward_check(ctx, oj, lj, mods, size, count, depth + 1);
             int32_t r2 = forward_check(ctx, oj, lj, 0, size_of(oj), count, depth + 1);
             if (CONFLICT[r1][r2])
@@ -902,9 +912,7 @@ int32_t fold_modifier(isel_context *ctx, gpu_instr *instr, ir_node *n)
             ir_node *oj = op(n, j);
             if (!oj)
                 continue;
-            swizzle_mask reading;
-            swizzle_lanes_reading(&reading, m, j);
-            swizzle_mask lj = swizzle_compose(whole, reading);
+            swizzle_mask lj = combine_operand_lanes(whole, m, j);
             if (j == 0) {
                 instr->dest_lanes = lj;
                 if (!isel_forward_dest(ctx, instr, oj))

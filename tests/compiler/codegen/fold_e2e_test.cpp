@@ -1,5 +1,6 @@
 // Shaders whose values are folded into their readers (a widened mediump
-// uniform, a sign extension, a bit cast, a swizzle of a shared value), a
+// uniform, a sign extension, a bit cast, a swizzle of a shared value,
+// vectors of constants spread by swizzles into their combines), a
 // shader that needs a second register configuration and one whose selects
 // land on other lanes than they were selected for, through the whole
 // library on four cores and on a core with the output mode. Each register
@@ -389,6 +390,9 @@ const shader_case SHADERS[] = {
      "#version 300 es\nprecision highp float;\nuniform vec4 a, b;\nin vec4 v;\nout vec4 c;\nvoid main() {\n"
      "  vec4 t = v * a;\n  vec2 m = mix(t.xy, b.xy, lessThan(t.zw, b.zw));\n"
      "  vec2 n = mix(t.zw, a.xy, greaterThan(t.xy, b.zw));\n  c = vec4(m * n.x, n * m.y);\n}\n"},
+    {"vectors with constants spread by swizzles that repeat or reorder their lanes", 1,
+     "#version 100\nprecision mediump float;\nuniform float u;\nuniform vec4 w;\nvoid main() {\n"
+     "  gl_FragColor = vec3(u * u, 1.0, 3.0).xyyz * vec4(u + 1.0, 2.0, u, 5.0).wzyx + sqrt(vec4(w.x, 1.0, 1.0, 9.0));\n}\n"},
     {"matrices of a uniform block: a second configuration", 0,
      "#version 300 es\nuniform view_block {\n  mat4 projection;\n  mat3 rotation;\n} view;\nin vec4 p;\nin vec3 n;\n"
      "out vec3 turned;\nvoid main() {\n  gl_Position = view.projection * p;\n  turned = view.rotation * n;\n}\n"},

@@ -1,5 +1,6 @@
 // Instruction selection on hand-built IR: modifier folding, operand
 // folding, addresses, block terminators and branch truth tables.
+#include <iterator>
 #include <vector>
 
 #include "api/compiler_options.h"
@@ -321,6 +322,83 @@ TEST_F(Isel, VectorCombineOfTwoSumsWritesDisjointLanes)
     EXPECT_EQ(0xFu, seen);
     EXPECT_TRUE(instrs(parts[0]).empty());
     EXPECT_TRUE(instrs(parts[1]).empty());
+}
+
+// A swizzle folded into a combine, the combine's lanes read in another
+// order or more than once: every lane of the result is written, each from
+// the operand lane the swizzle names (hand-derived per row).
+TEST_F(Isel, ASwizzledCombineWritesEveryLaneFromTheLaneItNames)
+{
+    struct row {
+        const char *what;
+        uint32_t parts_lanes;
+        uint64_t combine;  // lane bytes: the operand filling each lane
+        uint64_t swizzle;  // lane bytes: the combine lane each result lane reads
+        int from[4][2];    // per result lane: operand, its lane
+    } rows[] = {
+        {"vec3 .xyyz", 3, 0xFFFFFFFFFF010100ull, 0xFFFFFFFF02010100ull, {{0, 0}, {1, 1}, {1, 1}, {1, 2}}},
+        {"vec2 .xxyy", 2, 0xFFFFFFFFFFFF0100ull, 0xFFFFFFFF01010000ull, {{0, 0}, {0, 0}, {1, 1}, {1, 1}}},
+        {"vec4 .wzyx", 4, 0xFFFFFFFF01000100ull, 0xFFFFFFFF00010203ull, {{1, 3}, {0, 2}, {1, 1}, {0, 0}}},
+        {"vec4 .wwxy", 4, 0xFFFFFFFF01010100ull, 0xFFFFFFFF01000303ull, {{1, 3}, {1, 3}, {0, 0}, {1, 1}}},
+    };
+    const ir_type f4 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4);
+    struct built {
+        ir_node *parts[2];
+        ir_node *spread;
+    } made[std::size(rows)];
+    for (size_t n = 0; n < std::size(rows); ++n) {
+        const ir_type t = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, rows[n].parts_lanes);
+        ir_node *x = load(t, 32 * n), *y = load(t, 32 * n + 16);
+        built &m = made[n];
+        m.parts[0] = ir_new_op2(c, b, IR_OP_FADD, t, x, y);
+        m.parts[1] = ir_new_op2(c, b, IR_OP_FMUL, t, y, y);
+        ir_node *combined = ir_new_vector_combine(c, b, t, rows[n].combine, ~0ull, 2, m.parts);
+        m.spread = ir_new_swizzle(c, b, f4, rows[n].swizzle, ~0ull, combined);
+        // Written out as a whole, as a shader output is.
+        ir_output_binding *o = ir_output_binding_create(c->pool, m.spread, 0, nullptr, nullptr);
+        o->next = b->outputs;
+        b->outputs = o;
+    }
+    ASSERT_TRUE(ir_block_set_return(c, b, 0, nullptr));
+    ASSERT_EQ(1, select());
+    for (size_t n = 0; n < std::size(rows); ++n) {
+        const row &r = rows[n];
+        const built &m = made[n];
+        SCOPED_TRACE(r.what);
+        // Result lane k -> (operand, its lane): an instruction writes into
+        // lane k what it computes in lane L[k] from its sources' lane S[L[k]].
+        int got[4][2];
+        for (auto &g : got)
+            g[0] = g[1] = -1;
+        for (gpu_instr *i : instrs(m.spread)) {
+            // The sum, the product, or a move of either.
+            int operand = i->opcode == 16 ? 0 : i->opcode == 20 ? 1 : -1;
+            const gpu_operand *src = nullptr;
+            for (const gpu_operand &o : i->operands)
+                if (o.used && o.value) {
+                    if (!src)
+                        src = &o;
+                    EXPECT_TRUE(swizzle_equal(src->swizzle, o.swizzle)) << "both sources read the same lanes";
+                }
+            ASSERT_NE(nullptr, src);
+            if (operand < 0)
+                operand = src->value == m.parts[0] ? 0 : src->value == m.parts[1] ? 1 : -1;
+            ASSERT_GE(operand, 0) << "instruction " << i->opcode;
+            const swizzle_mask &read = src->swizzle;
+            for (uint32_t k = 0; k < 4; ++k) {
+                uint8_t lane = i->dest_lanes.lanes[k];
+                if (lane == SWIZZLE_UNUSED)
+                    continue;
+                EXPECT_EQ(-1, got[k][0]) << "lane " << k << " written twice";
+                got[k][0] = operand;
+                got[k][1] = lane < 16 && read.lanes[lane] != SWIZZLE_UNUSED ? read.lanes[lane] : -1;
+            }
+        }
+        for (uint32_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(r.from[k][0], got[k][0]) << "operand of lane " << k;
+            EXPECT_EQ(r.from[k][1], got[k][1]) << "operand lane of lane " << k;
+        }
+    }
 }
 
 TEST_F(Isel, SelectorComputedInTheWordOfTheSelect)

@@ -3,8 +3,9 @@
 // arrays of matrices and arrays of arrays built with constructors (values,
 // parameters, returns, assignments), implicitly sized constructors of
 // arrays of arrays, unbraced control statements as loop bodies, literals
-// that take their precision from where they are used, and conversions
-// mixed with exponential built-ins (still open, kept apart).
+// that take their precision from where they are used, and vectors holding
+// constants spread by a swizzle (conversions mixed with exponential
+// built-ins among them).
 // glslangValidator is the oracle of the verdicts, the invalid neighbours
 // included.
 #include <gtest/gtest.h>
@@ -193,10 +194,11 @@ void main() {
 )"},
 };
 
-// Valid, still refused: the register allocator finds a value read before
-// its definition once a lane-deduplicated square root is spread back to
-// four lanes by a swizzle. Enable when the code generator handles it.
-const shape kOpen[] = {
+// Vectors holding constants, spread by a swizzle that reads their lanes in
+// another order or more than once: the swizzle folds into the vector's
+// combine, whose parts must then fill every lane. The conversions shader
+// reaches it through a square root whose equal constant lanes were merged.
+const shape kSwizzledCombines[] = {
     {"conversions_and_exponentials", "frag", R"(precision mediump float;
 int r = int(-8.5) * 1 * (int(1.0));
 const bool b = (bvec4(false, 0.5, 0.0, 1)).b;
@@ -208,6 +210,33 @@ void main() {
     gl_FragColor = vec4(4 * int(h), int(r) + c, log2(float(g)), inversesqrt(e));
     gl_FragColor = vec4(int(0), c, b, false).garb;
     gl_FragColor = sqrt(exp(gl_FragColor));
+}
+)"},
+    {"vec3_with_constants_xyyz", "frag", R"(precision mediump float;
+uniform float u;
+void main() { gl_FragColor = vec3(u * u, 1.0, 3.0).xyyz; }
+)"},
+    {"vec2_with_constant_xxyy", "frag", R"(precision mediump float;
+uniform float u;
+void main() { gl_FragColor = vec2(u * u, 2.0).xxyy; }
+)"},
+    {"vec4_with_constants_wzyx", "frag", R"(precision mediump float;
+uniform float u;
+void main() { gl_FragColor = vec4(u * u, 1.0, u + 2.0, 3.0).wzyx; }
+)"},
+    {"vec4_with_constants_wwxy", "frag", R"(precision mediump float;
+uniform float u;
+void main() { gl_FragColor = vec4(u * u, 1.0, 2.0, 3.0).wwxy; }
+)"},
+    {"square_root_of_equal_constant_lanes", "frag", R"(precision mediump float;
+uniform float u;
+void main() { gl_FragColor = sqrt(vec4(u, 1.0, 1.0, 9.0)); }
+)"},
+    {"vertex_output_spread_from_constants", "vert", R"(attribute float a;
+varying vec4 v;
+void main() {
+  v = vec3(a * a, 0.5, 4.0).zyyx;
+  gl_Position = vec4(a, 0.0, 0.0, 1.0).xyyw;
 }
 )"},
 };
@@ -283,7 +312,7 @@ TEST(ValidShapes, TheOracleAgreesWithTheTable) {
   // One run: with a single file the oracle does not name it.
   std::vector<std::pair<const shape*, int>> cases;
   for (const shape& s : kValid) cases.push_back({&s, 1});
-  for (const shape& s : kOpen) cases.push_back({&s, 1});
+  for (const shape& s : kSwizzledCombines) cases.push_back({&s, 1});
   for (const shape& s : kInvalid) cases.push_back({&s, 0});
   std::vector<vorn::test::glslang_job> jobs;
   for (const auto& c : cases) jobs.push_back({c.first->source, c.first->stage});
@@ -322,8 +351,8 @@ void expect_binaries(const shape* shapes, size_t count, uint32_t hw_id) {
 
 TEST_P(ValidShapesOnCore, CompileToABinaryWithoutMessages) { expect_binaries(kValid, std::size(kValid), GetParam()); }
 
-TEST_P(ValidShapesOnCore, DISABLED_OpenCasesCompileToABinaryWithoutMessages) {
-  expect_binaries(kOpen, std::size(kOpen), GetParam());
+TEST_P(ValidShapesOnCore, SwizzledCombinesCompileToABinaryWithoutMessages) {
+  expect_binaries(kSwizzledCombines, std::size(kSwizzledCombines), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cores, ValidShapesOnCore, testing::ValuesIn(five_cores()),
