@@ -1,5 +1,7 @@
 #include "platform/CriticalSection.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <linux/futex.h>
 #include <linux/membarrier.h>
@@ -33,7 +35,12 @@ bool barriersAvailable()
 {
     static std::once_flag once;
     static bool available = false;
-    std::call_once(once, [] { available = registerForBarriers(); });
+    // The exchange exit can be asked for, so that it can be tried where the
+    // kernel would offer the barriers.
+    std::call_once(once, [] {
+        const char* exchange = std::getenv("VORN_CRITICAL_SECTION_EXCHANGE");
+        available = !(exchange && std::strcmp(exchange, "1") == 0) && registerForBarriers();
+    });
     return available;
 }
 

@@ -17,6 +17,7 @@ class IUniformBlock;
 class IUniformProperties;
 class ITransformFeedbackVarying;
 class IProgramObjectVAOBinding;
+class IVertexArrayObject;
 
 // The record of one program; its ES name is its host name.
 class IProgramObject : public ManualRefcountedObject, public khrdebug::ILabelable {
@@ -109,8 +110,11 @@ public:
     {
         return externalTextureSamplerLocations().get();
     }
-    virtual std::shared_ptr<IProgramObjectVAOBinding> getProgramObjectVAOBinding(GLuint vao) const = 0;
-    virtual std::shared_ptr<IProgramObjectVAOBinding> getOrAllocateProgramObjectVAOBinding(GLuint vao) = 0;
+    // The records are kept by vertex-array object, not by name: a name
+    // belongs to one context, and the program to the share group.
+    virtual std::shared_ptr<IProgramObjectVAOBinding> getProgramObjectVAOBinding(const IVertexArrayObject* vao) const = 0;
+    virtual std::shared_ptr<IProgramObjectVAOBinding>
+    getOrAllocateProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao) = 0;
     virtual std::shared_ptr<ITransformFeedbackVarying> getOrAllocateTransformFeedbackVaryings(GLuint index) = 0;
     virtual std::shared_ptr<IUniformBlock> getUniformBlock(GLuint index) const = 0;
     virtual std::shared_ptr<IUniformProperties> getUniformPropertiesIndex(GLint index) const = 0;
@@ -127,12 +131,13 @@ public:
     virtual void clearUniformProperties() = 0;
     virtual void addUniformProperties(const std::shared_ptr<IUniformProperties>& properties) = 0;
     virtual void setActiveAttributeType(GLuint index, GLenum type) = 0;
-    virtual void setProgramObjectVAOBinding(GLuint vao, const std::shared_ptr<IProgramObjectVAOBinding>& binding) = 0;
+    virtual void setProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao,
+                                            const std::shared_ptr<IProgramObjectVAOBinding>& binding) = 0;
     virtual void setUniformBlock(GLuint index, const std::shared_ptr<IUniformBlock>& block) = 0;
     virtual void setUniformPropertiesIndex(GLint index, const std::shared_ptr<IUniformProperties>& properties) = 0;
     virtual void setUniformPropertiesLocation(GLint location,
                                               const std::shared_ptr<IUniformProperties>& properties) = 0;
-    virtual void removeProgramObjectVAOBinding(GLuint vao) = 0;
+    virtual void removeProgramObjectVAOBinding(const IVertexArrayObject* vao) = 0;
     virtual std::vector<Variable>& inputVariables() = 0;
     virtual std::vector<Variable>& outputVariables() = 0;
     virtual void setGeometryShader(ShaderPtr shader) = 0;

@@ -157,10 +157,12 @@ void ImplementationDependentValues::queryLimits(GLApiInterface& gl, ContextType 
         gl.glGetIntegerv(GL_MAX_VERTEX_ATTRIB_RELATIVE_OFFSET, &m_maxVertexAttribRelativeOffset);
         m_maxVertexAttribStride = 2048;
     }
+    // Every type reads the vector limits: an ES 2.0 context that did not
+    // would find zeros below its minimums and report the driver for them.
+    gl.glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &m_maxVertexUniformVectors);
+    gl.glGetIntegerv(GL_MAX_VARYING_VECTORS, &m_maxVaryingVectors);
+    gl.glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &m_maxFragmentUniformVectors);
     if (type > 29) {
-        gl.glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &m_maxVertexUniformVectors);
-        gl.glGetIntegerv(GL_MAX_VARYING_VECTORS, &m_maxVaryingVectors);
-        gl.glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &m_maxFragmentUniformVectors);
         gl.glGetIntegerv(GL_MAX_FRAGMENT_INPUT_COMPONENTS, &m_maxFragmentInputComponents);
         gl.glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &m_maxArrayTextureLayers);
         gl.glGetIntegerv(GL_MAX_COMBINED_UNIFORM_BLOCKS, &m_maxCombinedUniformBlocks);
@@ -413,7 +415,9 @@ void ImplementationDependentValues::checkLimits(Reports& reports, ContextType ty
             case TAIL_B:
             case TAIL_C: {
                 const char* tail = row.tail == TAIL_A ? "GL ES3.0!" : row.tail == TAIL_B ? "GL ES 3.0!" : "GL ES 3.1!";
-                report(reports, ERROR, row.id,
+                // Below a negative minimum (the lowest texel offset) a driver
+                // offers more than guaranteed: nothing is wrong with it.
+                report(reports, minimum < 0 ? WARNING : ERROR, row.id,
                        "GLES: (%s %i) Underlying GL's %s parameter value [%lld] is lower than guaranteed by %s [%lld]",
                        FUNCTION_NAME, __LINE__, row.name, static_cast<long long>(value), tail,
                        static_cast<long long>(minimum));

@@ -7,10 +7,12 @@
 #include "gles/IProgramPipelineObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/IShaderObject.h"
+#include "gles/IVertexArrayObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/MapLookup.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -138,15 +140,22 @@ public:
     {
         return m_externalSamplers.get();
     }
-    std::shared_ptr<IProgramObjectVAOBinding> getProgramObjectVAOBinding(GLuint vao) const override
+    std::shared_ptr<IProgramObjectVAOBinding> getProgramObjectVAOBinding(const IVertexArrayObject* vao) const override
     {
-        return findOrEmpty(m_vaoBindings, vao);
+        auto it = m_vaoBindings.find(vao);
+        // An expired owner was another object at the same address.
+        if (it == m_vaoBindings.end() || it->second.owner.expired()) {
+            return {};
+        }
+        return it->second.binding;
     }
-    std::shared_ptr<IProgramObjectVAOBinding> getOrAllocateProgramObjectVAOBinding(GLuint vao) override
+    std::shared_ptr<IProgramObjectVAOBinding>
+    getOrAllocateProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao) override
     {
-        auto& binding = m_vaoBindings[vao];
+        auto binding = getProgramObjectVAOBinding(vao.get());
         if (!binding) {
             binding = IProgramObjectVAOBinding::create(nullptr);
+            setProgramObjectVAOBinding(vao, binding);
         }
         return binding;
     }
@@ -184,9 +193,14 @@ public:
         m_uniforms.push_back(properties);
     }
     void setActiveAttributeType(GLuint index, GLenum type) override { m_activeAttributeTypes[index] = type; }
-    void setProgramObjectVAOBinding(GLuint vao, const std::shared_ptr<IProgramObjectVAOBinding>& binding) override
+    void setProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao,
+                                    const std::shared_ptr<IProgramObjectVAOBinding>& binding) override
     {
-        m_vaoBindings[vao] = binding;
+        // Objects of released contexts leave their records behind.
+        for (auto it = m_vaoBindings.begin(); it != m_vaoBindings.end();) {
+            it = it->second.owner.expired() ? m_vaoBindings.erase(it) : std::next(it);
+        }
+        m_vaoBindings[vao.get()] = VaoRecord{vao, binding};
     }
     void setUniformBlock(GLuint index, const std::shared_ptr<IUniformBlock>& block) override
     {
@@ -200,7 +214,7 @@ public:
     {
         m_uniformsByLocation[location] = properties;
     }
-    void removeProgramObjectVAOBinding(GLuint vao) override { m_vaoBindings.erase(vao); }
+    void removeProgramObjectVAOBinding(const IVertexArrayObject* vao) override { m_vaoBindings.erase(vao); }
     std::vector<Variable>& inputVariables() override { return m_inputs; }
     std::vector<Variable>& outputVariables() override { return m_outputs; }
     void setGeometryShader(ShaderPtr shader) override { m_geometryShader = std::move(shader); }
@@ -242,7 +256,11 @@ private:
     std::shared_ptr<TextureSamplerLocation> m_allSamplers = std::make_shared<TextureSamplerLocationImpl>();
     std::shared_ptr<TextureSamplerLocation> m_samplers2d = std::make_shared<TextureSamplerLocationImpl>();
     GLuint m_transformFeedbackVaryingCount = 0;
-    std::map<GLuint, std::shared_ptr<IProgramObjectVAOBinding>> m_vaoBindings;
+    struct VaoRecord {
+        std::weak_ptr<const IVertexArrayObject> owner;
+        std::shared_ptr<IProgramObjectVAOBinding> binding;
+    };
+    std::map<const IVertexArrayObject*, VaoRecord> m_vaoBindings;
     std::map<GLuint, std::shared_ptr<ITransformFeedbackVarying>> m_transformFeedbackVaryings;
     std::map<GLuint, std::shared_ptr<IUniformBlock>> m_uniformBlocks;
     GLint m_validateStatus = 0;

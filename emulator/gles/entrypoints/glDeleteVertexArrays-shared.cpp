@@ -57,9 +57,10 @@ void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint*
             context.getSharedContext()->releaseBufferObject(context, elements);
         }
         context.eraseVertexArrayObjects(name);
-        context.getSharedContext()->forEachProgramObject([name](GLuint, std::shared_ptr<IProgramObject> program) {
+        const IVertexArrayObject* key = object.get();
+        context.getSharedContext()->forEachProgramObject([key](GLuint, std::shared_ptr<IProgramObject> program) {
             if (program) {
-                program->removeProgramObjectVAOBinding(name);
+                program->removeProgramObjectVAOBinding(key);
             }
             return true;
         });

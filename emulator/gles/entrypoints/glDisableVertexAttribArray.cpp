@@ -42,7 +42,7 @@ void GLES32Api::glDisableVertexAttribArray(GLuint index)
     record->setEnabled(false);
     m_context.getSharedContext()->forEachProgramObject([&](GLuint, std::shared_ptr<IProgramObject> program) {
         if (program) {
-            program->getOrAllocateProgramObjectVAOBinding(vertexArrayName)->setAttributeDisabled(index, true);
+            program->getOrAllocateProgramObjectVAOBinding(vertexArray)->setAttributeDisabled(index, true);
         }
         return true;
     });

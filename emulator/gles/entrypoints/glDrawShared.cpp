@@ -482,7 +482,7 @@ public:
                  const _shared_gl_draw_call_arguments* args)
     {
         const GLuint vertexArrayName = context.getBoundVertexArrayObjectId();
-        m_binding = program.getProgramObjectVAOBinding(vertexArrayName);
+        m_binding = program.getProgramObjectVAOBinding(context.findVertexArrayObject(vertexArrayName));
         if (!m_binding) {
             VORN_REPORT(ERROR, context, 8263, MEDIUM,
                         "GLES: (%s %i) Binding of program object with id [%d] and VAO with id [%d] not found", kHost,

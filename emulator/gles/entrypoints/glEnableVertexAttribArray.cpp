@@ -46,7 +46,7 @@ void GLES32Api::glEnableVertexAttribArray(GLuint index)
     record->setEnabled(true);
     m_context.getSharedContext()->forEachProgramObject([&](GLuint, std::shared_ptr<IProgramObject> program) {
         if (program) {
-            program->getOrAllocateProgramObjectVAOBinding(vertexArrayName)->setAttributeDisabled(index, false);
+            program->getOrAllocateProgramObjectVAOBinding(vertexArray)->setAttributeDisabled(index, false);
         }
         return true;
     });

@@ -39,12 +39,13 @@ void shared_glGenVertexArrays(IGlesContext& context, GLsizei n, GLuint* arrays)
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     context.getSharedContext()->forEachProgramObject([&](GLuint, std::shared_ptr<IProgramObject> program) {
         for (GLsizei i = 0; program && i < n; ++i) {
-            if (program->getProgramObjectVAOBinding(arrays[i])) {
+            const auto object = context.getVertexArrayObject(arrays[i]);
+            if (program->getProgramObjectVAOBinding(object.get())) {
                 VORN_REPORT(WARNING, context, 12640, LOW,
                             "GLES: (%s %i) VAO and program object binding already exists for VAO with id [%d]",
                             "operator()", __LINE__, int(arrays[i]));
             }
-            program->setProgramObjectVAOBinding(arrays[i], IProgramObjectVAOBinding::create(&context));
+            program->setProgramObjectVAOBinding(object, IProgramObjectVAOBinding::create(&context));
         }
         return true;
     });

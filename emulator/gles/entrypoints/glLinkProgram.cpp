@@ -150,7 +150,7 @@ static void updateProgramObjectVertexAttributeData(IGlesContext& context, GLuint
     std::vector<GLchar> name(size_t(maxLength > 0 ? maxLength : 1), '\0');
     bool first = true;
     context.forEachVertexArrayObject([&](unsigned int vaoName, const std::shared_ptr<IVertexArrayObject>& vao) {
-        auto binding = object->getProgramObjectVAOBinding(vaoName);
+        auto binding = object->getProgramObjectVAOBinding(vao.get());
         if (binding) {
             binding->clear();
         }

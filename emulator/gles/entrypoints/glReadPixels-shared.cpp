@@ -100,7 +100,9 @@ bool implementationPair(IGlesContext& context, const IFramebufferAttachmentPoint
             type = GL_FLOAT;
             break;
         default:
-            VORN_REPORT(ERROR, context, 0x2451, MEDIUM,
+            // An unsized read buffer is the application's right: it only has
+            // no pair of its own, and the standard pair is read instead.
+            VORN_REPORT(INFO, context, 0x2451, MEDIUM,
                         "GLES: (%s %i) Internal format [%d] has not been recognized - it most likely is not sized!",
                         "_get_ap_supported_format_type", __LINE__, int(internalformat));
             return false;

@@ -84,26 +84,66 @@ const TextureRef& GL33SharedBackend::onTextureBind(GLApiInterface& gl, const IGl
     const GLuint id = texture->getUniqueID();
     auto it = m_records.find(id);
     if (it != m_records.end()) {
-        return *it->second;
+        return *it->second.ref;
     }
     GLuint name = 0;
     gl.glGenTextures(1, &name);
     logFatalErrorIfGLError(ctx, "Could not generate new GL texture object", "onTextureBind", __LINE__);
-    auto record = std::make_unique<const TextureRef>(TextureRef{name, texture, id});
-    return *m_records.emplace(id, std::move(record)).first->second;
+    it = m_records.emplace(id, Entry{std::make_unique<const TextureRef>(TextureRef{name, texture, id})}).first;
+    // Until a slot takes it (a name asked for directly may never be bound).
+    markLoose(it);
+    return *it->second.ref;
+}
+
+void GL33SharedBackend::markLoose(Records::iterator it)
+{
+    if (!it->second.loose) {
+        it->second.loose = true;
+        m_loose.push_back(it);
+    }
+}
+
+void GL33SharedBackend::holdRecord(GLuint uniqueId)
+{
+    auto it = m_records.find(uniqueId);
+    if (it != m_records.end()) {
+        ++it->second.slots;
+    }
+}
+
+void GL33SharedBackend::releaseRecord(GLuint uniqueId)
+{
+    auto it = m_records.find(uniqueId);
+    if (it != m_records.end() && it->second.slots != 0 && --it->second.slots == 0) {
+        markLoose(it);
+    }
 }
 
 void GL33SharedBackend::deleteExpiredTextures(GLApiInterface& gl, const IGlesContext& ctx)
 {
-    for (auto it = m_records.begin(); it != m_records.end();) {
-        if (!it->second->texture.expired()) {
-            ++it;
+    // An object held by a slot is bound in a unit, which keeps it alive:
+    // only the loose records can have expired. The list is unordered.
+    auto drop = [this](std::size_t i) {
+        m_loose[i] = m_loose.back();
+        m_loose.pop_back();
+    };
+    for (std::size_t i = 0; i < m_loose.size();) {
+        const Records::iterator it = m_loose[i];
+        Entry& entry = it->second;
+        if (entry.slots != 0) {
+            entry.loose = false;
+            drop(i);
             continue;
         }
-        GLuint name = it->second->glName;
+        if (!entry.ref->texture.expired()) {
+            ++i;
+            continue;
+        }
+        GLuint name = entry.ref->glName;
         gl.glDeleteTextures(1, &name);
         logFatalErrorIfGLError(ctx, "Could not delete GL texture", "deleteExpiredTextures", __LINE__);
-        it = m_records.erase(it);
+        drop(i);
+        m_records.erase(it);
     }
 }
 
@@ -114,45 +154,26 @@ const GLenum GL33ContextBackend::TARGETS[TARGET_COUNT] = {GL_TEXTURE_2D,       G
                                                           GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BUFFER,
                                                           GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_2D_MULTISAMPLE_ARRAY};
 
-GL33ContextBackend::GL33ContextBackend(uint32_t unitCount) : m_rows(unitCount, Row(TARGET_COUNT)) {}
+GL33ContextBackend::GL33ContextBackend(uint32_t unitCount) : m_rowOfUnit(unitCount, NO_ROW) {}
+
+void GL33ContextBackend::addRow(uint32_t unit)
+{
+    if (unit < m_rowOfUnit.size() && m_rowOfUnit[unit] == NO_ROW) {
+        m_rowOfUnit[unit] = static_cast<uint32_t>(m_rows.size());
+        m_rows.push_back(Row{unit, {}});
+    }
+}
 
 void GL33ContextBackend::synchroniseTextureUnitState(const IGlesContext& ctx, GL33SharedBackend& shared)
 {
     GLApiInterface* gl = ctx.glProxy();
-    const uint32_t walked = std::min<uint32_t>(m_unitsInUse, static_cast<uint32_t>(m_rows.size()));
-    auto synchroniseUnit = [&](uint32_t unit) {
-        const ITextureUnit& data = ctx.getTextureUnitData(unit);
-        std::shared_ptr<const ITextureObject> texture2D = data.getBoundTexture(GL_TEXTURE_2D);
-        if (texture2D && texture2D->getGLESid() != 0) {
-            const auto external = data.getBoundTexture(GL_TEXTURE_EXTERNAL_OES);
-            if (external && external->getGLESid() != 0) {
-                VORN_REPORT(WARNING, ctx, 12647, LOW,
-                            "GLES: (%s %i) Warning: We do not support 2 textures on the same TextureUnit bound to "
-                            "TEXTURE_2D and TEXTURE_EXTERNAL_OES ",
-                            "synchroniseTextureUnitState", __LINE__);
-            }
-        }
-        for (std::size_t slot = 0; slot < TARGET_COUNT; ++slot) {
-            const std::shared_ptr<const ITextureObject> texture =
-                slot == 0 ? texture2D : std::shared_ptr<const ITextureObject>(data.getBoundTexture(TARGETS[slot]));
-            if (texture) {
-                updateSlot(*gl, ctx, shared, unit, slot, texture);
-            }
-        }
-    };
-    for (uint32_t unit = 0; unit < walked; ++unit) {
-        synchroniseUnit(unit);
-    }
-    // The active unit's textures take parameter changes even where no
-    // binding ever changed.
-    const unsigned activeUnit = ctx.getActiveTextureUnitIndex();
-    if (activeUnit >= walked && activeUnit < m_rows.size()) {
-        synchroniseUnit(activeUnit);
-    }
-    if (m_unitsInUse == 0xFFFFFFFFu) {
-        m_unitsInUse = 1;
-    }
+    // The active unit's textures take parameter changes and uploads even
+    // where no binding ever changed.
     const unsigned active = ctx.getActiveTextureUnitIndex();
+    addRow(active);
+    for (Row& row : m_rows) {
+        synchroniseRow(*gl, ctx, shared, row);
+    }
     if (active != m_activeUnit) {
         setGLActiveTextureIfNotAlreadySet(*gl, ctx, active);
     }
@@ -165,21 +186,57 @@ void GL33ContextBackend::synchroniseTextureUnitState(const IGlesContext& ctx, GL
     }
 }
 
+void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
+                                        Row& row)
+{
+    const ITextureUnit& data = ctx.getTextureUnitData(row.unit);
+    std::shared_ptr<const ITextureObject> texture2D = data.getBoundTexture(GL_TEXTURE_2D);
+    if (texture2D && texture2D->getGLESid() != 0) {
+        const auto external = data.getBoundTexture(GL_TEXTURE_EXTERNAL_OES);
+        if (external && external->getGLESid() != 0) {
+            VORN_REPORT(WARNING, ctx, 12647, LOW,
+                        "GLES: (%s %i) Warning: We do not support 2 textures on the same TextureUnit bound to "
+                        "TEXTURE_2D and TEXTURE_EXTERNAL_OES ",
+                        "synchroniseTextureUnitState", __LINE__);
+        }
+    }
+    for (std::size_t slot = 0; slot < TARGET_COUNT; ++slot) {
+        const std::shared_ptr<const ITextureObject> texture =
+            slot == 0 ? texture2D : std::shared_ptr<const ITextureObject>(data.getBoundTexture(TARGETS[slot]));
+        if (texture) {
+            updateSlot(gl, ctx, shared, row.unit, row.slots[slot], TARGETS[slot], texture);
+        }
+    }
+}
+
 void GL33ContextBackend::noteUnitChanged(unsigned unit)
 {
-    if (m_unitsInUse != 0xFFFFFFFFu && unit >= m_unitsInUse) {
-        m_unitsInUse = unit + 1;
-    }
+    addRow(unit);
     m_sweepDue = true;
 }
 
-void GL33ContextBackend::updateSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
-                                    uint32_t unit, std::size_t slot, const std::shared_ptr<const ITextureObject>& texture)
+void GL33ContextBackend::releaseSlots(GL33SharedBackend& shared)
 {
-    Slot& s = m_rows[unit][slot];
-    const GLenum target = TARGETS[slot];
+    for (Row& row : m_rows) {
+        for (Slot& slot : row.slots) {
+            if (slot.set) {
+                shared.releaseRecord(slot.uniqueId);
+                slot.set = false;
+            }
+        }
+    }
+}
+
+void GL33ContextBackend::updateSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
+                                    uint32_t unit, Slot& s, GLenum target,
+                                    const std::shared_ptr<const ITextureObject>& texture)
+{
     if (!s.set || s.uniqueId != texture->getUniqueID()) {
         const TextureRef& record = shared.onTextureBind(gl, ctx, texture);
+        shared.holdRecord(record.uniqueId);
+        if (s.set) {
+            shared.releaseRecord(s.uniqueId);
+        }
         s.set = true;
         s.uniqueId = record.uniqueId;
         setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
@@ -271,7 +328,16 @@ void GL33Backend::onContextCreated(const IGlesContext& ctx)
 void GL33Backend::onContextDeleted(const IGlesContext& ctx)
 {
     noteTextureStateChanged();
+    // The group lock before the maps' lock, as on the binding path.
+    platform::CriticalSection::Lock section(ctx.getSharedContext().getCriticalSection());
     std::lock_guard<std::mutex> lock(m_mapsMutex);
+    auto context = m_contexts.find(&ctx);
+    auto shared = m_sharedContexts.find(&ctx.getSharedContext());
+    if (context != m_contexts.end() && shared != m_sharedContexts.end()) {
+        // What only this context bound becomes loose, for the group's
+        // next sweep.
+        context->second.releaseSlots(shared->second);
+    }
     m_contexts.erase(&ctx);
     if (!ctx.hasSiblingContexts()) {
         m_sharedContexts.erase(&ctx.getSharedContext());
@@ -289,6 +355,20 @@ std::size_t GL33Backend::recordCount(const IGlesContext& ctx) const
     std::lock_guard<std::mutex> lock(m_mapsMutex);
     auto it = m_sharedContexts.find(&ctx.getSharedContext());
     return it == m_sharedContexts.end() ? 0 : it->second.size();
+}
+
+std::size_t GL33Backend::looseRecordCount(const IGlesContext& ctx) const
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    auto it = m_sharedContexts.find(&ctx.getSharedContext());
+    return it == m_sharedContexts.end() ? 0 : it->second.looseCount();
+}
+
+std::size_t GL33Backend::mirroredUnitCount(const IGlesContext& ctx) const
+{
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    auto it = m_contexts.find(&ctx);
+    return it == m_contexts.end() ? 0 : it->second.rowCount();
 }
 
 void GL33Backend::commitChanges(const IGlesContext& ctx)

@@ -28,18 +28,38 @@ public:
 };
 
 // One share group's desktop textures, by the unique id of their ES object.
+// A record counts the mirror slots (of all the group's contexts) that hold
+// it; those that none holds are listed apart, and only they are looked at
+// for expired objects, so that a sweep does not walk every record.
 class GL33SharedBackend {
 public:
     const TextureRef& onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
                                     const std::shared_ptr<const ITextureObject>& texture);
+    // A mirror slot starts or stops holding the record of a unique id.
+    void holdRecord(GLuint uniqueId);
+    void releaseRecord(GLuint uniqueId);
     void deleteExpiredTextures(GLApiInterface& gl, const IGlesContext& ctx);
     std::size_t size() const { return m_records.size(); }
+    std::size_t looseCount() const { return m_loose.size(); }
 
 private:
-    std::map<GLuint, std::unique_ptr<const TextureRef>> m_records;
+    struct Entry {
+        std::unique_ptr<const TextureRef> ref;
+        uint32_t slots = 0;
+        bool loose = false;
+    };
+    using Records = std::map<GLuint, Entry>;
+    void markLoose(Records::iterator it);
+
+    Records m_records;
+    // Records that no slot holds; std::map keeps its nodes in place.
+    std::vector<Records::iterator> m_loose;
 };
 
-// One context's mirror of its desktop texture units.
+// One context's mirror of its desktop texture units. Rows exist only for
+// units whose bindings changed or that were active at a commit: a unit
+// never touched still holds its default textures, which nothing can have
+// specified, so the desktop unit's own (empty) default stands in for them.
 class GL33ContextBackend : public CoarseModificationViewer {
 public:
     static constexpr std::size_t TARGET_COUNT = 8;
@@ -49,28 +69,35 @@ public:
 
     void synchroniseTextureUnitState(const IGlesContext& ctx, GL33SharedBackend& shared);
     void noteUnitChanged(unsigned unit);
+    // Gives back the records its slots hold, before the context goes.
+    void releaseSlots(GL33SharedBackend& shared);
+    std::size_t rowCount() const { return m_rows.size(); }
 
 private:
     // A slot remembers what it bound by value: the record itself belongs to
-    // the share group, and another context's commit may free it.
+    // the share group.
     struct Slot {
         bool set = false;
         GLuint uniqueId = 0;
     };
-    using Row = std::vector<Slot>;
+    struct Row {
+        uint32_t unit;
+        Slot slots[TARGET_COUNT];
+    };
+    static constexpr uint32_t NO_ROW = 0xFFFFFFFFu;
 
+    void addRow(uint32_t unit);
+    void synchroniseRow(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, Row& row);
     void updateSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, uint32_t unit,
-                    std::size_t slot, const std::shared_ptr<const ITextureObject>& texture);
+                    Slot& slot, GLenum target, const std::shared_ptr<const ITextureObject>& texture);
     void setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx, uint32_t unit);
     void updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx, const ITextureObject& texture,
                                         GLenum target, uint32_t unit);
 
+    // The row of each unit, NO_ROW for units never touched.
+    std::vector<uint32_t> m_rowOfUnit;
     std::vector<Row> m_rows;
     uint32_t m_activeUnit = 0xFFFFFFFFu;
-    // Units at and above this one hold what the first commit bound there,
-    // until a binding changes on one of them: commits walk only the units
-    // below it.
-    uint32_t m_unitsInUse = 0xFFFFFFFFu;
     // Commits since the expired textures were last looked for.
     uint32_t m_commitsSinceSweep = 0;
     bool m_sweepDue = true;
@@ -111,6 +138,8 @@ public:
     // For tests: whether the backend knows the context and its share group.
     bool knows(const IGlesContext& ctx) const;
     std::size_t recordCount(const IGlesContext& ctx) const;
+    std::size_t looseRecordCount(const IGlesContext& ctx) const;
+    std::size_t mirroredUnitCount(const IGlesContext& ctx) const;
 
 private:
     struct Frame;

@@ -92,7 +92,12 @@ const LimitCase CASES[] = {
      {"Underlying GL's GL_MAX_FRAGMENT_UNIFORM_COMPONENTS parameter value [100] is lower than guaranteed by GL "
       "ES3.0! [896]",
       "Underlying GL does not support ARB_ES2_compatibility extension."}},
-    {"ES 2.0 fixed values and raised vector limits", gles::CONTEXT_TYPE_GLES20, true, [](ScriptedDriver&) {},
+    {"ES 2.0 fixed values and the driver's vector limits", gles::CONTEXT_TYPE_GLES20, true,
+     [](ScriptedDriver& d) {
+         d.integers[GL_MAX_VERTEX_UNIFORM_VECTORS] = {4096};
+         d.integers[GL_MAX_VARYING_VECTORS] = {32};
+         d.integers[GL_MAX_FRAGMENT_UNIFORM_VECTORS] = {1024};
+     },
      [](const ImplementationDependentValues& v) {
          EXPECT_EQ(1, v.getMaxColorAttachments());
          EXPECT_EQ(1, v.getMaxDrawBuffers());
@@ -101,13 +106,25 @@ const LimitCase CASES[] = {
          EXPECT_EQ(0, v.getMaxVertexAttribStride());
          EXPECT_EQ(1, v.getUniformBufferOffsetAlignment());
          EXPECT_EQ(0.0f, v.getMaxTextureLodBias());
+         EXPECT_EQ(1024, v.getMaxFragmentUniformVectors());
+         EXPECT_EQ(32, v.getMaxVaryingVectors());
+         EXPECT_EQ(4096, v.getMaxVertexUniformVectors());
+         EXPECT_EQ(0, v.getMaxUniformBufferBindings());
+     },
+     {}, {}},
+    {"ES 2.0 vector limits below the minimums are raised", gles::CONTEXT_TYPE_GLES20, true,
+     [](ScriptedDriver& d) {
+         d.integers[GL_MAX_VERTEX_UNIFORM_VECTORS] = {100};
+         d.integers[GL_MAX_VARYING_VECTORS] = {4};
+         d.integers[GL_MAX_FRAGMENT_UNIFORM_VECTORS] = {8};
+     },
+     [](const ImplementationDependentValues& v) {
          EXPECT_EQ(16, v.getMaxFragmentUniformVectors());
          EXPECT_EQ(8, v.getMaxVaryingVectors());
          EXPECT_EQ(128, v.getMaxVertexUniformVectors());
-         EXPECT_EQ(0, v.getMaxUniformBufferBindings());
      },
      {10531, 10563, 10580},
-     {"Underlying GL's GL_MAX_FRAGMENT_UNIFORM_VECTORS parameter value [0] is lower than guaranteed by GL ES3.0! [16]"}},
+     {"Underlying GL's GL_MAX_FRAGMENT_UNIFORM_VECTORS parameter value [8] is lower than guaranteed by GL ES3.0! [16]"}},
     {"ES 3.1 fixed values whatever the driver says", gles::CONTEXT_TYPE_GLES31, true,
      [](ScriptedDriver& d) { d.integers[GL_MAX_COLOR_ATTACHMENTS] = {8}; },
      [](const ImplementationDependentValues& v) { EXPECT_EQ(4, v.getMaxColorAttachments()); }, {}, {}},

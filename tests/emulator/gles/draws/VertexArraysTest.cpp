@@ -91,8 +91,9 @@ TEST_P(VertexArrays, DeletingTheBoundArrayReleasesWhatItHolds)
     es.context->getSharedContext()->setProgramObject(7, program);
     GLuint array = 0;
     es.api->glGenVertexArraysOES(1, &array);
-    ASSERT_TRUE(program->getProgramObjectVAOBinding(array));
-    EXPECT_TRUE(program->getProgramObjectVAOBinding(array)->isAttributeDisabled(3));
+    const auto arrayObject = es.context->getVertexArrayObject(array);
+    ASSERT_TRUE(program->getProgramObjectVAOBinding(arrayObject.get()));
+    EXPECT_TRUE(program->getProgramObjectVAOBinding(arrayObject.get())->isAttributeDisabled(3));
     es.api->glBindVertexArrayOES(array);
 
     GLuint elements = es.makeBuffer(GL_ELEMENT_ARRAY_BUFFER, 8);
@@ -101,13 +102,13 @@ TEST_P(VertexArrays, DeletingTheBoundArrayReleasesWhatItHolds)
     EXPECT_FALSE(es.context->getBufferObjectTargetBinding(GL_ELEMENT_ARRAY_BUFFER))
         << "the element binding lives in the bound vertex array";
     es.api->glEnableVertexAttribArray(3);
-    EXPECT_FALSE(program->getProgramObjectVAOBinding(array)->isAttributeDisabled(3));
+    EXPECT_FALSE(program->getProgramObjectVAOBinding(arrayObject.get())->isAttributeDisabled(3));
 
     es.api->glDeleteVertexArraysOES(1, &array);
     EXPECT_EQ(0u, es.context->getBoundVertexArrayObjectId());
     EXPECT_EQ(1u, object->getUsageCount());
     EXPECT_FALSE(es.context->getVertexArrayObject(array));
-    EXPECT_FALSE(program->getProgramObjectVAOBinding(array));
+    EXPECT_FALSE(program->getProgramObjectVAOBinding(arrayObject.get()));
     EXPECT_EQ(0, es.desktop("glBindVertexArray").back().asInt(0));
 
     // The name's reference is the last one now.
@@ -403,6 +404,48 @@ TEST_P(VertexArrays, PrimitiveRestartIsSetUpPerDraw)
     EXPECT_EQ(expected, seen) << "restart back on although the draw failed";
 }
 
+// A vertex-array name belongs to one context: two contexts of a share group
+// that both hold vertex array 1 keep a record each in the group's program,
+// and the enables of one do not reach the other's.
+TEST_P(VertexArrays, ContextsOfAGroupKeepTheirOwnRecordsUnderTheSameName)
+{
+    ScriptedContext es(type());
+    auto program = gles::IProgramObject::create(9);
+    es.context->getSharedContext()->setProgramObject(9, program);
+    auto other = gles::test::makeContext(es.egl, type(), es.context->getSharedContext());
+    other->doOnMakeCurrent();
+    auto* otherApi = dynamic_cast<gles::GLES32Api*>(&other->getGlesApi());
+    ASSERT_NE(otherApi, nullptr);
+    gles::test::drainMessages(*other);
+
+    GLuint mine = 0;
+    GLuint theirs = 0;
+    es.api->glGenVertexArraysOES(1, &mine);
+    es.nextVertexArrayName = 1;
+    otherApi->glGenVertexArraysOES(1, &theirs);
+    ASSERT_EQ(mine, theirs) << "the same name in both contexts";
+    es.api->glBindVertexArrayOES(mine);
+    es.api->glEnableVertexAttribArray(1);
+    otherApi->glBindVertexArrayOES(theirs);
+    otherApi->glDisableVertexAttribArray(1);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), other->getErrorStack().popCallResult());
+
+    const auto myRecord = program->getProgramObjectVAOBinding(es.context->getVertexArrayObject(mine).get());
+    const auto theirRecord = program->getProgramObjectVAOBinding(other->getVertexArrayObject(theirs).get());
+    ASSERT_TRUE(myRecord);
+    ASSERT_TRUE(theirRecord);
+    EXPECT_NE(myRecord, theirRecord);
+    EXPECT_FALSE(myRecord->isAttributeDisabled(1));
+    EXPECT_TRUE(theirRecord->isAttributeDisabled(1));
+    for (const auto& message : gles::test::drainMessages(*other))
+        EXPECT_NE(12640u, message.id) << message.text;
+
+    // Deleting one context's object leaves the other's record.
+    otherApi->glDeleteVertexArraysOES(1, &theirs);
+    EXPECT_EQ(myRecord, program->getProgramObjectVAOBinding(es.context->getVertexArrayObject(mine).get()));
+}
+
 // On drivers that do not feed disabled attributes their current value, each
 // such attribute the program reads gets an array holding that value for
 // every vertex the draw reads, first included; the application's array comes
@@ -422,7 +465,7 @@ TEST_P(VertexArrays, DisabledAttributesAreFedTheirCurrentValueOnDriversThatNeedI
     es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
     EXPECT_TRUE(es.desktop("glDrawArrays").empty()) << "no record of the program for the vertex array";
 
-    auto binding = program->getOrAllocateProgramObjectVAOBinding(0);
+    auto binding = program->getOrAllocateProgramObjectVAOBinding(es.context->getVertexArrayObject(0));
     binding->setAttributeDisabled(1, true);
     es.api->glVertexAttrib4f(1, 1.0f, 2.0f, 3.0f, 4.0f);
     es.driver.gl->calls.clear();

@@ -4,6 +4,7 @@
 #include "gles/IProgramPipelineObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/IShaderObject.h"
+#include "gles/IVertexArrayObject.h"
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,10 @@ TEST(ProgramObject, NewProgramHasNothingAttachedAndNineInterfaces)
     program->clearTransformFeedbackVaryings();
     EXPECT_NE(varying, program->getOrAllocateTransformFeedbackVaryings(3));
 
-    auto binding = program->getOrAllocateProgramObjectVAOBinding(2);
+    auto vertexArray = gles::IVertexArrayObject::create(16, 16);
+    auto binding = program->getOrAllocateProgramObjectVAOBinding(vertexArray);
     EXPECT_FALSE(binding->isAttributeDisabled(0));
-    EXPECT_EQ(binding, program->getProgramObjectVAOBinding(2));
+    EXPECT_EQ(binding, program->getProgramObjectVAOBinding(vertexArray.get()));
 
     auto uniform = std::make_shared<UniformProperties>(0, "u", 1, GL_FLOAT, 0);
     program->setUniformPropertiesIndex(0, uniform);
