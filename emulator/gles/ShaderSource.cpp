@@ -224,11 +224,11 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
     if (contextType > 30 && (version == ESSL_310 || version == ESSL_320)) {
         text = ShaderSourceProcessor::insertAdditionalFunctions(text, GLES31_ADDITIONAL_FUNCTIONS);
     }
-    text += ESSL_PRECISION_FUNCTIONS;
     if (type == VERTEX_SHADER && (version == ESSL_100 || version == ESSL_120)
         && text.find("gl_Position") == std::string::npos) {
         text = giveMainAPositionWrite(text);
     }
+    text += ESSL_PRECISION_FUNCTIONS;
     return std::make_unique<ShaderSourceImpl>(version, merged, text);
 }
 

@@ -274,9 +274,10 @@ TEST_P(OnContext, Essl100VertexShaderWithoutPositionRunsInsideAMainThatWritesIt)
 {
     const std::string wrapped = rewrite("void main(){ }", IShaderSource::VERTEX_SHADER);
     EXPECT_EQ(0u, wrapped.find("#version 130\n#define main VORN_EMULATOR_REPLACEMENT_main\n")) << wrapped;
-    const std::string tail = "\n#undef main\nvoid main() { gl_Position = vec4(0.0); VORN_EMULATOR_REPLACEMENT_main(); }\n";
+    const std::string tail = "\n#undef main\nvoid main() { gl_Position = vec4(0.0); VORN_EMULATOR_REPLACEMENT_main(); }\n"
+                             + gles::ESSL_PRECISION_FUNCTIONS;
     ASSERT_GE(wrapped.size(), tail.size());
-    EXPECT_EQ(tail, wrapped.substr(wrapped.size() - tail.size()));
+    EXPECT_EQ(tail, wrapped.substr(wrapped.size() - tail.size())) << "the wrapper comes before the max functions";
 
     const struct {
         const char* text;
