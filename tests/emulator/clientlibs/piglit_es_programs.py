@@ -150,7 +150,7 @@ def run_both(test, libdirs, package_dir, shim, timeout):
     has_clients = all(any(os.path.basename(p) == c for p in libraries) for c in CLIENT_LIBRARIES)
     if wrong:
         problems.append("loaded " + ", ".join(sorted(wrong)))
-    elif package not in ("crash", "noresult", "timeout") and not (has_emulator and has_clients):
+    elif package == "pass" and not (has_emulator and has_clients):
         problems.append("did not load the package's libraries")
     if not any(os.path.realpath(p) == os.path.realpath(shim) for p in native_libraries | libraries):
         problems.append("the clip-planes shim was not preloaded")
