@@ -18,14 +18,14 @@
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string output;
 };
 
-Run shell(const std::string& command)
+Outcome shell(const std::string& command)
 {
-    Run run;
+    Outcome run;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     std::array<char, 512> chunk{};
     while (pipe && fgets(chunk.data(), int(chunk.size()), pipe)) {
@@ -51,7 +51,7 @@ protected:
         // The install scripts of the emulator, the sample and the checker.
         std::istringstream scripts(VORN_INSTALL_SCRIPTS);
         for (std::string script; scripts >> script;) {
-            const Run run = shell("cmake -DCMAKE_INSTALL_PREFIX=" + prefix + " -P " + script);
+            const Outcome run = shell("cmake -DCMAKE_INSTALL_PREFIX=" + prefix + " -P " + script);
             if (run.status != 0) {
                 failures += run.output;
             }
@@ -69,7 +69,7 @@ protected:
     // Runs an installed program from an empty working directory with the
     // package's library directory as LD_LIBRARY_PATH and the compiler-manager
     // variable as given (unset when empty).
-    Run runInstalled(const std::string& arguments, const std::string& compilerManagerPath)
+    Outcome runInstalled(const std::string& arguments, const std::string& compilerManagerPath)
     {
         const std::string work = prefix + "/work";
         shell("rm -rf " + work + " && mkdir -p " + work);
@@ -110,7 +110,7 @@ TEST_F(DropInPackage, CubeDrawsWithTheCompilerItFinds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Run run = runInstalled("vorn-cube --png cube.png", c.variable);
+        const Outcome run = runInstalled("vorn-cube --png cube.png", c.variable);
         EXPECT_EQ(run.status == 0, c.draws) << run.output;
         EXPECT_EQ(run.output.find("no shader compiler is available") == std::string::npos, c.draws) << run.output;
         EXPECT_EQ(exists(prefix + "/work/cube.png"), c.draws);
@@ -119,7 +119,7 @@ TEST_F(DropInPackage, CubeDrawsWithTheCompilerItFinds)
 
 TEST_F(DropInPackage, CheckerReportsTheCompilerWithoutSettings)
 {
-    const Run run = runInstalled("vorn-checker -m -n --output=report.xhtml", "");
+    const Outcome run = runInstalled("vorn-checker -m -n --output=report.xhtml", "");
     ASSERT_EQ(run.status, 0) << run.output;
     std::ifstream report(prefix + "/work/report.xhtml");
     std::stringstream text;
