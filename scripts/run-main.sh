@@ -24,7 +24,8 @@ trap cleanup EXIT
 export VORN_CHECKER_EMULATOR_ROOT="$PREFIX"
 # The checks load the package's libraries by file name, as applications do.
 export LD_LIBRARY_PATH="$PREFIX/lib/vorn-opengl-es-emulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-export VORN_EMULATOR_COMPILER_MANAGER_PATH="${VORN_EMULATOR_COMPILER_MANAGER_PATH:-$PREFIX/lib/vorn-opengl-es-emulator/vorn-compiler-manager}"
+# The emulator library finds the package's compiler beside itself; a
+# VORN_EMULATOR_COMPILER_MANAGER_PATH of the caller still takes precedence.
 
 checker_status=0
 "$PREFIX/bin/vorn-checker" --all --no-open "$@" || checker_status=$?

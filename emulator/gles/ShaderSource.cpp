@@ -172,6 +172,20 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
     return text;
 }
 
+namespace {
+
+// ES leaves gl_Position undefined when a vertex shader does not write it,
+// while the desktop language of ESSL 1.00 texts refuses to link such a
+// shader: the application's main runs inside one that writes it first.
+std::string giveMainAPositionWrite(const std::string& text)
+{
+    const std::string renamed = ShaderSourceProcessor::MACRO_PREFIX + "_main";
+    return ShaderSourceProcessor::insertAdditionalFunctions(text, "#define main " + renamed + "\n")
+           + "\n#undef main\nvoid main() { gl_Position = vec4(0.0); " + renamed + "(); }\n";
+}
+
+} // namespace
+
 std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int count, ShaderType type,
                                                      const char* const* strings, const int* lengths)
 {
@@ -209,6 +223,10 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
     }
     if (contextType > 30 && (version == ESSL_310 || version == ESSL_320)) {
         text = ShaderSourceProcessor::insertAdditionalFunctions(text, GLES31_ADDITIONAL_FUNCTIONS);
+    }
+    if (type == VERTEX_SHADER && (version == ESSL_100 || version == ESSL_120)
+        && text.find("gl_Position") == std::string::npos) {
+        text = giveMainAPositionWrite(text);
     }
     text += ESSL_PRECISION_FUNCTIONS;
     return std::make_unique<ShaderSourceImpl>(version, merged, text);

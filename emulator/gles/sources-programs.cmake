@@ -17,6 +17,7 @@ list(TRANSFORM programs_entrypoints PREPEND ${CMAKE_CURRENT_LIST_DIR}/entrypoint
 list(TRANSFORM programs_entrypoints APPEND .cpp)
 target_sources(vorn_emulator_core PRIVATE
   ${programs_entrypoints}
+  ${CMAKE_CURRENT_LIST_DIR}/EsLinkRules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderCompiler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShaderSourceProcessor.cpp

@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gles/EsLinkRules.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IProgramResources.h"
 #include "gles/IVertexArrayObject.h"
@@ -475,6 +476,20 @@ void GLES32Api::glLinkProgram(GLuint program)
                         object->setGlLinkWasCalled();
                         return;
                     }
+                }
+            }
+            // The desktop linker knows nothing of precisions or of ES
+            // invariance between stages.
+            if (vertex && fragment) {
+                const std::string violation =
+                    findEsLinkRuleViolation(vertex->getShaderSourceFromGles(), fragment->getShaderSourceFromGles());
+                if (!violation.empty()) {
+                    object->setProgramInfoLogFromGl(violation);
+                    VORN_REPORT(ERROR, m_context, 8340, MEDIUM, "GLES: (%s %i) %s", __func__, __LINE__,
+                                violation.c_str());
+                    object->setLinkStatus(0);
+                    object->setGlLinkWasCalled();
+                    return;
                 }
             }
         }

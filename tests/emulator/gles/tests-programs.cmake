@@ -35,6 +35,10 @@ vorn_stub_compiler(vorn_stub_cm_noflex ${cm_fixtures}/noflex libVorn-K110_r1p0-0
 vorn_stub_compiler(vorn_stub_cm_badversion ${cm_fixtures}/badversion libVorn-K110_r1p0-00rel0.so
   "STUB_EXTRA_CAPS=\"openglessl_version\",\"x\"")
 
+vorn_add_gtest(gles_es_link_rules_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/programs/EsLinkRulesTest.cpp
+  LIBS vorn_emulator_core)
+
 vorn_add_gtest(gles_shader_rewriting_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/programs/ShaderTextPassesTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)

@@ -268,6 +268,30 @@ TEST_P(OnContext, VersionSpecificRewrites)
     EXPECT_EQ(std::string::npos, invalid.find("__VERSION__"));
 }
 
+// ES leaves gl_Position undefined where a vertex shader does not write it;
+// the desktop language of ESSL 1.00 texts refuses to link such a shader.
+TEST_P(OnContext, Essl100VertexShaderWithoutPositionRunsInsideAMainThatWritesIt)
+{
+    const std::string wrapped = rewrite("void main(){ }", IShaderSource::VERTEX_SHADER);
+    EXPECT_EQ(0u, wrapped.find("#version 130\n#define main VORN_EMULATOR_REPLACEMENT_main\n")) << wrapped;
+    const std::string tail = "\n#undef main\nvoid main() { gl_Position = vec4(0.0); VORN_EMULATOR_REPLACEMENT_main(); }\n"
+                             + gles::ESSL_PRECISION_FUNCTIONS;
+    ASSERT_GE(wrapped.size(), tail.size());
+    EXPECT_EQ(tail, wrapped.substr(wrapped.size() - tail.size())) << "the wrapper comes before the max functions";
+
+    const struct {
+        const char* text;
+        IShaderSource::ShaderType type;
+    } untouched[] = {
+        {"void main(){ gl_Position = vec4(1.0); }", IShaderSource::VERTEX_SHADER},
+        {"#version 300 es\nvoid main(){ }", IShaderSource::VERTEX_SHADER},
+        {"void main(){ gl_FragColor = vec4(1.0); }", IShaderSource::FRAGMENT_SHADER},
+    };
+    for (const auto& c : untouched) {
+        EXPECT_EQ(std::string::npos, rewrite(c.text, c.type).find("REPLACEMENT_main")) << c.text;
+    }
+}
+
 TEST_P(OnContext, OriginalSourceIsTheMergedInputByteForByte)
 {
     const char* strings[] = {"// c\r\n", "void main(){}"};
