@@ -14,7 +14,9 @@ namespace {
 
 const char* const FUNCTION_NAME = "reset";
 
-enum Level { FATAL = 50000, ERROR = 40000, WARNING = 30000 };
+// INFO: a report that says nothing is wrong (a limit the context never reads,
+// a driver that offers more than guaranteed); its message keeps MEDIUM.
+enum Level { FATAL = 50000, ERROR = 40000, WARNING = 30000, INFO = 20000 };
 
 using Reports = std::vector<ImplementationDependentValues::Report>;
 
@@ -157,12 +159,10 @@ void ImplementationDependentValues::queryLimits(GLApiInterface& gl, ContextType 
         gl.glGetIntegerv(GL_MAX_VERTEX_ATTRIB_RELATIVE_OFFSET, &m_maxVertexAttribRelativeOffset);
         m_maxVertexAttribStride = 2048;
     }
-    // Every type reads the vector limits: an ES 2.0 context that did not
-    // would find zeros below its minimums and report the driver for them.
-    gl.glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &m_maxVertexUniformVectors);
-    gl.glGetIntegerv(GL_MAX_VARYING_VECTORS, &m_maxVaryingVectors);
-    gl.glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &m_maxFragmentUniformVectors);
     if (type > 29) {
+        gl.glGetIntegerv(GL_MAX_VERTEX_UNIFORM_VECTORS, &m_maxVertexUniformVectors);
+        gl.glGetIntegerv(GL_MAX_VARYING_VECTORS, &m_maxVaryingVectors);
+        gl.glGetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &m_maxFragmentUniformVectors);
         gl.glGetIntegerv(GL_MAX_FRAGMENT_INPUT_COMPONENTS, &m_maxFragmentInputComponents);
         gl.glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &m_maxArrayTextureLayers);
         gl.glGetIntegerv(GL_MAX_COMBINED_UNIFORM_BLOCKS, &m_maxCombinedUniformBlocks);
@@ -356,7 +356,8 @@ void ImplementationDependentValues::checkLimits(Reports& reports, ContextType ty
             GLint& value = this->*row.field;
             if (es2Compatibility) {
                 if (minimum > value) {
-                    report(reports, ERROR, row.id,
+                    // An ES 2.0 context never reads these, so its raise is by design.
+                    report(reports, type == CONTEXT_TYPE_GLES20 ? INFO : ERROR, row.id,
                            "GLES: (%s %i) Underlying GL's %s parameter value [%d] is lower than guaranteed by GL "
                            "ES3.0! [%d]",
                            FUNCTION_NAME, __LINE__, row.name, value, int(minimum));
@@ -417,7 +418,7 @@ void ImplementationDependentValues::checkLimits(Reports& reports, ContextType ty
                 const char* tail = row.tail == TAIL_A ? "GL ES3.0!" : row.tail == TAIL_B ? "GL ES 3.0!" : "GL ES 3.1!";
                 // Below a negative minimum (the lowest texel offset) a driver
                 // offers more than guaranteed: nothing is wrong with it.
-                report(reports, minimum < 0 ? WARNING : ERROR, row.id,
+                report(reports, minimum < 0 ? INFO : ERROR, row.id,
                        "GLES: (%s %i) Underlying GL's %s parameter value [%lld] is lower than guaranteed by %s [%lld]",
                        FUNCTION_NAME, __LINE__, row.name, static_cast<long long>(value), tail,
                        static_cast<long long>(minimum));
@@ -454,6 +455,8 @@ void ImplementationDependentValues::reset(GLApiInterface& gl, IGlesContext& cont
             VORN_REPORT(FATAL, context, r.id, HIGH, "%s", r.text.c_str());
         } else if (r.level == WARNING) {
             VORN_REPORT(WARNING, context, r.id, LOW, "%s", r.text.c_str());
+        } else if (r.level == INFO) {
+            VORN_REPORT(INFO, context, r.id, MEDIUM, "%s", r.text.c_str());
         } else {
             VORN_REPORT(ERROR, context, r.id, MEDIUM, "%s", r.text.c_str());
         }

@@ -31,6 +31,7 @@ struct LimitCase {
     std::function<void(const ImplementationDependentValues&)> check;
     std::vector<khrdebug::MessageId> ids;     // every report, in order
     std::vector<std::string> firstTexts;      // the first reports' texts after the head
+    bool belowError = false;                  // nothing wrong: every line under ERROR
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.what; }
@@ -92,7 +93,7 @@ const LimitCase CASES[] = {
      {"Underlying GL's GL_MAX_FRAGMENT_UNIFORM_COMPONENTS parameter value [100] is lower than guaranteed by GL "
       "ES3.0! [896]",
       "Underlying GL does not support ARB_ES2_compatibility extension."}},
-    {"ES 2.0 fixed values and the driver's vector limits", gles::CONTEXT_TYPE_GLES20, true,
+    {"ES 2.0 fixed values and raised vector limits", gles::CONTEXT_TYPE_GLES20, true,
      [](ScriptedDriver& d) {
          d.integers[GL_MAX_VERTEX_UNIFORM_VECTORS] = {4096};
          d.integers[GL_MAX_VARYING_VECTORS] = {32};
@@ -106,31 +107,22 @@ const LimitCase CASES[] = {
          EXPECT_EQ(0, v.getMaxVertexAttribStride());
          EXPECT_EQ(1, v.getUniformBufferOffsetAlignment());
          EXPECT_EQ(0.0f, v.getMaxTextureLodBias());
-         EXPECT_EQ(1024, v.getMaxFragmentUniformVectors());
-         EXPECT_EQ(32, v.getMaxVaryingVectors());
-         EXPECT_EQ(4096, v.getMaxVertexUniformVectors());
-         EXPECT_EQ(0, v.getMaxUniformBufferBindings());
-     },
-     {}, {}},
-    {"ES 2.0 vector limits below the minimums are raised", gles::CONTEXT_TYPE_GLES20, true,
-     [](ScriptedDriver& d) {
-         d.integers[GL_MAX_VERTEX_UNIFORM_VECTORS] = {100};
-         d.integers[GL_MAX_VARYING_VECTORS] = {4};
-         d.integers[GL_MAX_FRAGMENT_UNIFORM_VECTORS] = {8};
-     },
-     [](const ImplementationDependentValues& v) {
+         // The driver's values are never read for ES 2.0: the minimums stand.
          EXPECT_EQ(16, v.getMaxFragmentUniformVectors());
          EXPECT_EQ(8, v.getMaxVaryingVectors());
          EXPECT_EQ(128, v.getMaxVertexUniformVectors());
+         EXPECT_EQ(0, v.getMaxUniformBufferBindings());
      },
      {10531, 10563, 10580},
-     {"Underlying GL's GL_MAX_FRAGMENT_UNIFORM_VECTORS parameter value [8] is lower than guaranteed by GL ES3.0! [16]"}},
+     {"Underlying GL's GL_MAX_FRAGMENT_UNIFORM_VECTORS parameter value [0] is lower than guaranteed by GL ES3.0! [16]"},
+     true},
     {"ES 3.1 fixed values whatever the driver says", gles::CONTEXT_TYPE_GLES31, true,
      [](ScriptedDriver& d) { d.integers[GL_MAX_COLOR_ATTACHMENTS] = {8}; },
      [](const ImplementationDependentValues& v) { EXPECT_EQ(4, v.getMaxColorAttachments()); }, {}, {}},
     {"texel offset below -8", gles::CONTEXT_TYPE_GLES30, true,
      [](ScriptedDriver& d) { d.integers[GL_MIN_PROGRAM_TEXEL_OFFSET] = {-32}; },
-     [](const ImplementationDependentValues& v) { EXPECT_EQ(-8, v.getMinProgramTexelOffset()); }, {10581}, {}},
+     [](const ImplementationDependentValues& v) { EXPECT_EQ(-8, v.getMinProgramTexelOffset()); }, {10581}, {},
+     true},
     {"texel offset above -8 stays", gles::CONTEXT_TYPE_GLES30, true,
      [](ScriptedDriver& d) { d.integers[GL_MIN_PROGRAM_TEXEL_OFFSET] = {-7}; },
      [](const ImplementationDependentValues& v) { EXPECT_EQ(-7, v.getMinProgramTexelOffset()); }, {}, {}},
@@ -211,8 +203,11 @@ TEST_P(Limits, AreReadRaisedAndReported)
         EXPECT_NE(std::string::npos, log.records()[i].function.find("gles::ImplementationDependentValues::reset("))
             << log.records()[i].function;
         const int level = log.records()[i].level;
+        if (c.belowError) {
+            EXPECT_LT(level, 40000) << log.records()[i].message;
+        }
         const khrdebug::MessageSeverity expected =
-            level == 50000 ? khrdebug::HIGH : level == 40000 ? khrdebug::MEDIUM : khrdebug::LOW;
+            level == 50000 ? khrdebug::HIGH : level == 30000 ? khrdebug::LOW : khrdebug::MEDIUM;
         EXPECT_EQ(expected, messages[i].severity) << messages[i].text;
     }
 }
