@@ -1,0 +1,486 @@
+// Compiles one shader as the library does, up to the end of the IR passes,
+// and runs its entry point in the test IR interpreter once per block of
+// VALUES, printing every shader output. Exit status: 0 ran, 1 rejected, 2
+// internal error or bad usage, 3 the interpreter cannot run the shader.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/compiler_core.h"
+#include "api/compiler_options.h"
+#include "api/qtk2.h"
+#include "frontend/frontend.h"
+#include "ir/ir.h"
+#include "ir/ir_meta.h"
+#include "support/ir_interp.h"
+
+struct type_store;
+struct ir_workgroup_size;
+int32_t lower_translation_unit(mem_pool *pool, message_log *log, type_store *types, ir_target *target,
+                               compiler_options *options, translation_unit *unit, ir_context *context);
+type_store *frontend_type_store(frontend_context *frontend);
+uint32_t frontend_pixel_local_write(const frontend_context *frontend);
+const ir_workgroup_size *translation_unit_workgroup_size(const translation_unit *unit);
+
+namespace {
+
+// The compile road reaches its stages through weak references, which pull
+// nothing out of the static archive: these strong ones do.
+void *const kStages_linked[] = {(void *)&frontend_create, (void *)&frontend_run, (void *)&frontend_release,
+                                (void *)&lower_translation_unit, (void *)&frontend_type_store,
+                                (void *)&frontend_pixel_local_write, (void *)&translation_unit_workgroup_size};
+
+struct stage_name {
+  const char* name;
+  uint32_t index;  // the library's API stage index
+};
+
+const stage_name kStages[] = {{"vert", 0}, {"frag", 1}, {"comp", 2}, {"tesc", 3}, {"tese", 4}, {"geom", 5}};
+
+void* tool_alloc(uint32_t size) { return std::malloc(size); }
+void tool_free(void* p) { std::free(p); }
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: vornoc-run [--hw-id N] [--stop-after lower|pipeline1|pipeline2] STAGE FILE VALUES\n"
+               "  STAGE: vert frag comp geom tesc tese\n");
+  return 2;
+}
+
+// An ESSL type name: scalar kind (1 float, 2 int, 3 uint, 4 bool) and shape.
+struct shape {
+  uint32_t scalar = 0, columns = 1, rows = 1;
+};
+
+bool parse_type(const std::string& name, shape* out) {
+  static const struct {
+    const char* prefix;
+    uint32_t scalar;
+  } kVectors[] = {{"vec", 1}, {"ivec", 2}, {"uvec", 3}, {"bvec", 4}};
+  static const char* const kScalars[] = {"", "float", "int", "uint", "bool"};
+  for (uint32_t s = 1; s <= 4; ++s)
+    if (name == kScalars[s]) {
+      *out = {s, 1, 1};
+      return true;
+    }
+  for (const auto& v : kVectors) {
+    size_t n = std::strlen(v.prefix);
+    if (name.size() == n + 1 && name.compare(0, n, v.prefix) == 0 && name[n] >= '2' && name[n] <= '4') {
+      *out = {v.scalar, 1, uint32_t(name[n] - '0')};
+      return true;
+    }
+  }
+  if (name.size() == 4 && name.compare(0, 3, "mat") == 0 && name[3] >= '2' && name[3] <= '4') {
+    *out = {1, uint32_t(name[3] - '0'), uint32_t(name[3] - '0')};
+    return true;
+  }
+  if (name.size() == 6 && name.compare(0, 3, "mat") == 0 && name[4] == 'x' && name[3] >= '2' && name[3] <= '4' &&
+      name[5] >= '2' && name[5] <= '4') {
+    *out = {1, uint32_t(name[3] - '0'), uint32_t(name[5] - '0')};
+    return true;
+  }
+  return false;
+}
+
+std::string type_name(const shape& s) {
+  static const char* const kScalars[] = {"", "float", "int", "uint", "bool"};
+  static const char* const kPrefix[] = {"", "vec", "ivec", "uvec", "bvec"};
+  if (s.columns > 1)
+    return s.columns == s.rows ? "mat" + std::to_string(s.columns)
+                               : "mat" + std::to_string(s.columns) + "x" + std::to_string(s.rows);
+  if (s.rows == 1) return kScalars[s.scalar];
+  return kPrefix[s.scalar] + std::to_string(s.rows);
+}
+
+// One line of VALUES.
+struct setting {
+  std::string kind, name;
+  shape type;
+  std::vector<std::string> words;
+  int line = 0;
+};
+
+bool read_text(const char* path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  *out = text.str();
+  return true;
+}
+
+// The invocations of VALUES, each the settings in force for it.
+bool parse_values(const std::string& text, std::vector<std::vector<setting>>* runs, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  std::map<std::string, setting> uniforms;
+  std::vector<setting> current;
+  std::vector<std::string> order;
+  int number = 0;
+  auto finish = [&]() {
+    std::vector<setting> all;
+    for (const std::string& name : order) all.push_back(uniforms[name]);
+    all.insert(all.end(), current.begin(), current.end());
+    runs->push_back(all);
+    current.clear();
+  };
+  bool pending = true;
+  while (std::getline(lines, line)) {
+    ++number;
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word[0] == '#') continue;
+    if (word == "---") {
+      finish();
+      pending = false;
+      continue;
+    }
+    pending = true;
+    setting s;
+    s.kind = word;
+    s.line = number;
+    std::string type;
+    if ((word != "uniform" && word != "input") || !(words >> s.name >> type) || !parse_type(type, &s.type)) {
+      *error = "line " + std::to_string(number) + ": expected 'uniform|input NAME TYPE values'";
+      return false;
+    }
+    for (std::string v; words >> v;) s.words.push_back(v);
+    if (s.words.size() != size_t(s.type.columns * s.type.rows)) {
+      *error = "line " + std::to_string(number) + ": " + type + " takes " +
+               std::to_string(s.type.columns * s.type.rows) + " values";
+      return false;
+    }
+    if (word == "uniform") {
+      if (!uniforms.count(s.name)) order.push_back(s.name);
+      uniforms[s.name] = s;
+    } else {
+      current.push_back(s);
+    }
+  }
+  if (pending || runs->empty()) finish();
+  return true;
+}
+
+// The bits of one scalar value in `bytes` bytes of the given kind.
+bool scalar_bits(const std::string& word, uint32_t scalar, uint32_t bytes, uint64_t* bits) {
+  char* end = nullptr;
+  if (scalar == 4) {
+    if (word != "true" && word != "false") return false;
+    *bits = word == "true" ? 1 : 0;
+    return true;
+  }
+  if (scalar == 1) {
+    double v = std::strtod(word.c_str(), &end);
+    if (!end || *end) return false;
+    *bits = bytes == 2 ? ir_double_to_half_bits(v) : bytes == 4 ? ir_double_to_float_bits(v) : ir_double_bits(v);
+    return true;
+  }
+  long long v = scalar == 3 ? (long long)std::strtoull(word.c_str(), &end, 0) : std::strtoll(word.c_str(), &end, 0);
+  if (!end || *end) return false;
+  *bits = uint64_t(v);
+  return true;
+}
+
+uint32_t scalar_bytes(uint32_t size_code) { return size_code == 0 ? 1 : size_code == 1 ? 2 : size_code == 3 ? 8 : 4; }
+
+// The byte stride of one array element of a description.
+uint64_t element_stride(const qtk2_type& t) {
+  if (t.tpge) return t.tpge->stride;
+  if (t.tpst) return t.tpst->stride;
+  if (t.tpib) return t.tpib->stride;
+  if (t.tpma) return uint64_t(t.tpma->major_stride) * (t.tpma->is_row_major ? t.tpma->column.vector_size
+                                                                              : t.tpma->nof_columns);
+  if (t.tpar) return t.tpar->array_size * element_stride(t.tpar->element);
+  return 0;
+}
+
+const qtk2_member* find_member(const qtk2_type& t, const std::string& name) {
+  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
+  const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
+  for (uint32_t i = 0; i < count; ++i)
+    if (members[i].name.length == name.size() && std::memcmp(members[i].name.text, name.data(), name.size()) == 0)
+      return &members[i];
+  return nullptr;
+}
+
+// A NAME of VALUES cut into its identifier, index and member steps.
+struct step {
+  std::string member;  // empty for an index
+  uint64_t index = 0;
+};
+
+bool split_name(const std::string& name, std::string* head, std::vector<step>* steps) {
+  size_t i = 0;
+  while (i < name.size() && name[i] != '[' && name[i] != '.') ++i;
+  *head = name.substr(0, i);
+  if (head->empty()) return false;
+  while (i < name.size()) {
+    step s;
+    if (name[i] == '[') {
+      size_t close = name.find(']', i);
+      if (close == std::string::npos) return false;
+      char* end = nullptr;
+      s.index = std::strtoull(name.c_str() + i + 1, &end, 10);
+      if (end != name.c_str() + close) return false;
+      i = close + 1;
+    } else if (name[i] == '.') {
+      size_t j = ++i;
+      while (j < name.size() && name[j] != '[' && name[j] != '.') ++j;
+      s.member = name.substr(i, j - i);
+      if (s.member.empty()) return false;
+      i = j;
+    } else {
+      return false;
+    }
+    steps->push_back(s);
+  }
+  return true;
+}
+
+class Runner {
+public:
+  explicit Runner(ir_context* ir) : ir_(ir), module_(ir->module) {}
+
+  // 0 ran, 3 with `why` when the interpreter cannot run the shader.
+  int run(const std::vector<setting>& values, std::string* out, std::string* why) {
+    vornoc_test::IrMemory memory;
+    prepare_memory(&memory);
+    for (const setting& s : values)
+      if (!apply(s, &memory, why)) return 3;
+    ir_function* entry = entry_point();
+    if (!entry) {
+      *why = "no entry point";
+      return 3;
+    }
+    vornoc_test::IrRun run = vornoc_test::ir_interpret(entry, {}, &memory, 5000000);
+    if (!run.error.empty()) {
+      *why = run.error;
+      return 3;
+    }
+    return print_outputs(run, memory, out, why) ? 0 : 3;
+  }
+
+private:
+  ir_function* entry_point() const {
+    for (ir_function_list* l = module_->functions; l; l = l->next)
+      if (l->function->entry_point && !ir_meta_get_int(l->function->meta, "gles.is_pilot") &&
+          !ir_meta_get_int(l->function->meta, "gles.is_no_lod"))
+        return l->function;
+    return nullptr;
+  }
+
+  void prepare_memory(vornoc_test::IrMemory* memory) const {
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+      for (ir_symbol* s = module_->symbols[space]; s; s = s->next) {
+        std::vector<uint8_t>& bytes = memory->objects[s];
+        bytes.assign(s->size ? s->size : 16, 0);
+        // Constant tables hold one 32-bit word per initialiser.
+        for (uint32_t i = 0; s->initialisers && s->initialisers[i] && 4 * (i + 1) <= bytes.size(); ++i) {
+          uint32_t word = uint32_t(ir_constant_element(s->initialisers[i], 0));
+          std::memcpy(bytes.data() + 4 * i, &word, 4);
+        }
+      }
+  }
+
+  ir_symbol* find(const std::string& name, bool uniform) const {
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+      for (ir_symbol* s = module_->symbols[space]; s; s = s->next)
+        if (s->name && name == s->name && (s->address_space == IR_SPACE_UNIFORM) == uniform) return s;
+    return nullptr;
+  }
+
+  bool apply(const setting& s, vornoc_test::IrMemory* memory, std::string* why) {
+    std::string head;
+    std::vector<step> steps;
+    if (!split_name(s.name, &head, &steps)) {
+      *why = "line " + std::to_string(s.line) + ": bad name " + s.name;
+      return false;
+    }
+    ir_symbol* sym = find(head, s.kind == "uniform");
+    if (!sym) return true;  // a variable the compiler removed or never read
+    if (!sym->type) {
+      *why = s.name + ": the symbol has no type description";
+      return false;
+    }
+    const qtk2_type* t = sym->type;
+    uint64_t offset = 0;
+    for (const step& st : steps) {
+      if (st.member.empty()) {
+        if (!t->tpar || st.index >= t->tpar->array_size) {
+          *why = s.name + ": index out of range or not an array";
+          return false;
+        }
+        offset += st.index * element_stride(t->tpar->element);
+        t = &t->tpar->element;
+      } else {
+        const qtk2_member* m = find_member(*t, st.member);
+        if (!m) {
+          *why = s.name + ": no member " + st.member;
+          return false;
+        }
+        offset += m->offset;
+        t = &m->type;
+      }
+    }
+    const qtk2_tpge* column = t->tpge ? t->tpge : t->tpma ? &t->tpma->column : nullptr;
+    uint32_t columns = t->tpma ? t->tpma->nof_columns : 1;
+    uint32_t rows = t->tpma ? (t->tpma->is_row_major ? column->vector_size : column->vector_size)
+                            : column ? column->vector_size : 0;
+    if (!column || columns != s.type.columns || rows != s.type.rows) {
+      *why = s.name + ": declared type differs from " + type_name(s.type);
+      return false;
+    }
+    uint32_t width = scalar_bytes(column->scalar_size);
+    std::vector<uint8_t>& bytes = memory->objects[sym];
+    for (uint32_t c = 0; c < columns; ++c)
+      for (uint32_t r = 0; r < rows; ++r) {
+        uint64_t at = offset + (t->tpma && t->tpma->is_row_major ? uint64_t(r) * t->tpma->major_stride + c * width
+                                                                  : uint64_t(c) * (t->tpma ? t->tpma->major_stride : 0) +
+                                                                        r * width);
+        uint64_t bits = 0;
+        if (!scalar_bits(s.words[c * rows + r], s.type.scalar, width, &bits)) {
+          *why = "line " + std::to_string(s.line) + ": bad value " + s.words[c * rows + r];
+          return false;
+        }
+        if (at + width > bytes.size()) bytes.resize(at + width, 0);
+        std::memcpy(bytes.data() + at, &bits, width);
+      }
+    return true;
+  }
+
+  bool print_outputs(const vornoc_test::IrRun& run, const vornoc_test::IrMemory& memory, std::string* out,
+                     std::string* why) const {
+    (void)memory;
+    const char* names = ir_meta_get_string(module_->meta, "entry_point_output_syms");
+    std::vector<std::string> slots;
+    for (std::string rest = names ? names : ""; !rest.empty();) {
+      size_t cut = rest.find('$');
+      slots.push_back(rest.substr(0, cut));
+      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    std::map<uint32_t, vornoc_test::IrValue> colours;
+    for (const vornoc_test::IrEffect& e : run.effects) {
+      if (e.opcode != IR_OP_WRITEOUT || e.operands.size() < 6) continue;
+      if (ir_type_lanes(e.operands[1].type) == 0 || e.operands[4].lanes[0] == 255) continue;
+      colours[uint32_t(e.operands[5].lanes[0])] = e.operands[1];
+    }
+    for (uint32_t slot = 0; slot < slots.size(); ++slot) {
+      if (slots[slot] == "." || slots[slot].empty()) continue;
+      ir_symbol* sym = find(slots[slot], false);
+      auto colour = colours.find(slot);
+      if (!sym || !sym->type || !sym->type->tpge || colour == colours.end()) {
+        *why = "output " + slots[slot] + " not written or without a type";
+        return false;
+      }
+      const qtk2_tpge& g = *sym->type->tpge;
+      shape s{g.scalar_type, 1, g.vector_size};
+      *out += "output " + slots[slot] + " " + type_name(s);
+      const vornoc_test::IrValue& v = colour->second;
+      uint32_t size = ir_type_size_class(v.type);
+      for (uint32_t i = 0; i < g.vector_size; ++i) {
+        uint64_t bits = v.lanes[i];
+        char text[64];
+        if (ir_type_kind(v.type) == IR_KIND_FLOAT) {
+          double d = size == 1 ? ir_half_bits_to_double(uint16_t(bits))
+                               : size == 2 ? ir_float_bits_to_double(uint32_t(bits)) : ir_bits_to_double(bits);
+          std::snprintf(text, sizeof text, " %.9g", d);
+        } else if (g.scalar_type == 4) {
+          std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
+        } else if (g.scalar_type == 3) {
+          std::snprintf(text, sizeof text, " %u", uint32_t(bits));
+        } else {
+          std::snprintf(text, sizeof text, " %d", int32_t(uint32_t(bits)));
+        }
+        *out += text;
+      }
+      *out += "\n";
+    }
+    return true;
+  }
+
+  ir_context* ir_;
+  ir_module* module_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (void* stage : kStages_linked)
+    if (!stage) return 2;
+  uint32_t hw_id = 0x80200, last = 2;
+  int i = 1;
+  while (i < argc && argv[i][0] == '-' && argv[i][1] == '-') {
+    if (i + 1 >= argc) return usage();
+    if (std::strcmp(argv[i], "--hw-id") == 0) {
+      char* end = nullptr;
+      unsigned long value = std::strtoul(argv[i + 1], &end, 0);
+      if (!end || *end || value > 0xffffffffUL) return usage();
+      hw_id = uint32_t(value);
+    } else if (std::strcmp(argv[i], "--stop-after") == 0) {
+      std::string where = argv[i + 1];
+      if (where == "lower")
+        last = 0;
+      else if (where == "pipeline1")
+        last = 1;
+      else if (where == "pipeline2")
+        last = 2;
+      else
+        return usage();
+    } else {
+      return usage();
+    }
+    i += 2;
+  }
+  if (argc - i != 3) return usage();
+  const stage_name* stage = nullptr;
+  for (const stage_name& s : kStages)
+    if (std::strcmp(argv[i], s.name) == 0) stage = &s;
+  if (!stage) return usage();
+  std::string source, values_text;
+  if (!read_text(argv[i + 1], &source) || !read_text(argv[i + 2], &values_text)) {
+    std::fprintf(stderr, "vornoc-run: cannot read %s\n", read_text(argv[i + 1], &source) ? argv[i + 2] : argv[i + 1]);
+    return 2;
+  }
+  std::vector<std::vector<setting>> runs;
+  std::string error;
+  if (!parse_values(values_text, &runs, &error)) {
+    std::fprintf(stderr, "vornoc-run: %s: %s\n", argv[i + 2], error.c_str());
+    return 2;
+  }
+  int32_t length = int32_t(source.size());
+  compiler_context* c =
+      compiler_create(stage->index, source.data(), &length, 1, hw_id, nullptr, 0, tool_alloc, tool_free);
+  if (!c) return 2;
+  int32_t code = 0;
+  ir_context* ir = compiler_compile_passes(c, last, &code);
+  std::string messages(compiler_message_text_size(c), '\0');
+  compiler_copy_message_text(c, messages.data(), messages.size());
+  if (!messages.empty()) messages.resize(messages.size() - 1);
+  std::fputs(messages.c_str(), stderr);
+  if (!ir) {
+    int status = compiler_error_count(c) > 0 && messages.find("Internal") == std::string::npos ? 1 : 2;
+    compiler_destroy(c);
+    return status;
+  }
+  int status = 0;
+  std::string out;
+  Runner runner(ir);
+  for (const std::vector<setting>& values : runs) {
+    std::string why;
+    status = runner.run(values, &out, &why);
+    if (status) {
+      std::fprintf(stderr, "vornoc-run: cannot run: %s\n", why.c_str());
+      break;
+    }
+    out += "---\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  ir_context_destroy(ir);
+  compiler_destroy(c);
+  return status;
+}
