@@ -17,6 +17,7 @@
 #include "frontend/frontend.h"
 #include "ir/ir.h"
 #include "ir/ir_meta.h"
+#include "ir/ir_text.h"
 #include "support/ir_interp.h"
 
 struct type_store;
@@ -47,7 +48,8 @@ void tool_free(void* p) { std::free(p); }
 
 int usage() {
   std::fprintf(stderr,
-               "usage: vornoc-run [--hw-id N] [--stop-after lower|pipeline1|pipeline2] STAGE FILE VALUES\n"
+               "usage: vornoc-run [--hw-id N] [--stop-after lower|pipeline1|pipeline2] [--print-ir] STAGE FILE "
+               "VALUES\n"
                "  STAGE: vert frag comp geom tesc tese\n");
   return 2;
 }
@@ -413,8 +415,14 @@ int main(int argc, char** argv) {
   for (void* stage : kStages_linked)
     if (!stage) return 2;
   uint32_t hw_id = 0x80200, last = 2;
+  bool print_ir = false;
   int i = 1;
   while (i < argc && argv[i][0] == '-' && argv[i][1] == '-') {
+    if (std::strcmp(argv[i], "--print-ir") == 0) {
+      print_ir = true;
+      i += 1;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     if (std::strcmp(argv[i], "--hw-id") == 0) {
       char* end = nullptr;
@@ -466,6 +474,12 @@ int main(int argc, char** argv) {
     int status = compiler_error_count(c) > 0 && messages.find("Internal") == std::string::npos ? 1 : 2;
     compiler_destroy(c);
     return status;
+  }
+  if (print_ir) {
+    uint32_t text_length = 0;
+    uint8_t* text = ir_write_program(ir, &text_length, 0, tool_alloc, tool_free);
+    if (text) std::fwrite(text, 1, text_length, stderr);
+    tool_free(text);
   }
   int status = 0;
   std::string out;

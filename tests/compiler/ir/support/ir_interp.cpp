@@ -496,6 +496,11 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_ITRUNC_KEEPHI:
             r = (a & width_mask(in_size)) >> ((8u << in_size) - (8u << size));
             break;
+        // Buffers start at their symbol, so a symbol's offset in its
+        // buffer is 0.
+        case IR_OP_OFFSET_OF: r = 0; break;
+        // The blend return address: no blend shader runs here.
+        case IR_OP_OSTRAFEN_LD_PC: r = 0; break;
         case IR_OP_BUFFER_OF:
             r = make_pointer((const void *)(uintptr_t)n->payload.words[0], 0);
             break;
@@ -503,11 +508,14 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FLOAD_EI: case IR_OP_SLOAD_EI: case IR_OP_ULOAD_EI: {
             // Inputs and uniform block members: the address is operand 0,
             // or operand 1 after the buffer.
-            Pointer p = pointer_table()[in[op == IR_OP_LD_UNIFORM ? 1 : 0].lanes[0]];
-            if (op == IR_OP_LD_UNIFORM && !p.object) {
+            uint32_t at = op == IR_OP_LD_UNIFORM ? 1 : 0;
+            Pointer p;
+            if (ir_type_kind(in[at].type) == IR_KIND_POINTER) {
+                p = pointer_table()[in[at].lanes[0]];
+            } else {
                 // A byte offset into the buffer.
                 Pointer buffer = pointer_table()[in[0].lanes[0]];
-                p = {buffer.object, buffer.offset + in[1].lanes[0]};
+                p = {buffer.object, buffer.offset + (in[1].lanes[0] & width_mask(ir_type_size_class(in[1].type)))};
             }
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
