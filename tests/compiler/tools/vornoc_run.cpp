@@ -280,7 +280,9 @@ private:
     for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
       for (ir_symbol* s = module_->symbols[space]; s; s = s->next) {
         std::vector<uint8_t>& bytes = memory->objects[s];
-        bytes.assign(s->size ? s->size : 16, 0);
+        // Whole 16-byte rows: the passes may widen a load of a vec3 at the
+        // end of a symbol to the row that holds it.
+        bytes.assign((s->size + 15) / 16 * 16 + 16, 0);
         // Constant tables hold one 32-bit word per initialiser.
         for (uint32_t i = 0; s->initialisers && s->initialisers[i] && 4 * (i + 1) <= bytes.size(); ++i) {
           uint32_t word = uint32_t(ir_constant_element(s->initialisers[i], 0));
@@ -323,6 +325,10 @@ private:
         const qtk2_member* m = find_member(*t, st.member);
         if (!m) {
           *why = s.name + ": no member " + st.member;
+          return false;
+        }
+        if (m->offset == 0xffffffffu) {
+          *why = s.name + ": the type description gives no offset for " + st.member;
           return false;
         }
         offset += m->offset;

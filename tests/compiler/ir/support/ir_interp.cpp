@@ -498,7 +498,10 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         // Buffers start at their symbol, so a symbol's offset in its
         // buffer is 0.
-        case IR_OP_OFFSET_OF: r = 0; break;
+        case IR_OP_OFFSET_OF:
+            r = ir_type_kind(n->type) == IR_KIND_POINTER ? make_pointer((const void *)(uintptr_t)n->payload.words[0], 0)
+                                                         : 0;
+            break;
         // The blend return address: no blend shader runs here.
         case IR_OP_OSTRAFEN_LD_PC: r = 0; break;
         case IR_OP_BUFFER_OF:
@@ -520,7 +523,8 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
             if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
-                fr.error = "load outside memory";
+                fr.error = "load outside memory: %" + std::to_string(ir_node_id(n)) + " at byte " +
+                           std::to_string(p.offset) + (object ? "" : " of no known object");
                 return 0;
             }
             memcpy(&r, object->data() + p.offset + width * i, width);
