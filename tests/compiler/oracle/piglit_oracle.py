@@ -40,7 +40,7 @@ def es_version(require):
     m = re.search(r"GLSL ES >= (\d)\.(\d+)", require)
     if not m:
         return None
-    return {("1", "00"): "100", ("3", "00"): "300 es", ("3", "0"): "300 es", ("3", "10"): "310 es",
+    return {("1", "00"): "100", ("1", "0"): "100", ("3", "00"): "300 es", ("3", "0"): "300 es", ("3", "10"): "310 es",
             ("3", "1"): "310 es", ("3", "20"): "320 es", ("3", "2"): "320 es"}.get((m.group(1), m.group(2)))
 
 
@@ -58,7 +58,9 @@ def probes(test):
         if words[0] == "uniform":
             if len(words) < 4:
                 return None, "uniform line without values: " + line
-            uniforms[words[2]] = (words[1], words[3:])
+            # piglit writes unsigned values with a "u" suffix.
+            uniforms[words[2]] = (words[1], [w[:-1] if words[1].startswith(("uint", "uvec")) and w.endswith("u")
+                                             else w for w in words[3:]])
         elif any(d.match(line) for d in FULL_WINDOW_DRAWS):
             drawn = True
         elif words[0] == "probe" and len(words) >= 3 and words[1] in ("all", "rgba", "rgb"):
@@ -119,7 +121,7 @@ def check(tool, path, text):
     for other in s:
         if other.endswith("shader") and other not in ("vertex shader", "fragment shader"):
             return ("skip", "needs the " + other + " stage")
-        if other.startswith("fragment shader ") or other.startswith("vertex shader "):
+        if other.startswith("fragment shader "):
             return ("skip", "shader section not read by the oracle: " + other)
     cases, why = probes(s.get("test", ""))
     if cases is None:

@@ -559,9 +559,6 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FMOD: r = from_double(real(0, i) - real(1, i) * std::floor(real(0, i) / real(1, i)), size); break;
         case IR_OP_DEGREES: r = from_double(real(0, i) * (180.0 / M_PI), size); break;
         case IR_OP_RADIANS: r = from_double(real(0, i) * (M_PI / 180.0), size); break;
-        case IR_OP_FMULN: r = from_double(-(real(0, i) * real(1, i)), size); break;
-        case IR_OP_FMAX_NAN: r = from_double(std::fmax(real(0, i), real(1, i)), size); break;
-        case IR_OP_FMIN_NAN: r = from_double(std::fmin(real(0, i), real(1, i)), size); break;
         case IR_OP_SABS: r = sign_extend(a, size) < 0 ? 0 - a : a; break;
         case IR_OP_UABS: r = a; break;
         case IR_OP_ANDN: r = a & ~b; break;
