@@ -17,7 +17,9 @@
 #include "frontend/frontend.h"
 #include "ir/ir.h"
 #include "ir/ir_meta.h"
+#include "ir/ir_pass.h"
 #include "ir/ir_text.h"
+#include "passes/passes.h"
 #include "support/ir_interp.h"
 
 struct type_store;
@@ -48,8 +50,10 @@ void tool_free(void* p) { std::free(p); }
 
 int usage() {
   std::fprintf(stderr,
-               "usage: vornoc-run [--hw-id N] [--stop-after lower|pipeline1|pipeline2] [--print-ir] STAGE FILE "
-               "VALUES\n"
+               "usage: vornoc-run [--hw-id N] [--stop-after lower|pipeline1|pipeline2] [--print-ir] [--bisect] "
+               "STAGE FILE VALUES\n"
+               "  --bisect: run after the lowering and after every pass; name the first pass that changes the "
+               "outputs\n"
                "  STAGE: vert frag comp geom tesc tese\n");
   return 2;
 }
@@ -415,17 +419,79 @@ private:
   ir_module* module_;
 };
 
+// Every invocation's outputs as one text, or the reason it cannot run.
+std::string run_all(ir_context* ir, const std::vector<std::vector<setting>>& runs) {
+  Runner runner(ir);
+  std::string out;
+  for (const std::vector<setting>& values : runs) {
+    std::string why;
+    if (runner.run(values, &out, &why)) return "cannot run: " + why + "\n";
+    out += "---\n";
+  }
+  return out;
+}
+
+// The passes one by one up to the end of pipeline `last`, the outputs
+// compared after each with those of the lowered code.
+std::string ir_text(ir_context* ir) {
+  uint32_t length = 0;
+  uint8_t* text = ir_write_program(ir, &length, 0, tool_alloc, tool_free);
+  std::string out(text ? (const char*)text : "", text ? length : 0);
+  tool_free(text);
+  return out;
+}
+
+// With `print_ir`, the IR before and after the pass that changes the
+// outputs goes to stderr.
+int run_bisect(ir_context* ir, const std::vector<std::vector<setting>>& runs, uint32_t last, bool print_ir) {
+  std::string before = run_all(ir, runs), text = print_ir ? ir_text(ir) : "";
+  std::printf("lower:\n%s", before.c_str());
+  pass_context p = {};
+  p.log = ir->log;
+  p.context = ir;
+  p.module = ir->module;
+  p.counter = 1;
+  for (const pass_pipeline_entry* pipeline : {pass_pipeline_1, pass_pipeline_2}) {
+    if (pipeline == pass_pipeline_2) {
+      if (last < 2) break;
+      for (ir_function_list* l = ir->module->functions; l; l = l->next)
+        if (!ir_function_update_dominators(ir->pool, l->function)) return 2;
+      p.counter = PASS_PIPELINE_2_FIRST;
+    }
+    for (const pass_pipeline_entry* e = pipeline; e->pass; ++e) {
+      uint32_t number = p.counter;
+      if (e->condition && !e->condition(&p)) {
+        p.counter += 1;
+        continue;
+      }
+      if (pass_run(&p, e->pass) != 1) {
+        std::printf("pass %u %s failed\n", number, e->pass->name);
+        return 2;
+      }
+      std::string after = run_all(ir, runs);
+      if (after != before) {
+        std::printf("after pass %u %s:\n%s", number, e->pass->name, after.c_str());
+        if (print_ir) std::fprintf(stderr, "before:\n%s\nafter:\n%s", text.c_str(), ir_text(ir).c_str());
+        return 0;
+      }
+      if (print_ir) text = ir_text(ir);
+    }
+  }
+  std::printf("no pass changes the outputs\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (void* stage : kStages_linked)
     if (!stage) return 2;
   uint32_t hw_id = 0x80200, last = 2;
-  bool print_ir = false;
+  bool print_ir = false, bisect = false;
   int i = 1;
   while (i < argc && argv[i][0] == '-' && argv[i][1] == '-') {
-    if (std::strcmp(argv[i], "--print-ir") == 0) {
-      print_ir = true;
+    if (std::strcmp(argv[i], "--print-ir") == 0 || std::strcmp(argv[i], "--bisect") == 0) {
+      (argv[i][2] == 'p' ? print_ir : bisect) = true;
       i += 1;
       continue;
     }
@@ -471,7 +537,7 @@ int main(int argc, char** argv) {
       compiler_create(stage->index, source.data(), &length, 1, hw_id, nullptr, 0, tool_alloc, tool_free);
   if (!c) return 2;
   int32_t code = 0;
-  ir_context* ir = compiler_compile_passes(c, last, &code);
+  ir_context* ir = compiler_compile_passes(c, bisect ? 0 : last, &code);
   std::string messages(compiler_message_text_size(c), '\0');
   compiler_copy_message_text(c, messages.data(), messages.size());
   if (!messages.empty()) messages.resize(messages.size() - 1);
@@ -481,11 +547,17 @@ int main(int argc, char** argv) {
     compiler_destroy(c);
     return status;
   }
-  if (print_ir) {
+  if (print_ir && !bisect) {
     uint32_t text_length = 0;
     uint8_t* text = ir_write_program(ir, &text_length, 0, tool_alloc, tool_free);
     if (text) std::fwrite(text, 1, text_length, stderr);
     tool_free(text);
+  }
+  if (bisect && ir) {
+    int status = run_bisect(ir, runs, last, print_ir);
+    ir_context_destroy(ir);
+    compiler_destroy(c);
+    return status;
   }
   int status = 0;
   std::string out;
