@@ -310,7 +310,11 @@ private:
       return false;
     }
     ir_symbol* sym = find(head, s.kind == "uniform");
-    if (!sym) return true;  // a variable the compiler removed or never read
+    if (!sym) {
+      // A variable the compiler removed as unused, or a name not declared.
+      std::fprintf(stderr, "vornoc-run: note: line %d: no variable %s in the compiled code\n", s.line, head.c_str());
+      return true;
+    }
     if (!sym->type) {
       *why = s.name + ": the symbol has no type description";
       return false;
