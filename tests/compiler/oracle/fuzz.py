@@ -6,7 +6,8 @@ the test interpreter) and through the system's GL ES driver (gles-run), and
 compared: integers exactly, floats within a tolerance for highp arithmetic.
 The shaders avoid undefined behaviour: no division by zero, no shift out of
 range, no negative operand of %, no float to int conversion of a computed
-value, no NaN or infinity, bounded exponents.
+value, no NaN or infinity, bounded exponents, sin and cos only within
+[-pi, pi], loop counters never written.
 
 usage: fuzz.py VORNOC_RUN GLES_RUN [--seed S] [--count N] [--keep DIR]
 Prints the count, the disagreements and the time taken; exit 1 on any.
@@ -107,7 +108,9 @@ class Gen:
         if c == 2:
             return self.clampf("%s * %s" % (a(), a()))
         if c == 3:
-            return "%s(%s)" % (self.r.choice(["sin", "cos", "abs", "sign"]), a())
+            # sin and cos are defined to their precision only within [-pi, pi].
+            f = self.r.choice(["sin", "cos", "abs", "sign"])
+            return "%s(clamp(%s, -3.1, 3.1))" % (f, a()) if f in ("sin", "cos") else "%s(%s)" % (f, a())
         if c == 4:
             return "sqrt(abs(%s))" % a()
         if c == 5:
