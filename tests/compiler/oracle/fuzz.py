@@ -141,13 +141,10 @@ class Gen:
             return self.clampf("cross(%s, %s)" % (a(), a()))
         if c == 14:
             return "(%s ? %s : %s)" % (self.cond(d), a(), a())
-        if c == 15 and self.functions:
-            f = [f for f in self.functions if f[1] == t]
-            if f:
-                name, _, params = self.r.choice(f)
-                e = self.call(name, params, d)
-                if e:
-                    return e
+        if c == 15:
+            e = self.call_returning(t, d)
+            if e:
+                return e
         return "(-(%s))" % a()
 
     def int_expr(self, t, d):
@@ -185,13 +182,10 @@ class Gen:
             return "(%s).%s" % (self.expr(src, d), "".join(self.r.choice(comps) for _ in range(n)))
         if c == 11:
             return "(%s ? %s : %s)" % (self.cond(d), a(), a())
-        if c == 12 and self.functions:
-            f = [f for f in self.functions if f[1] == t]
-            if f:
-                name, _, params = self.r.choice(f)
-                e = self.call(name, params, d)
-                if e:
-                    return e
+        if c == 12:
+            e = self.call_returning(t, d)
+            if e:
+                return e
         if c == 13 and n == 1 and k == "int" and self.version == "310 es":
             return "bitCount(%s)" % a() if self.r.random() < 0.5 else "findMSB(%s)" % a()
         return "(-(%s))" % a()
@@ -202,6 +196,14 @@ class Gen:
             return "(%s(equal(%s, %s)))" % (self.r.choice(["any", "all"]), self.expr(t, d + 1), self.expr(t, d + 1))
         return "(%s %s %s)" % (self.expr(t, d + 1), self.r.choice(["<", "<=", ">", ">=", "==", "!="]),
                                self.expr(t, d + 1))
+
+    def call_returning(self, t, d):
+        """A call of a generated function returning t, or None."""
+        f = [f for f in self.functions if f[1] == t]
+        if not f:
+            return None
+        name, _, params = self.r.choice(f)
+        return self.call(name, params, d)
 
     def call(self, name, params, d):
         args = []

@@ -13,41 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "XDisplay.h"
+#include "run_values.h"
 
-// Last: the X headers define words the other headers use as names.
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GLES3/gl31.h>
-#include <X11/Xlib.h>
+// Last: it brings the X headers, which define words the others use as names.
+#include "GlesComputeContext.h"
 
 namespace {
-
-bool read_text(const char* path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  *out = text.str();
-  return true;
-}
-
-bool open_context() {
-  std::string name = vorn::test::ensureXDisplay();
-  Display* x = name.empty() ? nullptr : XOpenDisplay(name.c_str());
-  if (!x) return false;
-  auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  EGLDisplay display = get_display ? get_display(EGL_PLATFORM_X11_KHR, x, nullptr) : EGL_NO_DISPLAY;
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-  eglBindAPI(EGL_OPENGL_ES_API);
-  const EGLint config_attribs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
-  EGLConfig config;
-  EGLint count = 0;
-  if (!eglChooseConfig(display, config_attribs, &config, 1, &count) || count == 0) return false;
-  const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
-  return context != EGL_NO_CONTEXT && eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
-}
 
 GLuint compile(GLenum kind, const std::string& text, std::string* log) {
   GLuint shader = glCreateShader(kind);
@@ -99,23 +70,19 @@ const char* type_name(int kind, int lanes) {
   return kNames[kind][lanes];
 }
 
-// Sets one uniform line ("uniform NAME TYPE values"); false when malformed.
-bool set_uniform(GLuint program, const std::string& line) {
-  std::istringstream words(line);
-  std::string word, name, type;
-  words >> word >> name >> type;
-  std::vector<std::string> v;
-  for (std::string w; words >> w;) v.push_back(w);
-  GLint at = glGetUniformLocation(program, name.c_str());
-  if (at < 0) return true;  // not active
+// Sets one uniform of VALUES; inactive ones are skipped.
+void set_uniform(GLuint program, const vornoc_values::setting& s) {
+  GLint at = glGetUniformLocation(program, s.name.c_str());
+  if (at < 0) return;
   std::vector<GLfloat> f;
   std::vector<GLint> i;
   std::vector<GLuint> u;
-  for (const std::string& w : v) {
+  for (const std::string& w : s.words) {
     f.push_back(GLfloat(std::strtod(w.c_str(), nullptr)));
     i.push_back(w == "true" ? 1 : w == "false" ? 0 : GLint(std::strtoll(w.c_str(), nullptr, 0)));
     u.push_back(GLuint(std::strtoull(w.c_str(), nullptr, 0)));
   }
+  std::string type = vornoc_values::type_name(s.type);
   static const std::map<std::string, int> kMatrices = {{"mat2", 22}, {"mat3", 33}, {"mat4", 44}, {"mat2x3", 23},
                                                        {"mat2x4", 24}, {"mat3x2", 32}, {"mat3x4", 34},
                                                        {"mat4x2", 42}, {"mat4x3", 43}};
@@ -132,9 +99,9 @@ bool set_uniform(GLuint program, const std::string& line) {
     case 42: glUniformMatrix4x2fv(at, 1, GL_FALSE, f.data()); break;
     default: glUniformMatrix4x3fv(at, 1, GL_FALSE, f.data()); break;
     }
-    return true;
+    return;
   }
-  GLsizei n = GLsizei(v.size());
+  GLsizei n = GLsizei(s.words.size());
   if (type == "float" || type.compare(0, 3, "vec") == 0) {
     if (n == 1) glUniform1fv(at, 1, f.data());
     if (n == 2) glUniform2fv(at, 1, f.data());
@@ -151,14 +118,18 @@ bool set_uniform(GLuint program, const std::string& line) {
     if (n == 3) glUniform3iv(at, 1, i.data());
     if (n == 4) glUniform4iv(at, 1, i.data());
   }
-  return true;
 }
 
 // One shader with its VALUES; the exit status of a single run.
 int run_one(const char* fragment_path, const char* values_path) {
-  std::string fragment, values;
-  if (!read_text(fragment_path, &fragment) || !read_text(values_path, &values)) {
+  std::string fragment, values, error;
+  std::vector<std::vector<vornoc_values::setting>> runs;
+  if (!vornoc_values::read_text(fragment_path, &fragment) || !vornoc_values::read_text(values_path, &values)) {
     std::fprintf(stderr, "gles-run: cannot read the files\n");
+    return 2;
+  }
+  if (!vornoc_values::parse_values(values, &runs, &error)) {
+    std::fprintf(stderr, "gles-run: %s\n", error.c_str());
     return 2;
   }
   size_t version_end = fragment.find('\n');
@@ -218,9 +189,7 @@ int run_one(const char* fragment_path, const char* values_path) {
   GLuint array = 0;
   glGenVertexArrays(1, &array);
   glBindVertexArray(array);
-  std::istringstream lines(values);
-  std::string line, out;
-  bool pending = true;
+  std::string out;
   auto draw = [&]() {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     for (const output& o : outputs) {
@@ -247,22 +216,16 @@ int run_one(const char* fragment_path, const char* values_path) {
     }
     out += "---\n";
   };
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word) || word[0] == '#') continue;
-    if (word == "---") {
-      draw();
-      pending = false;
-      continue;
+  for (const std::vector<vornoc_values::setting>& run : runs) {
+    for (const vornoc_values::setting& v : run) {
+      if (v.kind != "uniform") {
+        std::fprintf(stderr, "gles-run: only uniforms are taken: %s\n", v.name.c_str());
+        return 2;
+      }
+      set_uniform(program, v);
     }
-    pending = true;
-    if (word != "uniform" || !set_uniform(program, line)) {
-      std::fprintf(stderr, "gles-run: cannot take: %s\n", line.c_str());
-      return 2;
-    }
+    draw();
   }
-  if (pending) draw();
   std::fputs(out.c_str(), stdout);
   glDeleteVertexArrays(1, &array);
   glDeleteFramebuffers(1, &framebuffer);
@@ -282,8 +245,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: gles-run frag FILE VALUES [FILE VALUES]...\n");
     return 2;
   }
-  if (!open_context()) {
-    std::fprintf(stderr, "gles-run: no OpenGL ES 3.1 context\n");
+  vorn::test::GlesComputeContext context;
+  std::string why;
+  if (!context.open(&why)) {
+    std::fprintf(stderr, "gles-run: %s\n", why.c_str());
     return 2;
   }
   if (argc == 4) return run_one(argv[2], argv[3]);
