@@ -258,9 +258,58 @@ private:
     return true;
   }
 
+  // One output line: the lanes of `v` as the output's declared type.
+  static void print_value(const std::string& name, const qtk2_tpge& g, const vornoc_test::IrValue& v,
+                          std::string* out) {
+    shape s{g.scalar_type, 1, g.vector_size};
+    *out += "output " + name + " " + type_name(s);
+    uint32_t size = ir_type_size_class(v.type);
+    for (uint32_t i = 0; i < g.vector_size; ++i) {
+      uint64_t bits = v.lanes[i];
+      char text[64];
+      if (ir_type_kind(v.type) == IR_KIND_FLOAT) {
+        double d = size == 1 ? ir_half_bits_to_double(uint16_t(bits))
+                             : size == 2 ? ir_float_bits_to_double(uint32_t(bits)) : ir_bits_to_double(bits);
+        std::snprintf(text, sizeof text, " %.9g", d);
+      } else if (g.scalar_type == 4) {
+        std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
+      } else if (g.scalar_type == 3) {
+        std::snprintf(text, sizeof text, " %u", uint32_t(bits));
+      } else {
+        std::snprintf(text, sizeof text, " %d", int32_t(uint32_t(bits)));
+      }
+      *out += text;
+    }
+    *out += "\n";
+  }
+
+  // Vertex outputs: the user's outputs as stored into their symbols, in
+  // declaration order (the module lists the latest first). gl_Position is
+  // left out: what the code stores is already divided by w and mapped to
+  // the viewport.
+  void print_vertex_outputs(const vornoc_test::IrMemory& memory, std::string* out) const {
+    std::vector<ir_symbol*> outputs;
+    for (ir_symbol* s = module_->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
+      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type && s->type->tpge) outputs.insert(outputs.begin(), s);
+    for (ir_symbol* s : outputs) {
+      const qtk2_tpge& g = *s->type->tpge;
+      vornoc_test::IrValue v;
+      uint32_t width = scalar_bytes(g.scalar_size);
+      v.type = ir_type_make(g.scalar_type == 1 ? IR_KIND_FLOAT : IR_KIND_INT,
+                            width == 2 ? IR_SIZE_16 : width == 8 ? IR_SIZE_64 : IR_SIZE_32, g.vector_size);
+      const std::vector<uint8_t>& bytes = memory.objects.at(s);
+      for (uint32_t i = 0; i < g.vector_size && (i + 1) * width <= bytes.size(); ++i)
+        std::memcpy(&v.lanes[i], bytes.data() + i * width, width);
+      print_value(s->name, g, v, out);
+    }
+  }
+
   bool print_outputs(const vornoc_test::IrRun& run, const vornoc_test::IrMemory& memory, std::string* out,
                      std::string* why) const {
-    (void)memory;
+    if (module_->target->stage == IR_STAGE_VERTEX) {
+      print_vertex_outputs(memory, out);
+      return true;
+    }
     const char* names = ir_meta_get_string(module_->meta, "entry_point_output_syms");
     std::vector<std::string> slots;
     for (std::string rest = names ? names : ""; !rest.empty();) {
@@ -282,28 +331,7 @@ private:
         *why = "output " + slots[slot] + " not written or without a type";
         return false;
       }
-      const qtk2_tpge& g = *sym->type->tpge;
-      shape s{g.scalar_type, 1, g.vector_size};
-      *out += "output " + slots[slot] + " " + type_name(s);
-      const vornoc_test::IrValue& v = colour->second;
-      uint32_t size = ir_type_size_class(v.type);
-      for (uint32_t i = 0; i < g.vector_size; ++i) {
-        uint64_t bits = v.lanes[i];
-        char text[64];
-        if (ir_type_kind(v.type) == IR_KIND_FLOAT) {
-          double d = size == 1 ? ir_half_bits_to_double(uint16_t(bits))
-                               : size == 2 ? ir_float_bits_to_double(uint32_t(bits)) : ir_bits_to_double(bits);
-          std::snprintf(text, sizeof text, " %.9g", d);
-        } else if (g.scalar_type == 4) {
-          std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
-        } else if (g.scalar_type == 3) {
-          std::snprintf(text, sizeof text, " %u", uint32_t(bits));
-        } else {
-          std::snprintf(text, sizeof text, " %d", int32_t(uint32_t(bits)));
-        }
-        *out += text;
-      }
-      *out += "\n";
+      print_value(slots[slot], *sym->type->tpge, colour->second, out);
     }
     return true;
   }

@@ -45,6 +45,14 @@ for stop in lower pipeline1 pipeline2; do
 done
 out=$("$tool" frag "$dir/a.frag" "$dir/a.values"); [ "$out" = "$expected" ] || fail "default stop: $out"
 
+# Vertex outputs in declaration order; gl_Position is not printed.
+printf '#version 300 es\nuniform vec4 u;\nin vec4 vertex;\nout vec4 c;\nflat out int k;\nvoid main() { gl_Position = vertex; c = u * 2.0; k = 3; }\n' > "$dir/v.vert"
+printf 'uniform u vec4 1 2 3 -4.5\ninput vertex vec4 0.5 0.5 0 1\n' > "$dir/v.values"
+for stop in lower pipeline2; do
+  out=$("$tool" --stop-after $stop vert "$dir/v.vert" "$dir/v.values")
+  [ "$out" = "$(printf 'output c vec4 2 4 6 -9\noutput k int 3\n---')" ] || fail "vertex after $stop: $out"
+done
+
 printf '#version 300 es\nout vec4 o;\nvoid main() { int a = 1; float b = a; o = vec4(b); }\n' > "$dir/bad.frag"
 "$tool" frag "$dir/bad.frag" "$dir/a.values" > /dev/null 2>&1; [ $? -eq 1 ] || fail "rejected shader not 1"
 "$tool" pixel "$dir/a.frag" "$dir/a.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "unknown stage not 2"
