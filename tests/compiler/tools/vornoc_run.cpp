@@ -176,10 +176,15 @@ private:
         // Whole 16-byte rows: the passes may widen a load of a vec3 at the
         // end of a symbol to the row that holds it.
         bytes.assign((s->size + 15) / 16 * 16 + 16, 0);
-        // Constant tables hold one 32-bit word per initialiser.
-        for (uint32_t i = 0; s->initialisers && s->initialisers[i] && 4 * (i + 1) <= bytes.size(); ++i) {
-          uint32_t word = uint32_t(ir_constant_element(s->initialisers[i], 0));
-          std::memcpy(bytes.data() + 4 * i, &word, 4);
+        // Constant tables: the initialisers' lanes one after the other.
+        uint64_t at = 0;
+        for (uint32_t i = 0; s->initialisers && s->initialisers[i]; ++i) {
+          const ir_node* k = s->initialisers[i];
+          uint32_t width = ir_size_class_bytes(ir_type_size_class(k->type));
+          for (uint32_t lane = 0; lane < ir_type_lanes(k->type) && at + width <= bytes.size(); ++lane, at += width) {
+            uint64_t element = ir_constant_element(k, lane);
+            std::memcpy(bytes.data() + at, &element, width);
+          }
         }
       }
   }
