@@ -144,6 +144,7 @@ public:
   // 0 ran, 3 with `why` when the interpreter cannot run the shader.
   int run(const std::vector<setting>& values, std::string* out, std::string* why) {
     vornoc_test::IrMemory memory;
+    memory.varyings = true;
     prepare_memory(&memory);
     for (const setting& s : values)
       if (!apply(s, &memory, why)) return 3;

@@ -511,6 +511,11 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FLOAD_EI: case IR_OP_SLOAD_EI: case IR_OP_ULOAD_EI: {
             // Inputs and uniform block members: the address is operand 0,
             // or operand 1 after the buffer.
+            bool varying = op == IR_OP_FLD_VAR || op == IR_OP_SLD_VAR || op == IR_OP_ULD_VAR;
+            if (varying && !(fr.memory && fr.memory->varyings)) {
+                fr.error = std::string("opcode not interpreted: ") + ir_opcode_name(op);
+                return 0;
+            }
             uint32_t at = op == IR_OP_LD_UNIFORM ? 1 : 0;
             Pointer p;
             if (ir_type_kind(in[at].type) == IR_KIND_POINTER) {
