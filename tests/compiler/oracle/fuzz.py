@@ -198,8 +198,10 @@ class Gen:
                                self.expr(t, d + 1))
 
     def call_returning(self, t, d):
-        """A call of a generated function returning t, or None."""
-        f = [f for f in self.functions if f[1] == t]
+        """A call of a generated function returning t, or None. Inside an
+        expression only functions without out and inout parameters: the
+        order in which operands are evaluated is not defined."""
+        f = [f for f in self.functions if f[1] == t and all(q == "in" for q, _ in f[2])]
         if not f:
             return None
         name, _, params = self.r.choice(f)
@@ -212,7 +214,9 @@ class Gen:
                 args.append(self.expr(pt, d + 1))
             else:
                 # Loop counters stay read-only: every loop ends.
-                target = [v for v, vt in self.locals if vt == pt and not v.startswith("i")]
+                # Distinct variables: the order of the copies back is not
+                # defined either.
+                target = [v for v, vt in self.locals if vt == pt and not v.startswith("i") and v not in args]
                 if not target:
                     return None
                 args.append(self.r.choice(target))
