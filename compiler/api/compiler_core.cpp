@@ -246,6 +246,27 @@ int32_t compiler_compile(compiler_context *c)
     return COMPILER_OK;
 }
 
+ir_context *compiler_compile_passes(compiler_context *c, uint32_t last, int32_t *code)
+{
+    *code = COMPILER_OK;
+    ir_context *ir = front_half(c, code);
+    if (!ir)
+        return nullptr;
+    ir_backend_request q;
+    uint32_t pixel_local = frontend_pixel_local_write ? frontend_pixel_local_write(c->frontend) : 0;
+    backend_request(c, pixel_local ? 0 : 1, &q);
+    q.workgroup_size = translation_unit_workgroup_size ? translation_unit_workgroup_size(c->unit) : nullptr;
+    ir_backend_result *r = ir_backend_run_passes(ir, &q, last);
+    if (!r || r->status != IR_RESULT_SUCCESS) {
+        ir_context_destroy(ir);
+        ir_backend_result_free(r);
+        *code = compiler_failure_code(c);
+        return nullptr;
+    }
+    ir_backend_result_free(r);
+    return ir;
+}
+
 uint64_t compiler_message_text_size(const compiler_context *c)
 {
     return c->log->text ? message_log_text_size(c->log) : 1;

@@ -60,6 +60,11 @@ compiler_context *compiler_create_for_target(ir_target *target, const char *text
 void compiler_destroy(compiler_context *context);
 
 int32_t compiler_compile(compiler_context *context);
+// The same road up to the end of the IR passes, for test drivers: the
+// module as lowered (`last` 0) or after the first (1) or both (2)
+// pipelines. The caller destroys the context; null with the compile result
+// in *code.
+ir_context *compiler_compile_passes(compiler_context *context, uint32_t last, int32_t *code);
 // -2 when errors were logged; -1 (log marked) when memory ran out; else
 // logs the internal error, naming `step`, the step that gave up, and
 // gives -2.

@@ -686,6 +686,9 @@ void ir_backend_result_free(ir_backend_result *result);
 // As ir_backend_result_create; *ready tells whether the run may go on.
 ir_backend_result *ir_backend_result_prepare(ir_context *context, const ir_backend_request *request, int32_t *ready);
 ir_backend_result *ir_backend_run(ir_context *context, const ir_backend_request *request);
+// As a full run up to the end of pipeline `last` (0: none, only the
+// preparation), keeping the context for whoever reads the IR: test drivers.
+ir_backend_result *ir_backend_run_passes(ir_context *context, const ir_backend_request *request, uint32_t last);
 
 inline ir_context *ir_node_context(const ir_node *node)
 {

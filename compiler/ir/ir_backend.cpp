@@ -76,41 +76,78 @@ static int32_t skips_statistics(const ir_context *c, const ir_function *f)
     return 0;
 }
 
+// Pipelines `first` to `last` (1 or 2) over the context's module; 0 when a
+// pass failed, with *no_result set when the dominator update between them
+// ran out of memory.
+static int32_t run_pipelines(ir_context *c, uint32_t first, uint32_t last, int32_t *no_result)
+{
+    pass_context p = {};
+    p.log = c->log;
+    p.context = c;
+    p.module = c->module;
+    p.counter = 1;
+    if (first == 1) {
+        if (!pass_pipeline_run(&p, pass_pipeline_1))
+            return 0;
+        if (last == 1)
+            return 1;
+    }
+    for (ir_function_list *l = c->module->functions; l; l = l->next)
+        if (!ir_function_update_dominators(c->pool, l->function)) {
+            *no_result = 1;
+            return 0;
+        }
+    p.counter = PASS_PIPELINE_2_FIRST;
+    return pass_pipeline_run(&p, pass_pipeline_2);
+}
+
+ir_backend_result *ir_backend_run_passes(ir_context *c, const ir_backend_request *q, uint32_t last)
+{
+    int32_t ready = 0;
+    ir_backend_result *r = ir_backend_result_prepare(c, q, &ready);
+    if (!r || !ready)
+        return r;
+    int32_t no_result = 0;
+    if (last && !run_pipelines(c, 1, last, &no_result)) {
+        if (no_result) {
+            ir_backend_result_free(r);
+            return nullptr;
+        }
+        r->status = IR_RESULT_FAILED;
+        return r;
+    }
+    r->status = IR_RESULT_SUCCESS;
+    return r;
+}
+
 ir_backend_result *ir_backend_run(ir_context *c, const ir_backend_request *q)
 {
     int32_t ready = 0;
     ir_backend_result *r = ir_backend_result_prepare(c, q, &ready);
     if (!r || !ready)
         return r;
-    pass_context p = {};
-    p.log = c->log;
-    p.context = c;
-    p.module = c->module;
-    p.counter = 1;
     uint32_t mode = q->mode;
     if (mode == 3)
         return r;
-    if (mode == 0 || mode == 1) {
-        if (!pass_pipeline_run(&p, pass_pipeline_1)) {
+    if (mode == 1) {
+        int32_t no_result = 0;
+        if (!run_pipelines(c, 1, 1, &no_result)) {
             r->status = IR_RESULT_FAILED;
             return r;
         }
-        if (mode == 1) {
-            uint32_t length = 0;
-            r->buffer = ir_write_program(c, &length, 1, c->alloc, c->free);
-            r->length = r->buffer ? length : 0;
-            ir_context_destroy(c);
-            r->status = r->buffer ? IR_RESULT_SUCCESS : IR_RESULT_FAILED;
-            return r;
-        }
+        uint32_t length = 0;
+        r->buffer = ir_write_program(c, &length, 1, c->alloc, c->free);
+        r->length = r->buffer ? length : 0;
+        ir_context_destroy(c);
+        r->status = r->buffer ? IR_RESULT_SUCCESS : IR_RESULT_FAILED;
+        return r;
     }
-    for (ir_function_list *l = c->module->functions; l; l = l->next)
-        if (!ir_function_update_dominators(c->pool, l->function)) {
+    int32_t no_result = 0;
+    if (!run_pipelines(c, mode == 0 ? 1 : 2, 2, &no_result)) {
+        if (no_result) {
             ir_backend_result_free(r);
             return nullptr;
         }
-    p.counter = PASS_PIPELINE_2_FIRST;
-    if (!pass_pipeline_run(&p, pass_pipeline_2)) {
         r->status = IR_RESULT_FAILED;
         return r;
     }

@@ -216,6 +216,10 @@ int32_t split_location(ir_context *c, uniform_location *r)
     uint32_t size_class = ir_type_size_class(r->type);
     for (load_item *i = r->loads; i; i = i->next)
         for (ir_edge *e = i->load->users; e; e = e->next_out) {
+            // Narrowing drops a swizzle that became the identity, so the
+            // narrowed load's users need not be swizzles any more.
+            if (ir_edge_target_node(e)->opcode != IR_OP_SWIZZLE)
+                return 1;
             uint32_t m = swizzle_lanes(ir_edge_target_node(e));
             if (!m)
                 return 1;

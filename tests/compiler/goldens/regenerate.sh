@@ -8,6 +8,11 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-build}"
+# A record may change only while the compiled code still computes what
+# piglit's tests expect: the execution oracle must pass on this same tree.
+cmake --build "$build" -j4 --target vornoc-run >/dev/null &&
+  ctest --test-dir "$build" -R '^compiler_oracle_piglit$' --output-on-failure >&2 ||
+  { echo "the piglit execution oracle fails on this tree; the records are left as they were" >&2; exit 1; }
 test_binary="$build/tests/compiler/goldens/compiler_piglit_golden_test"
 [ -x "$test_binary" ] || { echo "build compiler_piglit_golden_test in $build first" >&2; exit 2; }
 first="$(mktemp -d)"

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "simplify/constant_fold.h"
+
 namespace vornoc_test {
 
 namespace {
@@ -148,6 +150,77 @@ bool is_atomic(uint32_t opcode)
     }
 }
 
+ir_node *constant_of(ir_context *c, ir_block *b, const IrValue &v)
+{
+    uint32_t lanes = ir_type_lanes(v.type);
+    if (lanes > 16)
+        lanes = 16;
+    switch (ir_type_size_class(v.type)) {
+    case 0: {
+        uint8_t w[16];
+        for (uint32_t i = 0; i < lanes; ++i)
+            w[i] = (uint8_t)v.lanes[i];
+        return ir_new_constant_u8(c, b, v.type, lanes, w);
+    }
+    case 1: {
+        uint16_t w[16];
+        for (uint32_t i = 0; i < lanes; ++i)
+            w[i] = (uint16_t)v.lanes[i];
+        return ir_new_constant_u16(c, b, v.type, lanes, w);
+    }
+    case 2: {
+        uint32_t w[16];
+        for (uint32_t i = 0; i < lanes; ++i)
+            w[i] = (uint32_t)v.lanes[i];
+        return ir_new_constant_u32(c, b, v.type, lanes, w);
+    }
+    default:
+        return ir_new_constant_u64(c, b, v.type, lanes, v.lanes);
+    }
+}
+
+// The machine-level opcodes of the later stages (the expansion's iteration
+// steps and the like) have no independent definition here: their lanes are
+// what the constant folder computes over the operands' values.
+int32_t fold(ir_node *n, const IrValue *in, uint32_t count, IrValue &out, std::string *error)
+{
+    ir_context *c = ir_node_context(n);
+    std::vector<ir_node *> made;
+    ir_node *copy = ir_node_alloc(n->block, n->opcode, n->type);
+    int32_t ok = copy != nullptr;
+    for (uint32_t k = 0; ok && k < count; ++k) {
+        ir_node *operand = constant_of(c, n->block, in[k]);
+        ok = operand && ir_node_set_operand(copy, k, operand);
+        if (operand)
+            made.push_back(operand);
+    }
+    ir_node *r = nullptr;
+    if (ok) {
+        copy->payload = n->payload;
+        r = constant_fold_node(c, copy);
+        ok = r && r != copy && r->opcode == IR_OP_CONSTANT;
+    }
+    if (ok)
+        for (uint32_t i = 0; i < ir_type_lanes(n->type) && i < 16; ++i)
+            out.lanes[i] = ir_constant_element(r, i);
+    else
+        *error = std::string("opcode not interpreted: ") + ir_opcode_name(n->opcode);
+    if (copy)
+        ir_node_free(copy);
+    if (r && r != copy)
+        made.push_back(r);
+    for (ir_node *m : made)
+        if (!m->users)
+            ir_node_free(m);
+    return ok;
+}
+
+double smoothstep(double e0, double e1, double x)
+{
+    double t = std::fmin(std::fmax((x - e0) / (e1 - e0), 0.0), 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
 int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &args)
 {
     out.type = n->type;
@@ -201,6 +274,39 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         for (uint32_t i = 0; i < lanes; ++i) {
             out.lanes[i] = 0;
             memcpy(&out.lanes[i], bytes + to * i, to);
+        }
+        return 1;
+    }
+    auto real = [&](uint32_t k, uint32_t i) { return to_double(lane_of(k, i), ir_type_size_class(in[k].type)); };
+    uint32_t in_lanes = count ? ir_type_lanes(in[0].type) : 0;
+    if (in_lanes > 16)
+        in_lanes = 16;
+    // Whole-vector operations.
+    if (op == IR_OP_LENGTH || op == IR_OP_LENGTH_FAST || op == IR_OP_DISTANCE || op == IR_OP_DISTANCE_FAST ||
+        op == IR_OP_NORMALIZE || op == IR_OP_CROSS || op == IR_OP_REFLECT || op == IR_OP_FACEFORWARD) {
+        double sum = 0, d = 0, nd = 0;
+        for (uint32_t k = 0; k < in_lanes; ++k) {
+            double x = real(0, k) - (op == IR_OP_DISTANCE || op == IR_OP_DISTANCE_FAST ? real(1, k) : 0.0);
+            sum += x * x;
+            if (count > 1)
+                d += real(0, k) * real(1, k);
+            if (count > 2)
+                nd += real(1, k) * real(2, k);
+        }
+        for (uint32_t i = 0; i < lanes; ++i) {
+            double r;
+            switch (op) {
+            case IR_OP_NORMALIZE: r = real(0, i) / std::sqrt(sum); break;
+            case IR_OP_CROSS: {
+                uint32_t j = (i + 1) % 3, k = (i + 2) % 3;
+                r = real(0, j) * real(1, k) - real(0, k) * real(1, j);
+                break;
+            }
+            case IR_OP_REFLECT: r = real(0, i) - 2.0 * d * real(1, i); break;
+            case IR_OP_FACEFORWARD: r = nd < 0 ? real(0, i) : -real(0, i); break;
+            default: r = std::sqrt(sum); break;
+            }
+            out.lanes[i] = from_double(r, size);
         }
         return 1;
     }
@@ -390,9 +496,90 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_ITRUNC_KEEPHI:
             r = (a & width_mask(in_size)) >> ((8u << in_size) - (8u << size));
             break;
+        // Buffers start at their symbol, so a symbol's offset in its
+        // buffer is 0.
+        case IR_OP_OFFSET_OF:
+            r = ir_type_kind(n->type) == IR_KIND_POINTER ? make_pointer((const void *)(uintptr_t)n->payload.words[0], 0)
+                                                         : 0;
+            break;
+        // The blend return address: no blend shader runs here.
+        case IR_OP_OSTRAFEN_LD_PC: r = 0; break;
+        case IR_OP_BUFFER_OF:
+            r = make_pointer((const void *)(uintptr_t)n->payload.words[0], 0);
+            break;
+        case IR_OP_FLD_VAR: case IR_OP_SLD_VAR: case IR_OP_ULD_VAR: case IR_OP_LD_UNIFORM:
+        case IR_OP_FLOAD_EI: case IR_OP_SLOAD_EI: case IR_OP_ULOAD_EI: {
+            // Inputs and uniform block members: the address is operand 0,
+            // or operand 1 after the buffer.
+            bool varying = op == IR_OP_FLD_VAR || op == IR_OP_SLD_VAR || op == IR_OP_ULD_VAR;
+            if (varying && !(fr.memory && fr.memory->varyings)) {
+                fr.error = std::string("opcode not interpreted: ") + ir_opcode_name(op);
+                return 0;
+            }
+            uint32_t at = op == IR_OP_LD_UNIFORM ? 1 : 0;
+            Pointer p;
+            if (ir_type_kind(in[at].type) == IR_KIND_POINTER) {
+                p = pointer_table()[in[at].lanes[0]];
+            } else {
+                // A byte offset into the buffer.
+                Pointer buffer = pointer_table()[in[0].lanes[0]];
+                p = {buffer.object, buffer.offset + (in[1].lanes[0] & width_mask(ir_type_size_class(in[1].type)))};
+            }
+            std::vector<uint8_t> *object = object_of(fr, p.object);
+            uint32_t width = ir_size_class_bytes(size);
+            if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
+                fr.error = "load outside memory: %" + std::to_string(ir_node_id(n)) + " at byte " +
+                           std::to_string(p.offset) + (object ? "" : " of no known object");
+                return 0;
+            }
+            memcpy(&r, object->data() + p.offset + width * i, width);
+            break;
+        }
+        case IR_OP_SIN: case IR_OP_SIN_FAST: r = from_double(std::sin(real(0, i)), size); break;
+        case IR_OP_COS: case IR_OP_COS_FAST: r = from_double(std::cos(real(0, i)), size); break;
+        case IR_OP_TAN: case IR_OP_TAN_FAST: r = from_double(std::tan(real(0, i)), size); break;
+        case IR_OP_ATAN: r = from_double(std::atan(real(0, i)), size); break;
+        case IR_OP_ATAN2: r = from_double(std::atan2(real(0, i), real(1, i)), size); break;
+        case IR_OP_SINPI: r = from_double(std::sin(M_PI * real(0, i)), size); break;
+        case IR_OP_COSPI: r = from_double(std::cos(M_PI * real(0, i)), size); break;
+        case IR_OP_EXP: r = from_double(std::exp(real(0, i)), size); break;
+        case IR_OP_EXP2: r = from_double(std::exp2(real(0, i)), size); break;
+        case IR_OP_EXP10: r = from_double(std::pow(10.0, real(0, i)), size); break;
+        case IR_OP_LOG2: r = from_double(std::log2(real(0, i)), size); break;
+        case IR_OP_LOG10: r = from_double(std::log10(real(0, i)), size); break;
+        case IR_OP_SQRT: r = from_double(std::sqrt(real(0, i)), size); break;
+        case IR_OP_RSQ: r = from_double(1.0 / std::sqrt(real(0, i)), size); break;
+        case IR_OP_POWR: r = from_double(std::pow(real(0, i), real(1, i)), size); break;
+        case IR_OP_FLOOR: r = from_double(std::floor(real(0, i)), size); break;
+        case IR_OP_CEIL: r = from_double(std::ceil(real(0, i)), size); break;
+        case IR_OP_RINT: r = from_double(std::nearbyint(real(0, i)), size); break;
+        case IR_OP_FRACT: r = from_double(real(0, i) - std::floor(real(0, i)), size); break;
+        case IR_OP_SIGN: {
+            double x = real(0, i);
+            r = from_double(x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0, size);
+            break;
+        }
+        case IR_OP_STEP: r = from_double(real(1, i) < real(0, i) ? 0.0 : 1.0, size); break;
+        case IR_OP_SMOOTHSTEP: r = from_double(smoothstep(real(0, i), real(1, i), real(2, i)), size); break;
+        case IR_OP_FMOD: r = from_double(real(0, i) - real(1, i) * std::floor(real(0, i) / real(1, i)), size); break;
+        case IR_OP_DEGREES: r = from_double(real(0, i) * (180.0 / M_PI), size); break;
+        case IR_OP_RADIANS: r = from_double(real(0, i) * (M_PI / 180.0), size); break;
+        case IR_OP_SABS: r = sign_extend(a, size) < 0 ? 0 - a : a; break;
+        case IR_OP_UABS: r = a; break;
+        case IR_OP_ANDN: r = a & ~b; break;
+        case IR_OP_NAND: r = ~(a & b); break;
+        case IR_OP_NOR: r = ~(a | b); break;
+        case IR_OP_XNOR: r = ~(a ^ b); break;
+        case IR_OP_UMUL_HI:
+            r = size >= 3 ? (uint64_t)(((unsigned __int128)a * b) >> 64)
+                          : ((a & width_mask(size)) * (b & width_mask(size))) >> (8u << size);
+            break;
+        case IR_OP_SMUL_HI:
+            r = size >= 3 ? (uint64_t)(((__int128)(int64_t)a * (int64_t)b) >> 64)
+                          : (uint64_t)((sign_extend(a, size) * sign_extend(b, size)) >> (8u << size));
+            break;
         default:
-            fr.error = std::string("opcode not interpreted: ") + ir_opcode_name(op);
-            return 0;
+            return fold(n, in, count < 9 ? count : 9, out, &fr.error);
         }
         if (ir_type_kind(n->type) != IR_KIND_POINTER)
             r &= width_mask(size);
@@ -588,7 +775,37 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
             return result;
         }
         ir_edge *next = nullptr;
-        if (cond) {
+        if (b->kind == IR_TERM_BRNDOUT) {
+            // A fragment write lowered to its terminator: the colour is bound
+            // to location 0, the packed render-target word to lane 2 of
+            // location 1. The write is taken as done at once: the run goes
+            // on to the continuation (the untaken target).
+            if (b->outputs) {
+                IrValue colour, word;
+                bool has_colour = false;
+                for (ir_output_binding *o = b->outputs; o; o = o->next) {
+                    IrValue v = fr.values[o->node];
+                    if (o->location == 0) {
+                        colour = v;
+                        has_colour = true;
+                    }
+                    for (uint32_t i = 0; o->location == 1 && i < ir_type_lanes(v.type) && i < 16; ++i)
+                        if (o->lanes[i] == 2)
+                            word.lanes[0] = v.lanes[i];
+                }
+                if (has_colour) {
+                    IrEffect effect{IR_OP_WRITEOUT, std::vector<IrValue>(6)};
+                    effect.operands[0].lanes[0] = ~0ull;
+                    effect.operands[1] = colour;
+                    effect.operands[4].lanes[0] = word.lanes[0] & 0xff;
+                    effect.operands[5].lanes[0] = (word.lanes[0] >> 8) & 0xff;
+                    result.effects.push_back(effect);
+                }
+            }
+            for (ir_edge *e = b->succs; e; e = e->next_out)
+                if (e->flag == 0)
+                    next = e;
+        } else if (cond) {
             uint64_t truth = fr.values[cond].lanes[0];
             for (ir_edge *e = b->succs; e; e = e->next_out)
                 if ((e->flag != 0) == (truth != 0))

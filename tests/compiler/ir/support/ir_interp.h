@@ -44,6 +44,9 @@ struct IrMemory {
     // Texture operations, when set: the node and its operands' values give
     // the sample.
     std::function<IrValue(const ir_node *, const std::vector<IrValue> &)> texture;
+    // Varying loads (FLD_VAR, SLD_VAR, ULD_VAR) read their input symbol's
+    // memory when set; otherwise they stop the run.
+    bool varyings = false;
 };
 
 // A pointer value to `offset` bytes into a memory object, for memory that

@@ -1,0 +1,477 @@
+#!/usr/bin/env python3
+"""Differential fuzzer of the offline compiler: random valid ESSL 3.00/3.10
+fragment shaders from fixed seeds, each computing values from uniforms into
+a float and an integer output, run through vornoc-run (the compiler's IR in
+the test interpreter) and through the system's GL ES driver (gles-run), and
+compared: integers exactly, floats within a tolerance for highp arithmetic.
+The shaders avoid undefined behaviour: no division by zero, no shift out of
+range, no negative operand of %, no float to int conversion of a computed
+value, no NaN or infinity, bounded exponents, sin and cos only within
+[-pi, pi], loop counters never written.
+
+usage: fuzz.py VORNOC_RUN GLES_RUN [--seed S] [--count N] [--keep DIR]
+Prints the count, the disagreements and the time taken; exit 1 on any.
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+F_TYPES = ["float", "vec2", "vec3", "vec4"]
+I_TYPES = ["int", "ivec2", "ivec3", "ivec4"]
+U_TYPES = ["uint", "uvec2", "uvec3", "uvec4"]
+
+
+def lanes(t):
+    return 1 if t in ("float", "int", "uint", "bool") else int(t[-1])
+
+
+def base(t):
+    return "float" if t in F_TYPES else "int" if t in I_TYPES else "uint"
+
+
+def vec(kind, n):
+    if n == 1:
+        return kind
+    return {"float": "vec", "int": "ivec", "uint": "uvec"}[kind] + str(n)
+
+
+class Gen:
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.uniforms = []  # (name, type, count or 0)
+        self.structs = []
+        self.functions = []
+        self.locals = []  # (name, type) in scope
+        self.counter = 0
+        self.depth = 0
+        self.version = "300 es"
+
+    def name(self, prefix):
+        self.counter += 1
+        return "%s%d" % (prefix, self.counter)
+
+    # ---- leaves ----
+    def literal(self, t):
+        k, n = base(t), lanes(t)
+        if k == "float":
+            vals = ["%.3f" % self.r.uniform(-4, 4) for _ in range(n)]
+        elif k == "int":
+            vals = [str(self.r.randint(-50, 50)) for _ in range(n)]
+        else:
+            vals = ["%du" % self.r.randint(0, 100) for _ in range(n)]
+        return vals[0] if n == 1 else "%s(%s)" % (t, ", ".join(vals))
+
+    def variable(self, t):
+        cands = [v for v, vt in self.locals if vt == t]
+        cands += ["%s" % u for u, ut, c in self.uniforms if ut == t and c == 0]
+        for u, ut, c in self.uniforms:
+            if ut == t and c > 0:
+                cands.append("%s[%d]" % (u, self.r.randrange(c)))
+        for s, members in self.structs:
+            for m, mt in members:
+                if mt == t:
+                    cands.append("%s.%s" % (s, m))
+        return self.r.choice(cands) if cands else None
+
+    def leaf(self, t):
+        if self.r.random() < 0.75:
+            v = self.variable(t)
+            if v:
+                return v
+        return self.literal(t)
+
+    # ---- expressions ----
+    def expr(self, t, depth=0):
+        if depth >= 3 or self.r.random() < 0.25:
+            return self.leaf(t)
+        k = base(t)
+        if k == "float":
+            return self.float_expr(t, depth + 1)
+        return self.int_expr(t, depth + 1)
+
+    def clampf(self, e):
+        return "clamp(%s, -64.0, 64.0)" % e
+
+    def float_expr(self, t, d):
+        n = lanes(t)
+        c = self.r.randrange(16)
+        a = lambda: self.expr(t, d)
+        if c == 0:
+            return "(%s + %s)" % (a(), a())
+        if c == 1:
+            return "(%s - %s)" % (a(), a())
+        if c == 2:
+            return self.clampf("%s * %s" % (a(), a()))
+        if c == 3:
+            # sin and cos are defined to their precision only within [-pi, pi].
+            f = self.r.choice(["sin", "cos", "abs", "sign"])
+            return "%s(clamp(%s, -3.1, 3.1))" % (f, a()) if f in ("sin", "cos") else "%s(%s)" % (f, a())
+        if c == 4:
+            return "sqrt(abs(%s))" % a()
+        if c == 5:
+            return "exp(clamp(%s, -4.0, 4.0))" % a()
+        if c == 6:
+            return "log(abs(%s) + 1.0)" % a()
+        if c == 7:
+            return "%s(%s, %s)" % (self.r.choice(["min", "max"]), a(), a())
+        if c == 8:
+            return "mix(%s, %s, clamp(%s, 0.0, 1.0))" % (a(), a(), a())
+        if c == 9:
+            # An exact conversion: integers below 2^24.
+            it = vec("int", n)
+            return "%s(%s & %s(0xffff))" % (t, self.expr(it, d), it)
+        if c == 10 and n > 1:
+            src = self.r.choice(F_TYPES[1:])
+            comps = "xyzw"[:lanes(src)]
+            return "(%s).%s" % (self.expr(src, d), "".join(self.r.choice(comps) for _ in range(n)))
+        if c == 11 and n == 1:
+            src = self.r.choice(F_TYPES[1:])
+            return "%s(%s, %s)" % (self.r.choice(["dot", "distance"]), self.expr(src, d), self.expr(src, d)) \
+                if self.r.random() < 0.5 else "length(%s)" % self.expr(src, d)
+        if c == 12 and n in (2, 3):
+            m = "mat%d" % n
+            mv = self.variable(m) or "%s(%s)" % (m, ", ".join(self.literal("float") for _ in range(n * n)))
+            return self.clampf("%s * %s" % (mv, a()))
+        if c == 13 and n == 3:
+            return self.clampf("cross(%s, %s)" % (a(), a()))
+        if c == 14:
+            return "(%s ? %s : %s)" % (self.cond(d), a(), a())
+        if c == 15:
+            e = self.call_returning(t, d)
+            if e:
+                return e
+        return "(-(%s))" % a()
+
+    def int_expr(self, t, d):
+        n, k = lanes(t), base(t)
+        c = self.r.randrange(14)
+        a = lambda: self.expr(t, d)
+        one = lambda v: "%s(%s)" % (t, v) if n > 1 else v
+        suffix = "u" if k == "uint" else ""
+        if c == 0:
+            return "(%s + %s)" % (a(), a())
+        if c == 1:
+            return "(%s - %s)" % (a(), a())
+        if c == 2:
+            return "(%s * %s)" % (a(), a())
+        if c == 3:
+            return "(%s %s %s)" % (a(), self.r.choice(["&", "|", "^"]), a())
+        if c == 4:
+            return "(%s %s %s)" % (a(), self.r.choice(["<<", ">>"]), one("%d%s" % (self.r.randrange(32), suffix)))
+        if c == 5:
+            # Division and remainder of non-negative values by 1 to 8.
+            return "((%s & %s) %s ((%s & %s) + %s))" % (a(), one("0x7fffffff" + suffix), self.r.choice(["/", "%"]),
+                                                       a(), one("7" + suffix), one("1" + suffix))
+        if c == 6:
+            return "%s(%s, %s)" % (self.r.choice(["min", "max"]), a(), a())
+        if c == 7 and k == "int":
+            return "abs(%s)" % a()
+        if c == 8:
+            return "(~%s)" % a()
+        if c == 9:
+            other = vec("uint" if k == "int" else "int", n)
+            return "%s(%s)" % (t, self.expr(other, d))
+        if c == 10 and n > 1:
+            src = self.r.choice((I_TYPES if k == "int" else U_TYPES)[1:])
+            comps = "xyzw"[:lanes(src)]
+            return "(%s).%s" % (self.expr(src, d), "".join(self.r.choice(comps) for _ in range(n)))
+        if c == 11:
+            return "(%s ? %s : %s)" % (self.cond(d), a(), a())
+        if c == 12:
+            e = self.call_returning(t, d)
+            if e:
+                return e
+        if c == 13 and n == 1 and k == "int" and self.version == "310 es":
+            return "bitCount(%s)" % a() if self.r.random() < 0.5 else "findMSB(%s)" % a()
+        return "(-(%s))" % a()
+
+    def cond(self, d):
+        t = self.r.choice(["int", "uint", "ivec2"])
+        if t == "ivec2":
+            return "(%s(equal(%s, %s)))" % (self.r.choice(["any", "all"]), self.expr(t, d + 1), self.expr(t, d + 1))
+        return "(%s %s %s)" % (self.expr(t, d + 1), self.r.choice(["<", "<=", ">", ">=", "==", "!="]),
+                               self.expr(t, d + 1))
+
+    def call_returning(self, t, d):
+        """A call of a generated function returning t, or None. Inside an
+        expression only functions without out and inout parameters: the
+        order in which operands are evaluated is not defined."""
+        f = [f for f in self.functions if f[1] == t and all(q == "in" for q, _ in f[2])]
+        if not f:
+            return None
+        name, _, params = self.r.choice(f)
+        return self.call(name, params, d)
+
+    def call(self, name, params, d):
+        args = []
+        for qual, pt in params:
+            if qual == "in":
+                args.append(self.expr(pt, d + 1))
+            else:
+                # Loop counters stay read-only: every loop ends.
+                # Distinct variables: the order of the copies back is not
+                # defined either.
+                target = [v for v, vt in self.locals if vt == pt and not v.startswith("i") and v not in args]
+                if not target:
+                    return None
+                args.append(self.r.choice(target))
+        return "%s(%s)" % (name, ", ".join(args))
+
+    # ---- statements ----
+    def statements(self, count, indent, loop_depth=0):
+        out = []
+        for _ in range(count):
+            c = self.r.randrange(10)
+            pad = "    " * indent
+            if c < 4 or not self.locals:
+                t = self.r.choice(F_TYPES + I_TYPES + U_TYPES)
+                v = self.name("v")
+                out.append("%s%s %s = %s;" % (pad, t, v, self.expr(t)))
+                self.locals.append((v, t))
+            elif c < 6 and any(not v.startswith("i") for v, _ in self.locals):
+                v, t = self.r.choice([(v, t) for v, t in self.locals if not v.startswith("i")])
+                op = self.r.choice(["=", "+=", "-="]) if base(t) == "float" else self.r.choice(
+                    ["=", "+=", "-=", "*=", "^=", "|="])
+                e = self.expr(t)
+                if base(t) == "float":
+                    out.append("%s%s = clamp(%s %s (%s), -64.0, 64.0);" % (pad, v, v, op[0] if op != "=" else ",", e)
+                               if op != "=" else "%s%s = %s;" % (pad, v, e))
+                else:
+                    out.append("%s%s %s %s;" % (pad, v, op, e))
+            elif c == 6 and indent < 3:
+                out.append("%sif %s {" % (pad, self.cond(0)))
+                saved = list(self.locals)
+                out += self.statements(self.r.randint(1, 3), indent + 1, loop_depth)
+                self.locals = list(saved)
+                out.append("%s} else {" % pad)
+                out += self.statements(self.r.randint(1, 2), indent + 1, loop_depth)
+                self.locals = list(saved)
+                out.append("%s}" % pad)
+            elif c == 7 and indent < 3:
+                i = self.name("i")
+                bound = self.r.choice(["%d" % self.r.randint(1, 6), "(u_n & 3) + 1"])
+                out.append("%sfor (int %s = 0; %s < %s; ++%s) {" % (pad, i, i, bound, i))
+                saved = list(self.locals)
+                self.locals.append((i, "int"))
+                out += self.statements(self.r.randint(1, 3), indent + 1, loop_depth + 1)
+                if self.r.random() < 0.5:
+                    out.append("%s    if (%s %s %d) %s;" % (pad, i, self.r.choice(["==", ">"]), self.r.randint(0, 4),
+                                                            self.r.choice(["break", "continue"])))
+                    out += self.statements(1, indent + 1, loop_depth + 1)
+                self.locals = list(saved)
+                out.append("%s}" % pad)
+            elif c == 8:
+                # A local array, read and written at in-range indices.
+                t = self.r.choice(["float", "int", "vec2", "uint"])
+                n = self.r.randint(2, 4)
+                a = self.name("a")
+                out.append("%s%s %s[%d] = %s[%d](%s);" % (pad, t, a, n, t, n, ", ".join(self.expr(t, 1)
+                                                                                          for _ in range(n))))
+                idx = "int(uint(%s) %% %du)" % (self.expr("int", 1), n)
+                v = self.name("v")
+                out.append("%s%s[%s] = %s;" % (pad, a, idx, self.expr(t, 1)))
+                out.append("%s%s %s = %s[%s];" % (pad, t, v, a, "int(uint(%s) %% %du)" % (self.expr("int", 1), n)))
+                self.locals.append((v, t))
+            else:
+                fs = [f for f in self.functions if any(q != "in" for q, _ in f[2])]
+                if fs:
+                    name, rt, params = self.r.choice(fs)
+                    e = self.call(name, params, 0)
+                    if not e:
+                        continue
+                    v = self.name("v")
+                    out.append("%s%s %s = %s;" % (pad, rt, v, e))
+                    self.locals.append((v, rt))
+        return out
+
+    def function(self):
+        rt = self.r.choice(F_TYPES + I_TYPES[:2] + U_TYPES[:1])
+        name = self.name("f")
+        params = []
+        for _ in range(self.r.randint(1, 3)):
+            params.append((self.r.choice(["in", "in", "out", "inout"]), self.r.choice(["float", "int", "vec2", "uint"])))
+        saved = self.locals
+        self.locals = [("p%d" % i, pt) for i, (q, pt) in enumerate(params) if q != "out"]
+        body = []
+        for i, (q, pt) in enumerate(params):
+            if q == "out":
+                body.append("    p%d = %s;" % (i, self.expr(pt, 1)))
+                self.locals.append(("p%d" % i, pt))
+        body += self.statements(self.r.randint(1, 3), 1)
+        for i, (q, pt) in enumerate(params):
+            if q == "inout":
+                body.append("    p%d = %s;" % (i, self.expr(pt, 2) if base(pt) != "float" else
+                                               "clamp(%s, -64.0, 64.0)" % self.expr(pt, 2)))
+        body.append("    return %s;" % self.expr(rt, 1))
+        self.locals = saved
+        text = "%s %s(%s) {\n%s\n}\n" % (rt, name, ", ".join("%s %s p%d" % (q, pt, i) for i, (q, pt) in
+                                                               enumerate(params)), "\n".join(body))
+        self.functions.append((name, rt, params))
+        return text
+
+    def shader(self):
+        version = self.version = self.r.choice(["300 es", "310 es"])
+        self.uniforms = [("u_n", "int", 0)]
+        for _ in range(self.r.randint(2, 6)):
+            t = self.r.choice(F_TYPES + I_TYPES + U_TYPES + ["mat2", "mat3"])
+            self.uniforms.append((self.name("u"), t, self.r.choice([0, 0, 0, 2, 3])))
+        struct_text = ""
+        structs = []
+        if self.r.random() < 0.5:
+            members = [("m%d" % i, self.r.choice(["float", "vec3", "int", "uvec2"])) for i in range(self.r.randint(1, 3))]
+            # A local struct built from the uniforms: the type descriptions
+            # of struct uniforms lack their member offsets (a front-end
+            # fault), so the driver side could not be matched.
+            struct_text = "struct S {\n%s\n};\n" % "\n".join("    %s %s;" % (t, m) for m, t in members)
+            structs = [("s0", members)]
+        head = "#version %s\nprecision highp float;\nprecision highp int;\n" % version
+        head += "".join("uniform %s %s%s;\n" % (t, n, "[%d]" % c if c else "") for n, t, c in self.uniforms)
+        head += struct_text
+        head += "layout(location = 0) out highp vec4 o_f;\nlayout(location = 1) out highp ivec4 o_i;\n"
+        funcs = "".join(self.function() for _ in range(self.r.randint(0, 2)))
+        self.locals = []
+        body = []
+        self.structs = structs
+        for s, members in self.structs:
+            saved, self.structs = self.structs, []
+            body.append("    S %s = S(%s);" % (s, ", ".join(self.expr(t, 1) for _, t in members)))
+            self.structs = saved
+        body += self.statements(self.r.randint(3, 8), 1)
+        body.append("    o_f = %s;" % self.expr("vec4"))
+        body.append("    o_i = %s;" % self.expr("ivec4"))
+        return head + funcs + "void main() {\n" + "\n".join(body) + "\n}\n"
+
+    def value_words(self, t):
+        k, n = base(t), lanes(t)
+        if t.startswith("mat"):
+            n = int(t[3]) ** 2
+            k = "float"
+        if k == "float":
+            return ["%.4f" % self.r.uniform(-3, 3) for _ in range(n)]
+        if k == "int":
+            return [str(self.r.choice([self.r.randint(-20, 20), self.r.randint(-2**31, 2**31 - 1)])) for _ in range(n)]
+        return [str(self.r.choice([self.r.randint(0, 40), self.r.randint(0, 2**32 - 1)])) for _ in range(n)]
+
+    def values(self, runs=2):
+        text = ""
+        for _ in range(runs):
+            for n, t, c in self.uniforms:
+                for i in range(c or 1):
+                    text += "uniform %s%s %s %s\n" % (n, "[%d]" % i if c else "", t, " ".join(self.value_words(t)))
+            text += "---\n"
+        return text
+
+
+def outputs(text):
+    blocks, cur = [], {}
+    for line in text.splitlines():
+        if line == "---":
+            blocks.append(cur)
+            cur = {}
+        elif line.startswith("output "):
+            w = line.split()
+            cur[w[1]] = (w[2], w[3:])
+    return blocks
+
+
+def agree(a, b):
+    """"" when the two outputs agree, else what differs."""
+    if len(a) != len(b):
+        return "%d invocations against %d" % (len(a), len(b))
+    for k, (x, y) in enumerate(zip(a, b)):
+        if set(x) != set(y):
+            return "outputs %s against %s" % (sorted(x), sorted(y))
+        for name in x:
+            (tx, vx), (ty, vy) = x[name], y[name]
+            for i, (p, q) in enumerate(zip(vx, vy)):
+                if tx.startswith(("vec", "float")):
+                    p, q = float(p), float(q)
+                    if abs(p - q) > 2e-3 + 1e-3 * max(abs(p), abs(q)):
+                        return "invocation %d %s[%d]: %s against %s" % (k, name, i, vx[i], vy[i])
+                elif p != q:
+                    return "invocation %d %s[%d]: %s against %s" % (k, name, i, p, q)
+    return ""
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("vornoc_run")
+    ap.add_argument("gles_run")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--count", type=int, default=200)
+    ap.add_argument("--keep", default=None)
+    args = ap.parse_args()
+    start = time.time()
+    xvfb = None
+    if not os.environ.get("DISPLAY"):
+        # One display for the whole run: the driver runner would start one
+        # per shader otherwise.
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "64x64x24", "-nolisten", "tcp"],
+                                pass_fds=(write,), stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = os.read(read, 64).decode().strip()
+        os.close(read)
+        if not number:
+            print("fuzz: no X display")
+            return 1
+        os.environ["DISPLAY"] = ":" + number
+    work = tempfile.mkdtemp()
+    bad = 0
+    batch = 50
+    try:
+        for first in range(0, args.count, batch):
+            cases = []
+            for i in range(first, min(args.count, first + batch)):
+                g = Gen(args.seed * 1000003 + i)
+                fs, vs = os.path.join(work, "%d.frag" % i), os.path.join(work, "%d.values" % i)
+                open(fs, "w").write(g.shader())
+                open(vs, "w").write(g.values())
+                cases.append((i, fs, vs))
+            # The driver: one process for the batch, each run after "=== FILE"
+            # and ending in "=== status N".
+            ref = subprocess.run([args.gles_run, "frag"] + [x for _, fs, vs in cases for x in (fs, vs)],
+                                 capture_output=True, text=True, timeout=600)
+            reference, current = {}, None
+            for line in ref.stdout.splitlines(keepends=True):
+                if line.startswith("=== status "):
+                    reference[current] = (int(line.split()[2]), reference[current][1])
+                elif line.startswith("=== "):
+                    current = line[4:].strip()
+                    reference[current] = (2, "")
+                elif current:
+                    reference[current] = (reference[current][0], reference[current][1] + line)
+            for i, fs, vs in cases:
+                ours = subprocess.run([args.vornoc_run, "frag", fs, vs], capture_output=True, text=True, timeout=120)
+                code, text = reference.get(fs, (2, ""))
+                if code != 0:
+                    problem = "the driver refused it (%d): %s" % (code, ref.stderr.strip()[:300])
+                elif ours.returncode != 0:
+                    problem = "vornoc-run exit %d: %s" % (ours.returncode, ours.stderr.strip()[:300])
+                else:
+                    problem = agree(outputs(ours.stdout), outputs(text))
+                if problem:
+                    bad += 1
+                    print("seed %d shader %d: %s" % (args.seed, i, problem))
+                    if args.keep:
+                        os.makedirs(args.keep, exist_ok=True)
+                        shutil.copy(fs, os.path.join(args.keep, "%d_%d.frag" % (args.seed, i)))
+                        shutil.copy(vs, os.path.join(args.keep, "%d_%d.values" % (args.seed, i)))
+                os.remove(fs)
+                os.remove(vs)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+    print("fuzz: %d shaders, %d disagreements, %.1f s" % (args.count, bad, time.time() - start))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

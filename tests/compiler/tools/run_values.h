@@ -1,0 +1,131 @@
+// The VALUES text of vornoc-run and of the driver runner beside it: one
+// line per variable ("uniform|input NAME TYPE values"), "---" between
+// invocations, uniforms carried over.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vornoc_values {
+
+// An ESSL type name: scalar kind (1 float, 2 int, 3 uint, 4 bool) and shape.
+struct shape {
+  uint32_t scalar = 0, columns = 1, rows = 1;
+};
+
+inline bool parse_type(const std::string& name, shape* out) {
+  static const struct {
+    const char* prefix;
+    uint32_t scalar;
+  } kVectors[] = {{"vec", 1}, {"ivec", 2}, {"uvec", 3}, {"bvec", 4}};
+  static const char* const kScalars[] = {"", "float", "int", "uint", "bool"};
+  for (uint32_t s = 1; s <= 4; ++s)
+    if (name == kScalars[s]) {
+      *out = {s, 1, 1};
+      return true;
+    }
+  for (const auto& v : kVectors) {
+    size_t n = std::strlen(v.prefix);
+    if (name.size() == n + 1 && name.compare(0, n, v.prefix) == 0 && name[n] >= '2' && name[n] <= '4') {
+      *out = {v.scalar, 1, uint32_t(name[n] - '0')};
+      return true;
+    }
+  }
+  if (name.size() == 4 && name.compare(0, 3, "mat") == 0 && name[3] >= '2' && name[3] <= '4') {
+    *out = {1, uint32_t(name[3] - '0'), uint32_t(name[3] - '0')};
+    return true;
+  }
+  if (name.size() == 6 && name.compare(0, 3, "mat") == 0 && name[4] == 'x' && name[3] >= '2' && name[3] <= '4' &&
+      name[5] >= '2' && name[5] <= '4') {
+    *out = {1, uint32_t(name[3] - '0'), uint32_t(name[5] - '0')};
+    return true;
+  }
+  return false;
+}
+
+inline std::string type_name(const shape& s) {
+  static const char* const kScalars[] = {"", "float", "int", "uint", "bool"};
+  static const char* const kPrefix[] = {"", "vec", "ivec", "uvec", "bvec"};
+  if (s.columns > 1)
+    return s.columns == s.rows ? "mat" + std::to_string(s.columns)
+                               : "mat" + std::to_string(s.columns) + "x" + std::to_string(s.rows);
+  if (s.rows == 1) return kScalars[s.scalar];
+  return kPrefix[s.scalar] + std::to_string(s.rows);
+}
+
+// One line of VALUES.
+struct setting {
+  std::string kind, name;
+  shape type;
+  std::vector<std::string> words;
+  int line = 0;
+};
+
+inline bool read_text(const char* path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  *out = text.str();
+  return true;
+}
+
+// The invocations of VALUES, each the settings in force for it.
+inline bool parse_values(const std::string& text, std::vector<std::vector<setting>>* runs, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  std::map<std::string, setting> uniforms;
+  std::vector<setting> current;
+  std::vector<std::string> order;
+  int number = 0;
+  auto finish = [&]() {
+    std::vector<setting> all;
+    for (const std::string& name : order) all.push_back(uniforms[name]);
+    all.insert(all.end(), current.begin(), current.end());
+    runs->push_back(all);
+    current.clear();
+  };
+  bool pending = true;
+  while (std::getline(lines, line)) {
+    ++number;
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word[0] == '#') continue;
+    if (word == "---") {
+      finish();
+      pending = false;
+      continue;
+    }
+    pending = true;
+    setting s;
+    s.kind = word;
+    s.line = number;
+    std::string type;
+    if ((word != "uniform" && word != "input") || !(words >> s.name >> type) || !parse_type(type, &s.type)) {
+      *error = "line " + std::to_string(number) + ": expected 'uniform|input NAME TYPE values'";
+      return false;
+    }
+    for (std::string v; words >> v;) s.words.push_back(v);
+    if (s.words.size() != size_t(s.type.columns * s.type.rows)) {
+      *error = "line " + std::to_string(number) + ": " + type + " takes " +
+               std::to_string(s.type.columns * s.type.rows) + " values";
+      return false;
+    }
+    if (word == "uniform") {
+      if (!uniforms.count(s.name)) order.push_back(s.name);
+      uniforms[s.name] = s;
+    } else {
+      current.push_back(s);
+    }
+  }
+  if (pending || runs->empty()) finish();
+  return true;
+}
+
+
+}  // namespace vornoc_values

@@ -1,0 +1,505 @@
+// Compiles one shader as the library does, up to the end of the IR passes,
+// and runs its entry point in the test IR interpreter once per block of
+// VALUES, printing every shader output. Exit status: 0 ran, 1 rejected, 2
+// internal error or bad usage, 3 the interpreter cannot run the shader.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/compiler_core.h"
+#include "api/compiler_options.h"
+#include "api/qtk2.h"
+#include "frontend/frontend.h"
+#include "ir/ir.h"
+#include "ir/ir_meta.h"
+#include "ir/ir_pass.h"
+#include "ir/ir_text.h"
+#include "passes/passes.h"
+#include "run_values.h"
+#include "support/ir_interp.h"
+
+struct type_store;
+struct ir_workgroup_size;
+int32_t lower_translation_unit(mem_pool *pool, message_log *log, type_store *types, ir_target *target,
+                               compiler_options *options, translation_unit *unit, ir_context *context);
+type_store *frontend_type_store(frontend_context *frontend);
+uint32_t frontend_pixel_local_write(const frontend_context *frontend);
+const ir_workgroup_size *translation_unit_workgroup_size(const translation_unit *unit);
+
+using namespace vornoc_values;
+
+namespace {
+
+// The compile road reaches its stages through weak references, which pull
+// nothing out of the static archive: these strong ones do.
+void *const kStages_linked[] = {(void *)&frontend_create, (void *)&frontend_run, (void *)&frontend_release,
+                                (void *)&lower_translation_unit, (void *)&frontend_type_store,
+                                (void *)&frontend_pixel_local_write, (void *)&translation_unit_workgroup_size};
+
+struct stage_name {
+  const char* name;
+  uint32_t index;  // the library's API stage index
+};
+
+const stage_name kStages[] = {{"vert", 0}, {"frag", 1}, {"comp", 2}, {"tesc", 3}, {"tese", 4}, {"geom", 5}};
+
+void* tool_alloc(uint32_t size) { return std::malloc(size); }
+void tool_free(void* p) { std::free(p); }
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: vornoc-run [--hw-id N] [--stop-after lower|pipeline1|pipeline2] [--print-ir] [--bisect] "
+               "STAGE FILE VALUES\n"
+               "  --bisect: run after the lowering and after every pass; name the first pass that changes the "
+               "outputs\n"
+               "  STAGE: vert frag comp geom tesc tese\n");
+  return 2;
+}
+
+// The bits of one scalar value in `bytes` bytes of the given kind.
+bool scalar_bits(const std::string& word, uint32_t scalar, uint32_t bytes, uint64_t* bits) {
+  char* end = nullptr;
+  if (scalar == 4) {
+    if (word != "true" && word != "false") return false;
+    *bits = word == "true" ? 1 : 0;
+    return true;
+  }
+  if (scalar == 1) {
+    double v = std::strtod(word.c_str(), &end);
+    if (!end || *end) return false;
+    *bits = bytes == 2 ? ir_double_to_half_bits(v) : bytes == 4 ? ir_double_to_float_bits(v) : ir_double_bits(v);
+    return true;
+  }
+  long long v = scalar == 3 ? (long long)std::strtoull(word.c_str(), &end, 0) : std::strtoll(word.c_str(), &end, 0);
+  if (!end || *end) return false;
+  *bits = uint64_t(v);
+  return true;
+}
+
+uint32_t scalar_bytes(uint32_t size_code) { return size_code == 0 ? 1 : size_code == 1 ? 2 : size_code == 3 ? 8 : 4; }
+
+// The byte stride of one array element of a description.
+uint64_t element_stride(const qtk2_type& t) {
+  if (t.tpge) return t.tpge->stride;
+  if (t.tpst) return t.tpst->stride;
+  if (t.tpib) return t.tpib->stride;
+  if (t.tpma) return uint64_t(t.tpma->major_stride) * (t.tpma->is_row_major ? t.tpma->column.vector_size
+                                                                              : t.tpma->nof_columns);
+  if (t.tpar) return t.tpar->array_size * element_stride(t.tpar->element);
+  return 0;
+}
+
+const qtk2_member* find_member(const qtk2_type& t, const std::string& name) {
+  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
+  const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
+  for (uint32_t i = 0; i < count; ++i)
+    if (members[i].name.length == name.size() && std::memcmp(members[i].name.text, name.data(), name.size()) == 0)
+      return &members[i];
+  return nullptr;
+}
+
+// A NAME of VALUES cut into its identifier, index and member steps.
+struct step {
+  std::string member;  // empty for an index
+  uint64_t index = 0;
+};
+
+bool split_name(const std::string& name, std::string* head, std::vector<step>* steps) {
+  size_t i = 0;
+  while (i < name.size() && name[i] != '[' && name[i] != '.') ++i;
+  *head = name.substr(0, i);
+  if (head->empty()) return false;
+  while (i < name.size()) {
+    step s;
+    if (name[i] == '[') {
+      size_t close = name.find(']', i);
+      if (close == std::string::npos) return false;
+      char* end = nullptr;
+      s.index = std::strtoull(name.c_str() + i + 1, &end, 10);
+      if (end != name.c_str() + close) return false;
+      i = close + 1;
+    } else if (name[i] == '.') {
+      size_t j = ++i;
+      while (j < name.size() && name[j] != '[' && name[j] != '.') ++j;
+      s.member = name.substr(i, j - i);
+      if (s.member.empty()) return false;
+      i = j;
+    } else {
+      return false;
+    }
+    steps->push_back(s);
+  }
+  return true;
+}
+
+class Runner {
+public:
+  explicit Runner(ir_context* ir) : ir_(ir), module_(ir->module) {}
+
+  // 0 ran, 3 with `why` when the interpreter cannot run the shader.
+  int run(const std::vector<setting>& values, std::string* out, std::string* why) {
+    vornoc_test::IrMemory memory;
+    memory.varyings = true;
+    prepare_memory(&memory);
+    for (const setting& s : values)
+      if (!apply(s, &memory, why)) return 3;
+    ir_function* entry = entry_point();
+    if (!entry) {
+      *why = "no entry point";
+      return 3;
+    }
+    vornoc_test::IrRun run = vornoc_test::ir_interpret(entry, {}, &memory, 5000000);
+    if (!run.error.empty()) {
+      *why = run.error;
+      return 3;
+    }
+    return print_outputs(run, memory, out, why) ? 0 : 3;
+  }
+
+private:
+  ir_function* entry_point() const {
+    for (ir_function_list* l = module_->functions; l; l = l->next)
+      if (l->function->entry_point && !ir_meta_get_int(l->function->meta, "gles.is_pilot") &&
+          !ir_meta_get_int(l->function->meta, "gles.is_no_lod"))
+        return l->function;
+    return nullptr;
+  }
+
+  void prepare_memory(vornoc_test::IrMemory* memory) const {
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+      for (ir_symbol* s = module_->symbols[space]; s; s = s->next) {
+        std::vector<uint8_t>& bytes = memory->objects[s];
+        // Whole 16-byte rows: the passes may widen a load of a vec3 at the
+        // end of a symbol to the row that holds it.
+        bytes.assign((s->size + 15) / 16 * 16 + 16, 0);
+        // Constant tables: the initialisers' lanes one after the other.
+        uint64_t at = 0;
+        for (uint32_t i = 0; s->initialisers && s->initialisers[i]; ++i) {
+          const ir_node* k = s->initialisers[i];
+          uint32_t width = ir_size_class_bytes(ir_type_size_class(k->type));
+          for (uint32_t lane = 0; lane < ir_type_lanes(k->type) && at + width <= bytes.size(); ++lane, at += width) {
+            uint64_t element = ir_constant_element(k, lane);
+            std::memcpy(bytes.data() + at, &element, width);
+          }
+        }
+      }
+  }
+
+  ir_symbol* find(const std::string& name, bool uniform) const {
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+      for (ir_symbol* s = module_->symbols[space]; s; s = s->next)
+        if (s->name && name == s->name && (s->address_space == IR_SPACE_UNIFORM) == uniform) return s;
+    return nullptr;
+  }
+
+  bool apply(const setting& s, vornoc_test::IrMemory* memory, std::string* why) {
+    std::string head;
+    std::vector<step> steps;
+    if (!split_name(s.name, &head, &steps)) {
+      *why = "line " + std::to_string(s.line) + ": bad name " + s.name;
+      return false;
+    }
+    ir_symbol* sym = find(head, s.kind == "uniform");
+    if (!sym) {
+      // A variable the compiler removed as unused, or a name not declared.
+      std::fprintf(stderr, "vornoc-run: note: line %d: no variable %s in the compiled code\n", s.line, head.c_str());
+      return true;
+    }
+    if (!sym->type) {
+      *why = s.name + ": the symbol has no type description";
+      return false;
+    }
+    const qtk2_type* t = sym->type;
+    uint64_t offset = 0;
+    for (const step& st : steps) {
+      if (st.member.empty()) {
+        if (!t->tpar || st.index >= t->tpar->array_size) {
+          *why = s.name + ": index out of range or not an array";
+          return false;
+        }
+        offset += st.index * element_stride(t->tpar->element);
+        t = &t->tpar->element;
+      } else {
+        const qtk2_member* m = find_member(*t, st.member);
+        if (!m) {
+          *why = s.name + ": no member " + st.member;
+          return false;
+        }
+        if (m->offset == 0xffffffffu) {
+          *why = s.name + ": the type description gives no offset for " + st.member;
+          return false;
+        }
+        offset += m->offset;
+        t = &m->type;
+      }
+    }
+    const qtk2_tpge* column = t->tpge ? t->tpge : t->tpma ? &t->tpma->column : nullptr;
+    uint32_t columns = t->tpma ? t->tpma->nof_columns : 1;
+    uint32_t rows = t->tpma ? (t->tpma->is_row_major ? column->vector_size : column->vector_size)
+                            : column ? column->vector_size : 0;
+    if (!column || columns != s.type.columns || rows != s.type.rows) {
+      *why = s.name + ": declared type differs from " + type_name(s.type);
+      return false;
+    }
+    uint32_t width = scalar_bytes(column->scalar_size);
+    std::vector<uint8_t>& bytes = memory->objects[sym];
+    for (uint32_t c = 0; c < columns; ++c)
+      for (uint32_t r = 0; r < rows; ++r) {
+        uint64_t at = offset + (t->tpma && t->tpma->is_row_major ? uint64_t(r) * t->tpma->major_stride + c * width
+                                                                  : uint64_t(c) * (t->tpma ? t->tpma->major_stride : 0) +
+                                                                        r * width);
+        uint64_t bits = 0;
+        if (!scalar_bits(s.words[c * rows + r], s.type.scalar, width, &bits)) {
+          *why = "line " + std::to_string(s.line) + ": bad value " + s.words[c * rows + r];
+          return false;
+        }
+        if (at + width > bytes.size()) bytes.resize(at + width, 0);
+        std::memcpy(bytes.data() + at, &bits, width);
+      }
+    return true;
+  }
+
+  // One output line: the lanes of `v` as the output's declared type.
+  static void print_value(const std::string& name, const qtk2_tpge& g, const vornoc_test::IrValue& v,
+                          std::string* out) {
+    shape s{g.scalar_type, 1, g.vector_size};
+    *out += "output " + name + " " + type_name(s);
+    uint32_t size = ir_type_size_class(v.type);
+    for (uint32_t i = 0; i < g.vector_size; ++i) {
+      uint64_t bits = v.lanes[i];
+      char text[64];
+      if (ir_type_kind(v.type) == IR_KIND_FLOAT) {
+        double d = size == 1 ? ir_half_bits_to_double(uint16_t(bits))
+                             : size == 2 ? ir_float_bits_to_double(uint32_t(bits)) : ir_bits_to_double(bits);
+        std::snprintf(text, sizeof text, " %.9g", d);
+      } else if (g.scalar_type == 4) {
+        std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
+      } else if (g.scalar_type == 3) {
+        std::snprintf(text, sizeof text, " %u", uint32_t(bits));
+      } else {
+        std::snprintf(text, sizeof text, " %d", int32_t(uint32_t(bits)));
+      }
+      *out += text;
+    }
+    *out += "\n";
+  }
+
+  // Vertex outputs: the user's outputs as stored into their symbols, in
+  // declaration order (the module lists the latest first). gl_Position is
+  // left out: what the code stores is already divided by w and mapped to
+  // the viewport.
+  void print_vertex_outputs(const vornoc_test::IrMemory& memory, std::string* out) const {
+    std::vector<ir_symbol*> outputs;
+    for (ir_symbol* s = module_->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
+      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type && s->type->tpge) outputs.insert(outputs.begin(), s);
+    for (ir_symbol* s : outputs) {
+      const qtk2_tpge& g = *s->type->tpge;
+      vornoc_test::IrValue v;
+      uint32_t width = scalar_bytes(g.scalar_size);
+      v.type = ir_type_make(g.scalar_type == 1 ? IR_KIND_FLOAT : IR_KIND_INT,
+                            width == 2 ? IR_SIZE_16 : width == 8 ? IR_SIZE_64 : IR_SIZE_32, g.vector_size);
+      const std::vector<uint8_t>& bytes = memory.objects.at(s);
+      for (uint32_t i = 0; i < g.vector_size && (i + 1) * width <= bytes.size(); ++i)
+        std::memcpy(&v.lanes[i], bytes.data() + i * width, width);
+      print_value(s->name, g, v, out);
+    }
+  }
+
+  bool print_outputs(const vornoc_test::IrRun& run, const vornoc_test::IrMemory& memory, std::string* out,
+                     std::string* why) const {
+    if (module_->target->stage == IR_STAGE_VERTEX) {
+      print_vertex_outputs(memory, out);
+      return true;
+    }
+    const char* names = ir_meta_get_string(module_->meta, "entry_point_output_syms");
+    std::vector<std::string> slots;
+    for (std::string rest = names ? names : ""; !rest.empty();) {
+      size_t cut = rest.find('$');
+      slots.push_back(rest.substr(0, cut));
+      rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    std::map<uint32_t, vornoc_test::IrValue> colours;
+    for (const vornoc_test::IrEffect& e : run.effects) {
+      if (e.opcode != IR_OP_WRITEOUT || e.operands.size() < 6) continue;
+      if (ir_type_lanes(e.operands[1].type) == 0 || e.operands[4].lanes[0] == 255) continue;
+      colours[uint32_t(e.operands[5].lanes[0])] = e.operands[1];
+    }
+    for (uint32_t slot = 0; slot < slots.size(); ++slot) {
+      if (slots[slot] == "." || slots[slot].empty()) continue;
+      ir_symbol* sym = find(slots[slot], false);
+      auto colour = colours.find(slot);
+      if (!sym || !sym->type || !sym->type->tpge || colour == colours.end()) {
+        *why = "output " + slots[slot] + " not written or without a type";
+        return false;
+      }
+      print_value(slots[slot], *sym->type->tpge, colour->second, out);
+    }
+    return true;
+  }
+
+  ir_context* ir_;
+  ir_module* module_;
+};
+
+// Every invocation's outputs as one text, or the reason it cannot run.
+std::string run_all(ir_context* ir, const std::vector<std::vector<setting>>& runs) {
+  Runner runner(ir);
+  std::string out;
+  for (const std::vector<setting>& values : runs) {
+    std::string why;
+    if (runner.run(values, &out, &why)) return "cannot run: " + why + "\n";
+    out += "---\n";
+  }
+  return out;
+}
+
+// The passes one by one up to the end of pipeline `last`, the outputs
+// compared after each with those of the lowered code.
+std::string ir_text(ir_context* ir) {
+  uint32_t length = 0;
+  uint8_t* text = ir_write_program(ir, &length, 0, tool_alloc, tool_free);
+  std::string out(text ? (const char*)text : "", text ? length : 0);
+  tool_free(text);
+  return out;
+}
+
+// With `print_ir`, the IR before and after the pass that changes the
+// outputs goes to stderr.
+int run_bisect(ir_context* ir, const std::vector<std::vector<setting>>& runs, uint32_t last, bool print_ir) {
+  std::string before = run_all(ir, runs), text = print_ir ? ir_text(ir) : "";
+  std::printf("lower:\n%s", before.c_str());
+  pass_context p = {};
+  p.log = ir->log;
+  p.context = ir;
+  p.module = ir->module;
+  p.counter = 1;
+  for (const pass_pipeline_entry* pipeline : {pass_pipeline_1, pass_pipeline_2}) {
+    if (pipeline == pass_pipeline_2) {
+      if (last < 2) break;
+      for (ir_function_list* l = ir->module->functions; l; l = l->next)
+        if (!ir_function_update_dominators(ir->pool, l->function)) return 2;
+      p.counter = PASS_PIPELINE_2_FIRST;
+    }
+    for (const pass_pipeline_entry* e = pipeline; e->pass; ++e) {
+      uint32_t number = p.counter;
+      if (e->condition && !e->condition(&p)) {
+        p.counter += 1;
+        continue;
+      }
+      if (pass_run(&p, e->pass) != 1) {
+        std::printf("pass %u %s failed\n", number, e->pass->name);
+        return 2;
+      }
+      std::string after = run_all(ir, runs);
+      if (after != before) {
+        std::printf("after pass %u %s:\n%s", number, e->pass->name, after.c_str());
+        if (print_ir) std::fprintf(stderr, "before:\n%s\nafter:\n%s", text.c_str(), ir_text(ir).c_str());
+        return 0;
+      }
+      if (print_ir) text = ir_text(ir);
+    }
+  }
+  std::printf("no pass changes the outputs\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (void* stage : kStages_linked)
+    if (!stage) return 2;
+  uint32_t hw_id = 0x80200, last = 2;
+  bool print_ir = false, bisect = false;
+  int i = 1;
+  while (i < argc && argv[i][0] == '-' && argv[i][1] == '-') {
+    if (std::strcmp(argv[i], "--print-ir") == 0 || std::strcmp(argv[i], "--bisect") == 0) {
+      (argv[i][2] == 'p' ? print_ir : bisect) = true;
+      i += 1;
+      continue;
+    }
+    if (i + 1 >= argc) return usage();
+    if (std::strcmp(argv[i], "--hw-id") == 0) {
+      char* end = nullptr;
+      unsigned long value = std::strtoul(argv[i + 1], &end, 0);
+      if (!end || *end || value > 0xffffffffUL) return usage();
+      hw_id = uint32_t(value);
+    } else if (std::strcmp(argv[i], "--stop-after") == 0) {
+      std::string where = argv[i + 1];
+      if (where == "lower")
+        last = 0;
+      else if (where == "pipeline1")
+        last = 1;
+      else if (where == "pipeline2")
+        last = 2;
+      else
+        return usage();
+    } else {
+      return usage();
+    }
+    i += 2;
+  }
+  if (argc - i != 3) return usage();
+  const stage_name* stage = nullptr;
+  for (const stage_name& s : kStages)
+    if (std::strcmp(argv[i], s.name) == 0) stage = &s;
+  if (!stage) return usage();
+  std::string source, values_text;
+  if (!read_text(argv[i + 1], &source) || !read_text(argv[i + 2], &values_text)) {
+    std::fprintf(stderr, "vornoc-run: cannot read %s\n", read_text(argv[i + 1], &source) ? argv[i + 2] : argv[i + 1]);
+    return 2;
+  }
+  std::vector<std::vector<setting>> runs;
+  std::string error;
+  if (!parse_values(values_text, &runs, &error)) {
+    std::fprintf(stderr, "vornoc-run: %s: %s\n", argv[i + 2], error.c_str());
+    return 2;
+  }
+  int32_t length = int32_t(source.size());
+  compiler_context* c =
+      compiler_create(stage->index, source.data(), &length, 1, hw_id, nullptr, 0, tool_alloc, tool_free);
+  if (!c) return 2;
+  int32_t code = 0;
+  ir_context* ir = compiler_compile_passes(c, bisect ? 0 : last, &code);
+  std::string messages(compiler_message_text_size(c), '\0');
+  compiler_copy_message_text(c, messages.data(), messages.size());
+  if (!messages.empty()) messages.resize(messages.size() - 1);
+  std::fputs(messages.c_str(), stderr);
+  if (!ir) {
+    int status = compiler_error_count(c) > 0 && messages.find("Internal") == std::string::npos ? 1 : 2;
+    compiler_destroy(c);
+    return status;
+  }
+  if (print_ir && !bisect) {
+    uint32_t text_length = 0;
+    uint8_t* text = ir_write_program(ir, &text_length, 0, tool_alloc, tool_free);
+    if (text) std::fwrite(text, 1, text_length, stderr);
+    tool_free(text);
+  }
+  if (bisect && ir) {
+    int status = run_bisect(ir, runs, last, print_ir);
+    ir_context_destroy(ir);
+    compiler_destroy(c);
+    return status;
+  }
+  int status = 0;
+  std::string out;
+  Runner runner(ir);
+  for (const std::vector<setting>& values : runs) {
+    std::string why;
+    status = runner.run(values, &out, &why);
+    if (status) {
+      std::fprintf(stderr, "vornoc-run: cannot run: %s\n", why.c_str());
+      break;
+    }
+    out += "---\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  ir_context_destroy(ir);
+  compiler_destroy(c);
+  return status;
+}
