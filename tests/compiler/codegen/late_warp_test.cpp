@@ -111,6 +111,26 @@ TEST_F(Warp, AWordWhoseLiftedScalarFindsNoPlaceIsRestoredExactly)
     expect_same(s, w);
 }
 
+// After the words are final, an instruction leaves the lookup-table unit
+// for the first free unit that takes it (S1, V1, S0, V0), a first-half unit
+// only when nothing in the first half feeds it or overwrites its lanes.
+TEST_F(Warp, LookupTableInstructionsMoveToAFirstHalfUnitOnlyWhenItIsIndependent)
+{
+    instruction_word *free = word(b, WORD_KIND_ARITH);
+    gpu_instr *moves = arith(free, UNIT_LUT, 20, 2, 3, 4, 0x3);  // a two-lane vector op: LUT or V0
+    arith(free, UNIT_V1, 16, 5, 6, 6, 0xF);
+    instruction_word *fed = word(b, WORD_KIND_ARITH);
+    gpu_instr *stays = arith(fed, UNIT_LUT, 20, 2, 3, 4, 0x3);
+    arith(fed, UNIT_V1, 16, 5, 6, 6, 0xF);
+    arith(fed, UNIT_S0, 16, 3, 7, 7, 0x1);  // writes what the LUT instruction reads
+    codegen_relocate_lut_ops(f, target);
+    EXPECT_EQ(moves, free->slot_v0);
+    EXPECT_EQ(nullptr, free->slot_lut);
+    EXPECT_EQ((uint32_t)UNIT_V0, free->slot_mask & (UNIT_V0 | UNIT_LUT));
+    EXPECT_EQ(stays, fed->slot_lut);
+    EXPECT_EQ(nullptr, fed->slot_v0);
+}
+
 struct WarpOff : LateFixture {};
 
 TEST_F(WarpOff, WithoutDualIssueNothingChangesAndTheChangeIsStillReported)
