@@ -356,17 +356,12 @@ int32_t pair_third_lanes(split_record *rec, mem_pool *pool, ir_block *block, ins
 
 } // namespace
 
-// The item may still sit in one of the word's slots (the relocation after
-// finishing asks before moving it); it is not weighed against itself.
 int32_t second_half_ok(const instruction_word *w, const gpu_instr *item)
 {
     for (const gpu_instr *x : {w->slot_v0, w->slot_s0})
-        if (x && x != item && !instrs_independent(x, item))
+        if (x && !instrs_independent(x, item))
             return 0;
-    for (const gpu_instr *x : {w->slot_v1, w->slot_s1, w->slot_lut})
-        if (x != item && conflicts(item, x))
-            return 0;
-    return 1;
+    return !conflicts(item, w->slot_v1) && !conflicts(item, w->slot_s1) && !conflicts(item, w->slot_lut);
 }
 
 int32_t cg_pass_warping(codegen_context *context, ir_function *function, void *, int32_t *changed)
