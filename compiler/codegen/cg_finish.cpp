@@ -16,10 +16,6 @@
 #include "ir/ir.h"
 #include "ir/ir_target.h"
 
-// The late slot balancing's own test; without it instructions stay where
-// the scheduler put them, which is always valid.
-int32_t second_half_ok(const instruction_word *word, const gpu_instr *instr) __attribute__((weak));
-
 namespace {
 
 enum {
@@ -251,8 +247,6 @@ int32_t codegen_finish_words(ir_cfg *cfg, mem_pool *pool)
 
 void codegen_relocate_lut_ops(ir_function *function, ir_target *target)
 {
-    if (!second_half_ok)
-        return;
     ir_cfg *cfg = function->cfg;
     uint32_t hw = ir_target_hw_id(target);
     for (uint32_t bi = cfg->layout_count; bi-- > 0;) {

@@ -32,9 +32,14 @@ int32_t attach_fields(mem_pool *pool, ir_function *f)
         return 0;
     if (!f->codegen && !(f->codegen = alloc<cg_function_fields>(pool)))
         return 0;
-    for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
-        if (!b->codegen && !(b->codegen = alloc<cg_block_fields>(pool)))
+    for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b)) {
+        if (b->codegen)
+            continue;
+        if (!(b->codegen = alloc<cg_block_fields>(pool)))
             return 0;
+        // The weight the statistics gave the block before code generation.
+        cg_block_of(b)->exec_weight = (uint32_t)(int64_t)b->exec_weight;
+    }
     return 1;
 }
 

@@ -159,14 +159,6 @@ bool conflicts(const gpu_instr *a, const gpu_instr *b)
     return a && b && instr_conflict(a, b);
 }
 
-bool second_half_ok(const gpu_instr *item, const instruction_word *w)
-{
-    for (const gpu_instr *x : {w->slot_v0, w->slot_s0})
-        if (x && !instrs_independent(x, item))
-            return false;
-    return !conflicts(item, w->slot_v1) && !conflicts(item, w->slot_s1) && !conflicts(item, w->slot_lut);
-}
-
 bool first_half_ok(const gpu_instr *item, const instruction_word *w)
 {
     if (conflicts(item, w->slot_s0) || conflicts(item, w->slot_v0))
@@ -258,7 +250,7 @@ int32_t redistribute(split_record *rec, instruction_word *w, bool *done)
         if (gpu_instr *s1 = lift(rec, w, UNIT_S1))
             items[n++] = s1;
     for (uint32_t k = 0; k < n; ++k)
-        if (!second_half_ok(items[k], w) || !pieces_compatible(items[k], items, n))
+        if (!second_half_ok(w, items[k]) || !pieces_compatible(items[k], items, n))
             items[k]->units &= SECOND_HALF_UNITS;
     uint32_t first_group = n;
     if (can_split(w->slot_v0)) {
@@ -363,6 +355,14 @@ int32_t pair_third_lanes(split_record *rec, mem_pool *pool, ir_block *block, ins
 }
 
 } // namespace
+
+int32_t second_half_ok(const instruction_word *w, const gpu_instr *item)
+{
+    for (const gpu_instr *x : {w->slot_v0, w->slot_s0})
+        if (x && !instrs_independent(x, item))
+            return 0;
+    return !conflicts(item, w->slot_v1) && !conflicts(item, w->slot_s1) && !conflicts(item, w->slot_lut);
+}
 
 int32_t cg_pass_warping(codegen_context *context, ir_function *function, void *, int32_t *changed)
 {

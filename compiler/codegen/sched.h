@@ -103,6 +103,11 @@ int32_t instr_may_move_to_unit(const instruction_word *word, const gpu_instr *in
                                const ir_target *target);
 int32_t instr_may_leave_slot(const instruction_word *word, const gpu_instr *instr, uint32_t hw_id);
 int32_t instrs_independent(const gpu_instr *a, const gpu_instr *b);
+// Whether `instr` may take a first-half unit of `word`: the first-half
+// instructions neither feed it nor overwrite its lanes, and it clashes
+// with nothing in the second-half slots (itself included, when it sits in
+// one: an instruction with a register result never leaves them this way).
+int32_t second_half_ok(const instruction_word *word, const gpu_instr *instr);
 
 struct output_binding_pick {
     ir_node *node;

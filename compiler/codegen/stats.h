@@ -10,7 +10,11 @@
 #include "ir/shader_statistics.h"
 
 struct emit_ir_access;
+struct ir_function;
+struct ir_loop;
+struct ir_module;
 struct mem_pool;
+struct ptr_map;
 
 struct path_cycles {
     float shortest[4];          // A, L, T and a fourth pipe that stays 0
@@ -76,3 +80,16 @@ struct stats_entry_report {
 void stats_print_entry(FILE *out, const stats_entry_report *entry);
 void stats_print_notes(FILE *out, int32_t had_callees);
 void stats_fill_record(const stats_entry_report *entry, shader_statistics *out);
+
+// ---- over the IR, for the backend driver ----
+
+// Records loop -> `count` and, for each child loop with one exit and a
+// counted induction, count x its trips (0 for a loop that cannot be
+// counted, and so for everything inside it). 0 when out of memory.
+int32_t loop_tree_trip_counts(const ir_loop *loop, int64_t count, ptr_map *counts);
+// Every block's execution weight: 1 outside loops and for blocks that end
+// in a branch, the trip count of the innermost loop for jump blocks inside
+// one. 0 when out of memory.
+int32_t stats_block_weights(mem_pool *pool, ir_function *function);
+int32_t stats_collect_entry(mem_pool *pool, ir_function *function, shader_statistics *out);
+void print_statistics(mem_pool *pool, ir_module *module);

@@ -1,11 +1,14 @@
-// Statistics over the IR's functions: block views of the final word lists.
+// Statistics over the IR's functions: block views of the final word lists,
+// and the blocks' execution weights from the loop nest.
 #include <cstring>
 
+#include "api/hash_table.h"
 #include "api/mem_pool.h"
 #include "codegen/cg_ir.h"
 #include "codegen/stats.h"
 #include "ir/ir.h"
 #include "ir/ir_target.h"
+#include "passes/loop_nest.h"
 
 namespace {
 
@@ -90,6 +93,61 @@ int32_t report_of(mem_pool *pool, ir_function *f, stats_entry_report *e)
 }
 
 } // namespace
+
+int32_t loop_tree_trip_counts(const ir_loop *loop, int64_t count, ptr_map *counts)
+{
+    if (!ptr_map_insert(counts, loop, (void *)(intptr_t)count))
+        return 0;
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, loop->children);
+    for (const void *c = ptr_set_iter_next(&it); c; c = ptr_set_iter_next(&it)) {
+        const ir_loop *child = (const ir_loop *)c;
+        ir_block *exit = nullptr;
+        int64_t start = 0, limit = 0, step = 0, trips = 0;
+        if (loop_find_single_exit(child, &exit) && exit &&
+            loop_match_induction(child, exit, nullptr, &start, &limit, &step))
+            trips = (int32_t)step ? (int32_t)((int32_t)limit - (int32_t)start) / (int32_t)step : 0;
+        if (!loop_tree_trip_counts(child, count * trips, counts))
+            return 0;
+    }
+    return 1;
+}
+
+int32_t stats_block_weights(mem_pool *pool, ir_function *function)
+{
+    mem_pool scratch;
+    if (!pool_init(&scratch, 0, pool_root(pool)))
+        return 0;
+    // The nest is built for the weights alone: the blocks' loop records of
+    // the passes before stay as they were.
+    uint32_t n = 0;
+    for (ir_block *b = ir_function_first_block(function); b; b = ir_block_next(b))
+        ++n;
+    void **saved = (void **)pool_alloc(&scratch, sizeof(void *) * (n ? n : 1));
+    int32_t ok = saved != nullptr;
+    uint32_t i = 0;
+    for (ir_block *b = ir_function_first_block(function); b && ok; b = ir_block_next(b))
+        saved[i++] = b->loop;
+    ir_loop *saved_tree = (ir_loop *)function->loop_tree;
+    ptr_map counts;
+    ptr_map_init(&counts, &scratch, ptr_map_pool_alloc, nullptr);
+    ir_loop *root = ok ? loop_tree_build(&scratch, &scratch, function) : nullptr;
+    ok = root && loop_tree_trip_counts(root, 1, &counts);
+    for (ir_block *b = ir_function_first_block(function); b && ok; b = ir_block_next(b)) {
+        const ir_loop *l = (const ir_loop *)b->loop;
+        void *trips = nullptr;
+        if (!l || l->kind == IR_LOOP_ROOT || b->kind != IR_TERM_JUMP || !ptr_map_find(&counts, l, &trips))
+            b->exec_weight = 1;
+        else
+            b->exec_weight = (double)(uint32_t)(intptr_t)trips;
+    }
+    i = 0;
+    for (ir_block *b = ir_function_first_block(function); b && saved; b = ir_block_next(b))
+        b->loop = saved[i++];
+    function->loop_tree = saved_tree;
+    pool_release(&scratch);
+    return ok;
+}
 
 int32_t stats_collect_entry(mem_pool *pool, ir_function *function, shader_statistics *out)
 {

@@ -5,15 +5,10 @@
 
 #include "api/compiler_options.h"
 #include "api/mem_pool.h"
+#include "codegen/stats.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_text.h"
-
-// The code generator's statistics functions; absent in a build without it.
-int32_t stats_block_weights(mem_pool *pool, ir_function *function) __attribute__((weak));
-void print_statistics(mem_pool *pool, ir_module *module) __attribute__((weak));
-int32_t stats_collect_entry(mem_pool *pool, ir_function *function, shader_statistics *record)
-    __attribute__((weak));
 
 // ---- conditions ----
 
@@ -151,7 +146,7 @@ ir_backend_result *ir_backend_run(ir_context *c, const ir_backend_request *q)
         r->status = IR_RESULT_FAILED;
         return r;
     }
-    if ((q->print_statistics || q->per_entry_statistics) && stats_block_weights)
+    if (q->print_statistics || q->per_entry_statistics)
         for (ir_function_list *l = c->module->functions; l; l = l->next)
             if (!stats_block_weights(c->pool, l->function)) {
                 ir_backend_result_free(r);
@@ -163,9 +158,9 @@ ir_backend_result *ir_backend_run(ir_context *c, const ir_backend_request *q)
         r->status = IR_RESULT_FAILED;
         return r;
     }
-    if (q->print_statistics && print_statistics)
+    if (q->print_statistics)
         print_statistics(c->pool, c->module);
-    if (q->per_entry_statistics && stats_collect_entry)
+    if (q->per_entry_statistics)
         for (ir_function_list *l = c->module->functions; l; l = l->next)
             if (l->function->entry_point && !skips_statistics(c, l->function))
                 stats_collect_entry(c->pool, l->function,

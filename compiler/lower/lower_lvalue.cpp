@@ -422,6 +422,24 @@ static ir_node* alloca_root(ir_node* a) {
   return a;
 }
 
+// The buffer a uniform block member is read from. The addresses inside a
+// block are plain offsets, so the element of an array of blocks is chosen
+// here: the block index is added to the block's buffer.
+static ir_node* uniform_block_buffer(lower_state* s, ast_node* l, ir_symbol* sym) {
+  ir_type p32 = ir_type_make_pointer(IR_SIZE_32, IR_SPACE_UNIFORM);
+  ir_node* buffer = ir_build_buffer_of(s->ir, s->block, p32, sym);
+  ast_node* n = l;
+  while (n && !(ast_node_kind_of(n) == AST_BINARY && n->op == OP_INDEX && n->type &&
+                n->type->kind == TYPE_INTERFACE_BLOCK) && n->child_count)
+    n = n->children[0];
+  if (!buffer || !n || ast_node_kind_of(n) != AST_BINARY || n->op != OP_INDEX) return buffer;
+  ir_node* k = lower_expression(n->children[1], s, LOWER_VALUE);
+  if (k && ir_type_size_class(k->type) < IR_SIZE_32)
+    k = ir_build_op1(s->ir, s->block, n->children[1]->type->is_unsigned ? IR_OP_ZEXT : IR_OP_SEXT, IR_TYPE_INT32, k);
+  ir_node* offset = k ? ir_build_op1(s->ir, s->block, IR_OP_BITCAST, p32, k) : nullptr;
+  return offset ? ir_build_op2(s->ir, s->block, IR_OP_ADD, p32, buffer, offset) : nullptr;
+}
+
 ir_node* lower_load_value(lower_state* s, ast_node* l, const ast_type* t, ir_node* a) {
   ir_type ty = lower_ir_type(t);
   if (!ty) return nullptr;
@@ -493,7 +511,7 @@ ir_node* lower_load_value(lower_state* s, ast_node* l, const ast_type* t, ir_nod
   if (in_block && vt->block_kind == 1) {
     ir_symbol* sym = lower_ir_symbol_of(s, var);
     if (!sym) return nullptr;
-    ir_node* buffer = ir_build_buffer_of(s->ir, s->block, ir_type_make_pointer(IR_SIZE_32, IR_SPACE_UNIFORM), sym);
+    ir_node* buffer = uniform_block_buffer(s, l, sym);
     v = buffer ? ir_build_op2(s->ir, s->block, IR_OP_LD_UNIFORM, u, buffer, a) : nullptr;
   } else {
     uint32_t op = (t->access & 2) ? IR_OP_VOLATILE_LOAD : IR_OP_LOAD;

@@ -4,19 +4,18 @@
 #include "egl/Context.h"
 #include "egl/IApi.h"
 #include "gl_native_proxy/GLApiInterface.h"
-#include "gles/BoundBuffer.h"
 #include "gles/IBufferObject.h"
 #include "gles/IGlesContext.h"
 #include "gles/IShaderObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/LoggingManager.h"
+#include "gles/entrypoints/BufferShared.h"
 
 // Provided by the texture and buffer entry points when they are linked in;
 // only their addresses are handed out here.
 bool _shared_is_format_type_internalformat_correct(gles::ContextType, GLenum, GLenum, GLenum) __attribute__((weak));
 bool _shared_get_format_and_type_compatible_with_internalformat(gles::ContextType, bool, GLenum, GLenum*, GLenum*)
     __attribute__((weak));
-std::shared_ptr<gles::IBufferObject> _shared_get_bound_buffer(gles::IGlesContext&, GLenum) __attribute__((weak));
 
 namespace gles {
 
@@ -28,11 +27,6 @@ IGlesContext* currentContext()
 {
     egl::Context* context = egl::ApiProvider::instance()->getCurrentContext();
     return context ? &context->getGLESContext() : nullptr;
-}
-
-std::shared_ptr<IBufferObject> boundBuffer(IGlesContext& context, GLenum target)
-{
-    return _shared_get_bound_buffer ? _shared_get_bound_buffer(context, target) : contextBoundBuffer(context, target);
 }
 
 void checkAndEnableAvailableExtensionsIntegrationTestHelper()
@@ -84,7 +78,7 @@ void getTestVariable(IGlesContext* context, _gles30_test_variable_id id, void* v
     }
     case TEST_VARIABLE_FIXED_REGION_CONVERTED_TO_FLOAT: {
         const uint32_t* keys = static_cast<const uint32_t*>(value);
-        std::shared_ptr<IBufferObject> buffer = boundBuffer(*context, GL_ARRAY_BUFFER);
+        std::shared_ptr<IBufferObject> buffer = _shared_get_bound_buffer(*context, GL_ARRAY_BUFFER);
         if (!buffer) {
             VORN_ERROR(LOG_GLES, "GLES: (%s %i) Given target is not bound to any buffer object", GET_VARIABLE, __LINE__);
             return;
@@ -98,7 +92,7 @@ void getTestVariable(IGlesContext* context, _gles30_test_variable_id id, void* v
         return;
     }
     case TEST_VARIABLE_BOUND_BUFFER_DATA: {
-        std::shared_ptr<IBufferObject> buffer = boundBuffer(*context, *static_cast<const GLenum*>(value));
+        std::shared_ptr<IBufferObject> buffer = _shared_get_bound_buffer(*context, *static_cast<const GLenum*>(value));
         if (!buffer) {
             VORN_ERROR(LOG_GLES, "GLES: (%s %i) Given target is not bound to any buffer object", GET_VARIABLE, __LINE__);
             return;

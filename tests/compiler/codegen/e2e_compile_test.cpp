@@ -115,4 +115,49 @@ TEST_P(EndToEnd, AnIfElseWritingTwoColoursKeepsItsBranch)
     EXPECT_EQ(1u, conditional) << "the if/else keeps one conditional branch";
 }
 
+struct EndToEndStatistics : EndToEnd {
+    // The first render target's record of a fragment shader.
+    shader_statistics statistics_of(const char *source)
+    {
+        int32_t length = int32_t(std::strlen(source));
+        compiler_context *c = compiler_create(1, source, &length, 1, GetParam(), nullptr, 0,
+                                              vornoc_test::e2e_heap_alloc, vornoc_test::e2e_heap_free);
+        shader_statistics out = {};
+        EXPECT_NE(nullptr, c);
+        if (!c)
+            return out;
+        EXPECT_EQ(COMPILER_OK, compiler_compile(c));
+        out = c->statistics[0];
+        compiler_destroy(c);
+        return out;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Cores, EndToEndStatistics, testing::ValuesIn(vornoc_test::four_cores()));
+
+// The statistics weight a loop's blocks by its trip count: 200 trips over
+// one texture word count 200 texture cycles on both paths, while the words
+// themselves count once. A loop bounded by a uniform cannot be counted: its
+// blocks weigh 0 and the longest path is unknown (-1).
+TEST_P(EndToEndStatistics, CountedLoopsWeighTheirBlocksByTheirTrips)
+{
+    const char *counted = "#version 300 es\nprecision highp float;\nuniform sampler2D s;\nout vec4 o;\n"
+                          "void main() {\n  vec4 acc = vec4(0.0);\n"
+                          "  for (int i = 0; i < 200; i++) acc += texture(s, vec2(float(i) / 200.0, 0.5));\n"
+                          "  o = acc;\n}\n";
+    std::string bounded = counted;
+    bounded.replace(bounded.find("i < 200"), 7, "i < n");
+    bounded.replace(bounded.find("out vec4"), 0, "uniform int n;\n");
+    enum { TEXTURE_WORDS = 6, TEXTURE_SHORTEST = 7, TEXTURE_LONGEST = 8 };
+
+    shader_statistics loop = statistics_of(counted);
+    EXPECT_EQ(1.0f, loop.cycles[TEXTURE_WORDS]);
+    EXPECT_EQ(200.0f, loop.cycles[TEXTURE_SHORTEST]);
+    EXPECT_EQ(200.0f, loop.cycles[TEXTURE_LONGEST]);
+
+    shader_statistics open = statistics_of(bounded.c_str());
+    EXPECT_EQ(1.0f, open.cycles[TEXTURE_WORDS]);
+    EXPECT_EQ(-1.0f, open.cycles[TEXTURE_LONGEST]);
+}
+
 } // namespace

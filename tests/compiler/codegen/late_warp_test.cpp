@@ -111,6 +111,31 @@ TEST_F(Warp, AWordWhoseLiftedScalarFindsNoPlaceIsRestoredExactly)
     expect_same(s, w);
 }
 
+// After the words are final, an instruction leaves the lookup-table unit
+// for the first free unit that takes it (S1, V1, S0, V0), a first-half unit
+// only when nothing in the first half feeds it or overwrites its lanes and
+// it clashes with nothing in the second half.
+TEST_F(Warp, LookupTableInstructionsMoveToTheFirstUnitThatTakesThem)
+{
+    instruction_word *scalar = word(b, WORD_KIND_ARITH);
+    gpu_instr *to_s1 = arith(scalar, UNIT_LUT, 20, 2, 3, 4, 0x1);  // one lane: LUT, S1 or V0
+    instruction_word *free = word(b, WORD_KIND_ARITH);
+    gpu_instr *to_v0 = arith(free, UNIT_LUT, 20, REG_NONE, 3, 4, 0x1);  // no register result
+    arith(free, UNIT_S1, 16, 5, 6, 6, 0x1);
+    instruction_word *fed = word(b, WORD_KIND_ARITH);
+    gpu_instr *stays = arith(fed, UNIT_LUT, 20, REG_NONE, 3, 4, 0x1);
+    arith(fed, UNIT_S1, 16, 5, 6, 6, 0x1);
+    arith(fed, UNIT_S0, 16, 3, 7, 7, 0x1);  // writes what the LUT instruction reads
+    codegen_relocate_lut_ops(f, target);
+    EXPECT_EQ(to_s1, scalar->slot_s1);
+    EXPECT_EQ(nullptr, scalar->slot_lut);
+    EXPECT_EQ((uint32_t)UNIT_S1, scalar->slot_mask & (UNIT_S1 | UNIT_LUT));
+    EXPECT_EQ(to_v0, free->slot_v0);
+    EXPECT_EQ(nullptr, free->slot_lut);
+    EXPECT_EQ(stays, fed->slot_lut);
+    EXPECT_EQ(nullptr, fed->slot_v0);
+}
+
 struct WarpOff : LateFixture {};
 
 TEST_F(WarpOff, WithoutDualIssueNothingChangesAndTheChangeIsStillReported)

@@ -434,6 +434,32 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_ADDR_OF:
             r = make_pointer((const void *)(uintptr_t)n->payload.words[0], 0);
             break;
+        // A buffer is its block's symbol and an element number, which an
+        // ADD moves on; LD_UNIFORM reads that element at a byte offset.
+        case IR_OP_BUFFER_OF:
+            r = make_pointer((const void *)(uintptr_t)n->payload.words[0], 0);
+            break;
+        case IR_OP_LD_UNIFORM: {
+            Pointer p = pointer_table()[in[0].lanes[0]];
+            uint64_t at = in[1].lanes[0] & width_mask(ir_type_size_class(in[1].type));
+            if (ir_type_kind(in[1].type) == IR_KIND_POINTER)
+                at = pointer_table()[in[1].lanes[0]].offset;
+            std::vector<uint8_t> *object = nullptr;
+            if (fr.memory) {
+                auto element = fr.memory->uniform_buffers.find({p.object, p.offset});
+                if (element != fr.memory->uniform_buffers.end())
+                    object = &element->second;
+                else if (p.offset == 0)
+                    object = object_of(fr, p.object);
+            }
+            uint32_t width = ir_size_class_bytes(size);
+            if (!object || at + (uint64_t)width * (i + 1) > object->size()) {
+                fr.error = "uniform load outside its buffer";
+                return 0;
+            }
+            memcpy(&r, object->data() + at + width * i, width);
+            break;
+        }
         case IR_OP_ALLOCA:
             fr.locals[n].assign(n->payload.words[0], 0);
             r = make_pointer(n, 0);

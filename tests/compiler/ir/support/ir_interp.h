@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ir/ir.h"
@@ -41,6 +42,10 @@ struct IrRun {
 // Symbols' memory: bytes per symbol, filled by the caller for loads.
 struct IrMemory {
     std::map<const void *, std::vector<uint8_t>> objects;
+    // What LD_UNIFORM reads: the bytes of element k of a uniform block (or
+    // of an array of blocks) by (the block's symbol, k). A symbol with no
+    // entry here reads its object above as element 0.
+    std::map<std::pair<const void *, uint64_t>, std::vector<uint8_t>> uniform_buffers;
     // Texture operations, when set: the node and its operands' values give
     // the sample.
     std::function<IrValue(const ir_node *, const std::vector<IrValue> &)> texture;

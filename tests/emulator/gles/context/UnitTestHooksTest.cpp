@@ -3,6 +3,7 @@
 #include "gles/IBufferObject.h"
 #include "gles/IShaderObject.h"
 #include "gles/ISharedContext.h"
+#include "gles/IVertexArrayObject.h"
 #include "gles/UnitTestHooks.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,32 @@ TEST_F(UnitTestHooks, BoundBufferDataIsItsAddress)
     result = untouched;
     target = GL_UNIFORM_BUFFER;
     EXPECT_EQ(std::vector<std::string>{"Given target is not bound to any buffer object"},
+              get(gles::TEST_VARIABLE_BOUND_BUFFER_DATA, &target, context.get()));
+    EXPECT_EQ(untouched, result);
+}
+
+// The element array buffer comes from the bound vertex array; a bound name
+// with no vertex array behind it is reported by the buffer entry points'
+// own lookup and yields nothing, whatever the context's binding holds.
+TEST_F(UnitTestHooks, BoundElementBufferIsTheVertexArraysAsTheEntryPointsSeeIt)
+{
+    const char contextBytes[] = "ctx", arrayBytes[] = "vao";
+    auto contextBuffer = gles::IBufferObject::create(3, 30, sizeof(contextBytes), GL_STATIC_DRAW, contextBytes);
+    auto arrayBuffer = gles::IBufferObject::create(4, 30, sizeof(arrayBytes), GL_STATIC_DRAW, arrayBytes);
+    context->setBufferObjectTargetBinding(GL_ELEMENT_ARRAY_BUFFER, contextBuffer);
+    auto vertexArray = gles::IVertexArrayObject::create(16, 16);
+    vertexArray->setElementArrayBuffer(arrayBuffer);
+    context->setVertexArrayObject(5, vertexArray);
+    GLenum target = GL_ELEMENT_ARRAY_BUFFER;
+
+    context->setBoundVertexArrayObjectId(5);
+    EXPECT_TRUE(get(gles::TEST_VARIABLE_BOUND_BUFFER_DATA, &target, context.get()).empty());
+    EXPECT_EQ(static_cast<void*>(arrayBuffer->getData()), result);
+
+    result = untouched;
+    context->setBoundVertexArrayObjectId(7);
+    EXPECT_EQ((std::vector<std::string>{"VAO [7] not found in context.",
+                                        "Given target is not bound to any buffer object"}),
               get(gles::TEST_VARIABLE_BOUND_BUFFER_DATA, &target, context.get()));
     EXPECT_EQ(untouched, result);
 }

@@ -1,0 +1,12 @@
+/* The same library with the hook defined: its reference binds. */
+extern int vorn_test_missing_hook(int value) __attribute__((weak));
+
+int vorn_test_missing_hook(int value)
+{
+    return value + 1;
+}
+
+int vorn_test_call_hook(int value)
+{
+    return vorn_test_missing_hook ? vorn_test_missing_hook(value) : -1;
+}
