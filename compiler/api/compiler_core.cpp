@@ -260,7 +260,7 @@ ir_context *compiler_compile_passes(compiler_context *c, uint32_t last, int32_t 
     if (!r || r->status != IR_RESULT_SUCCESS) {
         ir_context_destroy(ir);
         ir_backend_result_free(r);
-        *code = compiler_failure_code(c);
+        *code = compiler_failure_code(c, "back end");
         return nullptr;
     }
     ir_backend_result_free(r);

@@ -63,4 +63,23 @@ private:
   EGLContext context_ = EGL_NO_CONTEXT;
 };
 
+// One shader compiled by the driver of the current context; 0, with the
+// driver's info log appended to *log, when it refuses it.
+inline GLuint compileDriverShader(GLenum kind, const std::string& text, std::string* log) {
+  GLuint shader = glCreateShader(kind);
+  const char* source = text.c_str();
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buffer[4096] = {};
+    glGetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
+    *log += buffer;
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
 }  // namespace vorn::test

@@ -37,19 +37,13 @@ public:
     Results r;
     std::string source = std::string(kHeader) +
                          "layout(std430, binding = 0) buffer Out { int R[16]; float F[16]; };\n" + body;
-    GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[2048] = {};
-      glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-      r.error = std::string("driver compile: ") + log;
-      glDeleteShader(shader);
+    std::string log;
+    GLuint shader = compileDriverShader(GL_COMPUTE_SHADER, source, &log);
+    if (!shader) {
+      r.error = "driver compile: " + log;
       return r;
     }
+    GLint ok = 0;
     GLuint program = glCreateProgram();
     glAttachShader(program, shader);
     glLinkProgram(program);

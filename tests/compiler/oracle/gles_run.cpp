@@ -20,22 +20,7 @@
 
 namespace {
 
-GLuint compile(GLenum kind, const std::string& text, std::string* log) {
-  GLuint shader = glCreateShader(kind);
-  const char* source = text.c_str();
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buffer[4096] = {};
-    glGetShaderInfoLog(shader, sizeof buffer, nullptr, buffer);
-    *log += buffer;
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
+using vorn::test::compileDriverShader;
 
 struct output {
   std::string name;
@@ -137,7 +122,7 @@ int run_one(const char* fragment_path, const char* values_path) {
                        "void main() { gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), "
                        "float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n";
   std::string log;
-  GLuint vs = compile(GL_VERTEX_SHADER, vertex, &log), fs = compile(GL_FRAGMENT_SHADER, fragment, &log);
+  GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log), fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
   if (!vs || !fs) {
     std::fprintf(stderr, "%s", log.c_str());
     return 1;
