@@ -440,24 +440,27 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             r = make_pointer((const void *)(uintptr_t)n->payload.words[0], 0);
             break;
         case IR_OP_LD_UNIFORM: {
-            Pointer p = pointer_table()[in[0].lanes[0]];
-            uint64_t at = in[1].lanes[0] & width_mask(ir_type_size_class(in[1].type));
-            if (ir_type_kind(in[1].type) == IR_KIND_POINTER)
-                at = pointer_table()[in[1].lanes[0]].offset;
+            // Operand 1 is a byte offset into the buffer, or a pointer to
+            // the member's own symbol.
+            Pointer buffer = pointer_table()[in[0].lanes[0]];
+            Pointer p = ir_type_kind(in[1].type) == IR_KIND_POINTER
+                            ? pointer_table()[in[1].lanes[0]]
+                            : Pointer{buffer.object, in[1].lanes[0] & width_mask(ir_type_size_class(in[1].type))};
             std::vector<uint8_t> *object = nullptr;
             if (fr.memory) {
-                auto element = fr.memory->uniform_buffers.find({p.object, p.offset});
+                auto element = fr.memory->uniform_buffers.find({buffer.object, buffer.offset});
                 if (element != fr.memory->uniform_buffers.end())
                     object = &element->second;
-                else if (p.offset == 0)
-                    object = object_of(fr, p.object);
             }
+            if (!object && buffer.offset == 0)
+                object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
-            if (!object || at + (uint64_t)width * (i + 1) > object->size()) {
-                fr.error = "uniform load outside its buffer";
+            if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
+                fr.error = "uniform load outside its buffer: %" + std::to_string(ir_node_id(n)) + " at byte " +
+                           std::to_string(p.offset) + (object ? "" : " of no known object");
                 return 0;
             }
-            memcpy(&r, object->data() + at + width * i, width);
+            memcpy(&r, object->data() + p.offset + width * i, width);
             break;
         }
         case IR_OP_ALLOCA:
@@ -530,27 +533,15 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         // The blend return address: no blend shader runs here.
         case IR_OP_OSTRAFEN_LD_PC: r = 0; break;
-        case IR_OP_BUFFER_OF:
-            r = make_pointer((const void *)(uintptr_t)n->payload.words[0], 0);
-            break;
-        case IR_OP_FLD_VAR: case IR_OP_SLD_VAR: case IR_OP_ULD_VAR: case IR_OP_LD_UNIFORM:
+        case IR_OP_FLD_VAR: case IR_OP_SLD_VAR: case IR_OP_ULD_VAR:
         case IR_OP_FLOAD_EI: case IR_OP_SLOAD_EI: case IR_OP_ULOAD_EI: {
-            // Inputs and uniform block members: the address is operand 0,
-            // or operand 1 after the buffer.
+            // Inputs: the address is operand 0.
             bool varying = op == IR_OP_FLD_VAR || op == IR_OP_SLD_VAR || op == IR_OP_ULD_VAR;
             if (varying && !(fr.memory && fr.memory->varyings)) {
                 fr.error = std::string("opcode not interpreted: ") + ir_opcode_name(op);
                 return 0;
             }
-            uint32_t at = op == IR_OP_LD_UNIFORM ? 1 : 0;
-            Pointer p;
-            if (ir_type_kind(in[at].type) == IR_KIND_POINTER) {
-                p = pointer_table()[in[at].lanes[0]];
-            } else {
-                // A byte offset into the buffer.
-                Pointer buffer = pointer_table()[in[0].lanes[0]];
-                p = {buffer.object, buffer.offset + (in[1].lanes[0] & width_mask(ir_type_size_class(in[1].type)))};
-            }
+            Pointer p = pointer_table()[in[0].lanes[0]];
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
             if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
