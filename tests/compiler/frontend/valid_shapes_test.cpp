@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "DriverHarness.h"
+#include "Skip.h"
 #include "GlslangOracle.h"
 #include "api/compiler_core.h"
 #include "api/vornoc.h"
@@ -308,7 +309,7 @@ uint32_t stage_kind(const char* stage) {
 }
 
 TEST(ValidShapes, TheOracleAgreesWithTheTable) {
-  if (!vorn::test::glslang_installed()) GTEST_SKIP() << "glslangValidator is not installed";
+  if (!vorn::test::glslang_installed()) VORN_SKIP_OR_FAIL("glslangValidator is not installed");
   // One run: with a single file the oracle does not name it.
   std::vector<std::pair<const shape*, int>> cases;
   for (const shape& s : kValid) cases.push_back({&s, 1});

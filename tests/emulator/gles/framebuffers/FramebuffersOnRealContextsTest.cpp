@@ -394,10 +394,11 @@ TEST_P(RealFramebuffers, MultisampledRenderToTextureReachesTheTexture)
 // still answers its channel sizes. The expected sizes are the native ES
 // driver's answers on this machine, which are those of the ES 3.0 table of
 // sized internal formats.
-TEST_P(RealFramebuffers, ImmutableTexturesAnswerTheChannelSizesOfTheirSizedFormat)
+// glTexStorage2D is an ES 3.0 entry point: these run on ES 3.x contexts only.
+class RealEs3Framebuffers : public RealFramebuffers {};
+
+TEST_P(RealEs3Framebuffers, ImmutableTexturesAnswerTheChannelSizesOfTheirSizedFormat)
 {
-    if (es2())
-        GTEST_SKIP() << "glTexStorage2D is an ES 3.0 entry point";
     struct Case {
         GLenum format;
         GLint sizes[6]; // red green blue alpha depth stencil
@@ -456,9 +457,13 @@ TEST_P(RealFramebuffers, ImmutableTexturesAnswerTheChannelSizesOfTheirSizedForma
     }
 }
 
+std::string versionName(const ::testing::TestParamInfo<Version>& info)
+{
+    return "ES" + std::to_string(info.param.type());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, RealFramebuffers, ::testing::Values(Version{2, 0}, Version{3, 0}, Version{3, 2}),
-                         [](const ::testing::TestParamInfo<Version>& info) {
-                             return "ES" + std::to_string(info.param.type());
-                         });
+                         versionName);
+INSTANTIATE_TEST_SUITE_P(Versions, RealEs3Framebuffers, ::testing::Values(Version{3, 0}, Version{3, 2}), versionName);
 
 } // namespace

@@ -4,6 +4,7 @@
 // driver may hand out a newer version than asked for, so a scenario uses only
 // what the version it asks for has.
 #include "NativeOracle.h"
+#include "Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario
     setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_TEST_COMPILER_MANAGER_DIR, 1);
     const nativeoracle::Result native = nativeoracle::run(Driver::Native, version, debug, scenario);
     if (!native.failure.empty()) {
-        GTEST_SKIP() << "the native driver gives no ES " << version << " context: " << native.failure;
+        VORN_SKIP_OR_FAIL("the native driver gives no ES " << version << " context: " << native.failure);
     }
     const nativeoracle::Result library = nativeoracle::run(Driver::Library, version, debug, scenario);
     ASSERT_EQ("", library.failure);
