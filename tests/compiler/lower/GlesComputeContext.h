@@ -3,6 +3,7 @@
 // lowering's oracle tests run their compute shaders in.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "XDisplay.h"
@@ -80,6 +81,26 @@ inline GLuint compileDriverShader(GLenum kind, const std::string& text, std::str
     return 0;
   }
   return shader;
+}
+
+// The shaders linked into one program of the current context's driver; the
+// shaders are released either way. 0, with the driver's info log appended to
+// *log, when the link fails.
+inline GLuint linkDriverProgram(std::initializer_list<GLuint> shaders, std::string* log) {
+  GLuint program = glCreateProgram();
+  for (GLuint shader : shaders) glAttachShader(program, shader);
+  glLinkProgram(program);
+  for (GLuint shader : shaders) glDeleteShader(shader);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buffer[4096] = {};
+    glGetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
+    *log += buffer;
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
 }
 
 }  // namespace vorn::test

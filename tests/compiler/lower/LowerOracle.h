@@ -43,15 +43,9 @@ public:
       r.error = "driver compile: " + log;
       return r;
     }
-    GLint ok = 0;
-    GLuint program = glCreateProgram();
-    glAttachShader(program, shader);
-    glLinkProgram(program);
-    glDeleteShader(shader);
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      r.error = "driver link failed";
-      glDeleteProgram(program);
+    GLuint program = linkDriverProgram({shader}, &log);
+    if (!program) {
+      r.error = "driver link failed: " + log;
       return r;
     }
     std::vector<uint8_t> zero(kSlots * 8, 0);

@@ -410,12 +410,22 @@ def main():
     xvfb = None
     if not os.environ.get("DISPLAY"):
         # One display for the whole run: the driver runner would start one
-        # per shader otherwise.
+        # per shader otherwise. No reset when the last client leaves: the
+        # next runner would race the server's restart.
         read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "64x64x24", "-nolisten", "tcp"],
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-noreset", "-screen", "0", "64x64x24",
+                                 "-nolisten", "tcp"],
                                 pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
-        number = os.read(read, 64).decode().strip()
+        # The number arrives once the server accepts connections, ended by
+        # a newline; a pipe may hand it over in pieces.
+        number = b""
+        while not number.endswith(b"\n"):
+            piece = os.read(read, 64)
+            if not piece:
+                break
+            number += piece
+        number = number.decode().strip()
         os.close(read)
         if not number:
             print("fuzz: no X display")

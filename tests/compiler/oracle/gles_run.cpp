@@ -21,6 +21,7 @@
 namespace {
 
 using vorn::test::compileDriverShader;
+using vorn::test::linkDriverProgram;
 
 struct output {
   std::string name;
@@ -127,16 +128,9 @@ int run_one(const char* fragment_path, const char* values_path) {
     std::fprintf(stderr, "%s", log.c_str());
     return 1;
   }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buffer[4096] = {};
-    glGetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
-    std::fprintf(stderr, "%s", buffer);
+  GLuint program = linkDriverProgram({vs, fs}, &log);
+  if (!program) {
+    std::fprintf(stderr, "%s", log.c_str());
     return 1;
   }
   std::vector<output> outputs;

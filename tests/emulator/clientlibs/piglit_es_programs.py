@@ -235,7 +235,9 @@ def main():
     if not os.environ.get("DISPLAY") and shutil.which("Xvfb"):
         # A private server, as the project's other display tests start one.
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+        # No reset between clients: a test starting as another ends would
+        # race the server's restart.
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-screen", "0", "1280x1024x24",
                                  "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as f:
