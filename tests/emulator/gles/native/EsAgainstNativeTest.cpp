@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 using nativeoracle::Driver;
 using nativeoracle::Gl;
@@ -237,6 +239,23 @@ void objectLabels(Gl& gl, Observations& seen)
     seen.add("read of a deleted name: error 0x%x", ORACLE_GL(gl, glGetError)());
 }
 
+// A program of the two stages, "position" at attribute 0, capturing the
+// varyings in the buffer mode; not yet linked.
+GLuint feedbackProgram(Gl& gl, const char* vertex, const char* fragment, const std::vector<const char*>& varyings,
+                       GLenum bufferMode)
+{
+    const GLuint program = ORACLE_GL(gl, glCreateProgram)();
+    for (auto stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
+        const GLuint shader = ORACLE_GL(gl, glCreateShader)(stage.first);
+        ORACLE_GL(gl, glShaderSource)(shader, 1, &stage.second, nullptr);
+        ORACLE_GL(gl, glCompileShader)(shader);
+        ORACLE_GL(gl, glAttachShader)(program, shader);
+    }
+    ORACLE_GL(gl, glBindAttribLocation)(program, 0, "position");
+    ORACLE_GL(gl, glTransformFeedbackVaryings)(program, GLsizei(varyings.size()), varyings.data(), bufferMode);
+    return program;
+}
+
 GLuint buildFeedbackProgram(Gl& gl)
 {
     static const char* const vertex = "#version 300 es\n"
@@ -246,16 +265,7 @@ GLuint buildFeedbackProgram(Gl& gl)
     static const char* const fragment = "#version 300 es\n"
                                         "out highp vec4 colour;\n"
                                         "void main() { colour = vec4(0.0); }\n";
-    const GLuint program = ORACLE_GL(gl, glCreateProgram)();
-    for (auto stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
-        const GLuint shader = ORACLE_GL(gl, glCreateShader)(stage.first);
-        ORACLE_GL(gl, glShaderSource)(shader, 1, &stage.second, nullptr);
-        ORACLE_GL(gl, glCompileShader)(shader);
-        ORACLE_GL(gl, glAttachShader)(program, shader);
-    }
-    ORACLE_GL(gl, glBindAttribLocation)(program, 0, "position");
-    const char* const varyings[] = {"x"};
-    ORACLE_GL(gl, glTransformFeedbackVaryings)(program, 1, varyings, GL_INTERLEAVED_ATTRIBS);
+    const GLuint program = feedbackProgram(gl, vertex, fragment, {"x"}, GL_INTERLEAVED_ATTRIBS);
     ORACLE_GL(gl, glLinkProgram)(program);
     return program;
 }
@@ -350,6 +360,133 @@ void feedbackObjectsSwitchedWhilePaused(Gl& gl, Observations& seen)
     }
 }
 
+// Words first to first + count - 1 of a buffer, each as an integer or, where
+// the pattern (repeated from word 0) says float, as that float's integral
+// value.
+std::string bufferWords(Gl& gl, GLuint buffer, int first, int count, const std::vector<bool>& isFloat)
+{
+    ORACLE_GL(gl, glBindBuffer)(GL_COPY_READ_BUFFER, buffer);
+    const void* got =
+        ORACLE_GL(gl, glMapBufferRange)(GL_COPY_READ_BUFFER, 0, GLsizeiptr((first + count) * 4), GL_MAP_READ_BIT);
+    std::string words;
+    for (int i = first; i < first + count && got != nullptr; ++i) {
+        const bool f = isFloat[size_t(i) % isFloat.size()];
+        words += " " + std::to_string(f ? int(static_cast<const float*>(got)[i]) : static_cast<const int*>(got)[i]);
+    }
+    ORACLE_GL(gl, glUnmapBuffer)(GL_COPY_READ_BUFFER);
+    ORACLE_GL(gl, glBindBuffer)(GL_COPY_READ_BUFFER, 0);
+    return words;
+}
+
+// The members of a struct varying are captured by their "v.member" names, in
+// both buffer modes, while the fragment stage reads the same struct; the
+// struct as a whole, or a member it does not have, cannot be captured. Every
+// draw uses the primitive mode that transform feedback began with.
+void structMembersCaptured(Gl& gl, Observations& seen)
+{
+    static const char* const vertex = "#version 300 es\n"
+                                      "struct S { float a; vec4 b; mat3 c; ivec2 d; uvec3 e; };\n"
+                                      "in vec4 position;\n"
+                                      "flat out S v;\n"
+                                      "void main() {\n"
+                                      "  gl_Position = position;\n"
+                                      "  v.a = float(gl_VertexID);\n"
+                                      "  v.b = vec4(2.0, 3.0, 4.0, 5.0);\n"
+                                      "  v.c = mat3(6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 14.0);\n"
+                                      "  v.d = ivec2(15, -16);\n"
+                                      "  v.e = uvec3(17u, 18u, 19u) + uint(gl_VertexID);\n"
+                                      "}\n";
+    static const char* const fragment = "#version 300 es\n"
+                                        "precision highp float;\n"
+                                        "struct S { float a; vec4 b; mat3 c; ivec2 d; uvec3 e; };\n"
+                                        "flat in S v;\n"
+                                        "out vec4 colour;\n"
+                                        "void main() {\n"
+                                        "  bool same = v.b == vec4(2.0, 3.0, 4.0, 5.0) && v.c[2] == vec3(12.0, 13.0, 14.0)"
+                                        " && v.d == ivec2(15, -16) && v.e.x == 17u + uint(v.a);\n"
+                                        "  colour = same ? vec4(0.0, 1.0, 0.0, 1.0) : vec4(1.0, 0.0, 0.0, 1.0);\n"
+                                        "}\n";
+    for (const char* wrong : {"v", "v.f"}) {
+        const GLuint program = feedbackProgram(gl, vertex, fragment, {wrong}, GL_INTERLEAVED_ATTRIBS);
+        ORACLE_GL(gl, glLinkProgram)(program);
+        GLint linked = -1;
+        ORACLE_GL(gl, glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+        seen.add("capturing %s: linked %d, error 0x%x", wrong, linked, ORACLE_GL(gl, glGetError)());
+        ORACLE_GL(gl, glDeleteProgram)(program);
+    }
+
+    const float corners[] = {-1, -1, 1, -1, -1, 1, 1, -1, 1, 1, -1, 1};
+    GLuint vertexArray = 0;
+    GLuint buffers[3];
+    ORACLE_GL(gl, glGenVertexArrays)(1, &vertexArray);
+    ORACLE_GL(gl, glBindVertexArray)(vertexArray);
+    ORACLE_GL(gl, glGenBuffers)(3, buffers);
+    ORACLE_GL(gl, glBindBuffer)(GL_ARRAY_BUFFER, buffers[2]);
+    ORACLE_GL(gl, glBufferData)(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    ORACLE_GL(gl, glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    ORACLE_GL(gl, glEnableVertexAttribArray)(0);
+    const std::vector<unsigned char> garbage(1024, 0xcc);
+    const auto prime = [&](int binding, GLuint buffer) {
+        ORACLE_GL(gl, glBindBufferBase)(GL_TRANSFORM_FEEDBACK_BUFFER, GLuint(binding), buffer);
+        ORACLE_GL(gl, glBufferData)(GL_TRANSFORM_FEEDBACK_BUFFER, GLsizeiptr(garbage.size()), garbage.data(),
+                                    GL_STREAM_READ);
+    };
+
+    // Interleaved, drawn: a, b, c, d, e of each of the six corners in turn.
+    const std::vector<const char*> members = {"v.a", "v.b", "v.c", "v.d", "v.e"};
+    GLuint program = feedbackProgram(gl, vertex, fragment, members, GL_INTERLEAVED_ATTRIBS);
+    ORACLE_GL(gl, glLinkProgram)(program);
+    GLint linked = -1;
+    ORACLE_GL(gl, glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+    seen.add("interleaved members: linked %d, error 0x%x", linked, ORACLE_GL(gl, glGetError)());
+    for (GLuint i = 0; i < members.size(); ++i) {
+        char name[32] = "";
+        GLsizei length = -1;
+        GLsizei size = -1;
+        GLenum type = 0;
+        ORACLE_GL(gl, glGetTransformFeedbackVarying)(program, i, sizeof name, &length, &size, &type, name);
+        seen.add("varying %u: '%s' length %d size %d type 0x%x, error 0x%x", i, name, length, size, type,
+                 ORACLE_GL(gl, glGetError)());
+    }
+    prime(0, buffers[0]);
+    ORACLE_GL(gl, glUseProgram)(program);
+    ORACLE_GL(gl, glClearColor)(0, 0, 0, 0);
+    ORACLE_GL(gl, glClear)(GL_COLOR_BUFFER_BIT);
+    ORACLE_GL(gl, glBeginTransformFeedback)(GL_TRIANGLES);
+    ORACLE_GL(gl, glDrawArrays)(GL_TRIANGLES, 0, 6);
+    ORACLE_GL(gl, glEndTransformFeedback)();
+    seen.add("interleaved draw: error 0x%x", ORACLE_GL(gl, glGetError)());
+    unsigned char pixel[4] = {};
+    ORACLE_GL(gl, glReadPixels)(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    seen.add("fragment stage saw the struct: %d %d %d %d", pixel[0], pixel[1], pixel[2], pixel[3]);
+    // Per vertex 1 + 4 + 9 floats, then 2 + 3 integers.
+    std::vector<bool> vertexWords(19, true);
+    std::fill(vertexWords.begin() + 14, vertexWords.end(), false);
+    for (int corner = 0; corner < 6; ++corner) {
+        seen.add("captured corner %d:%s", corner, bufferWords(gl, buffers[0], 19 * corner, 19, vertexWords).c_str());
+    }
+    ORACLE_GL(gl, glDeleteProgram)(program);
+
+    // Separate, rasterizer discarded: the matrix to buffer 0, the unsigned
+    // vector to buffer 1, one triangle.
+    program = feedbackProgram(gl, vertex, fragment, {"v.c", "v.e"}, GL_SEPARATE_ATTRIBS);
+    ORACLE_GL(gl, glLinkProgram)(program);
+    ORACLE_GL(gl, glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+    seen.add("separate members: linked %d, error 0x%x", linked, ORACLE_GL(gl, glGetError)());
+    prime(0, buffers[0]);
+    prime(1, buffers[1]);
+    ORACLE_GL(gl, glUseProgram)(program);
+    ORACLE_GL(gl, glEnable)(GL_RASTERIZER_DISCARD);
+    ORACLE_GL(gl, glBeginTransformFeedback)(GL_TRIANGLES);
+    ORACLE_GL(gl, glDrawArrays)(GL_TRIANGLES, 0, 3);
+    ORACLE_GL(gl, glEndTransformFeedback)();
+    ORACLE_GL(gl, glDisable)(GL_RASTERIZER_DISCARD);
+    seen.add("separate draw: error 0x%x", ORACLE_GL(gl, glGetError)());
+    seen.add("buffer 0:%s", bufferWords(gl, buffers[0], 0, 9 * 3 + 1, {true}).c_str());
+    seen.add("buffer 1:%s", bufferWords(gl, buffers[1], 0, 3 * 3 + 1, {false}).c_str());
+    ORACLE_GL(gl, glBindVertexArray)(0);
+}
+
 class NativeOracle : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { g_version = GetParam(); }
@@ -367,6 +504,8 @@ TEST_P(NativeOracle, FeedbackObjectsSwitchedWhilePaused)
 {
     expectSameAsNative(GetParam(), false, feedbackObjectsSwitchedWhilePaused);
 }
+
+TEST_P(NativeOracle, StructMembersCaptured) { expectSameAsNative(GetParam(), false, structMembersCaptured); }
 
 TEST(NativeOracleEs31, PerDrawBufferBlending) { expectSameAsNative(31, false, blendPerDrawBuffer); }
 
