@@ -718,6 +718,48 @@ void imageSiblingsWritten(Gl& gl, Observations& seen, Writer writer)
     }
 }
 
+// A target made before its source is written shows the write when it is
+// next drawn.
+void imageSourceWrittenUnderATarget(Gl& gl, Observations& seen)
+{
+    const GLuint textured = buildProgram(gl, seen, kTextured100, kTexturedFragment100);
+    const GLuint readback = makeReadbackFramebuffer(gl);
+    GLX(glUseProgram)(textured);
+    GLX(glPixelStorei)(GL_UNPACK_ALIGNMENT, 1);
+    auto createImage = gl.fn<PFNEGLCREATEIMAGEKHRPROC>("eglCreateImageKHR");
+    for (const ImageFormat& f : kImageFormats) {
+        if (f.renderbuffer) {
+            continue;
+        }
+        GLuint textures[2] = {0, 0};
+        GLX(glGenTextures)(2, textures);
+        GLX(glBindTexture)(GL_TEXTURE_2D, textures[0]);
+        const std::vector<unsigned char> data = imageData(f.format, f.type, 16, 16, 1);
+        GLX(glTexImage2D)(GL_TEXTURE_2D, 0, f.internalformat, 16, 16, 0, f.format, f.type, data.data());
+        const EGLImageKHR image =
+            createImage(GLX(eglGetCurrentDisplay)(), GLX(eglGetCurrentContext)(), EGL_GL_TEXTURE_2D_KHR,
+                        reinterpret_cast<EGLClientBuffer>(static_cast<uintptr_t>(textures[0])), nullptr);
+        GLX(glBindTexture)(GL_TEXTURE_2D, textures[1]);
+        GLX(glEGLImageTargetTexture2DOES)(GL_TEXTURE_2D, image);
+        GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, readback);
+        GLX(glViewport)(0, 0, 16, 16);
+        drawQuad(gl);
+        char what[96];
+        snprintf(what, sizeof what, "%s target before the write", f.name);
+        readBlock(gl, seen, what, 16, 16);
+        GLX(glBindTexture)(GL_TEXTURE_2D, textures[0]);
+        const std::vector<unsigned char> written = imageData(f.format, f.type, 7, 9, 5);
+        GLX(glTexSubImage2D)(GL_TEXTURE_2D, 0, 3, 2, 7, 9, f.format, f.type, written.data());
+        GLX(glBindTexture)(GL_TEXTURE_2D, textures[1]);
+        drawQuad(gl);
+        snprintf(what, sizeof what, "%s target after the source was written", f.name);
+        readBlock(gl, seen, what, 16, 16);
+        gl.fn<PFNEGLDESTROYIMAGEKHRPROC>("eglDestroyImageKHR")(GLX(eglGetCurrentDisplay)(), image);
+        GLX(glDeleteTextures)(2, textures);
+    }
+}
+
 void imageWrittenThroughATexture(Gl& gl, Observations& seen)
 {
     imageSiblingsWritten(gl, seen, Writer::NewTextureTarget);
@@ -748,6 +790,11 @@ TEST(PixelsAgainstNative, ImageWrittenThroughARenderbufferTarget)
 TEST(PixelsAgainstNative, ImageWrittenThroughItsSource)
 {
     expectSameAsNative(20, imageWrittenThroughItsSource, kImageTolerance);
+}
+
+TEST(PixelsAgainstNative, ImageSourceWrittenUnderATarget)
+{
+    expectSameAsNative(20, imageSourceWrittenUnderATarget, kImageTolerance);
 }
 
 namespace {
