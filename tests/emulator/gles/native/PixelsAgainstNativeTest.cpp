@@ -269,7 +269,10 @@ void copiesIntoFaces(Gl& gl, Observations& seen)
         for (const CopyFormat& f : kCopyFormats) {
             for (int target = -1; target < 6; ++target) {
                 for (int fromDefault = 0; fromDefault < 2; ++fromDefault) {
-                    for (int level = 0; level < (es3 ? 2 : 1); ++level) {
+                    for (int step = 0; step < (es3 ? 2 : 1) * (f.bytes <= 2 ? 2 : 1); ++step) {
+                        // Luminance and alpha levels made by copies too.
+                        const int level = step % (es3 ? 2 : 1);
+                        const bool definedByCopy = step >= (es3 ? 2 : 1);
                         const GLenum binding = target < 0 ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
                         const GLenum face = target < 0 ? GL_TEXTURE_2D : GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + target);
                         GLuint texture = 0;
@@ -280,8 +283,15 @@ void copiesIntoFaces(Gl& gl, Observations& seen)
                             const int s = std::max(1, size >> l);
                             const std::vector<unsigned char> fill(size_t(s * s * f.bytes), 0x40);
                             for (int t = 0; t < (target < 0 ? 1 : 6); ++t) {
-                                GLX(glTexImage2D)(target < 0 ? GLenum(GL_TEXTURE_2D) : GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + t),
-                                                  l, f.format, s, s, 0, f.format, GL_UNSIGNED_BYTE, fill.data());
+                                const GLenum each =
+                                    target < 0 ? GLenum(GL_TEXTURE_2D) : GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + t);
+                                if (definedByCopy) {
+                                    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, sourceFramebuffer);
+                                    GLX(glCopyTexImage2D)(each, l, f.format, t, l, s, s, 0);
+                                } else {
+                                    GLX(glTexImage2D)(each, l, f.format, s, s, 0, f.format, GL_UNSIGNED_BYTE,
+                                                      fill.data());
+                                }
                             }
                         }
                         GLX(glTexParameteri)(binding, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
@@ -307,9 +317,9 @@ void copiesIntoFaces(Gl& gl, Observations& seen)
                         }
                         GLX(glCopyTexSubImage2D)(face, level, s - w, s > 2 ? 2 : 0, 3, 1, w, h);
                         const GLenum copyError = GLX(glGetError)();
-                        seen.add("%s %s size %d level %d from %s: copy error 0x%x", f.name,
+                        seen.add("%s %s size %d level %d from %s, made by %s: copy error 0x%x", f.name,
                                  target < 0 ? "2D" : "cube face", size, level, fromDefault ? "window" : "object",
-                                 copyError);
+                                 definedByCopy ? "a copy" : "an upload", copyError);
                         if (es3) {
                             GLX(glReadPixels)(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
                             GLX(glTexSubImage2D)(face, level, 0, 0, 1, 1, f.format, GL_UNSIGNED_BYTE, nullptr);
@@ -340,8 +350,9 @@ void copiesIntoFaces(Gl& gl, Observations& seen)
                         }
                         drawQuad(gl);
                         char what[96];
-                        snprintf(what, sizeof what, "%s target %d size %d level %d from %s", f.name, target, size,
-                                 level, fromDefault ? "window" : "object");
+                        snprintf(what, sizeof what, "%s target %d size %d level %d from %s made by %s", f.name,
+                                 target, size, level, fromDefault ? "window" : "object",
+                                 definedByCopy ? "a copy" : "an upload");
                         readBlock(gl, seen, what, s, s);
                         GLX(glDeleteTextures)(1, &texture);
                     }
