@@ -417,25 +417,28 @@ void cubeInVertexShader(Gl& gl, Observations& seen)
 
     // 8 x 8 faces with four levels; every face and level has its own colours
     // and a texel pattern.
+    const auto faceTexels = [](int face, int level) {
+        const int s = 8 >> level;
+        std::vector<unsigned char> texels(size_t(s * s * 4));
+        for (int y = 0; y < s; ++y) {
+            for (int x = 0; x < s; ++x) {
+                unsigned char* t = &texels[size_t((y * s + x) * 4)];
+                t[0] = static_cast<unsigned char>(face * 40 + x * 5);
+                t[1] = static_cast<unsigned char>(level * 60 + y * 6);
+                t[2] = static_cast<unsigned char>(250 - face * 30 - level * 12 - ((x + y) & 1) * 20);
+                t[3] = static_cast<unsigned char>(255 - level * 50);
+            }
+        }
+        return texels;
+    };
     GLuint cube = 0;
     GLX(glGenTextures)(1, &cube);
     GLX(glActiveTexture)(GL_TEXTURE0);
     GLX(glBindTexture)(GL_TEXTURE_CUBE_MAP, cube);
     for (int level = 0; level < 4; ++level) {
-        const int s = 8 >> level;
         for (int face = 0; face < 6; ++face) {
-            std::vector<unsigned char> texels(size_t(s * s * 4));
-            for (int y = 0; y < s; ++y) {
-                for (int x = 0; x < s; ++x) {
-                    unsigned char* t = &texels[size_t((y * s + x) * 4)];
-                    t[0] = static_cast<unsigned char>(face * 40 + x * 5);
-                    t[1] = static_cast<unsigned char>(level * 60 + y * 6);
-                    t[2] = static_cast<unsigned char>(250 - face * 30 - level * 12 - ((x + y) & 1) * 20);
-                    t[3] = static_cast<unsigned char>(255 - level * 50);
-                }
-            }
-            GLX(glTexImage2D)(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GL_RGBA, s, s, 0, GL_RGBA,
-                              GL_UNSIGNED_BYTE, texels.data());
+            GLX(glTexImage2D)(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, GL_RGBA, 8 >> level, 8 >> level, 0,
+                              GL_RGBA, GL_UNSIGNED_BYTE, faceTexels(face, level).data());
         }
     }
     // One point a pixel of 16 x 16: 6 faces x 36 face positions (face
@@ -486,6 +489,41 @@ void cubeInVertexShader(Gl& gl, Observations& seen)
                     readBlock(gl, seen, what, 16, 16);
                 }
             }
+        }
+    }
+    if (g_version < 30) {
+        return;
+    }
+    // ES 3.0 level ranges: a base level above 0, and immutable storage of
+    // two levels, whose last level ends the chain.
+    GLuint immutable = 0;
+    GLX(glGenTextures)(1, &immutable);
+    GLX(glBindTexture)(GL_TEXTURE_CUBE_MAP, immutable);
+    GLX(glTexStorage2D)(GL_TEXTURE_CUBE_MAP, 2, GL_RGBA8, 8, 8);
+    for (int level = 0; level < 2; ++level) {
+        for (int face = 0; face < 6; ++face) {
+            GLX(glTexSubImage2D)(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), level, 0, 0, 8 >> level, 8 >> level,
+                                 GL_RGBA, GL_UNSIGNED_BYTE, faceTexels(face, level).data());
+        }
+    }
+    const struct {
+        GLuint texture;
+        GLint baseLevel;
+        const char* name;
+    } ranges[] = {{cube, 1, "base level 1"}, {immutable, 0, "two immutable levels"}};
+    for (const auto& range : ranges) {
+        GLX(glBindTexture)(GL_TEXTURE_CUBE_MAP, range.texture);
+        GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BASE_LEVEL, range.baseLevel);
+        GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
+        GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        for (int l = -1; l < int(sizeof lods / sizeof lods[0]); ++l) {
+            GLX(glUniform1i)(GLX(glGetUniformLocation)(program, "implicitLod"), l < 0);
+            GLX(glUniform1f)(GLX(glGetUniformLocation)(program, "lod"), l < 0 ? 0.0f : lods[l]);
+            GLX(glClear)(GL_COLOR_BUFFER_BIT);
+            GLX(glDrawArrays)(GL_POINTS, 0, 256);
+            char what[96];
+            snprintf(what, sizeof what, "%s lod %s", range.name, l < 0 ? "implicit" : std::to_string(lods[l]).c_str());
+            readBlock(gl, seen, what, 16, 16);
         }
     }
 }
