@@ -6,6 +6,7 @@ vorn_add_gtest(gles_native_oracle_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/native/NativeOracle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/EsAgainstNativeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/native/PixelsAgainstNativeTest.cpp
   LIBS X11::X11 ${CMAKE_DL_LIBS}
   DISPLAY)
 target_compile_definitions(gles_native_oracle_test PRIVATE
@@ -14,15 +15,3 @@ add_dependencies(gles_native_oracle_test VornEmulator)
 target_compile_definitions(gles_native_oracle_test PRIVATE
   VORN_TEST_COMPILER_MANAGER_DIR="${CMAKE_BINARY_DIR}/test-compiler-manager")
 add_dependencies(gles_native_oracle_test vorn_test_compiler)
-# Pixels of copies, vertex-shader cube sampling and EGL-image siblings
-# compared with the machine's own ES driver.
-vorn_add_gtest(gles_native_pixels_test
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/native/NativeOracle.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/native/PixelsAgainstNativeTest.cpp
-  LIBS X11::X11 ${CMAKE_DL_LIBS}
-  DISPLAY)
-target_compile_definitions(gles_native_pixels_test PRIVATE
-  VORN_EMULATOR_LIBRARY="$<TARGET_FILE:VornEmulator>"
-  VORN_TEST_COMPILER_MANAGER_DIR="${CMAKE_BINARY_DIR}/test-compiler-manager")
-add_dependencies(gles_native_pixels_test VornEmulator vorn_test_compiler)

@@ -144,40 +144,33 @@ void drawQuad(Gl& gl)
 
 // Fetches texel (x, y) of one face (or of the 2D texture) at one level: the
 // fragment at (x + 0.5, y + 0.5) looks in the direction of that texel's centre.
-const char* const kFaceFetch100 = "precision highp float;\n"
-                                  "uniform samplerCube cube;\n"
-                                  "uniform sampler2D plane;\n"
-                                  "uniform float face;\n"
-                                  "uniform float size;\n"
-                                  "void main() {\n"
-                                  "  vec2 st = gl_FragCoord.xy / size;\n"
-                                  "  vec2 c = st * 2.0 - 1.0;\n"
-                                  "  vec3 d = vec3(1.0, -c.y, -c.x);\n"
-                                  "  if (face > 0.5) d = vec3(-1.0, -c.y, c.x);\n"
-                                  "  if (face > 1.5) d = vec3(c.x, 1.0, c.y);\n"
-                                  "  if (face > 2.5) d = vec3(c.x, -1.0, -c.y);\n"
-                                  "  if (face > 3.5) d = vec3(c.x, -c.y, 1.0);\n"
-                                  "  if (face > 4.5) d = vec3(-c.x, -c.y, -1.0);\n"
-                                  "  gl_FragColor = face < -0.5 ? texture2D(plane, st) : textureCube(cube, d);\n"
-                                  "}\n";
-const char* const kFaceFetch300 = "#version 300 es\n"
-                                  "precision highp float;\n"
-                                  "uniform samplerCube cube;\n"
-                                  "uniform sampler2D plane;\n"
-                                  "uniform float face;\n"
-                                  "uniform float size;\n"
-                                  "uniform float lod;\n"
+#define FACE_FETCH_START                                                                                             \
+    "precision highp float;\n"                                                                                       \
+    "uniform samplerCube cube;\n"                                                                                    \
+    "uniform sampler2D plane;\n"                                                                                     \
+    "uniform float face;\n"                                                                                          \
+    "uniform float size;\n"                                                                                          \
+    "uniform float lod;\n"                                                                                           \
+    "vec3 direction(vec2 st) {\n"                                                                                    \
+    "  vec2 c = st * 2.0 - 1.0;\n"                                                                                   \
+    "  vec3 d = vec3(1.0, -c.y, -c.x);\n"                                                                            \
+    "  if (face > 0.5) d = vec3(-1.0, -c.y, c.x);\n"                                                                 \
+    "  if (face > 1.5) d = vec3(c.x, 1.0, c.y);\n"                                                                   \
+    "  if (face > 2.5) d = vec3(c.x, -1.0, -c.y);\n"                                                                 \
+    "  if (face > 3.5) d = vec3(c.x, -c.y, 1.0);\n"                                                                  \
+    "  if (face > 4.5) d = vec3(-c.x, -c.y, -1.0);\n"                                                                \
+    "  return d;\n"                                                                                                  \
+    "}\n"
+const char* const kFaceFetch100 =
+    FACE_FETCH_START "void main() {\n"
+                     "  vec2 st = gl_FragCoord.xy / size;\n"
+                     "  gl_FragColor = face < -0.5 ? texture2D(plane, st) : textureCube(cube, direction(st));\n"
+                     "}\n";
+const char* const kFaceFetch300 = "#version 300 es\n" FACE_FETCH_START
                                   "out vec4 colour;\n"
                                   "void main() {\n"
                                   "  vec2 st = gl_FragCoord.xy / size;\n"
-                                  "  vec2 c = st * 2.0 - 1.0;\n"
-                                  "  vec3 d = vec3(1.0, -c.y, -c.x);\n"
-                                  "  if (face > 0.5) d = vec3(-1.0, -c.y, c.x);\n"
-                                  "  if (face > 1.5) d = vec3(c.x, 1.0, c.y);\n"
-                                  "  if (face > 2.5) d = vec3(c.x, -1.0, -c.y);\n"
-                                  "  if (face > 3.5) d = vec3(c.x, -c.y, 1.0);\n"
-                                  "  if (face > 4.5) d = vec3(-c.x, -c.y, -1.0);\n"
-                                  "  colour = face < -0.5 ? textureLod(plane, st, lod) : textureLod(cube, d, lod);\n"
+                                  "  colour = face < -0.5 ? textureLod(plane, st, lod) : textureLod(cube, direction(st), lod);\n"
                                   "}\n";
 const char* const kQuad100 = "attribute vec4 position;\n"
                              "void main() { gl_Position = position; }\n";
