@@ -521,13 +521,6 @@ void cubeInVertexShader(Gl& gl, Observations& seen)
     }
 }
 
-} // namespace
-
-TEST(PixelsAgainstNative, CubeMapsSampledInVertexShadersEs20) { expectSameAsNative(20, cubeInVertexShader, 1); }
-
-TEST(PixelsAgainstNative, CubeMapsSampledInVertexShadersEs30) { expectSameAsNative(30, cubeInVertexShader, 1); }
-
-namespace {
 
 // ---------------------------------------------------------------------------
 // EGL images: one sibling written, the others read.
@@ -814,6 +807,14 @@ void imageWrittenThroughItsSource(Gl& gl, Observations& seen) { imageSiblingsWri
 
 } // namespace
 
+TEST(PixelsAgainstNative, CopiesIntoFacesOfEveryUnsizedFormatEs20) { expectSameAsNative(20, copiesIntoFaces, 0); }
+
+TEST(PixelsAgainstNative, CopiesIntoFacesOfEveryUnsizedFormatEs30) { expectSameAsNative(30, copiesIntoFaces, 0); }
+
+TEST(PixelsAgainstNative, CubeMapsSampledInVertexShadersEs20) { expectSameAsNative(20, cubeInVertexShader, 1); }
+
+TEST(PixelsAgainstNative, CubeMapsSampledInVertexShadersEs30) { expectSameAsNative(30, cubeInVertexShader, 1); }
+
 // GL_RGB565 levels keep 8 bits a channel on the desktop, so bytes written
 // into one keep up to 4 levels more than the driver's 5-bit channels keep;
 // a picture that is not passed on differs by far more.
@@ -838,11 +839,3 @@ TEST(PixelsAgainstNative, ImageSourceWrittenUnderATarget)
 {
     expectSameAsNative(20, imageSourceWrittenUnderATarget, kImageTolerance);
 }
-
-namespace {
-
-} // namespace
-
-TEST(PixelsAgainstNative, CopiesIntoFacesOfEveryUnsizedFormatEs20) { expectSameAsNative(20, copiesIntoFaces, 0); }
-
-TEST(PixelsAgainstNative, CopiesIntoFacesOfEveryUnsizedFormatEs30) { expectSameAsNative(30, copiesIntoFaces, 0); }
