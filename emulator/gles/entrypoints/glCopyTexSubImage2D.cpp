@@ -16,10 +16,15 @@
 #include "gles/entrypoints/FramebufferShared.h"
 #include "gles/entrypoints/glCopyTexSubImage3D-shared.h"
 #include "gles/entrypoints/glTexImageShared.h"
+#include "gles/gl33backend/FormatMapping.h"
+#include "gles/IBufferObject.h"
+#include "gles/IPixelStoreProperties.h"
 #include "platform/CriticalSection.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 namespace gles {
 
@@ -42,6 +47,64 @@ bool layoutAllowed(GLenum source, GLenum destination)
     case GL_RGBA: return in({GL_RED, GL_RG, GL_ALPHA, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA});
     default: return true;
     }
+}
+
+// The ES format of a luminance or alpha level whose desktop storage spreads
+// the value over RGB or RGBA channels; 0 for any other level. A desktop copy
+// into such storage would keep the framebuffer's green and blue (or its
+// colour under an alpha) where ES takes luminance from red and alpha alone.
+GLenum spreadLevelFormat(const ITextureObject& texture, GLenum target, GLint level)
+{
+    if (specifiedInternalFormat(texture, target, level) == 0) {
+        return 0;
+    }
+    const IMipmapProperties& record = texture.getMipLevelByTarget(target, GLuint(level));
+    const GLenum format = record.getFormat();
+    if (format != GL_LUMINANCE && format != GL_ALPHA && format != GL_LUMINANCE_ALPHA) {
+        return 0;
+    }
+    const GLESTexFormatTuple desktop =
+        getGLMappingFromGLESFormat({record.getInternalFormat(), format, record.getDatatype()});
+    return desktop.format != format ? format : 0;
+}
+
+// Reads the rectangle as RGBA bytes, keeps what the ES conversion keeps (red
+// as luminance, alpha) and writes it into the level spread as the upload
+// path spreads it.
+void copyIntoSpreadLevel(IGlesContext& context, GLenum format, GLenum target, GLint level, GLint xoffset,
+                         GLint yoffset, GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    GLApiInterface& gl = *context.glProxy();
+    const IPixelStoreProperties& store = context.getPixelStoreProperties();
+    const std::shared_ptr<IBufferObject> pack = context.getBufferObjectTargetBinding(GL_PIXEL_PACK_BUFFER);
+    const ConvertedBuffer texels = std::make_unique<std::vector<unsigned char>>(size_t(width) * size_t(height) * 4);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    gl.glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    if (pack) {
+        gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    gl.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels->data());
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, store.getPackAlignment());
+    gl.glPixelStorei(GL_PACK_ROW_LENGTH, store.getPackRowLength());
+    gl.glPixelStorei(GL_PACK_SKIP_PIXELS, store.getPackSkipPixels());
+    gl.glPixelStorei(GL_PACK_SKIP_ROWS, store.getPackSkipRows());
+    if (pack) {
+        gl.glBindBuffer(GL_PIXEL_PACK_BUFFER, pack->getGlId());
+    }
+    for (size_t i = 0; i < texels->size(); i += 4) {
+        unsigned char* texel = &(*texels)[i];
+        const unsigned char value = format == GL_ALPHA ? 0 : texel[0];
+        texel[0] = texel[1] = texel[2] = value;
+        if (format == GL_LUMINANCE) {
+            texel[3] = 0xFF;
+        }
+    }
+    const UnpackBuffer unpack = context.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
+    setUpGLStateBeforeTextureUpload(gl, context, texels, unpack);
+    gl.glTexSubImage2D(target, level, xoffset, yoffset, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels->data());
+    restoreGLStateAfterTextureUpload(context, gl, context.getErrorStack(), texels, unpack);
 }
 
 } // namespace
@@ -131,7 +194,11 @@ void GLES32Api::glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, G
         }
     }
     mrtt_do_a_copy_texsubimage_call_resolve_check(m_context, target, level);
-    m_context.glProxy()->glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+    if (const GLenum spread = spreadLevelFormat(*texture, target, level)) {
+        copyIntoSpreadLevel(m_context, spread, target, level, xoffset, yoffset, x, y, width, height);
+    } else {
+        m_context.glProxy()->glCopyTexSubImage2D(target, level, xoffset, yoffset, x, y, width, height);
+    }
     markCopyDestinationDirty(m_context, texture, name);
 }
 

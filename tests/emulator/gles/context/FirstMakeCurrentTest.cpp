@@ -410,9 +410,10 @@ TEST_F(FirstMakeCurrent, CapabilitiesFollowTheEsDefaultsThroughTheModeSet)
     EXPECT_TRUE(askedRestart);
     EXPECT_EQ(GLenum(GL_NO_ERROR), context->getErrorStack().popCallResult());
     const auto enables = driver.callsOf("glEnable");
-    ASSERT_EQ(2u, enables.size());
+    ASSERT_EQ(3u, enables.size());
     EXPECT_EQ(uint64_t(GL_VERTEX_PROGRAM_POINT_SIZE), enables[0].args[0]);
     EXPECT_EQ(uint64_t(GL_POINT_SPRITE), enables[1].args[0]);
+    EXPECT_EQ(uint64_t(GL_TEXTURE_CUBE_MAP_SEAMLESS), enables[2].args[0]);
 }
 
 TEST_F(FirstMakeCurrent, MesaDriverSkipsTheRestartQueriesAndDropsPointErrors)
