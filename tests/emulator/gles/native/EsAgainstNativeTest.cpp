@@ -3,8 +3,7 @@
 // context of the same version, and the observed lines are compared. The
 // driver may hand out a newer version than asked for, so a scenario uses only
 // what the version it asks for has.
-#include "NativeOracle.h"
-#include "Skip.h"
+#include "NativeOracleRun.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +21,11 @@ namespace {
 
 void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario)
 {
-    // The library compiles shaders through the tests' compiler library.
-    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_TEST_COMPILER_MANAGER_DIR, 1);
-    const nativeoracle::Result native = nativeoracle::run(Driver::Native, version, debug, scenario);
-    if (!native.failure.empty()) {
-        VORN_SKIP_OR_FAIL("the native driver gives no ES " << version << " context: " << native.failure);
-    }
-    const nativeoracle::Result library = nativeoracle::run(Driver::Library, version, debug, scenario);
-    ASSERT_EQ("", library.failure);
-    ASSERT_FALSE(native.lines.empty());
-    EXPECT_EQ(native.lines.size(), library.lines.size());
+    nativeoracle::Result native;
+    nativeoracle::Result library;
+    nativeoracle::runOnBoth(version, debug, scenario, &native, &library);
+    if (nativeoracle::runEnded())
+        return;
     for (size_t i = 0; i < native.lines.size() && i < library.lines.size(); ++i) {
         EXPECT_EQ(native.lines[i], library.lines[i]) << "line " << i << " (native first)";
     }

@@ -3,8 +3,7 @@
 // in vertex shaders, and EGL images of 16-bit and 8-bit formats after one
 // sibling was written. Each scenario runs through the library and through the
 // driver, both on llvmpipe, and the pixels read back are compared.
-#include "NativeOracle.h"
-#include "Skip.h"
+#include "NativeOracleRun.h"
 
 #include <gtest/gtest.h>
 
@@ -26,16 +25,12 @@ int g_version = 0; // the version of the running scenario (set before the fork)
 // (the rounding of two paths through the same rasteriser), words not at all.
 void expectSameAsNative(int version, nativeoracle::Scenario scenario, int tolerance)
 {
-    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_TEST_COMPILER_MANAGER_DIR, 1);
     g_version = version;
-    const nativeoracle::Result native = nativeoracle::run(Driver::Native, version, false, scenario);
-    if (!native.failure.empty()) {
-        VORN_SKIP_OR_FAIL("the native driver gives no ES " << version << " context: " << native.failure);
-    }
-    const nativeoracle::Result library = nativeoracle::run(Driver::Library, version, false, scenario);
-    ASSERT_EQ("", library.failure);
-    ASSERT_FALSE(native.lines.empty());
-    EXPECT_EQ(native.lines.size(), library.lines.size());
+    nativeoracle::Result native;
+    nativeoracle::Result library;
+    nativeoracle::runOnBoth(version, false, scenario, &native, &library);
+    if (nativeoracle::runEnded())
+        return;
     // A scenario whose programs do not build or whose reads fail on the
     // driver measures nothing.
     for (const std::string& line : native.lines) {
