@@ -256,6 +256,17 @@ TEST_F(IselFold, AFoldedSwizzleReadsTheLaneBothLaneMapsName)
         ir_node *r = spread(ir_new_op2(c, b, IR_OP_FADD, f4, cast, fresh(f4)));
         rows.push_back({"integer bits of a swizzle read as floats", r, x, REG_NONE, AB});
     }
+    {
+        // Halves .zwxy read as two floats, the floats swapped: lane k reads
+        // float B[k] = halves 2B[k], 2B[k] + 1 = source halves 2 - 2B[k], ...
+        const ir_type h4 = ir_type_make(IR_KIND_INT, IR_SIZE_16, 4);
+        ir_node *x = fresh(h4);
+        ir_node *cast = ir_new_op1(c, b, IR_OP_BITCAST, f2,
+                                   ir_new_swizzle(c, b, h4, lane_bytes({2, 3, 0, 1}), ~0ull, x));
+        ir_node *r = ir_new_swizzle(c, b, f2, lane_bytes({1, 0}), ~0ull, ir_new_op2(c, b, IR_OP_FADD, f2, cast, fresh(f2)));
+        bind_output(r);
+        rows.push_back({"16-bit halves of a swizzle read as floats", r, x, REG_NONE, {0, 1}});
+    }
     ir_node *uniform = ir_new_op2(c, b, IR_OP_LD_UNIFORM, f2, ir_new_int_splat(c, b, 0, 1, IR_SIZE_64),
                                   ir_new_int_splat(c, b, 32, 1, IR_SIZE_32));
     {
