@@ -333,7 +333,8 @@ int32_t pack_operands(const_block *block, gpu_instr *instr, uint32_t format_inde
         if (reg == REG_NONE)
             instr->inline_constant = bits;
         else
-            op.swizzle = swizzle_compose(op.swizzle, lanes);
+            // The lanes map each element read to its place in the block.
+            op.swizzle = swizzle_compose(lanes, op.swizzle);
     }
     return 1;
 }

@@ -157,13 +157,16 @@ int32_t fold_special_reg(isel_context *ctx, gpu_operand *o, const ir_node *consu
     return 1;
 }
 
+// The slot lanes `lanes` read the BITCAST b; out: the lanes they read of
+// the SWIZZLE's operand, in b's element size. The SWIZZLE's own map is
+// converted to that size before the slot lanes are looked up through it.
 bool bitcast_swizzle(const ir_node *b, swizzle_mask lanes, swizzle_mask *out)
 {
     const ir_node *s = op(b, 0);
     if (!s || s->opcode != IR_OP_SWIZZLE)
         return false;
     uint32_t a = size_of(s), t = size_of(b);
-    swizzle_mask m = swizzle_compose(lanes, node_lane_map(s));
+    swizzle_mask m = node_lane_map(s);
     if (a < t) {
         uint32_t group = 1u << (t - a);
         for (uint32_t g = 0; g < 16; g += group) {
@@ -186,9 +189,9 @@ bool bitcast_swizzle(const ir_node *b, swizzle_mask lanes, swizzle_mask *out)
         if (!agree(0, 1, 2) || !agree(2, 3, 2) || !agree(0, 2, 1) || !agree(1, 3, 1))
             return false;
     }
-    uint8_t converted[16];
-    ir_swizzle_convert(m.lanes, a, t, converted);
-    memcpy(out->lanes, converted, 16);
+    swizzle_mask converted;
+    ir_swizzle_convert(m.lanes, a, t, converted.lanes);
+    *out = swizzle_compose(converted, lanes);
     return true;
 }
 
@@ -244,9 +247,10 @@ int32_t fold_constant_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o
         o->const_node = v;
         o->value = nullptr;
         o->reg = reg;
-        if (reg == REG_CONST_BLOCK)
-            o->swizzle = lanes;
-        else
+        // The slot lanes keep naming the constant's elements: the word that
+        // takes the instruction packs them and looks them up through its own
+        // block's lane map (this block is only a trial).
+        if (reg != REG_CONST_BLOCK)
             instr->inline_constant = inline_bits;
         return 1;
     }
@@ -255,7 +259,9 @@ int32_t fold_constant_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o
         o->reg = (int32_t)((a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT);
         swizzle_mask map;
         memcpy(map.lanes, a->lane_map, 16);
-        o->swizzle = swizzle_compose(o->swizzle, map);
+        // Each slot lane reads the register component holding the value
+        // lane it read: the lane map is looked up through the slot lanes.
+        o->swizzle = swizzle_compose(map, o->swizzle);
         ir_node *load = v;
         ir_node *offset = op(v, 1);
         if (!claim(ctx, &load, consumer))
@@ -278,7 +284,7 @@ int32_t fold_constant_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o
     if (opc == IR_OP_OSTRAFEN_LD_PC) {
         swizzle_mask zero;
         swizzle_single(&zero, 0);
-        o->swizzle = swizzle_compose(o->swizzle, zero);
+        o->swizzle = swizzle_compose(zero, o->swizzle);
         o->reg = REG_CALL_SOURCE;
         if (!claim(ctx, &v, consumer))
             return 0;
@@ -318,7 +324,9 @@ int32_t fold_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, bool sw
         }
         if (v->opcode == IR_OP_SWIZZLE && swizzles &&
             isel_swizzle_word_groups(node_lane_map(v), (uint32_t)o->size)) {
-            o->swizzle = swizzle_compose(o->swizzle, node_lane_map(v));
+            // Slot lane i read the SWIZZLE's lane o->swizzle[i], which is its
+            // operand's lane map[o->swizzle[i]]: the slot lanes go second.
+            o->swizzle = swizzle_compose(node_lane_map(v), o->swizzle);
             if (!claim(ctx, &v, consumer))
                 return 0;
             o->value = op(v, 0);
@@ -365,7 +373,7 @@ int32_t fold_float_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, u
         if (!v)
             break;
         if (v->opcode == IR_OP_SWIZZLE) {
-            swizzle_mask m = swizzle_compose(o->swizzle, node_lane_map(v));
+            swizzle_mask m = swizzle_compose(node_lane_map(v), o->swizzle);
             if (instr->op_size == (uint32_t)o->size + 1 && isel_lanes_not_one_half(m, (uint32_t)o->size))
                 break;
             if (!claim(ctx, &v, consumer))
@@ -411,7 +419,7 @@ int32_t fold_int_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, uin
         if (!v)
             break;
         if (v->opcode == IR_OP_SWIZZLE) {
-            swizzle_mask m = swizzle_compose(o->swizzle, node_lane_map(v));
+            swizzle_mask m = swizzle_compose(node_lane_map(v), o->swizzle);
             bool ok;
             ir_node *src = op(v, 0);
             if (instr->op_size == size_of(v) + 1)
@@ -487,7 +495,7 @@ int32_t fold_scalar_source(isel_context *ctx, gpu_operand *o, const ir_node *con
     ir_node *v = o->value;
     if (v && v->opcode == IR_OP_SWIZZLE && op(v, 0) && lanes_of(v) >= lanes_of(op(v, 0)) &&
         isel_scalar16_ok(node_lane_map(v), (uint32_t)o->size)) {
-        o->swizzle = swizzle_compose(o->swizzle, node_lane_map(v));
+        o->swizzle = swizzle_compose(node_lane_map(v), o->swizzle);
         if (!claim(ctx, &v, consumer))
             return 0;
         o->value = op(v, 0);

@@ -160,6 +160,7 @@ void follow_lanes(gpu_instr *i, swizzle_mask dest)
         gpu_operand &op = i->operands[k];
         if (!op.used || f.lane_pattern[k] != 0)
             continue;
+        // Lane r now reads what its old lane dest[r] read: op.swizzle[dest[r]].
         swizzle_mask read = swizzle_compose(op.swizzle, dest);
         gpu_instr *sub = op.sub_instr;
         if (!sub) {
@@ -184,6 +185,7 @@ void rewrite_instr(gpu_instr *i, bool arithmetic)
         if (a && reg != NO_REGISTER) {
             swizzle_mask held = lanes_in_size(a->lane_map, ir_type_size_class(i->node->type), i->dest_size);
             swizzle_invert(&held);
+            // Register lane r holds value lane held[r], computed in dest_lanes[held[r]].
             swizzle_mask dest = swizzle_compose(i->dest_lanes, held);
             if (arithmetic && !swizzle_equal(dest, i->dest_lanes)) {
                 follow_lanes(i, dest);

@@ -660,7 +660,7 @@ gpu_instr *ra_place_copy(range_table *t, ir_node *value, ir_node *copy, int32_t 
         const node_annot *a = node_annot_of(value);
         swizzle_mask held;
         memcpy(held.lanes, a->lane_map, 16);
-        op.swizzle = swizzle_compose(op.swizzle, held);
+        op.swizzle = swizzle_compose(held, op.swizzle);
         op.reg = (int32_t)((a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT);
         op.value = nullptr;
     }

@@ -209,6 +209,47 @@ TEST(PackInstrConstants, OperandsReadTheBlockOrTheInlineConstant)
     EXPECT_EQ(0x3C00u, in.inline_constant);
 }
 
+// An operand reading its constant's elements in another order, packed into
+// a block whose first pair another constant holds: each lane reads the
+// block pair that holds the element the lane read before (checked against
+// the block's own halfwords, not the lane map packing reported).
+TEST(PackInstrConstants, ReorderedElementsReadTheirOwnPairsInAMovedPlace)
+{
+    const uint64_t values[] = {float_bits(5.0f), float_bits(7.0f), float_bits(9.0f)};
+    cg_constant three = splat(SIZE_32, {values[0], values[1], values[2]});
+    struct read_case {
+        const char *what;
+        std::vector<int> elements;  // per operand lane, the element read
+    } cases[] = {
+        {"reversed pair", {1, 0}},
+        {"rotated and repeated", {2, 0, 1, 2}},
+        {"one element in two lanes", {2, 2}},
+    };
+    for (const read_case &k : cases) {
+        SCOPED_TRACE(k.what);
+        gpu_instr in = {};
+        in.opcode = 16;
+        in.op_size = SIZE_32;
+        in.operands[0].used = 1;
+        in.operands[0].size = SIZE_32;
+        in.operands[0].swizzle = lanes(k.elements);
+        in.operands[0].const_node = reinterpret_cast<ir_node *>(&three);
+        const_block block = {};
+        block.used_mask = 0x03;  // an unshareable value in pair 0
+        block.halves[0] = 0x1234;
+        ASSERT_EQ(1, pack_instr_constants(&block, &in, 0, read_fake));
+        ASSERT_EQ(REG_CONST_BLOCK, in.operands[0].reg);
+        for (size_t lane = 0; lane < k.elements.size(); ++lane) {
+            uint8_t pair = in.operands[0].swizzle.lanes[lane];
+            ASSERT_LT(pair, 4) << "lane " << lane;
+            uint64_t held = block.halves[2 * pair] | (uint64_t)block.halves[2 * pair + 1] << 16;
+            EXPECT_EQ(values[k.elements[lane]], held) << "lane " << lane;
+        }
+        for (size_t lane = k.elements.size(); lane < 16; ++lane)
+            EXPECT_EQ(SWIZZLE_UNUSED, in.operands[0].swizzle.lanes[lane]);
+    }
+}
+
 TEST(PackInstrConstants, UnsignedNarrowOperationsNeverFitInline)
 {
     cg_constant one = splat(SIZE_16, {1});

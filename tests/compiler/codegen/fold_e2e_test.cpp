@@ -7,7 +7,10 @@
 // allocation that completes is checked by simulating its words: every
 // operand must find in its register the lanes of the value it read before
 // the registers were written in, and every lane of a result must still be
-// computed from the lanes it was computed from before.
+// computed from the lanes it was computed from before. Before allocation,
+// every lane an instruction computes must read a lane of each of its
+// lane-wise sources (swizzles through bit casts, packed uniforms and
+// constants read through swizzles among the shaders).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -89,12 +92,34 @@ bool is_plain_move(const gpu_instr *i)
            i->operands[1].value && (i->operands[1].modifier & 3) == 0 && i->operands[1].size == (int32_t)i->dest_size;
 }
 
+// Every lane an arithmetic instruction computes reads a lane of each of
+// its lane-wise sources: a folded lane map that lost a lane leaves the
+// result lane computed from nothing.
+void check_sources_cover(const gpu_instr *i)
+{
+    if (i->word_kind != WORD_KIND_ARITH)
+        return;
+    op_format f = op_format_of(i->opcode, i->op_size);
+    for (uint32_t k = 0; k < 6; ++k) {
+        const gpu_operand &op = i->operands[k];
+        if (!op.used || f.lane_pattern[k] != 0)
+            continue;
+        for (uint8_t lane : i->dest_lanes.lanes)
+            if (lane < 16 && op.swizzle.lanes[lane] >= 16) {
+                g_flow->faults.push_back("operand " + std::to_string(k) + " of " + std::to_string(i->opcode) +
+                                         " reads nothing for lane " + std::to_string(lane));
+                break;
+            }
+    }
+}
+
 void record(ir_function *f, void *)
 {
     g_flow->recorded.clear();
     each_in_order(f, [](gpu_instr *i, bool reads) {
         if (!reads)
             return;
+        check_sources_cover(i);
         recorded_instr &r = g_flow->recorded[i];
         r.def = {i->node, i->dest_size, i->dest_lanes, nullptr};
         r.plain_move = is_plain_move(i);
@@ -393,6 +418,15 @@ const shader_case SHADERS[] = {
     {"vectors with constants spread by swizzles that repeat or reorder their lanes", 1,
      "#version 100\nprecision mediump float;\nuniform float u;\nuniform vec4 w;\nvoid main() {\n"
      "  gl_FragColor = vec3(u * u, 1.0, 3.0).xyyz * vec4(u + 1.0, 2.0, u, 5.0).wzyx + sqrt(vec4(w.x, 1.0, 1.0, 9.0));\n}\n"},
+    {"swizzles on both sides of same-size bit casts", 1,
+     "#version 300 es\nprecision highp float;\nuniform highp ivec4 k;\nin vec4 v;\nout vec4 c;\nvoid main() {\n"
+     "  ivec4 b = floatBitsToInt(v.yxzw).yxwz + k.wzyx;\n  c = intBitsToFloat(b.zwxy) * v.x + v.wzyx;\n}\n"},
+    {"packed uniform vectors and scalars read through swizzles", 1,
+     "#version 300 es\nprecision highp float;\nuniform vec2 a, b;\nuniform float s;\nuniform vec3 t;\nin vec4 v;\n"
+     "out vec4 c;\nvoid main() {\n  c = vec4(a.yx * b.yx, b.y + s, a.x) + v.zwxy * t.zxyz + vec4(t.y, v.y, b.x, s);\n}\n"},
+    {"constants read through swizzles of values", 1,
+     "#version 300 es\nprecision highp float;\nin vec4 v;\nout vec4 c;\nvoid main() {\n"
+     "  c = (v.wzyx * vec4(1.0, 2.0, 1.0, 3.0)).yxwz + vec4(0.5, 0.25, 0.5, 0.25) * v.y;\n}\n"},
     {"matrices of a uniform block: a second configuration", 0,
      "#version 300 es\nuniform view_block {\n  mat4 projection;\n  mat3 rotation;\n} view;\nin vec4 p;\nin vec3 n;\n"
      "out vec3 turned;\nvoid main() {\n  gl_Position = view.projection * p;\n  turned = view.rotation * n;\n}\n"},

@@ -719,6 +719,44 @@ TEST_P(FixedAlloc, PinnedValuesOnDisjointLanesNeedNoCopy)
     EXPECT_EQ(0u, resolve());
 }
 
+// A copy of a uniform that lives in components 2 and 3 of its register
+// reads the copy's lanes 0 and 1 from there, straight from the register.
+TEST_P(FixedAlloc, ACopyOfAUniformReadsTheComponentsItsLaneMapNames)
+{
+    const ir_type f2 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 2);
+    ir_node *uniform = ir_new_op2(c, entry, IR_OP_LD_UNIFORM, f2, ir_new_int_splat(c, entry, 0, 1, IR_SIZE_64),
+                                  ir_new_int_splat(c, entry, 32, 1, IR_SIZE_32));
+    ir_node *x = load(entry, f2, 0);
+    store(entry, ir_new_op2(c, entry, IR_OP_FADD, f2, x, x), 16);
+    ASSERT_TRUE(ir_block_set_return(c, entry, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    // Nothing reads the uniform in the block: only the copy will.
+    node_annot *a = node_annot_of(uniform) ? node_annot_of(uniform) : node_annot_attach(c->pool, uniform);
+    ASSERT_NE(nullptr, a);
+    a->flags = (uint16_t)((a->flags & ~ANNOT_REGISTER_MASK) | ANNOT_UNIFORM_REGISTER | (20u << ANNOT_REGISTER_SHIFT));
+    memset(a->lane_map, SWIZZLE_UNUSED, 16);
+    a->lane_map[0] = 2;
+    a->lane_map[1] = 3;
+    mem_pool pool;
+    ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+    range_table *t = ra_build_ranges(c->pool, &pool, f, target);
+    ASSERT_NE(nullptr, t);
+    ir_node *copy = ir_node_alloc(entry, IR_OP_IDENTITY, f2);
+    ASSERT_TRUE(copy && ir_node_set_operand(copy, 0, uniform));
+    int32_t read = 0, write = 0;
+    ir_node **operand = nullptr, **result = nullptr;
+    gpu_instr *m = ra_place_copy(t, uniform, copy, 1 << 20, 0, entry, &read, &write, &operand, &result);
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(20, m->operands[1].reg);
+    EXPECT_EQ(nullptr, m->operands[1].value);
+    EXPECT_EQ(2, m->operands[1].swizzle.lanes[0]);
+    EXPECT_EQ(3, m->operands[1].swizzle.lanes[1]);
+    for (live_range *r = t->ranges; r; r = r->next)
+        if (node_annot *n = node_annot_of(r->value))
+            n->events = nullptr;
+    pool_release(&pool);
+}
+
 } // namespace
 
 namespace {
