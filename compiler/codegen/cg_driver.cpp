@@ -3,10 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "api/compiler_options.h"
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/compiler_options.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "api/qtk2_builder.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"
