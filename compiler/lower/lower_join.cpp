@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "support/compiler_options.h"
-#include "api/compiler_stages.h"
 #include "support/list.h"
 #include "support/mem_pool.h"
 #include "frontend/ast_node.h"
