@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 #include "api/compiler_stages.h"
-#include "api/message_log.h"
+#include "support/message_log.h"
 #include "ir/ir.h"
 #include "ir/ir_link.h"
 #include "ir/ir_target.h"

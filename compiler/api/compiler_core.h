@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "api/mem_pool.h"
-#include "api/word_stream.h"
+#include "support/mem_pool.h"
+#include "support/word_stream.h"
 #include "ir/shader_statistics.h"
 
 struct compiler_options;

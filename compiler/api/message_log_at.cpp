@@ -1,4 +1,4 @@
-#include "api/message_log.h"
+#include "support/message_log.h"
 #include "frontend/ast_node.h"
 
 int32_t message_log_error_at(message_log *log, int32_t kind, const ast_node *node, const char *format, ...)

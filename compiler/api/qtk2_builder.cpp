@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
-#include "api/word_stream.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
+#include "support/word_stream.h"
 #include "codegen/emit.h"
 #include "frontend/message_kinds.h"
 #include "codegen/cg_output.h"

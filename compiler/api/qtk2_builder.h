@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 
 struct code_reloc;
 struct mem_pool;

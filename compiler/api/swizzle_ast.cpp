@@ -1,4 +1,4 @@
-#include "api/swizzle.h"
+#include "support/swizzle.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_type.h"
 

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "api/compiler_options.h"
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
-#include "api/qtk2_builder.h"
+#include "support/compiler_options.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/cg_rmu.h"
@@ -502,13 +501,4 @@ int32_t codegen_run(mem_pool *pool, message_log *log, ir_target *target, ir_modu
     (void)setup_callback;
     (void)fixed_configs;
     return codegen_run_with_passes(pool, log, target, module, options, codegen_pass_registry);
-}
-
-int32_t codegen_target_entry(mem_pool *pool, message_log *log, uint64_t context_word, ir_target *target,
-                             ir_module *module, word_stream *out_stream, compiler_options *options)
-{
-    (void)context_word;
-    if (!codegen_run(pool, log, target, module, out_stream, options, 0, nullptr, nullptr))
-        return 0;
-    return qtk2_build_output(pool, log, out_stream, module) ? 1 : 0;
 }

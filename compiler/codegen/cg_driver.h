@@ -98,8 +98,6 @@ enum {
 
 extern const codegen_pass_descriptor codegen_pass_registry[CG_PASS_COUNT];
 
-int32_t codegen_target_entry(mem_pool *pool, message_log *log, uint64_t context_word, ir_target *target,
-                             ir_module *module, word_stream *out_stream, compiler_options *options);
 int32_t codegen_run(mem_pool *pool, message_log *log, ir_target *target, ir_module *module, word_stream *out_stream,
                     compiler_options *options, uint64_t aux_word, void *setup_callback, const void *fixed_configs);
 // The same over another pass table (tests run the ladder with passes of

@@ -6,8 +6,8 @@
 // between neighbours. Every move is guarded by byte-lane liveness.
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_lanes.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/swizzle.h"
+#include "support/swizzle.h"
 
 struct mem_pool;
 struct ir_node;

@@ -1,8 +1,8 @@
 #include "codegen/cg_ir.h"
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
-#include "api/qtk2.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
+#include "support/qtk2.h"
 #include "codegen/hw_opcodes.h"
 #include "ir/ir.h"
 #include "ir/ir_meta.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/swizzle.h"
+#include "support/swizzle.h"
 
 inline bool lane_used(uint8_t lane)
 {

@@ -1,6 +1,6 @@
 #include "codegen/cg_late.h"
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/op_props.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_instr.h"
 #include "codegen/cg_ir.h"
 

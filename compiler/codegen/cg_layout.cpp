@@ -2,7 +2,7 @@
 // keep a fragment or blend shader's output registers live at its exits.
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"
 #include "ir/ir.h"

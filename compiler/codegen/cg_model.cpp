@@ -1,8 +1,8 @@
 // Instructions made for IR values, and finding words by their number.
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_ir.h"
 #include "codegen/op_props.h"
 #include "ir/ir.h"

@@ -2,7 +2,7 @@
 // allocation into single words, pairs what else still can be paired by
 // register-level tests, drops load/store words left empty, splits the
 // texture operation that needs two words, and renumbers the words.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_late.h"

@@ -4,9 +4,9 @@
 // mapping record follows its piece.
 #include <cstring>
 
-#include "api/compiler_options.h"
-#include "api/list.h"
-#include "api/mem_pool.h"
+#include "support/compiler_options.h"
+#include "support/list.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_late.h"

@@ -3,8 +3,8 @@
 // word and balances these runs between neighbours; then windows slide
 // over every block and move words between their halves so that the word
 // kinds mix more.
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_lanes.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "api/list.h"
-#include "api/mem_pool.h"
+#include "support/list.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"

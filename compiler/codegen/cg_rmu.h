@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "codegen/cg_output.h"
 
 struct mem_pool;

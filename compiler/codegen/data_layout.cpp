@@ -1,6 +1,6 @@
 #include "codegen/data_layout.h"
 
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 #include "codegen/emit.h"
 
 uint64_t stream_read_bits(const word_stream *s, uint64_t word, uint32_t bit, uint32_t count)

@@ -1,8 +1,8 @@
 #include "codegen/emit.h"
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
-#include "api/word_stream.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
+#include "support/word_stream.h"
 
 uint32_t constant_halfword_count(uint32_t mask)
 {

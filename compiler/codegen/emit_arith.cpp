@@ -1,7 +1,7 @@
 // The arithmetic word: header, one register word per filled unit, the unit
 // fields of V0, S0, V1, S1 and LUT, the branch field, and the embedded
 // constants right-aligned in the last quad.
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 #include "codegen/cg_lanes.h"
 #include "codegen/emit.h"
 #include "codegen/op_props.h"

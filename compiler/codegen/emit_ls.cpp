@@ -1,7 +1,7 @@
 // The load/store word: tag 5, the next tag, and two 60-bit slots.
 #include <initializer_list>
 
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 #include "codegen/cg_lanes.h"
 #include "codegen/emit.h"
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/list.h"
-#include "api/mem_pool.h"
-#include "api/word_stream.h"
+#include "support/hash_table.h"
+#include "support/list.h"
+#include "support/mem_pool.h"
+#include "support/word_stream.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_late.h"
 #include "ir/ir.h"

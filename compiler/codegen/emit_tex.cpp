@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 #include "codegen/cg_lanes.h"
 #include "codegen/emit.h"
 #include "simplify/gpu_float.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "api/hash_table.h"
-#include "api/swizzle.h"
+#include "support/hash_table.h"
+#include "support/swizzle.h"
 #include "codegen/cg_instr.h"
 #include "codegen/op_props.h"
 

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_late.h"
 #include "codegen/cg_prepare.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/swizzle.h"
+#include "support/hash_table.h"
+#include "support/swizzle.h"
 #include "codegen/cg_instr.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_lanes.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_instr.h"
 #include "codegen/cg_ir.h"
 #include "ir/ir.h"

@@ -3,9 +3,9 @@
 // and are weighed by the shapes the values take in a register.
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
-#include "api/pqueue.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
+#include "support/pqueue.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_lanes.h"

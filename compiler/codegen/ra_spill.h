@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "api/hash_table.h"
-#include "api/swizzle.h"
+#include "support/hash_table.h"
+#include "support/swizzle.h"
 #include "codegen/ra_range.h"
 
 struct mem_pool;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_lanes.h"

@@ -4,7 +4,7 @@
 // issue 10; the removal of recomputed definitions; the stack re-layout.
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_late.h"

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "api/mem_pool.h"
-#include "api/swizzle.h"
+#include "support/mem_pool.h"
+#include "support/swizzle.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_instr.h"
 #include "codegen/cg_ir.h"

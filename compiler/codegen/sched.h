@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "codegen/cg_instr.h"
 
 struct mem_pool;

@@ -4,7 +4,7 @@
 // once the slot is known.
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_rmu.h"
 #include "codegen/op_props.h"

@@ -2,8 +2,8 @@
 // and the blocks' execution weights from the loop nest.
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_ir.h"
 #include "codegen/stats.h"
 #include "ir/ir.h"

@@ -1,6 +1,6 @@
 #include "frontend/ast_symbol.h"
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 int ast_scope_init(ast_scope* scope, mem_pool* pool) {
   scope->parent = nullptr;

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "frontend/qualifiers.h"
 
 struct mem_pool;

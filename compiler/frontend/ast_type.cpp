@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "frontend/ast_node.h"
 
 const type_kind_row type_kind_table[TYPE_KIND_COUNT] = {

@@ -5,8 +5,8 @@
 // tables decide later which overload, if any, a call means.
 #include <string.h>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/parser.h"
 
 namespace {

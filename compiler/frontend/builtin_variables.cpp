@@ -2,8 +2,8 @@
 // extension, declared into the global scope before the parser runs.
 #include <string.h>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/extension.h"
 #include "frontend/parser.h"
 

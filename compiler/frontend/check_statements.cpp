@@ -1,7 +1,7 @@
 // Statement rules of the type checker: conditions, switch and case labels,
 // discard.
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_type.h"
 #include "frontend/checker.h"

@@ -1,7 +1,7 @@
 // The checker's tree walk, iterative so that deeply nested sources cannot
 // exhaust the stack.
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_type.h"
 #include "frontend/checker.h"

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "frontend/builtin_table.h"
 #include "frontend/parser.h"
 #include "frontend/precision.h"

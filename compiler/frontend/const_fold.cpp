@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "api/message_log.h"
+#include "support/message_log.h"
 #include "frontend/ast_type.h"
 #include "simplify/gpu_float.h"
 #include "simplify/sfu.h"

@@ -2,7 +2,7 @@
 // checks that some texture-call arguments are constant.
 #include <string.h>
 
-#include "api/message_log.h"
+#include "support/message_log.h"
 #include "frontend/extension.h"
 #include "frontend/parser.h"
 

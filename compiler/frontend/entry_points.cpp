@@ -3,9 +3,9 @@
 // the written outputs to the lowering through their output slots.
 #include <string.h>
 
-#include "api/list.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/list.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"

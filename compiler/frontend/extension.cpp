@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/lexer.h"
 #include "frontend/message_kinds.h"
 #include "frontend/preprocessor.h"

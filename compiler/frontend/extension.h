@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 
 struct mem_pool;
 struct message_log;

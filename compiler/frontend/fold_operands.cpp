@@ -3,7 +3,7 @@
 // linear-algebra folder.
 #include <string.h>
 
-#include "api/message_log.h"
+#include "support/message_log.h"
 #include "frontend/parser.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string.h>
 
-#include "api/compiler_options.h"
-#include "api/list.h"
-#include "api/message_log.h"
+#include "support/compiler_options.h"
+#include "support/list.h"
+#include "support/message_log.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"

@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "frontend/builtin_table.h"
 #include "frontend/checker.h"
 #include "frontend/lexer.h"

@@ -5,10 +5,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "api/hash_table.h"
-#include "api/list.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/hash_table.h"
+#include "support/list.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"

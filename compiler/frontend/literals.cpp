@@ -2,9 +2,9 @@
 
 #include <string.h>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/message_kinds.h"
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,8 @@
 // tree built is bounded for the walks that come after.
 #include <string.h>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/extension.h"
 #include "frontend/lexer.h"
 #include "frontend/literals.h"

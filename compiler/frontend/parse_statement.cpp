@@ -3,8 +3,8 @@
 // here recurses, however deeply the source nests.
 #include <string.h>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/extension.h"
 #include "frontend/message_kinds.h"
 #include "frontend/parser.h"

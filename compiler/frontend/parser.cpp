@@ -6,8 +6,8 @@
 
 #include <initializer_list>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/extension.h"
 #include "frontend/lexer.h"
 #include "frontend/message_kinds.h"

@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"

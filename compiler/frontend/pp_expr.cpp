@@ -3,8 +3,8 @@
 // precedence pass and evaluated in place as 32-bit two's-complement values.
 #include <string.h>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/extension.h"
 #include "frontend/literals.h"
 #include "frontend/message_kinds.h"

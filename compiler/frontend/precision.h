@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "frontend/ast_type.h"
 
 struct mem_pool;

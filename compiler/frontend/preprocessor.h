@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "frontend/lexer.h"
 
 struct mem_pool;

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "api/list.h"
+#include "support/list.h"
 
 struct ast_node;
 struct ast_symbol;

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "frontend/ast_type.h"
 #include "frontend/qualifiers.h"
 

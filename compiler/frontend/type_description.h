@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 
 struct mem_pool;
 struct ast_type;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 graph_arena *graph_arena_create(mem_pool *pool, uint32_t *vertex_id, uint32_t *edge_id, uint32_t vertex_size,
                                 uint32_t edge_size, uint32_t kind_count)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/graph_arena.h"
 #include "ir/ir_meta.h"
 #include "ir/ir_opcode.h"

@@ -3,8 +3,8 @@
 // pass conditions, which read only the target.
 #include <initializer_list>
 
-#include "api/compiler_options.h"
-#include "api/mem_pool.h"
+#include "support/compiler_options.h"
+#include "support/mem_pool.h"
 #include "codegen/stats.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"

@@ -2,7 +2,7 @@
 // block orders and the dominator computation.
 #include <cstring>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 
 namespace {

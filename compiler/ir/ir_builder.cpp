@@ -1,6 +1,6 @@
 #include "ir/ir_builder.h"
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 
 int32_t ir_record_side_effect(ir_context *c, ir_node *node, ir_block *block)
 {

@@ -1,7 +1,7 @@
 // Node constructors, lane maps and constant readers.
 #include <cstring>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "simplify/gpu_float.h"
 

@@ -2,8 +2,8 @@
 // backend result record.
 #include <cstring>
 
-#include "api/compiler_options.h"
-#include "api/hash_table.h"
+#include "support/compiler_options.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 
 enum {

@@ -2,7 +2,7 @@
 // deep copy of a function.
 #include <cstring>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 
 namespace {

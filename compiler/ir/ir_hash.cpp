@@ -1,6 +1,6 @@
 #include "ir/ir_hash.h"
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "api/hash_table.h"
-#include "api/qtk2.h"
+#include "support/hash_table.h"
+#include "support/qtk2.h"
 #include "ir/ir.h"
 #include "ir/ir_hash.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 namespace {
 

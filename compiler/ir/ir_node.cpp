@@ -2,7 +2,7 @@
 // order positions, the unused list and the dead-node sweep.
 #include <cstring>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_simplify.h"
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/compiler_options.h"
-#include "api/hash_table.h"
-#include "api/qtk2.h"
+#include "support/compiler_options.h"
+#include "support/hash_table.h"
+#include "support/qtk2.h"
 #include "ir/ir.h"
 #include "ir/ir_text.h"
 

@@ -1,7 +1,7 @@
 #include "ir/ir_target.h"
 
-#include "api/compiler_options.h"
-#include "api/mem_pool.h"
+#include "support/compiler_options.h"
+#include "support/mem_pool.h"
 
 namespace {
 

@@ -44,9 +44,10 @@ struct ir_target {
     ir_codegen_fn codegen;
 };
 
-// The code generator's entry. Referenced weakly: a build without the code
-// generator leaves the target's callback null, and the backend driver then
-// fails the compilation instead of producing nothing.
+// The code generator's entry: code generation, then the output container,
+// joined at the top (api/codegen_output.cpp). Referenced weakly: a build
+// without the code generator leaves the target's callback null, and the
+// backend driver then fails the compilation instead of producing nothing.
 int32_t codegen_target_entry(mem_pool *pool, message_log *log, uint64_t context_word, ir_target *target,
                              ir_module *module, word_stream *output, compiler_options *options)
     __attribute__((weak));

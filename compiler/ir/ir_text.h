@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 struct ir_context;
 struct ir_function;

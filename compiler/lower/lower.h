@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 
 struct mem_pool;

@@ -3,8 +3,8 @@
 // or expanded into control flow before one node is dispatched.
 #include <string.h>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"

@@ -2,9 +2,9 @@
 // calls, and the driver that runs the tree rewrites and every function.
 #include <string.h>
 
-#include "api/compiler_options.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/compiler_options.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"

@@ -2,10 +2,9 @@
 // unit, and the compile path's call into the lowering driver.
 #include <string.h>
 
-#include "api/compiler_options.h"
-#include "api/compiler_stages.h"
-#include "api/list.h"
-#include "api/mem_pool.h"
+#include "support/compiler_options.h"
+#include "support/list.h"
+#include "support/mem_pool.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/ast_type.h"

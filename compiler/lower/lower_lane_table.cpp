@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir_builder.h"
 #include "lower/lower.h"
 

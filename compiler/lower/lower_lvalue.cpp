@@ -3,11 +3,11 @@
 // vectors with the memory opcode of the variable's class.
 #include <string.h>
 
-#include "api/mem_pool.h"
-#include "api/swizzle.h"
+#include "support/mem_pool.h"
+#include "support/swizzle.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_symbol.h"
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 #include "frontend/ast_type.h"
 #include "frontend/extension.h"
 #include "frontend/parser.h"

@@ -4,9 +4,9 @@
 // large symbols never wrap into one another.
 #include <cstring>
 
-#include "api/list.h"
-#include "api/mem_pool.h"
-#include "api/qtk2.h"
+#include "support/list.h"
+#include "support/mem_pool.h"
+#include "support/qtk2.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"

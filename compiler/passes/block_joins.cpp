@@ -1,7 +1,7 @@
 // Block joins: a block that only jumps on to a join block is removed; the
 // values it gives the join's PHIs are computed in its predecessors, which
 // then jump to the join directly.
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/cfg_helpers.h"

@@ -1,6 +1,6 @@
 // Block sequences: a block reached only by an unconditional jump from its
 // one predecessor is folded into that predecessor.
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/cfg_helpers.h"

@@ -5,8 +5,8 @@
 // few local cleanups. Old nodes are left for the runner's sweep.
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"

@@ -2,7 +2,7 @@
 // folded into its predecessor's branch; short side-effect-free branches
 // become selects at their join, and the head, the sides and the join one
 // block.
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/cfg_helpers.h"

@@ -2,7 +2,7 @@
 // same value are merged class by class; after late expansion the id reads
 // and varying loads are first hoisted into the entry block and merged, and
 // equal users of the merged values are merged across dominating blocks.
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_hash.h"
 #include "ir/ir_pass.h"

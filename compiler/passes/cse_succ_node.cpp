@@ -4,8 +4,8 @@
 // with a constant vector; each old user reads its lanes of the result.
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/swizzle.h"
+#include "support/hash_table.h"
+#include "support/swizzle.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"

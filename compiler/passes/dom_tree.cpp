@@ -3,7 +3,7 @@
 // control-flow graph can be deeper than the host stack.
 #include "passes/dom_tree.h"
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 
 namespace {

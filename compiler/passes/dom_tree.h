@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 
 struct ir_block;
 struct ir_function;

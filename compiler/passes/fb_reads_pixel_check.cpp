@@ -1,8 +1,8 @@
 // A fragment shader that reads the framebuffer must wait until earlier
 // fragments of its pixel have written it: a waiting construct goes in front
 // of the region that holds the reads, outside every loop.
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "ir/graph_arena.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"

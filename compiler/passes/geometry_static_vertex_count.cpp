@@ -4,8 +4,8 @@
 // driver; otherwise nothing is recorded.
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/loop_nest.h"

@@ -3,7 +3,7 @@
 // four-tap sum that has a fast path (nolod_fast_path.cpp) or a KILL that
 // does not depend on every texture operation executed before it; the entry
 // point under its own name stays as it was.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/graph_arena.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"

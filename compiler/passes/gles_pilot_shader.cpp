@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
-#include "api/qtk2.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
+#include "support/qtk2.h"
 #include "ir/ir.h"
 #include "ir/ir_hash.h"
 #include "ir/ir_pass.h"

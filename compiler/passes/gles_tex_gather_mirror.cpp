@@ -2,7 +2,7 @@
 // falls into a mirrored repeat, the four texels come back swapped; they are
 // put into the order the language defines, on a path taken only when the
 // texture mirrors at all.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"

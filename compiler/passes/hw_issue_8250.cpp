@@ -1,7 +1,7 @@
 // Workgroup-local accesses on cores with the shared-memory erratum: every
 // address is moved by the invocation group's offset, which the core exposes
 // at special address 128 in units of -4096 bytes.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"

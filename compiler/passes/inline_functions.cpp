@@ -1,6 +1,6 @@
 // Function inlining: every call inside an entry point, repeatedly, until
 // none but calls of noinline functions is left.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "api/swizzle.h"
+#include "support/swizzle.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/compiler_options.h"
-#include "api/mem_pool.h"
+#include "support/compiler_options.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_simplify.h"

@@ -5,7 +5,7 @@
 // unused lanes filled with what the hardware reads there.
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_simplify.h"

@@ -2,7 +2,7 @@
 // loop bodies. Every walk keeps its own stack or work list.
 #include "passes/loop_nest.h"
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // loop of two copies with one more copy for an odd count.
 #include <cstring>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/cfg_helpers.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/dom_tree.h"

@@ -3,7 +3,7 @@
 // texture work inside loops, so that its latency overlaps that work.
 #include <cstring>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/dom_tree.h"

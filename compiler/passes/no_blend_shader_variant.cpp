@@ -1,6 +1,6 @@
 // A copy of every function for fragments that no blend shader follows: the
 // copy's write-outs pass no blend-shader return address.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"

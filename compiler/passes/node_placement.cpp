@@ -1,7 +1,7 @@
 // Node placement: every pure node moves to the block of least loop depth
 // between the earliest block where its operands exist and the latest block
 // that dominates all its uses, preferring the latest.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/loop_nest.h"

@@ -3,7 +3,7 @@
 // texture at the base, needs no sample at all where h is zero in every
 // lane: every tap then reads the base, which h's own sample already holds.
 // The variant tests h and takes that path where it can.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/graph_arena.h"
 #include "ir/ir.h"
 #include "ir/ir_hash.h"

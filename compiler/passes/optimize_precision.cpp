@@ -1,6 +1,6 @@
 // Loads and samples whose 32-bit result is only ever narrowed produce the
 // narrow elements themselves, so the conversion goes away.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"

@@ -1,8 +1,8 @@
 // Colour write-outs of a fragment shader: where each render target's alpha
 // comes from is recorded for later stages, and a write-out of a colour
 // merged from several paths moves into each path, so the merge goes away.
-#include "api/mem_pool.h"
-#include "api/qtk2.h"
+#include "support/mem_pool.h"
+#include "support/qtk2.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"

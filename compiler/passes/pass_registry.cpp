@@ -1,7 +1,7 @@
 // The pass registry, both pipelines and the runner. The registry and the
 // pipelines are constant data; the runner gives every pass a scratch pool
 // of its own and cleans up after it.
-#include "api/message_log.h"
+#include "support/message_log.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"

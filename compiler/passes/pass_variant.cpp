@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_text.h"
 #include "passes/passes.h"

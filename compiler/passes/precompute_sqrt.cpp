@@ -3,8 +3,8 @@
 // value at compile time; the loop then reads the result from a table.
 #include <cstdio>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_hash.h"
 #include "ir/ir_pass.h"

@@ -2,8 +2,8 @@
 // removes conversions: arithmetic on a 32-bit load rounded to 16 bits only
 // to be computed on, the last step before a colour output that is widened
 // anyway, and comparisons whose boolean result is widened.
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/lane_maps.h"

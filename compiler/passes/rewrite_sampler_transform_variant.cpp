@@ -3,8 +3,8 @@
 // point takes the identity instead, for images that need no conversion.
 #include <cstring>
 
-#include "api/mem_pool.h"
-#include "api/qtk2.h"
+#include "support/mem_pool.h"
+#include "support/qtk2.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"

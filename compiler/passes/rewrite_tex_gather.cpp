@@ -1,6 +1,6 @@
 // Cube-map gathers: at a cube corner the 2 x 2 footprint lacks one texel,
 // which the language wants as the average of the three that exist.
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"

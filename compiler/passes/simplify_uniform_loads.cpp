@@ -1,7 +1,7 @@
 // Uniform load narrowing: all loads of one uniform location shrink to the
 // span of lanes their users read; when the uniforms then fit the uniform
 // registers, users reading disjoint lanes get a narrow load each.
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/lane_maps.h"

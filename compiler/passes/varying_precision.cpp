@@ -1,8 +1,8 @@
 // Texture coordinates computed at 16 bits from varyings are rebuilt at 32
 // bits from 32-bit varying loads, so that a mediump declaration does not
 // cost sampling accuracy.
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"

@@ -4,7 +4,7 @@
 // under its own name stays complete.
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/pass_variant.h"

@@ -3,7 +3,7 @@
 // joined again inside, so that the simplifier can split the rest.
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"

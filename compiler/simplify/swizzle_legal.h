@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "api/swizzle.h"
+#include "support/swizzle.h"
 #include "ir/ir_type.h"
 
 struct ir_node;

@@ -11,7 +11,7 @@
 
 #include "PiglitSuite.h"
 #include "api/compiler_core.h"
-#include "api/message_log.h"
+#include "support/message_log.h"
 #include "ir/ir.h"
 #include "ir/ir_target.h"
 #include "Skip.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestHeap.h"
-#include "api/message_log.h"
-#include "api/swizzle.h"
+#include "support/message_log.h"
+#include "support/swizzle.h"
 #include "frontend/ast_node.h"
 #include "frontend/ast_type.h"
 

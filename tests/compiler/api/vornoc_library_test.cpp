@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "api/compiler_core.h"
-#include "api/compiler_options.h"
-#include "api/message_log.h"
+#include "support/compiler_options.h"
+#include "support/message_log.h"
 #include "api/vornoc.h"
 #include "ir/ir_target.h"
 

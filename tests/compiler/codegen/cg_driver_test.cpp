@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "api/compiler_options.h"
-#include "api/message_log.h"
+#include "support/compiler_options.h"
+#include "support/message_log.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"

@@ -2,7 +2,7 @@
 // mark, and the marks of the last texture instruction.
 #include <vector>
 
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"

@@ -1,9 +1,9 @@
 // The code generator's reading of real IR nodes and symbols.
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 #include "codegen/cg_ir.h"
 #include "ir/ir_meta.h"
 #include "ir/ir_opcode.h"
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 #include "stream_decoder.h"
 #include "ir/shader_statistics.h"
 #include "support/IrTestContext.h"

@@ -2,7 +2,7 @@
 // the layout after inserted blocks.
 #include <vector>
 
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"
 #include "ir/ir_opcode.h"

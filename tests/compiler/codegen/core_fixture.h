@@ -3,8 +3,8 @@
 // hand-laid words of the tests that build word lists directly.
 #pragma once
 
-#include "api/compiler_options.h"
-#include "api/mem_pool.h"
+#include "support/compiler_options.h"
+#include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"

@@ -15,7 +15,7 @@
 #include "e2e_compile.h"
 #include "stream_decoder.h"
 #include "api/compiler_core.h"
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 #include "api/qtk2_builder.h"
 #include "ir/ir_target.h"
 

@@ -18,7 +18,7 @@
 #include "core_list.h"
 #include "e2e_compile.h"
 #include "api/compiler_core.h"
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 #include "api/qtk2_builder.h"
 #include "Skip.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "TestHeap.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
-#include "api/word_stream.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
+#include "support/word_stream.h"
 #include "codegen/emit.h"
 #include "lane_helpers.h"
 #include "stream_decoder.h"

@@ -1,8 +1,8 @@
 // The count of independent words behind a texture word, as the encoder
 // writes it: recounted over the final layout, on into the block that
 // follows when nothing branches away.
-#include "api/message_log.h"
-#include "api/word_stream.h"
+#include "support/message_log.h"
+#include "support/word_stream.h"
 #include "late_fixture.h"
 #include "stream_decoder.h"
 

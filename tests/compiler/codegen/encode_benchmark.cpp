@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "api/mem_pool.h"
-#include "api/word_stream.h"
+#include "support/mem_pool.h"
+#include "support/word_stream.h"
 #include "codegen/emit.h"
 #include "lane_helpers.h"
 

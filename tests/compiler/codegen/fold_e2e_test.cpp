@@ -24,7 +24,7 @@
 #include "e2e_compile.h"
 #include "stream_decoder.h"
 #include "api/compiler_core.h"
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 #include "api/qtk2_builder.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_instr.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/swizzle.h"
+#include "support/swizzle.h"
 
 namespace cg_test {
 

@@ -10,7 +10,7 @@
 #include "codegen/reg_class.h"
 #include "codegen/sched.h"
 #include "late_fixture.h"
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 #include "stream_decoder.h"
 
 namespace {

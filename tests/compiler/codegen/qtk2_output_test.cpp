@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "Qtk2Support.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "api/qtk2_builder.h"
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 #include "codegen/cg_output.h"
 #include "codegen/emit.h"
 #include "ir/ir_meta.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"
@@ -23,7 +23,7 @@
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "ir/shader_statistics.h"
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 #include "core_fixture.h"
 #include "core_list.h"
 #include "stream_decoder.h"

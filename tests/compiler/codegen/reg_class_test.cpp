@@ -2,7 +2,7 @@
 // load/store and texture readers, and which readers are moved onto them.
 #include <vector>
 
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_prepare.h"

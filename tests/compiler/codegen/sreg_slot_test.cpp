@@ -2,7 +2,7 @@
 // values and instructions.
 #include <cstring>
 
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 #include "codegen/cg_ir.h"
 #include "codegen/op_props.h"
 #include "codegen/sched.h"

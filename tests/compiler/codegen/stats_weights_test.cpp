@@ -4,8 +4,8 @@
 // jump blocks of a loop that cannot be counted weigh 0.
 #include <gtest/gtest.h>
 
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
 #include "codegen/stats.h"
 #include "ir/ir_builder.h"
 #include "support/IrTestContext.h"

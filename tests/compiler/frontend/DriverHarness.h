@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "api/compiler_options.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/compiler_options.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/ast_symbol.h"
 #include "frontend/frontend.h"
 #include "frontend/translation_unit.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/extension.h"
 #include "frontend/lexer.h"
 #include "frontend/preprocessor.h"

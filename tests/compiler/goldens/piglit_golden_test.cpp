@@ -25,7 +25,7 @@
 #include "PiglitSuite.h"
 #include "Qtk2Support.h"
 #include "api/compiler_core.h"
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 #include "api/vornoc.h"
 #include "core_list.h"
 #include "stream_decoder.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../api/TestHeap.h"
+#include "../support/TestHeap.h"
 #include "ir/graph_arena.h"
 
 namespace {

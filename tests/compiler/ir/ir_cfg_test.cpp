@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 #include "support/IrTestContext.h"
 #include "support/ir_verify.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 #include "ir/ir_link.h"
 #include "ir/ir_text.h"
 #include "support/IrTestContext.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_text.h"
 #include "support/IrTestContext.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "api/compiler_options.h"
-#include "api/mem_pool.h"
+#include "support/compiler_options.h"
+#include "support/mem_pool.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "ir/ir_type.h"
-#include "../api/TestHeap.h"
+#include "../support/TestHeap.h"
 
 namespace {
 

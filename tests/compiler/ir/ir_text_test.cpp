@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "api/compiler_options.h"
-#include "api/qtk2.h"
+#include "support/compiler_options.h"
+#include "support/qtk2.h"
 #include "ir/ir_text.h"
 #include "support/IrTestContext.h"
 #include "support/ir_golden.h"

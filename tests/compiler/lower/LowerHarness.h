@@ -6,7 +6,7 @@
 #include <string>
 
 #include "CheckerHarness.h"
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 #include "frontend/checker.h"
 #include "ir/ir.h"
 #include "lower/lower.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "UnitLowerHarness.h"
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 #include "ir/ir_meta.h"
 #include "support/ir_verify.h"
 

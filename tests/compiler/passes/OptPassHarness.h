@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "../api/TestHeap.h"
+#include "../support/TestHeap.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_text.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../ir/support/IrTestContext.h"
-#include "api/mem_pool.h"
-#include "api/qtk2.h"
+#include "support/mem_pool.h"
+#include "support/qtk2.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"
 #include "support/ir_interp.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../ir/support/IrTestContext.h"
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"
 #include "support/ir_interp.h"

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "../ir/support/IrTestContext.h"
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "passes/passes.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../api/TestHeap.h"
-#include "api/mem_pool.h"
+#include "../support/TestHeap.h"
+#include "support/mem_pool.h"
 #include "ir/ir.h"
 #include "ir/ir_pass.h"
 #include "ir/ir_text.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../ir/support/IrTestContext.h"
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir_pass.h"
 #include "passes/dom_tree.h"
 #include "passes/loop_nest.h"

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "../ir/support/IrTestContext.h"
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 #include "ir/ir_pass.h"
 #include "passes/passes.h"
 #include "support/ir_interp.h"

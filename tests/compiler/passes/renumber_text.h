@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "../api/TestHeap.h"
+#include "../support/TestHeap.h"
 #include "ir/ir.h"
 #include "ir/ir_text.h"
 

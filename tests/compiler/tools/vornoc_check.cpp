@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "api/compiler_options.h"
-#include "api/mem_pool.h"
-#include "api/message_log.h"
+#include "support/compiler_options.h"
+#include "support/mem_pool.h"
+#include "support/message_log.h"
 #include "frontend/frontend.h"
 #include "ir/ir_target.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "api/compiler_core.h"
-#include "api/compiler_options.h"
-#include "api/qtk2.h"
+#include "support/compiler_options.h"
+#include "support/qtk2.h"
 #include "frontend/frontend.h"
 #include "ir/ir.h"
 #include "ir/ir_meta.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../api/TestHeap.h"
+#include "../../support/TestHeap.h"
 #include "ir/ir.h"
 #include "ir/ir_builder.h"
 

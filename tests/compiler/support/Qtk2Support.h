@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/mem_pool.h"
-#include "api/qtk2.h"
-#include "api/qtk2_schema.h"
+#include "support/mem_pool.h"
+#include "support/qtk2.h"
+#include "support/qtk2_schema.h"
 
 namespace vornoc_test {
 

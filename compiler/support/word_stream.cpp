@@ -1,8 +1,8 @@
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 namespace {
 

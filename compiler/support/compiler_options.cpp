@@ -1,6 +1,6 @@
-#include "api/compiler_options.h"
+#include "support/compiler_options.h"
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 namespace {
 

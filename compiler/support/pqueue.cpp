@@ -1,8 +1,8 @@
-#include "api/pqueue.h"
+#include "support/pqueue.h"
 
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Qtk2Support.h"
-#include "api/hash_table.h"
-#include "api/mem_pool.h"
-#include "api/pqueue.h"
+#include "support/hash_table.h"
+#include "support/mem_pool.h"
+#include "support/pqueue.h"
 
 namespace {
 

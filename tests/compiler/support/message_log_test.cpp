@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TestHeap.h"
-#include "api/message_log.h"
+#include "support/message_log.h"
 
 using vornoc_test::TestHeap;
 using vornoc_test::TestRoot;

@@ -1,6 +1,6 @@
-#include "api/list.h"
+#include "support/list.h"
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 list_node *list_node_new(mem_pool *pool, uint64_t node_size)
 {

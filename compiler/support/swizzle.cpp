@@ -1,4 +1,4 @@
-#include "api/swizzle.h"
+#include "support/swizzle.h"
 
 #include <cstring>
 

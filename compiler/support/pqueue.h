@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 
 struct mem_pool;
 

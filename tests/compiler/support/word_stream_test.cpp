@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHeap.h"
-#include "api/word_stream.h"
+#include "support/word_stream.h"
 
 using vornoc_test::TestHeap;
 using vornoc_test::TestRoot;

@@ -1,9 +1,9 @@
-#include "api/message_log.h"
+#include "support/message_log.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 namespace {
 

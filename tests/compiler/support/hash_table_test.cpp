@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestHeap.h"
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 
 using vornoc_test::TestHeap;
 using vornoc_test::TestRoot;

@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "api/list.h"
+#include "support/list.h"
 
 struct mem_pool;
 
@@ -75,7 +75,7 @@ int32_t message_log_grow(message_log *log);
 int32_t message_log_append_contact_note(message_log *log, uint64_t rollback_offset);
 
 // The same, with the byte offset taken from a syntax-tree node's source
-// position.
+// position; defined at the top (api/message_log_at.cpp), which knows the node.
 struct ast_node;
 int32_t message_log_error_at(message_log *log, int32_t kind, const ast_node *node, const char *format, ...)
     MESSAGE_LOG_PRINTF(4);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestHeap.h"
-#include "api/pqueue.h"
+#include "support/pqueue.h"
 
 using vornoc_test::TestRoot;
 

@@ -1,4 +1,4 @@
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 #include <cstring>
 

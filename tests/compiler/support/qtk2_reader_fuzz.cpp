@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 
 namespace {
 

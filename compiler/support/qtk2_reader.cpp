@@ -4,8 +4,8 @@
 // count taken from the input allocates more than the input could hold.
 #include <cstring>
 
-#include "api/qtk2.h"
-#include "api/qtk2_schema.h"
+#include "support/qtk2.h"
+#include "support/qtk2_schema.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "TestHeap.h"
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 using vornoc_test::TestHeap;
 using vornoc_test::TestRoot;

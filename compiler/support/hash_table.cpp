@@ -1,8 +1,8 @@
-#include "api/hash_table.h"
+#include "support/hash_table.h"
 
 #include <cstring>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 const char HASH_TOMBSTONE[] = "<dummy>";
 

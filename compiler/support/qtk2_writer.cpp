@@ -2,8 +2,8 @@
 // each block's size first and then emitting tag, size and payload.
 #include <cstring>
 
-#include "api/qtk2.h"
-#include "api/qtk2_schema.h"
+#include "support/qtk2.h"
+#include "support/qtk2_schema.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/mem_pool.h"
+#include "support/mem_pool.h"
 
 namespace vornoc_test {
 

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "api/swizzle.h"
+#include "support/swizzle.h"
 
 namespace {
 

@@ -34,7 +34,8 @@ int32_t swizzle_is_identity_upto(swizzle_mask mask, uint32_t n);
 int32_t swizzle_is_exact_identity_upto(swizzle_mask mask, uint32_t n);
 int32_t swizzle_equal(swizzle_mask a, swizzle_mask b);
 
-// Syntax-tree helpers over lane maps (the front end's node kinds).
+// Syntax-tree helpers over lane maps (the front end's node kinds); defined at
+// the top (api/swizzle_ast.cpp), which knows the nodes.
 struct ast_node;
 struct ast_type;
 struct mem_pool;

@@ -1,10 +1,10 @@
-#include "api/qtk2_schema.h"
+#include "support/qtk2_schema.h"
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 
-#include "api/qtk2.h"
+#include "support/qtk2.h"
 
 // Internal schemas, declared ahead because the tables refer to each other.
 extern const qtk2_schema QTK2_SCHEMA_VEHW, QTK2_SCHEMA_SSRC, QTK2_SCHEMA_CBLE, QTK2_SCHEMA_TPAC,
