@@ -6,6 +6,9 @@
 #                           the tests labelled no-asan (they cannot run there)
 #   VORN_EXHAUSTIVE_TESTS=1 the exhaustive GPU arithmetic sweeps as well
 #                           (label exhaustive; -L exhaustive runs only them)
+#   VORN_TSAN_TESTS=1       the emulator library built once more under
+#                           ThreadSanitizer, and the share-group stress runs
+#                           on it (label tsan; -L tsan runs only them)
 # Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +26,11 @@ if [ "${VORN_EXHAUSTIVE_TESTS:-0}" = 1 ]; then
   VORN_CMAKE_ARGS="${VORN_CMAKE_ARGS:-} -DVORN_EXHAUSTIVE_TESTS=ON"
 else
   VORN_CMAKE_ARGS="${VORN_CMAKE_ARGS:-} -DVORN_EXHAUSTIVE_TESTS=OFF"
+fi
+if [ "${VORN_TSAN_TESTS:-0}" = 1 ]; then
+  VORN_CMAKE_ARGS="${VORN_CMAKE_ARGS:-} -DVORN_TSAN_WHOLE_LIBRARY=ON"
+else
+  VORN_CMAKE_ARGS="${VORN_CMAKE_ARGS:-} -DVORN_TSAN_WHOLE_LIBRARY=OFF"
 fi
 export VORN_CMAKE_ARGS
 scripts/setup.sh
