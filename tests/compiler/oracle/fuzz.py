@@ -6,8 +6,8 @@ blocks, also arrays of blocks) into a float and an integer output, or into
 the members of a storage buffer, run through vornoc-run (the compiler's IR
 in the test interpreter) and through the system's GL ES driver (gles-run),
 and compared: integers exactly, floats within a tolerance for highp
-arithmetic. Compute shaders run one invocation (local size 1) and use
-neither shared variables nor barriers.
+arithmetic. Compute shaders run one invocation (local size 1); their
+shared arrays are written whole before any read, with barriers between.
 The shaders avoid undefined behaviour: no division by zero, no shift out of
 range, no negative operand of %, no float to int conversion of a computed
 value, no NaN or infinity, bounded exponents, sin and cos only within
@@ -394,15 +394,35 @@ class Gen:
         else:
             head += "layout(location = 0) out highp vec4 o_f;\nlayout(location = 1) out highp ivec4 o_i;\n"
             targets = [("o_f", "vec4"), ("o_i", "ivec4")]
+        # Shared arrays of a compute shader: written whole at the start of
+        # main, before anything reads them, then read like uniforms.
+        shared = []
+        if stage == "comp" and self.r.random() < 0.5:
+            for _ in range(self.r.randint(1, 2)):
+                shared.append((self.name("sh"), self.r.choice(["float", "vec2", "int", "uvec3", "vec4"]),
+                               self.r.randint(2, 4)))
+                head += "shared %s %s[%d];\n" % (shared[-1][1], shared[-1][0], shared[-1][2])
+        plain_leaves = list(self.leaves)
+        self.leaves += [("%s[%d]" % (n, j), None, t) for n, t, c in shared for j in range(c)]
         funcs = "".join(self.function() for _ in range(self.r.randint(0, 2)))
         self.locals = []
         body = []
+        if shared:
+            saved, self.leaves = self.leaves, plain_leaves
+            body += ["    %s[%d] = %s;" % (n, j, self.expr(t, 1)) for n, t, c in shared for j in range(c)]
+            body.append("    barrier();")
+            self.leaves = saved
         self.structs = structs
         for s, members in self.structs:
             saved, self.structs = self.structs, []
             body.append("    S %s = S(%s);" % (s, ", ".join(self.expr(t, 1) for _, t in members)))
             self.structs = saved
         body += self.statements(self.r.randint(3, 8), 1)
+        if shared:
+            n, t, c = self.r.choice(shared)
+            body.append("    %s[int(uint(%s) %% %du)] = %s;" % (n, self.expr("int", 1), c, self.expr(t, 1)))
+            body.append("    memoryBarrierShared();\n    barrier();")
+            body += self.statements(self.r.randint(1, 3), 1)
         for target, t in targets:
             body.append("    %s = %s;" % (target, self.expr(t)))
         return head + funcs + "void main() {\n" + "\n".join(body) + "\n}\n"
@@ -425,7 +445,8 @@ class Gen:
                 for i in range(c or 1):
                     text += "uniform %s%s %s %s\n" % (n, "[%d]" % i if c else "", t, " ".join(self.value_words(t)))
             for _, name, t in self.leaves:
-                text += "uniform %s %s %s\n" % (name, t, " ".join(self.value_words(t)))
+                if name:
+                    text += "uniform %s %s %s\n" % (name, t, " ".join(self.value_words(t)))
             text += "---\n"
         return text
 
