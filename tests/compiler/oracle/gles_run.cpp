@@ -200,6 +200,20 @@ void set_uniform(GLuint program, const vornoc_values::setting& s, block_store* b
   }
 }
 
+// The settings of one invocation, the blocks' buffers updated; false for
+// anything but a uniform.
+bool set_uniforms(GLuint program, const std::vector<vornoc_values::setting>& run, block_store* blocks) {
+  for (const vornoc_values::setting& v : run) {
+    if (v.kind != "uniform") {
+      std::fprintf(stderr, "gles-run: only uniforms are taken: %s\n", v.name.c_str());
+      return false;
+    }
+    set_uniform(program, v, blocks);
+  }
+  blocks->upload();
+  return true;
+}
+
 // One output line: `lanes` 32-bit words of a scalar kind.
 std::string output_line(const std::string& name, int kind, int lanes, const uint32_t* words) {
   std::string out = "output " + name + " " + type_name(kind, lanes);
@@ -262,14 +276,7 @@ int run_compute(GLuint program, const std::vector<std::vector<vornoc_values::set
   glUseProgram(program);
   std::string out;
   for (const std::vector<vornoc_values::setting>& run : runs) {
-    for (const vornoc_values::setting& v : run) {
-      if (v.kind != "uniform") {
-        std::fprintf(stderr, "gles-run: only uniforms are taken: %s\n", v.name.c_str());
-        return 2;
-      }
-      set_uniform(program, v, &blocks);
-    }
-    blocks.upload();
+    if (!set_uniforms(program, run, &blocks)) return 2;
     for (GLint b = 0; b < block_count; ++b) {
       std::vector<uint8_t> zero(size_t(sizes[size_t(b)]), 0);
       glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffers[size_t(b)]);
@@ -397,14 +404,7 @@ int run_one(bool compute, const char* fragment_path, const char* values_path) {
     block_store blocks;
     blocks.open(program);
     for (const std::vector<vornoc_values::setting>& run : runs) {
-      for (const vornoc_values::setting& v : run) {
-        if (v.kind != "uniform") {
-          std::fprintf(stderr, "gles-run: only uniforms are taken: %s\n", v.name.c_str());
-          return 2;
-        }
-        set_uniform(program, v, &blocks);
-      }
-      blocks.upload();
+      if (!set_uniforms(program, run, &blocks)) return 2;
       draw();
     }
   }
