@@ -458,6 +458,17 @@ private:
     *out += "\n";
   }
 
+  // The value of a description's type stored at byte `at`.
+  static vornoc_test::IrValue value_at(const qtk2_tpge& g, const std::vector<uint8_t>& bytes, uint64_t at) {
+    vornoc_test::IrValue v;
+    uint32_t width = scalar_bytes(g.scalar_size);
+    v.type = ir_type_make(g.scalar_type == 1 ? IR_KIND_FLOAT : IR_KIND_INT,
+                          width == 2 ? IR_SIZE_16 : width == 8 ? IR_SIZE_64 : IR_SIZE_32, g.vector_size);
+    for (uint32_t i = 0; i < g.vector_size && at + (i + 1) * width <= bytes.size(); ++i)
+      std::memcpy(&v.lanes[i], bytes.data() + at + i * width, width);
+    return v;
+  }
+
   // Vertex outputs: the user's outputs as stored into their symbols, in
   // declaration order (the module lists the latest first). gl_Position is
   // left out: what the code stores is already divided by w and mapped to
@@ -466,17 +477,7 @@ private:
     std::vector<ir_symbol*> outputs;
     for (ir_symbol* s = module_->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
       if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type && s->type->tpge) outputs.insert(outputs.begin(), s);
-    for (ir_symbol* s : outputs) {
-      const qtk2_tpge& g = *s->type->tpge;
-      vornoc_test::IrValue v;
-      uint32_t width = scalar_bytes(g.scalar_size);
-      v.type = ir_type_make(g.scalar_type == 1 ? IR_KIND_FLOAT : IR_KIND_INT,
-                            width == 2 ? IR_SIZE_16 : width == 8 ? IR_SIZE_64 : IR_SIZE_32, g.vector_size);
-      const std::vector<uint8_t>& bytes = memory.objects.at(s);
-      for (uint32_t i = 0; i < g.vector_size && (i + 1) * width <= bytes.size(); ++i)
-        std::memcpy(&v.lanes[i], bytes.data() + i * width, width);
-      print_value(s->name, g, v, out);
-    }
+    for (ir_symbol* s : outputs) print_value(s->name, *s->type->tpge, value_at(*s->type->tpge, memory.objects.at(s), 0), out);
   }
 
   // The members of a storage buffer below `t` at byte `at`, named as the
@@ -484,14 +485,7 @@ private:
   static bool print_buffer(const std::string& name, const qtk2_type& t, uint64_t at, uint32_t rule,
                            const std::vector<uint8_t>& bytes, std::string* out, std::string* why) {
     if (t.tpge) {
-      const qtk2_tpge& g = *t.tpge;
-      vornoc_test::IrValue v;
-      uint32_t width = scalar_bytes(g.scalar_size);
-      v.type = ir_type_make(g.scalar_type == 1 ? IR_KIND_FLOAT : IR_KIND_INT,
-                            width == 2 ? IR_SIZE_16 : width == 8 ? IR_SIZE_64 : IR_SIZE_32, g.vector_size);
-      for (uint32_t i = 0; i < g.vector_size && at + (i + 1) * width <= bytes.size(); ++i)
-        std::memcpy(&v.lanes[i], bytes.data() + at + i * width, width);
-      print_value(name, g, v, out);
+      print_value(name, *t.tpge, value_at(*t.tpge, bytes, at), out);
       return true;
     }
     if (t.tpar) {
