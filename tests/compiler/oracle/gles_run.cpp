@@ -302,7 +302,8 @@ int run_compute(GLuint program, const std::vector<std::vector<vornoc_values::set
         for (GLint e = 0; e < (array ? m.array_size : 1); ++e) {
           uint32_t words[4] = {};
           uint64_t at = uint64_t(m.offset) + uint64_t(e) * uint64_t(m.array_stride);
-          if (at + 4 * uint64_t(m.lanes) <= uint64_t(sizes[size_t(b)])) std::memcpy(words, bytes + at, 4 * size_t(m.lanes));
+          if (at + 4 * uint64_t(m.lanes) <= uint64_t(sizes[size_t(b)]))
+            std::memcpy(words, bytes + at, 4 * size_t(m.lanes));
           out += output_line(array ? base + "[" + std::to_string(e) + "]" : m.name, m.kind, m.lanes, words);
         }
       }
@@ -342,7 +343,8 @@ int run_one(bool compute, const char* fragment_path, const char* values_path) {
   std::string vertex = fragment.substr(0, version_end + 1) +
                        "void main() { gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), "
                        "float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n";
-  GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log), fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
+  GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log);
+  GLuint fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
   if (!vs || !fs) {
     std::fprintf(stderr, "%s", log.c_str());
     return 1;

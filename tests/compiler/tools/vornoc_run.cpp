@@ -167,6 +167,14 @@ uint64_t std_member_offset(const qtk2_type& owner, const qtk2_member* member, ui
   return at;
 }
 
+// The byte stride of an array's elements: by the std140 or std430 rules
+// with `rule` 2 or 3, else as the description gives it.
+uint64_t array_stride(const qtk2_type& element, uint32_t rule) {
+  if (!rule) return element_stride(element);
+  std_layout e = std_measure(element, rule);
+  return round_up(e.size, rule == 2 && e.align < 16 ? 16 : e.align);
+}
+
 // The layout rule of a block's description: 2 std140, 3 std430, 0 when
 // the block's layout is the implementation's own (shared, packed).
 uint32_t block_rule(const qtk2_type& t) {
@@ -379,14 +387,8 @@ private:
           *why = s.name + ": index out of range or not an array";
           return false;
         }
-        const qtk2_type& e = t->tpar->element;
-        uint64_t stride = element_stride(e);
-        if (rule) {
-          std_layout l = std_measure(e, rule);
-          stride = round_up(l.size, rule == 2 && l.align < 16 ? 16 : l.align);
-        }
-        offset += st.index * stride;
-        t = &e;
+        offset += st.index * array_stride(t->tpar->element, rule);
+        t = &t->tpar->element;
       } else {
         const qtk2_member* m = find_member(*t, st.member);
         if (!m) {
@@ -489,10 +491,10 @@ private:
       return true;
     }
     if (t.tpar) {
-      std_layout e = std_measure(t.tpar->element, rule);
-      uint64_t stride = rule ? round_up(e.size, rule == 2 && e.align < 16 ? 16 : e.align) : element_stride(t.tpar->element);
+      uint64_t stride = array_stride(t.tpar->element, rule);
       for (uint32_t k = 0; k < t.tpar->array_size; ++k)
-        if (!print_buffer(name + "[" + std::to_string(k) + "]", t.tpar->element, at + k * stride, rule, bytes, out, why))
+        if (!print_buffer(name + "[" + std::to_string(k) + "]", t.tpar->element, at + k * stride, rule, bytes, out,
+                          why))
           return false;
       return true;
     }
@@ -517,7 +519,8 @@ private:
     for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
       for (ir_symbol* s = module_->symbols[space]; s; s = s->next)
         if (is_storage_block(s)) blocks.push_back(s);
-    std::sort(blocks.begin(), blocks.end(), [](const ir_symbol* a, const ir_symbol* b) { return a->address < b->address; });
+    std::sort(blocks.begin(), blocks.end(),
+              [](const ir_symbol* a, const ir_symbol* b) { return a->address < b->address; });
     for (ir_symbol* s : blocks) {
       const char* block = ir_meta_get_string(s->meta, "gles.is_named_name");
       if (!print_buffer(block ? block : "", *s->type, 0, block_rule(*s->type), memory.objects.at(s), out, why))
