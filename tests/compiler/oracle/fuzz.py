@@ -195,7 +195,9 @@ class Gen:
             if e:
                 return e
         if c == 13 and n == 1 and k == "int" and self.version == "310 es":
-            return "bitCount(%s)" % a() if self.r.random() < 0.5 else "findMSB(%s)" % a()
+            # Both return lowp: adding a highp zero keeps the arithmetic
+            # around them (and its wrapping) in highp, as everywhere else.
+            return "(%s(%s) + (u_n & 0))" % (self.r.choice(["bitCount", "findMSB"]), a())
         return "(-(%s))" % a()
 
     def cond(self, d):
