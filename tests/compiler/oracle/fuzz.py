@@ -130,9 +130,11 @@ class Gen:
         if c == 8:
             return "mix(%s, %s, clamp(%s, 0.0, 1.0))" % (a(), a(), a())
         if c == 9:
-            # An exact conversion: integers below 2^24.
+            # An exact conversion of integers below 256: larger values
+            # would leave the range the float operations keep to, where
+            # mix(65533.0, 1.1, 1.0) may lose all but 8 bits of 1.1.
             it = vec("int", n)
-            return "%s(%s & %s(0xffff))" % (t, self.expr(it, d), it)
+            return "%s(%s & %s(0xff))" % (t, self.expr(it, d), it)
         if c == 10 and n > 1:
             src = self.r.choice(F_TYPES[1:])
             comps = "xyzw"[:lanes(src)]
