@@ -412,10 +412,12 @@ class Gen:
         self.locals = []
         body = []
         if shared:
-            saved, self.leaves = self.leaves, plain_leaves
+            # No calls either: the functions may read the arrays.
+            saved = self.leaves, self.functions
+            self.leaves, self.functions = plain_leaves, []
             body += ["    %s[%d] = %s;" % (n, j, self.expr(t, 1)) for n, t, c in shared for j in range(c)]
             body.append("    barrier();")
-            self.leaves = saved
+            self.leaves, self.functions = saved
         self.structs = structs
         for s, members in self.structs:
             saved, self.structs = self.structs, []
