@@ -156,6 +156,9 @@ ast_type* resolve_declared_type(precision_pass* pass, const ast_node* n, ast_typ
       if (!mc) return oom(pass), nullptr;
       *mc = *m;
       mc->next = nullptr;
+      // The layout walks the owner's list for a member's offset: the copy
+      // holds this record, not the type it was copied from.
+      mc->owner = copy;
       mc->type = resolve_declared_type(pass, n, m->type, &mc->qualifiers, m->name, m->name_length, "member", false);
       if (!mc->type) return nullptr;
       *tail = mc;

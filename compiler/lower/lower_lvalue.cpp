@@ -165,22 +165,27 @@ uint32_t ast_lvalue_class(const ast_node* node) {
   return s ? s->variable_class : 0;
 }
 
+// The member of the variable itself decides: a block member carries its
+// block's packing and matrix order, which the members of a struct inside
+// it follow.
 uint32_t ast_lvalue_layout_word(const ast_node* node) {
   const ast_node* n = node;
+  const ast_member* outer = nullptr;
   while (n) {
     uint32_t k = ast_node_kind_of(n);
     if (k == AST_UNARY && n->op == OP_MEMBER) {
       const ast_member* m = reinterpret_cast<const ast_member*>(uintptr_t(n->payload[0]));
-      if (m) return m->qualifiers.word;
+      if (m) outer = m;
     }
     if (k == AST_VARIABLE_REF) {
+      if (outer) return outer->qualifiers.word;
       ast_symbol* s = root_symbol(n);
       return s ? s->qualifiers.word : 0;
     }
-    if (k == AST_SLOT || n->child_count == 0) return 0;
+    if (k == AST_SLOT || n->child_count == 0) break;
     n = n->children[0];
   }
-  return 0;
+  return outer ? outer->qualifiers.word : 0;
 }
 
 uint32_t lower_store_alignment(ir_type value, ir_type address) {

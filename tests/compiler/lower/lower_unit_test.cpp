@@ -137,6 +137,35 @@ TEST(LowerUnit, GlobalsCarryTheirTypeDescriptions) {
   EXPECT_EQ(1u, b->type->tpib->nof_members);
 }
 
+// Member offsets of the descriptions as an application lays out a std140
+// block (worked out by hand: vec3 and mat3 columns on 16 bytes, array
+// elements and structs rounded to 16), and of a struct in the default block,
+// where a vec3 that others follow takes 16 bytes.
+TEST(LowerUnit, StructAndBlockMembersCarryTheirOffsets) {
+  const char* source =
+      "#version 300 es\nprecision highp float;\nstruct S { float a; vec3 b; };\n"
+      "layout(std140) uniform B { float f; vec3 v; mat3 m; float arr[2]; S s; ivec2 t; } blk;\n"
+      "uniform S us;\nout vec4 o;\n"
+      "void main() { o = vec4(blk.f + blk.v.x + blk.m[0][0] + blk.arr[1] + blk.s.b.y + float(blk.t.x), us.a, us.b.x, "
+      "1.0); }\n";
+  UnitLowerHarness h;
+  ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, 0x80200)) << h.log();
+  ir_symbol* blk = ir_module_find_symbol(h.ir_, "blk", IR_SPACE_UNIFORM);
+  ir_symbol* us = ir_module_find_symbol(h.ir_, "us", IR_SPACE_UNIFORM);
+  ASSERT_TRUE(blk && blk->type && blk->type->tpib && us && us->type && us->type->tpst);
+  auto offsets = [](const qtk2_member* members, uint32_t count) {
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < count; ++i) out.push_back(members[i].offset);
+    return out;
+  };
+  const qtk2_tpib& b = *blk->type->tpib;
+  EXPECT_EQ((std::vector<uint32_t>{0, 16, 32, 80, 112, 144}), offsets(b.members, b.nof_members));
+  ASSERT_EQ(6u, b.nof_members);
+  ASSERT_TRUE(b.members[4].type.tpst);
+  EXPECT_EQ((std::vector<uint32_t>{0, 16}), offsets(b.members[4].type.tpst->members, 2));
+  EXPECT_EQ((std::vector<uint32_t>{0, 16}), offsets(us->type->tpst->members, us->type->tpst->nof_members));
+}
+
 }  // namespace
 }  // namespace vorn::test
 

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Differential fuzzer of the offline compiler: random valid ESSL 3.00/3.10
-fragment shaders from fixed seeds, each computing values from uniforms into
-a float and an integer output, run through vornoc-run (the compiler's IR in
-the test interpreter) and through the system's GL ES driver (gles-run), and
-compared: integers exactly, floats within a tolerance for highp arithmetic.
+fragment shaders and ESSL 3.10 compute shaders from fixed seeds, each
+computing values from uniforms (plain, arrays, structs and std140 uniform
+blocks, also arrays of blocks) into a float and an integer output, or into
+the members of a storage buffer, run through vornoc-run (the compiler's IR
+in the test interpreter) and through the system's GL ES driver (gles-run),
+and compared: integers exactly, floats within a tolerance for highp
+arithmetic. Compute shaders run one invocation (local size 1); their
+shared arrays are written whole before any read, with barriers between.
 The shaders avoid undefined behaviour: no division by zero, no shift out of
 range, no negative operand of %, no float to int conversion of a computed
 value, no NaN or infinity, bounded exponents, sin and cos only within
@@ -44,6 +48,9 @@ class Gen:
     def __init__(self, seed):
         self.r = random.Random(seed)
         self.uniforms = []  # (name, type, count or 0)
+        # Members of uniform structs and blocks: (GLSL expression, VALUES
+        # name, type).
+        self.leaves = []
         self.structs = []
         self.functions = []
         self.locals = []  # (name, type) in scope
@@ -76,6 +83,7 @@ class Gen:
             for m, mt in members:
                 if mt == t:
                     cands.append("%s.%s" % (s, m))
+        cands += [g for g, _, lt in self.leaves if lt == t]
         return self.r.choice(cands) if cands else None
 
     def leaf(self, t):
@@ -122,9 +130,11 @@ class Gen:
         if c == 8:
             return "mix(%s, %s, clamp(%s, 0.0, 1.0))" % (a(), a(), a())
         if c == 9:
-            # An exact conversion: integers below 2^24.
+            # An exact conversion of integers below 256: larger values
+            # would leave the range the float operations keep to, where
+            # mix(65533.0, 1.1, 1.0) may lose all but 8 bits of 1.1.
             it = vec("int", n)
-            return "%s(%s & %s(0xffff))" % (t, self.expr(it, d), it)
+            return "%s(%s & %s(0xff))" % (t, self.expr(it, d), it)
         if c == 10 and n > 1:
             src = self.r.choice(F_TYPES[1:])
             comps = "xyzw"[:lanes(src)]
@@ -187,7 +197,9 @@ class Gen:
             if e:
                 return e
         if c == 13 and n == 1 and k == "int" and self.version == "310 es":
-            return "bitCount(%s)" % a() if self.r.random() < 0.5 else "findMSB(%s)" % a()
+            # Both return lowp: adding a highp zero keeps the arithmetic
+            # around them (and its wrapping) in highp, as everywhere else.
+            return "(%s(%s) + (u_n & 0))" % (self.r.choice(["bitCount", "findMSB"]), a())
         return "(-(%s))" % a()
 
     def cond(self, d):
@@ -314,8 +326,51 @@ class Gen:
         self.functions.append((name, rt, params))
         return text
 
-    def shader(self):
-        version = self.version = self.r.choice(["300 es", "310 es"])
+    MEMBER_TYPES = ["float", "vec2", "vec3", "vec4", "int", "ivec2", "ivec3", "uint", "uvec2", "uvec4", "mat2",
+                    "mat3"]
+
+    def members(self, count):
+        return [("m%d" % i, self.r.choice(self.MEMBER_TYPES)) for i in range(count)]
+
+    def uniform_aggregates(self):
+        """Declarations of uniform structs and std140 uniform blocks, their
+        members joining the leaves."""
+        text = ""
+        struct = None
+        if self.r.random() < 0.5:
+            struct = ("T", self.members(self.r.randint(1, 3)))
+            text += "struct T {\n%s};\n" % "".join("    %s %s;\n" % (t, m) for m, t in struct[1])
+            n = self.r.choice([0, 0, 2])
+            u = self.name("us")
+            text += "uniform T %s%s;\n" % (u, "[%d]" % n if n else "")
+            for i in range(n or 1):
+                at = "%s[%d]" % (u, i) if n else u
+                self.leaves += [("%s.%s" % (at, m), "%s.%s" % (at, m), t) for m, t in struct[1]]
+        for _ in range(self.r.choice([0, 1, 1, 2])):
+            block = self.name("B")
+            inst = block.lower()
+            n = self.r.choice([0, 0, 2])
+            body = ""
+            members = []
+            for m, t in self.members(self.r.randint(1, 4)):
+                count = self.r.choice([0, 0, 0, 2, 3])
+                major = "layout(row_major) " if t.startswith("mat") and self.r.random() < 0.3 else ""
+                body += "    %s%s %s%s;\n" % (major, t, m, "[%d]" % count if count else "")
+                members += [(m + ("[%d]" % j if count else ""), t) for j in range(count or 1)]
+            if struct and self.r.random() < 0.5:
+                body += "    T s;\n"
+                members += [("s.%s" % m, t) for m, t in struct[1]]
+            text += "layout(std140) uniform %s {\n%s} %s%s;\n" % (block, body, inst, "[%d]" % n if n else "")
+            for i in range(n or 1):
+                g = "%s[%d]" % (inst, i) if n else inst
+                v = "%s[%d]" % (block, i) if n else block
+                self.leaves += [("%s.%s" % (g, m), "%s.%s" % (v, m), t) for m, t in members]
+        return text
+
+    OUTPUT_TYPES = ["float", "vec2", "vec3", "vec4", "int", "ivec2", "ivec4", "uint", "uvec3"]
+
+    def shader(self, stage="frag"):
+        version = self.version = "310 es" if stage == "comp" else self.r.choice(["300 es", "310 es"])
         self.uniforms = [("u_n", "int", 0)]
         for _ in range(self.r.randint(2, 6)):
             t = self.r.choice(F_TYPES + I_TYPES + U_TYPES + ["mat2", "mat3"])
@@ -324,26 +379,58 @@ class Gen:
         structs = []
         if self.r.random() < 0.5:
             members = [("m%d" % i, self.r.choice(["float", "vec3", "int", "uvec2"])) for i in range(self.r.randint(1, 3))]
-            # A local struct built from the uniforms: the type descriptions
-            # of struct uniforms lack their member offsets (a front-end
-            # fault), so the driver side could not be matched.
+            # A local struct built from the uniforms.
             struct_text = "struct S {\n%s\n};\n" % "\n".join("    %s %s;" % (t, m) for m, t in members)
             structs = [("s0", members)]
-        head = "#version %s\nprecision highp float;\nprecision highp int;\n" % version
+        head = "#version %s\n" % version
+        if stage == "comp":
+            head += "layout(local_size_x = 1) in;\n"
+        head += "precision highp float;\nprecision highp int;\n"
         head += "".join("uniform %s %s%s;\n" % (t, n, "[%d]" % c if c else "") for n, t, c in self.uniforms)
+        head += self.uniform_aggregates()
         head += struct_text
-        head += "layout(location = 0) out highp vec4 o_f;\nlayout(location = 1) out highp ivec4 o_i;\n"
+        if stage == "comp":
+            outputs = [("o%d" % i, self.r.choice(self.OUTPUT_TYPES), self.r.choice([0, 0, 0, 2]))
+                       for i in range(self.r.randint(1, 4))]
+            head += "layout(std430, binding = 0) buffer Out {\n%s} outb;\n" % "".join(
+                "    %s %s%s;\n" % (t, m, "[%d]" % c if c else "") for m, t, c in outputs)
+            targets = [("outb.%s%s" % (m, "[%d]" % j if c else ""), t) for m, t, c in outputs for j in range(c or 1)]
+        else:
+            head += "layout(location = 0) out highp vec4 o_f;\nlayout(location = 1) out highp ivec4 o_i;\n"
+            targets = [("o_f", "vec4"), ("o_i", "ivec4")]
+        # Shared arrays of a compute shader: written whole at the start of
+        # main, before anything reads them, then read like uniforms.
+        shared = []
+        if stage == "comp" and self.r.random() < 0.5:
+            for _ in range(self.r.randint(1, 2)):
+                shared.append((self.name("sh"), self.r.choice(["float", "vec2", "int", "uvec3", "vec4"]),
+                               self.r.randint(2, 4)))
+                head += "shared %s %s[%d];\n" % (shared[-1][1], shared[-1][0], shared[-1][2])
+        plain_leaves = list(self.leaves)
+        self.leaves += [("%s[%d]" % (n, j), None, t) for n, t, c in shared for j in range(c)]
         funcs = "".join(self.function() for _ in range(self.r.randint(0, 2)))
         self.locals = []
         body = []
+        if shared:
+            # No calls either: the functions may read the arrays.
+            saved = self.leaves, self.functions
+            self.leaves, self.functions = plain_leaves, []
+            body += ["    %s[%d] = %s;" % (n, j, self.expr(t, 1)) for n, t, c in shared for j in range(c)]
+            body.append("    barrier();")
+            self.leaves, self.functions = saved
         self.structs = structs
         for s, members in self.structs:
             saved, self.structs = self.structs, []
             body.append("    S %s = S(%s);" % (s, ", ".join(self.expr(t, 1) for _, t in members)))
             self.structs = saved
         body += self.statements(self.r.randint(3, 8), 1)
-        body.append("    o_f = %s;" % self.expr("vec4"))
-        body.append("    o_i = %s;" % self.expr("ivec4"))
+        if shared:
+            n, t, c = self.r.choice(shared)
+            body.append("    %s[int(uint(%s) %% %du)] = %s;" % (n, self.expr("int", 1), c, self.expr(t, 1)))
+            body.append("    memoryBarrierShared();\n    barrier();")
+            body += self.statements(self.r.randint(1, 3), 1)
+        for target, t in targets:
+            body.append("    %s = %s;" % (target, self.expr(t)))
         return head + funcs + "void main() {\n" + "\n".join(body) + "\n}\n"
 
     def value_words(self, t):
@@ -363,6 +450,9 @@ class Gen:
             for n, t, c in self.uniforms:
                 for i in range(c or 1):
                     text += "uniform %s%s %s %s\n" % (n, "[%d]" % i if c else "", t, " ".join(self.value_words(t)))
+            for _, name, t in self.leaves:
+                if name:
+                    text += "uniform %s %s %s\n" % (name, t, " ".join(self.value_words(t)))
             text += "---\n"
         return text
 
@@ -439,28 +529,34 @@ def main():
             cases = []
             for i in range(first, min(args.count, first + batch)):
                 g = Gen(args.seed * 1000003 + i)
-                fs, vs = os.path.join(work, "%d.frag" % i), os.path.join(work, "%d.values" % i)
-                open(fs, "w").write(g.shader())
+                # Two in five are compute shaders.
+                stage = "comp" if g.r.random() < 0.4 else "frag"
+                fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
+                open(fs, "w").write(g.shader(stage))
                 open(vs, "w").write(g.values())
-                cases.append((i, fs, vs))
-            # The driver: one process for the batch, each run after "=== FILE"
-            # and ending in "=== status N".
-            ref = subprocess.run([args.gles_run, "frag"] + [x for _, fs, vs in cases for x in (fs, vs)],
-                                 capture_output=True, text=True, timeout=600)
-            reference, current = {}, None
-            for line in ref.stdout.splitlines(keepends=True):
-                if line.startswith("=== status "):
-                    reference[current] = (int(line.split()[2]), reference[current][1])
-                elif line.startswith("=== "):
-                    current = line[4:].strip()
-                    reference[current] = (2, "")
-                elif current:
-                    reference[current] = (reference[current][0], reference[current][1] + line)
-            for i, fs, vs in cases:
-                ours = subprocess.run([args.vornoc_run, "frag", fs, vs], capture_output=True, text=True, timeout=120)
+                cases.append((i, stage, fs, vs))
+            # The driver: one process per stage for the batch, each run after
+            # "=== FILE" and ending in "=== status N".
+            reference, current, driver_errors = {}, None, ""
+            for stage in ("frag", "comp"):
+                files = [x for _, st, fs, vs in cases if st == stage for x in (fs, vs)]
+                if not files:
+                    continue
+                ref = subprocess.run([args.gles_run, stage] + files, capture_output=True, text=True, timeout=600)
+                driver_errors += ref.stderr
+                for line in ref.stdout.splitlines(keepends=True):
+                    if line.startswith("=== status "):
+                        reference[current] = (int(line.split()[2]), reference[current][1])
+                    elif line.startswith("=== "):
+                        current = line[4:].strip()
+                        reference[current] = (2, "")
+                    elif current:
+                        reference[current] = (reference[current][0], reference[current][1] + line)
+            for i, stage, fs, vs in cases:
+                ours = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=120)
                 code, text = reference.get(fs, (2, ""))
                 if code != 0:
-                    problem = "the driver refused it (%d): %s" % (code, ref.stderr.strip()[:300])
+                    problem = "the driver refused it (%d): %s" % (code, driver_errors.strip()[:300])
                 elif ours.returncode != 0:
                     problem = "vornoc-run exit %d: %s" % (ours.returncode, ours.stderr.strip()[:300])
                 else:
@@ -470,7 +566,7 @@ def main():
                     print("seed %d shader %d: %s" % (args.seed, i, problem))
                     if args.keep:
                         os.makedirs(args.keep, exist_ok=True)
-                        shutil.copy(fs, os.path.join(args.keep, "%d_%d.frag" % (args.seed, i)))
+                        shutil.copy(fs, os.path.join(args.keep, "%d_%d.%s" % (args.seed, i, stage)))
                         shutil.copy(vs, os.path.join(args.keep, "%d_%d.values" % (args.seed, i)))
                 os.remove(fs)
                 os.remove(vs)

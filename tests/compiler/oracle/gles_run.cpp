@@ -1,8 +1,11 @@
 // The system's GL ES driver behind the interface of vornoc-run: draws one
-// fragment of a fragment shader with the uniforms of each block of VALUES
-// into 32-bit float or integer targets and prints its outputs in the same
-// format. Exit status: 0 ran, 1 the driver refused the shader, 2 bad usage
-// or no driver.
+// fragment of a fragment shader, or dispatches one invocation of a compute
+// shader, with the uniforms of each block of VALUES and prints its outputs
+// in the same format: a fragment shader's outputs from 32-bit float or
+// integer targets, a compute shader's storage buffer members (the buffers
+// start zeroed) as "output BLOCK.MEMBER TYPE values". Uniform block members
+// are placed at the offsets and strides the driver reports. Exit status: 0
+// ran, 1 the driver refused the shader, 2 bad usage or no driver.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +59,101 @@ const char* type_name(int kind, int lanes) {
   return kNames[kind][lanes];
 }
 
+// The 32-bit word a block holds for one value of a scalar kind.
+uint32_t block_word(const std::string& w, uint32_t scalar) {
+  if (scalar == 1) {
+    float f = float(std::strtod(w.c_str(), nullptr));
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return bits;
+  }
+  if (scalar == 4) return w == "true" ? 1 : 0;
+  return scalar == 3 ? uint32_t(std::strtoull(w.c_str(), nullptr, 0)) : uint32_t(std::strtoll(w.c_str(), nullptr, 0));
+}
+
+// The bytes of the program's uniform blocks, one buffer per active block,
+// bound at the block's own index.
+struct block_store {
+  std::vector<std::vector<uint8_t>> bytes;
+  std::vector<GLuint> buffers;
+
+  void open(GLuint program) {
+    GLint count = 0;
+    glGetProgramInterfaceiv(program, GL_UNIFORM_BLOCK, GL_ACTIVE_RESOURCES, &count);
+    bytes.resize(size_t(count));
+    buffers.resize(size_t(count));
+    if (count) glGenBuffers(count, buffers.data());
+    for (GLint b = 0; b < count; ++b) {
+      const GLenum prop = GL_BUFFER_DATA_SIZE;
+      GLint size = 0;
+      glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, GLuint(b), 1, &prop, 1, nullptr, &size);
+      bytes[size_t(b)].assign(size_t(size), 0);
+      glUniformBlockBinding(program, GLuint(b), GLuint(b));
+    }
+  }
+  void upload() {
+    for (size_t b = 0; b < buffers.size(); ++b) {
+      glBindBuffer(GL_UNIFORM_BUFFER, buffers[b]);
+      glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(bytes[b].size()), bytes[b].data(), GL_STATIC_DRAW);
+      glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(b), buffers[b]);
+    }
+  }
+  ~block_store() {
+    if (!buffers.empty()) glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
+  }
+};
+
+// Splits a trailing "[k]" off a name: the resource of an array of basic
+// types names its element 0.
+bool split_last_index(std::string* name, long* k) {
+  if (name->empty() || name->back() != ']') return false;
+  size_t open = name->rfind('[');
+  if (open == std::string::npos) return false;
+  *k = std::strtol(name->c_str() + open + 1, nullptr, 10);
+  name->resize(open);
+  return true;
+}
+
+// Sets a member of a uniform block: "B.m", "B[i].m" with the block's name,
+// or a member of a block without instance name by its own name, with any
+// further index and member steps. Inactive members are skipped.
+void set_block_member(GLuint program, const vornoc_values::setting& s, block_store* blocks) {
+  std::string resource = s.name, block_name;
+  size_t open = s.name.find('['), dot = s.name.find('.');
+  if (open != std::string::npos && dot != std::string::npos && open < dot && s.name[dot - 1] == ']') {
+    block_name = s.name.substr(0, dot);
+    resource = s.name.substr(0, open) + s.name.substr(dot);
+  }
+  long k = 0;
+  std::string first = resource;
+  GLuint index = GL_INVALID_INDEX;
+  if (split_last_index(&first, &k)) index = glGetProgramResourceIndex(program, GL_UNIFORM, (first + "[0]").c_str());
+  if (index == GL_INVALID_INDEX) {
+    k = 0;
+    index = glGetProgramResourceIndex(program, GL_UNIFORM, resource.c_str());
+  }
+  if (index == GL_INVALID_INDEX) return;
+  const GLenum props[] = {GL_BLOCK_INDEX, GL_OFFSET, GL_ARRAY_STRIDE, GL_MATRIX_STRIDE, GL_IS_ROW_MAJOR};
+  GLint got[5] = {};
+  glGetProgramResourceiv(program, GL_UNIFORM, index, 5, props, 5, nullptr, got);
+  GLint block = got[0];
+  if (!block_name.empty()) block = GLint(glGetProgramResourceIndex(program, GL_UNIFORM_BLOCK, block_name.c_str()));
+  if (block < 0 || size_t(block) >= blocks->bytes.size()) return;
+  std::vector<uint8_t>& bytes = blocks->bytes[size_t(block)];
+  uint64_t at = uint64_t(got[1]) + uint64_t(k) * uint64_t(got[2]);
+  for (uint32_t c = 0; c < s.type.columns; ++c)
+    for (uint32_t r = 0; r < s.type.rows; ++r) {
+      uint64_t where = at + (s.type.columns > 1 ? (got[4] ? r * uint64_t(got[3]) + c * 4 : c * uint64_t(got[3]) + r * 4)
+                                                : r * 4);
+      uint32_t word = block_word(s.words[c * s.type.rows + r], s.type.scalar);
+      if (where + 4 <= bytes.size()) std::memcpy(bytes.data() + where, &word, 4);
+    }
+}
+
 // Sets one uniform of VALUES; inactive ones are skipped.
-void set_uniform(GLuint program, const vornoc_values::setting& s) {
+void set_uniform(GLuint program, const vornoc_values::setting& s, block_store* blocks) {
   GLint at = glGetUniformLocation(program, s.name.c_str());
-  if (at < 0) return;
+  if (at < 0) return set_block_member(program, s, blocks);
   std::vector<GLfloat> f;
   std::vector<GLint> i;
   std::vector<GLuint> u;
@@ -106,8 +200,125 @@ void set_uniform(GLuint program, const vornoc_values::setting& s) {
   }
 }
 
+// The settings of one invocation, the blocks' buffers updated; false for
+// anything but a uniform.
+bool set_uniforms(GLuint program, const std::vector<vornoc_values::setting>& run, block_store* blocks) {
+  for (const vornoc_values::setting& v : run) {
+    if (v.kind != "uniform") {
+      std::fprintf(stderr, "gles-run: only uniforms are taken: %s\n", v.name.c_str());
+      return false;
+    }
+    set_uniform(program, v, blocks);
+  }
+  blocks->upload();
+  return true;
+}
+
+// One output line: `lanes` 32-bit words of a scalar kind.
+std::string output_line(const std::string& name, int kind, int lanes, const uint32_t* words) {
+  std::string out = "output " + name + " " + type_name(kind, lanes);
+  for (int l = 0; l < lanes; ++l) {
+    char text[64];
+    if (kind == 1) {
+      float f;
+      std::memcpy(&f, &words[l], 4);
+      std::snprintf(text, sizeof text, " %.9g", double(f));
+    } else if (kind == 2) {
+      std::snprintf(text, sizeof text, " %d", int32_t(words[l]));
+    } else {
+      std::snprintf(text, sizeof text, " %u", words[l]);
+    }
+    out += text;
+  }
+  return out + "\n";
+}
+
+// A member of a storage buffer as printed: its name, shape and place.
+struct buffer_member {
+  std::string name;
+  GLint block, offset, array_size, array_stride;
+  int kind, lanes;
+};
+
+// A compute shader: one invocation per block of VALUES, then the members of
+// every storage buffer in block and offset order.
+int run_compute(GLuint program, const std::vector<std::vector<vornoc_values::setting>>& runs) {
+  GLint block_count = 0, variable_count = 0;
+  glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &block_count);
+  glGetProgramInterfaceiv(program, GL_BUFFER_VARIABLE, GL_ACTIVE_RESOURCES, &variable_count);
+  // Storage blocks keep the bindings the shader gives them.
+  std::vector<GLint> sizes(size_t(block_count), 0), bindings(size_t(block_count), 0);
+  std::vector<GLuint> buffers(size_t(block_count), 0);
+  if (block_count) glGenBuffers(block_count, buffers.data());
+  for (GLint b = 0; b < block_count; ++b) {
+    const GLenum props[] = {GL_BUFFER_DATA_SIZE, GL_BUFFER_BINDING};
+    GLint got[2] = {};
+    glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(b), 2, props, 2, nullptr, got);
+    sizes[size_t(b)] = got[0];
+    bindings[size_t(b)] = got[1];
+  }
+  std::vector<buffer_member> members;
+  for (GLint v = 0; v < variable_count; ++v) {
+    char name[256] = {};
+    glGetProgramResourceName(program, GL_BUFFER_VARIABLE, GLuint(v), sizeof name, nullptr, name);
+    const GLenum props[] = {GL_TYPE, GL_BLOCK_INDEX, GL_OFFSET, GL_ARRAY_SIZE, GL_ARRAY_STRIDE};
+    GLint got[5] = {};
+    glGetProgramResourceiv(program, GL_BUFFER_VARIABLE, GLuint(v), 5, props, 5, nullptr, got);
+    buffer_member m{name, got[1], got[2], got[3], got[4], 0, 0};
+    output_shape(GLenum(got[0]), &m.kind, &m.lanes);
+    members.push_back(m);
+  }
+  std::sort(members.begin(), members.end(), [](const buffer_member& a, const buffer_member& b) {
+    return a.block != b.block ? a.block < b.block : a.offset < b.offset;
+  });
+  block_store blocks;
+  blocks.open(program);
+  glUseProgram(program);
+  std::string out;
+  for (const std::vector<vornoc_values::setting>& run : runs) {
+    if (!set_uniforms(program, run, &blocks)) return 2;
+    for (GLint b = 0; b < block_count; ++b) {
+      std::vector<uint8_t> zero(size_t(sizes[size_t(b)]), 0);
+      glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffers[size_t(b)]);
+      glBufferData(GL_SHADER_STORAGE_BUFFER, GLsizeiptr(zero.size()), zero.data(), GL_DYNAMIC_READ);
+      glBindBufferBase(GL_SHADER_STORAGE_BUFFER, GLuint(bindings[size_t(b)]), buffers[size_t(b)]);
+    }
+    glDispatchCompute(1, 1, 1);
+    glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    for (GLint b = 0; b < block_count; ++b) {
+      glBindBuffer(GL_SHADER_STORAGE_BUFFER, buffers[size_t(b)]);
+      const uint8_t* bytes = static_cast<const uint8_t*>(
+          glMapBufferRange(GL_SHADER_STORAGE_BUFFER, 0, sizes[size_t(b)], GL_MAP_READ_BIT));
+      if (!bytes) {
+        std::fprintf(stderr, "gles-run: storage buffer not mapped\n");
+        return 2;
+      }
+      for (const buffer_member& m : members) {
+        if (m.block != b) continue;
+        // An array member is named by its element 0; print every element.
+        std::string base = m.name;
+        long k = 0;
+        bool array = split_last_index(&base, &k);
+        for (GLint e = 0; e < (array ? m.array_size : 1); ++e) {
+          uint32_t words[4] = {};
+          uint64_t at = uint64_t(m.offset) + uint64_t(e) * uint64_t(m.array_stride);
+          if (at + 4 * uint64_t(m.lanes) <= uint64_t(sizes[size_t(b)]))
+            std::memcpy(words, bytes + at, 4 * size_t(m.lanes));
+          out += output_line(array ? base + "[" + std::to_string(e) + "]" : m.name, m.kind, m.lanes, words);
+        }
+      }
+      glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
+    }
+    out += "---\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  if (block_count) glDeleteBuffers(block_count, buffers.data());
+  glDeleteProgram(program);
+  return glGetError() == GL_NO_ERROR ? 0 : 2;
+}
+
 // One shader with its VALUES; the exit status of a single run.
-int run_one(const char* fragment_path, const char* values_path) {
+int run_one(bool compute, const char* fragment_path, const char* values_path) {
   std::string fragment, values, error;
   std::vector<std::vector<vornoc_values::setting>> runs;
   if (!vornoc_values::read_text(fragment_path, &fragment) || !vornoc_values::read_text(values_path, &values)) {
@@ -118,12 +329,22 @@ int run_one(const char* fragment_path, const char* values_path) {
     std::fprintf(stderr, "gles-run: %s\n", error.c_str());
     return 2;
   }
+  std::string log;
+  if (compute) {
+    GLuint cs = compileDriverShader(GL_COMPUTE_SHADER, fragment, &log);
+    GLuint program = cs ? linkDriverProgram({cs}, &log) : 0;
+    if (!program) {
+      std::fprintf(stderr, "%s", log.c_str());
+      return 1;
+    }
+    return run_compute(program, runs);
+  }
   size_t version_end = fragment.find('\n');
   std::string vertex = fragment.substr(0, version_end + 1) +
                        "void main() { gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), "
                        "float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n";
-  std::string log;
-  GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log), fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
+  GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log);
+  GLuint fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
   if (!vs || !fs) {
     std::fprintf(stderr, "%s", log.c_str());
     return 1;
@@ -177,33 +398,17 @@ int run_one(const char* fragment_path, const char* values_path) {
       glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + o.location));
       uint32_t pixel[4] = {};
       glReadPixels(0, 0, 1, 1, kind == 1 ? GL_RGBA : GL_RGBA_INTEGER, kind == 1 ? GL_FLOAT : kind == 2 ? GL_INT : GL_UNSIGNED_INT, pixel);
-      out += "output " + o.name + " " + type_name(kind, lanes);
-      for (int l = 0; l < lanes; ++l) {
-        char text[64];
-        if (kind == 1) {
-          float f;
-          std::memcpy(&f, &pixel[l], 4);
-          std::snprintf(text, sizeof text, " %.9g", double(f));
-        } else if (kind == 2) {
-          std::snprintf(text, sizeof text, " %d", int32_t(pixel[l]));
-        } else {
-          std::snprintf(text, sizeof text, " %u", pixel[l]);
-        }
-        out += text;
-      }
-      out += "\n";
+      out += output_line(o.name, kind, lanes, pixel);
     }
     out += "---\n";
   };
-  for (const std::vector<vornoc_values::setting>& run : runs) {
-    for (const vornoc_values::setting& v : run) {
-      if (v.kind != "uniform") {
-        std::fprintf(stderr, "gles-run: only uniforms are taken: %s\n", v.name.c_str());
-        return 2;
-      }
-      set_uniform(program, v);
+  {
+    block_store blocks;
+    blocks.open(program);
+    for (const std::vector<vornoc_values::setting>& run : runs) {
+      if (!set_uniforms(program, run, &blocks)) return 2;
+      draw();
     }
-    draw();
   }
   std::fputs(out.c_str(), stdout);
   glDeleteVertexArrays(1, &array);
@@ -220,8 +425,9 @@ int run_one(const char* fragment_path, const char* values_path) {
 // With several FILE VALUES pairs, one context serves them all and each
 // run's output follows a line "=== STATUS".
 int main(int argc, char** argv) {
-  if (argc < 4 || argc % 2 || std::strcmp(argv[1], "frag") != 0) {
-    std::fprintf(stderr, "usage: gles-run frag FILE VALUES [FILE VALUES]...\n");
+  bool compute = argc > 1 && std::strcmp(argv[1], "comp") == 0;
+  if (argc < 4 || argc % 2 || (!compute && std::strcmp(argv[1], "frag") != 0)) {
+    std::fprintf(stderr, "usage: gles-run frag|comp FILE VALUES [FILE VALUES]...\n");
     return 2;
   }
   vorn::test::GlesComputeContext context;
@@ -230,13 +436,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gles-run: %s\n", why.c_str());
     return 2;
   }
-  if (argc == 4) return run_one(argv[2], argv[3]);
+  if (argc == 4) return run_one(compute, argv[2], argv[3]);
   for (int i = 2; i + 1 < argc; i += 2) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::string status;
     std::printf("=== %s\n", argv[i]);
-    int code = run_one(argv[i], argv[i + 1]);
+    int code = run_one(compute, argv[i], argv[i + 1]);
     std::printf("=== status %d\n", code);
   }
   return 0;

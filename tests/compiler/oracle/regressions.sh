@@ -8,10 +8,12 @@ set -u
 tool="$1"
 dir="$(cd "$(dirname "$0")/regressions" && pwd)"
 status=0
-for shader in "$dir"/*.frag; do
-  base="${shader%.frag}"
+for shader in "$dir"/*.frag "$dir"/*.comp; do
+  [ -e "$shader" ] || continue
+  base="${shader%.*}"
+  stage="${shader##*.}"
   for stop in lower pipeline1 pipeline2; do
-    if ! out=$("$tool" --stop-after "$stop" frag "$shader" "$base.values" 2>&1); then
+    if ! out=$("$tool" --stop-after "$stop" "$stage" "$shader" "$base.values" 2>&1); then
       echo "FAIL: $(basename "$base") after $stop: $out"
       status=1
     elif [ "$out" != "$(cat "$base.expected")" ]; then

@@ -1,7 +1,11 @@
 // Compiles one shader as the library does, up to the end of the IR passes,
 // and runs its entry point in the test IR interpreter once per block of
-// VALUES, printing every shader output. Exit status: 0 ran, 1 rejected, 2
-// internal error or bad usage, 3 the interpreter cannot run the shader.
+// VALUES, printing every shader output. Uniform block members are placed by
+// the std140 and std430 rules worked out here, not by the compiler's type
+// descriptions, which are what is checked; other uniforms by their type
+// descriptions. Exit status: 0 ran, 1 rejected, 2 internal error or bad
+// usage, 3 the interpreter cannot run the shader.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +61,13 @@ int usage() {
                "STAGE FILE VALUES\n"
                "  --bisect: run after the lowering and after every pass; name the first pass that changes the "
                "outputs\n"
-               "  STAGE: vert frag comp geom tesc tese\n");
+               "  STAGE: vert frag comp geom tesc tese\n"
+               "  VALUES: lines 'uniform|input NAME TYPE v...', '---' between invocations; NAME is a variable,\n"
+               "    NAME[i], a struct member NAME.MEMBER, or a uniform block member BLOCK.MEMBER or\n"
+               "    BLOCK[i].MEMBER by the block's name (a member of a block without instance name by its own)\n"
+               "  output: per invocation 'output NAME TYPE v...' for every shader output, then '---'; a\n"
+               "    compute shader prints every member of its storage buffers after the run (they start\n"
+               "    zeroed) as 'output BLOCK.MEMBER TYPE v...', an array member element by element\n");
   return 2;
 }
 
@@ -103,6 +113,75 @@ const qtk2_member* find_member(const qtk2_type& t, const std::string& name) {
   return nullptr;
 }
 
+uint64_t round_up(uint64_t x, uint64_t a) { return a ? (x + a - 1) / a * a : x; }
+
+// Base alignment and size of a description under std140 (`rule` 2) or
+// std430 (3), as an application lays out a block's buffer.
+struct std_layout {
+  uint64_t align = 1, size = 0, stride = 0;  // stride: of a matrix's vectors
+};
+
+std_layout vector_layout(uint32_t lanes, uint32_t bytes) {
+  return {uint64_t(lanes == 1 ? 1 : lanes == 2 ? 2 : 4) * bytes, uint64_t(lanes) * bytes, 0};
+}
+
+std_layout std_measure(const qtk2_type& t, uint32_t rule) {
+  if (t.tpge) return vector_layout(t.tpge->vector_size, scalar_bytes(t.tpge->scalar_size));
+  if (t.tpma) {
+    // An array of columns, or of rows for a row-major matrix.
+    const qtk2_tpma& m = *t.tpma;
+    uint32_t lanes = m.is_row_major ? m.nof_columns : m.column.vector_size;
+    uint32_t count = m.is_row_major ? m.column.vector_size : m.nof_columns;
+    std_layout v = vector_layout(lanes, scalar_bytes(m.column.scalar_size));
+    uint64_t a = rule == 2 && v.align < 16 ? 16 : v.align;
+    uint64_t stride = round_up(v.size, a);
+    return {a, count * stride, stride};
+  }
+  if (t.tpar) {
+    std_layout e = std_measure(t.tpar->element, rule);
+    uint64_t a = rule == 2 && e.align < 16 ? 16 : e.align;
+    return {a, t.tpar->array_size * round_up(e.size, a), 0};
+  }
+  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
+  const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
+  uint64_t at = 0, a = 1;
+  for (uint32_t i = 0; i < count; ++i) {
+    std_layout m = std_measure(members[i].type, rule);
+    at = round_up(at, m.align) + m.size;
+    if (m.align > a) a = m.align;
+  }
+  if (rule == 2 && a < 16) a = 16;
+  return {a, round_up(at, a), 0};
+}
+
+uint64_t std_member_offset(const qtk2_type& owner, const qtk2_member* member, uint32_t rule) {
+  uint32_t count = owner.tpst ? owner.tpst->nof_members : owner.tpib ? owner.tpib->nof_members : 0;
+  const qtk2_member* members = owner.tpst ? owner.tpst->members : owner.tpib ? owner.tpib->members : nullptr;
+  uint64_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    std_layout m = std_measure(members[i].type, rule);
+    at = round_up(at, m.align);
+    if (&members[i] == member) break;
+    at += m.size;
+  }
+  return at;
+}
+
+// The byte stride of an array's elements: by the std140 or std430 rules
+// with `rule` 2 or 3, else as the description gives it.
+uint64_t array_stride(const qtk2_type& element, uint32_t rule) {
+  if (!rule) return element_stride(element);
+  std_layout e = std_measure(element, rule);
+  return round_up(e.size, rule == 2 && e.align < 16 ? 16 : e.align);
+}
+
+// The layout rule of a block's description: 2 std140, 3 std430, 0 when
+// the block's layout is the implementation's own (shared, packed).
+uint32_t block_rule(const qtk2_type& t) {
+  uint32_t rule = t.tpib ? t.tpib->layout & 3 : 0;
+  return rule >= 2 ? rule : 0;
+}
+
 // A NAME of VALUES cut into its identifier, index and member steps.
 struct step {
   std::string member;  // empty for an index
@@ -146,6 +225,8 @@ public:
     vornoc_test::IrMemory memory;
     memory.varyings = true;
     prepare_memory(&memory);
+    prepare_block_arrays(&memory);
+    prepare_storage_buffers(&memory);
     for (const setting& s : values)
       if (!apply(s, &memory, why)) return 3;
     ir_function* entry = entry_point();
@@ -190,10 +271,73 @@ private:
       }
   }
 
+  // Arrays of uniform blocks: a zeroed buffer per element.
+  void prepare_block_arrays(vornoc_test::IrMemory* memory) const {
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+      for (ir_symbol* s = module_->symbols[space]; s; s = s->next) {
+        if (s->address_space != IR_SPACE_UNIFORM || !s->type || !s->type->tpar || !s->type->tpar->element.tpib)
+          continue;
+        const qtk2_type& block = s->type->tpar->element;
+        uint64_t size = std::max<uint64_t>(std_measure(block, block_rule(block) ? block_rule(block) : 2).size,
+                                           block.tpib->stride);
+        for (uint32_t k = 0; k < s->type->tpar->array_size; ++k)
+          memory->uniform_buffers[{s, k}].assign(round_up(size, 16) + 16, 0);
+      }
+  }
+
+  static bool is_storage_block(const ir_symbol* s) { return s->type && s->type->tpib && s->type->tpib->kind == 1; }
+
+  // Storage buffers: each block's memory is its symbol's, found through the
+  // stage's descriptor table at 16 bytes per binding; a binding the passes
+  // have not yet assigned is given here.
+  void prepare_storage_buffers(vornoc_test::IrMemory* memory) const {
+    ir_symbol* table = nullptr;
+    std::vector<ir_symbol*> blocks;
+    int64_t next = 0;
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+      for (ir_symbol* s = module_->symbols[space]; s; s = s->next) {
+        if (s->address_space == IR_SPACE_UNIFORM && s->name && std::strncmp(s->name, "gl_vorn_SSBO", 12) == 0)
+          table = s;
+        if (is_storage_block(s)) {
+          blocks.push_back(s);
+          next = std::max(next, s->address + 1);
+        }
+      }
+    if (!table) return;
+    std::vector<uint8_t>& descriptors = memory->objects[table];
+    for (ir_symbol* s : blocks) {
+      uint64_t binding = uint64_t(s->address >= 0 ? s->address : next++);
+      memory->addresses[s] = binding;
+      if (descriptors.size() < 16 * (binding + 1)) descriptors.resize(16 * (binding + 1), 0);
+      uint64_t pointer = vornoc_test::ir_interp_pointer(s, 0);
+      std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
+    }
+  }
+
   ir_symbol* find(const std::string& name, bool uniform) const {
     for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
       for (ir_symbol* s = module_->symbols[space]; s; s = s->next)
         if (s->name && name == s->name && (s->address_space == IR_SPACE_UNIFORM) == uniform) return s;
+    return nullptr;
+  }
+
+  // The uniform block symbol whose block is named `name`.
+  ir_symbol* find_block(const std::string& name) const {
+    for (ir_symbol* s = module_->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+      const char* block = ir_meta_get_string(s->meta, "gles.is_named_name");
+      if (block && name == block) return s;
+    }
+    return nullptr;
+  }
+
+  // The block without instance name that holds a member `name`.
+  ir_symbol* find_nameless_member(const std::string& name) const {
+    for (ir_symbol* s = module_->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+      const qtk2_type* t = s->type;
+      if (!t || ir_meta_get_string(s->meta, "gles.is_named_name")) continue;
+      if (t->tpar) t = &t->tpar->element;
+      if (t->tpib && find_member(*t, name)) return s;
+    }
     return nullptr;
   }
 
@@ -204,7 +348,14 @@ private:
       *why = "line " + std::to_string(s.line) + ": bad name " + s.name;
       return false;
     }
-    ir_symbol* sym = find(head, s.kind == "uniform");
+    bool uniform = s.kind == "uniform";
+    ir_symbol* sym = uniform ? find_block(head) : nullptr;
+    if (!sym) sym = find(head, uniform);
+    if (!sym && uniform && (sym = find_nameless_member(head)) != nullptr) {
+      step member;
+      member.member = head;
+      steps.insert(steps.begin(), member);
+    }
     if (!sym) {
       // A variable the compiler removed as unused, or a name not declared.
       std::fprintf(stderr, "vornoc-run: note: line %d: no variable %s in the compiled code\n", s.line, head.c_str());
@@ -216,13 +367,27 @@ private:
     }
     const qtk2_type* t = sym->type;
     uint64_t offset = 0;
-    for (const step& st : steps) {
+    std::vector<uint8_t>* target = &memory->objects[sym];
+    size_t first = 0;
+    if (t->tpar && t->tpar->element.tpib) {
+      // An array of blocks: one buffer per element.
+      if (steps.empty() || !steps[0].member.empty() || steps[0].index >= t->tpar->array_size) {
+        *why = s.name + ": no element of the array of blocks named";
+        return false;
+      }
+      target = &memory->uniform_buffers[{sym, steps[0].index}];
+      t = &t->tpar->element;
+      first = 1;
+    }
+    uint32_t rule = block_rule(*t);
+    for (size_t k = first; k < steps.size(); ++k) {
+      const step& st = steps[k];
       if (st.member.empty()) {
         if (!t->tpar || st.index >= t->tpar->array_size) {
           *why = s.name + ": index out of range or not an array";
           return false;
         }
-        offset += st.index * element_stride(t->tpar->element);
+        offset += st.index * array_stride(t->tpar->element, rule);
         t = &t->tpar->element;
       } else {
         const qtk2_member* m = find_member(*t, st.member);
@@ -230,11 +395,17 @@ private:
           *why = s.name + ": no member " + st.member;
           return false;
         }
-        if (m->offset == 0xffffffffu) {
+        uint64_t at = m->offset;
+        if (rule) {
+          at = std_member_offset(*t, m, rule);
+          if (m->offset != at)
+            std::fprintf(stderr, "vornoc-run: note: line %d: the type description puts %s at %u, its layout at %llu\n",
+                         s.line, st.member.c_str(), m->offset, (unsigned long long)at);
+        } else if (m->offset == 0xffffffffu) {
           *why = s.name + ": the type description gives no offset for " + st.member;
           return false;
         }
-        offset += m->offset;
+        offset += at;
         t = &m->type;
       }
     }
@@ -247,12 +418,12 @@ private:
       return false;
     }
     uint32_t width = scalar_bytes(column->scalar_size);
-    std::vector<uint8_t>& bytes = memory->objects[sym];
+    std::vector<uint8_t>& bytes = *target;
+    uint64_t major = t->tpma ? (rule ? std_measure(*t, rule).stride : t->tpma->major_stride) : 0;
     for (uint32_t c = 0; c < columns; ++c)
       for (uint32_t r = 0; r < rows; ++r) {
-        uint64_t at = offset + (t->tpma && t->tpma->is_row_major ? uint64_t(r) * t->tpma->major_stride + c * width
-                                                                  : uint64_t(c) * (t->tpma ? t->tpma->major_stride : 0) +
-                                                                        r * width);
+        uint64_t at = offset + (t->tpma && t->tpma->is_row_major ? uint64_t(r) * major + c * width
+                                                                  : uint64_t(c) * major + r * width);
         uint64_t bits = 0;
         if (!scalar_bits(s.words[c * rows + r], s.type.scalar, width, &bits)) {
           *why = "line " + std::to_string(s.line) + ": bad value " + s.words[c * rows + r];
@@ -289,6 +460,17 @@ private:
     *out += "\n";
   }
 
+  // The value of a description's type stored at byte `at`.
+  static vornoc_test::IrValue value_at(const qtk2_tpge& g, const std::vector<uint8_t>& bytes, uint64_t at) {
+    vornoc_test::IrValue v;
+    uint32_t width = scalar_bytes(g.scalar_size);
+    v.type = ir_type_make(g.scalar_type == 1 ? IR_KIND_FLOAT : IR_KIND_INT,
+                          width == 2 ? IR_SIZE_16 : width == 8 ? IR_SIZE_64 : IR_SIZE_32, g.vector_size);
+    for (uint32_t i = 0; i < g.vector_size && at + (i + 1) * width <= bytes.size(); ++i)
+      std::memcpy(&v.lanes[i], bytes.data() + at + i * width, width);
+    return v;
+  }
+
   // Vertex outputs: the user's outputs as stored into their symbols, in
   // declaration order (the module lists the latest first). gl_Position is
   // left out: what the code stores is already divided by w and mapped to
@@ -297,17 +479,54 @@ private:
     std::vector<ir_symbol*> outputs;
     for (ir_symbol* s = module_->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
       if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type && s->type->tpge) outputs.insert(outputs.begin(), s);
-    for (ir_symbol* s : outputs) {
-      const qtk2_tpge& g = *s->type->tpge;
-      vornoc_test::IrValue v;
-      uint32_t width = scalar_bytes(g.scalar_size);
-      v.type = ir_type_make(g.scalar_type == 1 ? IR_KIND_FLOAT : IR_KIND_INT,
-                            width == 2 ? IR_SIZE_16 : width == 8 ? IR_SIZE_64 : IR_SIZE_32, g.vector_size);
-      const std::vector<uint8_t>& bytes = memory.objects.at(s);
-      for (uint32_t i = 0; i < g.vector_size && (i + 1) * width <= bytes.size(); ++i)
-        std::memcpy(&v.lanes[i], bytes.data() + i * width, width);
-      print_value(s->name, g, v, out);
+    for (ir_symbol* s : outputs) print_value(s->name, *s->type->tpge, value_at(*s->type->tpge, memory.objects.at(s), 0), out);
+  }
+
+  // The members of a storage buffer below `t` at byte `at`, named as the
+  // driver names them: a struct member with ".", array elements one by one.
+  static bool print_buffer(const std::string& name, const qtk2_type& t, uint64_t at, uint32_t rule,
+                           const std::vector<uint8_t>& bytes, std::string* out, std::string* why) {
+    if (t.tpge) {
+      print_value(name, *t.tpge, value_at(*t.tpge, bytes, at), out);
+      return true;
     }
+    if (t.tpar) {
+      uint64_t stride = array_stride(t.tpar->element, rule);
+      for (uint32_t k = 0; k < t.tpar->array_size; ++k)
+        if (!print_buffer(name + "[" + std::to_string(k) + "]", t.tpar->element, at + k * stride, rule, bytes, out,
+                          why))
+          return false;
+      return true;
+    }
+    uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
+    const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
+    if (!members) {
+      *why = name + ": a storage buffer member of a kind not printed";
+      return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      std::string member(members[i].name.text, members[i].name.length);
+      uint64_t offset = rule ? std_member_offset(t, &members[i], rule) : members[i].offset;
+      if (!print_buffer(name.empty() ? member : name + "." + member, members[i].type, at + offset, rule, bytes, out,
+                        why))
+        return false;
+    }
+    return true;
+  }
+
+  bool print_storage_buffers(const vornoc_test::IrMemory& memory, std::string* out, std::string* why) const {
+    std::vector<ir_symbol*> blocks;
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+      for (ir_symbol* s = module_->symbols[space]; s; s = s->next)
+        if (is_storage_block(s)) blocks.push_back(s);
+    std::sort(blocks.begin(), blocks.end(),
+              [](const ir_symbol* a, const ir_symbol* b) { return a->address < b->address; });
+    for (ir_symbol* s : blocks) {
+      const char* block = ir_meta_get_string(s->meta, "gles.is_named_name");
+      if (!print_buffer(block ? block : "", *s->type, 0, block_rule(*s->type), memory.objects.at(s), out, why))
+        return false;
+    }
+    return true;
   }
 
   bool print_outputs(const vornoc_test::IrRun& run, const vornoc_test::IrMemory& memory, std::string* out,
@@ -316,6 +535,7 @@ private:
       print_vertex_outputs(memory, out);
       return true;
     }
+    if (module_->target->stage == IR_STAGE_COMPUTE) return print_storage_buffers(memory, out, why);
     const char* names = ir_meta_get_string(module_->meta, "entry_point_output_syms");
     std::vector<std::string> slots;
     for (std::string rest = names ? names : ""; !rest.empty();) {

@@ -53,6 +53,60 @@ for stop in lower pipeline2; do
   [ "$out" = "$(printf 'output c vec4 2 4 6 -9\noutput k int 3\n---')" ] || fail "vertex after $stop: $out"
 done
 
+# Uniform block members by the block's name, elements of an array of blocks,
+# a block without instance name, and a struct in the default block; std140
+# puts B.v at 16 and B.m's columns 16 apart, so any other placement reads 0.
+cat > "$dir/blocks.frag" <<'SHADER'
+#version 300 es
+precision highp float;
+struct S { float a; vec3 b; };
+layout(std140) uniform B { float f; vec3 v; mat2 m; S s; } blk;
+layout(std140) uniform C { vec4 w; } cc[2];
+layout(std140) uniform D { int k; };
+uniform S us[2];
+out vec4 o;
+void main() { o = vec4(blk.f + blk.v.z, blk.m[1][1] + blk.s.b.y, cc[1].w.x - cc[0].w.y, float(k) + us[1].b.z); }
+SHADER
+cat > "$dir/blocks.values" <<'VALUES'
+uniform B.f float 1
+uniform B.v vec3 0 0 2
+uniform B.m mat2 0 0 0 4
+uniform B.s.b vec3 0 8 0
+uniform C[0].w vec4 0 16 0 0
+uniform C[1].w vec4 64 0 0 0
+uniform k int 5
+uniform us[1].b vec3 0 0 0.5
+VALUES
+for stop in lower pipeline2; do
+  out=$("$tool" --stop-after $stop frag "$dir/blocks.frag" "$dir/blocks.values")
+  [ "$out" = "$(printf 'output o vec4 3 12 48 5.5\n---')" ] || fail "blocks after $stop: $out"
+done
+
+# A compute shader prints its storage buffer's members after the run, array
+# elements one by one, by the std430 rules (k at 12, u at 24).
+cat > "$dir/c.comp" <<'SHADER'
+#version 310 es
+layout(local_size_x = 1) in;
+uniform int n;
+layout(std430, binding = 0) buffer Out { vec3 a; int k[2]; uvec2 u; } outb;
+void main() { outb.a = vec3(1.5, 2.0, 3.0) * float(n); outb.k[1] = n; outb.u = uvec2(n, 7); }
+SHADER
+printf 'uniform n int 2\n---\nuniform n int -1\n' > "$dir/c.values"
+expected='output Out.a vec3 3 4 6
+output Out.k[0] int 0
+output Out.k[1] int 2
+output Out.u uvec2 2 7
+---
+output Out.a vec3 -1.5 -2 -3
+output Out.k[0] int 0
+output Out.k[1] int -1
+output Out.u uvec2 4294967295 7
+---'
+for stop in lower pipeline2; do
+  out=$("$tool" --stop-after $stop comp "$dir/c.comp" "$dir/c.values")
+  [ "$out" = "$expected" ] || fail "compute after $stop: $out"
+done
+
 printf '#version 300 es\nout vec4 o;\nvoid main() { int a = 1; float b = a; o = vec4(b); }\n' > "$dir/bad.frag"
 "$tool" frag "$dir/bad.frag" "$dir/a.values" > /dev/null 2>&1; [ $? -eq 1 ] || fail "rejected shader not 1"
 "$tool" pixel "$dir/a.frag" "$dir/a.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "unknown stage not 2"

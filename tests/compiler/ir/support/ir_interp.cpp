@@ -405,7 +405,17 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FPTOSI: r = (uint64_t)(int64_t)to_double(a, in_size); break;
         case IR_OP_FPTOUI: r = (uint64_t)to_double(a, in_size); break;
         case IR_OP_FPEXT: case IR_OP_FPTRUNC: r = from_double(to_double(a, in_size), size); break;
-        case IR_OP_ZEXT: case IR_OP_ITRUNC: case IR_OP_BITCAST: r = a & width_mask(in_size); break;
+        case IR_OP_ZEXT: case IR_OP_ITRUNC: case IR_OP_BITCAST:
+            r = a & width_mask(in_size);
+            if (op == IR_OP_BITCAST && fr.memory && ir_type_kind(in[0].type) == IR_KIND_POINTER &&
+                ir_type_kind(n->type) != IR_KIND_POINTER) {
+                auto p = pointer_table().find(a);
+                auto address = p == pointer_table().end() ? fr.memory->addresses.end()
+                                                          : fr.memory->addresses.find(p->second.object);
+                if (address != fr.memory->addresses.end())
+                    r = address->second + p->second.offset;
+            }
+            break;
         case IR_OP_SEXT: r = (uint64_t)sign_extend(a, in_size); break;
         case IR_OP_IEXT_REPLICATE:
             r = 0;

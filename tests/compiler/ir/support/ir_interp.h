@@ -49,6 +49,10 @@ struct IrMemory {
     // Texture operations, when set: the node and its operands' values give
     // the sample.
     std::function<IrValue(const ir_node *, const std::vector<IrValue> &)> texture;
+    // The number a symbol's address becomes when converted to an integer
+    // (a storage buffer's binding, which indexes its descriptor table); a
+    // symbol not listed converts to its pointer handle.
+    std::map<const void *, uint64_t> addresses;
     // Varying loads (FLD_VAR, SLD_VAR, ULD_VAR) read their input symbol's
     // memory when set; otherwise they stop the run.
     bool varyings = false;
