@@ -687,14 +687,14 @@ ITextureUnit& ContextImpl::getActiveTextureUnit() { return getTextureUnitData(m_
 const ITextureUnit& ContextImpl::getActiveTextureUnit() const { return getTextureUnitData(m_activeTextureUnit); }
 ITextureUnit& ContextImpl::getTextureUnitData(unsigned int unit) { return *m_textureUnits.at(unit); }
 const ITextureUnit& ContextImpl::getTextureUnitData(unsigned int unit) const { return *m_textureUnits.at(unit); }
-// The commit stamps of every thread know nothing of units: a new active unit
-// ends them all, so the next entry point brings the desktop unit in line.
+// Commit stamps know nothing of units: a new active unit ends the calling
+// thread's, so its next entry point brings the desktop unit in line.
 void ContextImpl::setActiveTextureUnit(unsigned int unit)
 {
     if (m_activeTextureUnit == unit)
         return;
     m_activeTextureUnit = unit;
-    noteTextureStateChanged();
+    noteContextTextureStateChanged();
 }
 
 void ContextImpl::releaseAllTextureUnitTextureTargetMappings(unsigned int textureName)

@@ -1,5 +1,7 @@
 #include "gles/CurrentContext.h"
 
+#include "gles/TextureStateGeneration.h"
+
 #include <atomic>
 
 namespace gles {
@@ -13,6 +15,9 @@ void setContextCurrentOnThisThread(IGlesContext* context)
 {
     tracked.store(true);
     currentOnThread = context;
+    // What other threads changed in the context while it was current there
+    // moved no generation.
+    noteContextTextureStateChanged();
 }
 
 IGlesContext* contextCurrentOnThisThread()

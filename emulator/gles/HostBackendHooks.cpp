@@ -31,8 +31,6 @@ void hostBackendContextDeleted(IGlesContext& context)
     }
 }
 
-__thread HostCommitStamp hostCommitStamp __attribute__((tls_model("initial-exec"))) = {nullptr, 0};
-
 void hostBackendCommitChangesRegistered(IGlesContext& context)
 {
     if (handlers().commitChanges) {

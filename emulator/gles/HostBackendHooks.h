@@ -34,16 +34,6 @@ void setContextLifecycleHandlers(const ContextLifecycleHandlers& handlers);
 void hostBackendContextCreated(IGlesContext& context);
 void hostBackendContextDeleted(IGlesContext& context);
 void eglImageContextReleased(IGlesContext& context);
-// The last commit the calling thread carried out in full. While the same
-// context asks again with no texture state changed anywhere (a change of
-// active unit counts as one), there is nothing to send. Written only by the
-// backend's full commit; initial-exec, since most entry points read it.
-struct HostCommitStamp {
-    const IGlesContext* context;
-    uint64_t generation;
-};
-extern __thread HostCommitStamp hostCommitStamp __attribute__((tls_model("initial-exec")));
-
 // The commit through the registered backend.
 void hostBackendCommitChangesRegistered(IGlesContext& context);
 

@@ -15,17 +15,23 @@ public:
     bool isModified() const { return m_modified; }
     void setModified(bool modified)
     {
-        m_modified = modified;
         if (modified) {
-            noteTextureStateChanged();
+            markModified();
+        } else {
+            m_modified = false;
         }
     }
 
 protected:
+    // Only a block that was sent moves the generation: a commit that left
+    // the flag set had the texture in none of its units, and binding it
+    // there ends that commit's stamp anyway.
     void markModified()
     {
-        m_modified = true;
-        noteTextureStateChanged();
+        if (!m_modified) {
+            m_modified = true;
+            noteTextureStateChanged();
+        }
     }
 
 private:

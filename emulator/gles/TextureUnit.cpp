@@ -81,7 +81,7 @@ public:
         const size_t index = slotOf(target);
         if (index != SLOT_NONE) {
             m_slots[index] = texture;
-            noteTextureStateChanged();
+            noteContextTextureStateChanged();
         }
     }
 

@@ -52,9 +52,25 @@ const bool HANDLERS_REGISTERED = [] {
     return true;
 }();
 
-// Backend work other than a commit may move the desktop state, on whichever
-// thread the context is current next.
-void forgetLastCommit() { noteTextureStateChanged(); }
+// Backend work other than a commit may move the context's desktop state; the
+// context is current on the calling thread.
+void forgetLastCommit() { noteContextTextureStateChanged(); }
+
+// Moves whenever a context's or share group's entry comes or goes, so that a
+// thread's remembered lookup cannot outlive its entries (nor stand for a
+// later context at the same address).
+std::atomic<uint64_t> entriesEpoch{1};
+
+// The calling thread's last lookup: the entries of the context it uses,
+// found without the maps' lock while no entry came or went.
+struct LookupCache {
+    const GL33Backend* backend;
+    const IGlesContext* context;
+    uint64_t epoch;
+    GL33ContextBackend* contextEntry;
+    GL33SharedBackend* sharedEntry;
+};
+__thread LookupCache lookupCache = {nullptr, nullptr, 0, nullptr, nullptr};
 
 GLuint levelCount(GLsizei largest)
 {
@@ -308,17 +324,44 @@ struct GL33Backend::Frame {
     GL33SharedBackend& shared;
 };
 
+bool GL33Backend::findEntries(const IGlesContext& ctx, GL33ContextBackend*& context, GL33SharedBackend*& shared)
+{
+    LookupCache& cache = lookupCache;
+    if (cache.backend == this && cache.context == &ctx &&
+        cache.epoch == entriesEpoch.load(std::memory_order_acquire)) {
+        context = cache.contextEntry;
+        shared = cache.sharedEntry;
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(m_mapsMutex);
+    auto c = m_contexts.find(&ctx);
+    auto s = m_sharedContexts.find(&ctx.getSharedContext());
+    if (c == m_contexts.end() || s == m_sharedContexts.end()) {
+        return false;
+    }
+    context = &c->second;
+    shared = &s->second;
+    // Read under the lock that every move of the epoch is made under.
+    cache = LookupCache{this, &ctx, entriesEpoch.load(std::memory_order_relaxed), context, shared};
+    return true;
+}
+
 GL33Backend::Frame GL33Backend::lookUp(const IGlesContext& ctx)
 {
     forgetLastCommit();
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    return Frame{m_contexts.at(&ctx), m_sharedContexts.at(&ctx.getSharedContext())};
+    GL33ContextBackend* context = nullptr;
+    GL33SharedBackend* shared = nullptr;
+    if (!findEntries(ctx, context, shared)) {
+        throw std::out_of_range("map::at");
+    }
+    return Frame{*context, *shared};
 }
 
 void GL33Backend::onContextCreated(const IGlesContext& ctx)
 {
     noteTextureStateChanged();
     std::lock_guard<std::mutex> lock(m_mapsMutex);
+    entriesEpoch.fetch_add(1, std::memory_order_acq_rel);
     const auto units = static_cast<uint32_t>(
         std::max(0, ctx.getImplementationDependentConstants().getMaxCombinedTextureImageUnits()));
     m_contexts.emplace(&ctx, GL33ContextBackend(units));
@@ -331,6 +374,7 @@ void GL33Backend::onContextDeleted(const IGlesContext& ctx)
     // The group lock before the maps' lock, as on the binding path.
     platform::CriticalSection::Lock section(ctx.getSharedContext().getCriticalSection());
     std::lock_guard<std::mutex> lock(m_mapsMutex);
+    entriesEpoch.fetch_add(1, std::memory_order_acq_rel);
     auto context = m_contexts.find(&ctx);
     auto shared = m_sharedContexts.find(&ctx.getSharedContext());
     if (context != m_contexts.end() && shared != m_sharedContexts.end()) {
@@ -380,16 +424,7 @@ void GL33Backend::commitChanges(const IGlesContext& ctx)
     // path must not allocate.
     GL33ContextBackend* context = nullptr;
     GL33SharedBackend* shared = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(m_mapsMutex);
-        auto c = m_contexts.find(&ctx);
-        auto s = m_sharedContexts.find(&ctx.getSharedContext());
-        if (c != m_contexts.end() && s != m_sharedContexts.end()) {
-            context = &c->second;
-            shared = &s->second;
-        }
-    }
-    if (context == nullptr) {
+    if (!findEntries(ctx, context, shared)) {
         // A context that was never made current has no desktop state to
         // bring in line; only one that has been released is an error.
         if (ctx.hasPreviouslyBeenMadeCurrent()) {
@@ -645,11 +680,11 @@ GLenum GL33Backend::onGLESGenerateMipmap(const IGlesContext& ctx, GLenum target)
 
 void GL33Backend::onTextureBindingChanged(const IGlesContext& ctx, unsigned unit)
 {
-    noteTextureStateChanged();
-    std::lock_guard<std::mutex> lock(m_mapsMutex);
-    auto it = m_contexts.find(&ctx);
-    if (it != m_contexts.end()) {
-        it->second.noteUnitChanged(unit);
+    noteContextTextureStateChanged();
+    GL33ContextBackend* context = nullptr;
+    GL33SharedBackend* shared = nullptr;
+    if (findEntries(ctx, context, shared)) {
+        context->noteUnitChanged(unit);
     }
 }
 
@@ -657,8 +692,10 @@ GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
                                             const std::shared_ptr<const ITextureObject>& texture)
 {
     forgetLastCommit();
+    GL33ContextBackend* context = nullptr;
     GL33SharedBackend* shared = nullptr;
-    {
+    if (!findEntries(ctx, context, shared)) {
+        // A context never made current may still ask through its group.
         std::lock_guard<std::mutex> lock(m_mapsMutex);
         shared = &m_sharedContexts.at(&ctx.getSharedContext());
     }

@@ -144,6 +144,9 @@ public:
 private:
     struct Frame;
     Frame lookUp(const IGlesContext& ctx);
+    // The context's and its share group's entries; false when either is
+    // missing.
+    bool findEntries(const IGlesContext& ctx, GL33ContextBackend*& context, GL33SharedBackend*& shared);
     GLenum storage(const IGlesContext& ctx, GLenum target, GLenum internalformat, GLsizei width, GLsizei height,
                    GLsizei depth, bool is3D);
 
