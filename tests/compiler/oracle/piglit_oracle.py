@@ -175,7 +175,7 @@ def main():
                     path = os.path.join(d, n)
                     files.append((os.path.relpath(path, os.path.dirname(os.path.dirname(root))), path))
     if not files:
-        if os.environ.get("CI") == "true":
+        if os.environ.get("CI") in ("true", "1"):
             print("FAIL: piglit is not installed, and CI needs the oracle")
             return 1
         print("SKIP: piglit is not installed")

@@ -172,10 +172,12 @@ TEST_F(Legalize, RandomByteAndHalfLaneMapsKeepTheirValues)
                     ASSERT_EQ(after.results.at(0).lanes[i] & mask, before[k].results.at(0).lanes[i] & mask)
                         << what << ", lane " << i;
         }
+        // The pool's blocks are counted on the context's root: release
+        // them before the root goes.
+        pool_release(&pool);
         ir_context_destroy(c);
         c = make_ir_context();
         ASSERT_NE(c, nullptr);
-        pool_release(&pool);
         ASSERT_TRUE(pool_init(&pool, 0, &c->root));
         p.context = c;
         p.module = c->module;
