@@ -351,7 +351,7 @@ TEST_F(RealTextureWork, CopiesBetweenTexturesBuffersAndMultisampleStorage)
 
     // A buffer texture reads the desktop buffer behind the ES name.
     GLuint buffer = 0;
-    GLES::glGenBuffers(2, &buffer);
+    GLES::glGenBuffers(1, &buffer);
     GLES::glBindBuffer(GL_TEXTURE_BUFFER, buffer);
     const float values[4] = {1.0f, 2.0f, 3.0f, 4.0f};
     GLES::glBufferData(GL_TEXTURE_BUFFER, sizeof(values), values, GL_STATIC_DRAW);
