@@ -20,6 +20,9 @@ if [ "${VORN_SANITIZE:-0}" = 1 ]; then
   # Leaks inside the desktop driver's own modules are not ours to fix.
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+  # Tests ask for impossible buffer sizes and expect GL_OUT_OF_MEMORY: the
+  # allocator must answer null as the C library's does, not abort.
+  export ASAN_OPTIONS="allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   CTEST_ARGS+=(-LE no-asan)
 fi
 if [ "${VORN_EXHAUSTIVE_TESTS:-0}" = 1 ]; then
