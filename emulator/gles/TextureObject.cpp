@@ -156,20 +156,19 @@ public:
         case GL_TEXTURE_2D_MULTISAMPLE:
         case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
         case GL_TEXTURE_2D_ARRAY:
-            m_levels[0].resize(levelCount(limits.getMaxTextureSize()));
+            m_levelCount = levelCount(limits.getMaxTextureSize());
             break;
         case GL_TEXTURE_3D:
-            m_levels[0].resize(levelCount(limits.getMax3dTextureSize()));
+            m_levelCount = levelCount(limits.getMax3dTextureSize());
             break;
         case GL_TEXTURE_CUBE_MAP:
         case GL_TEXTURE_CUBE_MAP_ARRAY:
-            for (MipmapLevels& face : m_levels) {
-                face.resize(levelCount(limits.getMaxCubeMapTextureSize()));
-            }
+            m_levelCount = levelCount(limits.getMaxCubeMapTextureSize());
+            m_faceCount = m_levels.size();
             break;
         case GL_TEXTURE_BUFFER:
         case GL_TEXTURE_EXTERNAL_OES:
-            m_levels[0].resize(1);
+            m_levelCount = 1;
             break;
         default:
             break;
@@ -208,16 +207,21 @@ public:
 
     bool isImmutable() const override { return m_parameters->isImmutableFormat(); }
     GLuint getImmutableLevels() const override { return m_parameters->getImmutableLevels(); }
-    size_t getNumMipLevels() const override { return m_levels[0].size(); }
+    size_t getNumMipLevels() const override { return m_levelCount; }
 
     IMipmapProperties& getMipLevelByTarget(GLenum target, GLuint level) override
     {
+        if (!levelsMade()) {
+            for (size_t face = 0; face < m_faceCount; ++face) {
+                m_levels[face].resize(m_levelCount);
+            }
+        }
         return m_levels[vectorOf(target)][level];
     }
 
     const IMipmapProperties& getMipLevelByTarget(GLenum target, GLuint level) const override
     {
-        return m_levels[vectorOf(target)][level];
+        return levelsOf(vectorOf(target))[level];
     }
 
     bool isTextureComplete(const std::shared_ptr<const ISamplerObject>& sampler) const override
@@ -239,16 +243,17 @@ public:
             return false;
         }
         if (m_target != GL_TEXTURE_CUBE_MAP) {
-            return isTextureCompleteImpl(m_target, m_levels[0], base, max, minFilter, magFilter, compareMode,
+            return isTextureCompleteImpl(m_target, levelsOf(0), base, max, minFilter, magFilter, compareMode,
                                          immutable);
         }
         for (size_t face = 0; face < CubeMapFaces.size(); ++face) {
-            if (!isTextureCompleteImpl(CubeMapFaces[face], m_levels[face], base, max, minFilter, magFilter,
+            if (!isTextureCompleteImpl(CubeMapFaces[face], levelsOf(face), base, max, minFilter, magFilter,
                                        compareMode, immutable)) {
                 return false;
             }
         }
-        return isCubeCompleteImpl(base, m_levels);
+        // No face of a texture without level records has been specified.
+        return levelsMade() && isCubeCompleteImpl(base, m_levels);
     }
 
     ITextureParameters& getParamsofInternalTex2DofTexExtOES() override
@@ -265,7 +270,7 @@ public:
         if (level >= getNumMipLevels()) {
             return false;
         }
-        return isCubeCompleteImpl(level, m_levels);
+        return levelsMade() && isCubeCompleteImpl(level, m_levels);
     }
 
     GLuint getMaxTextureSizeAtLevel(GLuint level) const override
@@ -285,12 +290,26 @@ private:
         return IsCubeMapFace(target) ? target - GL_TEXTURE_CUBE_MAP_POSITIVE_X : 0;
     }
 
+    // Level records are made on the first write through the mutable
+    // accessor: most textures of a context, every unit's default ones above
+    // all, are never given a level. Until then reads see unspecified levels,
+    // and never make them, so readers on other threads write nothing.
+    bool levelsMade() const { return m_levels[0].size() == m_levelCount; }
+    const MipmapLevels& levelsOf(size_t face) const
+    {
+        // As many levels as any size limit can give.
+        static const MipmapLevels unspecified(32);
+        return levelsMade() || face >= m_faceCount ? m_levels[face] : unspecified;
+    }
+
     GLuint m_uniqueId = 0;
     EglImageTarget m_image;
     GLuint m_glesName;
     GLenum m_target;
     std::unique_ptr<ITextureParameters> m_parameters;
     std::array<MipmapLevels, 6> m_levels;
+    size_t m_levelCount = 0;
+    size_t m_faceCount = 1;
     GLuint m_samples = 0;
     std::string m_label;
 };
