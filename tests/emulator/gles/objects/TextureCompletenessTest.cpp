@@ -144,6 +144,36 @@ TEST_F(TextureObjectTest, LevelCountFollowsTheLimitOfTheTarget)
     EXPECT_EQ(1u, make(GL_TEXTURE_BUFFER)->getMaxTextureSizeAtLevel(0));
 }
 
+// Level records are made on the first write; until then every face and
+// level reads unspecified, and the first write to one face makes them all.
+TEST_F(TextureObjectTest, UnwrittenLevelsReadUnspecifiedAndOneWriteMakesEveryFace)
+{
+    context.limits.values["getMaxCubeMapTextureSize"] = 1024;
+    auto cube = make(GL_TEXTURE_CUBE_MAP);
+    const ITextureObject& reader = *cube;
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+        EXPECT_FALSE(reader.getMipLevelByTarget(face, 10).hasBeenSpecified());
+        EXPECT_EQ(0u, reader.getMipLevelByTarget(face, 0).getWidth());
+    }
+    EXPECT_EQ(11u, cube->getNumMipLevels());
+    EXPECT_FALSE(cube->isCubeComplete());
+    cube->getParameters().setTextureMinFilter(GL_NEAREST);
+    cube->setImmutableAndClearAllMipMaps(1);
+    EXPECT_FALSE(cube->isTextureComplete(nullptr));
+
+    specify(*cube, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, 10, 1);
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+        EXPECT_EQ(face == GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, reader.getMipLevelByTarget(face, 10).hasBeenSpecified());
+        EXPECT_FALSE(reader.getMipLevelByTarget(face, 0).hasBeenSpecified());
+    }
+    for (GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X; face <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++face) {
+        specify(*cube, face, 0, 8);
+    }
+    EXPECT_EQ(11u, cube->getNumMipLevels());
+    EXPECT_TRUE(cube->isCubeComplete());
+    EXPECT_TRUE(cube->isTextureComplete(nullptr));
+}
+
 TEST_F(TextureObjectTest, EveryTextureDrawsAUniqueIdFromTheGroup)
 {
     auto a = make(GL_TEXTURE_2D);
