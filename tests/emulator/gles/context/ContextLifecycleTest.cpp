@@ -21,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -551,6 +554,50 @@ TEST_F(Context, OnlyTheLastContextOfAGroupReleasesTheSharedObjects)
     }
     gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers{});
     siblingAnswers = nullptr;
+}
+
+// The backend's answer is read, then the thread dawdles: a sibling released
+// at the same moment must not find this context still in the group.
+std::atomic<int> lastAnswers{0};
+void recordLastSlowly(IGlesContext& context)
+{
+    if (!context.hasSiblingContexts())
+        ++lastAnswers;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+void noEglImages(IGlesContext&) {}
+
+TEST_F(Context, TwoContextsReleasedAtOnceReleaseTheirGroupOnce)
+{
+    gles::ContextLifecycleHandlers handlers;
+    handlers.onContextDeleted = &recordLastSlowly;
+    handlers.externalDeinit = &noEglImages;
+    gles::setContextLifecycleHandlers(handlers);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        lastAnswers = 0;
+        // Never made current: no desktop call, so the two threads share no
+        // recording driver.
+        auto first = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES30);
+        auto second = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES30, first->getSharedContext());
+        auto group = first->getSharedContext();
+        storedBuffer(*group, 6);
+        std::atomic<int> ready{0};
+        auto release = [&ready](std::unique_ptr<gles::ContextImpl>& context) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            context->doRelease();
+            context.reset();
+        };
+        std::thread one(release, std::ref(first));
+        std::thread two(release, std::ref(second));
+        one.join();
+        two.join();
+        EXPECT_EQ(1, lastAnswers.load()) << "one context hears it is the last";
+        EXPECT_EQ(nullptr, group->getBufferObject(6)) << "the group's objects were released";
+    }
+    gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers{});
 }
 
 TEST_F(Context, ReleaseGivesBackTheUsagesOfItsBindings)
