@@ -92,9 +92,19 @@ ContextImpl::ContextImpl(egl::Context& eglContext, const std::shared_ptr<IShared
     , m_pixelStore(IPixelStoreProperties::create())
     , m_errorStack(std::make_unique<OneElementErrorStack>())
 {
+    m_sharedContext->joinContext();
+    m_inShareGroup = true;
 }
 
-ContextImpl::~ContextImpl() = default;
+ContextImpl::~ContextImpl()
+{
+    // A context destroyed without a release leaves quietly, releasing
+    // nothing; still counted, it would keep the group's last released
+    // context from seeing itself last.
+    if (m_inShareGroup) {
+        m_sharedContext->leaveContext();
+    }
+}
 
 // ---------------------------------------------------------------- API object
 
@@ -442,10 +452,13 @@ void ContextImpl::giveBackBindingUsages()
 
 void ContextImpl::doRelease()
 {
-    hostBackendContextDeleted(*this);
     {
         // Everything below may touch the share group's objects and records.
+        // The backend's question whether siblings remain and this context's
+        // leaving are one step for the group: two of its contexts released
+        // at once must not both find the other still there.
         platform::CriticalSection::Lock lock(m_sharedContext->getCriticalSection());
+        hostBackendContextDeleted(*this);
         giveBackBindingUsages();
 
         m_genericVertexAttributes.clear();
@@ -463,7 +476,9 @@ void ContextImpl::doRelease()
         m_boundDrawFramebuffer = nullptr;
         m_boundReadFramebuffer = nullptr;
 
-        if (m_sharedContext.use_count() == 1) {
+        const bool wasInShareGroup = m_inShareGroup;
+        m_inShareGroup = false;
+        if (wasInShareGroup && m_sharedContext->leaveContext()) {
             m_sharedContext->releaseAll(*this);
         }
     }
@@ -478,7 +493,10 @@ const IImplementationDependentValues& ContextImpl::getImplementationDependentCon
 IImplementationDependentValues& ContextImpl::getImplementationDependentConstants() { return *m_limits; }
 std::shared_ptr<ISharedContext>& ContextImpl::getSharedContext() { return m_sharedContext; }
 const ISharedContext& ContextImpl::getSharedContext() const { return *m_sharedContext; }
-bool ContextImpl::hasSiblingContexts() const { return m_sharedContext.use_count() != 1; }
+bool ContextImpl::hasSiblingContexts() const
+{
+    return m_sharedContext->contextCount() > (m_inShareGroup ? 1u : 0u);
+}
 bool ContextImpl::isEGLEnabled() const { return m_eglEnabled; }
 void ContextImpl::setEGLEnabled() { m_eglEnabled = true; }
 

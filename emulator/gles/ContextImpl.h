@@ -263,6 +263,9 @@ private:
     ContextType m_type;
     std::unique_ptr<IContextModifiers> m_modifiers;
     std::shared_ptr<ISharedContext> m_sharedContext;
+    // Counted among the group's contexts: from construction until doRelease
+    // (or destruction without one) lets it leave.
+    bool m_inShareGroup = false;
     std::unique_ptr<ISystemFBO> m_systemFBO;
     std::shared_ptr<ITextureObject> m_eglImageDefaultTexture;
     bool m_eglImageDefaultTextureBeingInitialized = false;

@@ -94,6 +94,15 @@ public:
     virtual void releaseProgramPipelineObject(IGlesContext& context, GLuint name,
                                               const std::shared_ptr<IProgramPipelineObject>& pipeline) = 0;
     virtual void releaseSyncObject(IGlesContext& context, const std::shared_ptr<ISyncObject>& sync) = 0;
+
+    // The contexts that belong to the group, counted by the group itself:
+    // other holders of the store's pointer (a temporary copy, an EGL image)
+    // are no contexts, and two contexts released at once on two threads
+    // must not both see the other. Each takes the group's lock.
+    virtual void joinContext() = 0;
+    // True for the context that leaves last: it releases the group's objects.
+    virtual bool leaveContext() = 0;
+    virtual unsigned int contextCount() const = 0;
 };
 
 } // namespace gles

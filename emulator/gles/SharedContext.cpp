@@ -301,4 +301,25 @@ void SharedContext::releaseAll(IGlesContext& context)
     m_renderbuffers.clear();
 }
 
+void SharedContext::joinContext()
+{
+    platform::CriticalSection::Lock lock(m_lock);
+    ++m_contexts;
+}
+
+bool SharedContext::leaveContext()
+{
+    platform::CriticalSection::Lock lock(m_lock);
+    if (m_contexts == 0) {
+        return false;
+    }
+    return --m_contexts == 0;
+}
+
+unsigned int SharedContext::contextCount() const
+{
+    platform::CriticalSection::Lock lock(m_lock);
+    return m_contexts;
+}
+
 } // namespace gles

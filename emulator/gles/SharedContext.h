@@ -65,6 +65,10 @@ public:
                                       const std::shared_ptr<IProgramPipelineObject>& pipeline) override;
     void releaseSyncObject(IGlesContext& context, const std::shared_ptr<ISyncObject>& sync) override;
 
+    void joinContext() override;
+    bool leaveContext() override;
+    unsigned int contextCount() const override;
+
 private:
     // The interface through which host objects of this group may be deleted
     // on the calling thread; empty when no context of the group is current.
@@ -85,6 +89,8 @@ private:
     TextureObjectContainer m_textures;
     std::map<GLuint, std::shared_ptr<IMRTT>> m_multisampledRTT;
     mutable platform::CriticalSection m_lock;
+    // Guarded by m_lock.
+    unsigned int m_contexts = 0;
     std::unique_ptr<NamePool> m_namePool;
 };
 

@@ -7,6 +7,9 @@
 // Starts a private Xvfb when DISPLAY is unset.
 #include "XDisplay.h"
 
+#include <X11/Xlib.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -21,6 +24,9 @@ struct Run {
     double rate = -1;
     std::string library;
     bool passed = false;
+    // What a failed run said and how it ended, for the report.
+    std::vector<std::string> said;
+    int status = 0;
 };
 
 // One run of the stress program on one side; "" runs it on the system's
@@ -42,9 +48,29 @@ Run runSide(const std::string& program, const std::string& libraryPath, const st
             run.library = path;
         else if (std::sscanf(line, "iterations %*ld seconds %*lf rate %lf", &rate) == 1)
             run.rate = rate;
+        else if (std::strncmp(line, "GL ", 3) != 0 && run.said.size() < 12)
+            run.said.push_back(line); // not the library's banner
     }
-    run.passed = pclose(output) == 0;
+    run.status = pclose(output);
+    run.passed = run.status == 0;
     return run;
+}
+
+void reportFailure(const Run& run)
+{
+    // A run that passed on the wrong libraries has nothing more to say.
+    if (run.passed)
+        return;
+    if (run.status == -1)
+        std::fprintf(stderr, "  could not be waited for\n");
+    else if (WIFSIGNALED(run.status))
+        std::fprintf(stderr, "  ended by signal %d\n", WTERMSIG(run.status));
+    else if (WEXITSTATUS(run.status) > 128) // the shell's report of a signal
+        std::fprintf(stderr, "  ended by signal %d\n", WEXITSTATUS(run.status) - 128);
+    else
+        std::fprintf(stderr, "  exit status %d\n", WEXITSTATUS(run.status));
+    for (const std::string& line : run.said)
+        std::fprintf(stderr, "  %s", line.c_str());
 }
 
 std::string directoryOf(const std::string& path)
@@ -82,6 +108,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no X display\n");
         return 1;
     }
+    // Held for the whole table: a server started without -noreset resets
+    // when its last client leaves, and the next run's connection would race
+    // that reset.
+    Display* keptOpen = XOpenDisplay(nullptr);
     struct Row {
         const char* name;
         const char* arguments;
@@ -107,6 +137,7 @@ int main(int argc, char** argv)
                 if (!run.passed || run.rate < 0 || inPackage != (side == 1)) {
                     std::fprintf(stderr, "%s: %s side failed or loaded %s\n", row.name, side ? "package" : "native",
                                  run.library.c_str());
+                    reportFailure(run);
                     right = false;
                 }
                 best[side] = std::max(best[side], run.rate);
@@ -116,5 +147,7 @@ int main(int argc, char** argv)
                     best[0] > 0 ? best[1] / best[0] : 0.0, right ? "" : " (failures)");
     }
     std::printf("\nbest of %d rounds of %g s per side\n", rounds, seconds);
+    if (keptOpen)
+        XCloseDisplay(keptOpen);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "gles/ErrorStack.h"
 #include "gles/GlesApiFactory.h"
+#include "gles/HostBackendHooks.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IBufferObject.h"
 #include "gles/IFramebufferAttachmentPoint.h"
@@ -20,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -157,6 +161,12 @@ TEST_F(Context, ContextsJoinTheShareGroupTheyAreCreatedWith)
     EXPECT_TRUE(first->isCompatibleContext(*second));
     EXPECT_FALSE(first->isCompatibleContext(*unrelated));
     EXPECT_FALSE(unrelated->hasSiblingContexts());
+
+    // Holders of the group's pointer are no contexts; a context destroyed
+    // without a release no longer counts.
+    auto group = first->getSharedContext();
+    second.reset();
+    EXPECT_FALSE(first->hasSiblingContexts());
 }
 
 // ------------------------------------------------------ capability probe
@@ -488,26 +498,106 @@ TEST_F(Context, PipelineStagesStandInForTheProgramInUse)
 
 // ---------------------------------------------------------------- release
 
+// What the host backend hears when a context goes: whether siblings remain.
+std::vector<bool>* siblingAnswers = nullptr;
+void recordSiblings(IGlesContext& context) { siblingAnswers->push_back(context.hasSiblingContexts()); }
+
+struct ReleaseHolderCase {
+    const char* name;
+    // Whatever else holds the first context or its share group's pointer
+    // while the second context is released.
+    bool keepFirstContext;
+    bool keepGroupPointer;
+};
+
 TEST_F(Context, OnlyTheLastContextOfAGroupReleasesTheSharedObjects)
 {
+    const ReleaseHolderCase cases[] = {
+        {"nothing else", false, false},
+        {"the released first context, not yet destroyed", true, false},
+        {"a copy of the group's pointer", false, true},
+        {"both", true, true},
+    };
     std::vector<GLuint> deleted;
     driver.gl->setHandler("glDeleteBuffers", [&](const gles::test::RecordedGLCall& call) {
         deleted.push_back(*call.asPointer<const GLuint>(1));
     });
-    auto first = madeCurrent(gles::CONTEXT_TYPE_GLES30);
-    auto second = madeCurrent(gles::CONTEXT_TYPE_GLES30, first->getSharedContext());
-    storedBuffer(*first->getSharedContext(), 6);
-    auto group = first->getSharedContext();
+    std::vector<bool> answers;
+    siblingAnswers = &answers;
+    gles::ContextLifecycleHandlers handlers;
+    handlers.onContextDeleted = &recordSiblings;
+    gles::setContextLifecycleHandlers(handlers);
+    for (const ReleaseHolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        deleted.clear();
+        answers.clear();
+        auto first = madeCurrent(gles::CONTEXT_TYPE_GLES30);
+        auto second = madeCurrent(gles::CONTEXT_TYPE_GLES30, first->getSharedContext());
+        auto group = first->getSharedContext();
+        storedBuffer(*group, 6);
 
-    first->doRelease();
-    EXPECT_NE(nullptr, group->getBufferObject(6));
-    first.reset();
-    group.reset();
+        first->doRelease();
+        EXPECT_NE(nullptr, group->getBufferObject(6));
+        EXPECT_TRUE(deleted.empty());
+        if (!c.keepFirstContext)
+            first.reset();
+        std::weak_ptr<gles::ISharedContext> watched = group;
+        if (!c.keepGroupPointer)
+            group.reset();
 
-    auto& store = second->getSharedContext();
-    second->doRelease();
-    EXPECT_EQ(nullptr, store->getBufferObject(6));
-    EXPECT_EQ(std::vector<GLuint>{106}, deleted);
+        second->doRelease();
+        EXPECT_EQ(nullptr, second->getSharedContext()->getBufferObject(6));
+        EXPECT_EQ(std::vector<GLuint>{106}, deleted) << "released once, by the last context";
+        EXPECT_EQ((std::vector<bool>{true, false}), answers) << "the backend keeps the group's records until the last";
+        second.reset();
+        EXPECT_EQ(c.keepFirstContext || c.keepGroupPointer, !watched.expired());
+    }
+    gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers{});
+    siblingAnswers = nullptr;
+}
+
+// The backend's answer is read, then the thread dawdles: a sibling released
+// at the same moment must not find this context still in the group.
+std::atomic<int> lastAnswers{0};
+void recordLastSlowly(IGlesContext& context)
+{
+    if (!context.hasSiblingContexts())
+        ++lastAnswers;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+void noEglImages(IGlesContext&) {}
+
+TEST_F(Context, TwoContextsReleasedAtOnceReleaseTheirGroupOnce)
+{
+    gles::ContextLifecycleHandlers handlers;
+    handlers.onContextDeleted = &recordLastSlowly;
+    handlers.externalDeinit = &noEglImages;
+    gles::setContextLifecycleHandlers(handlers);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        lastAnswers = 0;
+        // Never made current: no desktop call, so the two threads share no
+        // recording driver.
+        auto first = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES30);
+        auto second = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES30, first->getSharedContext());
+        auto group = first->getSharedContext();
+        storedBuffer(*group, 6);
+        std::atomic<int> ready{0};
+        auto release = [&ready](std::unique_ptr<gles::ContextImpl>& context) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            context->doRelease();
+            context.reset();
+        };
+        std::thread one(release, std::ref(first));
+        std::thread two(release, std::ref(second));
+        one.join();
+        two.join();
+        EXPECT_EQ(1, lastAnswers.load()) << "one context hears it is the last";
+        EXPECT_EQ(nullptr, group->getBufferObject(6)) << "the group's objects were released";
+    }
+    gles::setContextLifecycleHandlers(gles::ContextLifecycleHandlers{});
 }
 
 TEST_F(Context, ReleaseGivesBackTheUsagesOfItsBindings)
