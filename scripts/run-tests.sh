@@ -38,6 +38,14 @@ fi
 export VORN_CMAKE_ARGS
 scripts/setup.sh
 BUILD_DIR=${VORN_BUILD_DIR:-build}
+if [ "${VORN_SANITIZE:-0}" = 1 ]; then
+  # The desktop driver is unloaded at exit before the leak check runs; kept
+  # mapped, its leaks keep their module names and the suppressions match.
+  # The preload comes before the sanitizer's run-time, which is then not
+  # first in the library list: that check is turned off.
+  export LD_PRELOAD="$PWD/$BUILD_DIR/libvorn_keep_driver_mapped.so${LD_PRELOAD:+ $LD_PRELOAD}"
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+fi
 
 XVFB_PID=
 cleanup() { [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true; }

@@ -1,6 +1,7 @@
 #include "VornCM.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -29,7 +30,11 @@ bool vorncm_initialize_libraries(const char* path)
 {
     const std::string directory = path;
     std::unique_ptr<VornCM::Vorncm_compiler_manager> manager(new VornCM::Vorncm_compiler_manager(directory));
-    // An earlier manager stays alive: texts and indices it handed out remain valid.
+    // An earlier manager stays alive: texts and indices it handed out remain
+    // valid. The list of them is never freed, so they stay reachable.
+    static auto* earlier = new std::vector<VornCM::Vorncm_compiler_manager*>;
+    if (compiler_manager)
+        earlier->push_back(compiler_manager);
     compiler_manager = manager.release();
     return true;
 }

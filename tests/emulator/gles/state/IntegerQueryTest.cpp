@@ -167,10 +167,11 @@ TEST_P(IntegerQuery, ValuesAreConvertedAsTheIntegerQueryDoes)
     };
     for (const Row& row : rows) {
         row.set();
-        GLint value = -7;
-        api->glGetIntegerv(row.pname, &value);
+        // Room for the four values of the colour queries; the first is checked.
+        GLint value[4] = {-7, -7, -7, -7};
+        api->glGetIntegerv(row.pname, value);
         const GLint expected = row.pname == GL_MINOR_VERSION ? (type() > 30 ? type() - 30 : 0) : row.expected;
-        EXPECT_EQ(expected, value) << row.what;
+        EXPECT_EQ(expected, value[0]) << row.what;
         EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << row.what;
     }
 
