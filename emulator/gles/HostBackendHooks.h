@@ -42,8 +42,11 @@ void hostBackendCommitChangesRegistered(IGlesContext& context);
 // is inline, so that the common case makes no call.
 inline void hostBackendCommitChanges(IGlesContext& context)
 {
-    const HostCommitStamp& stamp = hostCommitStamp;
-    if (stamp.context == &context && stamp.generation == textureStateGeneration.load(std::memory_order_acquire))
+    // The thread's stamp is read by name, not through a reference: a
+    // reference's null check is answered from flags that the linker's
+    // rewrite of the thread-local address no longer sets.
+    if (hostCommitStamp.context == &context &&
+        hostCommitStamp.generation == textureStateGeneration.load(std::memory_order_acquire))
         return;
     hostBackendCommitChangesRegistered(context);
 }

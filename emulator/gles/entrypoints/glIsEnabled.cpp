@@ -75,8 +75,8 @@ inline GLboolean isEnabled(IGlesContext& context, ContextImpl* impl, GLenum cap)
         return GL_FALSE;
     // hostBackendCommitChanges's own test, spelt out so that the commit
     // happens in the out-of-line branch and this path keeps no registers.
-    const HostCommitStamp& stamp = hostCommitStamp;
-    if (stamp.context != &context || stamp.generation != textureStateGeneration.load(std::memory_order_acquire))
+    if (hostCommitStamp.context != &context ||
+        hostCommitStamp.generation != textureStateGeneration.load(std::memory_order_acquire))
         return impl != nullptr ? answerAfterCommit(*impl, cap) : answerAfterCommit(context, cap);
     return impl != nullptr ? answer(*impl, cap) : answer(context, cap);
 }
