@@ -36,8 +36,14 @@ public:
     }
     ~PlatformContext() override
     {
-        if (!m_display->isConnectionClosed())
-            glXDestroyContext(m_display->getNativeHandle(), m_context);
+        if (m_display->isConnectionClosed())
+            return;
+        ::Display* dpy = m_display->getNativeHandle();
+        // The driver only marks a context destroyed while current and never
+        // frees it; on unload the calling thread may still have it current.
+        if (glXGetCurrentContext() == m_context)
+            glXMakeContextCurrent(dpy, 0, 0, nullptr);
+        glXDestroyContext(dpy, m_context);
     }
     void wait() const override { glXWaitGL(); }
     void waitNative() const override { glXWaitX(); }

@@ -11,11 +11,32 @@
 
 #include "XDisplay.h"
 
+#include <GL/glx.h>
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include <ostream>
+
+namespace {
+
+// The driver only marks a context destroyed while current on the calling
+// thread, and never frees it.
+bool destroyedWhileCurrent = false;
+
+} // namespace
+
+// Stands in front of the driver's, to see what the library destroys.
+extern "C" void glXDestroyContext(Display* dpy, GLXContext context)
+{
+    typedef void (*Destroy)(Display*, GLXContext);
+    static Destroy next = reinterpret_cast<Destroy>(dlsym(RTLD_NEXT, "glXDestroyContext"));
+    if (context != nullptr && context == glXGetCurrentContext())
+        destroyedWhileCurrent = true;
+    next(dpy, context);
+}
 
 namespace {
 
@@ -124,6 +145,8 @@ int releaseWithLiveObjects(void*)
     egl::ApiProvider::release();
     if (eglAPISingleton)
         return 13;
+    if (destroyedWhileCurrent || glXGetCurrentContext() != nullptr)
+        return 15;
     // A later call starts a new implementation in which the old handles
     // are unknown.
     if (EGL::eglInitialize(dpy, nullptr, nullptr) != EGL_FALSE || EGL::eglGetError() != EGL_BAD_DISPLAY)

@@ -33,7 +33,7 @@ vorn_add_gtest(egl_refused_context_test
 # has one.
 vorn_add_gtest(egl_entry_frame_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/EntryFrameTest.cpp
-  LIBS vorn_emulator_core
+  LIBS vorn_emulator_core OpenGL::GLX ${CMAKE_DL_LIBS}
   DISPLAY)
 
 # The shared library loaded as an application or the checker loads it.
