@@ -37,16 +37,23 @@ void eglImageContextReleased(IGlesContext& context);
 // The commit through the registered backend.
 void hostBackendCommitChangesRegistered(IGlesContext& context);
 
+// Whether the context's desktop texture state is already up to date on
+// this thread.
+inline bool hostBackendCommitted(const IGlesContext& context)
+{
+    // The thread's stamp is read by name, not through a reference: a
+    // reference's null check is answered from flags that the linker's
+    // rewrite of the thread-local address no longer sets.
+    return hostCommitStamp.context == &context &&
+           hostCommitStamp.generation == textureStateGeneration.load(std::memory_order_acquire);
+}
+
 // What the entry points call near their start: the host backend brings the
 // context's desktop texture state up to date. The check for nothing to send
 // is inline, so that the common case makes no call.
 inline void hostBackendCommitChanges(IGlesContext& context)
 {
-    // The thread's stamp is read by name, not through a reference: a
-    // reference's null check is answered from flags that the linker's
-    // rewrite of the thread-local address no longer sets.
-    if (hostCommitStamp.context == &context &&
-        hostCommitStamp.generation == textureStateGeneration.load(std::memory_order_acquire))
+    if (hostBackendCommitted(context))
         return;
     hostBackendCommitChangesRegistered(context);
 }

@@ -73,10 +73,9 @@ inline GLboolean isEnabled(IGlesContext& context, ContextImpl* impl, GLenum cap)
         return context.filterControl().isEnabled() ? GL_TRUE : GL_FALSE;
     if (cap == GL_DEBUG_OUTPUT_SYNCHRONOUS)
         return GL_FALSE;
-    // hostBackendCommitChanges's own test, spelt out so that the commit
-    // happens in the out-of-line branch and this path keeps no registers.
-    if (hostCommitStamp.context != &context ||
-        hostCommitStamp.generation != textureStateGeneration.load(std::memory_order_acquire))
+    // The commit happens in the out-of-line branch, so that this path keeps
+    // no registers.
+    if (!hostBackendCommitted(context))
         return impl != nullptr ? answerAfterCommit(*impl, cap) : answerAfterCommit(context, cap);
     return impl != nullptr ? answer(*impl, cap) : answer(context, cap);
 }
