@@ -850,6 +850,19 @@ void issueDesktopDraw(GLApiInterface& gl, _shared_draw_execution_path path, cons
     }
 }
 
+// The desktop draw with the share group's section left: the driver may wait
+// inside a draw (a full scene is rasterised first), and the group's other
+// threads need not wait with it. Only this context's desktop state is used
+// until the section is taken again.
+void issueDesktopDrawOutsideSection(IGlesContext& context, GLApiInterface& gl, _shared_draw_execution_path path,
+                                    const _shared_gl_draw_call_arguments* args)
+{
+    platform::CriticalSection& section = context.getSharedContext()->getCriticalSection();
+    section.leave();
+    issueDesktopDraw(gl, path, args);
+    section.enter();
+}
+
 // The desktop draw with what has to be set up around it: the disabled
 // attributes' feed, incomplete textures unbound and external samplers'
 // stand-ins. Out of line, so that a draw that needs none of it keeps a
@@ -876,7 +889,17 @@ __attribute__((noinline)) bool drawWithAdjustments(IGlesContext& context, _share
             }
         }
     }
-    issueDesktopDraw(*gl, path, args);
+    bool anyExternals = false;
+    for (size_t s = 0; s < stages; ++s) {
+        anyExternals = anyExternals || externals[s];
+    }
+    // The feed and the external stand-ins are undone from group records
+    // after the draw: those draws keep the section.
+    if (feedDisabled || anyExternals) {
+        issueDesktopDraw(*gl, path, args);
+    } else {
+        issueDesktopDrawOutsideSection(context, *gl, path, args);
+    }
     if (anySamplers) {
         for (size_t i = unbound.size; i-- > 0;) {
             const auto& entry = unbound.entries[i];
@@ -886,10 +909,8 @@ __attribute__((noinline)) bool drawWithAdjustments(IGlesContext& context, _share
         gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
     }
     feed.finish(context);
-    bool anyExternals = false;
     for (size_t s = 0; s < stages; ++s) {
         if (externals[s]) {
-            anyExternals = true;
             restoreExternalSubstitutes(context, *programs[s]);
         }
     }
@@ -910,7 +931,7 @@ void drawStages(IGlesContext& context, _shared_draw_execution_path path, const _
         adjust = adjust || samplers[s] || externals[s];
     }
     if (!adjust) {
-        issueDesktopDraw(*context.glProxy(), path, args);
+        issueDesktopDrawOutsideSection(context, *context.glProxy(), path, args);
     } else if (!drawWithAdjustments(context, path, args, programs, stages, samplers, externals, feedDisabled)) {
         return;
     }

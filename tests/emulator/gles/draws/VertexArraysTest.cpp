@@ -9,8 +9,12 @@
 #include "gles/IProgramResources.h"
 #include "gles/IVertexArrayObject.h"
 #include "gles/entrypoints/glDrawShared.h"
+#include "platform/CriticalSection.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cstring>
 #include <functional>
 
@@ -402,6 +406,33 @@ TEST_P(VertexArrays, PrimitiveRestartIsSetUpPerDraw)
         if (call.name == "glDisable" || call.name == "glEnable" || call.name == "glDrawArrays")
             seen.push_back(call.name);
     EXPECT_EQ(expected, seen) << "restart back on although the draw failed";
+}
+
+// The desktop driver may wait inside a draw; another thread of the share
+// group takes the group's section meanwhile instead of waiting for the draw.
+TEST_P(VertexArrays, TheGroupIsFreeWhileTheDesktopDraws)
+{
+    ScriptedContext es(type());
+    useProgramWithoutSamplers(es);
+    platform::CriticalSection& section = es.context->getSharedContext()->getCriticalSection();
+    std::promise<void> taken;
+    std::thread other;
+    bool entered = false;
+    es.driver.gl->setHandler("glDrawArrays", [&](const gles::test::RecordedGLCall&) {
+        other = std::thread([&] {
+            platform::CriticalSection::Lock lock(section);
+            taken.set_value();
+        });
+        // A guard against a hang only: the section is free at once or not
+        // before the draw returns.
+        entered = taken.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    });
+    es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (other.joinable())
+        other.join();
+    EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
+    ASSERT_EQ(1u, es.desktop("glDrawArrays").size());
+    EXPECT_TRUE(entered) << "the draw kept the share group's section";
 }
 
 // A vertex-array name belongs to one context: two contexts of a share group
