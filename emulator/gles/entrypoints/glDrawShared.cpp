@@ -211,7 +211,8 @@ struct UnboundTextures {
 
 // The programs whose samplers a draw reads: the one in use, or the stages of
 // the bound pipeline (vertex, fragment, compute). Plain pointers: the group's
-// lock, held for the whole draw, keeps them in the group.
+// lock keeps them in the group; a draw that leaves it for the desktop call
+// reads none of them after that call.
 size_t stagePrograms(IGlesContext& context, GLuint usedProgram, IProgramObject* (&out)[3])
 {
     const ISharedContext& store = *context.getSharedContext();
