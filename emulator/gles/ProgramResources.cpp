@@ -7,6 +7,7 @@
 #include "gles/IShaderObject.h"
 #include "gles/ShaderSourceProcessor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -169,24 +170,27 @@ std::shared_ptr<ITransformFeedbackVarying> ITransformFeedbackVarying::create()
 
 class ProgramObjectVAOBinding : public virtual IProgramObjectVAOBinding {
 public:
-    explicit ProgramObjectVAOBinding(int attributeCount)
+    // An index never set reads as not disabled, like one set to false, so
+    // one flag per index is enough; callers keep indices below the
+    // attribute limit.
+    explicit ProgramObjectVAOBinding(int attributeCount) : m_disabled(size_t(std::max(attributeCount, 0)), true) {}
+
+    bool isAttributeDisabled(GLuint index) const override { return index < m_disabled.size() && m_disabled[index]; }
+
+    void setAttributeDisabled(GLuint index, bool disabled) override
     {
-        for (int i = 0; i < attributeCount; ++i) {
-            m_disabled[static_cast<GLuint>(i)] = true;
+        if (index >= m_disabled.size()) {
+            if (!disabled) {
+                return;
+            }
+            m_disabled.resize(size_t(index) + 1, false);
         }
+        m_disabled[index] = disabled;
     }
-
-    bool isAttributeDisabled(GLuint index) const override
-    {
-        auto it = m_disabled.find(index);
-        return it != m_disabled.end() && it->second;
-    }
-
-    void setAttributeDisabled(GLuint index, bool disabled) override { m_disabled[index] = disabled; }
     void clear() override { m_disabled.clear(); }
 
 private:
-    std::map<GLuint, bool> m_disabled;
+    std::vector<bool> m_disabled;
 };
 
 std::shared_ptr<IProgramObjectVAOBinding> IProgramObjectVAOBinding::create(const IGlesContext* context)

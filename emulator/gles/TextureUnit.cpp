@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 
 namespace gles {
 
@@ -49,9 +48,9 @@ public:
         std::array<GLenum, 9> byValue = TARGETS;
         std::sort(byValue.begin(), byValue.end());
         for (GLenum target : byValue) {
-            TexturePtr texture = ITextureObject::create(context, 0, target);
-            m_defaults[target] = texture;
-            m_slots[slotOf(target)] = texture;
+            const size_t index = slotOf(target);
+            m_defaults[index] = ITextureObject::create(context, 0, target);
+            m_slots[index] = m_defaults[index];
         }
     }
 
@@ -99,7 +98,11 @@ public:
         }
     }
 
-    TexturePtr getDefaultTexture(GLenum target) override { return m_defaults[target]; }
+    TexturePtr getDefaultTexture(GLenum target) override
+    {
+        const size_t index = slotOf(target);
+        return index == SLOT_NONE ? nullptr : m_defaults[index];
+    }
 
     TexturePtr getDefaultTextureOrExternalOESFor2D(GLenum target) override
     {
@@ -119,7 +122,9 @@ private:
 
     std::array<TexturePtr, 9> m_slots;
     std::shared_ptr<ISamplerObject> m_sampler;
-    std::map<GLenum, TexturePtr> m_defaults;
+    // By slot, as the bindings: every context makes one per target of each
+    // of its units, so a map's nodes would cost thousands of allocations.
+    std::array<TexturePtr, 9> m_defaults;
 };
 
 std::unique_ptr<ITextureUnit> ITextureUnit::create(IGlesContext& context)

@@ -2,10 +2,8 @@
 
 #include "gles/DrawInputs.h"
 #include "gles/IBufferObject.h"
-#include "gles/MapLookup.h"
 
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -121,14 +119,19 @@ std::unique_ptr<IGenericVertexAttributeData> IGenericVertexAttributeData::create
 
 class VertexArrayObject : public virtual IVertexArrayObject {
 public:
-    VertexArrayObject(GLuint maxAttributes, GLuint maxBindingPoints) : m_bindingPoints(maxBindingPoints)
+    // The first records live in one block: an application that makes and
+    // drops vertex arrays often pays one allocation for them, not one each.
+    VertexArrayObject(GLuint maxAttributes, GLuint maxBindingPoints)
+        : m_attributes(maxAttributes), m_bindingPoints(maxBindingPoints)
     {
+        auto block = std::make_shared<std::vector<VertexAttributeData>>(maxAttributes);
+        m_records.reserve(maxAttributes);
         for (GLuint i = 0; i < maxAttributes; ++i) {
-            auto attribute = IVertexAttributeData::create();
-            attribute->setIndexBindingPoint(i);
-            m_attributes[i] = attribute;
+            VertexAttributeData& record = (*block)[i];
+            record.setIndexBindingPoint(i);
+            m_attributes[i] = {true, std::shared_ptr<IVertexAttributeData>(block, &record)};
+            m_records.push_back(&record);
         }
-        listRecords();
     }
 
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
@@ -147,13 +150,15 @@ public:
 
     std::shared_ptr<IVertexAttributeData> getVertexAttributeData(GLuint index) const override
     {
-        return findOrEmpty(m_attributes, index);
+        return index < m_attributes.size() ? m_attributes[index].record : nullptr;
     }
 
     void setVertexAttributeData(GLuint index, const std::shared_ptr<IVertexAttributeData>& data) override
     {
-        m_attributes.erase(index);
-        m_attributes[index] = data;
+        if (index >= m_attributes.size()) {
+            m_attributes.resize(size_t(index) + 1);
+        }
+        m_attributes[index] = {true, data};
         listRecords();
         noteDrawInputChange();
     }
@@ -161,8 +166,8 @@ public:
     void forEachVertexAttributeData(
         const std::function<bool(GLuint, const std::shared_ptr<IVertexAttributeData>&)>& fn) override
     {
-        for (const auto& entry : m_attributes) {
-            if (!fn(entry.first, entry.second)) {
+        for (size_t i = 0; i < m_attributes.size(); ++i) {
+            if (m_attributes[i].present && !fn(GLuint(i), m_attributes[i].record)) {
                 return;
             }
         }
@@ -207,18 +212,25 @@ private:
     {
         m_records.clear();
         m_ownRecords = true;
-        for (const auto& entry : m_attributes) {
-            if (!entry.second) {
+        for (const Entry& entry : m_attributes) {
+            if (!entry.record) {
                 continue;
             }
-            auto* own = dynamic_cast<const VertexAttributeData*>(entry.second.get());
+            auto* own = dynamic_cast<const VertexAttributeData*>(entry.record.get());
             m_ownRecords = m_ownRecords && own != nullptr;
             m_records.push_back(own);
         }
     }
 
+    // By attribute index; an entry that was never set is not present (as
+    // opposed to one set to no record).
+    struct Entry {
+        bool present = false;
+        std::shared_ptr<IVertexAttributeData> record;
+    };
+
     bool m_bound = false;
-    std::map<GLuint, std::shared_ptr<IVertexAttributeData>> m_attributes;
+    std::vector<Entry> m_attributes;
     std::vector<const VertexAttributeData*> m_records;
     bool m_ownRecords = true;
     // The last summary of the own records and the change count it was made

@@ -301,6 +301,12 @@ TEST(ProgramObjectVAOBinding, ContextDecidesTheDisabledAttributes)
     EXPECT_FALSE(withContext->isAttributeDisabled(16));
     withContext->setAttributeDisabled(40, true);
     EXPECT_TRUE(withContext->isAttributeDisabled(40));
+    EXPECT_FALSE(withContext->isAttributeDisabled(39));
+    withContext->setAttributeDisabled(50, false);
+    EXPECT_FALSE(withContext->isAttributeDisabled(50));
+    withContext->clear();
+    EXPECT_FALSE(withContext->isAttributeDisabled(0));
+    EXPECT_FALSE(withContext->isAttributeDisabled(40));
     EXPECT_FALSE(IProgramObjectVAOBinding::create(nullptr)->isAttributeDisabled(0));
 }
 

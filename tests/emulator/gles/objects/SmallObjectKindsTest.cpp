@@ -164,6 +164,21 @@ TEST(VertexArrayObject, AttributesStartAtTheirOwnBindingPoints)
     EXPECT_FALSE(vao->getIndexedBindingPoint(15).buffer);
     EXPECT_THROW(vao->getIndexedBindingPoint(16), std::runtime_error);
 
+    // A record set past the first ones is there; the indices skipped on the
+    // way are not, and a walk does not visit them.
+    auto late = IVertexAttributeData::create();
+    vao->setVertexAttributeData(20, late);
+    EXPECT_EQ(late, vao->getVertexAttributeData(20));
+    EXPECT_FALSE(vao->getVertexAttributeData(18));
+    std::vector<GLuint> visited;
+    vao->forEachVertexAttributeData([&](GLuint index, const std::shared_ptr<IVertexAttributeData>&) {
+        visited.push_back(index);
+        return true;
+    });
+    ASSERT_EQ(17u, visited.size());
+    EXPECT_EQ(15u, visited[15]);
+    EXPECT_EQ(20u, visited[16]);
+
     auto attribute = vao->getVertexAttributeData(0);
     attribute->setBaseOffset(64);
     attribute->setRelativeOffset(8);

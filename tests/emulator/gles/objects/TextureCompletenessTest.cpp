@@ -330,6 +330,7 @@ TEST(TextureUnit, ShowsItsOwnDefaultTextureOnEveryTarget)
 
     unit->setBoundTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X, ITextureObject::create(context, 3, GL_TEXTURE_2D));
     EXPECT_FALSE(unit->getBoundTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X));
+    EXPECT_FALSE(unit->getDefaultTexture(GL_TEXTURE_CUBE_MAP_POSITIVE_X));
     EXPECT_EQ(unit->getDefaultTexture(GL_TEXTURE_2D), unit->getDefaultTextureOrExternalOESFor2D(GL_TEXTURE_2D));
 }
 
