@@ -51,24 +51,34 @@ long futex(std::atomic<int>& word, int operation, int value, const timespec* tim
 
 } // namespace
 
-CriticalSection::CriticalSection() : m_fencelessExit(barriersAvailable()) {}
+CriticalSection::CriticalSection() : m_fencelessExit(barriersAvailable()), m_exchangeForSure(!m_fencelessExit) {}
 
 CriticalSection::~CriticalSection() = default;
 
 bool CriticalSection::announceWaiter()
 {
     m_waiters.fetch_add(1, std::memory_order_seq_cst);
-    if (!m_fencelessExit)
+    if (m_exchangeForSure.load(std::memory_order_seq_cst))
         return true;
+    m_fencelessExit.store(false, std::memory_order_seq_cst);
     // A holder's fenceless exit may have read the waiter count before the
     // increment while its store of the free word is not yet visible here.
     // After the barrier it is: either that exit saw this waiter, or the
-    // word reads free.
-    if (membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)
+    // word reads free. The barrier also makes every exit that starts after
+    // it read the switch, so from then on the exits exchange.
+    if (membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0 ||
+        // Should the registration have been lost, renew it.
+        (membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
+         membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0)) {
+        m_exchangeForSure.store(true, std::memory_order_seq_cst);
         return true;
-    // Should the registration have been lost, renew it.
-    return membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0 &&
-           membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0;
+    }
+    return false;
+}
+
+bool CriticalSection::exitsExchange() const
+{
+    return m_exchangeForSure.load(std::memory_order_seq_cst);
 }
 
 void CriticalSection::sleepWhileHeld(bool fenced)

@@ -14,7 +14,11 @@ namespace platform {
 // atomic compare-exchange on a futex word, and the last exit a plain store.
 // The exit can do without a fence because a thread that has to wait makes
 // every other thread pass a full barrier (membarrier) before it looks at the
-// word; where the kernel does not offer that, the exit is an exchange.
+// word. That barrier interrupts every processor running the process, so the
+// first thread that has to wait for a section also turns its exits into
+// exchanges for good, after which waiters need no barrier: a section that
+// threads contend for pays a fence per exit instead of a barrier per wait.
+// Where the kernel offers no barriers, exits are exchanges from the start.
 class CriticalSection {
 public:
     CriticalSection();
@@ -45,6 +49,10 @@ public:
         if (__builtin_expect(!release(), 0))
             throwUnlockFailure();
     }
+
+    // True once every exit is an exchange: from the start where the kernel
+    // offers no barriers, else after the first wait for the section.
+    bool exitsExchange() const;
 
     // Scoped holder. leave()/reenter() do not look at the released mark:
     // callers alternate them, starting with leave().
@@ -99,7 +107,7 @@ private:
         if (--m_depth != 0)
             return true;
         m_owner.store(pthread_t(), std::memory_order_relaxed);
-        if (__builtin_expect(m_fencelessExit, 1)) {
+        if (__builtin_expect(m_fencelessExit.load(std::memory_order_relaxed), 1)) {
             m_word.store(kFree, std::memory_order_release);
             // Only the compiler must keep the store before the load: a
             // waiter's membarrier orders them on the processor.
@@ -136,8 +144,9 @@ private:
         m_waiters.fetch_sub(1, std::memory_order_relaxed);
     }
     // Counts this thread as a waiter and makes sure every exit from now on
-    // sees it; false when it could not, so that the sleeps look again now
-    // and then.
+    // sees it (turning the section's exits into exchanges if they are not
+    // yet); false when it could not, so that the sleeps look again now and
+    // then.
     bool announceWaiter();
     static void relax()
     {
@@ -158,9 +167,13 @@ private:
     static constexpr int kSpins = 400;
     std::atomic<int> m_word{kFree};
     std::atomic<int> m_waiters{0};
-    // Chosen once at construction, so that exits and waits of one section
-    // always agree: true when waiters can fence the other threads.
-    const bool m_fencelessExit;
+    // How exits leave the word; both flags change at most once. While exits
+    // are fenceless (a plain store), waiters fence with a barrier. The first
+    // waiter clears it; an exit that read it before may still be under way,
+    // so waiters keep fencing until that waiter's barrier has passed and it
+    // marks every exit since as an exchange.
+    std::atomic<bool> m_fencelessExit;
+    std::atomic<bool> m_exchangeForSure;
     // The holding thread, 0 when free (no thread's id is 0). Written only by
     // the holder while it holds the section; other threads read it only to
     // learn that it is not their own id, which no stale value can be.

@@ -147,6 +147,34 @@ TEST(CriticalSection, ThreadsExcludeEachOtherWhileOwnersReenter)
     EXPECT_TRUE(c.gotWithin(2000));
 }
 
+// The first thread that has to wait turns the section's exits into
+// exchanges for good; a section nobody waited for keeps its cheap exits.
+// Entries and exits stay exclusive across the switch.
+TEST(CriticalSection, AWaitTurnsTheExitsIntoExchanges)
+{
+    platform::CriticalSection untouched;
+    const bool fromTheStart = untouched.exitsExchange();
+    {
+        platform::CriticalSection::Lock once(untouched);
+    }
+    EXPECT_EQ(fromTheStart, untouched.exitsExchange());
+
+    platform::CriticalSection cs;
+    EXPECT_EQ(fromTheStart, cs.exitsExchange());
+    cs.enter();
+    {
+        Contender c(cs);
+        // Long enough for the contender to stop spinning and sleep.
+        usleep(100000);
+        EXPECT_FALSE(c.gotWithin(1));
+        cs.leave();
+        EXPECT_TRUE(c.gotWithin(2000));
+    }
+    EXPECT_TRUE(cs.exitsExchange());
+    Contender again(cs);
+    EXPECT_TRUE(again.gotWithin(2000));
+}
+
 // Only the holder may leave: another thread's leave is refused with the
 // unlock failure, and the holder keeps the section (as with a recursive
 // mutex, which refuses an unlock by a thread that does not own it).
