@@ -125,16 +125,9 @@ private:
     // the acquire and release pairs; only the system calls are out of line.
     void takeContended()
     {
-        // A share group's section is mostly held for a few microseconds: look
-        // again for about as long before paying for a waiter's barrier (an
-        // interrupt on every processor running the process) and a sleep.
-        for (int spin = kSpins; spin > 0; --spin) {
-            relax();
-            int free = kFree;
-            if (m_word.load(std::memory_order_relaxed) == kFree &&
-                m_word.compare_exchange_weak(free, kHeld, std::memory_order_acquire, std::memory_order_relaxed))
-                return;
-        }
+        // No spinning first: threads that contend for a share group usually
+        // outnumber the processors together with the desktop driver's own
+        // threads, and a spinning waiter takes a processor from them.
         const bool fenced = announceWaiter();
         int expected = kFree;
         while (!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_seq_cst)) {
@@ -148,14 +141,6 @@ private:
     // yet); false when it could not, so that the sleeps look again now and
     // then.
     bool announceWaiter();
-    static void relax()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
-    }
     void sleepWhileHeld(bool fenced);
     void wakeOne();
     [[noreturn]] static void throwLockFailure();
@@ -164,7 +149,6 @@ private:
     // The futex word, and the threads that wait or are about to.
     static constexpr int kFree = 0;
     static constexpr int kHeld = 1;
-    static constexpr int kSpins = 400;
     std::atomic<int> m_word{kFree};
     std::atomic<int> m_waiters{0};
     // How exits leave the word; both flags change at most once. While exits

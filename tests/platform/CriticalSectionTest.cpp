@@ -164,7 +164,7 @@ TEST(CriticalSection, AWaitTurnsTheExitsIntoExchanges)
     cs.enter();
     {
         Contender c(cs);
-        // Long enough for the contender to stop spinning and sleep.
+        // Long enough for the contender to start waiting.
         usleep(100000);
         EXPECT_FALSE(c.gotWithin(1));
         cs.leave();
