@@ -858,10 +858,14 @@ void issueDesktopDraw(GLApiInterface& gl, _shared_draw_execution_path path, cons
 void issueDesktopDrawOutsideSection(IGlesContext& context, GLApiInterface& gl, _shared_draw_execution_path path,
                                     const _shared_gl_draw_call_arguments* args)
 {
-    platform::CriticalSection& section = context.getSharedContext()->getCriticalSection();
-    section.leave();
+    // Taken again on every way out, an exception's too: the holders up the
+    // stack give it back as they unwind.
+    struct Reenter {
+        platform::CriticalSection& section;
+        ~Reenter() { section.enter(); }
+    } reenter{context.getSharedContext()->getCriticalSection()};
+    reenter.section.leave();
     issueDesktopDraw(gl, path, args);
-    section.enter();
 }
 
 // The desktop draw with what has to be set up around it: the disabled

@@ -13,10 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
-#include <thread>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -433,6 +434,27 @@ TEST_P(VertexArrays, TheGroupIsFreeWhileTheDesktopDraws)
     EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
     ASSERT_EQ(1u, es.desktop("glDrawArrays").size());
     EXPECT_TRUE(entered) << "the draw kept the share group's section";
+}
+
+// A desktop draw that throws while the section is left: the section is
+// taken again on the way out, so the holders up the stack can give it back
+// (a holder that gives back a section it does not hold ends the process).
+TEST_P(VertexArrays, AThrowingDesktopDrawLeavesTheGroupFree)
+{
+    ScriptedContext es(type());
+    useProgramWithoutSamplers(es);
+    es.driver.gl->setHandler("glDrawArrays",
+                             [](const gles::test::RecordedGLCall&) { throw std::runtime_error("driver gave up"); });
+    EXPECT_THROW(es.api->glDrawArrays(GL_TRIANGLES, 0, 3), std::runtime_error);
+    platform::CriticalSection& section = es.context->getSharedContext()->getCriticalSection();
+    std::promise<void> taken;
+    std::thread other([&] {
+        platform::CriticalSection::Lock lock(section);
+        taken.set_value();
+    });
+    const bool free = taken.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    other.join();
+    EXPECT_TRUE(free) << "the section stayed with the thread that drew";
 }
 
 // A vertex-array name belongs to one context: two contexts of a share group
