@@ -85,12 +85,21 @@ void CriticalSection::sleepWhileHeld(bool fenced)
 {
     // Without the barrier a wake-up can be missed: look again now and then.
     static const timespec kRecheck = {0, 1000000};
-    futex(m_word, FUTEX_WAIT_PRIVATE, kHeld, fenced ? nullptr : &kRecheck);
+    // Back before looking at the word: an exit that finds the section taken
+    // by then sees this and wakes the next waiter.
+    if (futex(m_word, FUTEX_WAIT_PRIVATE, kHeld, fenced ? nullptr : &kRecheck) == 0)
+        m_woken.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-void CriticalSection::wakeOne()
+void CriticalSection::wakeOne(bool exchanged)
 {
-    futex(m_word, FUTEX_WAKE_PRIVATE, 1, nullptr);
+    // A fenceless exit always wakes: its store may not yet be seen by a
+    // woken waiter that looks at the word.
+    if (exchanged && m_woken.load(std::memory_order_seq_cst) > 0)
+        return;
+    const long woken = futex(m_word, FUTEX_WAKE_PRIVATE, 1, nullptr);
+    if (woken > 0)
+        m_woken.fetch_add(int(woken), std::memory_order_seq_cst);
 }
 
 void CriticalSection::throwLockFailure()

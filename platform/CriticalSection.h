@@ -112,11 +112,13 @@ private:
             // Only the compiler must keep the store before the load: a
             // waiter's membarrier orders them on the processor.
             std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (__builtin_expect(m_waiters.load(std::memory_order_seq_cst) != 0, 0))
+                wakeOne(false);
         } else {
             m_word.exchange(kFree, std::memory_order_seq_cst);
+            if (m_waiters.load(std::memory_order_seq_cst) != 0)
+                wakeOne(true);
         }
-        if (__builtin_expect(m_waiters.load(std::memory_order_seq_cst) != 0, 0))
-            wakeOne();
         return true;
     }
 
@@ -142,7 +144,11 @@ private:
     // then.
     bool announceWaiter();
     void sleepWhileHeld(bool fenced);
-    void wakeOne();
+    // Wakes a sleeping waiter. After an exchange exit it leaves that to a
+    // waiter already woken and not yet back: waking one per exit while a
+    // woken one has not run yet only wakes threads that find the section
+    // taken again, and on a busy machine every wake-up is costly.
+    void wakeOne(bool exchanged);
     [[noreturn]] static void throwLockFailure();
     [[noreturn]] static void throwUnlockFailure();
 
@@ -151,6 +157,11 @@ private:
     static constexpr int kHeld = 1;
     std::atomic<int> m_word{kFree};
     std::atomic<int> m_waiters{0};
+    // Waiters woken and not yet back from their sleep. A sleep that ends
+    // without a wake (value changed, timeout, signal) does not count, so
+    // only a rare spurious wake-up can leave it low, which costs at most an
+    // extra wake-up.
+    std::atomic<int> m_woken{0};
     // How exits leave the word; both flags change at most once. While exits
     // are fenceless (a plain store), waiters fence with a barrier. The first
     // waiter clears it; an exit that read it before may still be under way,

@@ -175,6 +175,25 @@ TEST(CriticalSection, AWaitTurnsTheExitsIntoExchanges)
     EXPECT_TRUE(again.gotWithin(2000));
 }
 
+// The holder gives the section up and takes it straight back, usually
+// before the waiter it woke has run; that waiter finds it taken and sleeps
+// again, and a later exit must still wake it rather than count on a wake-up
+// already spent.
+TEST(CriticalSection, AWaiterOvertakenAfterItsWakeUpGetsItLater)
+{
+    platform::CriticalSection cs;
+    cs.enter();
+    Contender c(cs);
+    usleep(100000); // the contender is asleep by now
+    for (int round = 0; round < 5 && !c.gotWithin(0); ++round) {
+        cs.leave();
+        cs.enter();
+        usleep(20000); // held while the woken contender looks
+    }
+    cs.leave();
+    EXPECT_TRUE(c.gotWithin(2000));
+}
+
 // Only the holder may leave: another thread's leave is refused with the
 // unlock failure, and the holder keeps the section (as with a recursive
 // mutex, which refuses an unlock by a thread that does not own it).
