@@ -56,6 +56,11 @@ public:
 
     TexturePtr getBoundTexture(GLenum target) override { return slot(target); }
     TexturePtr getBoundTexture(GLenum target) const override { return slot(target); }
+    const ITextureObject* findBoundTexture(GLenum target) const override
+    {
+        const size_t index = slotOf(target);
+        return index == SLOT_NONE ? nullptr : m_slots[index].get();
+    }
     TexturePtr getBoundTexture2D() override { return m_slots[SLOT_2D]; }
     TexturePtr getBoundTexture2D() const override { return m_slots[SLOT_2D]; }
     TexturePtr getBoundTexture2DMultisample() override { return m_slots[SLOT_2D_MULTISAMPLE]; }

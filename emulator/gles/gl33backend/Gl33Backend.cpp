@@ -206,9 +206,9 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
                                         Row& row)
 {
     const ITextureUnit& data = ctx.getTextureUnitData(row.unit);
-    std::shared_ptr<const ITextureObject> texture2D = data.getBoundTexture(GL_TEXTURE_2D);
+    const ITextureObject* texture2D = data.findBoundTexture(GL_TEXTURE_2D);
     if (texture2D && texture2D->getGLESid() != 0) {
-        const auto external = data.getBoundTexture(GL_TEXTURE_EXTERNAL_OES);
+        const ITextureObject* external = data.findBoundTexture(GL_TEXTURE_EXTERNAL_OES);
         if (external && external->getGLESid() != 0) {
             VORN_REPORT(WARNING, ctx, 12647, LOW,
                         "GLES: (%s %i) Warning: We do not support 2 textures on the same TextureUnit bound to "
@@ -217,11 +217,17 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
         }
     }
     for (std::size_t slot = 0; slot < TARGET_COUNT; ++slot) {
-        const std::shared_ptr<const ITextureObject> texture =
-            slot == 0 ? texture2D : std::shared_ptr<const ITextureObject>(data.getBoundTexture(TARGETS[slot]));
-        if (texture) {
-            updateSlot(gl, ctx, shared, row.unit, row.slots[slot], TARGETS[slot], texture);
+        const ITextureObject* texture = slot == 0 ? texture2D : data.findBoundTexture(TARGETS[slot]);
+        if (!texture) {
+            continue;
         }
+        // Only a new binding needs a reference: it is recorded with the
+        // group, which keeps the object.
+        Slot& s = row.slots[slot];
+        if (!s.set || s.uniqueId != texture->getUniqueID()) {
+            bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], data.getBoundTexture(TARGETS[slot]));
+        }
+        updateTextureParametersIfDirty(gl, ctx, *texture, TARGETS[slot], row.unit);
     }
 }
 
@@ -243,25 +249,22 @@ void GL33ContextBackend::releaseSlots(GL33SharedBackend& shared)
     }
 }
 
-void GL33ContextBackend::updateSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
-                                    uint32_t unit, Slot& s, GLenum target,
-                                    const std::shared_ptr<const ITextureObject>& texture)
+void GL33ContextBackend::bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
+                                  uint32_t unit, Slot& s, GLenum target,
+                                  const std::shared_ptr<const ITextureObject>& texture)
 {
-    if (!s.set || s.uniqueId != texture->getUniqueID()) {
-        const TextureRef& record = shared.onTextureBind(gl, ctx, texture);
-        shared.holdRecord(record.uniqueId);
-        if (s.set) {
-            shared.releaseRecord(s.uniqueId);
-        }
-        s.set = true;
-        s.uniqueId = record.uniqueId;
-        setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
-        VORN_DEBUG(LOG_GLES, "BOUND TEXTURE: UNIT %u, TARGET %x, GLESID %u, GLID %u, PTR %p", unit, target,
-                   texture->getGLESid(), record.glName, static_cast<const void*>(texture.get()));
-        gl.glBindTexture(target, record.glName);
-        logFatalErrorIfGLError(ctx, "Could not bind texture", "bindGLTextureToTargetAndTextureUnit", __LINE__);
+    const TextureRef& record = shared.onTextureBind(gl, ctx, texture);
+    shared.holdRecord(record.uniqueId);
+    if (s.set) {
+        shared.releaseRecord(s.uniqueId);
     }
-    updateTextureParametersIfDirty(gl, ctx, *texture, target, unit);
+    s.set = true;
+    s.uniqueId = record.uniqueId;
+    setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
+    VORN_DEBUG(LOG_GLES, "BOUND TEXTURE: UNIT %u, TARGET %x, GLESID %u, GLID %u, PTR %p", unit, target,
+               texture->getGLESid(), record.glName, static_cast<const void*>(texture.get()));
+    gl.glBindTexture(target, record.glName);
+    logFatalErrorIfGLError(ctx, "Could not bind texture", "bindGLTextureToTargetAndTextureUnit", __LINE__);
 }
 
 void GL33ContextBackend::setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx,

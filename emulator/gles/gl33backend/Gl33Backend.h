@@ -88,8 +88,9 @@ private:
 
     void addRow(uint32_t unit);
     void synchroniseRow(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, Row& row);
-    void updateSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, uint32_t unit,
-                    Slot& slot, GLenum target, const std::shared_ptr<const ITextureObject>& texture);
+    // Binds a unit's new texture on the desktop and records it with the group.
+    void bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, uint32_t unit, Slot& slot,
+                  GLenum target, const std::shared_ptr<const ITextureObject>& texture);
     void setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx, uint32_t unit);
     void updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx, const ITextureObject& texture,
                                         GLenum target, uint32_t unit);
