@@ -23,7 +23,7 @@ public:
     virtual TexturePtr getBoundTexture(GLenum target) const = 0;
     // The same without taking a reference, for the commit that looks at
     // every target of a unit on many calls; valid while the binding stands.
-    virtual const ITextureObject* findBoundTexture(GLenum target) const { return getBoundTexture(target).get(); }
+    virtual const ITextureObject* findBoundTexture(GLenum target) const = 0;
     virtual TexturePtr getBoundTexture2D() = 0;
     virtual TexturePtr getBoundTexture2D() const = 0;
     virtual TexturePtr getBoundTexture2DMultisample() = 0;
