@@ -72,6 +72,23 @@ struct LookupCache {
 };
 __thread LookupCache lookupCache = {nullptr, nullptr, 0, nullptr, nullptr};
 
+// What a desktop texture of a sampled target starts with, for every value a
+// parameter block sends. External textures start otherwise in ES, so theirs
+// never match.
+bool holdsDesktopDefaults(const ITextureParameters& p)
+{
+    float border[4];
+    p.getBorderColorEXT(border);
+    return p.getTextureBaseLevel() == 0 && p.getTextureCompareMode() == GL_NONE &&
+           p.getTextureCompareFunc() == GL_LEQUAL && p.getTextureMagFilter() == GL_LINEAR &&
+           p.getTextureMaxLevel() == 1000 && p.getTextureMinFilter() == GL_NEAREST_MIPMAP_LINEAR &&
+           p.getTextureSwizzleR() == GL_RED && p.getTextureSwizzleG() == GL_GREEN &&
+           p.getTextureSwizzleB() == GL_BLUE && p.getTextureSwizzleA() == GL_ALPHA &&
+           p.getTextureWrapS() == GL_REPEAT && p.getTextureWrapT() == GL_REPEAT && p.getTextureWrapR() == GL_REPEAT &&
+           p.getTextureMaxLod() == 1000.0f && p.getTextureMinLod() == -1000.0f && border[0] == 0.0f &&
+           border[1] == 0.0f && border[2] == 0.0f && border[3] == 0.0f;
+}
+
 GLuint levelCount(GLsizei largest)
 {
     return static_cast<GLuint>(std::floor(std::log2(static_cast<double>(std::max(largest, 1))))) + 1;
@@ -95,12 +112,15 @@ IAPIBackend* IAPIBackend::instance()
 // ------------------------------------------------------------ shared records
 
 const TextureRef& GL33SharedBackend::onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
-                                                   const std::shared_ptr<const ITextureObject>& texture)
+                                                   const std::shared_ptr<const ITextureObject>& texture, bool* created)
 {
     const GLuint id = texture->getUniqueID();
     auto it = m_records.find(id);
     if (it != m_records.end()) {
         return *it->second.ref;
+    }
+    if (created) {
+        *created = true;
     }
     GLuint name = 0;
     gl.glGenTextures(1, &name);
@@ -224,10 +244,11 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
         // Only a new binding needs a reference: it is recorded with the
         // group, which keeps the object.
         Slot& s = row.slots[slot];
+        bool fresh = false;
         if (!s.set || s.uniqueId != texture->getUniqueID()) {
-            bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], data.getBoundTexture(TARGETS[slot]));
+            fresh = bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], data.getBoundTexture(TARGETS[slot]));
         }
-        updateTextureParametersIfDirty(gl, ctx, *texture, TARGETS[slot], row.unit);
+        updateTextureParametersIfDirty(gl, ctx, *texture, TARGETS[slot], row.unit, fresh);
     }
 }
 
@@ -249,11 +270,12 @@ void GL33ContextBackend::releaseSlots(GL33SharedBackend& shared)
     }
 }
 
-void GL33ContextBackend::bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
+bool GL33ContextBackend::bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
                                   uint32_t unit, Slot& s, GLenum target,
                                   const std::shared_ptr<const ITextureObject>& texture)
 {
-    const TextureRef& record = shared.onTextureBind(gl, ctx, texture);
+    bool created = false;
+    const TextureRef& record = shared.onTextureBind(gl, ctx, texture, &created);
     shared.holdRecord(record.uniqueId);
     if (s.set) {
         shared.releaseRecord(s.uniqueId);
@@ -265,6 +287,7 @@ void GL33ContextBackend::bindSlot(GLApiInterface& gl, const IGlesContext& ctx, G
                texture->getGLESid(), record.glName, static_cast<const void*>(texture.get()));
     gl.glBindTexture(target, record.glName);
     logFatalErrorIfGLError(ctx, "Could not bind texture", "bindGLTextureToTargetAndTextureUnit", __LINE__);
+    return created;
 }
 
 void GL33ContextBackend::setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx,
@@ -279,7 +302,8 @@ void GL33ContextBackend::setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, c
 }
 
 void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx,
-                                                        const ITextureObject& texture, GLenum target, uint32_t unit)
+                                                        const ITextureObject& texture, GLenum target, uint32_t unit,
+                                                        bool freshDesktopTexture)
 {
     // The flag is the block's own; clearing it is part of sending it.
     auto& parameters = const_cast<ITextureParameters&>(texture.getParameters());
@@ -289,6 +313,9 @@ void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, cons
     parameters.setModified(false);
     if (target == GL_TEXTURE_BUFFER || target == GL_TEXTURE_2D_MULTISAMPLE
         || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY) {
+        return;
+    }
+    if (freshDesktopTexture && holdsDesktopDefaults(parameters)) {
         return;
     }
     setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);

@@ -33,8 +33,9 @@ public:
 // for expired objects, so that a sweep does not walk every record.
 class GL33SharedBackend {
 public:
+    // Sets created when the desktop texture was made by this call.
     const TextureRef& onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
-                                    const std::shared_ptr<const ITextureObject>& texture);
+                                    const std::shared_ptr<const ITextureObject>& texture, bool* created = nullptr);
     // A mirror slot starts or stops holding the record of a unique id.
     void holdRecord(GLuint uniqueId);
     void releaseRecord(GLuint uniqueId);
@@ -88,12 +89,15 @@ private:
 
     void addRow(uint32_t unit);
     void synchroniseRow(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, Row& row);
-    // Binds a unit's new texture on the desktop and records it with the group.
-    void bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, uint32_t unit, Slot& slot,
+    // Binds a unit's new texture on the desktop and records it with the group;
+    // true when its desktop texture was made for this binding.
+    bool bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, uint32_t unit, Slot& slot,
                   GLenum target, const std::shared_ptr<const ITextureObject>& texture);
     void setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx, uint32_t unit);
+    // A desktop texture made for this binding already holds the desktop
+    // defaults: a block that has only those needs nothing sent.
     void updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx, const ITextureObject& texture,
-                                        GLenum target, uint32_t unit);
+                                        GLenum target, uint32_t unit, bool freshDesktopTexture);
 
     // The row of each unit, NO_ROW for units never touched.
     std::vector<uint32_t> m_rowOfUnit;

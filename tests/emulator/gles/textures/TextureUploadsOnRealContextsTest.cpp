@@ -12,6 +12,7 @@
 #include "gles/ErrorStack.h"
 #include "gles/IGlesContext.h"
 #include "gles/ITextureObject.h"
+#include "gles/ITextureParameters.h"
 #include "gles/ITextureUnit.h"
 #include "gles/gl33backend/IAPIBackend.h"
 
@@ -174,6 +175,91 @@ TEST_F(TextureUploads, SubImagesReplaceOnlyTheirRegion)
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "level 1 was never specified";
     GLES::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_FLOAT, source.data());
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "float data for an RGBA8 level";
+}
+
+// A new texture's first upload makes its desktop texture: whatever the
+// application set before, the desktop driver must then report the same
+// sampling state as the texture, one parameter changed at a time (and none).
+TEST_F(TextureUploads, TheFirstUploadLeavesTheDesktopTextureWithTheTexturesParameters)
+{
+    using Setter = void (*)(gles::ITextureParameters&);
+    const struct {
+        const char* name;
+        Setter set;
+    } CASES[] = {
+        {"defaults", [](gles::ITextureParameters&) {}},
+        {"base level", [](gles::ITextureParameters& p) { p.setTextureBaseLevel(1); }},
+        {"compare mode", [](gles::ITextureParameters& p) { p.setTextureCompareMode(GL_COMPARE_REF_TO_TEXTURE); }},
+        {"compare func", [](gles::ITextureParameters& p) { p.setTextureCompareFunc(GL_GREATER); }},
+        {"mag filter", [](gles::ITextureParameters& p) { p.setTextureMagFilter(GL_NEAREST); }},
+        {"max level", [](gles::ITextureParameters& p) { p.setTextureMaxLevel(5); }},
+        {"min filter", [](gles::ITextureParameters& p) { p.setTextureMinFilter(GL_LINEAR); }},
+        {"swizzle r", [](gles::ITextureParameters& p) { p.setTextureSwizzleR(GL_GREEN); }},
+        {"swizzle g", [](gles::ITextureParameters& p) { p.setTextureSwizzleG(GL_BLUE); }},
+        {"swizzle b", [](gles::ITextureParameters& p) { p.setTextureSwizzleB(GL_ALPHA); }},
+        {"swizzle a", [](gles::ITextureParameters& p) { p.setTextureSwizzleA(GL_ZERO); }},
+        {"wrap s", [](gles::ITextureParameters& p) { p.setTextureWrapS(GL_CLAMP_TO_EDGE); }},
+        {"wrap t", [](gles::ITextureParameters& p) { p.setTextureWrapT(GL_MIRRORED_REPEAT); }},
+        {"wrap r", [](gles::ITextureParameters& p) { p.setTextureWrapR(GL_CLAMP_TO_EDGE); }},
+        {"max lod", [](gles::ITextureParameters& p) { p.setTextureMaxLod(4.0f); }},
+        {"min lod", [](gles::ITextureParameters& p) { p.setTextureMinLod(-2.0f); }},
+        {"border colour",
+         [](gles::ITextureParameters& p) {
+             const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+             p.setBorderColorEXT(colour);
+         }},
+    };
+    const GLenum INTEGERS[] = {GL_TEXTURE_BASE_LEVEL,  GL_TEXTURE_COMPARE_MODE, GL_TEXTURE_COMPARE_FUNC,
+                               GL_TEXTURE_MAG_FILTER,  GL_TEXTURE_MAX_LEVEL,    GL_TEXTURE_MIN_FILTER,
+                               GL_TEXTURE_SWIZZLE_R,   GL_TEXTURE_SWIZZLE_G,    GL_TEXTURE_SWIZZLE_B,
+                               GL_TEXTURE_SWIZZLE_A,   GL_TEXTURE_WRAP_S,       GL_TEXTURE_WRAP_T,
+                               GL_TEXTURE_WRAP_R};
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    for (const auto& c : CASES) {
+        SCOPED_TRACE(c.name);
+        GLuint texture = 0;
+        GLES::glGenTextures(1, &texture);
+        GLES::glBindTexture(GL_TEXTURE_2D, texture);
+        const auto object = RecordingContext::current().getActiveTextureUnit().getBoundTexture(GL_TEXTURE_2D);
+        auto& parameters = const_cast<gles::ITextureParameters&>(object->getParameters());
+        c.set(parameters);
+        GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+
+        const auto gl = desktop();
+        GLint previous = 0;
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        gl->glBindTexture(GL_TEXTURE_2D,
+                          gles::IAPIBackend::instance()->getTextureGLidTEMPORARY(RecordingContext::current(), object));
+        GLint onDesktop[13] = {};
+        for (size_t i = 0; i < 13; ++i) {
+            gl->glGetTexParameteriv(GL_TEXTURE_2D, INTEGERS[i], &onDesktop[i]);
+        }
+        GLfloat maxLod = 0, minLod = 0, border[4] = {};
+        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, &maxLod);
+        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, &minLod);
+        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+
+        const GLint expected[13] = {GLint(parameters.getTextureBaseLevel()), GLint(parameters.getTextureCompareMode()),
+                                    GLint(parameters.getTextureCompareFunc()), GLint(parameters.getTextureMagFilter()),
+                                    GLint(parameters.getTextureMaxLevel()),    GLint(parameters.getTextureMinFilter()),
+                                    GLint(parameters.getTextureSwizzleR()),    GLint(parameters.getTextureSwizzleG()),
+                                    GLint(parameters.getTextureSwizzleB()),    GLint(parameters.getTextureSwizzleA()),
+                                    GLint(parameters.getTextureWrapS()),       GLint(parameters.getTextureWrapT()),
+                                    GLint(parameters.getTextureWrapR())};
+        for (size_t i = 0; i < 13; ++i) {
+            EXPECT_EQ(expected[i], onDesktop[i]) << "parameter 0x" << std::hex << INTEGERS[i];
+        }
+        EXPECT_EQ(parameters.getTextureMaxLod(), maxLod);
+        EXPECT_EQ(parameters.getTextureMinLod(), minLod);
+        float colour[4];
+        parameters.getBorderColorEXT(colour);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(colour[i], border[i]) << "border component " << i;
+        }
+        GLES::glDeleteTextures(1, &texture);
+    }
 }
 
 TEST_F(TextureUploads, ImageChecksRefuseBeforeTheDriverSeesAnything)
