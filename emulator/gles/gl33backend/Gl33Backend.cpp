@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace gles {
@@ -72,22 +73,33 @@ struct LookupCache {
 };
 __thread LookupCache lookupCache = {nullptr, nullptr, 0, nullptr, nullptr};
 
-// What a desktop texture of a sampled target starts with, for every value a
-// parameter block sends. External textures start otherwise in ES, so theirs
-// never match.
-bool holdsDesktopDefaults(const ITextureParameters& p)
+// What a new desktop texture of a sampled target starts with.
+constexpr TextureParameterValues DESKTOP_DEFAULTS = {
+    {0, GL_NONE, GL_LEQUAL, GL_LINEAR, 1000, GL_NEAREST_MIPMAP_LINEAR, GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA, GL_REPEAT,
+     GL_REPEAT, GL_REPEAT},
+    1000.0f,
+    -1000.0f,
+    {0.0f, 0.0f, 0.0f, 0.0f}};
+
+TextureParameterValues valuesOf(const ITextureParameters& p)
 {
-    float border[4];
-    p.getBorderColorEXT(border);
-    return p.getTextureBaseLevel() == 0 && p.getTextureCompareMode() == GL_NONE &&
-           p.getTextureCompareFunc() == GL_LEQUAL && p.getTextureMagFilter() == GL_LINEAR &&
-           p.getTextureMaxLevel() == 1000 && p.getTextureMinFilter() == GL_NEAREST_MIPMAP_LINEAR &&
-           p.getTextureSwizzleR() == GL_RED && p.getTextureSwizzleG() == GL_GREEN &&
-           p.getTextureSwizzleB() == GL_BLUE && p.getTextureSwizzleA() == GL_ALPHA &&
-           p.getTextureWrapS() == GL_REPEAT && p.getTextureWrapT() == GL_REPEAT && p.getTextureWrapR() == GL_REPEAT &&
-           p.getTextureMaxLod() == 1000.0f && p.getTextureMinLod() == -1000.0f && border[0] == 0.0f &&
-           border[1] == 0.0f && border[2] == 0.0f && border[3] == 0.0f;
+    TextureParameterValues v = {
+        {static_cast<GLint>(p.getTextureBaseLevel()), static_cast<GLint>(p.getTextureCompareMode()),
+         static_cast<GLint>(p.getTextureCompareFunc()), static_cast<GLint>(p.getTextureMagFilter()),
+         static_cast<GLint>(p.getTextureMaxLevel()), static_cast<GLint>(p.getTextureMinFilter()),
+         static_cast<GLint>(p.getTextureSwizzleR()), static_cast<GLint>(p.getTextureSwizzleG()),
+         static_cast<GLint>(p.getTextureSwizzleB()), static_cast<GLint>(p.getTextureSwizzleA()),
+         static_cast<GLint>(p.getTextureWrapS()), static_cast<GLint>(p.getTextureWrapT()),
+         static_cast<GLint>(p.getTextureWrapR())},
+        p.getTextureMaxLod(),
+        p.getTextureMinLod(),
+        {}};
+    p.getBorderColorEXT(v.border);
+    return v;
 }
+
+// Floats by their bits: what was sent is what is compared.
+bool sameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
 GLuint levelCount(GLsizei largest)
 {
@@ -112,23 +124,29 @@ IAPIBackend* IAPIBackend::instance()
 // ------------------------------------------------------------ shared records
 
 const TextureRef& GL33SharedBackend::onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
-                                                   const std::shared_ptr<const ITextureObject>& texture, bool* created)
+                                                   const std::shared_ptr<const ITextureObject>& texture)
 {
     const GLuint id = texture->getUniqueID();
     auto it = m_records.find(id);
     if (it != m_records.end()) {
         return *it->second.ref;
     }
-    if (created) {
-        *created = true;
-    }
     GLuint name = 0;
     gl.glGenTextures(1, &name);
     logFatalErrorIfGLError(ctx, "Could not generate new GL texture object", "onTextureBind", __LINE__);
-    it = m_records.emplace(id, Entry{std::make_unique<const TextureRef>(TextureRef{name, texture, id})}).first;
+    it = m_records
+             .emplace(id, Entry{std::make_unique<const TextureRef>(TextureRef{name, texture, id}), 0, false,
+                                DesktopParameters{DESKTOP_DEFAULTS, true}})
+             .first;
     // Until a slot takes it (a name asked for directly may never be bound).
     markLoose(it);
     return *it->second.ref;
+}
+
+GL33SharedBackend::DesktopParameters* GL33SharedBackend::findDesktopParameters(GLuint uniqueId)
+{
+    auto it = m_records.find(uniqueId);
+    return it == m_records.end() ? nullptr : &it->second.parameters;
 }
 
 void GL33SharedBackend::markLoose(Records::iterator it)
@@ -244,11 +262,10 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
         // Only a new binding needs a reference: it is recorded with the
         // group, which keeps the object.
         Slot& s = row.slots[slot];
-        bool fresh = false;
         if (!s.set || s.uniqueId != texture->getUniqueID()) {
-            fresh = bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], data.getBoundTexture(TARGETS[slot]));
+            bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], data.getBoundTexture(TARGETS[slot]));
         }
-        updateTextureParametersIfDirty(gl, ctx, *texture, TARGETS[slot], row.unit, fresh);
+        updateTextureParametersIfDirty(gl, ctx, shared, *texture, TARGETS[slot], row.unit);
     }
 }
 
@@ -270,12 +287,11 @@ void GL33ContextBackend::releaseSlots(GL33SharedBackend& shared)
     }
 }
 
-bool GL33ContextBackend::bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
+void GL33ContextBackend::bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
                                   uint32_t unit, Slot& s, GLenum target,
                                   const std::shared_ptr<const ITextureObject>& texture)
 {
-    bool created = false;
-    const TextureRef& record = shared.onTextureBind(gl, ctx, texture, &created);
+    const TextureRef& record = shared.onTextureBind(gl, ctx, texture);
     shared.holdRecord(record.uniqueId);
     if (s.set) {
         shared.releaseRecord(s.uniqueId);
@@ -287,7 +303,6 @@ bool GL33ContextBackend::bindSlot(GLApiInterface& gl, const IGlesContext& ctx, G
                texture->getGLESid(), record.glName, static_cast<const void*>(texture.get()));
     gl.glBindTexture(target, record.glName);
     logFatalErrorIfGLError(ctx, "Could not bind texture", "bindGLTextureToTargetAndTextureUnit", __LINE__);
-    return created;
 }
 
 void GL33ContextBackend::setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx,
@@ -302,8 +317,8 @@ void GL33ContextBackend::setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, c
 }
 
 void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx,
-                                                        const ITextureObject& texture, GLenum target, uint32_t unit,
-                                                        bool freshDesktopTexture)
+                                                        GL33SharedBackend& shared, const ITextureObject& texture,
+                                                        GLenum target, uint32_t unit)
 {
     // The flag is the block's own; clearing it is part of sending it.
     auto& parameters = const_cast<ITextureParameters&>(texture.getParameters());
@@ -315,36 +330,44 @@ void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, cons
         || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY) {
         return;
     }
-    if (freshDesktopTexture && holdsDesktopDefaults(parameters)) {
+    static constexpr GLenum INTEGER_NAMES[TextureParameterValues::INTEGERS] = {
+        GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_COMPARE_MODE, GL_TEXTURE_COMPARE_FUNC, GL_TEXTURE_MAG_FILTER,
+        GL_TEXTURE_MAX_LEVEL,  GL_TEXTURE_MIN_FILTER,   GL_TEXTURE_SWIZZLE_R,    GL_TEXTURE_SWIZZLE_G,
+        GL_TEXTURE_SWIZZLE_B,  GL_TEXTURE_SWIZZLE_A,    GL_TEXTURE_WRAP_S,       GL_TEXTURE_WRAP_T,
+        GL_TEXTURE_WRAP_R};
+    const TextureParameterValues now = valuesOf(parameters);
+    GL33SharedBackend::DesktopParameters* desktop = shared.findDesktopParameters(texture.getUniqueID());
+    const bool known = desktop != nullptr && desktop->known;
+    const TextureParameterValues& held = known ? desktop->values : now;
+    if (known && sameBits(&held, &now, sizeof now)) {
         return;
     }
-    setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
-    const std::pair<GLenum, GLint> integers[] = {
-        {GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(parameters.getTextureBaseLevel())},
-        {GL_TEXTURE_COMPARE_MODE, static_cast<GLint>(parameters.getTextureCompareMode())},
-        {GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(parameters.getTextureCompareFunc())},
-        {GL_TEXTURE_MAG_FILTER, static_cast<GLint>(parameters.getTextureMagFilter())},
-        {GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(parameters.getTextureMaxLevel())},
-        {GL_TEXTURE_MIN_FILTER, static_cast<GLint>(parameters.getTextureMinFilter())},
-        {GL_TEXTURE_SWIZZLE_R, static_cast<GLint>(parameters.getTextureSwizzleR())},
-        {GL_TEXTURE_SWIZZLE_G, static_cast<GLint>(parameters.getTextureSwizzleG())},
-        {GL_TEXTURE_SWIZZLE_B, static_cast<GLint>(parameters.getTextureSwizzleB())},
-        {GL_TEXTURE_SWIZZLE_A, static_cast<GLint>(parameters.getTextureSwizzleA())},
-        {GL_TEXTURE_WRAP_S, static_cast<GLint>(parameters.getTextureWrapS())},
-        {GL_TEXTURE_WRAP_T, static_cast<GLint>(parameters.getTextureWrapT())},
-        {GL_TEXTURE_WRAP_R, static_cast<GLint>(parameters.getTextureWrapR())},
-    };
-    for (const auto& p : integers) {
-        gl.glTexParameteri(target, p.first, p.second);
-        logFatalErrorIfGLError(ctx, "Could not update integer texture parameter", "operator()", __LINE__);
+    // Unknown until every call has gone through: a failing one throws.
+    if (desktop) {
+        desktop->known = false;
     }
-    gl.glTexParameterf(target, GL_TEXTURE_MAX_LOD, parameters.getTextureMaxLod());
-    logFatalErrorIfGLError(ctx, "Could not update float texture parameter", "operator()", __LINE__);
-    gl.glTexParameterf(target, GL_TEXTURE_MIN_LOD, parameters.getTextureMinLod());
-    logFatalErrorIfGLError(ctx, "Could not update float texture parameter", "operator()", __LINE__);
-    float colour[4];
-    parameters.getBorderColorEXT(colour);
-    gl.glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, colour);
+    setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
+    for (std::size_t i = 0; i < TextureParameterValues::INTEGERS; ++i) {
+        if (!known || held.integers[i] != now.integers[i]) {
+            gl.glTexParameteri(target, INTEGER_NAMES[i], now.integers[i]);
+            logFatalErrorIfGLError(ctx, "Could not update integer texture parameter", "operator()", __LINE__);
+        }
+    }
+    if (!known || !sameBits(&held.maxLod, &now.maxLod, sizeof now.maxLod)) {
+        gl.glTexParameterf(target, GL_TEXTURE_MAX_LOD, now.maxLod);
+        logFatalErrorIfGLError(ctx, "Could not update float texture parameter", "operator()", __LINE__);
+    }
+    if (!known || !sameBits(&held.minLod, &now.minLod, sizeof now.minLod)) {
+        gl.glTexParameterf(target, GL_TEXTURE_MIN_LOD, now.minLod);
+        logFatalErrorIfGLError(ctx, "Could not update float texture parameter", "operator()", __LINE__);
+    }
+    if (!known || !sameBits(held.border, now.border, sizeof now.border)) {
+        gl.glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, now.border);
+    }
+    if (desktop) {
+        desktop->values = now;
+        desktop->known = true;
+    }
 }
 
 // ------------------------------------------------------------ backend
@@ -731,6 +754,8 @@ GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
     }
     const auto gl = ctx.getGLFunctionProxy();
     const TextureRef& record = shared->onTextureBind(*gl, ctx, texture);
+    // Whoever asks may set the desktop texture's parameters themselves.
+    shared->findDesktopParameters(record.uniqueId)->known = false;
     GLenum binding = 0;
     switch (texture->getTextureTarget()) {
     case GL_TEXTURE_2D: binding = GL_TEXTURE_BINDING_2D; break;

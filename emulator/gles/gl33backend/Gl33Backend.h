@@ -31,11 +31,29 @@ public:
 // A record counts the mirror slots (of all the group's contexts) that hold
 // it; those that none holds are listed apart, and only they are looked at
 // for expired objects, so that a sweep does not walk every record.
+// The sampling values of a parameter block, in the order they are sent.
+struct TextureParameterValues {
+    static constexpr std::size_t INTEGERS = 13;
+    GLint integers[INTEGERS];
+    float maxLod;
+    float minLod;
+    float border[4];
+};
+
 class GL33SharedBackend {
 public:
-    // Sets created when the desktop texture was made by this call.
+    // What a record's desktop texture holds. Known from its creation (the
+    // desktop defaults) and after each send; unknown once its desktop name
+    // has been handed out, since others may set its parameters directly.
+    struct DesktopParameters {
+        TextureParameterValues values;
+        bool known;
+    };
+
     const TextureRef& onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
-                                    const std::shared_ptr<const ITextureObject>& texture, bool* created = nullptr);
+                                    const std::shared_ptr<const ITextureObject>& texture);
+    // Null when the unique id has no record.
+    DesktopParameters* findDesktopParameters(GLuint uniqueId);
     // A mirror slot starts or stops holding the record of a unique id.
     void holdRecord(GLuint uniqueId);
     void releaseRecord(GLuint uniqueId);
@@ -48,6 +66,7 @@ private:
         std::unique_ptr<const TextureRef> ref;
         uint32_t slots = 0;
         bool loose = false;
+        DesktopParameters parameters;
     };
     using Records = std::map<GLuint, Entry>;
     void markLoose(Records::iterator it);
@@ -89,15 +108,13 @@ private:
 
     void addRow(uint32_t unit);
     void synchroniseRow(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, Row& row);
-    // Binds a unit's new texture on the desktop and records it with the group;
-    // true when its desktop texture was made for this binding.
-    bool bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, uint32_t unit, Slot& slot,
+    // Binds a unit's new texture on the desktop and records it with the group.
+    void bindSlot(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared, uint32_t unit, Slot& slot,
                   GLenum target, const std::shared_ptr<const ITextureObject>& texture);
     void setGLActiveTextureIfNotAlreadySet(GLApiInterface& gl, const IGlesContext& ctx, uint32_t unit);
-    // A desktop texture made for this binding already holds the desktop
-    // defaults: a block that has only those needs nothing sent.
-    void updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx, const ITextureObject& texture,
-                                        GLenum target, uint32_t unit, bool freshDesktopTexture);
+    // Sends what differs from what the desktop texture is known to hold.
+    void updateTextureParametersIfDirty(GLApiInterface& gl, const IGlesContext& ctx, GL33SharedBackend& shared,
+                                        const ITextureObject& texture, GLenum target, uint32_t unit);
 
     // The row of each unit, NO_ROW for units never touched.
     std::vector<uint32_t> m_rowOfUnit;

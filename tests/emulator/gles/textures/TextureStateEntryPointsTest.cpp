@@ -227,7 +227,12 @@ TEST_P(TextureState, CommitsSendOnlyWhatChanged)
     auto& parameters = const_cast<gles::ITextureParameters&>(bound(GL_TEXTURE_2D)->getParameters());
     parameters.setTextureMagFilter(GL_NEAREST);
     gles::hostBackendCommitChanges(*context);
-    EXPECT_FALSE(driver.callsOf("glTexParameteri").empty());
+    // The desktop texture holds the rest already.
+    ASSERT_EQ(1u, driver.callsOf("glTexParameteri").size());
+    EXPECT_EQ(GL_TEXTURE_MAG_FILTER, driver.callsOf("glTexParameteri")[0].asInt(1));
+    EXPECT_EQ(GL_NEAREST, driver.callsOf("glTexParameteri")[0].asInt(2));
+    EXPECT_TRUE(driver.callsOf("glTexParameterf").empty());
+    EXPECT_TRUE(driver.callsOf("glTexParameterfv").empty());
     driver.gl->calls.clear();
     gles::hostBackendCommitChanges(*context);
     EXPECT_TRUE(driver.gl->calls.empty());

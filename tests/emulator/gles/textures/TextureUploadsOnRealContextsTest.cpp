@@ -10,6 +10,7 @@
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles3x_proxy/GLES32Api.h"
 #include "gles/ErrorStack.h"
+#include "gles/HostBackendHooks.h"
 #include "gles/IGlesContext.h"
 #include "gles/ITextureObject.h"
 #include "gles/ITextureParameters.h"
@@ -71,6 +72,49 @@ protected:
         EXPECT_EQ(Bytes(16, 0xAB), Bytes(out.end() - 16, out.end())) << "the driver wrote past the image";
         out.resize(bytes);
         return out;
+    }
+
+    // After a commit, the desktop texture bound for the object holds the
+    // sampling state of its parameter block. Read through the desktop
+    // binding: asking the backend for the name would hand it out.
+    void expectDesktopHolds(const gles::ITextureObject& object)
+    {
+        static const GLenum INTEGERS[] = {GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_COMPARE_MODE, GL_TEXTURE_COMPARE_FUNC,
+                                          GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MAX_LEVEL,    GL_TEXTURE_MIN_FILTER,
+                                          GL_TEXTURE_SWIZZLE_R,  GL_TEXTURE_SWIZZLE_G,    GL_TEXTURE_SWIZZLE_B,
+                                          GL_TEXTURE_SWIZZLE_A,  GL_TEXTURE_WRAP_S,       GL_TEXTURE_WRAP_T,
+                                          GL_TEXTURE_WRAP_R};
+        const auto gl = desktop();
+        GLint bound = 0;
+        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        ASSERT_NE(0, bound);
+        GLint onDesktop[13] = {};
+        for (size_t i = 0; i < 13; ++i) {
+            gl->glGetTexParameteriv(GL_TEXTURE_2D, INTEGERS[i], &onDesktop[i]);
+        }
+        GLfloat maxLod = 0, minLod = 0, border[4] = {};
+        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, &maxLod);
+        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, &minLod);
+        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+
+        const gles::ITextureParameters& p = object.getParameters();
+        const GLint expected[13] = {GLint(p.getTextureBaseLevel()), GLint(p.getTextureCompareMode()),
+                                    GLint(p.getTextureCompareFunc()), GLint(p.getTextureMagFilter()),
+                                    GLint(p.getTextureMaxLevel()),    GLint(p.getTextureMinFilter()),
+                                    GLint(p.getTextureSwizzleR()),    GLint(p.getTextureSwizzleG()),
+                                    GLint(p.getTextureSwizzleB()),    GLint(p.getTextureSwizzleA()),
+                                    GLint(p.getTextureWrapS()),       GLint(p.getTextureWrapT()),
+                                    GLint(p.getTextureWrapR())};
+        for (size_t i = 0; i < 13; ++i) {
+            EXPECT_EQ(expected[i], onDesktop[i]) << "parameter 0x" << std::hex << INTEGERS[i];
+        }
+        EXPECT_EQ(p.getTextureMaxLod(), maxLod);
+        EXPECT_EQ(p.getTextureMinLod(), minLod);
+        float colour[4];
+        p.getBorderColorEXT(colour);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(colour[i], border[i]) << "border component " << i;
+        }
     }
 
     std::unique_ptr<RecordingContext> context;
@@ -209,11 +253,6 @@ TEST_F(TextureUploads, TheFirstUploadLeavesTheDesktopTextureWithTheTexturesParam
              p.setBorderColorEXT(colour);
          }},
     };
-    const GLenum INTEGERS[] = {GL_TEXTURE_BASE_LEVEL,  GL_TEXTURE_COMPARE_MODE, GL_TEXTURE_COMPARE_FUNC,
-                               GL_TEXTURE_MAG_FILTER,  GL_TEXTURE_MAX_LEVEL,    GL_TEXTURE_MIN_FILTER,
-                               GL_TEXTURE_SWIZZLE_R,   GL_TEXTURE_SWIZZLE_G,    GL_TEXTURE_SWIZZLE_B,
-                               GL_TEXTURE_SWIZZLE_A,   GL_TEXTURE_WRAP_S,       GL_TEXTURE_WRAP_T,
-                               GL_TEXTURE_WRAP_R};
     const uint8_t texel[4] = {1, 2, 3, 4};
     for (const auto& c : CASES) {
         SCOPED_TRACE(c.name);
@@ -226,40 +265,46 @@ TEST_F(TextureUploads, TheFirstUploadLeavesTheDesktopTextureWithTheTexturesParam
         GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
         ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 
-        const auto gl = desktop();
-        GLint previous = 0;
-        gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        gl->glBindTexture(GL_TEXTURE_2D,
-                          gles::IAPIBackend::instance()->getTextureGLidTEMPORARY(RecordingContext::current(), object));
-        GLint onDesktop[13] = {};
-        for (size_t i = 0; i < 13; ++i) {
-            gl->glGetTexParameteriv(GL_TEXTURE_2D, INTEGERS[i], &onDesktop[i]);
-        }
-        GLfloat maxLod = 0, minLod = 0, border[4] = {};
-        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LOD, &maxLod);
-        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, &minLod);
-        gl->glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-        gl->glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-
-        const GLint expected[13] = {GLint(parameters.getTextureBaseLevel()), GLint(parameters.getTextureCompareMode()),
-                                    GLint(parameters.getTextureCompareFunc()), GLint(parameters.getTextureMagFilter()),
-                                    GLint(parameters.getTextureMaxLevel()),    GLint(parameters.getTextureMinFilter()),
-                                    GLint(parameters.getTextureSwizzleR()),    GLint(parameters.getTextureSwizzleG()),
-                                    GLint(parameters.getTextureSwizzleB()),    GLint(parameters.getTextureSwizzleA()),
-                                    GLint(parameters.getTextureWrapS()),       GLint(parameters.getTextureWrapT()),
-                                    GLint(parameters.getTextureWrapR())};
-        for (size_t i = 0; i < 13; ++i) {
-            EXPECT_EQ(expected[i], onDesktop[i]) << "parameter 0x" << std::hex << INTEGERS[i];
-        }
-        EXPECT_EQ(parameters.getTextureMaxLod(), maxLod);
-        EXPECT_EQ(parameters.getTextureMinLod(), minLod);
-        float colour[4];
-        parameters.getBorderColorEXT(colour);
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(colour[i], border[i]) << "border component " << i;
-        }
+        expectDesktopHolds(*object);
         GLES::glDeleteTextures(1, &texture);
     }
+}
+
+// Each later change reaches the desktop texture, a change back to a value it
+// once had too; once the desktop name has been handed out, a change to its
+// parameters made directly on the desktop is undone by the next one.
+TEST_F(TextureUploads, LaterParameterChangesReachTheDesktopTexture)
+{
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    const auto object = RecordingContext::current().getActiveTextureUnit().getBoundTexture(GL_TEXTURE_2D);
+    gles::IGlesContext& current = RecordingContext::current();
+    const struct {
+        GLenum pname;
+        GLfloat value;
+    } CHANGES[] = {{GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+                   {GL_TEXTURE_MAG_FILTER, GL_NEAREST},
+                   {GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR},
+                   {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+                   {GL_TEXTURE_MAX_LOD, 3.5f},
+                   {GL_TEXTURE_MAX_LOD, 1000.0f},
+                   {GL_TEXTURE_SWIZZLE_B, GL_ONE}};
+    for (const auto& c : CHANGES) {
+        SCOPED_TRACE(::testing::Message() << "0x" << std::hex << c.pname << " " << c.value);
+        GLES::glTexParameterf(GL_TEXTURE_2D, c.pname, c.value);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        gles::hostBackendCommitChanges(current);
+        expectDesktopHolds(*object);
+    }
+
+    const GLuint name = gles::IAPIBackend::instance()->getTextureGLidTEMPORARY(current, object);
+    const auto gl = desktop();
+    gl->glBindTexture(GL_TEXTURE_2D, name);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
+    gl->glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_LOD, 5.0f);
+    GLES::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gles::hostBackendCommitChanges(current);
+    expectDesktopHolds(*object);
 }
 
 TEST_F(TextureUploads, ImageChecksRefuseBeforeTheDriverSeesAnything)
