@@ -27,10 +27,6 @@ public:
     virtual ~CoarseModificationViewer() = default;
 };
 
-// One share group's desktop textures, by the unique id of their ES object.
-// A record counts the mirror slots (of all the group's contexts) that hold
-// it; those that none holds are listed apart, and only they are looked at
-// for expired objects, so that a sweep does not walk every record.
 // The sampling values of a parameter block, in the order they are sent.
 struct TextureParameterValues {
     static constexpr std::size_t INTEGERS = 13;
@@ -40,6 +36,10 @@ struct TextureParameterValues {
     float border[4];
 };
 
+// One share group's desktop textures, by the unique id of their ES object.
+// A record counts the mirror slots (of all the group's contexts) that hold
+// it; those that none holds are listed apart, and only they are looked at
+// for expired objects, so that a sweep does not walk every record.
 class GL33SharedBackend {
 public:
     // What a record's desktop texture holds. Known from its creation (the
