@@ -73,27 +73,46 @@ struct LookupCache {
 };
 __thread LookupCache lookupCache = {nullptr, nullptr, 0, nullptr, nullptr};
 
-// What a new desktop texture of a sampled target starts with.
-constexpr TextureParameterValues DESKTOP_DEFAULTS = {
-    {0, GL_NONE, GL_LEQUAL, GL_LINEAR, 1000, GL_NEAREST_MIPMAP_LINEAR, GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA, GL_REPEAT,
-     GL_REPEAT, GL_REPEAT},
-    1000.0f,
-    -1000.0f,
-    {0.0f, 0.0f, 0.0f, 0.0f}};
+// The integer values of a parameter block, in the order they are sent, with
+// what a new desktop texture of a sampled target starts with.
+struct IntegerParameter {
+    GLenum name;
+    GLint (*read)(const ITextureParameters&);
+    GLint desktopDefault;
+};
+constexpr IntegerParameter INTEGER_PARAMETERS[TextureParameterValues::INTEGERS] = {
+    {GL_TEXTURE_BASE_LEVEL, [](const ITextureParameters& p) { return GLint(p.getTextureBaseLevel()); }, 0},
+    {GL_TEXTURE_COMPARE_MODE, [](const ITextureParameters& p) { return GLint(p.getTextureCompareMode()); }, GL_NONE},
+    {GL_TEXTURE_COMPARE_FUNC, [](const ITextureParameters& p) { return GLint(p.getTextureCompareFunc()); }, GL_LEQUAL},
+    {GL_TEXTURE_MAG_FILTER, [](const ITextureParameters& p) { return GLint(p.getTextureMagFilter()); }, GL_LINEAR},
+    {GL_TEXTURE_MAX_LEVEL, [](const ITextureParameters& p) { return GLint(p.getTextureMaxLevel()); }, 1000},
+    {GL_TEXTURE_MIN_FILTER, [](const ITextureParameters& p) { return GLint(p.getTextureMinFilter()); },
+     GL_NEAREST_MIPMAP_LINEAR},
+    {GL_TEXTURE_SWIZZLE_R, [](const ITextureParameters& p) { return GLint(p.getTextureSwizzleR()); }, GL_RED},
+    {GL_TEXTURE_SWIZZLE_G, [](const ITextureParameters& p) { return GLint(p.getTextureSwizzleG()); }, GL_GREEN},
+    {GL_TEXTURE_SWIZZLE_B, [](const ITextureParameters& p) { return GLint(p.getTextureSwizzleB()); }, GL_BLUE},
+    {GL_TEXTURE_SWIZZLE_A, [](const ITextureParameters& p) { return GLint(p.getTextureSwizzleA()); }, GL_ALPHA},
+    {GL_TEXTURE_WRAP_S, [](const ITextureParameters& p) { return GLint(p.getTextureWrapS()); }, GL_REPEAT},
+    {GL_TEXTURE_WRAP_T, [](const ITextureParameters& p) { return GLint(p.getTextureWrapT()); }, GL_REPEAT},
+    {GL_TEXTURE_WRAP_R, [](const ITextureParameters& p) { return GLint(p.getTextureWrapR()); }, GL_REPEAT},
+};
+
+constexpr TextureParameterValues desktopDefaults()
+{
+    TextureParameterValues v = {{}, 1000.0f, -1000.0f, {0.0f, 0.0f, 0.0f, 0.0f}};
+    for (std::size_t i = 0; i < TextureParameterValues::INTEGERS; ++i) {
+        v.integers[i] = INTEGER_PARAMETERS[i].desktopDefault;
+    }
+    return v;
+}
+constexpr TextureParameterValues DESKTOP_DEFAULTS = desktopDefaults();
 
 TextureParameterValues valuesOf(const ITextureParameters& p)
 {
-    TextureParameterValues v = {
-        {static_cast<GLint>(p.getTextureBaseLevel()), static_cast<GLint>(p.getTextureCompareMode()),
-         static_cast<GLint>(p.getTextureCompareFunc()), static_cast<GLint>(p.getTextureMagFilter()),
-         static_cast<GLint>(p.getTextureMaxLevel()), static_cast<GLint>(p.getTextureMinFilter()),
-         static_cast<GLint>(p.getTextureSwizzleR()), static_cast<GLint>(p.getTextureSwizzleG()),
-         static_cast<GLint>(p.getTextureSwizzleB()), static_cast<GLint>(p.getTextureSwizzleA()),
-         static_cast<GLint>(p.getTextureWrapS()), static_cast<GLint>(p.getTextureWrapT()),
-         static_cast<GLint>(p.getTextureWrapR())},
-        p.getTextureMaxLod(),
-        p.getTextureMinLod(),
-        {}};
+    TextureParameterValues v = {{}, p.getTextureMaxLod(), p.getTextureMinLod(), {}};
+    for (std::size_t i = 0; i < TextureParameterValues::INTEGERS; ++i) {
+        v.integers[i] = INTEGER_PARAMETERS[i].read(p);
+    }
     p.getBorderColorEXT(v.border);
     return v;
 }
@@ -330,11 +349,6 @@ void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, cons
         || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY) {
         return;
     }
-    static constexpr GLenum INTEGER_NAMES[TextureParameterValues::INTEGERS] = {
-        GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_COMPARE_MODE, GL_TEXTURE_COMPARE_FUNC, GL_TEXTURE_MAG_FILTER,
-        GL_TEXTURE_MAX_LEVEL,  GL_TEXTURE_MIN_FILTER,   GL_TEXTURE_SWIZZLE_R,    GL_TEXTURE_SWIZZLE_G,
-        GL_TEXTURE_SWIZZLE_B,  GL_TEXTURE_SWIZZLE_A,    GL_TEXTURE_WRAP_S,       GL_TEXTURE_WRAP_T,
-        GL_TEXTURE_WRAP_R};
     const TextureParameterValues now = valuesOf(parameters);
     GL33SharedBackend::DesktopParameters* desktop = shared.findDesktopParameters(texture.getUniqueID());
     const bool known = desktop != nullptr && desktop->known;
@@ -349,7 +363,7 @@ void GL33ContextBackend::updateTextureParametersIfDirty(GLApiInterface& gl, cons
     setGLActiveTextureIfNotAlreadySet(gl, ctx, unit);
     for (std::size_t i = 0; i < TextureParameterValues::INTEGERS; ++i) {
         if (!known || held.integers[i] != now.integers[i]) {
-            gl.glTexParameteri(target, INTEGER_NAMES[i], now.integers[i]);
+            gl.glTexParameteri(target, INTEGER_PARAMETERS[i].name, now.integers[i]);
             logFatalErrorIfGLError(ctx, "Could not update integer texture parameter", "operator()", __LINE__);
         }
     }
