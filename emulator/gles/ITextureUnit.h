@@ -1,6 +1,7 @@
 #pragma once
 #include "gles/GLESTypes.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,9 @@ public:
     // The same without taking a reference, for the commit that looks at
     // every target of a unit on many calls; valid while the binding stands.
     virtual const ITextureObject* findBoundTexture(GLenum target) const = 0;
+    // Several targets' bindings in one call (null for a target the unit
+    // does not have), in the order of the targets given.
+    virtual void findBoundTextures(const GLenum* targets, std::size_t count, const ITextureObject** out) const = 0;
     virtual TexturePtr getBoundTexture2D() = 0;
     virtual TexturePtr getBoundTexture2D() const = 0;
     virtual TexturePtr getBoundTexture2DMultisample() = 0;

@@ -32,11 +32,34 @@ enum Slot : size_t {
     SLOT_NONE,
 };
 
-size_t slotOf(GLenum target)
+// The commit asks for every target of a unit on many calls: a switch, not
+// a walk over the list.
+constexpr size_t slotOf(GLenum target)
 {
-    auto it = std::find(TARGETS.begin(), TARGETS.end(), target);
-    return it == TARGETS.end() ? SLOT_NONE : static_cast<size_t>(it - TARGETS.begin());
+    switch (target) {
+    case GL_TEXTURE_2D: return SLOT_2D;
+    case GL_TEXTURE_2D_MULTISAMPLE: return SLOT_2D_MULTISAMPLE;
+    case GL_TEXTURE_2D_MULTISAMPLE_ARRAY: return SLOT_2D_MULTISAMPLE_ARRAY;
+    case GL_TEXTURE_CUBE_MAP: return SLOT_CUBE_MAP;
+    case GL_TEXTURE_3D: return SLOT_3D;
+    case GL_TEXTURE_2D_ARRAY: return SLOT_2D_ARRAY;
+    case GL_TEXTURE_EXTERNAL_OES: return SLOT_EXTERNAL;
+    case GL_TEXTURE_BUFFER: return SLOT_BUFFER;
+    case GL_TEXTURE_CUBE_MAP_ARRAY: return SLOT_CUBE_MAP_ARRAY;
+    default: return SLOT_NONE;
+    }
 }
+
+constexpr bool slotsFollowTargets()
+{
+    for (size_t i = 0; i < TARGETS.size(); ++i) {
+        if (slotOf(TARGETS[i]) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(slotsFollowTargets(), "the switch and the list of targets disagree");
 
 } // namespace
 
@@ -60,6 +83,13 @@ public:
     {
         const size_t index = slotOf(target);
         return index == SLOT_NONE ? nullptr : m_slots[index].get();
+    }
+    void findBoundTextures(const GLenum* targets, std::size_t count, const ITextureObject** out) const override
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const size_t index = slotOf(targets[i]);
+            out[i] = index == SLOT_NONE ? nullptr : m_slots[index].get();
+        }
     }
     TexturePtr getBoundTexture2D() override { return m_slots[SLOT_2D]; }
     TexturePtr getBoundTexture2D() const override { return m_slots[SLOT_2D]; }

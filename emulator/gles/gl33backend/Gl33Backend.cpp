@@ -263,7 +263,9 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
                                         Row& row)
 {
     const ITextureUnit& data = ctx.getTextureUnitData(row.unit);
-    const ITextureObject* texture2D = data.findBoundTexture(GL_TEXTURE_2D);
+    const ITextureObject* bound[TARGET_COUNT];
+    data.findBoundTextures(TARGETS, TARGET_COUNT, bound);
+    const ITextureObject* texture2D = bound[0];
     if (texture2D && texture2D->getGLESid() != 0) {
         const ITextureObject* external = data.findBoundTexture(GL_TEXTURE_EXTERNAL_OES);
         if (external && external->getGLESid() != 0) {
@@ -274,7 +276,7 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
         }
     }
     for (std::size_t slot = 0; slot < TARGET_COUNT; ++slot) {
-        const ITextureObject* texture = slot == 0 ? texture2D : data.findBoundTexture(TARGETS[slot]);
+        const ITextureObject* texture = bound[slot];
         if (!texture) {
             continue;
         }
@@ -284,7 +286,10 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
         if (!s.set || s.uniqueId != texture->getUniqueID()) {
             bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], data.getBoundTexture(TARGETS[slot]));
         }
-        updateTextureParametersIfDirty(gl, ctx, shared, *texture, TARGETS[slot], row.unit);
+        // Most commits find nothing changed: the flag is looked at here.
+        if (texture->getParameters().isModified()) {
+            updateTextureParametersIfDirty(gl, ctx, shared, *texture, TARGETS[slot], row.unit);
+        }
     }
 }
 
