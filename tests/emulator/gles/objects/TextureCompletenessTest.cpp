@@ -334,6 +334,26 @@ TEST(TextureUnit, ShowsItsOwnDefaultTextureOnEveryTarget)
     EXPECT_EQ(unit->getDefaultTexture(GL_TEXTURE_2D), unit->getDefaultTextureOrExternalOESFor2D(GL_TEXTURE_2D));
 }
 
+TEST(TextureUnit, FindsSeveralBindingsInTheOrderAsked)
+{
+    ObjectTestContext context;
+    auto unit = ITextureUnit::create(context);
+    auto array = ITextureObject::create(context, 4, GL_TEXTURE_2D_ARRAY);
+    auto cube = ITextureObject::create(context, 5, GL_TEXTURE_CUBE_MAP_ARRAY);
+    unit->setBoundTexture(GL_TEXTURE_2D_ARRAY, array);
+    unit->setBoundTexture(GL_TEXTURE_CUBE_MAP_ARRAY, cube);
+
+    const GLenum targets[] = {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_2D,
+                              GL_TEXTURE_2D_ARRAY, GL_TEXTURE_EXTERNAL_OES};
+    const ITextureObject* found[5] = {};
+    unit->findBoundTextures(targets, 5, found);
+    EXPECT_EQ(cube.get(), found[0]);
+    EXPECT_EQ(nullptr, found[1]);
+    EXPECT_EQ(unit->getDefaultTexture(GL_TEXTURE_2D).get(), found[2]);
+    EXPECT_EQ(array.get(), found[3]);
+    EXPECT_EQ(unit->getDefaultTexture(GL_TEXTURE_EXTERNAL_OES).get(), found[4]);
+}
+
 } // namespace
 } // namespace test
 } // namespace gles
