@@ -87,8 +87,7 @@ public:
     void findBoundTextures(const GLenum* targets, std::size_t count, const ITextureObject** out) const override
     {
         for (std::size_t i = 0; i < count; ++i) {
-            const size_t index = slotOf(targets[i]);
-            out[i] = index == SLOT_NONE ? nullptr : m_slots[index].get();
+            out[i] = TextureUnit::findBoundTexture(targets[i]);
         }
     }
     TexturePtr getBoundTexture2D() override { return m_slots[SLOT_2D]; }
