@@ -120,6 +120,20 @@ TextureParameterValues valuesOf(const ITextureParameters& p)
 // Floats by their bits: what was sent is what is compared.
 bool sameBits(const void* a, const void* b, std::size_t size) { return std::memcmp(a, b, size) == 0; }
 
+// A compatibility context samples depth textures as luminance, (d, d, d, 1);
+// OpenGL ES samples them as red, (d, 0, 0, 1). The mode belongs to the
+// texture object, so it is set where a depth image is specified.
+constexpr GLenum DESKTOP_DEPTH_TEXTURE_MODE = 0x884B;
+
+void sampleDepthAsRed(GLApiInterface& gl, GLenum target, GLenum desktopFormat)
+{
+    if (desktopFormat != GL_DEPTH_COMPONENT && desktopFormat != GL_DEPTH_STENCIL) {
+        return;
+    }
+    const bool face = target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+    gl.glTexParameteri(face ? GL_TEXTURE_CUBE_MAP : target, DESKTOP_DEPTH_TEXTURE_MODE, GL_RED);
+}
+
 GLuint levelCount(GLsizei largest)
 {
     return static_cast<GLuint>(std::floor(std::log2(static_cast<double>(std::max(largest, 1))))) + 1;
@@ -547,6 +561,7 @@ GLenum GL33Backend::onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLi
     ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, pixels);
     return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+        sampleDepthAsRed(gl, target, desktop.format);
         gl.glTexImage2D(target, level, static_cast<GLint>(desktop.internalformat), width, height, border,
                         desktop.format, desktop.type, data);
     });
@@ -586,6 +601,7 @@ GLenum GL33Backend::onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLi
     ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, depth, pixels);
     return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+        sampleDepthAsRed(gl, target, desktop.format);
         gl.glTexImage3D(target, level, static_cast<GLint>(desktop.internalformat), width, height, depth, border,
                         desktop.format, desktop.type, data);
     });
@@ -704,6 +720,7 @@ GLenum GL33Backend::storage(const IGlesContext& ctx, GLenum target, GLenum inter
     GLsizei w = width;
     GLsizei h = height;
     GLsizei d = depth;
+    sampleDepthAsRed(*gl, target, desktop.format);
     GLenum error = GL_NO_ERROR;
     for (GLuint level = 0; level < levels; ++level) {
         if (is3D) {

@@ -1,0 +1,251 @@
+// Texture images that must sample as on the machine's own OpenGL ES driver:
+// depth textures of every kind of specification, and packed 2_10_10_10
+// colour words given as RGB. Each scenario runs through the library and
+// through the driver and the observed lines (errors, pixels) are compared,
+// numbers within a tolerance.
+#include "NativeOracleRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using nativeoracle::Gl;
+using nativeoracle::Observations;
+
+namespace {
+
+void expectSameAsNative(int version, nativeoracle::Scenario scenario, int tolerance)
+{
+    nativeoracle::Result native;
+    nativeoracle::Result library;
+    nativeoracle::runOnBoth(version, false, scenario, &native, &library);
+    if (nativeoracle::runEnded())
+        return;
+    int reported = 0;
+    for (size_t i = 0; i < native.lines.size() && i < library.lines.size() && reported < 40; ++i) {
+        std::istringstream a(native.lines[i]);
+        std::istringstream b(library.lines[i]);
+        std::string x;
+        std::string y;
+        bool same = true;
+        while (same) {
+            const bool moreA = static_cast<bool>(a >> x);
+            const bool moreB = static_cast<bool>(b >> y);
+            if (!moreA || !moreB) {
+                same = moreA == moreB;
+                break;
+            }
+            char* endX = nullptr;
+            char* endY = nullptr;
+            const long nx = std::strtol(x.c_str(), &endX, 10);
+            const long ny = std::strtol(y.c_str(), &endY, 10);
+            if (*endX == '\0' && *endY == '\0' && !x.empty() && !y.empty()) {
+                same = std::labs(nx - ny) <= tolerance;
+            } else {
+                same = x == y;
+            }
+        }
+        if (!same) {
+            ++reported;
+            ADD_FAILURE() << "line " << i << "\n  native:  " << native.lines[i] << "\n  library: " << library.lines[i];
+        }
+    }
+}
+
+#define GLX(name) ORACLE_GL(gl, name)
+
+GLuint buildProgram(Gl& gl, Observations& seen, const char* vertex, const char* fragment)
+{
+    const GLuint program = GLX(glCreateProgram)();
+    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
+        const GLuint shader = GLX(glCreateShader)(stage.first);
+        GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
+        GLX(glCompileShader)(shader);
+        GLX(glAttachShader)(program, shader);
+        GLX(glDeleteShader)(shader);
+    }
+    GLX(glBindAttribLocation)(program, 0, "position");
+    GLX(glLinkProgram)(program);
+    GLint linked = 0;
+    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+    seen.add("program linked %d", linked);
+    return program;
+}
+
+void readBlock(Gl& gl, Observations& seen, const char* what, int x0, int y0, int width, int height)
+{
+    std::vector<unsigned char> pixels(size_t(width * height * 4));
+    GLX(glReadPixels)(x0, y0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
+            row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
+                   std::to_string(p[3]) + " |";
+        }
+        seen.add("%s row %d:%s", what, y, row.c_str());
+    }
+    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
+}
+
+const float kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+
+void drawQuad(Gl& gl)
+{
+    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
+    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
+    GLX(glEnableVertexAttribArray)(0);
+    GLX(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
+    GLX(glDisableVertexAttribArray)(0);
+}
+
+const char* kVertex30 = "#version 300 es\nin vec4 position;\nout vec2 uv;\n"
+                        "void main() { uv = position.xy * 0.5 + 0.5; gl_Position = position; }\n";
+
+void depthTextures(Gl& gl, Observations& seen)
+{
+    const char* fragment2d = "#version 300 es\nprecision highp float;\nin vec2 uv;\nuniform highp sampler2D s;\n"
+                             "out vec4 color;\nvoid main() { color = texture(s, uv); }\n";
+    const char* fragmentArray = "#version 300 es\nprecision highp float;\nin vec2 uv;\n"
+                                "uniform highp sampler2DArray s;\nout vec4 color;\n"
+                                "void main() { color = texture(s, vec3(uv, 1.0)); }\n";
+    GLuint fbTexture = 0, fb = 0;
+    GLX(glGenTextures)(1, &fbTexture);
+    GLX(glBindTexture)(GL_TEXTURE_2D, fbTexture);
+    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    GLX(glGenFramebuffers)(1, &fb);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, fb);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fbTexture, 0);
+    GLX(glViewport)(0, 0, 4, 4);
+
+    std::vector<GLuint> depth(16 * 2);
+    for (size_t i = 0; i < depth.size(); ++i) {
+        depth[i] = GLuint(i) * 0x07000000u + 0x00123456u;
+    }
+    GLuint t = 0;
+    GLX(glActiveTexture)(GL_TEXTURE1);
+    GLX(glGenTextures)(1, &t);
+    GLX(glBindTexture)(GL_TEXTURE_2D, t);
+    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 4, 4, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                      depth.data());
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    seen.add("depth 2D: error 0x%x", GLX(glGetError)());
+    GLuint program = buildProgram(gl, seen, kVertex30, fragment2d);
+    GLX(glUseProgram)(program);
+    GLX(glUniform1i)(GLX(glGetUniformLocation)(program, "s"), 1);
+    drawQuad(gl);
+    readBlock(gl, seen, "depth 2D", 0, 0, 4, 4);
+
+    GLuint a = 0;
+    GLX(glGenTextures)(1, &a);
+    GLX(glBindTexture)(GL_TEXTURE_2D_ARRAY, a);
+    GLX(glTexImage3D)(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, 4, 4, 2, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                      depth.data());
+    GLX(glTexParameteri)(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLX(glTexParameteri)(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    seen.add("depth array: error 0x%x", GLX(glGetError)());
+    GLuint programArray = buildProgram(gl, seen, kVertex30, fragmentArray);
+    GLX(glUseProgram)(programArray);
+    GLX(glUniform1i)(GLX(glGetUniformLocation)(programArray, "s"), 1);
+    drawQuad(gl);
+    readBlock(gl, seen, "depth array", 0, 0, 4, 4);
+
+    // GL_DEPTH32F_STENCIL8 from a pixel unpack buffer.
+    struct DepthStencil {
+        float depth;
+        GLuint stencil;
+    };
+    std::vector<DepthStencil> ds(16);
+    for (size_t i = 0; i < ds.size(); ++i) {
+        ds[i].depth = float(i) / 16.0f;
+        ds[i].stencil = GLuint(i * 13);
+    }
+    GLuint pbo = 0;
+    GLX(glGenBuffers)(1, &pbo);
+    GLX(glBindBuffer)(GL_PIXEL_UNPACK_BUFFER, pbo);
+    GLX(glBufferData)(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(ds.size() * sizeof(DepthStencil) + 8), nullptr,
+                      GL_STATIC_DRAW);
+    GLX(glBufferSubData)(GL_PIXEL_UNPACK_BUFFER, 8, GLsizeiptr(ds.size() * sizeof(DepthStencil)), ds.data());
+    GLuint f = 0;
+    GLX(glGenTextures)(1, &f);
+    GLX(glBindTexture)(GL_TEXTURE_2D, f);
+    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_DEPTH32F_STENCIL8, 4, 4, 0, GL_DEPTH_STENCIL,
+                      GL_FLOAT_32_UNSIGNED_INT_24_8_REV, reinterpret_cast<const void*>(8));
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    GLX(glBindBuffer)(GL_PIXEL_UNPACK_BUFFER, 0);
+    seen.add("depth32f pbo: error 0x%x", GLX(glGetError)());
+    GLX(glUseProgram)(program);
+    drawQuad(gl);
+    readBlock(gl, seen, "depth32f pbo", 0, 0, 4, 4);
+
+    // Immutable storage, filled afterwards.
+    GLuint s = 0;
+    GLX(glGenTextures)(1, &s);
+    GLX(glBindTexture)(GL_TEXTURE_2D, s);
+    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT16, 4, 4);
+    std::vector<GLushort> depth16(16);
+    for (size_t i = 0; i < depth16.size(); ++i) {
+        depth16[i] = GLushort(65535 - i * 4000);
+    }
+    GLX(glTexSubImage2D)(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depth16.data());
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    seen.add("depth storage: error 0x%x", GLX(glGetError)());
+    drawQuad(gl);
+    readBlock(gl, seen, "depth storage", 0, 0, 4, 4);
+}
+
+void rgb10Textures(Gl& gl, Observations& seen)
+{
+    const struct {
+        GLenum internal, format, type;
+    } cases[] = {
+        {GL_RGB10_EXT, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV_EXT},
+        {GL_RGB, GL_RGB, GL_UNSIGNED_INT_2_10_10_10_REV_EXT},
+        {GL_RGBA, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV_EXT},
+    };
+    const char* vertex = "attribute vec4 position;\nvarying vec2 uv;\n"
+                         "void main() { uv = position.xy * 0.5 + 0.5; gl_Position = position; }\n";
+    const char* fragment = "precision mediump float;\nvarying vec2 uv;\nuniform sampler2D s;\n"
+                           "void main() { gl_FragColor = texture2D(s, uv); }\n";
+    const GLuint program = buildProgram(gl, seen, vertex, fragment);
+    // Words of 2 bits alpha and 10 bits blue, green and red.
+    const GLuint words[4] = {0x3FFu | (0x200u << 10) | (0x0u << 20), 0x100u | (0x3FFu << 20) | (1u << 30),
+                             (0x3FFu << 10) | (2u << 30), 0x155u | (0x2AAu << 10) | (0x155u << 20)};
+    for (const auto& c : cases) {
+        GLuint t = 0, fb = 0;
+        GLX(glGenTextures)(1, &t);
+        GLX(glBindTexture)(GL_TEXTURE_2D, t);
+        GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GLint(c.internal), 2, 2, 0, c.format, c.type, words);
+        GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        seen.add("0x%x teximage with data: 0x%x", c.internal, GLX(glGetError)());
+        GLX(glUseProgram)(program);
+        GLX(glViewport)(0, 0, 2, 2);
+        drawQuad(gl);
+        readBlock(gl, seen, "sampled", 0, 0, 2, 2);
+        GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GLint(c.internal), 8, 8, 0, c.format, c.type, nullptr);
+        seen.add("0x%x teximage: 0x%x", c.internal, GLX(glGetError)());
+        GLX(glGenFramebuffers)(1, &fb);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, fb);
+        GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+        seen.add("0x%x attach: 0x%x status 0x%x", c.internal, GLX(glGetError)(),
+                 GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER));
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        GLX(glDeleteFramebuffers)(1, &fb);
+        GLX(glDeleteTextures)(1, &t);
+    }
+}
+
+// A desktop compatibility context samples depth as luminance.
+TEST(TexturesAgainstNative, DepthTexturesSampleAsRed) { expectSameAsNative(30, depthTextures, 1); }
+
+// The desktop takes packed 2_10_10_10 words only as RGBA.
+TEST(TexturesAgainstNative, PackedRgbWordsEs20) { expectSameAsNative(20, rgb10Textures, 0); }
+
+} // namespace
