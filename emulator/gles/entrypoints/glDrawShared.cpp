@@ -429,7 +429,19 @@ void restoreExternalSubstitutes(IGlesContext& context, const IProgramObject& pro
         }
         GLuint name = 0;
         GLenum params[4] = {0, 0, 0, 0};
-        auto own = context.getTextureUnitData(GLuint(unit)).getBoundTexture2D();
+        auto& unitData = context.getTextureUnitData(GLuint(unit));
+        auto own = unitData.getBoundTexture2D();
+        // Under the default 2D texture the commit keeps an external image's
+        // picture on the desktop unit: that is what goes back.
+        if (own && own->getGLESid() == 0) {
+            if (const auto& external = unitData.getBoundTextureExternalOES()) {
+                if (external->getGLESid() != 0 && external->getEGLImageAttachedTo()) {
+                    if (auto picture = external->getEGLImageAttachedTo()->getInternalTexture2D()) {
+                        own = std::move(picture);
+                    }
+                }
+            }
+        }
         if (!own) {
             VORN_REPORT(ERROR, context, 8553, MEDIUM,
                         "GLES: (%s %i) Could not retrieve descriptor of texture bound to GL_TEXTURE_2D texture target "
