@@ -1,5 +1,6 @@
 #pragma once
 #include "gles/EglImagePtr.h"
+#include "gles/TextureStateGeneration.h"
 
 namespace gles {
 
@@ -13,7 +14,13 @@ class EglImageTarget {
 public:
     using ImagePtr = EglImagePtr;
 
-    void set(const ImagePtr& image) { m_image = image; }
+    // A unit's desktop 2D binding may follow the image of its external
+    // texture: the next commit of every context looks again.
+    void set(const ImagePtr& image)
+    {
+        m_image = image;
+        noteTextureStateChanged();
+    }
     const ImagePtr& get() const { return m_image; }
 
     // Tells the image that the target leaves it and drops it; nothing

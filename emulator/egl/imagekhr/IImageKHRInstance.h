@@ -47,6 +47,8 @@ public:
     virtual bool clone(gles::IGlesContext& context, const gles::ITextureObject& object) = 0;
     // The internal GL_TEXTURE_2D texture holding the image's picture.
     virtual std::shared_ptr<gles::ITextureObject> getInternalTexture2D() const = 0;
+    // The same without a reference taken, for the texture-unit commit.
+    virtual const gles::ITextureObject* findInternalTexture2D() const { return getInternalTexture2D().get(); }
     virtual bool wasDestroyCalled() const = 0;
     virtual void setDestroyWasCalled() = 0;
 };

@@ -69,6 +69,7 @@ public:
     bool clone(gles::IGlesContext& context, const gles::IRenderbufferObject& object) override;
     bool clone(gles::IGlesContext& context, const gles::ITextureObject& object) override;
     std::shared_ptr<gles::ITextureObject> getInternalTexture2D() const override { return m_internalTexture2D; }
+    const gles::ITextureObject* findInternalTexture2D() const override { return m_internalTexture2D.get(); }
     bool wasDestroyCalled() const override { return m_destroyWasCalled; }
     void setDestroyWasCalled() override { m_destroyWasCalled = true; }
 

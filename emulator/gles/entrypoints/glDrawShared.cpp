@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gles {
 
@@ -199,6 +200,7 @@ GLenum textureBindingQuery(GLenum target)
 }
 
 // Desktop textures unbound for the length of one draw, to be bound again.
+// A draw with more than the fixed room keeps the rest on the heap.
 struct UnboundTextures {
     static constexpr size_t CAPACITY = 96;
     struct Entry {
@@ -207,6 +209,28 @@ struct UnboundTextures {
         GLint name;
     } entries[CAPACITY];
     size_t size = 0;
+    std::vector<Entry> more;
+
+    void add(const Entry& entry)
+    {
+        if (size < CAPACITY) {
+            entries[size++] = entry;
+        } else {
+            more.push_back(entry);
+        }
+    }
+    // Last unbound first: a unit and target unbound twice gets its first
+    // name back.
+    template <typename Rebind>
+    void rebindAll(Rebind rebind) const
+    {
+        for (size_t i = more.size(); i-- > 0;) {
+            rebind(more[i]);
+        }
+        for (size_t i = size; i-- > 0;) {
+            rebind(entries[i]);
+        }
+    }
 };
 
 // The programs whose samplers a draw reads: the one in use, or the stages of
@@ -236,6 +260,25 @@ size_t stagePrograms(IGlesContext& context, GLuint usedProgram, IProgramObject* 
 }
 
 const char* const kHost = "_call_underlying_gl_implementation";
+
+// Unit 0's 2D texture is looked up before a sampling draw: what is missing
+// is reported, and a texture found has its desktop texture made.
+void lookAtUnitZero2D(IGlesContext& context)
+{
+    const auto texture = context.getTextureUnitData(0).getBoundTexture2D();
+    if (!texture) {
+        VORN_REPORT(ERROR, context, 8337, MEDIUM, "GLES: (%s %i) Cannot find descriptor for texture target GL_TEXTURE_2D",
+                    kHost, __LINE__);
+        return;
+    }
+    if (!context.getSharedContext()->getTextureObject(texture->getGLESid())) {
+        VORN_REPORT(ERROR, context, 8336, MEDIUM,
+                    "GLES: (%s %i) Cannot find descriptor for texture object %d currently bound to GL_TEXTURE_2D target",
+                    kHost, __LINE__, int(texture->getGLESid()));
+        return;
+    }
+    IAPIBackend::instance()->getTextureGLidTEMPORARY(context, texture);
+}
 
 // A texture that is not complete under its sampler state is unbound on the
 // desktop for the draw, so that the draw samples it as OpenGL ES defines.
@@ -293,12 +336,12 @@ void unbindIncompleteTextures(IGlesContext& context, const IProgramObject& progr
             "operator()", __LINE__, int(unit));
         gl->glActiveTexture(GL_TEXTURE0 + GLenum(unit));
         const GLenum query = textureBindingQuery(target);
-        if (query == 0 || unbound.size == UnboundTextures::CAPACITY) {
+        if (query == 0) {
             return true;
         }
         GLint name = 0;
         gl->glGetIntegerv(query, &name);
-        unbound.entries[unbound.size++] = {unit, target, name};
+        unbound.add({unit, target, name});
         gl->glBindTexture(target, 0);
         return true;
     });
@@ -386,7 +429,19 @@ void restoreExternalSubstitutes(IGlesContext& context, const IProgramObject& pro
         }
         GLuint name = 0;
         GLenum params[4] = {0, 0, 0, 0};
-        auto own = context.getTextureUnitData(GLuint(unit)).getBoundTexture2D();
+        auto& unitData = context.getTextureUnitData(GLuint(unit));
+        auto own = unitData.getBoundTexture2D();
+        // Under the default 2D texture the commit keeps an external image's
+        // picture on the desktop unit: that is what goes back.
+        if (own && own->getGLESid() == 0) {
+            if (const auto& external = unitData.getBoundTextureExternalOES()) {
+                if (external->getGLESid() != 0 && external->getEGLImageAttachedTo()) {
+                    if (auto picture = external->getEGLImageAttachedTo()->getInternalTexture2D()) {
+                        own = std::move(picture);
+                    }
+                }
+            }
+        }
         if (!own) {
             VORN_REPORT(ERROR, context, 8553, MEDIUM,
                         "GLES: (%s %i) Could not retrieve descriptor of texture bound to GL_TEXTURE_2D texture target "
@@ -888,6 +943,7 @@ __attribute__((noinline)) bool drawWithAdjustments(IGlesContext& context, _share
     for (size_t s = 0; s < stages; ++s) {
         if (samplers[s]) {
             anySamplers = true;
+            lookAtUnitZero2D(context);
             unbindIncompleteTextures(context, *programs[s], unbound);
             if (externals[s]) {
                 bindExternalSubstitutes(context, *programs[s]);
@@ -906,11 +962,10 @@ __attribute__((noinline)) bool drawWithAdjustments(IGlesContext& context, _share
         issueDesktopDrawOutsideSection(context, *gl, path, args);
     }
     if (anySamplers) {
-        for (size_t i = unbound.size; i-- > 0;) {
-            const auto& entry = unbound.entries[i];
+        unbound.rebindAll([gl](const UnboundTextures::Entry& entry) {
             gl->glActiveTexture(GL_TEXTURE0 + GLenum(entry.unit));
             gl->glBindTexture(entry.target, GLuint(entry.name));
-        }
+        });
         gl->glActiveTexture(GL_TEXTURE0 + context.getActiveTextureUnitIndex());
     }
     feed.finish(context);

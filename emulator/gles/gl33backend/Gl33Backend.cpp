@@ -1,5 +1,6 @@
 #include "gles/gl33backend/Gl33Backend.h"
 
+#include "egl/imagekhr/IImageKHRInstance.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -280,13 +281,21 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
     const ITextureObject* bound[TARGET_COUNT];
     data.findBoundTextures(TARGETS, TARGET_COUNT, bound);
     const ITextureObject* texture2D = bound[0];
-    if (texture2D && texture2D->getGLESid() != 0) {
-        const ITextureObject* external = data.findBoundTexture(GL_TEXTURE_EXTERNAL_OES);
-        if (external && external->getGLESid() != 0) {
+    const ITextureObject* external = texture2D ? data.findBoundTexture(GL_TEXTURE_EXTERNAL_OES) : nullptr;
+    // The desktop samples an external image through the unit's 2D target:
+    // its picture stands in while no named 2D texture is bound there.
+    const egl::imagekhr::IImageKHRInstance* image2D = nullptr;
+    if (external && external->getGLESid() != 0) {
+        if (texture2D->getGLESid() != 0) {
             VORN_REPORT(WARNING, ctx, 12647, LOW,
                         "GLES: (%s %i) Warning: We do not support 2 textures on the same TextureUnit bound to "
                         "TEXTURE_2D and TEXTURE_EXTERNAL_OES ",
                         "synchroniseTextureUnitState", __LINE__);
+        } else if (const auto& image = external->getEGLImageAttachedTo()) {
+            if (const ITextureObject* picture = image->findInternalTexture2D()) {
+                bound[0] = picture;
+                image2D = image.get();
+            }
         }
     }
     for (std::size_t slot = 0; slot < TARGET_COUNT; ++slot) {
@@ -298,7 +307,11 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
         // group, which keeps the object.
         Slot& s = row.slots[slot];
         if (!s.set || s.uniqueId != texture->getUniqueID()) {
-            bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], data.getBoundTexture(TARGETS[slot]));
+            if (slot == 0 && image2D != nullptr) {
+                bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], image2D->getInternalTexture2D());
+            } else {
+                bindSlot(gl, ctx, shared, row.unit, s, TARGETS[slot], data.getBoundTexture(TARGETS[slot]));
+            }
         }
         // Most commits find nothing changed: the flag is looked at here.
         if (texture->getParameters().isModified()) {

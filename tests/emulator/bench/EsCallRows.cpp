@@ -102,6 +102,36 @@ const char* setupDraw()
     return glGetError() == GL_NO_ERROR ? nullptr : "draw set-up refused";
 }
 
+// The same triangle from a program that samples a complete texture on unit
+// 0, with a uniform set after each draw: the draw's sampler set-up and the
+// next call's look at the units.
+GLint g_samplingColour = -1;
+
+const char* setupSamplingDraw()
+{
+    if (const char* refused = setupDraw())
+        return refused;
+    static const GLuint program =
+        buildProgram("attribute vec4 p; void main() { gl_Position = p; }",
+                     "precision mediump float; uniform vec4 c; uniform sampler2D s;"
+                     " void main() { gl_FragColor = c * texture2D(s, vec2(0.5)); }");
+    if (!program)
+        return "no program";
+    static GLuint texture = 0;
+    if (texture == 0) {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUseProgram(program);
+    g_samplingColour = glGetUniformLocation(program, "c");
+    glFinish();
+    return g_samplingColour < 0 || glGetError() != GL_NO_ERROR ? "sampling draw set-up refused" : nullptr;
+}
+
 void (*g_desktopDrawArrays)(GLenum, GLint, GLsizei) = nullptr;
 
 const char* setupDesktopDraw()
@@ -209,6 +239,13 @@ const Row kRows[] = {
      [](long n) {
          for (long i = 0; i < n; ++i)
              glDrawArrays(GL_TRIANGLES, 0, 3);
+     }},
+    {"glDrawArrays + glUniform4f (sampling a texture)", setupSamplingDraw,
+     [](long n) {
+         for (long i = 0; i < n; ++i) {
+             glDrawArrays(GL_TRIANGLES, 0, 3);
+             glUniform4f(g_samplingColour, 1.0f, 0.5f, 0.25f, static_cast<float>(i & 1));
+         }
      }},
     {"glUniform1i (sampler)", setupPrograms,
      [](long n) {

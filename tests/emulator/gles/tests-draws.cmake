@@ -4,6 +4,7 @@ vorn_add_gtest(gles_draws_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/draws/BuffersTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/draws/VertexArraysTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draws/SamplerSetupTest.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 
 # The same on real contexts under X: desktop buffers and pixels read back.

@@ -803,6 +803,9 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheProgramAndBuffersTheyCheck)
     es.api->glGenVertexArrays(1, &array);
 
     constexpr khrdebug::MessageId kIncomplete = 12646;
+    // Reported first by every draw that samples: unit 0's 2D texture is the
+    // default one, which the share group does not hold.
+    constexpr khrdebug::MessageId kUnitZero = 8336;
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -811,9 +814,9 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheProgramAndBuffersTheyCheck)
         std::vector<khrdebug::MessageId> ids;
     } steps[] = {
         {"a program without samplers", [] {}, false, GL_NO_ERROR, {}},
-        {"a program that samples", [&] { es.context->setUsedProgramObjectID(10); }, false, GL_NO_ERROR, {kIncomplete}},
+        {"a program that samples", [&] { es.context->setUsedProgramObjectID(10); }, false, GL_NO_ERROR, {kUnitZero, kIncomplete}},
         {"the first program again", [&] { es.context->setUsedProgramObjectID(9); }, false, GL_NO_ERROR, {}},
-        {"a sampler added to it, as a link does", [&] { addSampler(*plain); }, false, GL_NO_ERROR, {kIncomplete}},
+        {"a sampler added to it, as a link does", [&] { addSampler(*plain); }, false, GL_NO_ERROR, {kUnitZero, kIncomplete}},
         {"its samplers cleared", [&] { plain->textureSamplerLocations()->clear(); }, false, GL_NO_ERROR, {}},
         // With no program in use, the draw reads the bound pipeline's stages.
         {"a pipeline whose vertex stage samples",
@@ -823,21 +826,21 @@ TEST_P(VertexArrays, DrawsFollowEveryChangeOfTheProgramAndBuffersTheyCheck)
              es.context->setBoundProgramPipelineObjectID(5);
              es.context->setUsedProgramObjectID(0);
          },
-         false, GL_NO_ERROR, {kIncomplete}},
+         false, GL_NO_ERROR, {kUnitZero, kIncomplete}},
         {"its vertex stage changed", [&] { pipeline->setVertexShaderStageProgram(plain); }, false, GL_NO_ERROR, {}},
         {"its vertex stage changed back", [&] { pipeline->setVertexShaderStageProgram(sampling); }, false,
-         GL_NO_ERROR, {kIncomplete}},
+         GL_NO_ERROR, {kUnitZero, kIncomplete}},
         {"a program in use over the pipeline", [&] { es.context->setUsedProgramObjectID(9); }, false, GL_NO_ERROR,
          {}},
         {"the pipeline unbound", [&] { es.context->setBoundProgramPipelineObjectID(0); }, false, GL_NO_ERROR, {}},
         {"its record taken from the share group", [&] { store.setProgramObject(9, nullptr); }, false, GL_NO_ERROR,
          {10054}},
         {"a record that samples put in its place", [&] { store.setProgramObject(9, sampling); }, false, GL_NO_ERROR,
-         {kIncomplete}},
+         {kUnitZero, kIncomplete}},
         {"a mapped array buffer bound", [&] { es.api->glBindBuffer(GL_ARRAY_BUFFER, mapped); }, false,
          GL_INVALID_OPERATION, {8584}},
         {"an unmapped one bound", [&] { es.api->glBindBuffer(GL_ARRAY_BUFFER, unmapped); }, false, GL_NO_ERROR,
-         {kIncomplete}},
+         {kUnitZero, kIncomplete}},
         {"a mapped element buffer bound",
          [&] {
              store.setProgramObject(9, plain);

@@ -471,6 +471,83 @@ TEST_F(EglImages, ADefault2DTextureIsJudgedByTheImageOnTheExternalTarget)
     EGL::eglDestroyImageKHR(display, image);
 }
 
+// A unit whose 2D target holds the default texture shows, on the desktop,
+// the image of its external texture, also when the external texture was
+// bound after the 2D binding or became an image target while bound; a draw
+// through an external sampler leaves it so. Without a named external texture
+// the default 2D texture is back.
+TEST_F(EglImages, ADefault2DTargetShowsTheImageOfTheUnitsExternalTexture)
+{
+    const GLuint source = texture(4, 4, {0, 255, 0, 255});
+    EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
+    ASSERT_NE(EGL_NO_IMAGE_KHR, image);
+    auto build = [](const char* fragment) {
+        const char* sources[] = {"attribute vec2 position;\n"
+                                 "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
+                                 fragment};
+        const GLuint program = GLES::glCreateProgram();
+        for (int i = 0; i < 2; ++i) {
+            const GLuint shader = GLES::glCreateShader(i == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+            GLES::glShaderSource(shader, 1, &sources[i], nullptr);
+            GLES::glCompileShader(shader);
+            GLES::glAttachShader(program, shader);
+        }
+        GLES::glBindAttribLocation(program, 0, "position");
+        GLES::glLinkProgram(program);
+        GLint linked = 0;
+        GLES::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(GL_TRUE, linked);
+        return program;
+    };
+    const GLuint plain = build("precision mediump float;\n"
+                               "uniform sampler2D picture;\n"
+                               "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n");
+    const GLuint external = build("#extension GL_OES_EGL_image_external : require\n"
+                                  "precision mediump float;\n"
+                                  "uniform samplerExternalOES picture;\n"
+                                  "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n");
+    const GLfloat strip[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    GLES::glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
+    GLES::glEnableVertexAttribArray(0);
+    auto drawn = [](GLuint program, GLint unit) {
+        GLES::glUseProgram(program);
+        GLES::glUniform1i(GLES::glGetUniformLocation(program, "picture"), unit);
+        GLES::glClearColor(1, 0, 1, 1);
+        GLES::glClear(GL_COLOR_BUFFER_BIT);
+        GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        Pixel out{};
+        GLES::glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        return out;
+    };
+    const Pixel green{0, 255, 0, 255};
+    const Pixel incomplete{0, 0, 0, 255};
+    GLuint externals[2] = {};
+    GLES::glGenTextures(2, externals);
+
+    // Unit 1: the default 2D binding first, then the external image.
+    GLES::glActiveTexture(GL_TEXTURE1);
+    GLES::glBindTexture(GL_TEXTURE_2D, 0);
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, externals[0]);
+    GLES::glEGLImageTargetTexture2DOES(GL_TEXTURE_EXTERNAL_OES, image);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(green, drawn(plain, 1)) << "external bound after the default 2D binding";
+    // Unit 2: the external texture bound first, made an image target later.
+    GLES::glActiveTexture(GL_TEXTURE2);
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, externals[1]);
+    EXPECT_EQ(incomplete, drawn(plain, 2)) << "no image yet";
+    GLES::glEGLImageTargetTexture2DOES(GL_TEXTURE_EXTERNAL_OES, image);
+    EXPECT_EQ(green, drawn(plain, 2)) << "made an image target while bound";
+
+    EXPECT_EQ(green, drawn(external, 1));
+    EXPECT_EQ(green, drawn(plain, 1)) << "after a draw through the external sampler";
+    GLES::glActiveTexture(GL_TEXTURE1);
+    GLES::glBindTexture(GL_TEXTURE_EXTERNAL_OES, 0);
+    EXPECT_EQ(incomplete, drawn(plain, 1)) << "the external texture unbound";
+    EGL::eglDestroyImageKHR(display, image);
+}
+
 // Pixmaps of each depth the server offers, of odd widths: the pixel value is
 // read as 0xXXRRGGBB whatever the depth, alpha always opaque.
 TEST_F(EglImages, PixmapSourcesOfEveryDepthAndOddWidths)
