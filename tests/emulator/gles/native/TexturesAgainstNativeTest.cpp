@@ -1,0 +1,226 @@
+// Textures compared with the machine's own OpenGL ES driver: ASTC images of
+// every footprint, linear and sRGB, sampled and read back.
+#include "NativeOracleRun.h"
+
+#include "../decoders/OracleFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using nativeoracle::Gl;
+using nativeoracle::Observations;
+
+namespace {
+
+#define GLX(name) ORACLE_GL(gl, name)
+
+// Compares the lines of the two runs; numbers may differ by `tolerance`,
+// words not at all.
+void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario, int tolerance)
+{
+    nativeoracle::Result native;
+    nativeoracle::Result library;
+    nativeoracle::runOnBoth(version, debug, scenario, &native, &library);
+    if (nativeoracle::runEnded())
+        return;
+    for (const std::string& line : native.lines) {
+        EXPECT_EQ(std::string::npos, line.find("linked 0")) << line;
+    }
+    int reported = 0;
+    for (size_t i = 0; i < native.lines.size() && i < library.lines.size() && reported < 40; ++i) {
+        std::istringstream a(native.lines[i]);
+        std::istringstream b(library.lines[i]);
+        std::string x;
+        std::string y;
+        bool same = true;
+        while (same) {
+            const bool moreA = static_cast<bool>(a >> x);
+            const bool moreB = static_cast<bool>(b >> y);
+            if (!moreA || !moreB) {
+                same = moreA == moreB;
+                break;
+            }
+            char* endX = nullptr;
+            char* endY = nullptr;
+            const long nx = std::strtol(x.c_str(), &endX, 10);
+            const long ny = std::strtol(y.c_str(), &endY, 10);
+            if (*endX == '\0' && *endY == '\0' && !x.empty() && !y.empty()) {
+                same = std::labs(nx - ny) <= tolerance;
+            } else {
+                same = x == y;
+            }
+        }
+        if (!same) {
+            ++reported;
+            ADD_FAILURE() << "line " << i << "\n  native:  " << native.lines[i] << "\n  library: " << library.lines[i];
+        }
+    }
+}
+
+GLuint buildProgram(Gl& gl, Observations& seen, const char* vertex, const char* fragment)
+{
+    const GLuint program = GLX(glCreateProgram)();
+    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
+        const GLuint shader = GLX(glCreateShader)(stage.first);
+        GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
+        GLX(glCompileShader)(shader);
+        GLX(glAttachShader)(program, shader);
+        GLX(glDeleteShader)(shader);
+    }
+    GLX(glBindAttribLocation)(program, 0, "position");
+    GLX(glLinkProgram)(program);
+    GLint linked = 0;
+    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+    seen.add("program linked %d", linked);
+    return program;
+}
+
+const float kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+
+void drawQuad(Gl& gl)
+{
+    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
+    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
+    GLX(glEnableVertexAttribArray)(0);
+    GLX(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
+    GLX(glDisableVertexAttribArray)(0);
+}
+
+// Reads a width x height block of the bound read framebuffer, one line per
+// 16 pixels of a row.
+void readBlock(Gl& gl, Observations& seen, const char* what, int width, int height)
+{
+    std::vector<unsigned char> pixels(size_t(width * height * 4));
+    GLX(glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int y = 0; y < height; ++y) {
+        for (int first = 0; first < width; first += 16) {
+            std::string row;
+            for (int x = first; x < width && x < first + 16; ++x) {
+                const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
+                row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
+                       std::to_string(p[3]) + " |";
+            }
+            seen.add("%s row %d from %d:%s", what, y, first, row.c_str());
+        }
+    }
+    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
+}
+
+const char* const kQuad300 = "#version 300 es\n"
+                             "in vec4 position;\n"
+                             "void main() { gl_Position = position; }\n";
+
+// ---------------------------------------------------------------------------
+// ASTC images of every footprint, linear and sRGB, encoded by the reference
+// codec from one pattern and sampled texel by texel.
+
+struct Footprint {
+    int x, y;
+};
+const Footprint kFootprints[14] = {{4, 4}, {5, 4},  {5, 5},  {6, 5},  {6, 6},   {8, 5},   {8, 6},
+                                   {8, 8}, {10, 5}, {10, 6}, {10, 8}, {10, 10}, {12, 10}, {12, 12}};
+const int kAstcSize = 20; // a multiple of no footprint but 4x4 and 5x5: edge blocks are cut
+
+std::vector<unsigned char> g_astcBlocks[2][14]; // [sRGB][footprint], filled before the fork
+
+// Encodes the pattern with the reference codec for every footprint and
+// profile; false when the codec is missing or fails.
+bool encodeAstcImages()
+{
+    decoder_test::TempDir dir;
+    std::vector<uint8_t> rgba(size_t(kAstcSize * kAstcSize * 4));
+    for (int y = 0; y < kAstcSize; ++y) {
+        for (int x = 0; x < kAstcSize; ++x) {
+            uint8_t* p = &rgba[size_t((y * kAstcSize + x) * 4)];
+            p[0] = uint8_t(x * 12 + 5);
+            p[1] = uint8_t(y * 12 + 9);
+            p[2] = uint8_t((x * y * 7) & 0xFF);
+            p[3] = uint8_t(255 - x * 3 - (y & 3) * 20);
+        }
+    }
+    decoder_test::writeTga(dir.file("in.tga"), kAstcSize, kAstcSize, rgba);
+    for (int srgb = 0; srgb < 2; ++srgb) {
+        for (int f = 0; f < 14; ++f) {
+            const std::string out = dir.file("out.astc");
+            const std::string dims = std::to_string(kFootprints[f].x) + "x" + std::to_string(kFootprints[f].y);
+            if (!decoder_test::run(std::string("astcenc ") + (srgb ? "-cs " : "-cl ") + dir.file("in.tga") + " " + out +
+                                   " " + dims + " -fast -silent")) {
+                return false;
+            }
+            const std::vector<uint8_t> file = decoder_test::readFile(out);
+            if (file.size() <= 16) {
+                return false;
+            }
+            g_astcBlocks[srgb][f].assign(file.begin() + 16, file.end());
+        }
+    }
+    return true;
+}
+
+const char* const kTexelFetch300 = "#version 300 es\n"
+                                   "precision highp float;\n"
+                                   "uniform highp sampler2D image;\n"
+                                   "out vec4 colour;\n"
+                                   "void main() { colour = texelFetch(image, ivec2(gl_FragCoord.xy), 0); }\n";
+
+void astcImagesSampled(Gl& gl, Observations& seen)
+{
+    const GLuint program = buildProgram(gl, seen, kQuad300, kTexelFetch300);
+    GLuint target = 0;
+    GLuint framebuffer = 0;
+    GLX(glGenTextures)(1, &target);
+    GLX(glBindTexture)(GL_TEXTURE_2D, target);
+    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, kAstcSize, kAstcSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLX(glGenFramebuffers)(1, &framebuffer);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    GLX(glViewport)(0, 0, kAstcSize, kAstcSize);
+    GLX(glUseProgram)(program);
+    for (int srgb = 0; srgb < 2; ++srgb) {
+        for (int f = 0; f < 14; ++f) {
+            const GLenum format =
+                GLenum((srgb ? GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR : GL_COMPRESSED_RGBA_ASTC_4x4_KHR) + f);
+            const std::vector<unsigned char>& blocks = g_astcBlocks[srgb][f];
+            // Once as a whole image, once as storage written by a sub-image call.
+            for (int bySubImage = 0; bySubImage < 2; ++bySubImage) {
+                GLuint texture = 0;
+                GLX(glGenTextures)(1, &texture);
+                GLX(glBindTexture)(GL_TEXTURE_2D, texture);
+                if (bySubImage) {
+                    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, format, kAstcSize, kAstcSize);
+                    GLX(glCompressedTexSubImage2D)(GL_TEXTURE_2D, 0, 0, 0, kAstcSize, kAstcSize, format,
+                                                   GLsizei(blocks.size()), blocks.data());
+                } else {
+                    GLX(glCompressedTexImage2D)(GL_TEXTURE_2D, 0, format, kAstcSize, kAstcSize, 0,
+                                                GLsizei(blocks.size()), blocks.data());
+                }
+                GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                char what[96];
+                snprintf(what, sizeof what, "%s %dx%d by %s", srgb ? "sRGB" : "RGBA", kFootprints[f].x,
+                         kFootprints[f].y, bySubImage ? "storage and sub-image" : "image");
+                seen.add("%s: upload error 0x%x", what, GLX(glGetError)());
+                drawQuad(gl);
+                readBlock(gl, seen, what, kAstcSize, kAstcSize);
+                GLX(glDeleteTextures)(1, &texture);
+            }
+        }
+    }
+}
+
+
+} // namespace
+
+TEST(TexturesAgainstNative, AstcImagesOfEveryFootprintLinearAndSrgbEs30)
+{
+    if (!encodeAstcImages()) {
+        VORN_SKIP_OR_FAIL("the reference ASTC codec (astcenc) is missing or failed");
+    }
+    // Both decoders round the 16-bit linear texels to 8 bits on their own way.
+    expectSameAsNative(30, false, astcImagesSampled, 1);
+}
+
