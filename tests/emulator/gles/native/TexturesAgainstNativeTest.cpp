@@ -1,5 +1,6 @@
 // Textures compared with the machine's own OpenGL ES driver: ASTC images of
-// every footprint, linear and sRGB, sampled and read back.
+// every footprint, linear and sRGB, sampled and read back; buffer textures
+// bound to image units.
 #include "NativeOracleRun.h"
 
 #include "../decoders/OracleFiles.h"
@@ -213,6 +214,41 @@ void astcImagesSampled(Gl& gl, Observations& seen)
 }
 
 
+// ---------------------------------------------------------------------------
+// Buffer textures bound to image units, with formats that read their storage
+// as other texels.
+
+void bufferTexturesOnImageUnits(Gl& gl, Observations& seen)
+{
+    GLuint buffer = 0;
+    GLX(glGenBuffers)(1, &buffer);
+    GLX(glBindBuffer)(GL_TEXTURE_BUFFER, buffer);
+    GLX(glBufferData)(GL_TEXTURE_BUFFER, 256, nullptr, GL_STATIC_DRAW);
+    const GLenum storages[] = {GL_RGBA8, GL_R32I, GL_RGBA32F, GL_R32F, GL_RGBA8UI};
+    const GLenum images[] = {GL_R32I, GL_R32UI, GL_R32F, GL_RGBA8, GL_RGBA8_SNORM, GL_RGBA8I, GL_RGBA8UI};
+    for (GLenum storage : storages) {
+        GLuint texture = 0;
+        GLX(glGenTextures)(1, &texture);
+        GLX(glBindTexture)(GL_TEXTURE_BUFFER, texture);
+        GLX(glTexBuffer)(GL_TEXTURE_BUFFER, storage, buffer);
+        seen.add("buffer texture 0x%x: error 0x%x", storage, GLX(glGetError)());
+        for (GLenum image : images) {
+            GLX(glBindImageTexture)(1, texture, 0, GL_FALSE, 0, GL_READ_WRITE, image);
+            GLint bound = -1;
+            GLX(glGetIntegeri_v)(GL_IMAGE_BINDING_NAME, 1, &bound);
+            seen.add("  as image 0x%x: error 0x%x, bound %d", image, GLX(glGetError)(), bound == GLint(texture));
+        }
+        GLX(glDeleteTextures)(1, &texture);
+    }
+    // A mutable 2D texture stays refused.
+    GLuint plain = 0;
+    GLX(glGenTextures)(1, &plain);
+    GLX(glBindTexture)(GL_TEXTURE_2D, plain);
+    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLX(glBindImageTexture)(1, plain, 0, GL_FALSE, 0, GL_READ_ONLY, GL_RGBA8);
+    seen.add("mutable 2D texture: error 0x%x", GLX(glGetError)());
+}
+
 } // namespace
 
 TEST(TexturesAgainstNative, AstcImagesOfEveryFootprintLinearAndSrgbEs30)
@@ -224,3 +260,4 @@ TEST(TexturesAgainstNative, AstcImagesOfEveryFootprintLinearAndSrgbEs30)
     expectSameAsNative(30, false, astcImagesSampled, 1);
 }
 
+TEST(TexturesAgainstNative, BufferTexturesOnImageUnitsEs32) { expectSameAsNative(32, false, bufferTexturesOnImageUnits, 0); }
