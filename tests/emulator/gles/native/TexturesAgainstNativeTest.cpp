@@ -1,6 +1,6 @@
 // Textures compared with the machine's own OpenGL ES driver: ASTC images of
 // every footprint, linear and sRGB, sampled and read back; buffer textures
-// bound to image units.
+// bound to image units; cube-map-array and layered framebuffer attachments.
 #include "NativeOracleRun.h"
 
 #include "../decoders/OracleFiles.h"
@@ -249,6 +249,92 @@ void bufferTexturesOnImageUnits(Gl& gl, Observations& seen)
     seen.add("mutable 2D texture: error 0x%x", GLX(glGetError)());
 }
 
+// ---------------------------------------------------------------------------
+// Layers of cube-map arrays and whole 2D arrays as colour attachments.
+
+void cubeArrayAndLayeredAttachments(Gl& gl, Observations& seen)
+{
+    GLuint framebuffer = 0;
+    GLX(glGenFramebuffers)(1, &framebuffer);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+
+    GLuint cubeArray = 0;
+    GLX(glGenTextures)(1, &cubeArray);
+    GLX(glBindTexture)(GL_TEXTURE_CUBE_MAP_ARRAY, cubeArray);
+    GLX(glTexStorage3D)(GL_TEXTURE_CUBE_MAP_ARRAY, 2, GL_RGBA32UI, 8, 8, 12);
+    seen.add("cube-map array storage: error 0x%x", GLX(glGetError)());
+    const int layers[] = {0, 7, 11};
+    for (int level = 0; level < 2; ++level) {
+        for (int layer : layers) {
+            GLX(glFramebufferTextureLayer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, cubeArray, level, layer);
+            const GLenum error = GLX(glGetError)();
+            const GLenum status = GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER);
+            GLint queried[2] = {-1, -1};
+            GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                      GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &queried[0]);
+            GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                      GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &queried[1]);
+            seen.add("cube-map array level %d layer %d: error 0x%x, status 0x%x, name %d, level %d", level, layer,
+                     error, status, queried[0] == GLint(cubeArray), queried[1]);
+            const GLuint clear[4] = {GLuint(10 + layer), GLuint(20 + level), 30000, 4000000000u};
+            GLX(glClearBufferuiv)(GL_COLOR, 0, clear);
+            GLuint texel[4] = {0, 0, 0, 0};
+            GLX(glReadPixels)(0, 0, 1, 1, GL_RGBA_INTEGER, GL_UNSIGNED_INT, texel);
+            seen.add("  cleared and read: %u %u %u %u, error 0x%x", texel[0], texel[1], texel[2], texel[3],
+                     GLX(glGetError)());
+        }
+    }
+    // A layer past the array's depth is an incomplete attachment, and one
+    // past the layer limit an error.
+    GLint limit = 0;
+    GLX(glGetIntegerv)(GL_MAX_ARRAY_TEXTURE_LAYERS, &limit);
+    GLX(glFramebufferTextureLayer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, cubeArray, 0, limit);
+    seen.add("cube-map array layer at the limit: error 0x%x", GLX(glGetError)());
+    GLX(glFramebufferTextureLayer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0, 0);
+
+    // A whole 2D array drawn into by a program that writes no layer.
+    GLuint array = 0;
+    GLX(glGenTextures)(1, &array);
+    GLX(glBindTexture)(GL_TEXTURE_2D_ARRAY, array);
+    GLX(glTexStorage3D)(GL_TEXTURE_2D_ARRAY, 1, GL_RGBA8, 4, 4, 3);
+    GLX(glFramebufferTexture)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, array, 0);
+    GLint layered = -1;
+    GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_LAYERED, &layered);
+    seen.add("layered 2D array: error 0x%x, status 0x%x, layered %d", GLX(glGetError)(),
+             GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER), layered);
+    const GLuint program = buildProgram(gl, seen, kQuad300,
+                                        "#version 300 es\n"
+                                        "out highp vec4 colour;\n"
+                                        "void main() { colour = vec4(0.25, 0.5, 0.75, 1.0); }\n");
+    GLX(glUseProgram)(program);
+    GLX(glViewport)(0, 0, 4, 4);
+    GLX(glClearColor)(0.0f, 0.0f, 0.0f, 0.0f);
+    GLX(glClear)(GL_COLOR_BUFFER_BIT);
+    seen.add("layered clear: error 0x%x", GLX(glGetError)());
+    drawQuad(gl);
+    seen.add("layered draw: error 0x%x", GLX(glGetError)());
+    GLuint reader = 0;
+    GLX(glGenFramebuffers)(1, &reader);
+    GLX(glBindFramebuffer)(GL_READ_FRAMEBUFFER, reader);
+    for (int layer = 0; layer < 3; ++layer) {
+        GLX(glFramebufferTextureLayer)(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, array, 0, layer);
+        unsigned char texel[4] = {0, 0, 0, 0};
+        GLX(glReadPixels)(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        seen.add("layer %d after the draw: %d %d %d %d, error 0x%x", layer, texel[0], texel[1], texel[2], texel[3],
+                 GLX(glGetError)());
+    }
+    // Back to a single layer, then detached.
+    GLX(glFramebufferTextureLayer)(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, array, 0, 2);
+    GLX(glGetFramebufferAttachmentParameteriv)(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                              GL_FRAMEBUFFER_ATTACHMENT_LAYERED, &layered);
+    seen.add("one layer again: error 0x%x, status 0x%x, layered %d", GLX(glGetError)(),
+             GLX(glCheckFramebufferStatus)(GL_DRAW_FRAMEBUFFER), layered);
+    GLX(glFramebufferTexture)(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, 0, 0);
+    seen.add("detached: error 0x%x, status 0x%x", GLX(glGetError)(),
+             GLX(glCheckFramebufferStatus)(GL_DRAW_FRAMEBUFFER));
+}
+
 } // namespace
 
 TEST(TexturesAgainstNative, AstcImagesOfEveryFootprintLinearAndSrgbEs30)
@@ -260,4 +346,12 @@ TEST(TexturesAgainstNative, AstcImagesOfEveryFootprintLinearAndSrgbEs30)
     expectSameAsNative(30, false, astcImagesSampled, 1);
 }
 
-TEST(TexturesAgainstNative, BufferTexturesOnImageUnitsEs32) { expectSameAsNative(32, false, bufferTexturesOnImageUnits, 0); }
+TEST(TexturesAgainstNative, BufferTexturesOnImageUnitsEs32)
+{
+    expectSameAsNative(32, false, bufferTexturesOnImageUnits, 0);
+}
+
+TEST(TexturesAgainstNative, CubeMapArrayAndLayeredAttachmentsEs32)
+{
+    expectSameAsNative(32, false, cubeArrayAndLayeredAttachments, 0);
+}
