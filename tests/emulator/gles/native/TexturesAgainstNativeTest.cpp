@@ -1,6 +1,7 @@
 // Textures compared with the machine's own OpenGL ES driver: ASTC images of
 // every footprint, linear and sRGB, sampled and read back; buffer textures
-// bound to image units; cube-map-array and layered framebuffer attachments.
+// bound to image units; cube-map-array and layered framebuffer attachments;
+// the debug output switches through every getter.
 #include "NativeOracleRun.h"
 
 #include "../decoders/OracleFiles.h"
@@ -335,6 +336,56 @@ void cubeArrayAndLayeredAttachments(Gl& gl, Observations& seen)
              GLX(glCheckFramebufferStatus)(GL_DRAW_FRAMEBUFFER));
 }
 
+// ---------------------------------------------------------------------------
+// Debug output: its switches through every getter.
+
+// Drains the log of the messages that the driver posted on its own.
+void drainDebugLog(Gl& gl)
+{
+    GLenum source = 0, type = 0, severity = 0;
+    GLuint id = 0;
+    GLsizei length = 0;
+    char text[4096];
+    while (GLX(glGetDebugMessageLog)(1, sizeof text, &source, &type, &id, &severity, &length, text) == 1) {
+    }
+}
+
+// The debug output switches through every getter, as glIsEnabled tells
+// them, and the store's counts while output is on.
+void debugOutputState(Gl& gl, Observations& seen)
+{
+    const auto show = [&](const char* when) {
+        for (GLenum pname : {GLenum(GL_DEBUG_OUTPUT), GLenum(GL_DEBUG_OUTPUT_SYNCHRONOUS)}) {
+            GLint i = -7;
+            GLint64 i64 = -7;
+            GLboolean b = 7;
+            GLfloat f = -7.0f;
+            GLX(glGetIntegerv)(pname, &i);
+            GLX(glGetInteger64v)(pname, &i64);
+            GLX(glGetBooleanv)(pname, &b);
+            GLX(glGetFloatv)(pname, &f);
+            seen.add("%s 0x%x: %d %lld %d %g, enabled %d, error 0x%x", when, pname, i, static_cast<long long>(i64), b,
+                     f, GLX(glIsEnabled)(pname), GLX(glGetError)());
+        }
+    };
+    drainDebugLog(gl);
+    show("initially");
+    GLX(glEnable)(GL_DEBUG_OUTPUT);
+    show("enabled");
+    GLX(glPushDebugGroup)(GL_DEBUG_SOURCE_APPLICATION, 3, -1, "group");
+    GLX(glDebugMessageInsert)(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_OTHER, 5, GL_DEBUG_SEVERITY_HIGH, -1,
+                              "twelve chars");
+    for (GLenum pname : {GLenum(GL_DEBUG_LOGGED_MESSAGES), GLenum(GL_DEBUG_NEXT_LOGGED_MESSAGE_LENGTH),
+                         GLenum(GL_DEBUG_GROUP_STACK_DEPTH)}) {
+        GLint value = -7;
+        GLX(glGetIntegerv)(pname, &value);
+        seen.add("in a group with one message, 0x%x: %d, error 0x%x", pname, value, GLX(glGetError)());
+    }
+    GLX(glPopDebugGroup)();
+    GLX(glDisable)(GL_DEBUG_OUTPUT);
+    show("disabled");
+}
+
 } // namespace
 
 TEST(TexturesAgainstNative, AstcImagesOfEveryFootprintLinearAndSrgbEs30)
@@ -355,3 +406,7 @@ TEST(TexturesAgainstNative, CubeMapArrayAndLayeredAttachmentsEs32)
 {
     expectSameAsNative(32, false, cubeArrayAndLayeredAttachments, 0);
 }
+
+TEST(TexturesAgainstNative, DebugOutputStateEs32) { expectSameAsNative(32, false, debugOutputState, 0); }
+
+TEST(TexturesAgainstNative, DebugOutputStateOnADebugContextEs32) { expectSameAsNative(32, true, debugOutputState, 0); }
