@@ -1,7 +1,8 @@
 // Textures compared with the machine's own OpenGL ES driver: ASTC images of
-// every footprint, linear and sRGB, sampled and read back; buffer textures
-// bound to image units; cube-map-array and layered framebuffer attachments;
-// the debug output switches through every getter.
+// every footprint, linear and sRGB, sampled and read back, also after a copy
+// between two of them; buffer textures bound to image units; cube-map-array
+// and layered framebuffer attachments; the debug output switches through
+// every getter.
 #include "NativeOracleRun.h"
 
 #include "../decoders/OracleFiles.h"
@@ -215,6 +216,50 @@ void astcImagesSampled(Gl& gl, Observations& seen)
 }
 
 
+// One block copied between two ASTC images of the same format, the copy
+// sampled: the image of the other profile's blocks with the first block of
+// the pattern.
+void astcBlocksCopied(Gl& gl, Observations& seen)
+{
+    const GLuint program = buildProgram(gl, seen, kQuad300, kTexelFetch300);
+    GLuint target = 0;
+    GLuint framebuffer = 0;
+    GLX(glGenTextures)(1, &target);
+    GLX(glBindTexture)(GL_TEXTURE_2D, target);
+    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, kAstcSize, kAstcSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLX(glGenFramebuffers)(1, &framebuffer);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    GLX(glViewport)(0, 0, kAstcSize, kAstcSize);
+    GLX(glUseProgram)(program);
+    for (int srgb = 0; srgb < 2; ++srgb) {
+        for (int f = 0; f < 14; ++f) {
+            const GLenum format =
+                GLenum((srgb ? GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR : GL_COMPRESSED_RGBA_ASTC_4x4_KHR) + f);
+            GLuint textures[2] = {0, 0};
+            GLX(glGenTextures)(2, textures);
+            for (int i = 0; i < 2; ++i) {
+                const std::vector<unsigned char>& blocks = g_astcBlocks[i == 0 ? srgb : 1 - srgb][f];
+                GLX(glBindTexture)(GL_TEXTURE_2D, textures[i]);
+                GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, format, kAstcSize, kAstcSize);
+                GLX(glCompressedTexSubImage2D)(GL_TEXTURE_2D, 0, 0, 0, kAstcSize, kAstcSize, format,
+                                               GLsizei(blocks.size()), blocks.data());
+                GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            }
+            GLX(glCopyImageSubData)(textures[0], GL_TEXTURE_2D, 0, 0, 0, 0, textures[1], GL_TEXTURE_2D, 0, 0, 0, 0,
+                                    kFootprints[f].x, kFootprints[f].y, 1);
+            char what[64];
+            snprintf(what, sizeof what, "%s %dx%d copied", srgb ? "sRGB" : "RGBA", kFootprints[f].x,
+                     kFootprints[f].y);
+            seen.add("%s: error 0x%x", what, GLX(glGetError)());
+            drawQuad(gl);
+            readBlock(gl, seen, what, kAstcSize, kAstcSize);
+            GLX(glDeleteTextures)(2, textures);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Buffer textures bound to image units, with formats that read their storage
 // as other texels.
@@ -395,6 +440,14 @@ TEST(TexturesAgainstNative, AstcImagesOfEveryFootprintLinearAndSrgbEs30)
     }
     // Both decoders round the 16-bit linear texels to 8 bits on their own way.
     expectSameAsNative(30, false, astcImagesSampled, 1);
+}
+
+TEST(TexturesAgainstNative, AstcBlocksCopiedBetweenImagesOfOneFormatEs32)
+{
+    if (!encodeAstcImages()) {
+        VORN_SKIP_OR_FAIL("the reference ASTC codec (astcenc) is missing or failed");
+    }
+    expectSameAsNative(32, false, astcBlocksCopied, 1);
 }
 
 TEST(TexturesAgainstNative, BufferTexturesOnImageUnitsEs32)
