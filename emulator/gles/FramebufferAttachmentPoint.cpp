@@ -360,7 +360,8 @@ bool FramebufferAttachmentPoint::isComplete(IGlesContext& context) const
             dataType = image.getDatatype();
             widthOk = image.getWidth() != 0;
             heightOk = image.getHeight() != 0;
-            if (texture.getTextureTarget() == GL_TEXTURE_2D_ARRAY || texture.getTextureTarget() == GL_TEXTURE_3D) {
+            if (texture.getTextureTarget() == GL_TEXTURE_2D_ARRAY || texture.getTextureTarget() == GL_TEXTURE_3D
+                || texture.getTextureTarget() == GL_TEXTURE_CUBE_MAP_ARRAY) {
                 layerOk = image.getDepth() > static_cast<GLuint>(m_layer);
             }
         }

@@ -11,4 +11,11 @@ enum class GetterList { A, B, C, D, K, L };
 
 bool inGetterList(GetterList list, GLenum pname);
 
+// GL_DEBUG_OUTPUT and GL_DEBUG_OUTPUT_SYNCHRONOUS: switches of the context's
+// own debug output, which glGetIntegerv answers as glIsEnabled does.
+inline bool isDebugOutputSwitch(GLenum pname)
+{
+    return pname == GL_DEBUG_OUTPUT || pname == GL_DEBUG_OUTPUT_SYNCHRONOUS;
+}
+
 } // namespace gles

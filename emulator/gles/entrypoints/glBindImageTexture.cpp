@@ -60,7 +60,8 @@ void GLES32Api::glBindImageTexture(GLuint unit, GLuint texture, GLint level, GLb
                         "Internal texture object not found for texture name of %d.", int(texture));
             return;
         }
-        if (!object->isImmutable()) {
+        // A buffer texture's storage is its buffer's: it is never mutable texture storage.
+        if (!object->isImmutable() && object->getTextureTarget() != GL_TEXTURE_BUFFER) {
             VORN_REFUSE(m_context, GL_INVALID_OPERATION, 0x2846, __func__,
                         "Texture object passed to glBindImageTexture should not be mutable.");
             return;

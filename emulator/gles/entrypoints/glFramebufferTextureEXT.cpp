@@ -8,14 +8,15 @@
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
 #include "gles/entrypoints/FramebufferShared.h"
+#include "platform/CriticalSection.h"
 
 #include <GLES3/gl32.h>
 
 namespace gles {
 
 // A layered attachment: the desktop framebuffer takes the whole texture. The
-// emulated point is only emptied for texture 0; what it should record for a
-// layered texture is not settled, so it keeps its earlier record.
+// emulated point records the texture's first layer (the first face of a cube
+// map), which is what completeness and the attachment queries look at.
 void GLES32Api::glFramebufferTextureEXT(GLenum target, GLenum attachment, GLuint texture, GLint level)
 {
     hostBackendCommitChanges(m_context);
@@ -39,6 +40,17 @@ void GLES32Api::glFramebufferTextureEXT(GLenum target, GLenum attachment, GLuint
             }
         }
     } else {
+        if (object && level >= 0 && size_t(level) < object->getNumMipLevels()) {
+            const GLenum textarget = object->getTextureTarget() == GL_TEXTURE_CUBE_MAP
+                                         ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X)
+                                         : object->getTextureTarget();
+            platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
+            for (IFramebufferAttachmentPoint* point : attachmentPoints(framebuffer, attachment)) {
+                if (point != nullptr) {
+                    point->attachTexture(m_context, object, textarget, level, 0);
+                }
+            }
+        }
         framebuffer.setNumSamples(0);
     }
     framebuffer.updateCompletenessStatus(m_context);

@@ -80,6 +80,10 @@ void GLES32Api::glFramebufferTextureLayer(GLenum target, GLenum attachment, GLui
         } else if (object->getTextureTarget() == GL_TEXTURE_2D_ARRAY) {
             layerLimit = limits.getMaxArrayTextureLayers();
             levelLimit = highestMipLevel(limits.getMaxTextureSize());
+        } else if (object->getTextureTarget() == GL_TEXTURE_CUBE_MAP_ARRAY && m_context.getType() > 30) {
+            // The layers of a cube-map array are its faces, six to a cube.
+            layerLimit = limits.getMaxArrayTextureLayers();
+            levelLimit = highestMipLevel(limits.getMaxCubeMapTextureSize());
         } else {
             VORN_REPORT(ERROR, m_context, 10308, MEDIUM,
                         "GLES: (%s %i) Texture object [%d] does not describe a 2D array/3D texture.", __func__,

@@ -161,7 +161,7 @@ void GLES32Api::glGetBooleanv(GLenum pname, GLboolean* params)
         }
         return fromIntegers(1, false);
     }
-    if (inGetterList(GetterList::K, pname)) {
+    if (inGetterList(GetterList::K, pname) || isDebugOutputSwitch(pname)) {
         return fromIntegers(1, true);
     }
     if (inGetterList(GetterList::L, pname)) {

@@ -167,7 +167,7 @@ void GLES32Api::glGetFloatv(GLenum pname, GLfloat* params)
     if (isBooleanState(pname)) {
         return fromBooleans(1);
     }
-    if (inGetterList(GetterList::A, pname) || inGetterList(GetterList::K, pname)) {
+    if (inGetterList(GetterList::A, pname) || inGetterList(GetterList::K, pname) || isDebugOutputSwitch(pname)) {
         return fromIntegers(1);
     }
     if (inGetterList(GetterList::B, pname)) {

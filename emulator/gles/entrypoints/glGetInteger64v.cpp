@@ -145,7 +145,8 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
     default:
         break;
     }
-    if (inGetterList(GetterList::A, pname) || inGetterList(GetterList::B, pname) || isForwardedComputeState(pname)) {
+    if (inGetterList(GetterList::A, pname) || inGetterList(GetterList::B, pname) || isForwardedComputeState(pname)
+        || isDebugOutputSwitch(pname)) {
         return fromIntegers(1);
     }
     context.glProxy()->glGetInteger64v(pname, params);

@@ -316,6 +316,10 @@ bool answerFromOwnState(IGlesContext& context, GLenum pname, int type, GLint* pa
     case GL_MAX_DEBUG_GROUP_STACK_DEPTH: value = 64; break;
     case GL_MAX_DEBUG_MESSAGE_LENGTH: value = 512; break;
     case GL_MAX_DEBUG_LOGGED_MESSAGES: value = 2048; break;
+    // The switches of the context's own debug output, as glIsEnabled tells them;
+    // the desktop driver's output is another one.
+    case GL_DEBUG_OUTPUT: value = context.filterControl().isEnabled() ? 1 : 0; break;
+    case GL_DEBUG_OUTPUT_SYNCHRONOUS: value = 0; break;
     default: return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "gles/algorithms/decoders/AlgEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -81,14 +82,15 @@ const GLESToGLTexFormatMapping ES_TO_GL[] = {
     {{GL_BGRA8_EXT, GL_BGRA_EXT, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_BGRA_EXT, GL_UNSIGNED_BYTE}},
 };
 
-#define VORN_ASTC_ROWS(first)                                                                                     \
-    {first + 0, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 1, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},                   \
-        {first + 2, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 3, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},               \
-        {first + 4, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 5, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},               \
-        {first + 6, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 7, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},               \
-        {first + 8, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 9, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},               \
-        {first + 10, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 11, {GL_RGBA32F, GL_RGBA, GL_FLOAT}},             \
-        {first + 12, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}, {first + 13, {GL_RGBA32F, GL_RGBA, GL_FLOAT}}
+#define VORN_ASTC_ROWS(first, desktop)                                                                            \
+    {first + 0, desktop}, {first + 1, desktop}, {first + 2, desktop}, {first + 3, desktop}, {first + 4, desktop},   \
+        {first + 5, desktop}, {first + 6, desktop}, {first + 7, desktop}, {first + 8, desktop}, {first + 9, desktop}, \
+        {first + 10, desktop}, {first + 11, desktop}, {first + 12, desktop}, {first + 13, desktop}
+
+// sRGB ASTC texels are 8-bit sRGB values: they are stored as such so that the
+// desktop driver converts them to linear values when it samples them.
+#define VORN_ASTC_LINEAR_TUPLE {GL_RGBA32F, GL_RGBA, GL_FLOAT}
+#define VORN_ASTC_SRGB_TUPLE {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE}
 
 const CompressedToGLTexFormatMapping COMPRESSED_TO_GL[] = {
     {GL_COMPRESSED_R11_EAC, {GL_R32F, GL_RED, GL_FLOAT}},
@@ -101,8 +103,8 @@ const CompressedToGLTexFormatMapping COMPRESSED_TO_GL[] = {
     {GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE}},
     {GL_COMPRESSED_RGBA8_ETC2_EAC, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
     {GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE}},
-    VORN_ASTC_ROWS(GL_COMPRESSED_RGBA_ASTC_4x4_KHR),
-    VORN_ASTC_ROWS(GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR),
+    VORN_ASTC_ROWS(GL_COMPRESSED_RGBA_ASTC_4x4_KHR, VORN_ASTC_LINEAR_TUPLE),
+    VORN_ASTC_ROWS(GL_COMPRESSED_SRGB8_ALPHA8_ASTC_4x4_KHR, VORN_ASTC_SRGB_TUPLE),
     {GL_PALETTE4_RGB8_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
     {GL_PALETTE4_RGBA8_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
     {GL_PALETTE4_R5_G6_B5_OES, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
@@ -116,6 +118,8 @@ const CompressedToGLTexFormatMapping COMPRESSED_TO_GL[] = {
     {GL_ETC1_RGB8_OES, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
 };
 #undef VORN_ASTC_ROWS
+#undef VORN_ASTC_LINEAR_TUPLE
+#undef VORN_ASTC_SRGB_TUPLE
 
 bool contains(const InternalFormatList& list, GLenum f)
 {
@@ -319,6 +323,21 @@ ConvertedBuffer convertTextureDataIfRequired3D(const IGlesContext& context, GLAp
     return convertImpl(context, gl, es, desktop, unpack, width, height, depth, pixels, unpacker);
 }
 
+namespace {
+
+// An sRGB ASTC texel channel is an 8-bit value held in the top byte of a
+// 16-bit one; the decoder's float is that 16-bit value over 65536, cut to
+// half precision, which never drops it below the byte's multiple of 256.
+void srgbAstcTexelsToBytes(const float* channels, uint64_t count, unsigned char* out)
+{
+    for (uint64_t i = 0; i < count; ++i) {
+        const float scaled = std::floor(channels[i] * 65536.0f);
+        out[i] = scaled >= 65280.0f ? 255 : scaled <= 0.0f ? 0 : static_cast<unsigned char>(unsigned(scaled) >> 8);
+    }
+}
+
+} // namespace
+
 ConvertedBuffer convertCompressedTextureDataIfRequired(GLApiInterface& gl, const IGlesContext& context,
                                                        GLenum internalformat, const UnpackBuffer& unpack,
                                                        GLsizei width, GLsizei height, GLsizei depth,
@@ -355,9 +374,15 @@ ConvertedBuffer convertCompressedTextureDataIfRequired(GLApiInterface& gl, const
             return nullptr;
         }
         ConvertedBuffer result;
-        if (record->pixels != nullptr && record->pixels_size == total) {
-            const auto* pixels = static_cast<const unsigned char*>(record->pixels);
-            result = std::make_unique<std::vector<unsigned char>>(pixels, pixels + record->pixels_size);
+        const uint64_t texels = layerTexels * uint64_t(depth);
+        if (record->pixels != nullptr && record->pixels_size == texels * 16) {
+            if (desktop.type == GL_FLOAT) {
+                const auto* pixels = static_cast<const unsigned char*>(record->pixels);
+                result = std::make_unique<std::vector<unsigned char>>(pixels, pixels + record->pixels_size);
+            } else {
+                result = std::make_unique<std::vector<unsigned char>>(static_cast<std::size_t>(total));
+                srgbAstcTexelsToBytes(static_cast<const float*>(record->pixels), texels * 4, result->data());
+            }
         }
         destroyTexture(record);
         return result;
