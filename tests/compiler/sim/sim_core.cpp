@@ -48,11 +48,11 @@ void sim_dump(const sim_program &p, FILE *to) {
         if (x.vector)
           std::fprintf(to,
                        "  %s op %u size %u src0 r%u m%u mode%u sw%02x src1 r%u m%u mode%u sw%02x inl%u dest r%u "
-                       "dmode %u omod %u mask %02x\n",
+                       "dmode %u omod %u mask %02x k%04x\n",
                        kUnits[u], x.opcode_low, x.op_size, x.regs.source0, x.sources[0].modifier, x.sources[0].mode,
                        x.sources[0].swizzle, x.regs.source1, x.sources[1].modifier, x.sources[1].mode,
                        x.sources[1].swizzle, x.regs.inline_flag, x.regs.dest, x.dest_mode, x.out_modifier,
-                       x.write_mask);
+                       x.write_mask, x.inline_bits_0_7 | (x.inline_bits_8_10 << 8) | (x.regs.source1 << 11));
         else
           std::fprintf(to, "  %s op %u src0 r%u f%02x src1 r%u f%02x inl%u i04 %u dest r%u d32 %u comp %u omod %u\n",
                        kUnits[u], x.opcode_low, x.regs.source0, x.scalar_sources[0], x.regs.source1,
@@ -255,6 +255,7 @@ struct machine {
   reg128 forward[5];
   bool forwarded[5] = {};
   uint32_t forward_size[5] = {};
+  uint32_t forward_at[5] = {};
   uint32_t colour_size = 2;  // size class of the last write to register 0
 };
 
@@ -492,9 +493,7 @@ void write_dest(machine &m, uint32_t unit, uint32_t code, bool scalar_forward, c
                 const bool byte_written[16], uint32_t size) {
   reg128 *d = nullptr;
   if (scalar_forward || code == 31) {
-    m.forwarded[unit] = true;
-    m.forward_size[unit] = size;
-    d = &m.forward[unit];
+    return;
   } else if (code <= 25) {
     d = &m.r[code];
     if (code == 0) m.colour_size = size;
@@ -511,8 +510,13 @@ void write_dest(machine &m, uint32_t unit, uint32_t code, bool scalar_forward, c
 // operand (V0 for the vector forms, S0 for the scalar ones).
 bool third_operand(machine &m, uint32_t partner, uint32_t lanes, uint32_t size, uint64_t lane[8], std::string *why) {
   if (!m.forwarded[partner]) {
-    *why = "a dual-unit instruction without its partner's result";
+    *why = "a dual-unit instruction without its partner";
     return false;
+  }
+  if (lanes == 1) {
+    // A scalar partner: its one result, wherever it went.
+    lane[0] = m.forward[partner].get(m.forward_at[partner], 1u << size);
+    return true;
   }
   for (uint32_t i = 0; i < lanes; ++i) lane[i] = m.forward[partner].get(i << size, 1u << size);
   return true;
@@ -546,10 +550,13 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   if (needs_b && !vector_source(m, u, 1, o, size, b, why)) return false;
   if (o.kind == K_MUX && !third_operand(m, 0, lanes, size, c, why)) return false;
   if (o.kind == K_F2I || o.kind == K_I2F) {
-    *why = "vector conversion";
-    return false;
-  }
-  if (o.kind == K_DOT) {
+    if (u.dest_mode != 2) {
+      *why = "a vector conversion that changes size";
+      return false;
+    }
+    for (uint32_t i = 0; i < lanes; ++i)
+      if (!convert(o, size, size, a[i], &r[i], why)) return false;
+  } else if (o.kind == K_DOT) {
     uint64_t d = fold_dot(size, uint32_t(o.sub), a, b);
     for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
   } else {
@@ -646,10 +653,7 @@ struct invocation {
   std::map<uint64_t, std::pair<uint32_t, std::vector<uint8_t>>> inputs[2], outputs;
   // Uniform buffers by number: 0 the default uniforms, then the blocks.
   std::map<uint64_t, std::vector<uint8_t>> uniforms;
-  bool written = false;
-  reg128 colour;
-  uint32_t colour_size = 2;
-  bool done = false;
+  std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
 };
 
 uint64_t bits_of(uint64_t raw, uint32_t at, uint32_t width) { return (raw >> at) & ((1ull << width) - 1); }
@@ -822,11 +826,13 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
           bool ok = x.vector ? run_vector(m, x, u, &pw[count], why) : run_scalar(m, x, u, &pw[count], why);
           if (!ok) return false;
           // A dual-unit partner's result is what the other half reads.
-          if (pw[count].code == 31 || pw[count].scalar_forward) {
-            m.forwarded[u] = true;
-            m.forward[u] = pw[count].value;
-            m.forward_size[u] = pw[count].size;
-          }
+          // Every unit's result is what a dual-unit partner or the
+          // branch reads of it, whether or not it also went to a register.
+          m.forwarded[u] = true;
+          m.forward[u] = pw[count].value;
+          m.forward_size[u] = pw[count].size;
+          m.forward_at[u] = 0;
+          while (m.forward_at[u] < 15 && !pw[count].bytes[m.forward_at[u]]) ++m.forward_at[u];
           results[u] = pw[count];
           has[u] = true;
           ++count;
@@ -844,13 +850,12 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
           if (has[kInputs[i]] && unit_truth(results[kInputs[i]].value, results[kInputs[i]].bytes)) index |= 1u << i;
         bool taken = (truth >> index) & 1;
         if (b.op == 7) {
-          if (taken) {
-            inv.written = true;
-            inv.colour = m.r[0];
-            inv.colour_size = m.colour_size;
-            inv.done = true;
-            return true;
-          }
+          // A writeout: the colour in register 0 goes to the next output.
+          // Its branch is the retry of a writeout the tile refused, which
+          // the model never does.
+          (void)taken;
+          inv.colours.push_back({m.r[0], m.colour_size});
+          if (w.next_tag == 1) return true;
         } else if (b.op == 1 || b.op == 2) {
           if (taken) {
             if (b.op == 2 && b.target_tag == 1) return true;  // exit
@@ -868,6 +873,8 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
         }
       }
     }
+    // A word whose next tag is 1 ends the thread unless it branched.
+    if (next == pc + 1 && w.next_tag == 1) return true;
     pc = next;
   }
   return true;
@@ -897,11 +904,10 @@ void print_lanes(const std::string &name, const qtk2_tpge &g, const uint8_t *byt
 
 }  // namespace
 
-int sim_run_invocation(const sim_program &program, ir_module *module,
+int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
                        const std::vector<vornoc_values::setting> &values, std::string *out, std::string *why) {
   using namespace vornoc_sim_values;
   invocation inv;
-  inv.program = &program;
   inv.module = module;
   uint32_t stage = module->target->stage;
   if (stage != IR_STAGE_FRAGMENT && stage != IR_STAGE_VERTEX) {
@@ -914,7 +920,8 @@ int sim_run_invocation(const sim_program &program, ir_module *module,
   placer place(module);
   for (const vornoc_values::setting &s : values)
     if (!place.apply(s, &inv.memory, why)) return 3;
-  machine m;
+  machine start;
+  machine &m = start;
   // Uniforms: the default block at its symbols' addresses in buffer 0, the
   // uniform registers filled from the pieces the code generator mapped.
   for (ir_symbol *s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
@@ -952,7 +959,17 @@ int sim_run_invocation(const sim_program &program, ir_module *module,
       slot.first = size == 1 ? 1 : 2;
       slot.second = inv.memory.objects[s];
     }
-  if (!run_words(m, inv, why)) return 3;
+  // Every entry point runs from the same start; a fragment shader's
+  // writeouts go to its outputs in location order, from the entry's own
+  // location when the code generator made one entry per output.
+  std::map<uint32_t, std::pair<reg128, uint32_t>> colours;
+  for (const sim_program &program : programs) {
+    machine run = start;
+    inv.program = &program;
+    inv.colours.clear();
+    if (!run_words(run, inv, why)) return 3;
+    for (size_t k = 0; k < inv.colours.size(); ++k) colours[uint32_t(program.location < 0 ? k : program.location + k)] = inv.colours[k];
+  }
   if (stage == IR_STAGE_VERTEX) {
     std::vector<ir_symbol *> outputs;
     for (ir_symbol *s = module->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
@@ -974,21 +991,19 @@ int sim_run_invocation(const sim_program &program, ir_module *module,
     slots.push_back(rest.substr(0, cut));
     rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
   }
+  // The code does not name the output a writeout writes: the model takes
+  // the writeouts in the order of the outputs' locations.
   for (uint32_t slot = 0; slot < slots.size(); ++slot) {
     if (slots[slot] == "." || slots[slot].empty()) continue;
-    if (slot > 0) {
-      *why = "an output beyond the first colour";
-      return 3;
-    }
     ir_symbol *sym = nullptr;
     for (uint32_t space = 0; space < IR_SYMBOL_LISTS && !sym; ++space)
       for (ir_symbol *s = module->symbols[space]; s; s = s->next)
         if (s->name && slots[slot] == s->name && space != IR_SPACE_UNIFORM) sym = s;
-    if (!sym || !sym->type || !sym->type->tpge || !inv.written) {
+    if (!sym || !sym->type || !sym->type->tpge || !colours.count(slot)) {
       *why = "output " + slots[slot] + " not written or without a type";
       return 3;
     }
-    print_lanes(slots[slot], *sym->type->tpge, inv.colour.b, inv.colour_size, out);
+    print_lanes(slots[slot], *sym->type->tpge, colours[slot].first.b, colours[slot].second, out);
   }
   return 0;
 }

@@ -26,6 +26,7 @@ struct sim_program {
   uint64_t code_end = 0;             // 32-bit words of code
   uint32_t stage = 0, hw_id = 0;
   ir_module *module = nullptr;
+  int location = -1;  // the output of an entry made for one output, else -1
 };
 
 // Decodes the entry's code; false with the reason when a word does not
@@ -36,5 +37,5 @@ void sim_dump(const sim_program &program, FILE *to);
 
 // Runs one invocation; 0 with the outputs appended to `out`, 3 with `why`
 // when the model cannot run the code.
-int sim_run_invocation(const sim_program &program, ir_module *module,
+int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
                        const std::vector<vornoc_values::setting> &values, std::string *out, std::string *why);

@@ -65,24 +65,52 @@ int32_t sim_codegen(mem_pool *pool, message_log *log, uint64_t context_word, ir_
   int32_t ok = g_library_codegen(pool, log, context_word, target, module, output, options);
   if (ok != 1) return ok;
   g_job.ran = true;
-  ir_function *entry = entry_point(module);
-  if (!entry || !entry->code) {
-    g_job.status = 3;
-    g_job.why = "no entry point with code";
-    return ok;
+  if (g_job.dump)
+    for (ir_function_list *l = module->functions; l; l = l->next)
+      std::fprintf(stderr, "function %s entry %u pilot %d code %llu words\n", l->function->name,
+                   l->function->entry_point, (int)ir_meta_get_int(l->function->meta, "gles.is_pilot"),
+                   (unsigned long long)(l->function->code ? l->function->code->word_count : 0));
+  // The entries to run: one per output when the code generator split the
+  // outputs ("__start" and the location), else the first entry point.
+  std::vector<ir_function *> entries;
+  std::vector<int> locations;
+  for (ir_function_list *l = module->functions; l; l = l->next) {
+    const char *name = l->function->name;
+    if (l->function->entry_point && name && std::strncmp(name, "__start", 7) == 0 && name[7] >= '0' &&
+        name[7] <= '9' && l->function->code) {
+      entries.push_back(l->function);
+      locations.push_back(std::atoi(name + 7));
+    }
   }
-  std::vector<uint32_t> words(entry->code->words, entry->code->words + entry->code->word_count);
-  sim_program program;
+  if (entries.empty()) {
+    ir_function *entry = entry_point(module);
+    if (!entry || !entry->code) {
+      g_job.status = 3;
+      g_job.why = "no entry point with code";
+      return ok;
+    }
+    entries.push_back(entry);
+    locations.push_back(-1);
+  }
+  std::vector<sim_program> programs(entries.size());
   std::string why;
-  if (!sim_load_program(module, entry, words, &program, &why)) {
-    g_job.status = 3;
-    g_job.why = why;
-    if (g_job.dump) sim_dump(program, stderr);
-    return ok;
+  for (size_t k = 0; k < entries.size(); ++k) {
+    ir_function *entry = entries[k];
+    std::vector<uint32_t> words(entry->code->words, entry->code->words + entry->code->word_count);
+    programs[k].location = locations[k];
+    bool loaded = sim_load_program(module, entry, words, &programs[k], &why);
+    if (g_job.dump) {
+      std::fprintf(stderr, "entry %s\n", entry->name);
+      sim_dump(programs[k], stderr);
+    }
+    if (!loaded) {
+      g_job.status = 3;
+      g_job.why = why;
+      return ok;
+    }
   }
-  if (g_job.dump) sim_dump(program, stderr);
   for (const std::vector<setting> &values : g_job.runs) {
-    int status = sim_run_invocation(program, module, values, &g_job.out, &why);
+    int status = sim_run_invocation(programs, module, values, &g_job.out, &why);
     if (status) {
       g_job.status = status;
       g_job.why = why;
