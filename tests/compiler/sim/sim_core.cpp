@@ -117,6 +117,8 @@ struct op_info {
   bool is_float = false;  // sources read as floats (modifiers abs/neg, inline half)
   int sub = 0;            // fold op, compare condition, rounding mode, sfu code, logic code
   bool is_unsigned = false;
+  // The destination takes the float clamps (else the integer narrowing).
+  bool dest_float() const { return kind == K_I2F || (is_float && kind != K_FCMP && kind != K_F2I); }
 };
 
 op_info describe(uint32_t op) {
@@ -474,7 +476,7 @@ uint64_t float_clamp(uint64_t v, uint32_t size, uint32_t omod) {
 // A result of `from` bytes class narrowed to `to` by the output modifier.
 uint64_t narrow(const op_info &o, uint64_t v, uint32_t from, uint32_t to, uint32_t omod) {
   if (from == to) return v;
-  if (o.is_float && o.kind != K_F2I) return float_narrow(v, from, to);
+  if (o.dest_float()) return float_narrow(v, from, to);
   uint32_t bits = 8u << from, nb = 8u << to;
   int64_t s = int64_t(sign_extend(v, bits));
   uint64_t u = v & size_mask(from);
@@ -548,7 +550,14 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
                    (o.kind == K_FLOAT2 && o.sub == FOLD_FRCP) ||
                    (o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT)));
   if (needs_b && !vector_source(m, u, 1, o, size, b, why)) return false;
-  if (o.kind == K_MUX && !third_operand(m, 0, lanes, size, c, why)) return false;
+  // The selector: the V0 partner's lanes, or the S0 partner's one value
+  // for every lane (the forms whose low bit is set).
+  if (o.kind == K_MUX) {
+    bool scalar = u.opcode_low & 1;
+    if (!third_operand(m, scalar ? 1 : 0, scalar ? 1 : lanes, size, c, why)) return false;
+    if (scalar)
+      for (uint32_t i = 1; i < lanes; ++i) c[i] = c[0];
+  }
   if (o.kind == K_F2I || o.kind == K_I2F) {
     if (u.dest_mode != 2) {
       *why = "a vector conversion that changes size";
@@ -570,7 +579,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   uint32_t width = 1u << size;
   if (u.dest_mode == 2) {
     for (uint32_t i = 0; i < lanes; ++i) {
-      uint64_t v = o.is_float && o.kind != K_FCMP ? float_clamp(r[i], size, u.out_modifier) : r[i];
+      uint64_t v = o.dest_float() ? float_clamp(r[i], size, u.out_modifier) : r[i];
       w->value.put(i * width, width, v);
     }
     for (uint32_t h = 0; h < 8; ++h)
@@ -579,7 +588,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   } else {
     uint32_t nw = width / 2, base = u.dest_mode == 1 ? 8 : 0;
     for (uint32_t i = 0; i < lanes; ++i) {
-      uint64_t v = o.is_float && o.kind != K_FCMP ? float_clamp(r[i], size, u.out_modifier) : r[i];
+      uint64_t v = o.dest_float() ? float_clamp(r[i], size, u.out_modifier) : r[i];
       w->value.put(base + i * nw, nw, narrow(o, v, size, size - 1, u.out_modifier));
     }
     for (uint32_t k = 0; k < 8; ++k)
@@ -626,11 +635,11 @@ bool run_scalar(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   } else if (!evaluate(o, u.opcode_low, size, a, b, c, &r, why)) {
     return false;
   }
-  if (o.is_float && o.kind != K_FCMP && o.kind != K_F2I) r = float_clamp(r, rsize, u.out_modifier);
+  if (o.dest_float()) r = float_clamp(r, rsize, u.out_modifier);
   if (unary_b && o.kind == K_FMOVE && rsize != dsize) r = rsize < dsize ? float_widen(r, rsize, dsize) : float_narrow(r, rsize, dsize);
   else if (unary_b && rsize != dsize) r = rsize < dsize ? int_widen(r, rsize, dsize, 0) : r & size_mask(dsize);
   else if (rsize > dsize) r = narrow(o, r, rsize, dsize, u.out_modifier);
-  else if (rsize < dsize) r = o.is_float && o.kind != K_FCMP ? float_widen(r, rsize, dsize) : int_widen(r, rsize, dsize, o.is_unsigned);
+  else if (rsize < dsize) r = o.dest_float() ? float_widen(r, rsize, dsize) : int_widen(r, rsize, dsize, o.is_unsigned);
   w->unit = unit;
   w->code = u.regs.dest;
   w->scalar_forward = u.regs.dest == 31 && u.component == 6;
