@@ -942,6 +942,14 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       if (image.size() < at + bytes.size()) image.resize(at + bytes.size(), 0);
       std::memcpy(image.data() + at, bytes.data(), bytes.size());
     }
+    // An array of blocks: one buffer per element, numbered on from the
+    // first.
+    if (s->address >= 0 && s->alignment == 0x10000 && s->type && s->type->tpar && s->type->tpar->element.tpib)
+      for (uint32_t k = 0; k < s->type->tpar->array_size; ++k) {
+        auto found = inv.memory.uniform_buffers.find({s, k});
+        inv.uniforms[(uint64_t(s->address) >> 16) + k] =
+            found == inv.memory.uniform_buffers.end() ? std::vector<uint8_t>() : found->second;
+      }
     for (rmu_mapping *map = (rmu_mapping *)s->rmu_mappings; map; map = map->next) {
       uint32_t eb = 1u << map->size_class;
       if (map->register_number < 0 || map->register_number > 23) {
