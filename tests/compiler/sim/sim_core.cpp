@@ -1,5 +1,6 @@
 #include "sim_core.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codegen/cg_output.h"
@@ -532,12 +533,57 @@ struct pending_write {
   uint32_t size;
 };
 
+// A 64-bit vector instruction: two lanes, each a pair of the 32-bit
+// positions its swizzle names; moves and integer arithmetic only.
+bool run_vector64(machine &m, const decoded_unit &u, const op_info &o, uint32_t unit, pending_write *w,
+                  std::string *why) {
+  if (o.is_float || !(o.kind == K_IMOVE || o.kind == K_IADD || o.kind == K_ISUB || o.kind == K_IMUL ||
+                      o.kind == K_LOGIC || o.kind == K_INT2) || u.dest_mode != 2) {
+    *why = "64-bit vector opcode " + std::to_string(u.opcode_low);
+    return false;
+  }
+  uint64_t in[2][2] = {};
+  for (uint32_t k = 0; k < 2; ++k) {
+    if (k == 0 && o.kind == K_IMOVE) continue;
+    if (k == 1 && u.regs.inline_flag) {
+      uint32_t c = u.inline_bits_0_7 | (u.inline_bits_8_10 << 8) | (u.regs.source1 << 11);
+      in[1][0] = in[1][1] = sign_extend(c, 16);
+      continue;
+    }
+    const decoded_vector_source &src = u.sources[k];
+    if (src.mode != 0) {
+      *why = "64-bit source mode " + std::to_string(src.mode);
+      return false;
+    }
+    reg128 r;
+    if (!source_register(m, k == 0 ? u.regs.source0 : u.regs.source1, &r, why)) return false;
+    for (uint32_t j = 0; j < 2; ++j) {
+      uint32_t lo = (src.swizzle >> (4 * j)) & 3, hi = (src.swizzle >> (4 * j + 2)) & 3;
+      in[k][j] = r.get(4 * lo, 4) | (r.get(4 * hi, 4) << 32);
+    }
+  }
+  w->unit = unit;
+  w->code = u.regs.dest;
+  w->scalar_forward = false;
+  w->size = 3;
+  std::memset(w->bytes, 0, sizeof w->bytes);
+  for (uint32_t j = 0; j < 2; ++j) {
+    uint64_t r = 0;
+    if (!evaluate(o, u.opcode_low, 3, in[0][j], in[1][j], 0, &r, why)) return false;
+    w->value.put(8 * j, 8, r);
+  }
+  for (uint32_t h = 0; h < 8; ++h)
+    if (u.write_mask & (1u << h)) w->bytes[2 * h] = w->bytes[2 * h + 1] = true;
+  return true;
+}
+
 bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write *w, std::string *why) {
   op_info o = describe(u.opcode_low);
   if (o.kind == K_NONE) {
     *why = "vector opcode (low byte) " + std::to_string(u.opcode_low);
     return false;
   }
+  if (u.op_size == 3) return run_vector64(m, u, o, unit, w, why);
   uint32_t size = u.op_size, lanes = 16u >> size;
   if (size != 1 && size != 2) {
     *why = "vector op size " + std::to_string(size);
@@ -662,6 +708,8 @@ struct invocation {
   std::map<uint64_t, std::pair<uint32_t, std::vector<uint8_t>>> inputs[2], outputs;
   // Uniform buffers by number: 0 the default uniforms, then the blocks.
   std::map<uint64_t, std::vector<uint8_t>> uniforms;
+  // Storage buffers by the high word of the addresses the model gives them.
+  std::map<uint64_t, std::vector<uint8_t> *> buffers;
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
 };
 
@@ -669,14 +717,19 @@ uint64_t bits_of(uint64_t raw, uint32_t at, uint32_t width) { return (raw >> at)
 
 // The 32-bit value an address operand names (code of 5 bits: lane in bits
 // 0-1, address register in bits 2-4); 0 for the unused code.
-bool address_value(machine &m, uint32_t code, uint64_t *value, std::string *why) {
+bool address_value(machine &m, uint32_t code, uint64_t *value, std::string *why, bool wide = false) {
   if (code == 30) {
     *value = 0;
     return true;
   }
   uint32_t reg = code >> 2, lane = code & 3;
   if (reg == 0 || reg == 1) {
-    *value = m.temp[reg].get(4 * lane, 4);
+    *value = m.temp[reg].get(4 * lane, wide ? 8 : 4);
+    return true;
+  }
+  // The work-item ids of the one invocation the model runs, and zero.
+  if (reg >= 4) {
+    *value = 0;
     return true;
   }
   *why = "address register " + std::to_string(reg);
@@ -756,6 +809,51 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
       uint64_t w = m.temp[bank].get(4 * sw[i], 4);
       for (uint32_t k = 0; k < 4; ++k) out.second[4 * i + k] = uint8_t(w >> (8 * k));
     }
+    return true;
+  }
+  bool store = byte == 0xC0 || byte == 0xC4 || byte == 0xC8 || byte == 0xCC || byte == 0xD0;
+  bool load = byte == 0x81 || byte == 0x83 || byte == 0x85 || byte == 0x87 || byte == 0x88 || byte == 0x8C ||
+              byte == 0x90;
+  if (store || load) {
+    // Buffer memory: operand 0 scaled, plus operand 1 (64-bit, or a 32-bit
+    // index extended by the code), plus an 18-bit offset.
+    uint64_t first = 0, second = 0;
+    uint32_t ext = uint32_t(bits_of(raw, 31, 2));
+    if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &first, why, bits_of(raw, 30, 1))) return false;
+    if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &second, why, ext == 1)) return false;
+    if (ext == 3) second = uint64_t(int64_t(int32_t(uint32_t(second))));
+    uint64_t address = (first << bits_of(raw, 38, 4)) + second + sign_extend(bits_of(raw, 42, 18), 18);
+    uint64_t buffer = address >> 32, at = address & 0xffffffffu;
+    auto found = inv.buffers.find(buffer);
+    if (found == inv.buffers.end()) {
+      *why = "a memory access at an address no buffer holds";
+      return false;
+    }
+    std::vector<uint8_t> &bytes = *found->second;
+    if (store) {
+      uint32_t bank = uint32_t(bits_of(raw, 8, 3)), count = byte == 0xC0 ? 1 : byte == 0xC4 ? 2 : byte == 0xC8 ? 4 : byte == 0xCC ? 8 : 16;
+      if (bank > 1) {
+        *why = "a store of a value outside the temporaries";
+        return false;
+      }
+      for (uint32_t i = 0; i < count; ++i) {
+        uint64_t word = m.temp[bank].get(4 * sw[i / 4], 4);
+        if (at + i >= bytes.size()) bytes.resize(at + i + 1, 0);
+        bytes[at + i] = uint8_t(word >> (8 * (i % 4)));
+      }
+      return true;
+    }
+    if (byte < 0x88) {
+      *why = "a load of an 8-bit or 16-bit span";
+      return false;
+    }
+    uint32_t words[4] = {};
+    for (uint32_t i = 0; i < 4; ++i)
+      for (uint32_t k = 0; k < 4; ++k) {
+        uint64_t b = at + 4 * sw[i] + k;
+        words[i] |= uint32_t(b < bytes.size() ? bytes[b] : 0) << (8 * k);
+      }
+    write_words(m, dest, mask, words);
     return true;
   }
   if (byte >= 0xA1 && byte <= 0xB0) {
@@ -911,6 +1009,44 @@ void print_lanes(const std::string &name, const qtk2_tpge &g, const uint8_t *byt
   *out += "\n";
 }
 
+// The members of a storage buffer below `t` at byte `at`, named as
+// vornoc-run names them.
+bool print_buffer(const std::string &name, const qtk2_type &t, uint64_t at, uint32_t rule,
+                  const std::vector<uint8_t> &bytes, std::string *out, std::string *why) {
+  using namespace vornoc_sim_values;
+  if (t.tpge) {
+    uint32_t width = scalar_bytes(t.tpge->scalar_size);
+    std::vector<uint8_t> lanes(width * t.tpge->vector_size, 0);
+    for (size_t i = 0; i < lanes.size() && at + i < bytes.size(); ++i) lanes[i] = bytes[at + i];
+    if (width != 2 && width != 4) {
+      *why = name + ": a member of " + std::to_string(width) + "-byte elements";
+      return false;
+    }
+    print_lanes(name, *t.tpge, lanes.data(), width == 2 ? 1 : 2, out);
+    return true;
+  }
+  if (t.tpar) {
+    uint64_t stride = array_stride(t.tpar->element, rule);
+    for (uint32_t k = 0; k < t.tpar->array_size; ++k)
+      if (!print_buffer(name + "[" + std::to_string(k) + "]", t.tpar->element, at + k * stride, rule, bytes, out, why))
+        return false;
+    return true;
+  }
+  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
+  const qtk2_member *members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
+  if (!members) {
+    *why = name + ": a storage buffer member of a kind not printed";
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string member(members[i].name.text, members[i].name.length);
+    uint64_t offset = rule ? std_member_offset(t, &members[i], rule) : members[i].offset;
+    if (!print_buffer(name.empty() ? member : name + "." + member, members[i].type, at + offset, rule, bytes, out, why))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
@@ -919,13 +1055,36 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
   invocation inv;
   inv.module = module;
   uint32_t stage = module->target->stage;
-  if (stage != IR_STAGE_FRAGMENT && stage != IR_STAGE_VERTEX) {
-    *why = "only vertex and fragment shaders run";
+  if (stage != IR_STAGE_FRAGMENT && stage != IR_STAGE_VERTEX && stage != IR_STAGE_COMPUTE) {
+    *why = "only vertex, fragment and compute shaders run";
     return 3;
   }
   for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
     for (ir_symbol *s = module->symbols[space]; s; s = s->next)
       inv.memory.objects[s].assign((s->size + 15) / 16 * 16 + 16, 0);
+  // Storage buffers: the address of binding b is (b + 1) << 32, found by
+  // the code in the stage's table of 16 bytes per binding.
+  ir_symbol *table = nullptr;
+  std::vector<ir_symbol *> blocks;
+  int64_t next_binding = 0;
+  for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+    for (ir_symbol *s = module->symbols[space]; s; s = s->next) {
+      if (s->address_space == IR_SPACE_UNIFORM && s->name && std::strncmp(s->name, "gl_vorn_SSBO", 12) == 0) table = s;
+      if (s->type && s->type->tpib && s->type->tpib->kind == 1) {
+        blocks.push_back(s);
+        next_binding = std::max<int64_t>(next_binding, s->address + 1);
+      }
+    }
+  for (ir_symbol *s : blocks) {
+    uint64_t binding = uint64_t(s->address >= 0 ? s->address : next_binding++);
+    inv.buffers[binding + 1] = &inv.memory.objects[s];
+    if (table) {
+      std::vector<uint8_t> &descriptors = inv.memory.objects[table];
+      if (descriptors.size() < 16 * (binding + 1)) descriptors.resize(16 * (binding + 1), 0);
+      uint64_t pointer = (binding + 1) << 32;
+      std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
+    }
+  }
   placer place(module);
   for (const vornoc_values::setting &s : values)
     if (!place.apply(s, &inv.memory, why)) return 3;
@@ -986,6 +1145,15 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
     inv.colours.clear();
     if (!run_words(run, inv, why)) return 3;
     for (size_t k = 0; k < inv.colours.size(); ++k) colours[uint32_t(program.location < 0 ? k : program.location + k)] = inv.colours[k];
+  }
+  if (stage == IR_STAGE_COMPUTE) {
+    std::sort(blocks.begin(), blocks.end(), [](const ir_symbol *a, const ir_symbol *b) { return a->address < b->address; });
+    for (ir_symbol *s : blocks) {
+      const char *block = ir_meta_get_string(s->meta, "gles.is_named_name");
+      if (!print_buffer(block ? block : "", *s->type, 0, block_rule(*s->type), inv.memory.objects[s], out, why))
+        return 3;
+    }
+    return 0;
   }
   if (stage == IR_STAGE_VERTEX) {
     std::vector<ir_symbol *> outputs;
