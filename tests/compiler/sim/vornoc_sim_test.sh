@@ -13,7 +13,9 @@ trap 'rm -rf "$tmp"' EXIT
 fail=0
 for expected in "$dir"/*.expected; do
   name=$(basename "$expected" .expected)
-  if [ -f "$dir/$name.vert" ]; then stage=vert; else stage=frag; fi
+  stage=frag
+  [ -f "$dir/$name.vert" ] && stage=vert
+  [ -f "$dir/$name.comp" ] && stage=comp
   shader="$dir/$name.$stage"
   if ! "$run" "$stage" "$shader" "$dir/$name.values" > "$tmp/run" 2> "$tmp/err" || ! cmp -s "$tmp/run" "$expected"; then
     echo "FAIL $name: vornoc-run"; cat "$tmp/run" "$tmp/err"; fail=1
@@ -26,12 +28,12 @@ for expected in "$dir"/*.expected; do
   done
 done
 # What the model cannot run it says, with exit status 3.
-printf '#version 310 es\nlayout(local_size_x = 1) in;\nlayout(std430, binding = 0) buffer O { int v; } o;\nvoid main() { o.v = 1; }\n' > "$tmp/c.comp"
-: > "$tmp/c.values"
-"$sim" comp "$tmp/c.comp" "$tmp/c.values" > /dev/null 2> "$tmp/err"
+printf 'precision mediump float;\nuniform sampler2D s;\nvarying vec2 t;\nvoid main() { gl_FragColor = texture2D(s, t); }\n' > "$tmp/t.frag"
+printf 'input t vec2 0.5 0.5\n' > "$tmp/t.values"
+"$sim" frag "$tmp/t.frag" "$tmp/t.values" > /dev/null 2> "$tmp/err"
 status=$?
-if [ $status -ne 3 ] || ! grep -q "cannot run" "$tmp/err"; then
-  echo "FAIL: a compute shader gives status $status, not 3"; cat "$tmp/err"; fail=1
+if [ $status -ne 3 ] || ! grep -q "cannot run: a texture word" "$tmp/err"; then
+  echo "FAIL: a texture sample gives status $status, not 3"; cat "$tmp/err"; fail=1
 fi
 [ $fail -eq 0 ] && echo "vornoc-sim: all cases agree"
 exit $fail
