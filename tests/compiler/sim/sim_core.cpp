@@ -710,8 +710,11 @@ struct invocation {
   std::map<uint64_t, std::vector<uint8_t>> uniforms;
   // Storage buffers by the high word of the addresses the model gives them.
   std::map<uint64_t, std::vector<uint8_t> *> buffers;
+  std::vector<uint8_t> shared, stack;
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
 };
+
+const uint64_t kSharedBase = 0x100000ull << 32, kStackBase = 0x100001ull << 32;
 
 uint64_t bits_of(uint64_t raw, uint32_t at, uint32_t width) { return (raw >> at) & ((1ull << width) - 1); }
 
@@ -725,6 +728,13 @@ bool address_value(machine &m, uint32_t code, uint64_t *value, std::string *why,
   uint32_t reg = code >> 2, lane = code & 3;
   if (reg == 0 || reg == 1) {
     *value = m.temp[reg].get(4 * lane, wide ? 8 : 4);
+    return true;
+  }
+  // The bases of the work group's shared memory (lane 0) and of the
+  // invocation's own stack memory (lane 2, the second 64-bit lane), each a
+  // buffer of the model's.
+  if (reg == 3 && (lane == 0 || lane == 2)) {
+    *value = lane == 0 ? kSharedBase : kStackBase;
     return true;
   }
   // The work-item ids of the one invocation the model runs, and zero.
@@ -914,8 +924,11 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
       for (uint32_t s = 0; s < 2; ++s)
         if (!run_ls_slot(m, inv, w.ls_slots[s], why)) return false;
     } else if (w.kind == 4) {
-      *why = "a texture word";
-      return false;
+      // Tag 4 is the barrier, nothing to wait for with one invocation.
+      if (w.tag != 4) {
+        *why = "a texture word";
+        return false;
+      }
     } else {
       for (uint32_t j = 0; j < 8; ++j) m.constants.put(2 * j, 2, w.last_quad_halves[j]);
       for (uint32_t u = 0; u < 5; ++u) m.forwarded[u] = false;
@@ -1075,6 +1088,8 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
         next_binding = std::max<int64_t>(next_binding, s->address + 1);
       }
     }
+  inv.buffers[kSharedBase >> 32] = &inv.shared;
+  inv.buffers[kStackBase >> 32] = &inv.stack;
   for (ir_symbol *s : blocks) {
     uint64_t binding = uint64_t(s->address >= 0 ? s->address : next_binding++);
     inv.buffers[binding + 1] = &inv.memory.objects[s];
