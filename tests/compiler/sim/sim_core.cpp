@@ -111,6 +111,7 @@ enum op_kind {
   K_MUX,
   K_DOT,
   K_SFU,
+  K_REDUCE,  // a compare of every lane folded into one truth by all or any
 };
 
 struct op_info {
@@ -119,7 +120,9 @@ struct op_info {
   int sub = 0;            // fold op, compare condition, rounding mode, sfu code, logic code
   bool is_unsigned = false;
   // The destination takes the float clamps (else the integer narrowing).
-  bool dest_float() const { return kind == K_I2F || (is_float && kind != K_FCMP && kind != K_F2I); }
+  bool dest_float() const {
+    return kind == K_I2F || (is_float && kind != K_FCMP && kind != K_F2I && kind != K_REDUCE);
+  }
 };
 
 op_info describe(uint32_t op) {
@@ -185,6 +188,15 @@ op_info describe(uint32_t op) {
       break;
     case 184: case 185: case 186: case 187: case 188: case 189: case 190: case 191:
       o.kind = K_I2F, o.sub = int(op), o.is_unsigned = op >= 188;
+      break;
+    case 136: case 137: case 138: case 139: case 140:
+    case 144: case 145: case 146: case 147: case 148:
+      // every lane (136-140) or any lane (144-148) of a float compare
+      o.kind = K_REDUCE, o.is_float = true, o.sub = int(op);
+      break;
+    case 168: case 169: case 170: case 171: case 172: case 173:
+    case 176: case 177: case 178: case 179: case 180: case 181:
+      o.kind = K_REDUCE, o.sub = int(op), o.is_unsigned = op == 170 || op == 171 || op == 178 || op == 179;
       break;
     case 192: case 193: o.kind = K_MUX; break;
     case 196: case 197: o.kind = K_MUX, o.is_float = true; break;
@@ -533,6 +545,30 @@ struct pending_write {
   uint32_t size;
 };
 
+// The truth of a reduction over `lanes` lane pairs.
+bool reduce(const op_info &o, uint32_t size, uint32_t lanes, const uint64_t *a, const uint64_t *b, uint64_t *out,
+            std::string *why) {
+  bool any = o.is_float ? o.sub >= 144 : o.sub >= 176;
+  uint32_t base = o.is_float ? (any ? 144 : 136) : (any ? 176 : 168);
+  op_info lane_op;
+  lane_op.is_float = o.is_float;
+  if (o.is_float) {
+    static const int kFloat[5] = {128, 129, 130, 131, 132};  // eq, ne, lt, le, ord
+    lane_op.kind = K_FCMP, lane_op.sub = kFloat[o.sub - base];
+  } else {
+    static const int kInt[6] = {160, 161, 162, 163, 164, 165};  // eq, ne, ult, ule, slt, sle
+    lane_op.kind = K_ICMP, lane_op.sub = kInt[o.sub - base];
+  }
+  bool result = !any;
+  for (uint32_t i = 0; i < lanes; ++i) {
+    uint64_t t = 0;
+    if (!evaluate(lane_op, lane_op.sub, size, a[i], b[i], 0, &t, why)) return false;
+    result = any ? (result || t) : (result && t);
+  }
+  *out = result ? size_mask(size) : 0;
+  return true;
+}
+
 // A 64-bit vector instruction: two lanes, each a pair of the 32-bit
 // positions its swizzle names; moves and integer arithmetic only.
 bool run_vector64(machine &m, const decoded_unit &u, const op_info &o, uint32_t unit, pending_write *w,
@@ -611,6 +647,10 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
     }
     for (uint32_t i = 0; i < lanes; ++i)
       if (!convert(o, size, size, a[i], &r[i], why)) return false;
+  } else if (o.kind == K_REDUCE) {
+    uint64_t t = 0;
+    if (!reduce(o, size, lanes, a, b, &t, why)) return false;
+    for (uint32_t i = 0; i < lanes; ++i) r[i] = t;
   } else if (o.kind == K_DOT) {
     uint64_t d = fold_dot(size, uint32_t(o.sub), a, b);
     for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
@@ -675,7 +715,14 @@ bool run_scalar(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
     c = lane[0];
   }
   uint32_t rsize = size;
-  if (o.kind == K_F2I || o.kind == K_I2F) {
+  if (o.kind == K_REDUCE) {
+    // In a scalar unit: the two 16-bit halves of 32-bit operands.
+    uint64_t x[2] = {a & 0xffff, a >> 16}, y[2] = {b & 0xffff, b >> 16};
+    uint64_t t = 0;
+    if (!reduce(o, 1, size == 2 ? 2 : 1, x, y, &t, why)) return false;
+    r = t ? size_mask(dsize) : 0;
+    rsize = dsize;
+  } else if (o.kind == K_F2I || o.kind == K_I2F) {
     if (!convert(o, size, dsize, a, &r, why)) return false;
     rsize = dsize;
   } else if (!evaluate(o, u.opcode_low, size, a, b, c, &r, why)) {
