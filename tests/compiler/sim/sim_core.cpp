@@ -328,11 +328,20 @@ bool vector_source(machine &m, const decoded_unit &u, uint32_t k, const op_info 
       *why = "32-bit source mode " + std::to_string(src.mode);
       return false;
     }
-  } else if (op_size == 1) {
-    if (src.mode > 3) {
-      *why = "16-bit source mode " + std::to_string(src.mode);
+  } else if (op_size == 1 && src.mode >= 4) {
+    // An 8-bit operand: the low or high eight bytes (bit 0), lanes 0-3
+    // from their upper four (bit 1), lanes 4-7 from the other four.
+    if (o.is_float) {
+      *why = "an 8-bit float source";
       return false;
     }
+    uint32_t base = (src.mode & 1) ? 8 : 0, upper = (src.mode & 2) ? 4 : 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+      uint32_t at = base + (i < 4 ? upper : (upper ^ 4)) + sw[i & 3];
+      lane[i] = int_widen(r.get(at, 1), 0, 1, src.modifier);
+    }
+    return true;
+  } else if (op_size == 1) {
     for (uint32_t i = 0; i < 8; ++i) {
       uint32_t pos = sw[i & 3] + (i < 4 ? ((src.mode & 2) ? 4 : 0) : ((src.mode & 1) ? 0 : 4));
       lane[i] = r.get(2 * pos, 2);
@@ -569,6 +578,34 @@ bool reduce(const op_info &o, uint32_t size, uint32_t lanes, const uint64_t *a, 
   return true;
 }
 
+// An 8-bit vector instruction: its sources are addressed as 16-bit lanes,
+// each holding two of its byte lanes; integer operations only.
+bool run_vector8(machine &m, const decoded_unit &u, const op_info &o, uint32_t unit, pending_write *w,
+                 std::string *why) {
+  if (o.is_float || o.kind == K_MUX || o.kind == K_REDUCE || u.dest_mode != 2) {
+    *why = "8-bit vector opcode " + std::to_string(u.opcode_low);
+    return false;
+  }
+  bool unary_b = o.kind == K_IMOVE;
+  bool needs_b = !(o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT));
+  uint64_t halves[2][8] = {};
+  if (!unary_b && !vector_source(m, u, 0, o, 1, halves[0], why)) return false;
+  if ((unary_b || needs_b) && !vector_source(m, u, 1, o, 1, halves[1], why)) return false;
+  w->unit = unit;
+  w->code = u.regs.dest;
+  w->scalar_forward = false;
+  w->size = 0;
+  std::memset(w->bytes, 0, sizeof w->bytes);
+  for (uint32_t j = 0; j < 16; ++j) {
+    uint64_t a = (halves[0][j >> 1] >> (8 * (j & 1))) & 0xff, b = (halves[1][j >> 1] >> (8 * (j & 1))) & 0xff, r = 0;
+    if (!evaluate(o, u.opcode_low, 0, a, b, 0, &r, why)) return false;
+    w->value.b[j] = uint8_t(r);
+  }
+  for (uint32_t h = 0; h < 8; ++h)
+    if (u.write_mask & (1u << h)) w->bytes[2 * h] = w->bytes[2 * h + 1] = true;
+  return true;
+}
+
 // A 64-bit vector instruction: two lanes, each a pair of the 32-bit
 // positions its swizzle names; moves and integer arithmetic only.
 bool run_vector64(machine &m, const decoded_unit &u, const op_info &o, uint32_t unit, pending_write *w,
@@ -620,6 +657,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
     return false;
   }
   if (u.op_size == 3) return run_vector64(m, u, o, unit, w, why);
+  if (u.op_size == 0) return run_vector8(m, u, o, unit, w, why);
   uint32_t size = u.op_size, lanes = 16u >> size;
   if (size != 1 && size != 2) {
     *why = "vector op size " + std::to_string(size);
@@ -883,7 +921,9 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     uint64_t buffer = address >> 32, at = address & 0xffffffffu;
     auto found = inv.buffers.find(buffer);
     if (found == inv.buffers.end()) {
-      *why = "a memory access at an address no buffer holds";
+      char text[64];
+      std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)address);
+      *why = std::string("a memory access at ") + text + ", which no buffer holds";
       return false;
     }
     std::vector<uint8_t> &bytes = *found->second;
