@@ -815,9 +815,8 @@ bool address_value(machine &m, uint32_t code, uint64_t *value, std::string *why,
     *value = m.temp[reg].get(4 * lane, wide ? 8 : 4);
     return true;
   }
-  // The bases of the work group's shared memory (lane 0) and of the
-  // invocation's own stack memory (lane 2, the second 64-bit lane), each a
-  // buffer of the model's.
+  // The bases of two memories of the model's own: lane 0 and lane 2 (the
+  // second 64-bit lane) of the special base register.
   if (reg == 3 && (lane == 0 || lane == 2)) {
     *value = lane == 0 ? kSharedBase : kStackBase;
     return true;
@@ -910,14 +909,15 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   bool load = byte == 0x81 || byte == 0x83 || byte == 0x85 || byte == 0x87 || byte == 0x88 || byte == 0x8C ||
               byte == 0x90;
   if (store || load) {
-    // Buffer memory: operand 0 scaled, plus operand 1 (64-bit, or a 32-bit
-    // index extended by the code), plus an 18-bit offset.
+    // Buffer memory: the base of operand 0, plus operand 1 (64-bit, or a
+    // 32-bit index extended by the code) scaled by the scale of the
+    // address, plus an 18-bit offset.
     uint64_t first = 0, second = 0;
     uint32_t ext = uint32_t(bits_of(raw, 31, 2));
     if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &first, why, bits_of(raw, 30, 1))) return false;
     if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &second, why, ext == 1)) return false;
     if (ext == 3) second = uint64_t(int64_t(int32_t(uint32_t(second))));
-    uint64_t address = (first << bits_of(raw, 38, 4)) + second + sign_extend(bits_of(raw, 42, 18), 18);
+    uint64_t address = first + (second << bits_of(raw, 38, 4)) + sign_extend(bits_of(raw, 42, 18), 18);
     uint64_t buffer = address >> 32, at = address & 0xffffffffu;
     auto found = inv.buffers.find(buffer);
     if (found == inv.buffers.end()) {
