@@ -929,12 +929,13 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     std::vector<uint8_t> &bytes = *found->second;
     if (store) {
       uint32_t bank = uint32_t(bits_of(raw, 8, 3)), count = byte == 0xC0 ? 1 : byte == 0xC4 ? 2 : byte == 0xC8 ? 4 : byte == 0xCC ? 8 : 16;
-      if (bank > 1) {
+      // The value: a temporary bank, or the zero source (code 7).
+      if (bank > 1 && bank != 7) {
         *why = "a store of a value outside the temporaries";
         return false;
       }
       for (uint32_t i = 0; i < count; ++i) {
-        uint64_t word = m.temp[bank].get(4 * sw[i / 4], 4);
+        uint64_t word = bank == 7 ? 0 : m.temp[bank].get(4 * sw[i / 4], 4);
         if (at + i >= bytes.size()) bytes.resize(at + i + 1, 0);
         bytes[at + i] = uint8_t(word >> (8 * (i % 4)));
       }
