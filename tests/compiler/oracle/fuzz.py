@@ -13,7 +13,9 @@ range, no negative operand of %, no float to int conversion of a computed
 value, no NaN or infinity, bounded exponents, sin and cos only within
 [-pi, pi], loop counters never written.
 
-usage: fuzz.py VORNOC_RUN GLES_RUN [--seed S] [--count N] [--keep DIR]
+usage: fuzz.py VORNOC_RUN GLES_RUN [--seed S] [--count N] [--keep DIR] [--sim VORNOC_SIM]
+With --sim, the code emitted for one core of each family also runs on the
+model of the core (vornoc-sim) and is compared with the IR interpreter.
 Prints the count, the disagreements and the time taken; exit 1 on any.
 """
 import argparse
@@ -488,6 +490,32 @@ def agree(a, b):
     return ""
 
 
+# One core of each family the library lists (the revisions of a family share
+# the back end's choices), for the third comparison: the emitted code run on
+# the model of the core (vornoc-sim) against the IR interpreter.
+SIM_CORES = ["0x20000", "0x40001", "0x60000", "0x70000", "0x80001", "0x90002", "0xa0000", "0xb0001"]
+
+
+def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally):
+    """What differs between vornoc-sim on every family's core and the IR
+    interpreter's outputs, "" when nothing does; a shader the model cannot
+    run (exit 3) is counted in `tally`, not a disagreement."""
+    problems = []
+    for hw in SIM_CORES:
+        sim = subprocess.run([vornoc_sim, "--hw-id", hw, stage, fs, vs], capture_output=True, text=True, timeout=120)
+        tally["tried"] += 1
+        if sim.returncode == 3:
+            tally["refused"] += 1
+            continue
+        problem = ("exit %d: %s" % (sim.returncode, sim.stderr.strip()[:200]) if sim.returncode
+                   else agree(outputs(sim.stdout), outputs(ours_text)))
+        if problem:
+            problems.append("vornoc-sim on %s: %s" % (hw, problem))
+        else:
+            tally["ran"] += 1
+    return "; ".join(problems)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("vornoc_run")
@@ -495,7 +523,9 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=200)
     ap.add_argument("--keep", default=None)
+    ap.add_argument("--sim", default=None, help="vornoc-sim: also run the emitted code on one core of each family")
     args = ap.parse_args()
+    sim_tally = {"tried": 0, "ran": 0, "refused": 0}
     start = time.time()
     xvfb = None
     if not os.environ.get("DISPLAY"):
@@ -561,6 +591,9 @@ def main():
                     problem = "vornoc-run exit %d: %s" % (ours.returncode, ours.stderr.strip()[:300])
                 else:
                     problem = agree(outputs(ours.stdout), outputs(text))
+                if args.sim and ours.returncode == 0:
+                    problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally))
+                                        if p)
                 if problem:
                     bad += 1
                     print("seed %d shader %d: %s" % (args.seed, i, problem))
@@ -575,6 +608,9 @@ def main():
         if xvfb:
             xvfb.terminate()
             xvfb.wait()
+    if args.sim:
+        print("fuzz: vornoc-sim ran %d of %d shader-core pairs (%d refused)" %
+              (sim_tally["ran"], sim_tally["tried"], sim_tally["refused"]))
     print("fuzz: %d shaders, %d disagreements, %.1f s" % (args.count, bad, time.time() - start))
     return 1 if bad else 0
 

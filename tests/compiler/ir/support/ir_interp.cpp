@@ -15,6 +15,12 @@ uint64_t width_mask(uint32_t size_class)
     return size_class >= 3 ? ~0ull : (1ull << (8u << size_class)) - 1;
 }
 
+// Shift counts are taken modulo the lane width, as the constant folder takes them.
+uint64_t shift_mask(uint32_t size_class)
+{
+    return (8u << (size_class > 3 ? 3 : size_class)) - 1;
+}
+
 int64_t sign_extend(uint64_t v, uint32_t size_class)
 {
     uint32_t bits = 8u << (size_class > 3 ? 3 : size_class);
@@ -378,9 +384,9 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_ORN: r = a | ~b; break;
         case IR_OP_XOR: r = a ^ b; break;
         case IR_OP_NOT: r = ~a; break;
-        case IR_OP_SHL: r = a << (b & 63); break;
-        case IR_OP_LSHR: r = (a & width_mask(size)) >> (b & 63); break;
-        case IR_OP_ASHR: r = (uint64_t)(sign_extend(a, size) >> (b & 63)); break;
+        case IR_OP_SHL: r = a << (b & shift_mask(size)); break;
+        case IR_OP_LSHR: r = (a & width_mask(size)) >> (b & shift_mask(size)); break;
+        case IR_OP_ASHR: r = (uint64_t)(sign_extend(a, size) >> (b & shift_mask(size))); break;
         case IR_OP_SDIV: r = b ? (uint64_t)(sign_extend(a, size) / sign_extend(b, size)) : 0; break;
         case IR_OP_UDIV: r = (b & width_mask(size)) ? (a & width_mask(size)) / (b & width_mask(size)) : 0; break;
         case IR_OP_SMIN: r = sign_extend(a, size) < sign_extend(b, size) ? a : b; break;

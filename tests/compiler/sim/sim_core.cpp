@@ -1,0 +1,1297 @@
+#include "sim_core.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codegen/cg_output.h"
+#include "ir/ir.h"
+#include "ir/ir_target.h"
+#include "sim_values.h"
+#include "simplify/gpu_float.h"
+#include "simplify/lane_eval.h"
+#include "simplify/sfu.h"
+
+bool sim_load_program(ir_module *module, ir_function *entry, const std::vector<uint32_t> &words, sim_program *out,
+                      std::string *why) {
+  out->module = module;
+  out->words = words;
+  out->stage = module->target->stage;
+  out->code_end = entry->cfg ? entry->cfg->code_end : words.size();
+  std::vector<uint32_t> code(words.begin(), words.begin() + std::min<uint64_t>(out->code_end, words.size()));
+  std::string error;
+  if (!decode_stream(code, &out->code, &error)) {
+    *why = "the code does not decode: " + error;
+    return false;
+  }
+  return true;
+}
+
+void sim_dump(const sim_program &p, FILE *to) {
+  static const char *const kSpaces[] = {"attr0", "attr1", "special", "image", "sampler", "thread",
+                                        "wgl",   "global", "const",   "uniform", "ssbo"};
+  for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+    for (ir_symbol *s = p.module->symbols[space]; s; s = s->next) {
+      std::fprintf(to, "symbol %s space %s address %lld size %llu align %u sem %u\n", s->name ? s->name : "?",
+                   space < 11 ? kSpaces[space] : "?", (long long)s->address, (unsigned long long)s->size,
+                   s->alignment, s->semantics);
+      for (rmu_mapping *m = (rmu_mapping *)s->rmu_mappings; m; m = m->next)
+        std::fprintf(to, "  mapping offset %u lanes %u size %u reg %d comp %u\n", m->offset, m->lanes, m->size_class,
+                     m->register_number, m->components[0]);
+    }
+  static const char *const kUnits[] = {"V0", "S0", "V1", "S1", "LUT"};
+  for (const decoded_word &w : p.code) {
+    std::fprintf(to, "word @%llu kind %u tag %u next %u quads %u\n", (unsigned long long)w.first_word, w.kind, w.tag,
+                 w.next_tag, w.quads);
+    if (w.kind == 1) {
+      for (uint32_t u = 0; u < 5; ++u) {
+        const decoded_unit &x = w.units[u];
+        if (!x.present) continue;
+        if (x.vector)
+          std::fprintf(to,
+                       "  %s op %u size %u src0 r%u m%u mode%u sw%02x src1 r%u m%u mode%u sw%02x inl%u dest r%u "
+                       "dmode %u omod %u mask %02x k%04x\n",
+                       kUnits[u], x.opcode_low, x.op_size, x.regs.source0, x.sources[0].modifier, x.sources[0].mode,
+                       x.sources[0].swizzle, x.regs.source1, x.sources[1].modifier, x.sources[1].mode,
+                       x.sources[1].swizzle, x.regs.inline_flag, x.regs.dest, x.dest_mode, x.out_modifier,
+                       x.write_mask, x.inline_bits_0_7 | (x.inline_bits_8_10 << 8) | (x.regs.source1 << 11));
+        else
+          std::fprintf(to, "  %s op %u src0 r%u f%02x src1 r%u f%02x inl%u i04 %u dest r%u d32 %u comp %u omod %u\n",
+                       kUnits[u], x.opcode_low, x.regs.source0, x.scalar_sources[0], x.regs.source1,
+                       x.scalar_sources[1], x.regs.inline_flag, x.inline_bits_0_4, x.regs.dest, x.dest_is_32,
+                       x.component, x.out_modifier);
+      }
+      if (w.branch.present)
+        std::fprintf(to, "  BR op %u compact %u tag %u sub %u offset %d truth %04x raw %llx\n", w.branch.op,
+                     w.branch.compact, w.branch.target_tag, w.branch.sub_kind, w.branch.offset, w.branch.truth,
+                     (unsigned long long)w.branch.raw);
+      std::fprintf(to, "  consts");
+      for (uint32_t j = 0; j < 8; ++j) std::fprintf(to, " %04x", w.last_quad_halves[j]);
+      std::fprintf(to, "\n");
+    } else if (w.kind == 2) {
+      for (uint32_t s = 0; s < 2; ++s)
+        std::fprintf(to, "  LS%u op %02x raw %015llx\n", s, w.ls_opcode[s], (unsigned long long)w.ls_slots[s]);
+    } else {
+      std::fprintf(to, "  TEX %08x %08x %08x %08x\n", p.words[w.first_word], p.words[w.first_word + 1],
+                   p.words[w.first_word + 2], p.words[w.first_word + 3]);
+    }
+  }
+}
+
+
+namespace {
+
+struct reg128 {
+  uint8_t b[16] = {};
+  uint64_t get(uint32_t byte, uint32_t width) const {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < width && byte + i < 16; ++i) v |= uint64_t(b[byte + i]) << (8 * i);
+    return v;
+  }
+  void put(uint32_t byte, uint32_t width, uint64_t v) {
+    for (uint32_t i = 0; i < width && byte + i < 16; ++i) b[byte + i] = uint8_t(v >> (8 * i));
+  }
+};
+
+// What an opcode's low byte means to the arithmetic units.
+enum op_kind {
+  K_NONE,
+  K_FLOAT2,   // float lanes, two sources, fold_float_lane
+  K_INT2,     // integer lanes, two sources, fold_int_lane
+  K_FMOVE,
+  K_IMOVE,
+  K_IADD,
+  K_ISUB,
+  K_IMUL,
+  K_LOGIC,
+  K_ROUND,    // float round to integral, mode in `mode`
+  K_FCMP,
+  K_ICMP,
+  K_F2I,
+  K_I2F,
+  K_MUX,
+  K_DOT,
+  K_SFU,
+  K_REDUCE,  // a compare of every lane folded into one truth by all or any
+};
+
+struct op_info {
+  op_kind kind = K_NONE;
+  bool is_float = false;  // sources read as floats (modifiers abs/neg, inline half)
+  int sub = 0;            // fold op, compare condition, rounding mode, sfu code, logic code
+  bool is_unsigned = false;
+  // The destination takes the float clamps (else the integer narrowing).
+  bool dest_float() const {
+    return kind == K_I2F || (is_float && kind != K_FCMP && kind != K_F2I && kind != K_REDUCE);
+  }
+};
+
+op_info describe(uint32_t op) {
+  op_info o;
+  auto f2 = [&](fold_lane_op f) { o.kind = K_FLOAT2, o.is_float = true, o.sub = f; };
+  auto i2 = [&](fold_lane_op f) { o.kind = K_INT2, o.sub = f; };
+  switch (op) {
+    case 16: f2(FOLD_FADD); break;
+    case 20: f2(FOLD_FMUL); break;
+    case 24: f2(FOLD_FMULN); break;
+    case 40: f2(FOLD_FMIN); break;
+    case 41: f2(FOLD_FMIN_NAN); break;
+    case 42: f2(FOLD_FABSMIN); break;
+    case 43: f2(FOLD_FABSMIN_NAN); break;
+    case 44: f2(FOLD_FMAX); break;
+    case 45: f2(FOLD_FMAX_NAN); break;
+    case 46: f2(FOLD_FABSMAX); break;
+    case 47: f2(FOLD_FABSMAX_NAN); break;
+    case 240: f2(FOLD_FRCP); break;
+    case 48: o.kind = K_FMOVE, o.is_float = true; break;
+    case 123: o.kind = K_IMOVE; break;
+    case 52: o.kind = K_ROUND, o.is_float = true, o.sub = 3; break;  // RINT
+    case 53: o.kind = K_ROUND, o.is_float = true, o.sub = 2; break;  // TRUNC
+    case 54: o.kind = K_ROUND, o.is_float = true, o.sub = 1; break;  // FLOOR
+    case 55: o.kind = K_ROUND, o.is_float = true, o.sub = 0; break;  // CEIL
+    case 60: o.kind = K_DOT, o.is_float = true, o.sub = 3; break;
+    case 62: o.kind = K_DOT, o.is_float = true, o.sub = 4; break;
+    case 64: o.kind = K_IADD; break;
+    case 70: o.kind = K_ISUB; break;
+    case 88: o.kind = K_IMUL; break;
+    case 72: i2(FOLD_SSATADD); break;
+    case 73: i2(FOLD_USATADD), o.is_unsigned = true; break;
+    case 78: i2(FOLD_SSATSUB); break;
+    case 79: i2(FOLD_USATSUB), o.is_unsigned = true; break;
+    case 96: i2(FOLD_SMIN); break;
+    case 97: i2(FOLD_UMIN), o.is_unsigned = true; break;
+    case 98: i2(FOLD_SMAX); break;
+    case 99: i2(FOLD_UMAX), o.is_unsigned = true; break;
+    case 100: i2(FOLD_SAVG); break;
+    case 101: i2(FOLD_UAVG), o.is_unsigned = true; break;
+    case 102: i2(FOLD_SAVGR); break;
+    case 103: i2(FOLD_UAVGR), o.is_unsigned = true; break;
+    case 104: i2(FOLD_ASHR); break;
+    case 105: i2(FOLD_LSHR), o.is_unsigned = true; break;
+    case 110: i2(FOLD_SHL); break;
+    case 120: i2(FOLD_CLZ); break;
+    case 121: i2(FOLD_CLS); break;
+    case 122: i2(FOLD_POPCNT); break;
+    case 124: i2(FOLD_SABSDIFF); break;
+    case 125: i2(FOLD_UABSDIFF), o.is_unsigned = true; break;
+    case 112: case 113: case 114: case 115: case 116: case 117: case 118: case 119:
+      o.kind = K_LOGIC, o.sub = int(op - 112);
+      break;
+    case 128: case 129: case 130: case 131: case 132:
+      o.kind = K_FCMP, o.is_float = true, o.sub = int(op);
+      break;
+    case 160: case 161: case 162: case 163: case 164: case 165:
+      o.kind = K_ICMP, o.sub = int(op), o.is_unsigned = op == 162 || op == 163;
+      break;
+    case 152: case 153: case 154: case 155: case 156: case 157: case 158: case 159:
+      // rte, rtz, rtn, rtp per group of four
+      o.kind = K_F2I, o.is_float = true, o.sub = int(op), o.is_unsigned = op >= 156;
+      break;
+    case 184: case 185: case 186: case 187: case 188: case 189: case 190: case 191:
+      o.kind = K_I2F, o.sub = int(op), o.is_unsigned = op >= 188;
+      break;
+    case 136: case 137: case 138: case 139: case 140:
+    case 144: case 145: case 146: case 147: case 148:
+      // every lane (136-140) or any lane (144-148) of a float compare
+      o.kind = K_REDUCE, o.is_float = true, o.sub = int(op);
+      break;
+    case 168: case 169: case 170: case 171: case 172: case 173:
+    case 176: case 177: case 178: case 179: case 180: case 181:
+      o.kind = K_REDUCE, o.sub = int(op), o.is_unsigned = op == 170 || op == 171 || op == 178 || op == 179;
+      break;
+    case 192: case 193: o.kind = K_MUX; break;
+    case 196: case 197: o.kind = K_MUX, o.is_float = true; break;
+    case 239: o.kind = K_SFU, o.is_float = true, o.sub = VLUT_CBRT; break;
+    case 242: o.kind = K_SFU, o.is_float = true, o.sub = VLUT_RSQ; break;
+    case 243: o.kind = K_SFU, o.is_float = true, o.sub = VLUT_SQRT_FAST; break;
+    case 244: o.kind = K_SFU, o.is_float = true, o.sub = VLUT_EXP2; break;
+    case 245: o.kind = K_SFU, o.is_float = true, o.sub = VLUT_LOG2; break;
+    case 246: o.kind = K_SFU, o.is_float = true, o.sub = VLUT_SINPI; break;
+    case 247: o.kind = K_SFU, o.is_float = true, o.sub = VLUT_COSPI; break;
+    default: break;
+  }
+  return o;
+}
+
+// Rounding mode of a conversion opcode: groups of four in the order
+// nearest even, toward zero, toward minus infinity, toward plus infinity.
+unsigned conversion_mode(int op) {
+  static const unsigned kModes[4] = {3, 2, 1, 0};
+  return kModes[(op - 152) & 3];
+}
+
+uint64_t size_mask(uint32_t size) { return size >= 3 ? ~0ull : (1ull << (8u << size)) - 1; }
+
+uint64_t sign_extend(uint64_t v, uint32_t bits) {
+  if (bits >= 64) return v;
+  uint64_t m = 1ull << (bits - 1);
+  v &= (1ull << bits) - 1;
+  return (v ^ m) - m;
+}
+
+// A float of size 1 or 2 widened to size 2.
+uint64_t float_widen(uint64_t v, uint32_t from, uint32_t to) {
+  if (from == to) return v;
+  if (from == 1 && to == 2) return f16_to_f32(uint16_t(v));
+  return v;
+}
+
+uint64_t float_narrow(uint64_t v, uint32_t from, uint32_t to) {
+  if (from == to) return v;
+  if (from == 2 && to == 1) return f32_to_f16(uint32_t(v), 3);
+  return v;
+}
+
+uint64_t float_modify(uint64_t v, uint32_t size, uint32_t modifier) {
+  uint64_t sign = 1ull << ((8u << size) - 1);
+  if (modifier & 1) v &= ~sign;
+  if (modifier & 2) v ^= sign;
+  return v;
+}
+
+// An integer source of `from` bytes class read at `to` by the modifier:
+// 0 sign-extend, 1 zero-extend, 2 replicate, 3 shift into the high half.
+uint64_t int_widen(uint64_t v, uint32_t from, uint32_t to, uint32_t modifier) {
+  if (from == to) return v & size_mask(to);
+  uint32_t bits = 8u << from;
+  v &= size_mask(from);
+  switch (modifier & 3) {
+    case 0: return sign_extend(v, bits) & size_mask(to);
+    case 1: return v;
+    case 2: return (v | (v << bits)) & size_mask(to);
+    default: return (v << bits) & size_mask(to);
+  }
+}
+
+struct machine {
+  reg128 r[26];
+  reg128 temp[2];
+  reg128 constants;
+  // per-word forwarding results by unit, and whether the unit forwarded
+  reg128 forward[5];
+  bool forwarded[5] = {};
+  uint32_t forward_size[5] = {};
+  uint32_t forward_at[5] = {};
+  uint32_t colour_size = 2;  // size class of the last write to register 0
+};
+
+struct sim_fail {
+  std::string why;
+};
+
+bool source_register(machine &m, uint32_t code, reg128 *out, std::string *why) {
+  if (code <= 25) {
+    *out = m.r[code];
+    return true;
+  }
+  if (code == 26) {
+    *out = m.constants;
+    return true;
+  }
+  if (code == 28 || code == 29) {
+    *out = m.temp[code - 28];
+    return true;
+  }
+  if (code == 31) {  // the call's sub-instruction source: nothing to read outside calls
+    *out = reg128();
+    return true;
+  }
+  *why = "source code " + std::to_string(code);
+  return false;
+}
+
+// The lanes of a vector source at the op size: `lane[i]` for i below the
+// lane count of the size.
+bool vector_source(machine &m, const decoded_unit &u, uint32_t k, const op_info &o, uint32_t op_size,
+                   uint64_t lane[8], std::string *why) {
+  const decoded_vector_source &src = u.sources[k];
+  uint32_t code = k == 0 ? u.regs.source0 : u.regs.source1;
+  uint32_t lanes = 16u >> op_size;
+  if (k == 1 && u.regs.inline_flag) {
+    uint32_t c = u.inline_bits_0_7 | (u.inline_bits_8_10 << 8) | (u.regs.source1 << 11);
+    uint64_t v = o.is_float ? float_widen(c, 1, op_size) : int_widen(c, 1, op_size, 0);
+    for (uint32_t i = 0; i < lanes; ++i) lane[i] = v;
+    return true;
+  }
+  reg128 r;
+  if (!source_register(m, code, &r, why)) return false;
+  uint32_t sw[4];
+  for (uint32_t i = 0; i < 4; ++i) sw[i] = (src.swizzle >> (2 * i)) & 3;
+  if (op_size == 2) {
+    if (src.mode == 0) {
+      for (uint32_t i = 0; i < 4; ++i) lane[i] = r.get(4 * sw[i], 4);
+    } else if (src.mode == 4 || src.mode == 5) {
+      for (uint32_t i = 0; i < 4; ++i) {
+        uint64_t h = r.get(2 * (sw[i] + (src.mode == 5 ? 4 : 0)), 2);
+        lane[i] = o.is_float ? float_widen(h, 1, 2) : int_widen(h, 1, 2, src.modifier);
+      }
+    } else {
+      *why = "32-bit source mode " + std::to_string(src.mode);
+      return false;
+    }
+  } else if (op_size == 1 && src.mode >= 4) {
+    // An 8-bit operand: the low or high eight bytes (bit 0), lanes 0-3
+    // from their upper four (bit 1), lanes 4-7 from the other four.
+    if (o.is_float) {
+      *why = "an 8-bit float source";
+      return false;
+    }
+    uint32_t base = (src.mode & 1) ? 8 : 0, upper = (src.mode & 2) ? 4 : 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+      uint32_t at = base + (i < 4 ? upper : (upper ^ 4)) + sw[i & 3];
+      lane[i] = int_widen(r.get(at, 1), 0, 1, src.modifier);
+    }
+    return true;
+  } else if (op_size == 1) {
+    for (uint32_t i = 0; i < 8; ++i) {
+      uint32_t pos = sw[i & 3] + (i < 4 ? ((src.mode & 2) ? 4 : 0) : ((src.mode & 1) ? 0 : 4));
+      lane[i] = r.get(2 * pos, 2);
+    }
+  } else {
+    *why = "vector op size " + std::to_string(op_size);
+    return false;
+  }
+  if (o.is_float)
+    for (uint32_t i = 0; i < lanes; ++i) lane[i] = float_modify(lane[i], op_size, src.modifier);
+  return true;
+}
+
+// One scalar source: its value at `op_size`.
+bool scalar_source(machine &m, const decoded_unit &u, uint32_t k, const op_info &o, uint32_t op_size, uint64_t *value,
+                   uint32_t *own_size, std::string *why) {
+  uint32_t field = u.scalar_sources[k];
+  if (k == 1 && u.regs.inline_flag) {
+    uint32_t c = u.inline_bits_0_4 & 31;
+    c |= ((field >> 3) & 7) << 5;
+    c |= ((field >> 2) & 1) << 8;
+    c |= (field & 3) << 9;
+    c |= u.regs.source1 << 11;
+    *value = o.is_float ? float_widen(c, 1, op_size) : int_widen(c, 1, op_size, 0);
+    *own_size = op_size;
+    return true;
+  }
+  reg128 r;
+  if (!source_register(m, k == 0 ? u.regs.source0 : u.regs.source1, &r, why)) return false;
+  uint32_t size = (field & 4) ? 2 : 1, half = (field >> 3) & 7, modifier = field & 3;
+  uint64_t v = r.get(2 * half, 1u << size);
+  *own_size = size;
+  if (o.is_float) {
+    v = float_modify(v, size, modifier);
+    if (size < op_size) v = float_widen(v, size, op_size);
+  } else if (size < op_size) {
+    v = int_widen(v, size, op_size, modifier);
+  }
+  *value = v;
+  return true;
+}
+
+// One lane of an operation at `size` (1 or 2); false with the reason when
+// the model has no meaning for it.
+bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t b, uint64_t c, uint64_t *out,
+              std::string *why) {
+  uint64_t m = size_mask(size);
+  uint32_t bits = 8u << size;
+  switch (o.kind) {
+    case K_FLOAT2:
+      if (!fold_float_lane(fold_lane_op(o.sub), size, a, b, out)) {
+        *why = "opcode " + std::to_string(op) + " at size " + std::to_string(size);
+        return false;
+      }
+      return true;
+    case K_INT2: *out = fold_int_lane(fold_lane_op(o.sub), size, a & m, b & m, 0) & m; return true;
+    case K_FMOVE:
+    case K_IMOVE: *out = b & m; return true;
+    case K_IADD: *out = (a + b) & m; return true;
+    case K_ISUB: *out = (a - b) & m; return true;
+    case K_IMUL: *out = (a * b) & m; return true;
+    case K_LOGIC: {
+      // AND, OR, NAND, NOR, ANDN, ORN, XOR, XNOR
+      static const int kLogic[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+      uint64_t r = 0;
+      switch (kLogic[o.sub]) {
+        case 0: r = a & b; break;
+        case 1: r = a | b; break;
+        case 2: r = ~(a & b); break;
+        case 3: r = ~(a | b); break;
+        case 4: r = a & ~b; break;
+        case 5: r = a | ~b; break;
+        case 6: r = a ^ b; break;
+        default: r = ~(a ^ b); break;
+      }
+      *out = r & m;
+      return true;
+    }
+    case K_ROUND:
+      *out = size == 1 ? f16_round_to_int(uint16_t(a), o.sub) : f32_round_to_int(uint32_t(a), o.sub);
+      return true;
+    case K_FCMP: {
+      static const unsigned kCond[5] = {10, 11, 15, 14, 16};  // eq, ne, lt, le, ord
+      unsigned cond = kCond[o.sub - 128];
+      *out = size == 1 ? f16_lane_test(cond, uint16_t(a), uint16_t(b)) : f32_lane_test(cond, uint32_t(a), uint32_t(b));
+      return true;
+    }
+    case K_ICMP: {
+      int64_t sa = int64_t(sign_extend(a, bits)), sb = int64_t(sign_extend(b, bits));
+      uint64_t ua = a & m, ub = b & m;
+      bool t = false;
+      switch (o.sub) {
+        case 160: t = ua == ub; break;
+        case 161: t = ua != ub; break;
+        case 162: t = ua < ub; break;
+        case 163: t = ua <= ub; break;
+        case 164: t = sa < sb; break;
+        default: t = sa <= sb; break;
+      }
+      *out = t ? m : 0;
+      return true;
+    }
+    case K_MUX: *out = ((c & a) | (~c & b)) & m; return true;
+    case K_SFU: {
+      if (size != 2) {
+        *why = "special function " + std::to_string(op) + " at size " + std::to_string(size);
+        return false;
+      }
+      uint32_t x[4] = {uint32_t(a), 0, 0, 0}, y[4] = {0, 0, 0, 0}, r[4] = {0, 0, 0, 0};
+      if (vlut_eval(o.sub, x, y, r, 3) != VLUT_OK) {
+        *why = "special function " + std::to_string(op) + " refused";
+        return false;
+      }
+      *out = r[0];
+      return true;
+    }
+    default: *why = "opcode " + std::to_string(op); return false;
+  }
+}
+
+// Conversions take the source size from the operand and give the
+// destination size.
+bool convert(const op_info &o, uint32_t from, uint32_t to, uint64_t a, uint64_t *out, std::string *why) {
+  unsigned mode = conversion_mode(o.sub);
+  if (o.kind == K_F2I) {
+    uint64_t x = from == 1 ? f16_to_f32(uint16_t(a)) : a;
+    if (to != 2 && to != 1) return *why = "conversion size", false;
+    uint32_t v = o.is_unsigned ? f32_to_u32(uint32_t(x), mode) : f32_to_i32(uint32_t(x), mode);
+    *out = to == 2 ? v : v & 0xffff;
+    if (to == 1) {
+      *why = "16-bit float to integer";
+      return false;
+    }
+    return true;
+  }
+  uint64_t x = from == 1 ? (o.is_unsigned ? a & 0xffff : sign_extend(a, 16) & 0xffffffff) : a;
+  uint32_t f = o.is_unsigned ? u32_to_f32(uint32_t(x), mode) : i32_to_f32(uint32_t(x), mode);
+  *out = to == 2 ? f : f32_to_f16(f, mode);
+  return true;
+}
+
+uint64_t float_clamp(uint64_t v, uint32_t size, uint32_t omod) {
+  if (!omod) return v;
+  uint64_t zero = 0, one = size == 1 ? 0x3c00 : 0x3f800000, minus = size == 1 ? 0xbc00 : 0xbf800000;
+  auto lo = [&](uint64_t x, uint64_t l) { return size == 1 ? f16_max(uint16_t(x), uint16_t(l)) : f32_max(uint32_t(x), uint32_t(l)); };
+  auto hi = [&](uint64_t x, uint64_t h) { return size == 1 ? f16_min(uint16_t(x), uint16_t(h)) : f32_min(uint32_t(x), uint32_t(h)); };
+  switch (omod) {
+    case 1: return lo(v, zero);
+    case 2: return hi(lo(v, minus), one);
+    default: return hi(lo(v, zero), one);
+  }
+}
+
+// A result of `from` bytes class narrowed to `to` by the output modifier.
+uint64_t narrow(const op_info &o, uint64_t v, uint32_t from, uint32_t to, uint32_t omod) {
+  if (from == to) return v;
+  if (o.dest_float()) return float_narrow(v, from, to);
+  uint32_t bits = 8u << from, nb = 8u << to;
+  int64_t s = int64_t(sign_extend(v, bits));
+  uint64_t u = v & size_mask(from);
+  switch (omod) {
+    case 0: {
+      int64_t lo = -(int64_t(1) << (nb - 1)), hi = (int64_t(1) << (nb - 1)) - 1;
+      return uint64_t(s < lo ? lo : s > hi ? hi : s) & size_mask(to);
+    }
+    case 1: return (u > size_mask(to) ? size_mask(to) : u);
+    case 2: return u & size_mask(to);
+    default: return (u >> (bits - nb)) & size_mask(to);
+  }
+}
+
+void write_dest(machine &m, uint32_t unit, uint32_t code, bool scalar_forward, const reg128 &value,
+                const bool byte_written[16], uint32_t size) {
+  reg128 *d = nullptr;
+  if (scalar_forward || code == 31) {
+    return;
+  } else if (code <= 25) {
+    d = &m.r[code];
+    if (code == 0) m.colour_size = size;
+  } else if (code >= 26 && code <= 29) {
+    d = &m.temp[(code - 26) & 1];
+  } else {
+    return;
+  }
+  for (uint32_t i = 0; i < 16; ++i)
+    if (byte_written[i]) d->b[i] = value.b[i];
+}
+
+// The sub-instruction result a dual-unit instruction reads as its third
+// operand (V0 for the vector forms, S0 for the scalar ones).
+bool third_operand(machine &m, uint32_t partner, uint32_t lanes, uint32_t size, uint64_t lane[8], std::string *why) {
+  if (!m.forwarded[partner]) {
+    *why = "a dual-unit instruction without its partner";
+    return false;
+  }
+  if (lanes == 1) {
+    // A scalar partner: its one result, wherever it went.
+    lane[0] = m.forward[partner].get(m.forward_at[partner], 1u << size);
+    return true;
+  }
+  for (uint32_t i = 0; i < lanes; ++i) lane[i] = m.forward[partner].get(i << size, 1u << size);
+  return true;
+}
+
+struct pending_write {
+  uint32_t unit, code;
+  bool scalar_forward;
+  reg128 value;
+  bool bytes[16];
+  uint32_t size;
+};
+
+// The truth of a reduction over `lanes` lane pairs.
+bool reduce(const op_info &o, uint32_t size, uint32_t lanes, const uint64_t *a, const uint64_t *b, uint64_t *out,
+            std::string *why) {
+  bool any = o.is_float ? o.sub >= 144 : o.sub >= 176;
+  uint32_t base = o.is_float ? (any ? 144 : 136) : (any ? 176 : 168);
+  op_info lane_op;
+  lane_op.is_float = o.is_float;
+  if (o.is_float) {
+    static const int kFloat[5] = {128, 129, 130, 131, 132};  // eq, ne, lt, le, ord
+    lane_op.kind = K_FCMP, lane_op.sub = kFloat[o.sub - base];
+  } else {
+    static const int kInt[6] = {160, 161, 162, 163, 164, 165};  // eq, ne, ult, ule, slt, sle
+    lane_op.kind = K_ICMP, lane_op.sub = kInt[o.sub - base];
+  }
+  bool result = !any;
+  for (uint32_t i = 0; i < lanes; ++i) {
+    uint64_t t = 0;
+    if (!evaluate(lane_op, lane_op.sub, size, a[i], b[i], 0, &t, why)) return false;
+    result = any ? (result || t) : (result && t);
+  }
+  *out = result ? size_mask(size) : 0;
+  return true;
+}
+
+// An 8-bit vector instruction: its sources are addressed as 16-bit lanes,
+// each holding two of its byte lanes; integer operations only.
+bool run_vector8(machine &m, const decoded_unit &u, const op_info &o, uint32_t unit, pending_write *w,
+                 std::string *why) {
+  if (o.is_float || o.kind == K_MUX || o.kind == K_REDUCE || u.dest_mode != 2) {
+    *why = "8-bit vector opcode " + std::to_string(u.opcode_low);
+    return false;
+  }
+  bool unary_b = o.kind == K_IMOVE;
+  bool needs_b = !(o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT));
+  uint64_t halves[2][8] = {};
+  if (!unary_b && !vector_source(m, u, 0, o, 1, halves[0], why)) return false;
+  if ((unary_b || needs_b) && !vector_source(m, u, 1, o, 1, halves[1], why)) return false;
+  w->unit = unit;
+  w->code = u.regs.dest;
+  w->scalar_forward = false;
+  w->size = 0;
+  std::memset(w->bytes, 0, sizeof w->bytes);
+  for (uint32_t j = 0; j < 16; ++j) {
+    uint64_t a = (halves[0][j >> 1] >> (8 * (j & 1))) & 0xff, b = (halves[1][j >> 1] >> (8 * (j & 1))) & 0xff, r = 0;
+    if (!evaluate(o, u.opcode_low, 0, a, b, 0, &r, why)) return false;
+    w->value.b[j] = uint8_t(r);
+  }
+  for (uint32_t h = 0; h < 8; ++h)
+    if (u.write_mask & (1u << h)) w->bytes[2 * h] = w->bytes[2 * h + 1] = true;
+  return true;
+}
+
+// A 64-bit vector instruction: two lanes, each a pair of the 32-bit
+// positions its swizzle names; moves and integer arithmetic only.
+bool run_vector64(machine &m, const decoded_unit &u, const op_info &o, uint32_t unit, pending_write *w,
+                  std::string *why) {
+  if (o.is_float || !(o.kind == K_IMOVE || o.kind == K_IADD || o.kind == K_ISUB || o.kind == K_IMUL ||
+                      o.kind == K_LOGIC || o.kind == K_INT2) || u.dest_mode != 2) {
+    *why = "64-bit vector opcode " + std::to_string(u.opcode_low);
+    return false;
+  }
+  uint64_t in[2][2] = {};
+  for (uint32_t k = 0; k < 2; ++k) {
+    if (k == 0 && o.kind == K_IMOVE) continue;
+    if (k == 1 && u.regs.inline_flag) {
+      uint32_t c = u.inline_bits_0_7 | (u.inline_bits_8_10 << 8) | (u.regs.source1 << 11);
+      in[1][0] = in[1][1] = sign_extend(c, 16);
+      continue;
+    }
+    const decoded_vector_source &src = u.sources[k];
+    if (src.mode != 0) {
+      *why = "64-bit source mode " + std::to_string(src.mode);
+      return false;
+    }
+    reg128 r;
+    if (!source_register(m, k == 0 ? u.regs.source0 : u.regs.source1, &r, why)) return false;
+    for (uint32_t j = 0; j < 2; ++j) {
+      uint32_t lo = (src.swizzle >> (4 * j)) & 3, hi = (src.swizzle >> (4 * j + 2)) & 3;
+      in[k][j] = r.get(4 * lo, 4) | (r.get(4 * hi, 4) << 32);
+    }
+  }
+  w->unit = unit;
+  w->code = u.regs.dest;
+  w->scalar_forward = false;
+  w->size = 3;
+  std::memset(w->bytes, 0, sizeof w->bytes);
+  for (uint32_t j = 0; j < 2; ++j) {
+    uint64_t r = 0;
+    if (!evaluate(o, u.opcode_low, 3, in[0][j], in[1][j], 0, &r, why)) return false;
+    w->value.put(8 * j, 8, r);
+  }
+  for (uint32_t h = 0; h < 8; ++h)
+    if (u.write_mask & (1u << h)) w->bytes[2 * h] = w->bytes[2 * h + 1] = true;
+  return true;
+}
+
+bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write *w, std::string *why) {
+  op_info o = describe(u.opcode_low);
+  if (o.kind == K_NONE) {
+    *why = "vector opcode (low byte) " + std::to_string(u.opcode_low);
+    return false;
+  }
+  if (u.op_size == 3) return run_vector64(m, u, o, unit, w, why);
+  if (u.op_size == 0) return run_vector8(m, u, o, unit, w, why);
+  uint32_t size = u.op_size, lanes = 16u >> size;
+  if (size != 1 && size != 2) {
+    *why = "vector op size " + std::to_string(size);
+    return false;
+  }
+  uint64_t a[8] = {}, b[8] = {}, c[8] = {}, r[8] = {};
+  bool unary_b = o.kind == K_FMOVE || o.kind == K_IMOVE;
+  if (!unary_b && !vector_source(m, u, 0, o, size, a, why)) return false;
+  bool needs_b = !(o.kind == K_ROUND || o.kind == K_SFU || o.kind == K_F2I || o.kind == K_I2F ||
+                   (o.kind == K_FLOAT2 && o.sub == FOLD_FRCP) ||
+                   (o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT)));
+  if (needs_b && !vector_source(m, u, 1, o, size, b, why)) return false;
+  // The selector: the V0 partner's lanes, or the S0 partner's one value
+  // for every lane (the forms whose low bit is set).
+  if (o.kind == K_MUX) {
+    bool scalar = u.opcode_low & 1;
+    if (!third_operand(m, scalar ? 1 : 0, scalar ? 1 : lanes, size, c, why)) return false;
+    if (scalar)
+      for (uint32_t i = 1; i < lanes; ++i) c[i] = c[0];
+  }
+  if (o.kind == K_F2I || o.kind == K_I2F) {
+    if (u.dest_mode != 2) {
+      *why = "a vector conversion that changes size";
+      return false;
+    }
+    for (uint32_t i = 0; i < lanes; ++i)
+      if (!convert(o, size, size, a[i], &r[i], why)) return false;
+  } else if (o.kind == K_REDUCE) {
+    uint64_t t = 0;
+    if (!reduce(o, size, lanes, a, b, &t, why)) return false;
+    for (uint32_t i = 0; i < lanes; ++i) r[i] = t;
+  } else if (o.kind == K_DOT) {
+    uint64_t d = fold_dot(size, uint32_t(o.sub), a, b);
+    for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
+  } else {
+    for (uint32_t i = 0; i < lanes; ++i)
+      if (!evaluate(o, u.opcode_low, size, a[i], b[i], c[i], &r[i], why)) return false;
+  }
+  w->unit = unit;
+  w->code = u.regs.dest;
+  w->scalar_forward = false;
+  std::memset(w->bytes, 0, sizeof w->bytes);
+  uint32_t width = 1u << size;
+  if (u.dest_mode == 2) {
+    for (uint32_t i = 0; i < lanes; ++i) {
+      uint64_t v = o.dest_float() ? float_clamp(r[i], size, u.out_modifier) : r[i];
+      w->value.put(i * width, width, v);
+    }
+    for (uint32_t h = 0; h < 8; ++h)
+      if (u.write_mask & (1u << h)) w->bytes[2 * h] = w->bytes[2 * h + 1] = true;
+    w->size = size;
+  } else {
+    uint32_t nw = width / 2, base = u.dest_mode == 1 ? 8 : 0;
+    for (uint32_t i = 0; i < lanes; ++i) {
+      uint64_t v = o.dest_float() ? float_clamp(r[i], size, u.out_modifier) : r[i];
+      w->value.put(base + i * nw, nw, narrow(o, v, size, size - 1, u.out_modifier));
+    }
+    for (uint32_t k = 0; k < 8; ++k)
+      if (u.write_mask & (1u << k)) w->bytes[base + k] = true;
+    w->size = size - 1;
+  }
+  return true;
+}
+
+bool run_scalar(machine &m, const decoded_unit &u, uint32_t unit, pending_write *w, std::string *why) {
+  op_info o = describe(u.opcode_low);
+  if (o.kind == K_NONE || o.kind == K_DOT) {
+    *why = "scalar opcode (low byte) " + std::to_string(u.opcode_low);
+    return false;
+  }
+  uint32_t dsize = u.dest_is_32 ? 2 : 1;
+  uint64_t a = 0, b = 0, c = 0, r = 0;
+  uint32_t asize = 0, bsize = 0;
+  bool unary_b = o.kind == K_FMOVE || o.kind == K_IMOVE;
+  bool unary_a = o.kind == K_ROUND || o.kind == K_SFU || o.kind == K_F2I || o.kind == K_I2F ||
+                 (o.kind == K_FLOAT2 && o.sub == FOLD_FRCP) ||
+                 (o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT));
+  // The operation's size: the widest of its register sources and its
+  // destination, except that conversions and moves work at the source's.
+  uint32_t size = dsize;
+  uint32_t f0 = u.scalar_sources[0], f1 = u.scalar_sources[1];
+  bool b_inline = u.regs.inline_flag != 0;
+  if (!unary_b && (f0 & 4)) size = 2;
+  if (!unary_a && !b_inline && (f1 & 4)) size = 2;
+  if (o.kind == K_F2I || o.kind == K_I2F) size = (f0 & 4) ? 2 : 1;
+  if (unary_b) size = b_inline ? dsize : ((f1 & 4) ? 2 : 1);
+  if (!unary_b && !scalar_source(m, u, 0, o, o.kind == K_F2I || o.kind == K_I2F ? size : size, &a, &asize, why))
+    return false;
+  if (!unary_a && !scalar_source(m, u, 1, o, size, &b, &bsize, why)) return false;
+  if (o.kind == K_MUX) {
+    uint64_t lane[8];
+    if (!third_operand(m, 1, 1, size, lane, why)) return false;
+    c = lane[0];
+  }
+  uint32_t rsize = size;
+  if (o.kind == K_REDUCE) {
+    // In a scalar unit: the two 16-bit halves of 32-bit operands.
+    uint64_t x[2] = {a & 0xffff, a >> 16}, y[2] = {b & 0xffff, b >> 16};
+    uint64_t t = 0;
+    if (!reduce(o, 1, size == 2 ? 2 : 1, x, y, &t, why)) return false;
+    r = t ? size_mask(dsize) : 0;
+    rsize = dsize;
+  } else if (o.kind == K_F2I || o.kind == K_I2F) {
+    if (!convert(o, size, dsize, a, &r, why)) return false;
+    rsize = dsize;
+  } else if (!evaluate(o, u.opcode_low, size, a, b, c, &r, why)) {
+    return false;
+  }
+  if (o.dest_float()) r = float_clamp(r, rsize, u.out_modifier);
+  if (unary_b && o.kind == K_FMOVE && rsize != dsize) r = rsize < dsize ? float_widen(r, rsize, dsize) : float_narrow(r, rsize, dsize);
+  else if (unary_b && rsize != dsize) r = rsize < dsize ? int_widen(r, rsize, dsize, 0) : r & size_mask(dsize);
+  else if (rsize > dsize) r = narrow(o, r, rsize, dsize, u.out_modifier);
+  else if (rsize < dsize) r = o.dest_float() ? float_widen(r, rsize, dsize) : int_widen(r, rsize, dsize, o.is_unsigned);
+  w->unit = unit;
+  w->code = u.regs.dest;
+  w->scalar_forward = u.regs.dest == 31 && u.component == 6;
+  std::memset(w->bytes, 0, sizeof w->bytes);
+  uint32_t at = w->scalar_forward ? 0 : 2 * u.component;
+  w->value.put(at, 1u << dsize, r);
+  for (uint32_t i = 0; i < (1u << dsize); ++i) w->bytes[at + i] = at + i < 16;
+  w->size = dsize;
+  return true;
+}
+
+
+// One invocation's state outside the register file.
+struct invocation {
+  const sim_program *program;
+  ir_module *module;
+  vornoc_sim_values::sim_memory memory;
+  // Inputs and outputs by slot of 16 bytes, with the element size class
+  // their bytes are held at.
+  std::map<uint64_t, std::pair<uint32_t, std::vector<uint8_t>>> inputs[2], outputs;
+  // Uniform buffers by number: 0 the default uniforms, then the blocks.
+  std::map<uint64_t, std::vector<uint8_t>> uniforms;
+  // Storage buffers by the high word of the addresses the model gives them.
+  std::map<uint64_t, std::vector<uint8_t> *> buffers;
+  std::vector<uint8_t> shared, stack;
+  std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
+};
+
+const uint64_t kSharedBase = 0x100000ull << 32, kStackBase = 0x100001ull << 32;
+
+uint64_t bits_of(uint64_t raw, uint32_t at, uint32_t width) { return (raw >> at) & ((1ull << width) - 1); }
+
+// The 32-bit value an address operand names (code of 5 bits: lane in bits
+// 0-1, address register in bits 2-4); 0 for the unused code.
+bool address_value(machine &m, uint32_t code, uint64_t *value, std::string *why, bool wide = false) {
+  if (code == 30) {
+    *value = 0;
+    return true;
+  }
+  uint32_t reg = code >> 2, lane = code & 3;
+  if (reg == 0 || reg == 1) {
+    *value = m.temp[reg].get(4 * lane, wide ? 8 : 4);
+    return true;
+  }
+  // The bases of two memories of the model's own: lane 0 and lane 2 (the
+  // second 64-bit lane) of the special base register.
+  if (reg == 3 && (lane == 0 || lane == 2)) {
+    *value = lane == 0 ? kSharedBase : kStackBase;
+    return true;
+  }
+  // The work-item ids of the one invocation the model runs, and zero.
+  if (reg >= 4) {
+    *value = 0;
+    return true;
+  }
+  *why = "address register " + std::to_string(reg);
+  return false;
+}
+
+// A float element of `from` class converted to `to`.
+uint64_t element_convert(uint64_t v, uint32_t from, uint32_t to) {
+  if (from == to) return v;
+  if (from == 1 && to == 2) return f16_to_f32(uint16_t(v));
+  if (from == 2 && to == 1) return f32_to_f16(uint32_t(v), 3);
+  return v;
+}
+
+void write_words(machine &m, uint32_t dest, uint32_t mask, const uint32_t words[4]) {
+  reg128 *d = dest <= 25 ? &m.r[dest] : (dest >= 26 && dest <= 29) ? &m.temp[(dest - 26) & 1] : nullptr;
+  if (!d) return;
+  for (uint32_t i = 0; i < 4; ++i)
+    if (mask & (1u << i)) d->put(4 * i, 4, words[i]);
+}
+
+bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
+  uint32_t byte = uint32_t(bits_of(raw, 0, 8));
+  if (byte == 3) return true;
+  uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4));
+  uint32_t sw[4];
+  for (uint32_t i = 0; i < 4; ++i) sw[i] = uint32_t(bits_of(raw, 17 + 2 * i, 2));
+  uint32_t base = byte & 0xFE;
+  if (base == 0x94 || base == 0x98 || byte == 0x9A || byte == 0x9B || byte == 0x96 || byte == 0x97) {
+    // Attribute and varying loads: the slot is the offset of operand 0.
+    if (bits_of(raw, 25, 5) != 30 || bits_of(raw, 33, 5) != 30) {
+      *why = "an input load with address registers";
+      return false;
+    }
+    uint32_t space = uint32_t(bits_of(raw, 32, 1));
+    uint64_t slot = bits_of(raw, 51, 9);
+    auto found = inv.inputs[space].find(slot);
+    if (found == inv.inputs[space].end()) {
+      *why = "a load of input slot " + std::to_string(slot) + " that no variable holds";
+      return false;
+    }
+    uint32_t held = found->second.first;
+    const std::vector<uint8_t> &bytes = found->second.second;
+    bool is_float = base == 0x94 || base == 0x98;
+    uint32_t size = is_float && (byte & 1) ? 1 : 2;
+    uint32_t elements[8] = {};
+    uint32_t eb = 1u << held;
+    for (uint32_t e = 0; e < 8; ++e) {
+      uint64_t v = 0;
+      for (uint32_t k = 0; k < eb && e * eb + k < bytes.size(); ++k) v |= uint64_t(bytes[e * eb + k]) << (8 * k);
+      elements[e] = uint32_t(is_float ? element_convert(v, held, size) : v);
+    }
+    uint32_t words[4] = {};
+    for (uint32_t i = 0; i < 4; ++i) {
+      uint32_t w = sw[i];
+      words[i] = size == 2 ? elements[w] : (elements[2 * w] & 0xffff) | (elements[2 * w + 1] << 16);
+    }
+    write_words(m, dest, mask, words);
+    return true;
+  }
+  if ((byte & 0xF8) == 0xD0 && (byte & 7) >= 4) {
+    // Stores of outputs: the value from a temporary bank, by its swizzle.
+    uint32_t bank = uint32_t(bits_of(raw, 8, 3));
+    if (bank > 1 || bits_of(raw, 25, 5) != 30 || bits_of(raw, 33, 5) != 30) {
+      *why = "a store with address registers";
+      return false;
+    }
+    if (!bits_of(raw, 32, 1)) {
+      *why = "a store to the attribute space";
+      return false;
+    }
+    uint64_t slot = bits_of(raw, 51, 9);
+    auto &out = inv.outputs[slot];
+    out.first = byte == 0xD5 ? 1 : 2;
+    out.second.assign(16, 0);
+    for (uint32_t i = 0; i < 4; ++i) {
+      uint64_t w = m.temp[bank].get(4 * sw[i], 4);
+      for (uint32_t k = 0; k < 4; ++k) out.second[4 * i + k] = uint8_t(w >> (8 * k));
+    }
+    return true;
+  }
+  bool store = byte == 0xC0 || byte == 0xC4 || byte == 0xC8 || byte == 0xCC || byte == 0xD0;
+  bool load = byte == 0x81 || byte == 0x83 || byte == 0x85 || byte == 0x87 || byte == 0x88 || byte == 0x8C ||
+              byte == 0x90;
+  if (store || load) {
+    // Buffer memory: the base of operand 0, plus operand 1 (64-bit, or a
+    // 32-bit index extended by the code) scaled by the scale of the
+    // address, plus an 18-bit offset.
+    uint64_t first = 0, second = 0;
+    uint32_t ext = uint32_t(bits_of(raw, 31, 2));
+    if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &first, why, bits_of(raw, 30, 1))) return false;
+    if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &second, why, ext == 1)) return false;
+    if (ext == 3) second = uint64_t(int64_t(int32_t(uint32_t(second))));
+    uint64_t address = first + (second << bits_of(raw, 38, 4)) + sign_extend(bits_of(raw, 42, 18), 18);
+    uint64_t buffer = address >> 32, at = address & 0xffffffffu;
+    auto found = inv.buffers.find(buffer);
+    if (found == inv.buffers.end()) {
+      char text[64];
+      std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)address);
+      *why = std::string("a memory access at ") + text + ", which no buffer holds";
+      return false;
+    }
+    std::vector<uint8_t> &bytes = *found->second;
+    if (store) {
+      uint32_t bank = uint32_t(bits_of(raw, 8, 3)), count = byte == 0xC0 ? 1 : byte == 0xC4 ? 2 : byte == 0xC8 ? 4 : byte == 0xCC ? 8 : 16;
+      // The value: a temporary bank, or the zero source (code 7).
+      if (bank > 1 && bank != 7) {
+        *why = "a store of a value outside the temporaries";
+        return false;
+      }
+      for (uint32_t i = 0; i < count; ++i) {
+        uint64_t word = bank == 7 ? 0 : m.temp[bank].get(4 * sw[i / 4], 4);
+        if (at + i >= bytes.size()) bytes.resize(at + i + 1, 0);
+        bytes[at + i] = uint8_t(word >> (8 * (i % 4)));
+      }
+      return true;
+    }
+    if (byte < 0x88) {
+      *why = "a load of an 8-bit or 16-bit span";
+      return false;
+    }
+    uint32_t words[4] = {};
+    for (uint32_t i = 0; i < 4; ++i)
+      for (uint32_t k = 0; k < 4; ++k) {
+        uint64_t b = at + 4 * sw[i] + k;
+        words[i] |= uint32_t(b < bytes.size() ? bytes[b] : 0) << (8 * k);
+      }
+    write_words(m, dest, mask, words);
+    return true;
+  }
+  if (byte >= 0xA1 && byte <= 0xB0) {
+    // Uniform loads: buffer and byte offset, plus an index register.
+    uint32_t span = byte == 0xA8 ? 4 : byte == 0xAC ? 8 : byte == 0xB0 ? 16 : 0;
+    if (!span) {
+      *why = "a uniform load of a 16-bit or 8-bit span";
+      return false;
+    }
+    uint64_t buffer = 0;
+    if (bits_of(raw, 42, 1)) {
+      if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &buffer, why)) return false;
+    } else {
+      buffer = bits_of(raw, 25, 8);
+    }
+    uint64_t index = 0;
+    if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &index, why)) return false;
+    uint32_t scale = uint32_t(bits_of(raw, 38, 4));
+    uint64_t at = bits_of(raw, 44, 16) + (index << scale);
+    const std::vector<uint8_t> &bytes = inv.uniforms[buffer];
+    uint32_t words[4] = {};
+    for (uint32_t i = 0; i < 4; ++i)
+      for (uint32_t k = 0; k < 4; ++k) {
+        uint64_t b = at + 4 * sw[i] + k;
+        words[i] |= uint32_t(b < bytes.size() ? bytes[b] : 0) << (8 * k);
+      }
+    write_words(m, dest, mask, words);
+    return true;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%02x", byte);
+  *why = std::string("load/store opcode byte ") + text;
+  return false;
+}
+
+// The value a unit's result gives as a branch condition input.
+bool unit_truth(const reg128 &value, const bool bytes[16]) {
+  for (uint32_t i = 0; i < 16; ++i)
+    if (bytes[i] && value.b[i]) return true;
+  return false;
+}
+
+// Runs the words from the first; false with the reason when the model
+// cannot go on.
+bool run_words(machine &m, invocation &inv, std::string *why) {
+  const std::vector<decoded_word> &code = inv.program->code;
+  std::map<uint64_t, size_t> by_quad;
+  for (size_t i = 0; i < code.size(); ++i) by_quad[code[i].first_word / 4] = i;
+  size_t pc = 0;
+  for (uint64_t steps = 0; pc < code.size(); ++steps) {
+    if (steps > 2000000) {
+      *why = "more than 2000000 words run";
+      return false;
+    }
+    const decoded_word &w = code[pc];
+    size_t next = pc + 1;
+    if (w.kind == 2) {
+      for (uint32_t s = 0; s < 2; ++s)
+        if (!run_ls_slot(m, inv, w.ls_slots[s], why)) return false;
+    } else if (w.kind == 4) {
+      // Tag 4 is the barrier, nothing to wait for with one invocation.
+      if (w.tag != 4) {
+        *why = "a texture word";
+        return false;
+      }
+    } else {
+      for (uint32_t j = 0; j < 8; ++j) m.constants.put(2 * j, 2, w.last_quad_halves[j]);
+      for (uint32_t u = 0; u < 5; ++u) m.forwarded[u] = false;
+      pending_write results[5];
+      bool has[5] = {};
+      // The first half (V0, S0) reads the registers as the word found them;
+      // the second half (V1, S1, LUT) sees what the first half wrote.
+      static const uint32_t kStages[2][3] = {{0, 1, 5}, {2, 3, 4}};
+      for (const auto &stage : kStages) {
+        pending_write pw[3];
+        uint32_t count = 0;
+        for (uint32_t u : stage) {
+          if (u > 4 || !w.units[u].present) continue;
+          const decoded_unit &x = w.units[u];
+          bool ok = x.vector ? run_vector(m, x, u, &pw[count], why) : run_scalar(m, x, u, &pw[count], why);
+          if (!ok) return false;
+          // A dual-unit partner's result is what the other half reads.
+          // Every unit's result is what a dual-unit partner or the
+          // branch reads of it, whether or not it also went to a register.
+          m.forwarded[u] = true;
+          m.forward[u] = pw[count].value;
+          m.forward_size[u] = pw[count].size;
+          m.forward_at[u] = 0;
+          while (m.forward_at[u] < 15 && !pw[count].bytes[m.forward_at[u]]) ++m.forward_at[u];
+          results[u] = pw[count];
+          has[u] = true;
+          ++count;
+        }
+        for (uint32_t k = 0; k < count; ++k)
+          write_dest(m, pw[k].unit, pw[k].code, pw[k].scalar_forward, pw[k].value, pw[k].bytes, pw[k].size);
+      }
+      if (w.branch.present) {
+        const decoded_branch &b = w.branch;
+        uint32_t truth = b.compact ? (b.truth & 3) * 0x5555 : b.truth;
+        // Condition inputs by unit: S1, S0, V0, V1.
+        static const uint32_t kInputs[4] = {3, 1, 0, 2};
+        uint32_t index = 0;
+        for (uint32_t i = 0; i < 4; ++i)
+          if (has[kInputs[i]] && unit_truth(results[kInputs[i]].value, results[kInputs[i]].bytes)) index |= 1u << i;
+        bool taken = (truth >> index) & 1;
+        if (b.op == 7) {
+          // A writeout: the colour in register 0 goes to the next output.
+          // Its branch is the retry of a writeout the tile refused, which
+          // the model never does.
+          (void)taken;
+          inv.colours.push_back({m.r[0], m.colour_size});
+          if (w.next_tag == 1) return true;
+        } else if (b.op == 1 || b.op == 2) {
+          if (taken) {
+            if (b.op == 2 && b.target_tag == 1) return true;  // exit
+            uint64_t target = (w.first_word / 4) + w.quads + int64_t(b.offset);
+            auto found = by_quad.find(target);
+            if (found == by_quad.end()) {
+              *why = "a branch to quad " + std::to_string(target) + ", no word starts there";
+              return false;
+            }
+            next = found->second;
+          }
+        } else if (taken || b.op != 4) {
+          *why = "branch op " + std::to_string(b.op) + (b.op == 4 ? " (discard) taken" : "");
+          return false;
+        }
+      }
+    }
+    // A word whose next tag is 1 ends the thread unless it branched.
+    if (next == pc + 1 && w.next_tag == 1) return true;
+    pc = next;
+  }
+  return true;
+}
+
+void print_lanes(const std::string &name, const qtk2_tpge &g, const uint8_t *bytes, uint32_t size, std::string *out) {
+  vornoc_values::shape s{g.scalar_type, 1, g.vector_size};
+  *out += "output " + name + " " + vornoc_values::type_name(s);
+  uint32_t width = 1u << size;
+  for (uint32_t i = 0; i < g.vector_size; ++i) {
+    uint64_t bits = 0;
+    for (uint32_t k = 0; k < width; ++k) bits |= uint64_t(bytes[i * width + k]) << (8 * k);
+    char text[64];
+    if (g.scalar_type == 1)
+      std::snprintf(text, sizeof text, " %.9g",
+                    size == 1 ? ir_half_bits_to_double(uint16_t(bits)) : ir_float_bits_to_double(uint32_t(bits)));
+    else if (g.scalar_type == 4)
+      std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
+    else if (g.scalar_type == 3)
+      std::snprintf(text, sizeof text, " %u", uint32_t(bits));
+    else
+      std::snprintf(text, sizeof text, " %d", size == 1 ? int32_t(int16_t(bits)) : int32_t(uint32_t(bits)));
+    *out += text;
+  }
+  *out += "\n";
+}
+
+// The members of a storage buffer below `t` at byte `at`, named as
+// vornoc-run names them.
+bool print_buffer(const std::string &name, const qtk2_type &t, uint64_t at, uint32_t rule,
+                  const std::vector<uint8_t> &bytes, std::string *out, std::string *why) {
+  using namespace vornoc_sim_values;
+  if (t.tpge) {
+    uint32_t width = scalar_bytes(t.tpge->scalar_size);
+    std::vector<uint8_t> lanes(width * t.tpge->vector_size, 0);
+    for (size_t i = 0; i < lanes.size() && at + i < bytes.size(); ++i) lanes[i] = bytes[at + i];
+    if (width != 2 && width != 4) {
+      *why = name + ": a member of " + std::to_string(width) + "-byte elements";
+      return false;
+    }
+    print_lanes(name, *t.tpge, lanes.data(), width == 2 ? 1 : 2, out);
+    return true;
+  }
+  if (t.tpar) {
+    uint64_t stride = array_stride(t.tpar->element, rule);
+    for (uint32_t k = 0; k < t.tpar->array_size; ++k)
+      if (!print_buffer(name + "[" + std::to_string(k) + "]", t.tpar->element, at + k * stride, rule, bytes, out, why))
+        return false;
+    return true;
+  }
+  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
+  const qtk2_member *members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
+  if (!members) {
+    *why = name + ": a storage buffer member of a kind not printed";
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string member(members[i].name.text, members[i].name.length);
+    uint64_t offset = rule ? std_member_offset(t, &members[i], rule) : members[i].offset;
+    if (!print_buffer(name.empty() ? member : name + "." + member, members[i].type, at + offset, rule, bytes, out, why))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
+                       const std::vector<vornoc_values::setting> &values, std::string *out, std::string *why) {
+  using namespace vornoc_sim_values;
+  invocation inv;
+  inv.module = module;
+  uint32_t stage = module->target->stage;
+  if (stage != IR_STAGE_FRAGMENT && stage != IR_STAGE_VERTEX && stage != IR_STAGE_COMPUTE) {
+    *why = "only vertex, fragment and compute shaders run";
+    return 3;
+  }
+  for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+    for (ir_symbol *s = module->symbols[space]; s; s = s->next)
+      inv.memory.objects[s].assign((s->size + 15) / 16 * 16 + 16, 0);
+  // Storage buffers: the address of binding b is (b + 1) << 32, found by
+  // the code in the stage's table of 16 bytes per binding.
+  ir_symbol *table = nullptr;
+  std::vector<ir_symbol *> blocks;
+  int64_t next_binding = 0;
+  for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
+    for (ir_symbol *s = module->symbols[space]; s; s = s->next) {
+      if (s->address_space == IR_SPACE_UNIFORM && s->name && std::strncmp(s->name, "gl_vorn_SSBO", 12) == 0) table = s;
+      if (s->type && s->type->tpib && s->type->tpib->kind == 1) {
+        blocks.push_back(s);
+        next_binding = std::max<int64_t>(next_binding, s->address + 1);
+      }
+    }
+  inv.buffers[kSharedBase >> 32] = &inv.shared;
+  inv.buffers[kStackBase >> 32] = &inv.stack;
+  for (ir_symbol *s : blocks) {
+    uint64_t binding = uint64_t(s->address >= 0 ? s->address : next_binding++);
+    inv.buffers[binding + 1] = &inv.memory.objects[s];
+    if (table) {
+      std::vector<uint8_t> &descriptors = inv.memory.objects[table];
+      if (descriptors.size() < 16 * (binding + 1)) descriptors.resize(16 * (binding + 1), 0);
+      uint64_t pointer = (binding + 1) << 32;
+      std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
+    }
+  }
+  placer place(module);
+  for (const vornoc_values::setting &s : values)
+    if (!place.apply(s, &inv.memory, why)) return 3;
+  machine start;
+  machine &m = start;
+  // Uniforms: the default block at its symbols' addresses in buffer 0, the
+  // uniform registers filled from the pieces the code generator mapped.
+  for (ir_symbol *s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+    const std::vector<uint8_t> &bytes = inv.memory.objects[s];
+    if (s->address >= 0) {
+      uint64_t buffer = s->alignment == 0x10000 ? uint64_t(s->address) >> 16 : 0;
+      uint64_t at = s->alignment == 0x10000 ? uint64_t(s->address) & 0xffff : uint64_t(s->address);
+      std::vector<uint8_t> &image = inv.uniforms[buffer];
+      if (image.size() < at + bytes.size()) image.resize(at + bytes.size(), 0);
+      std::memcpy(image.data() + at, bytes.data(), bytes.size());
+    }
+    // An array of blocks: one buffer per element, numbered on from the
+    // first.
+    if (s->address >= 0 && s->alignment == 0x10000 && s->type && s->type->tpar && s->type->tpar->element.tpib)
+      for (uint32_t k = 0; k < s->type->tpar->array_size; ++k) {
+        auto found = inv.memory.uniform_buffers.find({s, k});
+        inv.uniforms[(uint64_t(s->address) >> 16) + k] =
+            found == inv.memory.uniform_buffers.end() ? std::vector<uint8_t>() : found->second;
+      }
+    for (rmu_mapping *map = (rmu_mapping *)s->rmu_mappings; map; map = map->next) {
+      uint32_t eb = 1u << map->size_class;
+      if (map->register_number < 0 || map->register_number > 23) {
+        *why = "a uniform mapped to register " + std::to_string(map->register_number);
+        return 3;
+      }
+      for (uint32_t lane = 0; lane < map->lanes && lane < 16; ++lane)
+        for (uint32_t k = 0; k < eb; ++k) {
+          uint64_t from = map->offset + lane * eb + k;
+          uint32_t to = map->components[lane] * eb + k;
+          if (to < 16) m.r[map->register_number].b[to] = from < bytes.size() ? bytes[from] : 0;
+        }
+    }
+  }
+  // Inputs by slot: the attribute space of a vertex shader, the varyings
+  // of a fragment shader.
+  for (uint32_t space = 0; space < 2; ++space)
+    for (ir_symbol *s = module->symbols[space]; s; s = s->next) {
+      if (s->address < 0 || !s->type || !s->type->tpge) continue;
+      bool input = stage == IR_STAGE_VERTEX ? space == 0 : space == 1;
+      if (!input) continue;
+      auto &slot = inv.inputs[space][uint64_t(s->address)];
+      uint32_t size = s->type->tpge->scalar_size;
+      slot.first = size == 1 ? 1 : 2;
+      slot.second = inv.memory.objects[s];
+    }
+  // Every entry point runs from the same start; a fragment shader's
+  // writeouts go to its outputs in location order, from the entry's own
+  // location when the code generator made one entry per output.
+  std::map<uint32_t, std::pair<reg128, uint32_t>> colours;
+  for (const sim_program &program : programs) {
+    machine run = start;
+    inv.program = &program;
+    inv.colours.clear();
+    if (!run_words(run, inv, why)) return 3;
+    for (size_t k = 0; k < inv.colours.size(); ++k) colours[uint32_t(program.location < 0 ? k : program.location + k)] = inv.colours[k];
+  }
+  if (stage == IR_STAGE_COMPUTE) {
+    std::sort(blocks.begin(), blocks.end(), [](const ir_symbol *a, const ir_symbol *b) { return a->address < b->address; });
+    for (ir_symbol *s : blocks) {
+      const char *block = ir_meta_get_string(s->meta, "gles.is_named_name");
+      if (!print_buffer(block ? block : "", *s->type, 0, block_rule(*s->type), inv.memory.objects[s], out, why))
+        return 3;
+    }
+    return 0;
+  }
+  if (stage == IR_STAGE_VERTEX) {
+    std::vector<ir_symbol *> outputs;
+    for (ir_symbol *s = module->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
+      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type && s->type->tpge) outputs.insert(outputs.begin(), s);
+    for (ir_symbol *s : outputs) {
+      auto found = inv.outputs.find(uint64_t(s->address));
+      if (s->address < 0 || found == inv.outputs.end()) {
+        *why = std::string("output ") + s->name + " not stored";
+        return 3;
+      }
+      print_lanes(s->name, *s->type->tpge, found->second.second.data(), found->second.first, out);
+    }
+    return 0;
+  }
+  const char *names = ir_meta_get_string(module->meta, "entry_point_output_syms");
+  std::vector<std::string> slots;
+  for (std::string rest = names ? names : ""; !rest.empty();) {
+    size_t cut = rest.find('$');
+    slots.push_back(rest.substr(0, cut));
+    rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+  }
+  // The code does not name the output a writeout writes: the model takes
+  // the writeouts in the order of the outputs' locations.
+  for (uint32_t slot = 0; slot < slots.size(); ++slot) {
+    if (slots[slot] == "." || slots[slot].empty()) continue;
+    ir_symbol *sym = nullptr;
+    for (uint32_t space = 0; space < IR_SYMBOL_LISTS && !sym; ++space)
+      for (ir_symbol *s = module->symbols[space]; s; s = s->next)
+        if (s->name && slots[slot] == s->name && space != IR_SPACE_UNIFORM) sym = s;
+    if (!sym || !sym->type || !sym->type->tpge || !colours.count(slot)) {
+      *why = "output " + slots[slot] + " not written or without a type";
+      return 3;
+    }
+    print_lanes(slots[slot], *sym->type->tpge, colours[slot].first.b, colours[slot].second, out);
+  }
+  return 0;
+}

@@ -1,0 +1,41 @@
+// The model of one core that vornoc-sim runs the emitted code on: the
+// register file of 24 registers of 16 byte lanes (work registers from 0,
+// uniform registers from 23 down), the two pipeline registers, the two
+// banks of per-word temporaries that also pass values between the pipes,
+// the embedded constants of each word, the branch unit, and the load/store
+// words for varyings, uniforms, buffers and outputs. The words come from
+// the test decoder; the meaning of each field is the model's own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "run_values.h"
+#include "stream_decoder.h"
+
+struct ir_module;
+struct ir_function;
+struct ir_symbol;
+
+struct sim_program {
+  std::vector<uint32_t> words;       // the entry's stream
+  std::vector<decoded_word> code;    // its instruction words, in order
+  uint64_t code_end = 0;             // 32-bit words of code
+  uint32_t stage = 0, hw_id = 0;
+  ir_module *module = nullptr;
+  int location = -1;  // the output of an entry made for one output, else -1
+};
+
+// Decodes the entry's code; false with the reason when a word does not
+// decode.
+bool sim_load_program(ir_module *module, ir_function *entry, const std::vector<uint32_t> &words,
+                      sim_program *out, std::string *why);
+void sim_dump(const sim_program &program, FILE *to);
+
+// Runs one invocation; 0 with the outputs appended to `out`, 3 with `why`
+// when the model cannot run the code.
+int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
+                       const std::vector<vornoc_values::setting> &values, std::string *out, std::string *why);
