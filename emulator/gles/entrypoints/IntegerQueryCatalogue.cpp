@@ -13,8 +13,6 @@ namespace {
 #define ES30(name, id) {name, 30, id, "GLES: (%s %i) " #name " is not a supported pname for GLES2.0 contexts", false}
 #define ES30_SHARED(name) {name, 30, 9862, "GLES: (%s %i) pname [%d] is not supported for GLES2.0 contexts", true}
 #define ES31(name) {name, 31, 9860, "GLES: (%s %i) pname [%d] is not supported for contexts older than GLES3.1", true}
-#define ES31_LESSER(name) \
-    {name, 31, 9859, "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1", true}
 #define DRAW_BUFFER(i) \
     {GL_DRAW_BUFFER0 + i, 30, 8821, "GLES: (%s %i) GL_DRAW_BUFFERx pnames are not supported for GLES2.0 contexts", false}
 
@@ -106,8 +104,9 @@ constexpr IntegerQueryEntry CATALOGUE[] = {
     DRAW_BUFFER(13), DRAW_BUFFER(14), DRAW_BUFFER(15),
     // Asked of the desktop driver.
     ALL(GL_MAX_SAMPLE_MASK_WORDS), ALL(GL_MAX_IMAGE_UNITS), ALL(GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS),
-    ES31_LESSER(GL_MIN_FRAGMENT_INTERPOLATION_OFFSET), ES31_LESSER(GL_MAX_FRAGMENT_INTERPOLATION_OFFSET),
-    ES31_LESSER(GL_FRAGMENT_INTERPOLATION_OFFSET_BITS),
+    // GL_OES_shader_multisample_interpolation, which ES 3.0 contexts offer.
+    ES30_SHARED(GL_MIN_FRAGMENT_INTERPOLATION_OFFSET), ES30_SHARED(GL_MAX_FRAGMENT_INTERPOLATION_OFFSET),
+    ES30_SHARED(GL_FRAGMENT_INTERPOLATION_OFFSET_BITS),
 };
 
 constexpr size_t CATALOGUE_SIZE = std::size(CATALOGUE);

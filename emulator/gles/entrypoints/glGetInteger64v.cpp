@@ -127,7 +127,7 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
     case GL_MIN_FRAGMENT_INTERPOLATION_OFFSET:
     case GL_MAX_FRAGMENT_INTERPOLATION_OFFSET:
     case GL_FRAGMENT_INTERPOLATION_OFFSET_BITS: {
-        if (type <= 30) {
+        if (type < 30) {
             return refuseStatePname(context, "glGetInteger64v", __LINE__, 9859,
                                     "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1",
                                     pname, false);

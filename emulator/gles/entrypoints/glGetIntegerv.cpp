@@ -289,7 +289,7 @@ bool answerFromOwnState(IGlesContext& context, GLenum pname, int type, GLint* pa
     case GL_MINOR_VERSION: value = type > 30 ? type - 30 : 0; break;
     case GL_NUM_EXTENSIONS: {
         GLint count = 0;
-        for (const char* name : GLES30_EMBEDDED_EXTENSIONS) {
+        for (const char* name : embeddedExtensions(context.getType())) {
             count += (name != nullptr && name[0] != '\0') ? 1 : 0;
         }
         value = count;
