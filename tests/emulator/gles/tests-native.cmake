@@ -16,3 +16,10 @@ add_dependencies(gles_native_oracle_test VornEmulator)
 target_compile_definitions(gles_native_oracle_test PRIVATE
   VORN_TEST_COMPILER_MANAGER_DIR="${CMAKE_BINARY_DIR}/test-compiler-manager")
 add_dependencies(gles_native_oracle_test vorn_test_compiler)
+if(TARGET vornoc)
+  # Set up by tests-realcompiler.cmake: the package's compiler library laid
+  # out as installed.
+  target_compile_definitions(gles_native_oracle_test PRIVATE
+    VORN_REAL_COMPILER_MANAGER_DIR="${CMAKE_BINARY_DIR}/real-compiler-manager")
+  add_dependencies(gles_native_oracle_test vorn_real_compiler_manager)
+endif()
