@@ -86,8 +86,7 @@ ContextImpl::ContextImpl(egl::Context& eglContext, const std::shared_ptr<IShared
     , m_modifiers(IContextModifiers::create(type))
     , m_sharedContext(sharedContext ? sharedContext : ISharedContext::create())
     , m_limits(std::make_unique<ImplementationDependentValues>(true))
-    , m_activeExtensions(joinExtensions(type == CONTEXT_TYPE_GLES20 ? GLES20_EMBEDDED_EXTENSIONS
-                                                                    : GLES30_EMBEDDED_EXTENSIONS))
+    , m_activeExtensions(joinExtensions(embeddedExtensions(type)))
     , m_blendingInfo(IBlendingInfo::create())
     , m_pixelStore(IPixelStoreProperties::create())
     , m_errorStack(std::make_unique<OneElementErrorStack>())

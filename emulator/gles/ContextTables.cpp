@@ -1,5 +1,7 @@
 #include "gles/ContextTables.h"
 
+#include <cstring>
+
 namespace gles {
 
 const std::map<ContextType, int> TYPE_TO_GL_TARGET_LEVEL = {
@@ -94,5 +96,45 @@ const std::vector<const char*> GLES30_EMBEDDED_EXTENSIONS = {
     "GL_OES_draw_elements_base_vertex",
     "GL_EXT_color_buffer_float",
 };
+
+namespace {
+
+// What these add (stages, texture targets, image atomics, stencil texturing)
+// exists from OpenGL ES 3.1 on, so an ES 3.0 context cannot accept them.
+const char* const NEEDS_GLES31[] = {
+    "GL_EXT_shader_io_blocks",     "GL_EXT_gpu_shader5",
+    "GL_EXT_geometry_shader",      "GL_EXT_tessellation_shader",
+    "GL_EXT_primitive_bounding_box", "GL_OES_texture_storage_multisample_2d_array",
+    "GL_OES_shader_image_atomic",  "GL_EXT_texture_buffer",
+    "GL_OES_texture_stencil8",     "GL_EXT_texture_cube_map_array",
+};
+
+std::vector<const char*> withoutGles31Extensions(const std::vector<const char*>& all)
+{
+    std::vector<const char*> kept;
+    for (const char* name : all) {
+        bool needs31 = false;
+        for (const char* other : NEEDS_GLES31) {
+            needs31 = needs31 || std::strcmp(name, other) == 0;
+        }
+        if (!needs31) {
+            kept.push_back(name);
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
+const std::vector<const char*> GLES30_CONTEXT_EXTENSIONS = withoutGles31Extensions(GLES30_EMBEDDED_EXTENSIONS);
+
+const std::vector<const char*>& embeddedExtensions(ContextType type)
+{
+    switch (type) {
+    case CONTEXT_TYPE_GLES20: return GLES20_EMBEDDED_EXTENSIONS;
+    case CONTEXT_TYPE_GLES30: return GLES30_CONTEXT_EXTENSIONS;
+    default: return GLES30_EMBEDDED_EXTENSIONS;
+    }
+}
 
 } // namespace gles

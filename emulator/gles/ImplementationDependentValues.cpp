@@ -3,6 +3,7 @@
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/LogAndPost.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -438,6 +439,13 @@ void ImplementationDependentValues::checkLimits(Reports& reports, ContextType ty
             break;
         }
         }
+    }
+    // Shaders also pass the offline compiler, which takes uniform locations
+    // below 65535 and atomic counters within 32 bytes of their buffer: the
+    // context reports the limits its shaders are held to.
+    if (type > 30) {
+        m_maxUniformLocations = std::min(m_maxUniformLocations, GLint(65535));
+        m_maxAtomicCounterBufferSize = std::min(m_maxAtomicCounterBufferSize, GLint(32));
     }
 }
 

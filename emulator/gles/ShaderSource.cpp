@@ -158,12 +158,13 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
         define(text, "gl_MaxCombinedImageUniforms", limits.getMaxCombinedImageUniforms());
     }
     define(text, "samplerExternalOES", "sampler2D");
-    if (type == 30) {
+    // Every 3.x context lists GL_EXT_shadow_samplers, so each must take its functions.
+    if (type >= 30) {
         const bool modern = version > IShaderSource::ESSL_120;
         define(text, "shadow2DEXT", modern ? "texture" : "shadow2D");
         define(text, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
     }
-    const auto& embedded = type == CONTEXT_TYPE_GLES20 ? GLES20_EMBEDDED_EXTENSIONS : GLES30_EMBEDDED_EXTENSIONS;
+    const auto& embedded = embeddedExtensions(type);
     for (const char* name : embedded) {
         if (name && *name) {
             define(text, name, "1");

@@ -31,6 +31,20 @@ namespace {
 
 const char* const UNDEFINED_SYMBOL = "VORN_EMULATOR____UNDEFINED_SYMBOL";
 
+// ESSL 3.00 shaders become GLSL 3.30, which has these extensions' built-ins
+// and qualifiers only through the desktop extension that brought them (the
+// GLSL 4.30 of later versions has them in core).
+const char* desktopExtensionOf(const std::string& listed)
+{
+    if (listed == "GL_OES_sample_variables") {
+        return "GL_ARB_sample_shading";
+    }
+    if (listed == "GL_OES_shader_multisample_interpolation") {
+        return "GL_ARB_gpu_shader5";
+    }
+    return nullptr;
+}
+
 bool isIdentifierChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -435,9 +449,11 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
                      source);
     }
 
-    const auto& embedded = context.getType() == CONTEXT_TYPE_GLES20 ? GLES20_EMBEDDED_EXTENSIONS
-                                                                    : GLES30_EMBEDDED_EXTENSIONS;
+    const auto& embedded = embeddedExtensions(context.getType());
     std::vector<std::string> unsupported;
+    // At source time the text carries its desktop version already.
+    const bool essl300 = source.compare(0, 13, "#version 330\n") == 0
+                         || detectESSLVersion(source, nullptr, nullptr) == IShaderSource::ESSL_300;
     size_t pos = source.find("#extension");
     while (pos != std::string::npos) {
         if (!onlyBlanksBefore(source, pos)) {
@@ -486,6 +502,8 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
             if (entry) {
                 if (EXTENSION_REPLACEMENTS.count(entry)) {
                     written = "#extension " + std::string(entry) + " : " + behaviour + "\n";
+                } else if (const char* desktop = essl300 ? desktopExtensionOf(entry) : nullptr) {
+                    written = "#extension " + std::string(desktop) + " : " + behaviour + "\n";
                 }
             } else if (replacement) {
                 written = "#extension " + *replacement + " : " + behaviour + "\n";

@@ -13,8 +13,6 @@ namespace {
 #define ES30(name, id) {name, 30, id, "GLES: (%s %i) " #name " is not a supported pname for GLES2.0 contexts", false}
 #define ES30_SHARED(name) {name, 30, 9862, "GLES: (%s %i) pname [%d] is not supported for GLES2.0 contexts", true}
 #define ES31(name) {name, 31, 9860, "GLES: (%s %i) pname [%d] is not supported for contexts older than GLES3.1", true}
-#define ES31_LESSER(name) \
-    {name, 31, 9859, "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1", true}
 #define DRAW_BUFFER(i) \
     {GL_DRAW_BUFFER0 + i, 30, 8821, "GLES: (%s %i) GL_DRAW_BUFFERx pnames are not supported for GLES2.0 contexts", false}
 
@@ -45,7 +43,7 @@ constexpr IntegerQueryEntry CATALOGUE[] = {
     ES31(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS), ES31(GL_MAX_COMPUTE_UNIFORM_BLOCKS),
     ES31(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS), ES31(GL_MAX_COMPUTE_IMAGE_UNIFORMS), ES31(GL_MAX_VERTEX_ATOMIC_COUNTERS),
     ES31(GL_MAX_FRAGMENT_ATOMIC_COUNTERS), ES31(GL_MAX_COMBINED_ATOMIC_COUNTERS),
-    ES31(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS),
+    ES31(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), ES31(GL_MAX_ATOMIC_COUNTER_BUFFER_SIZE),
     // Context state.
     ALL(GL_CULL_FACE_MODE), ALL(GL_FRONT_FACE), ALL(GL_DEPTH_FUNC), ALL(GL_DEPTH_CLEAR_VALUE),
     ALL(GL_STENCIL_CLEAR_VALUE), ALL(GL_STENCIL_FUNC), ALL(GL_STENCIL_VALUE_MASK), ALL(GL_STENCIL_FAIL),
@@ -107,8 +105,9 @@ constexpr IntegerQueryEntry CATALOGUE[] = {
     DRAW_BUFFER(13), DRAW_BUFFER(14), DRAW_BUFFER(15),
     // Asked of the desktop driver.
     ALL(GL_MAX_SAMPLE_MASK_WORDS), ALL(GL_MAX_IMAGE_UNITS), ALL(GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS),
-    ES31_LESSER(GL_MIN_FRAGMENT_INTERPOLATION_OFFSET), ES31_LESSER(GL_MAX_FRAGMENT_INTERPOLATION_OFFSET),
-    ES31_LESSER(GL_FRAGMENT_INTERPOLATION_OFFSET_BITS),
+    // GL_OES_shader_multisample_interpolation, which ES 3.0 contexts offer.
+    ES30_SHARED(GL_MIN_FRAGMENT_INTERPOLATION_OFFSET), ES30_SHARED(GL_MAX_FRAGMENT_INTERPOLATION_OFFSET),
+    ES30_SHARED(GL_FRAGMENT_INTERPOLATION_OFFSET_BITS),
 };
 
 constexpr size_t CATALOGUE_SIZE = std::size(CATALOGUE);

@@ -82,20 +82,21 @@ SetterNames namesOf(SamplerSetter setter)
 bool pnameAccepted(SamplerSetter setter, ContextType type, GLenum pname, bool& testValues)
 {
     const bool kept = oneOf(static_cast<GLint>(pname), KEPT_PNAMES);
+    const bool border = pname == GL_TEXTURE_BORDER_COLOR; // the vector forms' own pname
     switch (setter) {
     case SamplerSetter::F:
         testValues = false;
         return kept;
     case SamplerSetter::Fv:
         testValues = false;
-        return type > 30 || kept;
+        return type > 30 || kept || border;
     case SamplerSetter::I:
         testValues = true;
         return kept || pname == GL_TEXTURE_SRGB_DECODE_EXT;
     case SamplerSetter::Iv:
     default:
         testValues = true;
-        return type > 30 || kept || pname == GL_TEXTURE_SRGB_DECODE_EXT;
+        return type > 30 || kept || border || pname == GL_TEXTURE_SRGB_DECODE_EXT;
     }
 }
 

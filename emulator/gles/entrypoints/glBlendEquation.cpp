@@ -27,7 +27,7 @@ void GLES32Api::glBlendEquation(GLenum mode)
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBlendEquation(mode=[0x%x])", __func__, __LINE__, mode);
     hostBackendCommitChanges(m_context);
     const int type = int(m_context.getType());
-    if (!((type > 30 && advanced) || isBasicBlendEquation(mode))) {
+    if (!((type >= 30 && advanced) || isBasicBlendEquation(mode))) {
         VORN_SETTER_REFUSE(m_context, GL_INVALID_ENUM, 0x3115, "GLES: (%s %i) Unsupported mode [%i]", __func__,
                            __LINE__, int(mode));
         return;

@@ -11,9 +11,9 @@ void GLES32Api::glBlendEquationSeparateiEXT(GLuint buf, GLenum modeRGB, GLenum m
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBlendEquationSeparateiEXT(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    if (int(m_context.getType()) <= 30) {
+    if (m_context.getType() < 30) {
         VORN_SETTER_REFUSE(m_context, GL_INVALID_OPERATION, 0x2372,
-                           "GLES: (%s %i) glBlendEquationSeparateiEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
+                           "GLES: (%s %i) glBlendEquationSeparateiEXT() is not supported contexts lesser than 3.0", __func__, __LINE__);
         return;
     }
     m_context.glProxy()->glBlendEquationSeparatei(buf, modeRGB, modeAlpha);

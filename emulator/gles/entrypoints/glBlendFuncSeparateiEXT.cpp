@@ -11,9 +11,9 @@ void GLES32Api::glBlendFuncSeparateiEXT(GLuint buf, GLenum srcRGB, GLenum dstRGB
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBlendFuncSeparateiEXT(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    if (int(m_context.getType()) <= 30) {
+    if (m_context.getType() < 30) {
         VORN_SETTER_REFUSE(m_context, GL_INVALID_OPERATION, 0x2374,
-                           "GLES: (%s %i) glBlendFuncSeparateiEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
+                           "GLES: (%s %i) glBlendFuncSeparateiEXT() is not supported contexts lesser than 3.0", __func__, __LINE__);
         return;
     }
     m_context.glProxy()->glBlendFuncSeparatei(buf, srcRGB, dstRGB, srcAlpha, dstAlpha);

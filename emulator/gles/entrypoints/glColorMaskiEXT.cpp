@@ -11,9 +11,9 @@ void GLES32Api::glColorMaskiEXT(GLuint index, GLboolean r, GLboolean g, GLboolea
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glColorMaskiEXT(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    if (int(m_context.getType()) <= 30) {
+    if (m_context.getType() < 30) {
         VORN_SETTER_REFUSE(m_context, GL_INVALID_OPERATION, 0x2381,
-                           "GLES: (%s %i) glColorMaskiEXT() is not supported contexts lesser than 3.1", __func__, __LINE__);
+                           "GLES: (%s %i) glColorMaskiEXT() is not supported contexts lesser than 3.0", __func__, __LINE__);
         return;
     }
     m_context.glProxy()->glColorMaski(index, r, g, b, a);

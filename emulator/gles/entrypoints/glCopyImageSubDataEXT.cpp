@@ -53,9 +53,9 @@ void GLES32Api::glCopyImageSubDataEXT(GLuint srcName, GLenum srcTarget, GLint sr
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glCopyImageSubDataEXT(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    if (m_context.getType() <= 30) {
+    if (m_context.getType() < 30) {
         VORN_REPORT(ERROR, m_context, 0x2385, MEDIUM,
-                    "GLES: (%s %i) glCopyImageSubDataEXT() is not supported contexts lesser than 3.1",
+                    "GLES: (%s %i) glCopyImageSubDataEXT() is not supported contexts lesser than 3.0",
                     "glCopyImageSubDataEXT", __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;

@@ -18,8 +18,8 @@ void GLES32Api::glDisableiEXT(GLenum target, GLuint index)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDisableiEXT(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    if (m_context.getType() < 31) {
-        VORN_REPORT(ERROR, m_context, 9111, MEDIUM, "GLES: (%s %i) glDisableiEXT() is not supported contexts lesser than 3.1",
+    if (m_context.getType() < 30) {
+        VORN_REPORT(ERROR, m_context, 9111, MEDIUM, "GLES: (%s %i) glDisableiEXT() is not supported contexts lesser than 3.0",
                     __func__, __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;

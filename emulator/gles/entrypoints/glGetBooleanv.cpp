@@ -130,7 +130,7 @@ void GLES32Api::glGetBooleanv(GLenum pname, GLboolean* params)
     case GL_MIN_FRAGMENT_INTERPOLATION_OFFSET:
     case GL_MAX_FRAGMENT_INTERPOLATION_OFFSET:
     case GL_FRAGMENT_INTERPOLATION_OFFSET_BITS: {
-        if (type <= 30) {
+        if (type < 30) {
             return refuse(9859, "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1", false);
         }
         GLfloat value = 0.0f;

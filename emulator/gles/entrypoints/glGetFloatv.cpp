@@ -37,6 +37,19 @@ bool isBooleanState(GLenum pname)
     }
 }
 
+// The sample-shading and interpolation-offset extensions need ES 3.0 only.
+bool offeredToEs30(GLenum pname)
+{
+    switch (pname) {
+    case 0x8C37: // GL_MIN_SAMPLE_SHADING_VALUE
+    case GL_MIN_FRAGMENT_INTERPOLATION_OFFSET: case GL_MAX_FRAGMENT_INTERPOLATION_OFFSET:
+    case GL_FRAGMENT_INTERPOLATION_OFFSET_BITS:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isDesktopRow(GLenum pname)
 {
     switch (pname) {
@@ -189,7 +202,7 @@ void GLES32Api::glGetFloatv(GLenum pname, GLfloat* params)
         return from64();
     }
     if (isDesktopRow(pname)) {
-        if (type <= 30) {
+        if (type < (offeredToEs30(pname) ? 30 : 31)) {
             return refuse(9859, "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1");
         }
         context.glProxy()->glGetFloatv(pname, params);

@@ -31,6 +31,8 @@ bool isForwardedComputeState(GLenum pname)
     case GL_DISPATCH_INDIRECT_BUFFER_BINDING: case GL_MAX_COMPUTE_UNIFORM_BLOCKS:
     case GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS: case GL_MAX_COMPUTE_IMAGE_UNIFORMS: case GL_ATOMIC_COUNTER_BUFFER_BINDING:
     case GL_MAX_COMBINED_ATOMIC_COUNTERS:
+    // Limits the context holds below the desktop's.
+    case GL_MAX_UNIFORM_LOCATIONS: case GL_MAX_ATOMIC_COUNTER_BUFFER_SIZE:
         return true;
     default:
         return false;
@@ -127,7 +129,7 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
     case GL_MIN_FRAGMENT_INTERPOLATION_OFFSET:
     case GL_MAX_FRAGMENT_INTERPOLATION_OFFSET:
     case GL_FRAGMENT_INTERPOLATION_OFFSET_BITS: {
-        if (type <= 30) {
+        if (type < 30) {
             return refuseStatePname(context, "glGetInteger64v", __LINE__, 9859,
                                     "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1",
                                     pname, false);

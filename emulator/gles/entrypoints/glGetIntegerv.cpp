@@ -155,6 +155,7 @@ bool answerFromOwnState(IGlesContext& context, GLenum pname, int type, GLint* pa
     case GL_MAX_COMPUTE_ATOMIC_COUNTER_BUFFERS: value = limits().getMaxComputeAtomicCounterBuffers(); break;
     case GL_MAX_COMPUTE_ATOMIC_COUNTERS: value = limits().getMaxComputeAtomicCounters(); break;
     case GL_MAX_UNIFORM_LOCATIONS: value = limits().getMaxUniformLocations(); break;
+    case GL_MAX_ATOMIC_COUNTER_BUFFER_SIZE: value = limits().getMaxAtomicCounterBufferSize(); break;
     case GL_MAX_VERTEX_ATTRIB_RELATIVE_OFFSET: value = limits().getMaxVertexAttribRelativeOffset(); break;
     case GL_MAX_VERTEX_ATTRIB_BINDINGS: value = limits().getMaxVertexAttribBindings(); break;
     case GL_MAX_VERTEX_ATTRIB_STRIDE: value = limits().getMaxVertexAttribStride(); break;
@@ -289,7 +290,7 @@ bool answerFromOwnState(IGlesContext& context, GLenum pname, int type, GLint* pa
     case GL_MINOR_VERSION: value = type > 30 ? type - 30 : 0; break;
     case GL_NUM_EXTENSIONS: {
         GLint count = 0;
-        for (const char* name : GLES30_EMBEDDED_EXTENSIONS) {
+        for (const char* name : embeddedExtensions(context.getType())) {
             count += (name != nullptr && name[0] != '\0') ? 1 : 0;
         }
         value = count;

@@ -25,11 +25,12 @@ const GLubyte* GLES32Api::glGetStringi(GLenum name, GLuint index)
         m_context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
         return nullptr;
     }
-    if (index >= GLES30_EMBEDDED_EXTENSIONS.size()) {
+    const auto& names = embeddedExtensions(m_context.getType());
+    if (index >= names.size()) {
         m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return nullptr;
     }
-    return reinterpret_cast<const GLubyte*>(GLES30_EMBEDDED_EXTENSIONS[index]);
+    return reinterpret_cast<const GLubyte*>(names[index]);
 }
 
 } // namespace gles

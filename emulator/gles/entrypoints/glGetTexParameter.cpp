@@ -174,9 +174,9 @@ void onGLESGetTexParameteriv(IGlesContext& context, GLenum target, GLenum pname,
         onGLESGetTexParameter(context, target, pname, params, &unused);
         return;
     }
-    if (context.getType() <= 30) {
+    if (context.getType() < 30) {
         glErrorAndLog(context, GL_INVALID_OPERATION,
-                      "This pname is available only on gles context type not lesser than 3.1",
+                      "This pname is available only on gles context type not lesser than 3.0",
                       "onGLESGetTexParameteriv", __LINE__);
         return;
     }
@@ -204,9 +204,9 @@ void GLES32Api::glGetTexParameterfv(GLenum target, GLenum pname, GLfloat* params
         onGLESGetTexParameter(m_context, target, pname, &unused, params);
         return;
     }
-    if (m_context.getType() <= 30) {
+    if (m_context.getType() < 30) {
         glErrorAndLog(m_context, GL_INVALID_OPERATION,
-                      "This pname is available only on gles context type not lesser than 3.1",
+                      "This pname is available only on gles context type not lesser than 3.0",
                       "onGLESGetTexParameterfv", __LINE__);
         return;
     }
@@ -228,9 +228,9 @@ void GLES32Api::glGetTexParameterIivEXT(GLenum target, GLenum pname, GLint* para
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetTexParameterIivEXT(target=[%x] pname=[%x] params=[%p])", __func__,
                __LINE__, target, pname, static_cast<void*>(params));
-    if (m_context.getType() <= 30) {
+    if (m_context.getType() < 30) {
         glErrorAndLog(m_context, GL_INVALID_ENUM,
-                      "Entrypoint glGetTexParameterIivEXT is available only on context types not lesser than 3.1.",
+                      "Entrypoint glGetTexParameterIivEXT is available only on context types not lesser than 3.0.",
                       "glGetTexParameterIivEXT", __LINE__);
         return;
     }
@@ -241,9 +241,9 @@ void GLES32Api::glGetTexParameterIuivEXT(GLenum target, GLenum pname, GLuint* pa
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glGetTexParameterIuivEXT(target=[%x] pname=[%x] params=[%p])", __func__,
                __LINE__, target, pname, static_cast<void*>(params));
-    if (m_context.getType() <= 30) {
+    if (m_context.getType() < 30) {
         glErrorAndLog(m_context, GL_INVALID_ENUM,
-                      "Entrypoint glGetTexParameterIuivEXT is available only on context types not lesser than 3.1.",
+                      "Entrypoint glGetTexParameterIuivEXT is available only on context types not lesser than 3.0.",
                       "glGetTexParameterIuivEXT", __LINE__);
         return;
     }

@@ -18,8 +18,8 @@ GLboolean GLES32Api::glIsEnablediEXT(GLenum target, GLuint index)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glIsEnablediEXT(...)", __func__, __LINE__);
     hostBackendCommitChanges(m_context);
-    if (m_context.getType() < 31) {
-        VORN_REPORT(ERROR, m_context, 9315, MEDIUM, "GLES: (%s %i) glIsEnablediEXT() is not supported contexts lesser than 3.1",
+    if (m_context.getType() < 30) {
+        VORN_REPORT(ERROR, m_context, 9315, MEDIUM, "GLES: (%s %i) glIsEnablediEXT() is not supported contexts lesser than 3.0",
                     __func__, __LINE__);
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return GL_FALSE;

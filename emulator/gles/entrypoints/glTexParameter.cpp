@@ -251,7 +251,7 @@ void onGLESTexParameteriv(IGlesContext& context, GLenum target, GLenum pname, co
                            static_cast<GLenum>(params[0]));
         return;
     }
-    if (context.getType() <= 30) {
+    if (context.getType() < 30) {
         context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
@@ -287,7 +287,7 @@ void GLES32Api::glTexParameterfv(GLenum target, GLenum pname, const GLfloat* par
                            floatToEnum(params[0]));
         return;
     }
-    if (m_context.getType() <= 30) {
+    if (m_context.getType() < 30) {
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
@@ -314,9 +314,9 @@ void GLES32Api::glTexParameterIivEXT(GLenum target, GLenum pname, const GLint* p
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glTexParameterIivEXT(target=[%x] pname=[%x] params=[%p])", __func__,
                __LINE__, target, pname, static_cast<const void*>(params));
-    if (m_context.getType() <= 30) {
+    if (m_context.getType() < 30) {
         glErrorAndLog(m_context, GL_INVALID_ENUM,
-                      "Entrypoint glTexParameterIivEXT is available only on context types not lesser than 3.1.",
+                      "Entrypoint glTexParameterIivEXT is available only on context types not lesser than 3.0.",
                       "glTexParameterIivEXT", __LINE__);
         return;
     }
@@ -325,9 +325,9 @@ void GLES32Api::glTexParameterIivEXT(GLenum target, GLenum pname, const GLint* p
 
 void GLES32Api::glTexParameterIuivEXT(GLenum target, GLenum pname, const GLuint* params)
 {
-    if (m_context.getType() <= 30) {
+    if (m_context.getType() < 30) {
         glErrorAndLog(m_context, GL_INVALID_ENUM,
-                      "Entrypoint glTexParameterIuivEXT is available only on context types not lesser than 3.1.",
+                      "Entrypoint glTexParameterIuivEXT is available only on context types not lesser than 3.0.",
                       "glTexParameterIuivEXT", __LINE__);
         return;
     }

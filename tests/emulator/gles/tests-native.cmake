@@ -9,6 +9,7 @@ vorn_add_gtest(gles_native_oracle_test
     ${CMAKE_CURRENT_LIST_DIR}/native/PixelsAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/TexturesAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/ImagesAgainstNativeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/native/ExtensionsAgainstNativeTest.cpp
   LIBS X11::X11 ${CMAKE_DL_LIBS}
   DISPLAY)
 target_compile_definitions(gles_native_oracle_test PRIVATE
@@ -17,3 +18,10 @@ add_dependencies(gles_native_oracle_test VornEmulator)
 target_compile_definitions(gles_native_oracle_test PRIVATE
   VORN_TEST_COMPILER_MANAGER_DIR="${CMAKE_BINARY_DIR}/test-compiler-manager")
 add_dependencies(gles_native_oracle_test vorn_test_compiler)
+if(TARGET vornoc)
+  # Set up by tests-realcompiler.cmake: the package's compiler library laid
+  # out as installed.
+  target_compile_definitions(gles_native_oracle_test PRIVATE
+    VORN_REAL_COMPILER_MANAGER_DIR="${CMAKE_BINARY_DIR}/real-compiler-manager")
+  add_dependencies(gles_native_oracle_test vorn_real_compiler_manager)
+endif()

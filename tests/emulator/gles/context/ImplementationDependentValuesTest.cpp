@@ -140,6 +140,19 @@ const LimitCase CASES[] = {
      [](const ImplementationDependentValues& v) { EXPECT_EQ(8, v.getMaxShaderStorageBufferBindings()); }, {10547},
      {"Underlying GL's GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS parameter value [4} is lower than guaranteed by GL "
       "ES3.1! [8]"}},
+    {"shader limits beyond what the shader compiler takes", gles::CONTEXT_TYPE_GLES31, true,
+     [](ScriptedDriver& d) {
+         d.integers[GL_MAX_UNIFORM_LOCATIONS] = {81920};
+         d.integers[GL_MAX_ATOMIC_COUNTER_BUFFER_SIZE] = {16384};
+     },
+     [](const ImplementationDependentValues& v) {
+         EXPECT_EQ(65535, v.getMaxUniformLocations()) << "locations 0 to 65534";
+         EXPECT_EQ(32, v.getMaxAtomicCounterBufferSize()) << "eight counters in a buffer";
+     },
+     {}, {}},
+    {"shader limits within what the shader compiler takes", gles::CONTEXT_TYPE_GLES31, true,
+     [](ScriptedDriver& d) { d.integers[GL_MAX_UNIFORM_LOCATIONS] = {4096}; },
+     [](const ImplementationDependentValues& v) { EXPECT_EQ(4096, v.getMaxUniformLocations()); }, {}, {}},
     {"ATI only in upper case", gles::CONTEXT_TYPE_GLES30, true,
      [](ScriptedDriver& d) { d.strings[GL_VENDOR] = "ATI Technologies Inc."; },
      [](const ImplementationDependentValues& v) { EXPECT_TRUE(v.areAtiDriversUsed()); }, {}, {}},

@@ -19,11 +19,12 @@ using nativeoracle::Observations;
 
 namespace {
 
-void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario)
+void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario,
+                        const char* compilerManagerDir = VORN_TEST_COMPILER_MANAGER_DIR)
 {
     nativeoracle::Result native;
     nativeoracle::Result library;
-    nativeoracle::runOnBoth(version, debug, scenario, &native, &library);
+    nativeoracle::runOnBoth(version, debug, scenario, &native, &library, compilerManagerDir);
     if (nativeoracle::runEnded())
         return;
     for (size_t i = 0; i < native.lines.size() && i < library.lines.size(); ++i) {
@@ -481,6 +482,61 @@ void structMembersCaptured(Gl& gl, Observations& seen)
     ORACLE_GL(gl, glBindVertexArray)(0);
 }
 
+// A shader that uses a limit as far as the context reports it is accepted:
+// a uniform at the last location, an atomic counter in the last word of the
+// largest counter buffer.
+void shadersReachTheReportedLimits(Gl& gl, Observations& seen)
+{
+    GLint locations = 0;
+    GLint bufferSize = 0;
+    ORACLE_GL(gl, glGetIntegerv)(GL_MAX_UNIFORM_LOCATIONS, &locations);
+    ORACLE_GL(gl, glGetIntegerv)(GL_MAX_ATOMIC_COUNTER_BUFFER_SIZE, &bufferSize);
+    seen.add("limits at least the minimum: %d %d", locations >= 1024, bufferSize >= 32);
+    GLint64 wide[2] = {};
+    ORACLE_GL(gl, glGetInteger64v)(GL_MAX_UNIFORM_LOCATIONS, &wide[0]);
+    ORACLE_GL(gl, glGetInteger64v)(GL_MAX_ATOMIC_COUNTER_BUFFER_SIZE, &wide[1]);
+    seen.add("64-bit answers agree: %d %d", wide[0] == locations, wide[1] == bufferSize);
+    const std::string location = std::to_string(locations - 1);
+    const std::string offset = std::to_string(bufferSize - 4);
+    const std::string fragments[] = {
+        "#version 310 es\nprecision highp float;\nlayout(location = " + location +
+            ") uniform vec4 u;\nout vec4 c;\nvoid main() { c = u; }\n",
+        "#version 310 es\nprecision highp float;\nlayout(binding = 0, offset = " + offset +
+            ") uniform atomic_uint a;\nout vec4 c;\nvoid main() { c = vec4(float(atomicCounter(a))); }\n",
+    };
+    const char* vertex = "#version 310 es\nvoid main() { gl_Position = vec4(0.0); }\n";
+    GLint fragmentCounters = 0;
+    ORACLE_GL(gl, glGetIntegerv)(GL_MAX_FRAGMENT_ATOMIC_COUNTERS, &fragmentCounters);
+    for (const std::string& fragment : fragments) {
+        const bool atomic = fragment.find("atomic_uint") != std::string::npos;
+        const GLuint program = ORACLE_GL(gl, glCreateProgram)();
+        // The counter is read in the compute stage where fragments have none.
+        const std::string compute = "#version 310 es\nlayout(local_size_x = 1) in;\nlayout(binding = 0, offset = " +
+                                    offset + ") uniform atomic_uint a;\nvoid main() { atomicCounterIncrement(a); }\n";
+        const bool useCompute = atomic && fragmentCounters == 0;
+        const std::vector<std::pair<GLenum, std::string>> stages =
+            useCompute ? std::vector<std::pair<GLenum, std::string>>{{GL_COMPUTE_SHADER, compute}}
+                       : std::vector<std::pair<GLenum, std::string>>{{GL_VERTEX_SHADER, vertex},
+                                                                     {GL_FRAGMENT_SHADER, fragment}};
+        GLint allCompiled = 1;
+        for (const auto& stage : stages) {
+            const GLuint shader = ORACLE_GL(gl, glCreateShader)(stage.first);
+            const char* text = stage.second.c_str();
+            ORACLE_GL(gl, glShaderSource)(shader, 1, &text, nullptr);
+            ORACLE_GL(gl, glCompileShader)(shader);
+            GLint compiled = 0;
+            ORACLE_GL(gl, glGetShaderiv)(shader, GL_COMPILE_STATUS, &compiled);
+            allCompiled = allCompiled && compiled;
+            ORACLE_GL(gl, glAttachShader)(program, shader);
+        }
+        ORACLE_GL(gl, glLinkProgram)(program);
+        GLint linked = 0;
+        ORACLE_GL(gl, glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+        seen.add("%s: compiled %d linked %d error 0x%x", atomic ? "last counter" : "last location", allCompiled,
+                 linked, ORACLE_GL(gl, glGetError)());
+    }
+}
+
 class NativeOracle : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { g_version = GetParam(); }
@@ -501,7 +557,18 @@ TEST_P(NativeOracle, FeedbackObjectsSwitchedWhilePaused)
 
 TEST_P(NativeOracle, StructMembersCaptured) { expectSameAsNative(GetParam(), false, structMembersCaptured); }
 
-TEST(NativeOracleEs31, PerDrawBufferBlending) { expectSameAsNative(31, false, blendPerDrawBuffer); }
+TEST_P(NativeOracle, PerDrawBufferBlending) { expectSameAsNative(GetParam(), false, blendPerDrawBuffer); }
+
+
+// The package's own compiler library holds shaders to its limits.
+TEST(NativeOracleEs31, ShadersReachTheReportedLimits)
+{
+#ifdef VORN_REAL_COMPILER_MANAGER_DIR
+    expectSameAsNative(31, false, shadersReachTheReportedLimits, VORN_REAL_COMPILER_MANAGER_DIR);
+#else
+    GTEST_SKIP() << "built without the package's compiler library";
+#endif
+}
 
 INSTANTIATE_TEST_SUITE_P(EsVersions, NativeOracle, ::testing::Values(30, 31),
                          [](const ::testing::TestParamInfo<int>& info) { return "Es" + std::to_string(info.param); });

@@ -10,12 +10,14 @@
 
 namespace nativeoracle {
 
-// Fills both results. Without a native context the test is skipped (failed
+// Fills both results; the library compiles through the compiler library of
+// the directory given (the tests' stub by default). Without a native context the test is skipped (failed
 // under CI); a library run that failed is a fatal failure. Callers return when
 // the test is skipped or has failed fatally.
-inline void runOnBoth(int version, bool debug, Scenario scenario, Result* native, Result* library)
+inline void runOnBoth(int version, bool debug, Scenario scenario, Result* native, Result* library,
+                      const char* compilerManagerDir = VORN_TEST_COMPILER_MANAGER_DIR)
 {
-    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_TEST_COMPILER_MANAGER_DIR, 1);
+    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", compilerManagerDir, 1);
     *native = run(Driver::Native, version, debug, scenario);
     if (!native->failure.empty()) {
         VORN_SKIP_OR_FAIL("the native driver gives no ES " << version << " context: " << native->failure);

@@ -802,9 +802,63 @@ void imageWrittenThroughItsSource(Gl& gl, Observations& seen) { imageSiblingsWri
 
 } // namespace
 
+// ---------------------------------------------------------------------------
+// GL_EXT_texture_border_clamp: the colour outside a texture, from its own
+// parameters and from a sampler object.
+
+const char* const kBorderFragment100 = "precision mediump float;\n"
+                                       "uniform sampler2D image;\n"
+                                       "varying vec2 st;\n"
+                                       "void main() { gl_FragColor = texture2D(image, st * 2.0 - 0.5); }\n";
+
+void borderColours(Gl& gl, Observations& seen)
+{
+    const GLuint program = buildProgram(gl, seen, kTextured100, kBorderFragment100);
+    const GLuint readback = makeReadbackFramebuffer(gl);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, readback);
+    GLX(glViewport)(0, 0, 8, 8);
+    GLX(glUseProgram)(program);
+    GLX(glUniform1i)(GLX(glGetUniformLocation)(program, "image"), 0);
+    const unsigned char texels[] = {200, 40, 40, 255, 40, 200, 40, 255, 40, 40, 200, 255, 200, 200, 40, 255};
+    GLuint texture = 0;
+    GLX(glGenTextures)(1, &texture);
+    GLX(glBindTexture)(GL_TEXTURE_2D, texture);
+    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER_EXT);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER_EXT);
+    const GLfloat colour[] = {0.25f, 0.5f, 1.0f, 1.0f};
+    GLX(glTexParameterfv)(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR_EXT, colour);
+    seen.add("texture border: error 0x%x", GLX(glGetError)());
+    drawQuad(gl);
+    readBlock(gl, seen, "texture border", 8, 8);
+
+    const GLint normalised[] = {2147483647, 0, 1073741824, 2147483647};
+    GLX(glTexParameteriv)(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR_EXT, normalised);
+    drawQuad(gl);
+    readBlock(gl, seen, "normalised integers", 8, 8);
+
+    GLuint sampler = 0;
+    GLX(glGenSamplers)(1, &sampler);
+    GLX(glSamplerParameteri)(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLX(glSamplerParameteri)(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    GLX(glSamplerParameteri)(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER_EXT);
+    GLX(glSamplerParameteri)(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    const GLfloat samplerColour[] = {1.0f, 0.0f, 0.5f, 1.0f};
+    GLX(glSamplerParameterfv)(sampler, GL_TEXTURE_BORDER_COLOR_EXT, samplerColour);
+    GLX(glBindSampler)(0, sampler);
+    seen.add("sampler border: error 0x%x", GLX(glGetError)());
+    drawQuad(gl);
+    readBlock(gl, seen, "sampler border", 8, 8);
+    GLX(glBindSampler)(0, 0);
+}
+
 TEST(PixelsAgainstNative, CopiesIntoFacesOfEveryUnsizedFormatEs20) { expectSameAsNative(20, copiesIntoFaces, 0); }
 
 TEST(PixelsAgainstNative, CopiesIntoFacesOfEveryUnsizedFormatEs30) { expectSameAsNative(30, copiesIntoFaces, 0); }
+
+TEST(PixelsAgainstNative, BorderColoursEs30) { expectSameAsNative(30, borderColours, 1); }
 
 TEST(PixelsAgainstNative, CubeMapsSampledInVertexShadersEs20) { expectSameAsNative(20, cubeInVertexShader, 1); }
 

@@ -257,7 +257,7 @@ TEST_P(OnContext, VersionSpecificRewrites)
 
     const std::string shadow100 = rewrite("void main(){ shadow2DEXT(s, c); }");
     const std::string shadow300 = rewrite("#version 300 es\nvoid main(){ shadow2DEXT(s, c); }");
-    if (type() == 30) {
+    if (type() >= 30) {
         EXPECT_NE(std::string::npos, shadow100.find("#define VORN_EMULATOR_REPLACEMENTshadow2DEXT shadow2D\n"));
         EXPECT_NE(std::string::npos, shadow300.find("#define VORN_EMULATOR_REPLACEMENTshadow2DEXT texture\n"));
     } else {

@@ -89,8 +89,8 @@ TEST_P(IntegerQuery, EachPnameIsRefusedBelowItsVersionWithItsOwnText)
          "pname [33370] is not supported for contexts older than GLES3.1"},
         {"storage bindings limit", GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 31, 8857,
          "GL_MAX_SHADER_STORAGE_BUFER_BINDINGS is not a supported pname for contexts older than GLES3.1"},
-        {"interpolation offset", GL_MIN_FRAGMENT_INTERPOLATION_OFFSET, 31, 9859,
-         "pname [36443] is not supported for contexts lesser than GLES3.1"},
+        {"interpolation offset", GL_MIN_FRAGMENT_INTERPOLATION_OFFSET, 30, 9862,
+         "pname [36443] is not supported for GLES2.0 contexts"},
     };
     for (const Gate& gate : gates) {
         GLint value[64];

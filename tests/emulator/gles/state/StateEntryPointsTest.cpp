@@ -107,7 +107,7 @@ TEST_P(StateEntryPoints, IdentificationStringsAreTheEmulatorsOwn)
     EXPECT_EQ(versions[slot], text(api->glGetString(GL_VERSION)));
     EXPECT_EQ("OpenGL ES GLSL ES 3.00", text(api->glGetString(GL_SHADING_LANGUAGE_VERSION)));
 
-    const auto& names = type() == 20 ? gles::GLES20_EMBEDDED_EXTENSIONS : gles::GLES30_EMBEDDED_EXTENSIONS;
+    const auto& names = gles::embeddedExtensions(gles::ContextType(type()));
     std::string joined;
     for (const char* name : names)
         joined += (joined.empty() ? "" : " ") + std::string(name);
@@ -139,8 +139,8 @@ TEST_P(StateEntryPoints, StringiListsTheExtensionsOfThreeContextsOnly)
         EXPECT_EQ(std::vector<khrdebug::MessageId>{9300}, messageIds());
         return;
     }
-    const auto& names = gles::GLES30_EMBEDDED_EXTENSIONS;
-    ASSERT_EQ(42u, names.size());
+    const auto& names = gles::embeddedExtensions(gles::ContextType(type()));
+    ASSERT_EQ(type() == 30 ? 32u : 42u, names.size()) << "an ES 3.0 context leaves out what needs ES 3.1";
     std::string joined;
     for (GLuint i = 0; i < names.size(); ++i) {
         const std::string name = text(api->glGetStringi(GL_EXTENSIONS, i));
@@ -151,7 +151,7 @@ TEST_P(StateEntryPoints, StringiListsTheExtensionsOfThreeContextsOnly)
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 
     vorn::test::LogCapture log("libGLESv2");
-    for (GLuint index : {42u, 0xFFFFFFFFu}) {
+    for (GLuint index : {GLuint(names.size()), 0xFFFFFFFFu}) {
         EXPECT_EQ(nullptr, api->glGetStringi(GL_EXTENSIONS, index));
         EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
     }
@@ -188,7 +188,7 @@ const Capability CAPABILITIES[] = {
     {GL_SAMPLE_COVERAGE, GL_SAMPLE_COVERAGE, 20, 20, 0, 0},
     {GL_RASTERIZER_DISCARD, GL_RASTERIZER_DISCARD, 30, 30, 9001, 9008},
     {GL_SAMPLE_MASK, GL_SAMPLE_MASK, 20, 20, 0, 0},
-    {GL_SAMPLE_SHADING_OES, GL_SAMPLE_SHADING_OES, 31, 20, 8979, 8979},
+    {GL_SAMPLE_SHADING_OES, GL_SAMPLE_SHADING_OES, 30, 20, 8979, 8979},
 };
 
 TEST_P(StateEntryPoints, EachCapabilitySwitchesTheDriverOnceAndIsReportedFromTheContext)
@@ -296,10 +296,10 @@ TEST_P(StateEntryPoints, ADesktopErrorLeavesTheRecordAsItWas)
     EXPECT_EQ(GLenum(GL_OUT_OF_MEMORY), error());
 }
 
-TEST_P(StateEntryPoints, IndexedCapabilitiesGoStraightToTheDriverOnThreeOneAndAbove)
+TEST_P(StateEntryPoints, IndexedCapabilitiesGoStraightToTheDriverOnThreeZeroAndAbove)
 {
     driver.gl->setResult("glIsEnabledi", GL_TRUE);
-    if (type() < 31) {
+    if (type() < 30) {
         api->glEnableiEXT(GL_BLEND, 0);
         api->glDisableiEXT(GL_BLEND, 0);
         EXPECT_EQ(GLboolean(GL_FALSE), api->glIsEnablediEXT(GL_BLEND, 0));

@@ -90,7 +90,7 @@ TEST_P(RealContext, StringiIndexesTheExtensionString)
         EXPECT_EQ(name, text(GLES::glGetStringi(GL_EXTENSIONS, index))) << index;
         ++index;
     }
-    EXPECT_EQ(42u, index);
+    EXPECT_EQ(type() == 30 ? 32u : 42u, index) << "an ES 3.0 context leaves out what needs ES 3.1";
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
     EXPECT_EQ(nullptr, GLES::glGetStringi(GL_EXTENSIONS, index));
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), GLES::glGetError());
@@ -118,7 +118,7 @@ const Capability CAPABILITIES[] = {
     {GL_SAMPLE_COVERAGE, GL_SAMPLE_COVERAGE, 20, 20},
     {GL_RASTERIZER_DISCARD, GL_RASTERIZER_DISCARD, 30, 30},
     {GL_SAMPLE_MASK, GL_SAMPLE_MASK, 20, 20},
-    {GL_SAMPLE_SHADING_OES, GL_SAMPLE_SHADING, 31, 20},
+    {GL_SAMPLE_SHADING_OES, GL_SAMPLE_SHADING, 30, 20},
 };
 
 TEST_P(RealContext, CapabilitiesSwitchTheDesktopDriverInStep)
@@ -158,7 +158,7 @@ TEST_P(RealContext, CapabilitiesSwitchTheDesktopDriverInStep)
 TEST_P(RealContext, IndexedBlendGoesToTheDriverUnrecorded)
 {
     GLES::glEnableiEXT(GL_BLEND, 0);
-    if (type() < 31) {
+    if (type() < 30) {
         EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError());
         return;
     }

@@ -188,10 +188,11 @@ TEST_P(StateSetters, StencilSettersWriteTheFacesTheyName)
 
 TEST_P(StateSetters, VersionGatedSetters)
 {
+    const bool from30 = type() >= 30; // advanced blending and indexed blending need ES 3.0
     const bool from31 = type() > 30;
     api->glBlendEquation(0x9294);
-    EXPECT_EQ(from31 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_ENUM), error());
-    EXPECT_EQ(from31 ? 0x9294u : unsigned(GL_FUNC_ADD), context->getBlendingInfo().getBlendEquationAlpha());
+    EXPECT_EQ(from30 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_ENUM), error());
+    EXPECT_EQ(from30 ? 0x9294u : unsigned(GL_FUNC_ADD), context->getBlendingInfo().getBlendEquationAlpha());
     api->glBlendEquation(GL_MIN);
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
     api->glBlendEquationSeparate(GL_MIN, GL_FUNC_ADD);
@@ -199,8 +200,8 @@ TEST_P(StateSetters, VersionGatedSetters)
 
     driver.gl->calls.clear();
     api->glBlendFunciEXT(1, GL_ONE, GL_ZERO);
-    EXPECT_EQ(from31 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_OPERATION), error());
-    EXPECT_EQ(from31 ? 1u : 0u, desktop("glBlendFunci").size());
+    EXPECT_EQ(from30 ? GLenum(GL_NO_ERROR) : GLenum(GL_INVALID_OPERATION), error());
+    EXPECT_EQ(from30 ? 1u : 0u, desktop("glBlendFunci").size());
     EXPECT_EQ(unsigned(GL_ONE), context->getBlendingInfo().getPixelArithmeticForSrcRgb()) << "context-wide stays";
 
     const float box[8] = {1, 2, 3, 4, 5, 6, 7, 8};

@@ -229,9 +229,9 @@ TEST_P(TextureWork, ImageCopiesBetweenTexturesNameTheDesktopObjects)
     api->glBindTexture(GL_TEXTURE_2D, 6);
     driver.gl->calls.clear();
     api->glCopyImageSubDataEXT(5, GL_TEXTURE_2D, 0, 0, 0, 0, 6, GL_TEXTURE_2D, 0, 0, 0, 0, 4, 4, 1);
-    if (type() <= 30) {
+    if (type() < 30) {
         EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
-        EXPECT_NE(std::string::npos, lastText().find("is not supported contexts lesser than 3.1"));
+        EXPECT_NE(std::string::npos, lastText().find("is not supported contexts lesser than 3.0"));
         EXPECT_TRUE(driver.callsOf("glCopyImageSubData").empty());
         return;
     }

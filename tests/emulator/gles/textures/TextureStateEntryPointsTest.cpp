@@ -365,7 +365,7 @@ TEST_P(TextureState, BorderColourUsesTheEsConversions)
     const GLfloat floats[4] = {0.5f, 0.25f, 0.0f, 1.0f};
     GLint ints[4] = {7, 7, 7, 7};
 
-    if (type() <= 30) {
+    if (type() < 30) {
         api->glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, normalised);
         EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error());
         api->glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, floats);
@@ -412,7 +412,8 @@ TEST_P(TextureState, BorderColourUsesTheEsConversions)
     EXPECT_EQ(4000000000u, uback[3]);
 
     api->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, 7);
-    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(type() == 30 ? GLenum(GL_INVALID_ENUM) : GLenum(GL_NO_ERROR), error())
+        << "an ES 3.0 context checks the scalar form's pname";
     api->glTexParameteriv(GL_TEXTURE_BUFFER, GL_TEXTURE_BORDER_COLOR, normalised);
     EXPECT_EQ(GLenum(GL_INVALID_ENUM), error()) << "no texture is bound there to take the colour";
     api->glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, nullptr);
@@ -635,10 +636,7 @@ TEST_P(SamplerState, ParametersReachTheDriverFirstAndAreMirroredOnSuccess)
 
     const GLfloat colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     api->glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, colour);
-    if (type() == 30) {
-        EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
-        return;
-    }
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << "GL_EXT_texture_border_clamp from ES 3.0 on";
     GLfloat back[4] = {};
     api->glGetSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, back);
     EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), std::vector<GLfloat>(back, back + 4));
