@@ -95,8 +95,10 @@ bool _do_fbo_compatibility_check(const IFramebufferObject& draw, IGlesContext& c
     return true;
 }
 
-bool fbo_blit_execute(IGlesContext& context, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
-                      GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+namespace {
+
+bool blitOnDesktop(IGlesContext& context, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
+                   GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
 {
     auto gl = context.getGLFunctionProxy();
     if (!context.isModeEnabled(IGlesContext::MODE_SCISSOR_TEST)) {
@@ -138,6 +140,29 @@ bool fbo_blit_execute(IGlesContext& context, GLint srcX0, GLint srcY0, GLint src
                           whole(dy1), mask, filter);
     const bool accepted = !desktopCallFailed(context);
     gl->glEnable(GL_SCISSOR_TEST);
+    return accepted;
+}
+
+} // namespace
+
+bool fbo_blit_execute(IGlesContext& context, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
+                      GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    // The desktop holds the surface's colour buffers as sRGB, and its sRGB
+    // switch is on while a framebuffer object is drawn to, so it would decode
+    // what it reads from the surface; the surface holds linear values, which
+    // go across unchanged.
+    const IFramebufferObject* read = context.getBoundReadFramebuffer();
+    const IFramebufferObject* draw = context.getBoundDrawFramebuffer();
+    const bool fromSurface = (mask & GL_COLOR_BUFFER_BIT) != 0 && read != nullptr && read->getGLESid() == 0 &&
+                             draw != nullptr && draw->getGLESid() != 0;
+    if (fromSurface) {
+        _shared_set_framebuffer_srgb(context, false);
+    }
+    const bool accepted = blitOnDesktop(context, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+    if (fromSurface) {
+        _shared_set_framebuffer_srgb(context, true);
+    }
     return accepted;
 }
 
