@@ -1,11 +1,13 @@
-// Blits between the surface and framebuffer objects that must give the
-// pixels of the machine's own OpenGL ES driver, on pbuffers of two configs
-// and sizes.
+// Blits between the surface and framebuffer objects, and reads with pack
+// state, that must give the pixels of the machine's own OpenGL ES driver, on
+// pbuffers of several configs and sizes.
 #include "NativeOracleRun.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -235,6 +237,119 @@ void blitsBetweenSurfaceAndObjects(Gl& gl, Observations& seen)
             GLX(glDeleteTextures)(1, &texture);
         }
     }
+}
+
+// Bytes of a read-back, as numbers, 48 a line.
+void showBytes(Observations& seen, const std::string& what, const unsigned char* bytes, size_t count)
+{
+    for (size_t first = 0; first < count; first += 48) {
+        std::string line;
+        for (size_t i = first; i < count && i < first + 48; ++i) {
+            line += " " + std::to_string(bytes[i]);
+        }
+        seen.add("%s bytes from %zu:%s", what.c_str(), first, line.c_str());
+    }
+}
+
+struct ReadCase {
+    GLenum internal; // 0 for the surface
+    GLenum format;
+    GLenum type;
+    const char* name;
+};
+
+void readsWithPackState(Gl& gl, Observations& seen)
+{
+    const int width = g_surface.width;
+    const int height = g_surface.height;
+    const GLuint gradient = buildProgram(gl, seen, kQuad300, kGradient300);
+    const ReadCase cases[] = {
+        {0, GL_RGBA, GL_UNSIGNED_BYTE, "surface RGBA UB"},
+        {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, "RGBA8 RGBA UB"},
+        {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, "RGB10_A2 packed"},
+        {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_BYTE, "RGB10_A2 RGBA UB"},
+        {GL_RGBA16F, GL_RGBA, GL_FLOAT, "RGBA16F float"},
+        {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT, "RGBA8UI integer"},
+        {GL_RGB565, GL_RGBA, GL_UNSIGNED_BYTE, "RGB565 RGBA UB"},
+        {GL_RGBA4, GL_RGBA, GL_UNSIGNED_BYTE, "RGBA4 RGBA UB"},
+    };
+    const int packs[][4] = {{4, 0, 0, 0}, {1, 0, 3, 5}, {8, 37, 2, 3}, {2, 19, 0, 7}, {4, 0, 5, 0}};
+    for (const ReadCase& c : cases) {
+        GLuint framebuffer = 0;
+        GLuint renderbuffer = 0;
+        if (c.internal != 0) {
+            GLX(glGenFramebuffers)(1, &framebuffer);
+            GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+            GLX(glGenRenderbuffers)(1, &renderbuffer);
+            GLX(glBindRenderbuffer)(GL_RENDERBUFFER, renderbuffer);
+            GLX(glRenderbufferStorage)(GL_RENDERBUFFER, c.internal, width, height);
+            GLX(glFramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        }
+        if (c.internal == GL_RGBA8UI) {
+            const GLuint values[] = {7, 200, 13, 255};
+            GLX(glClearBufferuiv)(GL_COLOR, 0, values);
+        } else {
+            drawGradient(gl, gradient, width, height);
+        }
+        GLenum format = c.format;
+        GLenum type = c.type;
+        if (format == 0) {
+            GLint f = 0;
+            GLint t = 0;
+            GLX(glGetIntegerv)(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &f);
+            GLX(glGetIntegerv)(GL_IMPLEMENTATION_COLOR_READ_TYPE, &t);
+            format = GLenum(f);
+            type = GLenum(t);
+            seen.add("%s: 0x%x 0x%x", c.name, f, t);
+        }
+        for (const int* pack : packs) {
+            for (bool buffer : {false, true}) {
+                std::vector<unsigned char> bytes(16384, 0xCD);
+                GLuint packBuffer = 0;
+                GLX(glPixelStorei)(GL_PACK_ALIGNMENT, pack[0]);
+                GLX(glPixelStorei)(GL_PACK_ROW_LENGTH, pack[1]);
+                GLX(glPixelStorei)(GL_PACK_SKIP_ROWS, pack[2]);
+                GLX(glPixelStorei)(GL_PACK_SKIP_PIXELS, pack[3]);
+                if (buffer) {
+                    GLX(glGenBuffers)(1, &packBuffer);
+                    GLX(glBindBuffer)(GL_PIXEL_PACK_BUFFER, packBuffer);
+                    GLX(glBufferData)(GL_PIXEL_PACK_BUFFER, GLsizeiptr(bytes.size()), bytes.data(), GL_STATIC_READ);
+                    GLX(glReadPixels)(3, 2, 13, 7, format, type, reinterpret_cast<void*>(16));
+                    void* mapped = GLX(glMapBufferRange)(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(bytes.size()), GL_MAP_READ_BIT);
+                    if (mapped != nullptr)
+                        std::memcpy(bytes.data(), mapped, bytes.size());
+                    GLX(glUnmapBuffer)(GL_PIXEL_PACK_BUFFER);
+                    GLX(glBindBuffer)(GL_PIXEL_PACK_BUFFER, 0);
+                    GLX(glDeleteBuffers)(1, &packBuffer);
+                } else {
+                    GLX(glReadPixels)(3, 2, 13, 7, format, type, bytes.data() + 16);
+                }
+                char what[160];
+                std::snprintf(what, sizeof what, "%s pack %d %d %d %d%s", c.name, pack[0], pack[1], pack[2], pack[3],
+                              buffer ? " buffer" : "");
+                seen.add("%s: error 0x%x", what, GLX(glGetError)());
+                size_t used = bytes.size();
+                while (used > 0 && bytes[used - 1] == 0xCD)
+                    --used;
+                showBytes(seen, what, bytes.data(), used);
+            }
+        }
+        GLX(glPixelStorei)(GL_PACK_ALIGNMENT, 4);
+        GLX(glPixelStorei)(GL_PACK_ROW_LENGTH, 0);
+        GLX(glPixelStorei)(GL_PACK_SKIP_ROWS, 0);
+        GLX(glPixelStorei)(GL_PACK_SKIP_PIXELS, 0);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        GLX(glDeleteFramebuffers)(1, &framebuffer);
+        GLX(glDeleteRenderbuffers)(1, &renderbuffer);
+    }
+}
+
+// Pack alignment, row length and skips, into client memory and into a pack
+// buffer, from the surface and from renderbuffers of several formats.
+TEST(FramebufferReadsAgainstNative, ReadsWithPackState)
+{
+    const EGLint rgb[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 0, EGL_NONE};
+    expectSameAsNative(30, readsWithPackState, {rgb, 32, 24}, 0);
 }
 
 const EGLint kRgba8888[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
