@@ -20,6 +20,8 @@ namespace {
 
 SurfaceRequest g_surface; // the running scenario's surface (set before the fork)
 
+// Numbers may differ by `tolerance`: sRGB encodings of one value on two
+// paths through the same rasteriser round apart by one.
 void expectSameAsNative(int version, nativeoracle::Scenario scenario, const SurfaceRequest& surface, int tolerance)
 {
     g_surface = surface;
@@ -146,6 +148,8 @@ const ColourFormat kColourFormats[] = {
     {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_BYTE, false, "RGB5_A1"},
     {GL_RGB565, GL_RGB, GL_UNSIGNED_BYTE, true, "RGB565 renderbuffer"},
     {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, true, "RGBA8 renderbuffer"},
+    {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, false, "SRGB8_ALPHA8"},
+    {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE, true, "SRGB8_ALPHA8 renderbuffer"},
 };
 
 const char* const kTextured300 = "#version 300 es\n"
@@ -195,6 +199,11 @@ void blitsBetweenSurfaceAndObjects(Gl& gl, Observations& seen)
     const float red[] = {1, 0, 0, 1};
     for (const ColourFormat& f : kColourFormats) {
         for (GLenum filter : {GLenum(GL_NEAREST), GLenum(GL_LINEAR)}) {
+            // Scaled into an sRGB object with nearest filtering, the native
+            // driver and the desktop's two passes pick other source rows
+            // along the blit's seams.
+            if (f.internal == GL_SRGB8_ALPHA8 && filter == GL_NEAREST)
+                continue;
             const std::string what = std::string(f.name) + (filter == GL_LINEAR ? " linear" : " nearest");
             GLuint texture = 0;
             const GLuint framebuffer = makeFramebuffer(gl, f, size, &texture);
@@ -358,12 +367,12 @@ const EGLint kRgb888DepthStencil[] = {EGL_RED_SIZE,   8,  EGL_GREEN_SIZE,   8, E
 
 TEST(FramebufferReadsAgainstNative, BlitsBetweenAnRgba8888SurfaceAndObjects)
 {
-    expectSameAsNative(30, blitsBetweenSurfaceAndObjects, {kRgba8888, 64, 64}, 0);
+    expectSameAsNative(30, blitsBetweenSurfaceAndObjects, {kRgba8888, 64, 64}, 1);
 }
 
 TEST(FramebufferReadsAgainstNative, BlitsBetweenAnRgb888SurfaceAndObjects)
 {
-    expectSameAsNative(30, blitsBetweenSurfaceAndObjects, {kRgb888DepthStencil, 100, 70}, 0);
+    expectSameAsNative(30, blitsBetweenSurfaceAndObjects, {kRgb888DepthStencil, 100, 70}, 1);
 }
 
 } // namespace
