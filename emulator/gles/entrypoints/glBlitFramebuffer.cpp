@@ -12,6 +12,7 @@
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ISharedContext.h"
+#include "gles/ISystemFBO.h"
 #include "gles/ITextureObject.h"
 #include "gles/LogAndPost.h"
 #include "gles/entrypoints/FramebufferShared.h"
@@ -19,6 +20,7 @@
 
 #include <GLES3/gl32.h>
 #include <GLES2/gl2ext.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -95,8 +97,10 @@ bool _do_fbo_compatibility_check(const IFramebufferObject& draw, IGlesContext& c
     return true;
 }
 
-bool fbo_blit_execute(IGlesContext& context, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
-                      GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+namespace {
+
+bool blitOnDesktop(IGlesContext& context, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
+                   GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
 {
     auto gl = context.getGLFunctionProxy();
     if (!context.isModeEnabled(IGlesContext::MODE_SCISSOR_TEST)) {
@@ -138,6 +142,132 @@ bool fbo_blit_execute(IGlesContext& context, GLint srcX0, GLint srcY0, GLint src
                           whole(dy1), mask, filter);
     const bool accepted = !desktopCallFailed(context);
     gl->glEnable(GL_SCISSOR_TEST);
+    return accepted;
+}
+
+bool isSrgb(const IFramebufferAttachmentPoint* point)
+{
+    return point != nullptr && point->getColorEncoding() == GL_SRGB;
+}
+
+// The size of the image attached at a point, 0 x 0 when it cannot be told.
+void attachedSize(IGlesContext& context, const IFramebufferAttachmentPoint* point, GLsizei* width, GLsizei* height)
+{
+    *width = *height = 0;
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    if (point->getAttachedObjectType() == GL_RENDERBUFFER && point->getAttachedRenderbuffer()) {
+        *width = GLsizei(point->getAttachedRenderbuffer()->getWidth());
+        *height = GLsizei(point->getAttachedRenderbuffer()->getHeight());
+    } else if (point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture()) {
+        const auto texture = point->getAttachedTexture();
+        const GLenum target =
+            texture->getTextureTarget() == GL_TEXTURE_CUBE_MAP ? point->getTextureCubeMapFace() : texture->getTextureTarget();
+        const auto& level = texture->getMipLevelByTarget(target, GLuint(std::max(point->getTextureLevel(), 0)));
+        *width = GLsizei(level.getWidth());
+        *height = GLsizei(level.getHeight());
+    }
+}
+
+// Colour between the surface and an sRGB framebuffer object: the first pass
+// copies the read buffer whole into a linear desktop renderbuffer, the second
+// blits from there as asked, each with the desktop sRGB switch as given, so
+// that only the object's side is converted.
+bool blitThroughLinearCopy(IGlesContext& context, GLsizei width, GLsizei height, GLenum copyFormat,
+                           bool firstSwitch, bool secondSwitch, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1,
+                           GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1, GLenum filter)
+{
+    auto gl = context.getGLFunctionProxy();
+    GLint readFramebuffer = 0;
+    GLint drawFramebuffer = 0;
+    GLint renderbufferBinding = 0;
+    gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    gl->glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbufferBinding);
+    GLuint copy = 0;
+    GLuint copyFramebuffer = 0;
+    gl->glGenRenderbuffers(1, &copy);
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, copy);
+    gl->glRenderbufferStorage(GL_RENDERBUFFER, copyFormat, width, height);
+    gl->glGenFramebuffers(1, &copyFramebuffer);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer);
+    gl->glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, copy);
+    const bool scissor = context.isModeEnabled(IGlesContext::MODE_SCISSOR_TEST);
+    if (scissor) {
+        gl->glDisable(GL_SCISSOR_TEST);
+    }
+    _shared_set_framebuffer_srgb(context, firstSwitch);
+    gl->glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    bool accepted = !desktopCallFailed(context);
+    if (scissor) {
+        gl->glEnable(GL_SCISSOR_TEST);
+    }
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, copyFramebuffer);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
+    _shared_set_framebuffer_srgb(context, secondSwitch);
+    if (accepted) {
+        accepted = blitOnDesktop(context, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, GL_COLOR_BUFFER_BIT,
+                                 filter);
+    }
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
+    gl->glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbufferBinding));
+    gl->glDeleteFramebuffers(1, &copyFramebuffer);
+    gl->glDeleteRenderbuffers(1, &copy);
+    return accepted;
+}
+
+} // namespace
+
+bool fbo_blit_execute(IGlesContext& context, GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0,
+                      GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    // The desktop holds the surface's colour buffers as sRGB. With its sRGB
+    // switch on (as while a framebuffer object is drawn to) it decodes what it
+    // reads from the surface and encodes what it writes there; with the
+    // switch off it converts nothing, for sRGB objects neither. The surface
+    // holds linear values.
+    IFramebufferObject* read = context.getBoundReadFramebuffer();
+    IFramebufferObject* draw = context.getBoundDrawFramebuffer();
+    const bool colour = (mask & GL_COLOR_BUFFER_BIT) != 0 && read != nullptr && draw != nullptr;
+    const bool fromSurface = colour && read->getGLESid() == 0 && draw->getGLESid() != 0;
+    const bool toSurface = colour && read->getGLESid() != 0 && draw->getGLESid() == 0;
+    bool srgbObject = false;
+    GLsizei width = 0;
+    GLsizei height = 0;
+    if (fromSurface) {
+        for (size_t i = 0; i < draw->getNumDrawBuffers(); ++i) {
+            const GLenum buffer = draw->getDrawBuffer(i);
+            srgbObject = srgbObject || (buffer != GL_NONE && draw->hasAttachment(buffer) &&
+                                        isSrgb(draw->getAttachment(buffer)));
+        }
+        if (const ISystemFBO* surface = context.getSystemFBO()) {
+            width = GLsizei(surface->getWidth());
+            height = GLsizei(surface->getHeight());
+        }
+    } else if (toSurface && read->getReadBuffer() != GL_NONE && read->hasAttachment(read->getReadBuffer())) {
+        const IFramebufferAttachmentPoint* point = read->getAttachment(read->getReadBuffer());
+        srgbObject = isSrgb(point);
+        if (srgbObject) {
+            attachedSize(context, point, &width, &height);
+        }
+    }
+    if (srgbObject && width > 0 && height > 0) {
+        bool accepted = true;
+        if (mask != GL_COLOR_BUFFER_BIT) {
+            accepted = blitOnDesktop(context, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1,
+                                     mask & ~GLbitfield(GL_COLOR_BUFFER_BIT), filter);
+        }
+        // Decoded sRGB values keep their precision in floats.
+        return blitThroughLinearCopy(context, width, height, fromSurface ? GL_RGBA8 : GL_RGBA32F, !fromSurface,
+                                     fromSurface, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, filter) &&
+               accepted;
+    }
+    if (fromSurface) {
+        _shared_set_framebuffer_srgb(context, false);
+    }
+    const bool accepted = blitOnDesktop(context, srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+    if (fromSurface) {
+        _shared_set_framebuffer_srgb(context, true);
+    }
     return accepted;
 }
 

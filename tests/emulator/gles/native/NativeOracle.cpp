@@ -36,7 +36,7 @@ void* Gl::lookup(const char* name) const
     return getProc != nullptr ? getProc(name) : nullptr;
 }
 
-bool Gl::makeCurrent(int version, bool debug, std::string* why)
+bool Gl::makeCurrent(int version, bool debug, const SurfaceRequest& request, std::string* why)
 {
     ::Display* x = XOpenDisplay(nullptr);
     if (x == nullptr) {
@@ -50,15 +50,20 @@ bool Gl::makeCurrent(int version, bool debug, std::string* why)
     }
     ORACLE_GL(*this, eglBindAPI)(EGL_OPENGL_ES_API);
     const EGLint renderable = version >= 30 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
-    const EGLint configAttributes[] = {EGL_RED_SIZE,        8, EGL_DEPTH_SIZE, 16,  EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
-                                       EGL_RENDERABLE_TYPE, renderable,         EGL_NONE};
+    static const EGLint usual[] = {EGL_RED_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_NONE};
+    std::vector<EGLint> configAttributes = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, renderable};
+    for (const EGLint* a = request.configAttributes != nullptr ? request.configAttributes : usual; *a != EGL_NONE;
+         a += 2) {
+        configAttributes.insert(configAttributes.end(), {a[0], a[1]});
+    }
+    configAttributes.push_back(EGL_NONE);
     EGLConfig config = nullptr;
     EGLint count = 0;
-    if (!ORACLE_GL(*this, eglChooseConfig)(m_display, configAttributes, &config, 1, &count) || count == 0) {
+    if (!ORACLE_GL(*this, eglChooseConfig)(m_display, configAttributes.data(), &config, 1, &count) || count == 0) {
         *why = "no pbuffer config";
         return false;
     }
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+    const EGLint surfaceAttributes[] = {EGL_WIDTH, request.width, EGL_HEIGHT, request.height, EGL_NONE};
     EGLSurface surface = ORACLE_GL(*this, eglCreatePbufferSurface)(m_display, config, surfaceAttributes);
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, version / 10, EGL_CONTEXT_MINOR_VERSION,
                                         version % 10, EGL_CONTEXT_OPENGL_DEBUG, debug ? EGL_TRUE : EGL_FALSE,
@@ -98,6 +103,7 @@ struct Job {
     int version;
     bool debug;
     Scenario scenario;
+    SurfaceRequest surface;
 };
 
 int runJob(void* arg)
@@ -109,7 +115,7 @@ int runJob(void* arg)
         return 2;
     }
     std::string why;
-    if (!gl.makeCurrent(job.version, job.debug, &why)) {
+    if (!gl.makeCurrent(job.version, job.debug, job.surface, &why)) {
         std::printf("!! %s\n", why.c_str());
         return 2;
     }
@@ -120,14 +126,14 @@ int runJob(void* arg)
 
 } // namespace
 
-Result run(Driver driver, int version, bool debug, Scenario scenario)
+Result run(Driver driver, int version, bool debug, Scenario scenario, const SurfaceRequest& surface)
 {
     Result result;
     if (vorn::test::ensureXDisplay().empty()) {
         result.failure = "no X display";
         return result;
     }
-    Job job{driver, version, debug, scenario};
+    Job job{driver, version, debug, scenario, surface};
     std::string out;
     const int status = vorn::test::runInChild(runJob, &job, &out);
     std::istringstream lines(out);

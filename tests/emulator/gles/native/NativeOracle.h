@@ -19,6 +19,15 @@ namespace nativeoracle {
 
 enum class Driver { Library, Native };
 
+// The pbuffer a run draws on: the EGL config attributes asked for beyond the
+// pbuffer and renderable bits (EGL_NONE-terminated; null for the usual red 8
+// and depth 16) and the surface's size.
+struct SurfaceRequest {
+    const EGLint* configAttributes = nullptr;
+    int width = 16;
+    int height = 16;
+};
+
 // The entry points of one driver, looked up by their ES names.
 class Gl {
 public:
@@ -31,9 +40,10 @@ public:
     {
         return reinterpret_cast<F>(lookup(name));
     }
-    // Makes a context of the version current on a small pbuffer of the X
-    // display; debug asks for a debug context.
-    bool makeCurrent(int version, bool debug, std::string* why);
+    // Makes a context of the version current on a pbuffer of the X display;
+    // debug asks for a debug context.
+    bool makeCurrent(int version, bool debug, std::string* why) { return makeCurrent(version, debug, {}, why); }
+    bool makeCurrent(int version, bool debug, const SurfaceRequest& surface, std::string* why);
     bool hasExtension(const char* name) const;
 
 private:
@@ -69,6 +79,6 @@ struct Result {
 };
 
 // Runs the scenario on a context of the version made through the driver.
-Result run(Driver driver, int version, bool debug, Scenario scenario);
+Result run(Driver driver, int version, bool debug, Scenario scenario, const SurfaceRequest& surface = {});
 
 } // namespace nativeoracle
