@@ -64,7 +64,8 @@ int usage() {
                "  STAGE: vert frag comp geom tesc tese\n"
                "  VALUES: lines 'uniform|input NAME TYPE v...', '---' between invocations; NAME is a variable,\n"
                "    NAME[i], a struct member NAME.MEMBER, or a uniform block member BLOCK.MEMBER or\n"
-               "    BLOCK[i].MEMBER by the block's name (a member of a block without instance name by its own)\n"
+               "    BLOCK[i].MEMBER by the block's name (a member of a block without instance name by its own);\n"
+               "    a bool value is true, false or the stored word's bits as a number\n"
                "  output: per invocation 'output NAME TYPE v...' for every shader output, then '---'; a\n"
                "    compute shader prints every member of its storage buffers after the run (they start\n"
                "    zeroed) as 'output BLOCK.MEMBER TYPE v...', an array member element by element\n");
@@ -75,8 +76,15 @@ int usage() {
 bool scalar_bits(const std::string& word, uint32_t scalar, uint32_t bytes, uint64_t* bits) {
   char* end = nullptr;
   if (scalar == 4) {
-    if (word != "true" && word != "false") return false;
-    *bits = word == "true" ? 1 : 0;
+    // true is stored as 1, as the API stores it; a number gives the word's
+    // bits themselves, so that any nonzero pattern can be tried.
+    if (word == "true" || word == "false") {
+      *bits = word == "true" ? 1 : 0;
+      return true;
+    }
+    uint64_t v = std::strtoull(word.c_str(), &end, 0);
+    if (word.empty() || !end || *end) return false;
+    *bits = bytes >= 8 ? v : v & ((uint64_t(1) << (8 * bytes)) - 1);
     return true;
   }
   if (scalar == 1) {

@@ -45,6 +45,45 @@ for stop in lower pipeline1 pipeline2; do
 done
 out=$("$tool" frag "$dir/a.frag" "$dir/a.values"); [ "$out" = "$expected" ] || fail "default stop: $out"
 
+# A bool uniform's word holds any nonzero value for true (the API stores 1,
+# an application may write all ones): each use of it reads it the same way,
+# in the default block, as a struct member and in a uniform block. Settings
+# carry over to the next invocation, so the second clears each one.
+cat > "$dir/bool.frag" <<'SHADER'
+#version 300 es
+precision mediump float;
+struct S { bool x; bvec2 y; };
+uniform bool b;
+uniform S s;
+layout(std140) uniform K { bool c; bvec3 d; };
+layout(location = 0) out vec4 o;
+layout(location = 1) out vec4 p;
+layout(location = 2) out vec4 q;
+void main() {
+  o = vec4(b == true, float(b), b ? 1.0 : 0.0, float(s.x));
+  p = vec4(s.y == bvec2(true, false), s.y.x ? 1.0 : 0.0, float(s.y.y), any(s.y) ? 1.0 : 0.0);
+  q = vec4(c == true, float(c) + float(d.z), d == bvec3(true, false, true), !d.y);
+}
+SHADER
+expected='output o vec4 1 1 1 1
+output p vec4 1 1 0 1
+output q vec4 1 2 1 1
+---
+output o vec4 0 0 0 0
+output p vec4 0 0 0 0
+output q vec4 0 0 0 1
+---'
+for true in true 1 0xffffffff; do
+  printf 'uniform b bool %s\nuniform s.x bool %s\nuniform s.y bvec2 %s 0\nuniform K.c bool %s\nuniform K.d bvec3 %s 0 %s\n---\n' \
+    $true $true $true $true $true $true > "$dir/bool.values"
+  printf 'uniform b bool false\nuniform s.x bool 0\nuniform s.y bvec2 0 false\nuniform K.c bool 0\nuniform K.d bvec3 0 0 0\n' \
+    >> "$dir/bool.values"
+  for stop in lower pipeline2; do
+    out=$("$tool" --stop-after $stop frag "$dir/bool.frag" "$dir/bool.values")
+    [ "$out" = "$expected" ] || fail "bool uniforms set to $true after $stop: $out"
+  done
+done
+
 # Vertex outputs in declaration order; gl_Position is not printed.
 printf '#version 300 es\nuniform vec4 u;\nin vec4 vertex;\nout vec4 c;\nflat out int k;\nvoid main() { gl_Position = vertex; c = u * 2.0; k = 3; }\n' > "$dir/v.vert"
 printf 'uniform u vec4 1 2 3 -4.5\ninput vertex vec4 0.5 0.5 0 1\n' > "$dir/v.values"
