@@ -92,6 +92,16 @@ for stop in lower pipeline2; do
   [ "$out" = "$(printf 'output c vec4 2 4 6 -9\noutput k int 3\n---')" ] || fail "vertex after $stop: $out"
 done
 
+# An input kept at highp in memory but used only at mediump: the pass that
+# narrows the load makes it fetch 16-bit values, converted from what the
+# input holds; -25.65 is -25.65625 at half precision (steps of 1/64).
+printf '#version 300 es\nin vec4 a;\nin highp vec4 pos;\nout mediump vec4 c;\nvoid main() { gl_Position = pos; mediump vec4 m = a; c = m; }\n' > "$dir/narrow.vert"
+printf 'input a vec4 -25.65 1 2.5 3\ninput pos vec4 0 0 0 1\n' > "$dir/narrow.values"
+for stop in lower pipeline1 pipeline2; do
+  out=$("$tool" --stop-after $stop vert "$dir/narrow.vert" "$dir/narrow.values")
+  [ "$out" = "$(printf 'output c vec4 -25.65625 1 2.5 3\n---')" ] || fail "narrowed input after $stop: $out"
+done
+
 # Uniform block members by the block's name, elements of an array of blocks,
 # a block without instance name, and a struct in the default block; std140
 # puts B.v at 16 and B.m's columns 16 apart, so any other placement reads 0.

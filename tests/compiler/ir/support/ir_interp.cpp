@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "simplify/constant_fold.h"
+#include "support/qtk2.h"
 
 namespace vornoc_test {
 
@@ -115,6 +116,28 @@ std::vector<uint8_t> *object_of(Frame &fr, const void *key)
             return &global->second;
     }
     return nullptr;
+}
+
+// Inputs hold their values in the width their type description gives (what
+// the driver fetches from the application's arrays); a float input load of
+// another width converts, as the hardware's attribute fetch does.
+uint32_t stored_float_width(const Frame &fr, const void *key)
+{
+    if (!fr.memory || !fr.memory->objects.count(key))
+        return 0;
+    const qtk2_type *t = static_cast<const ir_symbol *>(key)->type;
+    while (t && t->tpar)
+        t = &t->tpar->element;
+    const qtk2_tpge *g = !t ? nullptr : t->tpge ? t->tpge : t->tpma ? &t->tpma->column : nullptr;
+    if (!g || g->scalar_type != 1)
+        return 0;
+    return g->scalar_size == 1 ? 2 : g->scalar_size == 2 ? 4 : 0;
+}
+
+uint64_t float_bits_as(uint64_t bits, uint32_t from, uint32_t to)
+{
+    double v = from == 2 ? ir_half_bits_to_double(uint16_t(bits)) : ir_float_bits_to_double(uint32_t(bits));
+    return to == 2 ? ir_double_to_half_bits(v) : ir_double_to_float_bits(v);
 }
 
 // Pointers are (object key, byte offset) pairs kept beside the lane words.
@@ -481,11 +504,15 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             Pointer p = pointer_table()[in[0].lanes[0]];
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
-            if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
+            uint32_t stored = op == IR_OP_FLOAD ? stored_float_width(fr, p.object) : 0;
+            uint32_t from = stored ? stored : width;
+            if (!object || p.offset + (uint64_t)from * (i + 1) > object->size()) {
                 fr.error = "load outside memory";
                 return 0;
             }
-            memcpy(&r, object->data() + p.offset + width * i, width);
+            memcpy(&r, object->data() + p.offset + from * i, from);
+            if (from != width)
+                r = float_bits_as(r, from, width);
             break;
         }
         case IR_OP_FCLAMP: {
@@ -554,12 +581,16 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             Pointer p = pointer_table()[in[0].lanes[0]];
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
-            if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
+            uint32_t stored = op == IR_OP_FLOAD_EI ? stored_float_width(fr, p.object) : 0;
+            uint32_t from = stored ? stored : width;
+            if (!object || p.offset + (uint64_t)from * (i + 1) > object->size()) {
                 fr.error = "load outside memory: %" + std::to_string(ir_node_id(n)) + " at byte " +
                            std::to_string(p.offset) + (object ? "" : " of no known object");
                 return 0;
             }
-            memcpy(&r, object->data() + p.offset + width * i, width);
+            memcpy(&r, object->data() + p.offset + from * i, from);
+            if (from != width)
+                r = float_bits_as(r, from, width);
             break;
         }
         case IR_OP_SIN: case IR_OP_SIN_FAST: r = from_double(std::sin(real(0, i)), size); break;
