@@ -443,28 +443,31 @@ private:
     return true;
   }
 
+  // One lane of `v` as text, with its leading blank.
+  static std::string lane_text(uint32_t scalar_type, const vornoc_test::IrValue& v, uint32_t i) {
+    uint32_t size = ir_type_size_class(v.type);
+    uint64_t bits = v.lanes[i];
+    char text[64];
+    if (ir_type_kind(v.type) == IR_KIND_FLOAT) {
+      double d = size == 1 ? ir_half_bits_to_double(uint16_t(bits))
+                           : size == 2 ? ir_float_bits_to_double(uint32_t(bits)) : ir_bits_to_double(bits);
+      std::snprintf(text, sizeof text, " %.9g", d);
+    } else if (scalar_type == 4) {
+      std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
+    } else if (scalar_type == 3) {
+      std::snprintf(text, sizeof text, " %u", uint32_t(bits));
+    } else {
+      std::snprintf(text, sizeof text, " %d", int32_t(uint32_t(bits)));
+    }
+    return text;
+  }
+
   // One output line: the lanes of `v` as the output's declared type.
   static void print_value(const std::string& name, const qtk2_tpge& g, const vornoc_test::IrValue& v,
                           std::string* out) {
     shape s{g.scalar_type, 1, g.vector_size};
     *out += "output " + name + " " + type_name(s);
-    uint32_t size = ir_type_size_class(v.type);
-    for (uint32_t i = 0; i < g.vector_size; ++i) {
-      uint64_t bits = v.lanes[i];
-      char text[64];
-      if (ir_type_kind(v.type) == IR_KIND_FLOAT) {
-        double d = size == 1 ? ir_half_bits_to_double(uint16_t(bits))
-                             : size == 2 ? ir_float_bits_to_double(uint32_t(bits)) : ir_bits_to_double(bits);
-        std::snprintf(text, sizeof text, " %.9g", d);
-      } else if (g.scalar_type == 4) {
-        std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
-      } else if (g.scalar_type == 3) {
-        std::snprintf(text, sizeof text, " %u", uint32_t(bits));
-      } else {
-        std::snprintf(text, sizeof text, " %d", int32_t(uint32_t(bits)));
-      }
-      *out += text;
-    }
+    for (uint32_t i = 0; i < g.vector_size; ++i) *out += lane_text(g.scalar_type, v, i);
     *out += "\n";
   }
 
@@ -498,6 +501,23 @@ private:
       print_value(name, *t.tpge, value_at(*t.tpge, bytes, at), out);
       return true;
     }
+    if (t.tpma) {
+      // All columns on one line, column by column, as VALUES gives them.
+      const qtk2_tpma& m = *t.tpma;
+      uint32_t width = scalar_bytes(m.column.scalar_size), rows = m.column.vector_size;
+      uint64_t major = rule ? std_measure(t, rule).stride : m.major_stride;
+      std::string line;
+      for (uint32_t c = 0; c < m.nof_columns; ++c) {
+        qtk2_tpge one = m.column;
+        one.vector_size = 1;
+        for (uint32_t r = 0; r < rows; ++r) {
+          uint64_t where = at + (m.is_row_major ? uint64_t(r) * major + c * width : uint64_t(c) * major + r * width);
+          line += lane_text(one.scalar_type, value_at(one, bytes, where), 0);
+        }
+      }
+      *out += "output " + name + " " + type_name(shape{1, m.nof_columns, rows}) + line + "\n";
+      return true;
+    }
     if (t.tpar) {
       uint64_t stride = array_stride(t.tpar->element, rule);
       for (uint32_t k = 0; k < t.tpar->array_size; ++k)
@@ -527,8 +547,12 @@ private:
     for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
       for (ir_symbol* s = module_->symbols[space]; s; s = s->next)
         if (is_storage_block(s)) blocks.push_back(s);
-    std::sort(blocks.begin(), blocks.end(),
-              [](const ir_symbol* a, const ir_symbol* b) { return a->address < b->address; });
+    // By the shader's bindings: the passes assign addresses only later, and
+    // the order must not change with the stop.
+    std::sort(blocks.begin(), blocks.end(), [](const ir_symbol* a, const ir_symbol* b) {
+      int64_t ka = ir_meta_get_int(a->meta, "gles.binding"), kb = ir_meta_get_int(b->meta, "gles.binding");
+      return ka != kb ? ka < kb : a->address < b->address;
+    });
     for (ir_symbol* s : blocks) {
       const char* block = ir_meta_get_string(s->meta, "gles.is_named_name");
       if (!print_buffer(block ? block : "", *s->type, 0, block_rule(*s->type), memory.objects.at(s), out, why))
