@@ -5,8 +5,9 @@
 // arrays of arrays, unbraced control statements as loop bodies, literals
 // that take their precision from where they are used, and vectors holding
 // constants spread by a swizzle (conversions mixed with exponential
-// built-ins among them), members and comparisons of constant structs, and
-// names the language leaves free.
+// built-ins among them), members and comparisons of constant structs,
+// names the language leaves free, and the offsets of a gather on a shadow
+// sampler array.
 // glslangValidator is the oracle of the verdicts, the invalid neighbours
 // included.
 #include <gtest/gtest.h>
@@ -210,6 +211,17 @@ const float w = t.s.b.x;
 float f[int(x) + 1];
 out vec4 o;
 void main() { o = vec4(x + y.x + z + w, float(e1), float(e2) + float(e3), f[1]); }
+)"},
+    {"gather_offsets_on_a_shadow_array", "frag", R"(#version 310 es
+#extension GL_EXT_gpu_shader5 : require
+precision highp float;
+uniform highp sampler2DArrayShadow s;
+in vec3 p;
+in float r;
+out vec4 o;
+void main() {
+  o = textureGatherOffsets(s, p, r, ivec2[4](ivec2(-8, -8), ivec2(7, 7), ivec2(-8, 7), ivec2(7, -8)));
+}
 )"},
     {"image_shadow_names_300", "frag", R"(#version 300 es
 precision mediump float;
