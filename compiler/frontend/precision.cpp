@@ -106,9 +106,12 @@ int from_operands(precision_pass* pass, ast_node* n) {
   uint32_t count = n->child_count;
   if ((kind == AST_BINARY && n->op == OP_INDEX) || kind == AST_ASSIGN || kind == AST_TEXTURE_CALL)
     count = count ? 1 : 0;
+  // A condition's bool does not make the chosen value's precision: the
+  // language gives bools none.
+  uint32_t first = kind == AST_SELECT && n->op == OP_CONDITIONAL && count == 3 ? 1 : 0;
   int32_t best = 0;
   bool lowp_int = false;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = first; i < count; ++i) {
     const ast_node* c = n->children[i];
     if (!c || !precision_has_record(c)) continue;
     int32_t p = precision_recorded(c);
