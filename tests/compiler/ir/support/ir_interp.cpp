@@ -279,13 +279,19 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         return 1;
     }
     // Every lane of ICMP_ALL (FCMP_ALL) tells whether the condition holds in
-    // all lanes.
-    if ((op == IR_OP_ICMP_ALL || op == IR_OP_FCMP_ALL) && count == 2) {
-        bool all = true;
-        for (uint32_t i = 0; i < ir_type_lanes(in[0].type) && i < 16; ++i)
-            all = all && compare(n->payload.u32[0], in[0].lanes[i], in[1].lanes[i], in_size, op == IR_OP_FCMP_ALL);
+    // all lanes, of ICMP_ANY (FCMP_ANY) whether it holds in any.
+    if ((op == IR_OP_ICMP_ALL || op == IR_OP_FCMP_ALL || op == IR_OP_ICMP_ANY || op == IR_OP_FCMP_ANY) &&
+        count == 2) {
+        bool any_of = op == IR_OP_ICMP_ANY || op == IR_OP_FCMP_ANY;
+        bool is_float = op == IR_OP_FCMP_ALL || op == IR_OP_FCMP_ANY;
+        bool all = true, any = false;
+        for (uint32_t i = 0; i < ir_type_lanes(in[0].type) && i < 16; ++i) {
+            bool holds = compare(n->payload.u32[0], in[0].lanes[i], in[1].lanes[i], in_size, is_float);
+            all = all && holds;
+            any = any || holds;
+        }
         for (uint32_t i = 0; i < lanes; ++i)
-            out.lanes[i] = all ? ~0ull : 0;
+            out.lanes[i] = (any_of ? any : all) ? ~0ull : 0;
         return 1;
     }
     // A bitcast between different lane shapes reinterprets the bytes.
