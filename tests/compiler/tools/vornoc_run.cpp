@@ -264,8 +264,9 @@ private:
       for (ir_symbol* s = module_->symbols[space]; s; s = s->next) {
         std::vector<uint8_t>& bytes = memory->objects[s];
         // Whole 16-byte rows: the passes may widen a load of a vec3 at the
-        // end of a symbol to the row that holds it.
-        bytes.assign((s->size + 15) / 16 * 16 + 16, 0);
+        // end of a symbol to the row that holds it. Inputs and outputs are
+        // sized in 16-byte slots.
+        bytes.assign(is_slotted(s) ? s->size * 16 + 16 : (s->size + 15) / 16 * 16 + 16, 0);
         // Constant tables: the initialisers' lanes one after the other.
         uint64_t at = 0;
         for (uint32_t i = 0; s->initialisers && s->initialisers[i]; ++i) {
@@ -291,6 +292,12 @@ private:
         for (uint32_t k = 0; k < s->type->tpar->array_size; ++k)
           memory->uniform_buffers[{s, k}].assign(round_up(size, 16) + 16, 0);
       }
+  }
+
+  // Inputs and outputs of a stage: addressed in 16-byte slots, one per
+  // matrix column or array element, integers below highp held 32 bits wide.
+  static bool is_slotted(const ir_symbol* s) {
+    return s->address_space == IR_SPACE_ATTRIBUTE_PRIMARY || s->address_space == IR_SPACE_ATTRIBUTE_SECONDARY;
   }
 
   static bool is_storage_block(const ir_symbol* s) { return s->type && s->type->tpib && s->type->tpib->kind == 1; }
@@ -388,6 +395,7 @@ private:
       first = 1;
     }
     uint32_t rule = block_rule(*t);
+    uint64_t unit = is_slotted(sym) ? 16 : 1;
     for (size_t k = first; k < steps.size(); ++k) {
       const step& st = steps[k];
       if (st.member.empty()) {
@@ -395,7 +403,7 @@ private:
           *why = s.name + ": index out of range or not an array";
           return false;
         }
-        offset += st.index * array_stride(t->tpar->element, rule);
+        offset += st.index * array_stride(t->tpar->element, rule) * unit;
         t = &t->tpar->element;
       } else {
         const qtk2_member* m = find_member(*t, st.member);
@@ -425,9 +433,9 @@ private:
       *why = s.name + ": declared type differs from " + type_name(s.type);
       return false;
     }
-    uint32_t width = scalar_bytes(column->scalar_size);
+    uint32_t width = unit > 1 && column->scalar_type != 1 ? 4 : scalar_bytes(column->scalar_size);
     std::vector<uint8_t>& bytes = *target;
-    uint64_t major = t->tpma ? (rule ? std_measure(*t, rule).stride : t->tpma->major_stride) : 0;
+    uint64_t major = t->tpma ? (rule ? std_measure(*t, rule).stride : t->tpma->major_stride * unit) : 0;
     for (uint32_t c = 0; c < columns; ++c)
       for (uint32_t r = 0; r < rows; ++r) {
         uint64_t at = offset + (t->tpma && t->tpma->is_row_major ? uint64_t(r) * major + c * width
@@ -483,14 +491,51 @@ private:
   }
 
   // Vertex outputs: the user's outputs as stored into their symbols, in
-  // declaration order (the module lists the latest first). gl_Position is
-  // left out: what the code stores is already divided by w and mapped to
-  // the viewport.
+  // declaration order (the module lists the latest first), a matrix on one
+  // line, arrays element by element and structs member by member as the
+  // driver names them. gl_Position is left out: what the code stores is
+  // already divided by w and mapped to the viewport.
+  static void print_slotted(const std::string& name, const qtk2_type& t, uint64_t slot,
+                            const std::vector<uint8_t>& bytes, std::string* out) {
+    if (t.tpge) {
+      qtk2_tpge g = *t.tpge;
+      if (g.scalar_type != 1) g.scalar_size = 2;  // integers are held 32 bits wide
+      print_value(name, g, value_at(g, bytes, slot * 16), out);
+    } else if (t.tpma) {
+      qtk2_tpge one = t.tpma->column;
+      if (one.scalar_type != 1) one.scalar_size = 2;
+      uint32_t width = scalar_bytes(one.scalar_size), rows = one.vector_size;
+      one.vector_size = 1;
+      std::string line = "output " + name + " " + type_name(shape{1, t.tpma->nof_columns, rows});
+      for (uint32_t c = 0; c < t.tpma->nof_columns; ++c)
+        for (uint32_t r = 0; r < rows; ++r)
+          line += lane_text(one.scalar_type, value_at(one, bytes, (slot + c * t.tpma->major_stride) * 16 + r * width), 0);
+      *out += line + "\n";
+    } else if (t.tpar) {
+      uint64_t stride = element_stride(t.tpar->element);
+      for (uint32_t k = 0; k < t.tpar->array_size; ++k)
+        print_slotted(name + "[" + std::to_string(k) + "]", t.tpar->element, slot + k * stride, bytes, out);
+    } else if (t.tpst || t.tpib) {
+      uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib->nof_members;
+      const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib->members;
+      uint64_t at = slot;
+      for (uint32_t i = 0; i < count; ++i) {
+        std::string member(members[i].name.text, members[i].name.length);
+        uint64_t offset = members[i].offset != 0xffffffffu ? members[i].offset : at - slot;
+        print_slotted(name.empty() ? member : name + "." + member, members[i].type, slot + offset, bytes, out);
+        at = slot + offset + std::max<uint64_t>(element_stride(members[i].type), 1);
+      }
+    }
+  }
+
   void print_vertex_outputs(const vornoc_test::IrMemory& memory, std::string* out) const {
     std::vector<ir_symbol*> outputs;
     for (ir_symbol* s = module_->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
-      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type && s->type->tpge) outputs.insert(outputs.begin(), s);
-    for (ir_symbol* s : outputs) print_value(s->name, *s->type->tpge, value_at(*s->type->tpge, memory.objects.at(s), 0), out);
+      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type) outputs.insert(outputs.begin(), s);
+    for (ir_symbol* s : outputs) {
+      const char* block = ir_meta_get_string(s->meta, "gles.is_named_name");
+      print_slotted(block ? block : s->name, *s->type, 0, memory.objects.at(s), out);
+    }
   }
 
   // The members of a storage buffer below `t` at byte `at`, named as the

@@ -102,6 +102,68 @@ for stop in lower pipeline1 pipeline2; do
   [ "$out" = "$(printf 'output c vec4 -25.65625 1 2.5 3\n---')" ] || fail "narrowed input after $stop: $out"
 done
 
+# Inputs and outputs live in 16-byte slots, a matrix column or an array
+# element per slot, integers 32 bits wide whatever their precision: matrix
+# inputs, and outputs that are matrices, arrays and structs (a matrix on one
+# line column by column, elements and members by the names the driver uses).
+cat > "$dir/slots.vert" <<'SHADER'
+#version 300 es
+struct S { float a; vec3 b; mat2 m; };
+in highp mat3 m;
+in mediump mat2 n;
+in highp vec4 pos;
+in mediump ivec2 ki;
+in mediump vec3 mv;
+out S s;
+out highp vec4 c;
+out mediump float f[2];
+flat out mediump ivec3 k;
+flat out lowp uint u;
+void main() {
+  gl_Position = pos;
+  c = vec4(m[0][0], m[1][1], m[2][2], m[2][0]) + vec4(n[0], n[1]);
+  s = S(pos.w, mv, mat2(1.0, 2.0, 3.0, pos.w));
+  f[1] = 2.5;
+  f[0] = n[1][0];
+  k = ivec3(ki, ki.x * 2);
+  u = uint(ki.y) * 3u;
+}
+SHADER
+printf 'input m mat3 1 2 3 4 5 6 7 8 9\ninput n mat2 1.5 2.5 3.5 4.5\ninput pos vec4 0 0 0 1\ninput ki ivec2 -300 7\ninput mv vec3 0.5 -2 3\n' > "$dir/slots.values"
+expected='output s.a float 1
+output s.b vec3 0.5 -2 3
+output s.m mat2 1 2 3 1
+output c vec4 2.5 7.5 12.5 11.5
+output f[0] float 3.5
+output f[1] float 2.5
+output k ivec3 -300 7 -600
+output u uint 21
+---'
+for stop in lower pipeline1 pipeline2; do
+  out=$("$tool" --stop-after $stop vert "$dir/slots.vert" "$dir/slots.values")
+  [ "$out" = "$expected" ] || fail "vertex slots after $stop: $out"
+done
+cat > "$dir/slots.frag" <<'SHADER'
+#version 300 es
+precision mediump float;
+flat in mediump ivec2 k;
+flat in lowp uint u;
+in mediump vec3 m;
+in highp vec2 h;
+in mat2 q;
+in float f[2];
+layout(location = 0) out vec4 o;
+layout(location = 1) out highp ivec4 p;
+layout(location = 2) out highp vec4 r;
+void main() { o = vec4(m, h.y); p = ivec4(k, int(u), k.x * 2); r = vec4(q[1], f[1], f[0] + h.x); }
+SHADER
+printf 'input k ivec2 -300 7\ninput u uint 9\ninput m vec3 0.5 -2 3\ninput h vec2 1.25 -7\ninput q mat2 1 2 3 4\ninput f[0] float 10\ninput f[1] float 20\n' > "$dir/slotsf.values"
+for stop in lower pipeline2; do
+  out=$("$tool" --stop-after $stop frag "$dir/slots.frag" "$dir/slotsf.values")
+  [ "$out" = "$(printf 'output o vec4 0.5 -2 3 -7\noutput p ivec4 -300 7 9 -600\noutput r vec4 3 4 20 11.25\n---')" ] ||
+    fail "fragment slots after $stop: $out"
+done
+
 # Uniform block members by the block's name, elements of an array of blocks,
 # a block without instance name, and a struct in the default block; std140
 # puts B.v at 16 and B.m's columns 16 apart, so any other placement reads 0.

@@ -134,6 +134,14 @@ uint32_t stored_float_width(const Frame &fr, const void *key)
     return g->scalar_size == 1 ? 2 : g->scalar_size == 2 ? 4 : 0;
 }
 
+// Inputs and outputs are addressed in 16-byte slots: a matrix column or an
+// array element is one slot further on.
+uint64_t byte_offset(ir_type pointer, uint64_t offset)
+{
+    uint32_t space = ir_type_address_space(pointer);
+    return space == IR_SPACE_ATTRIBUTE_PRIMARY || space == IR_SPACE_ATTRIBUTE_SECONDARY ? offset * 16 : offset;
+}
+
 uint64_t float_bits_as(uint64_t bits, uint32_t from, uint32_t to)
 {
     double v = from == 2 ? ir_half_bits_to_double(uint16_t(bits)) : ir_float_bits_to_double(uint32_t(bits));
@@ -508,6 +516,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         case IR_OP_LOAD: case IR_OP_FLOAD: case IR_OP_SLOAD: case IR_OP_ULOAD: case IR_OP_VOLATILE_LOAD: {
             Pointer p = pointer_table()[in[0].lanes[0]];
+            p.offset = byte_offset(in[0].type, p.offset);
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
             uint32_t stored = op == IR_OP_FLOAD ? stored_float_width(fr, p.object) : 0;
@@ -585,9 +594,10 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
                 return 0;
             }
             Pointer p = pointer_table()[in[0].lanes[0]];
+            p.offset = byte_offset(in[0].type, p.offset);
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
-            uint32_t stored = op == IR_OP_FLOAD_EI ? stored_float_width(fr, p.object) : 0;
+            uint32_t stored = op == IR_OP_FLOAD_EI || op == IR_OP_FLD_VAR ? stored_float_width(fr, p.object) : 0;
             uint32_t from = stored ? stored : width;
             if (!object || p.offset + (uint64_t)from * (i + 1) > object->size()) {
                 fr.error = "load outside memory: %" + std::to_string(ir_node_id(n)) + " at byte " +
@@ -661,15 +671,25 @@ int32_t store(Frame &fr, ir_node *n)
         return 0;
     }
     Pointer p = pointer_table()[address->second.lanes[0]];
+    p.offset = byte_offset(address->second.type, p.offset);
     std::vector<uint8_t> *object = object_of(fr, p.object);
     ir_type t = value->second.type;
     uint32_t width = ir_size_class_bytes(ir_type_size_class(t)), lanes = ir_type_lanes(t);
-    if (!object || p.offset + (uint64_t)width * lanes > object->size()) {
+    // An output store of another float width converts, as the hardware's
+    // varying store does (a pass-through of a narrowed input, say).
+    uint32_t to = width;
+    if (n->opcode == IR_OP_FSTORE && ir_type_kind(n->type) == IR_KIND_FLOAT && ir_type_kind(t) == IR_KIND_FLOAT)
+        to = ir_size_class_bytes(ir_type_size_class(n->type));
+    if ((to != 2 && to != 4) || (width != 2 && width != 4))
+        to = width;
+    if (!object || p.offset + (uint64_t)to * lanes > object->size()) {
         fr.error = "store outside memory";
         return 0;
     }
-    for (uint32_t i = 0; i < lanes; ++i)
-        memcpy(object->data() + p.offset + width * i, &value->second.lanes[i], width);
+    for (uint32_t i = 0; i < lanes; ++i) {
+        uint64_t bits = to != width ? float_bits_as(value->second.lanes[i], width, to) : value->second.lanes[i];
+        memcpy(object->data() + p.offset + to * i, &bits, to);
+    }
     return 1;
 }
 
