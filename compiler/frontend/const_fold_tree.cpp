@@ -174,17 +174,32 @@ ast_node* fold_constructor(fold_context* f, ast_node* node) {
   return out;
 }
 
+// A copy of a constant tree down to its leaves: each use of a constant gets
+// nodes of its own, which the lowering then evaluates where the use is.
+ast_node* clone_constant_tree(mem_pool* pool, const ast_node* node) {
+  ast_node* copy = ast_node_clone(pool, node);
+  if (!copy) return nullptr;
+  uint32_t kind = ast_node_kind_of(node);
+  if (kind != AST_STRUCT_CONSTRUCTOR && kind != AST_CONSTRUCTOR) return copy;
+  for (uint32_t i = 0; i < copy->child_count; ++i)
+    if (copy->children[i] && !(copy->children[i] = clone_constant_tree(pool, node->children[i]))) return nullptr;
+  return copy;
+}
+
 // The argument of a constant struct constructor that a member selection
 // names; members are matched by name too, as a copied struct type carries
 // its own member records.
-ast_node* constructor_member(ast_node* node, ast_node* operand) {
+ast_node* constructor_member(fold_context* f, ast_node* node, ast_node* operand) {
   const ast_member* m = reinterpret_cast<const ast_member*>(uintptr_t(node->payload[0]));
   const ast_type* t = operand->type;
   if (!m || !t || t->kind != TYPE_STRUCT || !ast_is_constant_value(operand)) return node;
   uint32_t i = 0;
   for (const ast_member* x = t->members; x; x = x->next, ++i) {
     if (x != m && (x->name_length != m->name_length || memcmp(x->name, m->name, m->name_length) != 0)) continue;
-    return i < operand->child_count ? operand->children[i] : node;
+    if (i >= operand->child_count) return node;
+    ast_node* copy = clone_constant_tree(f->pool, operand->children[i]);
+    if (!copy) message_log_set_out_of_memory(f->log);
+    return copy;
   }
   return node;
 }
@@ -192,7 +207,7 @@ ast_node* constructor_member(ast_node* node, ast_node* operand) {
 ast_node* fold_unary(fold_context* f, ast_node* node) {
   ast_node* operand = node->children[0];
   if (node->op == OP_MEMBER && operand && ast_node_kind_of(operand) == AST_STRUCT_CONSTRUCTOR)
-    return constructor_member(node, operand);
+    return constructor_member(f, node, operand);
   if (!is_constant(operand)) return node;
   uint32_t op = node->op;
   if (op == OP_SWIZZLE) {
@@ -343,7 +358,7 @@ ast_node* ast_fold_constants(fold_context* f, ast_node* node, ast_node* parent) 
       if (parent && ast_node_kind_of(parent) == AST_BINARY && parent->op == OP_INDEX && parent->child_count &&
           parent->children[0] == node && referenced(node)->variable_class != CLASS_KEEPS_INDEXED_BASE)
         return node;
-      ast_node* copy = ast_node_clone(f->pool, init);
+      ast_node* copy = clone_constant_tree(f->pool, init);
       if (!copy) message_log_set_out_of_memory(f->log);
       // Messages about the value name the place it was used.
       if (copy) copy->position = node->position;
