@@ -2,7 +2,11 @@
 """Differential fuzzer of the offline compiler: random valid ESSL 3.00/3.10
 fragment shaders and ESSL 3.10 compute shaders from fixed seeds, each
 computing values from uniforms (plain, arrays, structs and std140 uniform
-blocks, also arrays of blocks) into a float and an integer output, or into
+blocks, also arrays of blocks; bools and bool vectors, plain, as struct and
+block members, set to 1, all ones or other nonzero words; arrays, matrices
+and structs of one type at two precisions holding values exact in both and
+compared whole; constant structs, their members and comparisons) into a
+float and an integer output, or into
 the members of a storage buffer, run through vornoc-run (the compiler's IR
 in the test interpreter) and through the system's GL ES driver (gles-run),
 and compared: integers exactly, floats within a tolerance for highp
