@@ -174,8 +174,40 @@ ast_node* fold_constructor(fold_context* f, ast_node* node) {
   return out;
 }
 
+// A copy of a constant tree down to its leaves: each use of a constant gets
+// nodes of its own, which the lowering then evaluates where the use is.
+ast_node* clone_constant_tree(mem_pool* pool, const ast_node* node) {
+  ast_node* copy = ast_node_clone(pool, node);
+  if (!copy) return nullptr;
+  uint32_t kind = ast_node_kind_of(node);
+  if (kind != AST_STRUCT_CONSTRUCTOR && kind != AST_CONSTRUCTOR) return copy;
+  for (uint32_t i = 0; i < copy->child_count; ++i)
+    if (copy->children[i] && !(copy->children[i] = clone_constant_tree(pool, node->children[i]))) return nullptr;
+  return copy;
+}
+
+// The argument of a constant struct constructor that a member selection
+// names; members are matched by name too, as a copied struct type carries
+// its own member records.
+ast_node* constructor_member(fold_context* f, ast_node* node, ast_node* operand) {
+  const ast_member* m = reinterpret_cast<const ast_member*>(uintptr_t(node->payload[0]));
+  const ast_type* t = operand->type;
+  if (!m || !t || t->kind != TYPE_STRUCT || !ast_is_constant_value(operand)) return node;
+  uint32_t i = 0;
+  for (const ast_member* x = t->members; x; x = x->next, ++i) {
+    if (x != m && (x->name_length != m->name_length || memcmp(x->name, m->name, m->name_length) != 0)) continue;
+    if (i >= operand->child_count) return node;
+    ast_node* copy = clone_constant_tree(f->pool, operand->children[i]);
+    if (!copy) message_log_set_out_of_memory(f->log);
+    return copy;
+  }
+  return node;
+}
+
 ast_node* fold_unary(fold_context* f, ast_node* node) {
   ast_node* operand = node->children[0];
+  if (node->op == OP_MEMBER && operand && ast_node_kind_of(operand) == AST_STRUCT_CONSTRUCTOR)
+    return constructor_member(f, node, operand);
   if (!is_constant(operand)) return node;
   uint32_t op = node->op;
   if (op == OP_SWIZZLE) {
@@ -211,6 +243,38 @@ ast_node* const_initializer(const ast_node* ref) {
   return s->body && ast_is_constant_value(s->body) ? s->body : nullptr;
 }
 
+// Whether two constant trees of type t hold equal values: 1 or 0, and -1
+// when their shapes cannot be compared here (the node then stays).
+int constant_trees_equal(fold_context* f, ast_node* a, ast_node* b, const ast_type* t) {
+  if (!a || !b || !t) return -1;
+  if (is_constant(a) && is_constant(b)) {
+    uint64_t out = 0;
+    if (!const_fold_vector_builtin(&f->eval, t, ast_equality_operator_for_type(t), &out, 1, ast_constant_slots(a),
+                                   ast_constant_slots(b), nullptr, nullptr, a->type, b->type))
+      return -1;
+    return out ? 1 : 0;
+  }
+  uint32_t ka = ast_node_kind_of(a), kb = ast_node_kind_of(b);
+  if (ka != kb || a->child_count != b->child_count) return -1;
+  if (ka == AST_STRUCT_CONSTRUCTOR && t->kind == TYPE_STRUCT) {
+    const ast_member* m = t->members;
+    for (uint32_t i = 0; i < a->child_count; ++i, m = m->next) {
+      if (!m) return -1;
+      int r = constant_trees_equal(f, a->children[i], b->children[i], m->type);
+      if (r <= 0) return r;
+    }
+    return 1;
+  }
+  if (ka == AST_CONSTRUCTOR && t->kind == TYPE_ARRAY) {
+    for (uint32_t i = 0; i < a->child_count; ++i) {
+      int r = constant_trees_equal(f, a->children[i], b->children[i], t->element);
+      if (r <= 0) return r;
+    }
+    return 1;
+  }
+  return -1;
+}
+
 ast_node* fold_binary(fold_context* f, ast_node* node) {
   uint32_t op = node->op;
   ast_node* left = node->children[0];
@@ -236,6 +300,16 @@ ast_node* fold_binary(fold_context* f, ast_node* node) {
   if (op == OP_SEQUENCE) {
     if (f->ext && f->ext->version == LANGUAGE_ESSL100 && ast_is_constant_value(left)) return right;
     return node;
+  }
+  if (op >= 45 && op <= 48 && !(is_constant(left) && is_constant(right))) {
+    if (!ast_is_constant_value(left) || !ast_is_constant_value(right)) return node;
+    int equal = constant_trees_equal(f, left, right, left->type);
+    if (equal < 0) return f->eval.failed ? nullptr : node;
+    ast_node* out = new_constant_like(f, node, 1);
+    if (!out) return nullptr;
+    bool inequality = op == 46 || op == 48;
+    ast_constant_slots(out)[0] = const_bits_from_bool(inequality ? !equal : equal);
+    return out;
   }
   if (op >= 39 && op <= 48) {
     if (!is_constant(left) || !is_constant(right)) return node;
@@ -284,7 +358,7 @@ ast_node* ast_fold_constants(fold_context* f, ast_node* node, ast_node* parent) 
       if (parent && ast_node_kind_of(parent) == AST_BINARY && parent->op == OP_INDEX && parent->child_count &&
           parent->children[0] == node && referenced(node)->variable_class != CLASS_KEEPS_INDEXED_BASE)
         return node;
-      ast_node* copy = ast_node_clone(f->pool, init);
+      ast_node* copy = clone_constant_tree(f->pool, init);
       if (!copy) message_log_set_out_of_memory(f->log);
       // Messages about the value name the place it was used.
       if (copy) copy->position = node->position;

@@ -90,6 +90,35 @@ ast_node* member(expand_context* x, ast_node* base, ast_member* m) {
 
 ast_node* whole_compare(expand_context* x, ast_node* a, ast_node* b, bool equal, const ast_node* at);
 
+ast_node* precision_conversion(expand_context* x, ast_node* e, int32_t precision) {
+  ast_type* t = ast_type_with_precision(x->types, e->type, precision);
+  ast_node* c = t ? ast_new_conversion(x->pool, OP_CONVERSION, e, t) : nullptr;
+  return like(c, e, t);
+}
+
+// A change of precision of a whole matrix or array, split into its columns
+// or elements (those of a constructor directly), each expanded in turn.
+ast_node* split_conversion(expand_context* x, ast_node* node) {
+  ast_node* from = node->children[0];
+  ast_type* t = node->type;
+  int32_t p = ast_type_base_precision(t);
+  ast_node* c = ast_new_constructor(x->pool, 0);
+  if (!c) return nullptr;
+  like(c, node, t);
+  bool direct = ast_node_kind_of(from) == AST_CONSTRUCTOR;
+  uint32_t n = direct ? from->child_count : t->dims.count;
+  for (uint32_t i = 0; i < n; ++i) {
+    ast_node* part = direct ? from->children[i] : column(x, from, i);
+    if (!part) return nullptr;
+    if (part->type && ast_type_base_precision(part->type) != p) {
+      part = precision_conversion(x, part, p);
+      part = part ? ast_expand_node(x, part) : nullptr;
+    }
+    if (!part || !ast_node_append_child(x->log, c, part, x->pool)) return nullptr;
+  }
+  return c;
+}
+
 // Combines per-part comparisons with && ("==") or || ("!=").
 ast_node* combine(expand_context* x, ast_node* acc, ast_node* part, bool equal, const ast_node* at) {
   if (!part) return nullptr;
@@ -116,6 +145,14 @@ ast_node* whole_compare(expand_context* x, ast_node* a, ast_node* b, bool equal,
       if (!acc) return nullptr;
     }
     return acc;
+  }
+  // Operands of two precisions (a highp array against a mediump one) are
+  // compared at the higher, as scalar and vector comparisons are.
+  int32_t pa = a->type->precision, pb = b->type->precision;
+  if (pa != pb && ast_type_is_basic(a->type) && ast_type_is_basic(b->type)) {
+    ast_node*& lower = pa < pb ? a : b;
+    lower = precision_conversion(x, lower, pa < pb ? pb : pa);
+    if (!lower) return nullptr;
   }
   uint32_t op = equal ? ast_equality_operator_for_type(t) : ast_inequality_operator_for_type(t);
   ast_node* n = ast_new_binary(x->pool, a, op, b);
@@ -409,6 +446,9 @@ ast_node* ast_expand_node(expand_context* x, ast_node* node) {
     return node;
   }
   if (kind == AST_CONSTANT && (is_matrix(node->type) || is_array(node->type))) return constant_columns(x, node);
+  if (kind == AST_CONVERSION && node->child_count == 1 && node->children[0] &&
+      (is_matrix(node->type) || is_array(node->type)))
+    return split_conversion(x, node);
   if (kind == AST_BINARY && ((op >= 12 && op <= 15) || (op >= 50 && op <= 56) || op == 58 || op == 59) &&
       lanes_of(node->type) > 1 && !is_matrix(node->type)) {
     uint32_t n = lanes_of(node->type);

@@ -106,17 +106,22 @@ int from_operands(precision_pass* pass, ast_node* n) {
   uint32_t count = n->child_count;
   if ((kind == AST_BINARY && n->op == OP_INDEX) || kind == AST_ASSIGN || kind == AST_TEXTURE_CALL)
     count = count ? 1 : 0;
+  // Bools have no precision in the language: a bool operand (a condition,
+  // the argument of float(b) or vec4(any(v))) does not make the precision of
+  // a value of another kind, which then comes from the context.
+  uint32_t result_kind = n->type ? ast_type_base_kind(n->type) : 0;
   int32_t best = 0;
   bool lowp_int = false;
   for (uint32_t i = 0; i < count; ++i) {
     const ast_node* c = n->children[i];
     if (!c || !precision_has_record(c)) continue;
+    if (result_kind != TYPE_BOOL && c->type && ast_type_base_kind(c->type) == TYPE_BOOL) continue;
     int32_t p = precision_recorded(c);
     if (p > best) best = p;
     if (p == PRECISION_LOWP && c->type && ast_type_base_kind(c->type) == TYPE_INT) lowp_int = true;
   }
   if (best == 0) return 1;
-  uint32_t result = n->type ? ast_type_base_kind(n->type) : 0;
+  uint32_t result = result_kind;
   if (best == PRECISION_LOWP && lowp_int && (result == TYPE_FLOAT || (n->type && n->type->kind == TYPE_MATRIX)))
     best = PRECISION_MEDIUMP;
   return record(pass, n, best) && push_down(pass, n, best);

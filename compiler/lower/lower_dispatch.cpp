@@ -426,6 +426,34 @@ ir_node* index_as_offset(ir_context* c, ir_block* b, ir_node* index, ir_type poi
 
 }  // namespace
 
+// m[i][j] of a row-major matrix with a run-time row index: a column's
+// components are a row stride apart, so the element's address is computed
+// (m + j x row stride + i x component size) instead of picked from the
+// column's per-component addresses.
+ir_node* lower_row_major_element_address(lower_state* s, ast_node* m, ast_node* i, ast_node* j) {
+  const ast_type* column = m->type->element;
+  uint32_t word = ast_lvalue_layout_word(m);
+  ir_node* a = lower_expression(m, s, LOWER_ADDRESS);
+  ir_node* vi = a ? lower_expression(i, s, LOWER_VALUE) : nullptr;
+  ir_node* vj = vi ? lower_expression(j, s, LOWER_VALUE) : nullptr;
+  if (!vj) return nullptr;
+  ast_type* row = type_store_get(s->types, column->kind, ast_type_columns(m->type), column->precision,
+                                 column->is_unsigned);
+  if (!row) return nullptr;
+  uint64_t row_stride = ast_type_padded_size(row, ast_lvalue_class(m), 1, packing_rule(word));
+  uint64_t component = column->precision == PRECISION_MEDIUMP ? 2 : 4;
+  ir_node* parts[2] = {index_as_offset(s->ir, s->block, vj, a->type), index_as_offset(s->ir, s->block, vi, a->type)};
+  uint64_t strides[2] = {row_stride, component};
+  ir_node* x = a;
+  for (uint32_t k = 0; k < 2; ++k) {
+    ir_node* scale = parts[k] ? address_constant(s->ir, s->block, a->type, strides[k]) : nullptr;
+    ir_node* product = scale ? ir_build_op2(s->ir, s->block, IR_OP_MUL, a->type, parts[k], scale) : nullptr;
+    x = product ? ir_build_op2(s->ir, s->block, IR_OP_ADD, a->type, x, product) : nullptr;
+    if (!x) return nullptr;
+  }
+  return x;
+}
+
 static bool is_runtime_array(const ast_type* t) {
   return t && ((t->kind == TYPE_UNRESOLVED_ARRAY && !t->size_expression) || (t->kind == TYPE_ARRAY && !t->dims.count));
 }

@@ -209,6 +209,9 @@ static ir_node* lower_index(ast_node* node, lower_state* s, uint32_t mode) {
   }
   if (mode == LOWER_ADDRESS) {
     if (is_array_type(bt)) return dispatch(node, s, LOWER_ADDRESS);
+    if (!k_const && ast_node_kind_of(base) == AST_BINARY && base->op == OP_INDEX && base->child_count == 2 &&
+        is_matrix_type(base->children[0]->type) && (ast_lvalue_layout_word(base->children[0]) & QUAL_ROW_MAJOR))
+      return lower_row_major_element_address(s, base->children[0], base->children[1], index);
     if (!lower_address_through_lanes(base, s)) return nullptr;
     return dispatch(node, s, LOWER_ADDRESS);
   }

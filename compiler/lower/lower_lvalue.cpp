@@ -511,7 +511,10 @@ ir_node* lower_load_value(lower_state* s, ast_node* l, const ast_type* t, ir_nod
   const ast_type* vt = var ? var->type : nullptr;
   while (vt && is_array_type(vt)) vt = vt->element;
   bool in_block = vt && vt->kind == TYPE_INTERFACE_BLOCK;
-  ir_type u = (in_block && ir_type_kind(ty) == IR_KIND_BOOL) ? ir_type_with_kind(ty, IR_KIND_INT) : ty;
+  // Bools in memory that the application fills hold any nonzero value for
+  // true: they are read as integers and tested, never taken as lane masks.
+  bool filled = in_block || ir_type_address_space(a->type) == IR_SPACE_UNIFORM;
+  ir_type u = (filled && ir_type_kind(ty) == IR_KIND_BOOL) ? ir_type_with_kind(ty, IR_KIND_INT) : ty;
   ir_node* v;
   if (in_block && vt->block_kind == 1) {
     ir_symbol* sym = lower_ir_symbol_of(s, var);

@@ -627,14 +627,20 @@ ir_node* cube_gradient_sample(tex_builder& x, const texture_desc& d, ast_node* c
   return level && coords ? texture_sample_op(x, d, call, o[0], coords, level, offset) : nullptr;
 }
 
-// The offsets of textureGatherOffsets: the four elements of the array.
-bool gather_offsets(tex_builder& x, ast_node* call, ir_node* arg, ir_node* out[4]) {
+// The offsets of textureGatherOffsets: the four elements of the array,
+// which follows the reference value on a shadow sampler.
+bool gather_offsets(tex_builder& x, ast_node* call, ir_node* const* ops, ir_node* out[4]) {
+  uint32_t at = call->child_count > 3 && call->children[2] && call->children[2]->type &&
+                        call->children[2]->type->kind == TYPE_FLOAT
+                    ? 3
+                    : 2;
+  ir_node* arg = ops[at];
   if (arg && arg->opcode == IR_OP_BUILTIN_CONSTRUCTOR && ir_node_operand_count(arg) >= 4) {
     for (uint32_t i = 0; i < 4; ++i) out[i] = ir_node_operand(arg, i);
     return true;
   }
   // A constant array: two slots per element.
-  ast_node* k = call->child_count > 2 ? call->children[2] : nullptr;
+  ast_node* k = call->child_count > at ? call->children[at] : nullptr;
   if (!k || ast_node_kind_of(k) != AST_CONSTANT) return false;
   const ast_type* et = k->type && k->type->element ? k->type->element : nullptr;
   ir_type t = et ? lower_ir_type(et) : IR_TYPE_VOID;
@@ -665,7 +671,7 @@ ir_node* lower_builtin_texture(lower_state* s, ast_node* call, uint32_t count, i
   if (!lower_texture_operands(x, call, count, ops, d, &to)) return nullptr;
   if (call->op == 252) {
     ir_node* offsets[4];
-    if (!gather_offsets(x, call, ops[2], offsets)) return nullptr;
+    if (!gather_offsets(x, call, ops, offsets)) return nullptr;
     ir_node* gathers[4];
     for (uint32_t i = 0; i < 4; ++i) {
       ir_node* g = texture_sample_op(x, d, call, ops[0], to.coordinates, x.fill_float(IR_TYPE_FLOAT32, 0.0),

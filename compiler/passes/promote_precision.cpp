@@ -303,7 +303,10 @@ ir_node *promote_phi(promote_state *s, ir_node *x, bool stop, bool *failed)
 ir_node *promote_uncached(promote_state *s, ir_node *x, bool stop, bool *failed)
 {
     uint32_t op = x->opcode;
-    if (ir_op_is_conversion(x) && ir_node_operand_count(x) == 1 && size_of(ir_node_operand(x, 0)) == IR_SIZE_32)
+    // A narrowing of a 32-bit value of the same kind: that value is the wide
+    // form. A conversion between kinds (a bool made a float) must stay.
+    if (ir_op_is_conversion(x) && ir_node_operand_count(x) == 1 && size_of(ir_node_operand(x, 0)) == IR_SIZE_32 &&
+        ir_type_kind(ir_node_operand(x, 0)->type) == ir_type_kind(x->type))
         return ir_node_operand(x, 0);
     if (is_group_one(op))
         return stop ? widen(s, x) : copy_promoted(s, x, true, -1, true, failed);

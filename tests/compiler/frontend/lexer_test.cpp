@@ -37,11 +37,13 @@ const keyword_group kGroups[] = {
      "isamplerCube isampler2DArray usampler2D usampler3D usamplerCube usampler2DArray"},
     {{0, 2, 2},
      "resource noperspective patch sample subroutine common partition active filter image1D iimage1D "
-     "uimage1D image1DArray iimage1DArray uimage1DArray image1DShadow image2DShadow image1DArrayShadow "
-     "image2DArrayShadow imageBuffer iimageBuffer uimageBuffer sampler1DArray sampler1DArrayShadow "
+     "uimage1D image1DArray iimage1DArray uimage1DArray "
+     "imageBuffer iimageBuffer uimageBuffer sampler1DArray sampler1DArrayShadow "
      "isampler1D isampler1DArray usampler1D usampler1DArray isampler2DRect usampler2DRect samplerBuffer "
      "isamplerBuffer usamplerBuffer sampler2DMSArray isampler2DMSArray usampler2DMSArray"},
     {{0, 0, 0}, "samplerOESExternal __pixel_localEXT __pixel_local_inEXT __pixel_local_outEXT"},
+    // Free names in every version: the shading language never reserved them.
+    {{0, 0, 0}, "image1DShadow image2DShadow image1DArrayShadow image2DArrayShadow"},
     {{0, 2, 1},
      "coherent restrict readonly writeonly atomic_uint image2D iimage2D uimage2D image2DArray "
      "iimage2DArray uimage2DArray image3D iimage3D uimage3D imageCube iimageCube uimageCube sampler2DMS "

@@ -5,7 +5,9 @@
 // arrays of arrays, unbraced control statements as loop bodies, literals
 // that take their precision from where they are used, and vectors holding
 // constants spread by a swizzle (conversions mixed with exponential
-// built-ins among them).
+// built-ins among them), members and comparisons of constant structs,
+// names the language leaves free, and the offsets of a gather on a shadow
+// sampler array.
 // glslangValidator is the oracle of the verdicts, the invalid neighbours
 // included.
 #include <gtest/gtest.h>
@@ -193,6 +195,47 @@ void main() {
   gl_FragColor = vec4(v, w, h.x, c.y);
 }
 )"},
+    {"constant_struct_members_and_comparisons", "frag", R"(#version 300 es
+precision mediump float;
+struct S { float a; vec2 b; };
+struct T { S s; int k[2]; };
+const S s = S(1.0, vec2(2.0, 3.0));
+const float x = s.a;
+const vec2 y = s.b;
+const float z = S(4.0, vec2(5.0)).b.y;
+const T t = T(S(1.0, vec2(2.0, 3.0)), int[2](1, 2));
+const bool e1 = s == S(1.0, vec2(2.0, 3.0));
+const bool e2 = s != S(1.0, vec2(2.0, 3.0));
+const bool e3 = t == T(s, int[2](1, 3));
+const float w = t.s.b.x;
+float f[int(x) + 1];
+out vec4 o;
+void main() { o = vec4(x + y.x + z + w, float(e1), float(e2) + float(e3), f[1]); }
+)"},
+    {"gather_offsets_on_a_shadow_array", "frag", R"(#version 310 es
+#extension GL_EXT_gpu_shader5 : require
+precision highp float;
+uniform highp sampler2DArrayShadow s;
+in vec3 p;
+in float r;
+out vec4 o;
+void main() {
+  o = textureGatherOffsets(s, p, r, ivec2[4](ivec2(-8, -8), ivec2(7, 7), ivec2(-8, 7), ivec2(7, -8)));
+}
+)"},
+    {"image_shadow_names_300", "frag", R"(#version 300 es
+precision mediump float;
+out vec4 o;
+void main() {
+  float image1DShadow = 1.0, image2DShadow = 2.0, image1DArrayShadow = 3.0, image2DArrayShadow = 4.0;
+  o = vec4(image1DShadow, image2DShadow, image1DArrayShadow, image2DArrayShadow);
+}
+)"},
+    {"image_shadow_names_310", "vert", R"(#version 310 es
+struct image2DShadow { float image1DArrayShadow; };
+uniform image2DShadow image1DShadow;
+void main() { float image2DArrayShadow = image1DShadow.image1DArrayShadow; gl_Position = vec4(image2DArrayShadow); }
+)"},
 };
 
 // Vectors holding constants, spread by a swizzle that reads their lanes in
@@ -244,6 +287,19 @@ void main() {
 
 // Their invalid neighbours: the fixes must not open these.
 const shape kInvalid[] = {
+    {"reserved_image_name_300", "frag", R"(#version 300 es
+precision mediump float;
+out vec4 o;
+void main() { float image1DArray = 1.0; o = vec4(image1DArray); }
+)"},
+    {"constant_struct_member_of_a_uniform", "frag", R"(#version 300 es
+precision mediump float;
+struct S { float a; };
+uniform float u;
+const float x = S(u).a;
+out vec4 o;
+void main() { o = vec4(x); }
+)"},
     {"loop_variable_after_unbraced_if_body", "frag", R"(#version 300 es
 precision mediump float;
 uniform float u;

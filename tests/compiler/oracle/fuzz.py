@@ -2,7 +2,11 @@
 """Differential fuzzer of the offline compiler: random valid ESSL 3.00/3.10
 fragment shaders and ESSL 3.10 compute shaders from fixed seeds, each
 computing values from uniforms (plain, arrays, structs and std140 uniform
-blocks, also arrays of blocks) into a float and an integer output, or into
+blocks, also arrays of blocks; bools and bool vectors, plain, as struct and
+block members, set to 1, all ones or other nonzero words; arrays, matrices
+and structs of one type at two precisions holding values exact in both and
+compared whole; constant structs, their members and comparisons) into a
+float and an integer output, or into
 the members of a storage buffer, run through vornoc-run (the compiler's IR
 in the test interpreter) and through the system's GL ES driver (gles-run),
 and compared: integers exactly, floats within a tolerance for highp
@@ -59,6 +63,12 @@ class Gen:
         self.counter = 0
         self.depth = 0
         self.version = "300 es"
+        # Conditions the aggregate, bool and constant-struct parts offer
+        # cond(), float expressions of bools, and the VALUES lines they add
+        # per run.
+        self.conditions = []
+        self.bools = []
+        self.value_hooks = []
 
     def name(self, prefix):
         self.counter += 1
@@ -157,6 +167,8 @@ class Gen:
             e = self.call_returning(t, d)
             if e:
                 return e
+        if self.bools and self.r.random() < 0.3:
+            return "(%s(%s) * %s)" % (t, self.bool_expr(), a())
         return "(-(%s))" % a()
 
     def int_expr(self, t, d):
@@ -205,6 +217,10 @@ class Gen:
         return "(-(%s))" % a()
 
     def cond(self, d):
+        if self.conditions and self.r.random() < 0.3:
+            return self.r.choice(self.conditions)
+        if self.bools and self.r.random() < 0.2:
+            return "(%s)" % self.bool_expr()
         t = self.r.choice(["int", "uint", "ivec2"])
         if t == "ivec2":
             return "(%s(equal(%s, %s)))" % (self.r.choice(["any", "all"]), self.expr(t, d + 1), self.expr(t, d + 1))
@@ -328,6 +344,131 @@ class Gen:
         self.functions.append((name, rt, params))
         return text
 
+    # ---- bools, aggregates across precisions, constant structs ----
+    def bool_expr(self):
+        """A bool read from a bool uniform, struct or block member: the
+        driver stores true as 1 or any nonzero word the values give."""
+        e, t = self.r.choice(self.bools)
+        if t == "bool":
+            return self.r.choice(["%s", "(!%s)", "(%s == true)", "(%s != false)"]) % e
+        n = lanes(t)
+        c = self.r.randrange(4)
+        if c == 0:
+            return "%s(%s)" % (self.r.choice(["any", "all"]), e)
+        if c == 1:
+            return "%s.%s" % (e, "xyzw"[self.r.randrange(n)])
+        if c == 2:
+            return "(%s == bvec%d(%s))" % (e, n, ", ".join(self.r.choice(["true", "false"]) for _ in range(n)))
+        return "any(not(%s))" % e
+
+    def bool_words(self, t):
+        n = 1 if t == "bool" else int(t[-1])
+        return [self.r.choice(["true", "false", "1", "0", "0xffffffff", "2"]) for _ in range(n)]
+
+    def bool_uniforms(self):
+        text = ""
+        for _ in range(self.r.randint(1, 2)):
+            t = self.r.choice(["bool", "bvec2", "bvec3", "bvec4"])
+            u = self.name("ub")
+            text += "uniform %s %s;\n" % (t, u)
+            self.bools.append((u, t))
+            self.value_hooks.append(lambda u=u, t=t: "uniform %s %s %s\n" % (u, t, " ".join(self.bool_words(t))))
+        if self.r.random() < 0.5:
+            members = [("x", "bool"), ("y", self.r.choice(["bvec2", "bvec3"])), ("f", "float")]
+            text += "struct Q {\n%s};\n" % "".join("    %s %s;\n" % (t, m) for m, t in members)
+            u = self.name("uq")
+            text += "uniform Q %s;\n" % u
+            self.bools += [("%s.%s" % (u, m), t) for m, t in members if t != "float"]
+            self.leaves.append(("%s.f" % u, "%s.f" % u, "float"))
+            self.value_hooks.append(lambda u=u, members=members: "".join(
+                "uniform %s.%s %s %s\n" % (u, m, t, " ".join(self.bool_words(t))) for m, t in members if t != "float"))
+        return text
+
+    EXACT_TYPES = ["float", "vec2", "vec3", "vec4", "int", "ivec2", "mat2", "mat3"]
+
+    def exact_words(self, t):
+        """Values every precision holds exactly (quarters up to 16, small
+        integers), so that operands of two precisions may be equal."""
+        n = int(t[3]) ** 2 if t.startswith("mat") else lanes(t)
+        if t.startswith(("vec", "mat", "float")):
+            return ["%g" % (self.r.randint(-64, 64) / 4.0) for _ in range(n)]
+        return [str(self.r.randint(-100, 100)) for _ in range(n)]
+
+    def pair_values(self, names):
+        """One VALUES text per run for the parts (VALUES name, type) of two
+        aggregates: equal in most runs, else one part differs."""
+        text = ""
+        first = [(n, t, self.exact_words(t)) for n, t in names[0]]
+        differ = self.r.random() < 0.4
+        k = self.r.randrange(len(first))
+        for j, ((n, t, w), (m, _)) in enumerate(zip(first, names[1])):
+            other = list(w)
+            if differ and j == k:
+                i = self.r.randrange(len(other))
+                other[i] = self.exact_words(t)[i] if self.r.random() < 0.5 else str(
+                    (float(other[i]) if "." in other[i] or t.startswith(("vec", "mat", "float")) else int(other[i])) + 1)
+            text += "uniform %s %s %s\nuniform %s %s %s\n" % (n, t, " ".join(w), m, t, " ".join(other))
+        return text
+
+    def precision_pairs(self):
+        """Uniform aggregates of one type at two precisions, compared whole
+        (directly and through local copies at the lower one)."""
+        text = ""
+        for _ in range(self.r.randint(1, 2)):
+            t = self.r.choice(self.EXACT_TYPES)
+            n = self.r.choice([0, 2, 3] if not t.startswith("mat") else [0, 0, 2])
+            pa, pb = self.r.sample(["highp", "mediump", "lowp"], 2)
+            a, b = self.name("pa"), self.name("pb")
+            dim = "[%d]" % n if n else ""
+            text += "uniform %s %s %s%s;\nuniform %s %s %s%s;\n" % (pa, t, a, dim, pb, t, b, dim)
+            parts = lambda u: [("%s[%d]" % (u, i) if n else u, t) for i in range(n or 1)]
+            self.value_hooks.append(lambda pa_=parts(a), pb_=parts(b): self.pair_values([pa_, pb_]))
+            op = lambda: self.r.choice(["==", "!="])
+            self.conditions.append("(%s %s %s)" % (a, op(), b))
+            if n or t.startswith("mat"):
+                self.conditions.append("(%s[1] %s %s[1])" % (a, op(), b))
+            self.pair_copies.append(("%s %s" % (pb, t), a, b, dim))
+        if self.r.random() < 0.6:
+            # A struct of members at several precisions.
+            members = [("a", "highp vec2", "vec2", 0), ("b", "mediump float", "float", 2),
+                       ("m", "mediump mat2", "mat2", 0), ("k", "lowp int", "int", 0)]
+            members = self.r.sample(members, self.r.randint(2, 4))
+            text += "struct P {\n%s};\n" % "".join("    %s %s%s;\n" % (d, m, "[%d]" % c if c else "")
+                                                  for m, d, _, c in members)
+            a, b = self.name("sp"), self.name("sp")
+            text += "uniform P %s;\nuniform P %s;\n" % (a, b)
+            parts = lambda u: [("%s.%s%s" % (u, m, "[%d]" % i if c else ""), t) for m, _, t, c in members
+                               for i in range(c or 1)]
+            self.value_hooks.append(lambda pa_=parts(a), pb_=parts(b): self.pair_values([pa_, pb_]))
+            self.conditions.append("(%s %s %s)" % (a, self.r.choice(["==", "!="]), b))
+        return text
+
+    def constant_struct(self):
+        """A constant struct: its members and their comparisons fold."""
+        vals = [self.literal("float"), self.literal("vec2"), self.literal("int")]
+        text = "struct C {\n    float a;\n    vec2 b;\n    int k;\n};\n"
+        c = self.name("cs")
+        text += "const C %s = C(%s);\n" % (c, ", ".join(vals))
+        kf = self.name("cf")
+        text += "const float %s = %s.a + %s.b.y;\n" % (kf, c, c)
+        self.leaves += [("%s.a" % c, None, "float"), ("%s.b" % c, None, "vec2"), ("%s.k" % c, None, "int"),
+                        (kf, None, "float")]
+        other = list(vals)
+        if self.r.random() < 0.5:
+            other[self.r.randrange(3)] = self.r.choice([self.literal("float"), self.literal("vec2"),
+                                                        self.literal("int")])
+        if [self.kind_of_literal(o) for o in other] == ["float", "vec2", "int"]:
+            self.conditions.append("(%s %s C(%s))" % (c, self.r.choice(["==", "!="]), ", ".join(other)))
+        return text
+
+    @staticmethod
+    def kind_of_literal(text):
+        if text.startswith("vec2("):
+            return "vec2"
+        if text.startswith(("vec", "ivec", "uvec")):
+            return "other"
+        return "float" if "." in text else "int"
+
     MEMBER_TYPES = ["float", "vec2", "vec3", "vec4", "int", "ivec2", "ivec3", "uint", "uvec2", "uvec4", "mat2",
                     "mat3"]
 
@@ -354,6 +495,14 @@ class Gen:
             n = self.r.choice([0, 0, 2])
             body = ""
             members = []
+            if self.bools_in_blocks and self.r.random() < 0.5:
+                t = self.r.choice(["bool", "bvec2", "bvec3"])
+                body += "    %s bm;\n" % t
+                for i in range(n or 1):
+                    g, v = ("%s[%d]" % (inst, i), "%s[%d]" % (block, i)) if n else (inst, block)
+                    self.bools.append(("%s.bm" % g, t))
+                    self.value_hooks.append(lambda v=v, t=t: "uniform %s.bm %s %s\n" % (v, t, " ".join(
+                        self.bool_words(t))))
             for m, t in self.members(self.r.randint(1, 4)):
                 count = self.r.choice([0, 0, 0, 2, 3])
                 major = "layout(row_major) " if t.startswith("mat") and self.r.random() < 0.3 else ""
@@ -389,6 +538,14 @@ class Gen:
             head += "layout(local_size_x = 1) in;\n"
         head += "precision highp float;\nprecision highp int;\n"
         head += "".join("uniform %s %s%s;\n" % (t, n, "[%d]" % c if c else "") for n, t, c in self.uniforms)
+        self.pair_copies = []
+        self.bools_in_blocks = self.r.random() < 0.5
+        if self.r.random() < 0.5:
+            head += self.bool_uniforms()
+        if self.r.random() < 0.5:
+            head += self.precision_pairs()
+        if self.r.random() < 0.4:
+            head += self.constant_struct()
         head += self.uniform_aggregates()
         head += struct_text
         if stage == "comp":
@@ -420,6 +577,12 @@ class Gen:
             body += ["    %s[%d] = %s;" % (n, j, self.expr(t, 1)) for n, t, c in shared for j in range(c)]
             body.append("    barrier();")
             self.leaves, self.functions = saved
+        for decl, a, b, dim in self.pair_copies:
+            # A copy of the higher operand at the other's precision compares
+            # like the original (the values are exact in both).
+            l = self.name("pc")
+            body.append("    %s %s%s = %s;" % (decl, l, dim, a))
+            self.conditions.append("(%s %s %s)" % (l, self.r.choice(["==", "!="]), b))
         self.structs = structs
         for s, members in self.structs:
             saved, self.structs = self.structs, []
@@ -455,6 +618,8 @@ class Gen:
             for _, name, t in self.leaves:
                 if name:
                     text += "uniform %s %s %s\n" % (name, t, " ".join(self.value_words(t)))
+            for hook in self.value_hooks:
+                text += hook()
             text += "---\n"
         return text
 

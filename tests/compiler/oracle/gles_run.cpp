@@ -67,7 +67,7 @@ uint32_t block_word(const std::string& w, uint32_t scalar) {
     std::memcpy(&bits, &f, 4);
     return bits;
   }
-  if (scalar == 4) return w == "true" ? 1 : 0;
+  if (scalar == 4) return w == "true" ? 1 : w == "false" ? 0 : uint32_t(std::strtoull(w.c_str(), nullptr, 0));
   return scalar == 3 ? uint32_t(std::strtoull(w.c_str(), nullptr, 0)) : uint32_t(std::strtoll(w.c_str(), nullptr, 0));
 }
 

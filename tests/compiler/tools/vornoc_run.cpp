@@ -64,7 +64,8 @@ int usage() {
                "  STAGE: vert frag comp geom tesc tese\n"
                "  VALUES: lines 'uniform|input NAME TYPE v...', '---' between invocations; NAME is a variable,\n"
                "    NAME[i], a struct member NAME.MEMBER, or a uniform block member BLOCK.MEMBER or\n"
-               "    BLOCK[i].MEMBER by the block's name (a member of a block without instance name by its own)\n"
+               "    BLOCK[i].MEMBER by the block's name (a member of a block without instance name by its own);\n"
+               "    a bool value is true, false or the stored word's bits as a number\n"
                "  output: per invocation 'output NAME TYPE v...' for every shader output, then '---'; a\n"
                "    compute shader prints every member of its storage buffers after the run (they start\n"
                "    zeroed) as 'output BLOCK.MEMBER TYPE v...', an array member element by element\n");
@@ -75,8 +76,15 @@ int usage() {
 bool scalar_bits(const std::string& word, uint32_t scalar, uint32_t bytes, uint64_t* bits) {
   char* end = nullptr;
   if (scalar == 4) {
-    if (word != "true" && word != "false") return false;
-    *bits = word == "true" ? 1 : 0;
+    // true is stored as 1, as the API stores it; a number gives the word's
+    // bits themselves, so that any nonzero pattern can be tried.
+    if (word == "true" || word == "false") {
+      *bits = word == "true" ? 1 : 0;
+      return true;
+    }
+    uint64_t v = std::strtoull(word.c_str(), &end, 0);
+    if (word.empty() || !end || *end) return false;
+    *bits = bytes >= 8 ? v : v & ((uint64_t(1) << (8 * bytes)) - 1);
     return true;
   }
   if (scalar == 1) {
@@ -256,8 +264,9 @@ private:
       for (ir_symbol* s = module_->symbols[space]; s; s = s->next) {
         std::vector<uint8_t>& bytes = memory->objects[s];
         // Whole 16-byte rows: the passes may widen a load of a vec3 at the
-        // end of a symbol to the row that holds it.
-        bytes.assign((s->size + 15) / 16 * 16 + 16, 0);
+        // end of a symbol to the row that holds it. Inputs and outputs are
+        // sized in 16-byte slots.
+        bytes.assign(is_slotted(s) ? s->size * 16 + 16 : (s->size + 15) / 16 * 16 + 16, 0);
         // Constant tables: the initialisers' lanes one after the other.
         uint64_t at = 0;
         for (uint32_t i = 0; s->initialisers && s->initialisers[i]; ++i) {
@@ -283,6 +292,12 @@ private:
         for (uint32_t k = 0; k < s->type->tpar->array_size; ++k)
           memory->uniform_buffers[{s, k}].assign(round_up(size, 16) + 16, 0);
       }
+  }
+
+  // Inputs and outputs of a stage: addressed in 16-byte slots, one per
+  // matrix column or array element, integers below highp held 32 bits wide.
+  static bool is_slotted(const ir_symbol* s) {
+    return s->address_space == IR_SPACE_ATTRIBUTE_PRIMARY || s->address_space == IR_SPACE_ATTRIBUTE_SECONDARY;
   }
 
   static bool is_storage_block(const ir_symbol* s) { return s->type && s->type->tpib && s->type->tpib->kind == 1; }
@@ -380,6 +395,7 @@ private:
       first = 1;
     }
     uint32_t rule = block_rule(*t);
+    uint64_t unit = is_slotted(sym) ? 16 : 1;
     for (size_t k = first; k < steps.size(); ++k) {
       const step& st = steps[k];
       if (st.member.empty()) {
@@ -387,7 +403,7 @@ private:
           *why = s.name + ": index out of range or not an array";
           return false;
         }
-        offset += st.index * array_stride(t->tpar->element, rule);
+        offset += st.index * array_stride(t->tpar->element, rule) * unit;
         t = &t->tpar->element;
       } else {
         const qtk2_member* m = find_member(*t, st.member);
@@ -417,9 +433,9 @@ private:
       *why = s.name + ": declared type differs from " + type_name(s.type);
       return false;
     }
-    uint32_t width = scalar_bytes(column->scalar_size);
+    uint32_t width = unit > 1 && column->scalar_type != 1 ? 4 : scalar_bytes(column->scalar_size);
     std::vector<uint8_t>& bytes = *target;
-    uint64_t major = t->tpma ? (rule ? std_measure(*t, rule).stride : t->tpma->major_stride) : 0;
+    uint64_t major = t->tpma ? (rule ? std_measure(*t, rule).stride : t->tpma->major_stride * unit) : 0;
     for (uint32_t c = 0; c < columns; ++c)
       for (uint32_t r = 0; r < rows; ++r) {
         uint64_t at = offset + (t->tpma && t->tpma->is_row_major ? uint64_t(r) * major + c * width
@@ -435,28 +451,31 @@ private:
     return true;
   }
 
+  // One lane of `v` as text, with its leading blank.
+  static std::string lane_text(uint32_t scalar_type, const vornoc_test::IrValue& v, uint32_t i) {
+    uint32_t size = ir_type_size_class(v.type);
+    uint64_t bits = v.lanes[i];
+    char text[64];
+    if (ir_type_kind(v.type) == IR_KIND_FLOAT) {
+      double d = size == 1 ? ir_half_bits_to_double(uint16_t(bits))
+                           : size == 2 ? ir_float_bits_to_double(uint32_t(bits)) : ir_bits_to_double(bits);
+      std::snprintf(text, sizeof text, " %.9g", d);
+    } else if (scalar_type == 4) {
+      std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
+    } else if (scalar_type == 3) {
+      std::snprintf(text, sizeof text, " %u", uint32_t(bits));
+    } else {
+      std::snprintf(text, sizeof text, " %d", int32_t(uint32_t(bits)));
+    }
+    return text;
+  }
+
   // One output line: the lanes of `v` as the output's declared type.
   static void print_value(const std::string& name, const qtk2_tpge& g, const vornoc_test::IrValue& v,
                           std::string* out) {
     shape s{g.scalar_type, 1, g.vector_size};
     *out += "output " + name + " " + type_name(s);
-    uint32_t size = ir_type_size_class(v.type);
-    for (uint32_t i = 0; i < g.vector_size; ++i) {
-      uint64_t bits = v.lanes[i];
-      char text[64];
-      if (ir_type_kind(v.type) == IR_KIND_FLOAT) {
-        double d = size == 1 ? ir_half_bits_to_double(uint16_t(bits))
-                             : size == 2 ? ir_float_bits_to_double(uint32_t(bits)) : ir_bits_to_double(bits);
-        std::snprintf(text, sizeof text, " %.9g", d);
-      } else if (g.scalar_type == 4) {
-        std::snprintf(text, sizeof text, " %s", bits ? "true" : "false");
-      } else if (g.scalar_type == 3) {
-        std::snprintf(text, sizeof text, " %u", uint32_t(bits));
-      } else {
-        std::snprintf(text, sizeof text, " %d", int32_t(uint32_t(bits)));
-      }
-      *out += text;
-    }
+    for (uint32_t i = 0; i < g.vector_size; ++i) *out += lane_text(g.scalar_type, v, i);
     *out += "\n";
   }
 
@@ -472,14 +491,51 @@ private:
   }
 
   // Vertex outputs: the user's outputs as stored into their symbols, in
-  // declaration order (the module lists the latest first). gl_Position is
-  // left out: what the code stores is already divided by w and mapped to
-  // the viewport.
+  // declaration order (the module lists the latest first), a matrix on one
+  // line, arrays element by element and structs member by member as the
+  // driver names them. gl_Position is left out: what the code stores is
+  // already divided by w and mapped to the viewport.
+  static void print_slotted(const std::string& name, const qtk2_type& t, uint64_t slot,
+                            const std::vector<uint8_t>& bytes, std::string* out) {
+    if (t.tpge) {
+      qtk2_tpge g = *t.tpge;
+      if (g.scalar_type != 1) g.scalar_size = 2;  // integers are held 32 bits wide
+      print_value(name, g, value_at(g, bytes, slot * 16), out);
+    } else if (t.tpma) {
+      qtk2_tpge one = t.tpma->column;
+      if (one.scalar_type != 1) one.scalar_size = 2;
+      uint32_t width = scalar_bytes(one.scalar_size), rows = one.vector_size;
+      one.vector_size = 1;
+      std::string line = "output " + name + " " + type_name(shape{1, t.tpma->nof_columns, rows});
+      for (uint32_t c = 0; c < t.tpma->nof_columns; ++c)
+        for (uint32_t r = 0; r < rows; ++r)
+          line += lane_text(one.scalar_type, value_at(one, bytes, (slot + c * t.tpma->major_stride) * 16 + r * width), 0);
+      *out += line + "\n";
+    } else if (t.tpar) {
+      uint64_t stride = element_stride(t.tpar->element);
+      for (uint32_t k = 0; k < t.tpar->array_size; ++k)
+        print_slotted(name + "[" + std::to_string(k) + "]", t.tpar->element, slot + k * stride, bytes, out);
+    } else if (t.tpst || t.tpib) {
+      uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib->nof_members;
+      const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib->members;
+      uint64_t at = slot;
+      for (uint32_t i = 0; i < count; ++i) {
+        std::string member(members[i].name.text, members[i].name.length);
+        uint64_t offset = members[i].offset != 0xffffffffu ? members[i].offset : at - slot;
+        print_slotted(name.empty() ? member : name + "." + member, members[i].type, slot + offset, bytes, out);
+        at = slot + offset + std::max<uint64_t>(element_stride(members[i].type), 1);
+      }
+    }
+  }
+
   void print_vertex_outputs(const vornoc_test::IrMemory& memory, std::string* out) const {
     std::vector<ir_symbol*> outputs;
     for (ir_symbol* s = module_->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
-      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type && s->type->tpge) outputs.insert(outputs.begin(), s);
-    for (ir_symbol* s : outputs) print_value(s->name, *s->type->tpge, value_at(*s->type->tpge, memory.objects.at(s), 0), out);
+      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type) outputs.insert(outputs.begin(), s);
+    for (ir_symbol* s : outputs) {
+      const char* block = ir_meta_get_string(s->meta, "gles.is_named_name");
+      print_slotted(block ? block : s->name, *s->type, 0, memory.objects.at(s), out);
+    }
   }
 
   // The members of a storage buffer below `t` at byte `at`, named as the
@@ -488,6 +544,23 @@ private:
                            const std::vector<uint8_t>& bytes, std::string* out, std::string* why) {
     if (t.tpge) {
       print_value(name, *t.tpge, value_at(*t.tpge, bytes, at), out);
+      return true;
+    }
+    if (t.tpma) {
+      // All columns on one line, column by column, as VALUES gives them.
+      const qtk2_tpma& m = *t.tpma;
+      uint32_t width = scalar_bytes(m.column.scalar_size), rows = m.column.vector_size;
+      uint64_t major = rule ? std_measure(t, rule).stride : m.major_stride;
+      std::string line;
+      for (uint32_t c = 0; c < m.nof_columns; ++c) {
+        qtk2_tpge one = m.column;
+        one.vector_size = 1;
+        for (uint32_t r = 0; r < rows; ++r) {
+          uint64_t where = at + (m.is_row_major ? uint64_t(r) * major + c * width : uint64_t(c) * major + r * width);
+          line += lane_text(one.scalar_type, value_at(one, bytes, where), 0);
+        }
+      }
+      *out += "output " + name + " " + type_name(shape{1, m.nof_columns, rows}) + line + "\n";
       return true;
     }
     if (t.tpar) {
@@ -519,8 +592,12 @@ private:
     for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
       for (ir_symbol* s = module_->symbols[space]; s; s = s->next)
         if (is_storage_block(s)) blocks.push_back(s);
-    std::sort(blocks.begin(), blocks.end(),
-              [](const ir_symbol* a, const ir_symbol* b) { return a->address < b->address; });
+    // By the shader's bindings: the passes assign addresses only later, and
+    // the order must not change with the stop.
+    std::sort(blocks.begin(), blocks.end(), [](const ir_symbol* a, const ir_symbol* b) {
+      int64_t ka = ir_meta_get_int(a->meta, "gles.binding"), kb = ir_meta_get_int(b->meta, "gles.binding");
+      return ka != kb ? ka < kb : a->address < b->address;
+    });
     for (ir_symbol* s : blocks) {
       const char* block = ir_meta_get_string(s->meta, "gles.is_named_name");
       if (!print_buffer(block ? block : "", *s->type, 0, block_rule(*s->type), memory.objects.at(s), out, why))

@@ -45,12 +45,123 @@ for stop in lower pipeline1 pipeline2; do
 done
 out=$("$tool" frag "$dir/a.frag" "$dir/a.values"); [ "$out" = "$expected" ] || fail "default stop: $out"
 
+# A bool uniform's word holds any nonzero value for true (the API stores 1,
+# an application may write all ones): each use of it reads it the same way,
+# in the default block, as a struct member and in a uniform block. Settings
+# carry over to the next invocation, so the second clears each one.
+cat > "$dir/bool.frag" <<'SHADER'
+#version 300 es
+precision mediump float;
+struct S { bool x; bvec2 y; };
+uniform bool b;
+uniform S s;
+layout(std140) uniform K { bool c; bvec3 d; };
+layout(location = 0) out vec4 o;
+layout(location = 1) out vec4 p;
+layout(location = 2) out vec4 q;
+void main() {
+  o = vec4(b == true, float(b), b ? 1.0 : 0.0, float(s.x));
+  p = vec4(s.y == bvec2(true, false), s.y.x ? 1.0 : 0.0, float(s.y.y), any(s.y) ? 1.0 : 0.0);
+  q = vec4(c == true, float(c) + float(d.z), d == bvec3(true, false, true), !d.y);
+}
+SHADER
+expected='output o vec4 1 1 1 1
+output p vec4 1 1 0 1
+output q vec4 1 2 1 1
+---
+output o vec4 0 0 0 0
+output p vec4 0 0 0 0
+output q vec4 0 0 0 1
+---'
+for true in true 1 0xffffffff; do
+  printf 'uniform b bool %s\nuniform s.x bool %s\nuniform s.y bvec2 %s 0\nuniform K.c bool %s\nuniform K.d bvec3 %s 0 %s\n---\n' \
+    $true $true $true $true $true $true > "$dir/bool.values"
+  printf 'uniform b bool false\nuniform s.x bool 0\nuniform s.y bvec2 0 false\nuniform K.c bool 0\nuniform K.d bvec3 0 0 0\n' \
+    >> "$dir/bool.values"
+  for stop in lower pipeline2; do
+    out=$("$tool" --stop-after $stop frag "$dir/bool.frag" "$dir/bool.values")
+    [ "$out" = "$expected" ] || fail "bool uniforms set to $true after $stop: $out"
+  done
+done
+
 # Vertex outputs in declaration order; gl_Position is not printed.
 printf '#version 300 es\nuniform vec4 u;\nin vec4 vertex;\nout vec4 c;\nflat out int k;\nvoid main() { gl_Position = vertex; c = u * 2.0; k = 3; }\n' > "$dir/v.vert"
 printf 'uniform u vec4 1 2 3 -4.5\ninput vertex vec4 0.5 0.5 0 1\n' > "$dir/v.values"
 for stop in lower pipeline2; do
   out=$("$tool" --stop-after $stop vert "$dir/v.vert" "$dir/v.values")
   [ "$out" = "$(printf 'output c vec4 2 4 6 -9\noutput k int 3\n---')" ] || fail "vertex after $stop: $out"
+done
+
+# An input kept at highp in memory but used only at mediump: the pass that
+# narrows the load makes it fetch 16-bit values, converted from what the
+# input holds; -25.65 is -25.65625 at half precision (steps of 1/64).
+printf '#version 300 es\nin vec4 a;\nin highp vec4 pos;\nout mediump vec4 c;\nvoid main() { gl_Position = pos; mediump vec4 m = a; c = m; }\n' > "$dir/narrow.vert"
+printf 'input a vec4 -25.65 1 2.5 3\ninput pos vec4 0 0 0 1\n' > "$dir/narrow.values"
+for stop in lower pipeline1 pipeline2; do
+  out=$("$tool" --stop-after $stop vert "$dir/narrow.vert" "$dir/narrow.values")
+  [ "$out" = "$(printf 'output c vec4 -25.65625 1 2.5 3\n---')" ] || fail "narrowed input after $stop: $out"
+done
+
+# Inputs and outputs live in 16-byte slots, a matrix column or an array
+# element per slot, integers 32 bits wide whatever their precision: matrix
+# inputs, and outputs that are matrices, arrays and structs (a matrix on one
+# line column by column, elements and members by the names the driver uses).
+cat > "$dir/slots.vert" <<'SHADER'
+#version 300 es
+struct S { float a; vec3 b; mat2 m; };
+in highp mat3 m;
+in mediump mat2 n;
+in highp vec4 pos;
+in mediump ivec2 ki;
+in mediump vec3 mv;
+out S s;
+out highp vec4 c;
+out mediump float f[2];
+flat out mediump ivec3 k;
+flat out lowp uint u;
+void main() {
+  gl_Position = pos;
+  c = vec4(m[0][0], m[1][1], m[2][2], m[2][0]) + vec4(n[0], n[1]);
+  s = S(pos.w, mv, mat2(1.0, 2.0, 3.0, pos.w));
+  f[1] = 2.5;
+  f[0] = n[1][0];
+  k = ivec3(ki, ki.x * 2);
+  u = uint(ki.y) * 3u;
+}
+SHADER
+printf 'input m mat3 1 2 3 4 5 6 7 8 9\ninput n mat2 1.5 2.5 3.5 4.5\ninput pos vec4 0 0 0 1\ninput ki ivec2 -300 7\ninput mv vec3 0.5 -2 3\n' > "$dir/slots.values"
+expected='output s.a float 1
+output s.b vec3 0.5 -2 3
+output s.m mat2 1 2 3 1
+output c vec4 2.5 7.5 12.5 11.5
+output f[0] float 3.5
+output f[1] float 2.5
+output k ivec3 -300 7 -600
+output u uint 21
+---'
+for stop in lower pipeline1 pipeline2; do
+  out=$("$tool" --stop-after $stop vert "$dir/slots.vert" "$dir/slots.values")
+  [ "$out" = "$expected" ] || fail "vertex slots after $stop: $out"
+done
+cat > "$dir/slots.frag" <<'SHADER'
+#version 300 es
+precision mediump float;
+flat in mediump ivec2 k;
+flat in lowp uint u;
+in mediump vec3 m;
+in highp vec2 h;
+in mat2 q;
+in float f[2];
+layout(location = 0) out vec4 o;
+layout(location = 1) out highp ivec4 p;
+layout(location = 2) out highp vec4 r;
+void main() { o = vec4(m, h.y); p = ivec4(k, int(u), k.x * 2); r = vec4(q[1], f[1], f[0] + h.x); }
+SHADER
+printf 'input k ivec2 -300 7\ninput u uint 9\ninput m vec3 0.5 -2 3\ninput h vec2 1.25 -7\ninput q mat2 1 2 3 4\ninput f[0] float 10\ninput f[1] float 20\n' > "$dir/slotsf.values"
+for stop in lower pipeline2; do
+  out=$("$tool" --stop-after $stop frag "$dir/slots.frag" "$dir/slotsf.values")
+  [ "$out" = "$(printf 'output o vec4 0.5 -2 3 -7\noutput p ivec4 -300 7 9 -600\noutput r vec4 3 4 20 11.25\n---')" ] ||
+    fail "fragment slots after $stop: $out"
 done
 
 # Uniform block members by the block's name, elements of an array of blocks,

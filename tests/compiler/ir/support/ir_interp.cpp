@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "simplify/constant_fold.h"
+#include "support/qtk2.h"
 
 namespace vornoc_test {
 
@@ -121,6 +122,36 @@ std::vector<uint8_t> *object_of(Frame &fr, const void *key)
             return &global->second;
     }
     return nullptr;
+}
+
+// Inputs hold their values in the width their type description gives (what
+// the driver fetches from the application's arrays); a float input load of
+// another width converts, as the hardware's attribute fetch does.
+uint32_t stored_float_width(const Frame &fr, const void *key)
+{
+    if (!fr.memory || !fr.memory->objects.count(key))
+        return 0;
+    const qtk2_type *t = static_cast<const ir_symbol *>(key)->type;
+    while (t && t->tpar)
+        t = &t->tpar->element;
+    const qtk2_tpge *g = !t ? nullptr : t->tpge ? t->tpge : t->tpma ? &t->tpma->column : nullptr;
+    if (!g || g->scalar_type != 1)
+        return 0;
+    return g->scalar_size == 1 ? 2 : g->scalar_size == 2 ? 4 : 0;
+}
+
+// Inputs and outputs are addressed in 16-byte slots: a matrix column or an
+// array element is one slot further on.
+uint64_t byte_offset(ir_type pointer, uint64_t offset)
+{
+    uint32_t space = ir_type_address_space(pointer);
+    return space == IR_SPACE_ATTRIBUTE_PRIMARY || space == IR_SPACE_ATTRIBUTE_SECONDARY ? offset * 16 : offset;
+}
+
+uint64_t float_bits_as(uint64_t bits, uint32_t from, uint32_t to)
+{
+    double v = from == 2 ? ir_half_bits_to_double(uint16_t(bits)) : ir_float_bits_to_double(uint32_t(bits));
+    return to == 2 ? ir_double_to_half_bits(v) : ir_double_to_float_bits(v);
 }
 
 // Pointers are (object key, byte offset) pairs kept beside the lane words.
@@ -262,13 +293,19 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         return 1;
     }
     // Every lane of ICMP_ALL (FCMP_ALL) tells whether the condition holds in
-    // all lanes.
-    if ((op == IR_OP_ICMP_ALL || op == IR_OP_FCMP_ALL) && count == 2) {
-        bool all = true;
-        for (uint32_t i = 0; i < ir_type_lanes(in[0].type) && i < 16; ++i)
-            all = all && compare(n->payload.u32[0], in[0].lanes[i], in[1].lanes[i], in_size, op == IR_OP_FCMP_ALL);
+    // all lanes, of ICMP_ANY (FCMP_ANY) whether it holds in any.
+    if ((op == IR_OP_ICMP_ALL || op == IR_OP_FCMP_ALL || op == IR_OP_ICMP_ANY || op == IR_OP_FCMP_ANY) &&
+        count == 2) {
+        bool any_of = op == IR_OP_ICMP_ANY || op == IR_OP_FCMP_ANY;
+        bool is_float = op == IR_OP_FCMP_ALL || op == IR_OP_FCMP_ANY;
+        bool all = true, any = false;
+        for (uint32_t i = 0; i < ir_type_lanes(in[0].type) && i < 16; ++i) {
+            bool holds = compare(n->payload.u32[0], in[0].lanes[i], in[1].lanes[i], in_size, is_float);
+            all = all && holds;
+            any = any || holds;
+        }
         for (uint32_t i = 0; i < lanes; ++i)
-            out.lanes[i] = all ? ~0ull : 0;
+            out.lanes[i] = (any_of ? any : all) ? ~0ull : 0;
         return 1;
     }
     // A bitcast between different lane shapes reinterprets the bytes.
@@ -485,13 +522,18 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         case IR_OP_LOAD: case IR_OP_FLOAD: case IR_OP_SLOAD: case IR_OP_ULOAD: case IR_OP_VOLATILE_LOAD: {
             Pointer p = pointer_table()[in[0].lanes[0]];
+            p.offset = byte_offset(in[0].type, p.offset);
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
-            if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
+            uint32_t stored = op == IR_OP_FLOAD ? stored_float_width(fr, p.object) : 0;
+            uint32_t from = stored ? stored : width;
+            if (!object || p.offset + (uint64_t)from * (i + 1) > object->size()) {
                 fr.error = "load outside memory";
                 return 0;
             }
-            memcpy(&r, object->data() + p.offset + width * i, width);
+            memcpy(&r, object->data() + p.offset + from * i, from);
+            if (from != width)
+                r = float_bits_as(r, from, width);
             break;
         }
         case IR_OP_FCLAMP: {
@@ -558,14 +600,19 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
                 return 0;
             }
             Pointer p = pointer_table()[in[0].lanes[0]];
+            p.offset = byte_offset(in[0].type, p.offset);
             std::vector<uint8_t> *object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
-            if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
+            uint32_t stored = op == IR_OP_FLOAD_EI || op == IR_OP_FLD_VAR ? stored_float_width(fr, p.object) : 0;
+            uint32_t from = stored ? stored : width;
+            if (!object || p.offset + (uint64_t)from * (i + 1) > object->size()) {
                 fr.error = "load outside memory: %" + std::to_string(ir_node_id(n)) + " at byte " +
                            std::to_string(p.offset) + (object ? "" : " of no known object");
                 return 0;
             }
-            memcpy(&r, object->data() + p.offset + width * i, width);
+            memcpy(&r, object->data() + p.offset + from * i, from);
+            if (from != width)
+                r = float_bits_as(r, from, width);
             break;
         }
         case IR_OP_SIN: case IR_OP_SIN_FAST: r = from_double(std::sin(real(0, i)), size); break;
@@ -630,15 +677,25 @@ int32_t store(Frame &fr, ir_node *n)
         return 0;
     }
     Pointer p = pointer_table()[address->second.lanes[0]];
+    p.offset = byte_offset(address->second.type, p.offset);
     std::vector<uint8_t> *object = object_of(fr, p.object);
     ir_type t = value->second.type;
     uint32_t width = ir_size_class_bytes(ir_type_size_class(t)), lanes = ir_type_lanes(t);
-    if (!object || p.offset + (uint64_t)width * lanes > object->size()) {
+    // An output store of another float width converts, as the hardware's
+    // varying store does (a pass-through of a narrowed input, say).
+    uint32_t to = width;
+    if (n->opcode == IR_OP_FSTORE && ir_type_kind(n->type) == IR_KIND_FLOAT && ir_type_kind(t) == IR_KIND_FLOAT)
+        to = ir_size_class_bytes(ir_type_size_class(n->type));
+    if ((to != 2 && to != 4) || (width != 2 && width != 4))
+        to = width;
+    if (!object || p.offset + (uint64_t)to * lanes > object->size()) {
         fr.error = "store outside memory";
         return 0;
     }
-    for (uint32_t i = 0; i < lanes; ++i)
-        memcpy(object->data() + p.offset + width * i, &value->second.lanes[i], width);
+    for (uint32_t i = 0; i < lanes; ++i) {
+        uint64_t bits = to != width ? float_bits_as(value->second.lanes[i], width, to) : value->second.lanes[i];
+        memcpy(object->data() + p.offset + to * i, &bits, to);
+    }
     return 1;
 }
 
