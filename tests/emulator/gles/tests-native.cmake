@@ -7,6 +7,7 @@ vorn_add_gtest(gles_native_oracle_test
     ${CMAKE_CURRENT_LIST_DIR}/native/NativeOracle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/EsAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/PixelsAgainstNativeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/native/StagesAgainstNativeTest.cpp
   LIBS X11::X11 ${CMAKE_DL_LIBS}
   DISPLAY)
 target_compile_definitions(gles_native_oracle_test PRIVATE

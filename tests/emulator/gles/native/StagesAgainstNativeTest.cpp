@@ -1,0 +1,290 @@
+// Programs whose stages pass data the desktop linker checks more strictly
+// than ES does (geometry and tessellation stages, with implicit and
+// redeclared gl_PerVertex blocks, the bounding box of a tessellation control
+// shader, an #extension line the rewriting must keep in front of its code,
+// invariant vertex outputs): each is linked and drawn through the library
+// and through the machine's own ES driver, and the link status, the draw's
+// error and the pixels drawn are compared.
+#include "NativeOracleRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using nativeoracle::Gl;
+using nativeoracle::Observations;
+
+namespace {
+
+#define GLX(name) ORACLE_GL(gl, name)
+
+struct ProgramCase {
+    const char* name;
+    const char* vertex;
+    const char* control;    // tessellation control, or null
+    const char* evaluation; // tessellation evaluation, or null
+    const char* geometry;   // or null
+    const char* fragment;
+    GLenum advancedBlend; // a blend equation of KHR_blend_equation_advanced, or 0
+};
+
+// A triangle that covers the 16 x 16 surface.
+const float kCover[] = {-1, -1, 3, -1, -1, 3};
+
+const char* const kVertex310 = R"(#version 310 es
+in highp vec4 position;
+void main() { gl_Position = position; }
+)";
+
+const char* const kRed310 = R"(#version 310 es
+precision mediump float;
+out vec4 colour;
+void main() { colour = vec4(1.0, 0.0, 0.0, 1.0); }
+)";
+
+const char* const kPassGeometry = R"(#version 310 es
+#extension GL_EXT_geometry_shader : require
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main()
+{
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
+const char* const kRedeclaringGeometry = R"(#version 310 es
+#extension GL_EXT_geometry_shader : require
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+in gl_PerVertex { highp vec4 gl_Position; } gl_in[];
+out gl_PerVertex { highp vec4 gl_Position; };
+void main()
+{
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position * vec4(0.5, 0.5, 1.0, 1.0);
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
+const char* const kPassControl = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(vertices = 3) out;
+void main()
+{
+    gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+    gl_TessLevelInner[0] = 1.0;
+    gl_TessLevelOuter[0] = 1.0;
+    gl_TessLevelOuter[1] = 1.0;
+    gl_TessLevelOuter[2] = 1.0;
+}
+)";
+
+const char* const kBoundingBoxControl = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+#extension GL_EXT_primitive_bounding_box : require
+layout(vertices = 3) out;
+void main()
+{
+    gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
+    gl_BoundingBoxEXT[0] = vec4(-1.0, -1.0, -1.0, 1.0);
+    gl_BoundingBoxEXT[1] = vec4(1.0, 1.0, 1.0, 1.0);
+    gl_TessLevelInner[0] = 1.0;
+    gl_TessLevelOuter[0] = 1.0;
+    gl_TessLevelOuter[1] = 1.0;
+    gl_TessLevelOuter[2] = 1.0;
+}
+)";
+
+const char* const kTriangleEvaluation = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(triangles) in;
+void main()
+{
+    gl_Position = gl_TessCoord.x * gl_in[0].gl_Position + gl_TessCoord.y * gl_in[1].gl_Position
+                  + gl_TessCoord.z * gl_in[2].gl_Position;
+}
+)";
+
+// The vertex shader passes its position on as a varying and leaves
+// gl_Position alone; the evaluation shader makes a grid of points.
+const char* const kVaryingVertex = R"(#version 310 es
+in highp vec4 position;
+out highp vec4 v_position;
+void main() { v_position = position; }
+)";
+
+const char* const kVaryingControl = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(vertices = 3) out;
+in highp vec4 v_position[];
+out highp vec4 c_position[];
+void main()
+{
+    c_position[gl_InvocationID] = v_position[gl_InvocationID];
+    gl_TessLevelOuter[0] = 4.0;
+    gl_TessLevelOuter[1] = 4.0;
+}
+)";
+
+const char* const kIsolinePointsEvaluation = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(isolines, point_mode) in;
+in highp vec4 c_position[];
+void main()
+{
+    gl_Position = vec4(gl_TessCoord.x * 1.5 - 0.75, gl_TessCoord.y * 1.5 - 0.75, 0.0, 1.0) + 0.0 * c_position[0];
+}
+)";
+
+const char* const kMultiplyFragment = R"(#version 310 es
+#extension GL_KHR_blend_equation_advanced : require
+precision mediump float;
+layout(blend_support_multiply) out;
+layout(location = 0) out vec4 colour;
+void main() { colour = vec4(0.5, 1.0, 0.25, 1.0); }
+)";
+
+// ESSL 3.00: an invariant output, and the input that ES does not let be
+// invariant.
+const char* const kInvariantVertex300 = R"(#version 300 es
+in highp vec4 position;
+invariant out highp vec4 x0;
+void main() { x0 = vec4(0.0, 1.0, 0.0, 1.0); gl_Position = position; }
+)";
+
+const char* const kInvariantStatementVertex300 = R"(#version 300 es
+in highp vec4 position;
+out highp vec4 x0;
+invariant x0;
+invariant gl_Position;
+void main() { x0 = vec4(0.0, 0.0, 1.0, 1.0); gl_Position = position; }
+)";
+
+const char* const kVaryingFragment300 = R"(#version 300 es
+precision mediump float;
+in highp vec4 x0;
+out vec4 colour;
+void main() { colour = x0; }
+)";
+
+const ProgramCase kEs31Cases[] = {
+    {"geometry with the implicit blocks", kVertex310, nullptr, nullptr, kPassGeometry, kRed310, 0},
+    {"tessellated triangles", kVertex310, kPassControl, kTriangleEvaluation, nullptr, kRed310, 0},
+    {"tessellated and bounded", kVertex310, kBoundingBoxControl, kTriangleEvaluation, nullptr, kRed310, 0},
+    {"tessellation with geometry", kVertex310, kPassControl, kTriangleEvaluation, kRedeclaringGeometry, kRed310, 0},
+    {"isolines in point mode", kVaryingVertex, kVaryingControl, kIsolinePointsEvaluation, nullptr, kRed310, 0},
+    {"advanced blending", kVertex310, nullptr, nullptr, nullptr, kMultiplyFragment, GL_MULTIPLY_KHR},
+};
+
+const ProgramCase kEs30Cases[] = {
+    {"invariant output", kInvariantVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
+    {"invariant statements", kInvariantStatementVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
+};
+
+GLuint buildProgram(Gl& gl, const ProgramCase& c)
+{
+    const GLuint program = GLX(glCreateProgram)();
+    const std::pair<GLenum, const char*> stages[] = {{GL_VERTEX_SHADER, c.vertex},
+                                                     {GL_TESS_CONTROL_SHADER, c.control},
+                                                     {GL_TESS_EVALUATION_SHADER, c.evaluation},
+                                                     {GL_GEOMETRY_SHADER, c.geometry},
+                                                     {GL_FRAGMENT_SHADER, c.fragment}};
+    for (const auto& stage : stages) {
+        if (stage.second == nullptr) {
+            continue;
+        }
+        const GLuint shader = GLX(glCreateShader)(stage.first);
+        GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
+        GLX(glCompileShader)(shader);
+        GLX(glAttachShader)(program, shader);
+        GLX(glDeleteShader)(shader);
+    }
+    GLX(glBindAttribLocation)(program, 0, "position");
+    GLX(glLinkProgram)(program);
+    return program;
+}
+
+// Links, draws over a cleared surface and reads it back: how many pixels
+// were drawn, and the sum of each channel over the surface.
+void linkAndDraw(Gl& gl, Observations& seen, const ProgramCase& c)
+{
+    const GLuint program = buildProgram(gl, c);
+    GLint linked = 0;
+    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+    seen.add("%s: linked %d, error 0x%x", c.name, linked, GLX(glGetError)());
+    GLX(glClearColor)(0.0f, 0.5f, 1.0f, 1.0f);
+    GLX(glClear)(GL_COLOR_BUFFER_BIT);
+    GLX(glUseProgram)(program);
+    if (c.advancedBlend != 0) {
+        GLX(glEnable)(GL_BLEND);
+        GLX(glBlendEquation)(c.advancedBlend);
+    }
+    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
+    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kCover);
+    GLX(glEnableVertexAttribArray)(0);
+    if (c.evaluation != nullptr) {
+        GLX(glPatchParameteriEXT)(GL_PATCH_VERTICES_EXT, 3); // ES 3.1 has it from the extension only
+        GLX(glDrawArrays)(GL_PATCHES, 0, 3);
+    } else {
+        GLX(glDrawArrays)(GL_TRIANGLES, 0, 3);
+    }
+    seen.add("%s: draw error 0x%x", c.name, GLX(glGetError)());
+    GLX(glDisableVertexAttribArray)(0);
+    GLX(glDisable)(GL_BLEND);
+    GLX(glUseProgram)(0);
+    GLX(glDeleteProgram)(program);
+
+    std::vector<unsigned char> pixels(16 * 16 * 4);
+    GLX(glReadPixels)(0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int drawn = 0;
+    long sums[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        drawn += pixels[i] != 0 || pixels[i + 1] != 128 || pixels[i + 2] != 255 ? 1 : 0;
+        for (size_t k = 0; k < 4; ++k) {
+            sums[k] += pixels[i + k];
+        }
+    }
+    seen.add("%s: %d pixels drawn, sums %ld %ld %ld %ld", c.name, drawn, sums[0], sums[1], sums[2], sums[3]);
+}
+
+void es31Programs(Gl& gl, Observations& seen)
+{
+    for (const ProgramCase& c : kEs31Cases) {
+        linkAndDraw(gl, seen, c);
+    }
+}
+
+void es30Programs(Gl& gl, Observations& seen)
+{
+    for (const ProgramCase& c : kEs30Cases) {
+        linkAndDraw(gl, seen, c);
+    }
+}
+
+void expectSameAsNative(int version, nativeoracle::Scenario scenario)
+{
+    nativeoracle::Result native;
+    nativeoracle::Result library;
+    nativeoracle::runOnBoth(version, false, scenario, &native, &library);
+    if (nativeoracle::runEnded())
+        return;
+    for (const std::string& line : native.lines) {
+        EXPECT_EQ(std::string::npos, line.find("linked 0")) << "the driver refused a case: " << line;
+    }
+    for (size_t i = 0; i < native.lines.size() && i < library.lines.size(); ++i) {
+        EXPECT_EQ(native.lines[i], library.lines[i]) << "line " << i << " (native first)";
+    }
+}
+
+TEST(StagesAgainstNative, GeometryTessellationAndAdvancedBlendProgramsOnEs31) { expectSameAsNative(31, es31Programs); }
+
+TEST(StagesAgainstNative, InvariantVertexOutputsOnEs30) { expectSameAsNative(30, es30Programs); }
+
+} // namespace
