@@ -268,6 +268,110 @@ void es30Programs(Gl& gl, Observations& seen)
     }
 }
 
+const char* const kCapturingIsolinePointsEvaluation = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(isolines, point_mode) in;
+in highp vec4 c_position[];
+out highp vec2 tf_coord;
+void main()
+{
+    tf_coord = gl_TessCoord.xy;
+    gl_Position = vec4(gl_TessCoord.xy, 0.0, 1.0) + 0.0 * c_position[0];
+}
+)";
+
+const char* const kCapturingGeometry = R"(#version 310 es
+#extension GL_EXT_geometry_shader : require
+layout(points) in;
+layout(line_strip, max_vertices = 2) out;
+out highp vec2 tf_coord;
+void main()
+{
+    tf_coord = vec2(1.0, 2.0);
+    gl_Position = gl_in[0].gl_Position;
+    EmitVertex();
+    tf_coord = vec2(3.0, 4.0);
+    gl_Position = gl_in[0].gl_Position;
+    EmitVertex();
+    EndPrimitive();
+}
+)";
+
+// Transform feedback takes the primitives of the last stage before
+// rasterisation: points of a tessellation in point mode, lines of a geometry
+// shader that emits line strips, whatever the draw's own mode.
+void feedbackOfTessellationAndGeometry(Gl& gl, Observations& seen)
+{
+    const struct {
+        const char* name;
+        ProgramCase program;
+        GLenum drawMode;
+    } cases[] = {
+        {"isoline points",
+         {"isoline points", kVaryingVertex, kVaryingControl, kCapturingIsolinePointsEvaluation, nullptr, kRed310, 0},
+         GL_PATCHES},
+        {"geometry lines", {"geometry lines", kVertex310, nullptr, nullptr, kCapturingGeometry, kRed310, 0}, GL_POINTS},
+    };
+    GLuint buffer = 0;
+    GLX(glGenBuffers)(1, &buffer);
+    GLX(glBindBuffer)(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+    GLX(glBufferData)(GL_TRANSFORM_FEEDBACK_BUFFER, 4096, nullptr, GL_DYNAMIC_READ);
+    GLX(glBindBufferBase)(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer);
+    GLuint query = 0;
+    GLX(glGenQueries)(1, &query);
+    for (const auto& c : cases) {
+        const GLuint program = GLX(glCreateProgram)();
+        const char* const varyings[] = {"tf_coord"};
+        GLX(glTransformFeedbackVaryings)(program, 1, varyings, GL_INTERLEAVED_ATTRIBS);
+        const std::pair<GLenum, const char*> stages[] = {{GL_VERTEX_SHADER, c.program.vertex},
+                                                         {GL_TESS_CONTROL_SHADER, c.program.control},
+                                                         {GL_TESS_EVALUATION_SHADER, c.program.evaluation},
+                                                         {GL_GEOMETRY_SHADER, c.program.geometry},
+                                                         {GL_FRAGMENT_SHADER, c.program.fragment}};
+        for (const auto& stage : stages) {
+            if (stage.second != nullptr) {
+                const GLuint shader = GLX(glCreateShader)(stage.first);
+                GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
+                GLX(glCompileShader)(shader);
+                GLX(glAttachShader)(program, shader);
+                GLX(glDeleteShader)(shader);
+            }
+        }
+        GLX(glBindAttribLocation)(program, 0, "position");
+        GLX(glLinkProgram)(program);
+        GLint linked = 0;
+        GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+        seen.add("%s: linked %d", c.name, linked);
+        GLX(glUseProgram)(program);
+        GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kCover);
+        GLX(glEnableVertexAttribArray)(0);
+        GLX(glPatchParameteriEXT)(GL_PATCH_VERTICES_EXT, 3);
+        for (GLenum feedbackMode : {GLenum(GL_POINTS), GLenum(GL_LINES), GLenum(GL_TRIANGLES)}) {
+            GLX(glBeginQuery)(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, query);
+            GLX(glBeginTransformFeedback)(feedbackMode);
+            GLX(glDrawArrays)(c.drawMode, 0, c.drawMode == GL_PATCHES ? 3 : 1);
+            const GLenum drawError = GLX(glGetError)();
+            GLX(glEndTransformFeedback)();
+            GLX(glEndQuery)(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+            GLuint written = 0;
+            GLX(glGetQueryObjectuiv)(query, GL_QUERY_RESULT, &written);
+            float sum = 0.0f;
+            const auto* data = static_cast<const float*>(
+                GLX(glMapBufferRange)(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 4096, GL_MAP_READ_BIT));
+            const GLuint values = written * (feedbackMode == GL_POINTS ? 1 : feedbackMode == GL_LINES ? 2 : 3) * 2;
+            for (GLuint i = 0; data != nullptr && i < values && i < 1024; ++i) {
+                sum += data[i];
+            }
+            GLX(glUnmapBuffer)(GL_TRANSFORM_FEEDBACK_BUFFER);
+            seen.add("%s with feedback mode 0x%x: draw error 0x%x, %u primitives, sum %.3f, error 0x%x", c.name,
+                     feedbackMode, drawError, written, sum, GLX(glGetError)());
+        }
+        GLX(glDisableVertexAttribArray)(0);
+        GLX(glUseProgram)(0);
+        GLX(glDeleteProgram)(program);
+    }
+}
+
 void expectSameAsNative(int version, nativeoracle::Scenario scenario)
 {
     nativeoracle::Result native;
@@ -284,6 +388,11 @@ void expectSameAsNative(int version, nativeoracle::Scenario scenario)
 }
 
 TEST(StagesAgainstNative, GeometryTessellationAndAdvancedBlendProgramsOnEs31) { expectSameAsNative(31, es31Programs); }
+
+TEST(StagesAgainstNative, FeedbackOfTessellationAndGeometryOnEs31)
+{
+    expectSameAsNative(31, feedbackOfTessellationAndGeometry);
+}
 
 TEST(StagesAgainstNative, InvariantVertexOutputsOnEs30) { expectSameAsNative(30, es30Programs); }
 
