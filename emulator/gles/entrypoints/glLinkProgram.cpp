@@ -358,6 +358,7 @@ static void refreshVariables(IGlesContext& context, const ProgramPtr& object, GL
         variable.location = location;
         if (shader) {
             variable.precision = shader->findVariablePrecisionQualifier(kind, variable.name);
+            variable.flat = shader->declaresFlat(kind, variable.name);
         }
     }
 }

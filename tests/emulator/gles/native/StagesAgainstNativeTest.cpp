@@ -372,6 +372,61 @@ void feedbackOfTessellationAndGeometry(Gl& gl, Observations& seen)
     }
 }
 
+// Pipelines of a vertex and a fragment program made by
+// glCreateShaderProgramv, sharing a uniform name; their varying agrees in
+// interpolation or does not.
+void pipelineInterpolation(Gl& gl, Observations& seen)
+{
+    const struct {
+        const char* name;
+        const char* vertex;
+        const char* fragment;
+    } cases[] = {
+        {"smooth to smooth",
+         "#version 310 es\nuniform highp float scale;\nout highp float v;\n"
+         "void main() { v = scale; gl_Position = vec4(scale); }\n",
+         "#version 310 es\nprecision highp float;\nuniform highp float scale;\nin highp float v;\nout vec4 c;\n"
+         "void main() { c = vec4(v * scale); }\n"},
+        {"smooth to flat",
+         "#version 310 es\nuniform highp float scale;\nout highp float v;\n"
+         "void main() { v = scale; gl_Position = vec4(scale); }\n",
+         "#version 310 es\nprecision highp float;\nuniform highp float scale;\nflat in highp float v;\nout vec4 c;\n"
+         "void main() { c = vec4(v * scale); }\n"},
+        {"flat to smooth",
+         "#version 310 es\nflat out highp vec2 v;\nvoid main() { v = vec2(1.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nin highp vec2 v;\nout vec4 c;\nvoid main() { c = v.xyxy; }\n"},
+        {"flat to flat by location",
+         "#version 310 es\nlayout(location = 1) flat out highp int w;\nvoid main() { w = 1; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nlayout(location = 1) flat in highp int v;\nout vec4 c;\n"
+         "void main() { c = vec4(float(v)); }\n"},
+        {"centroid to smooth",
+         "#version 310 es\ncentroid out highp float v;\nvoid main() { v = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nsmooth in highp float v;\nout vec4 c;\nvoid main() { c = vec4(v); }\n"},
+    };
+    for (const auto& c : cases) {
+        const GLuint vertex = GLX(glCreateShaderProgramv)(GL_VERTEX_SHADER, 1, &c.vertex);
+        const GLuint fragment = GLX(glCreateShaderProgramv)(GL_FRAGMENT_SHADER, 1, &c.fragment);
+        GLint vertexLinked = 0;
+        GLint fragmentLinked = 0;
+        GLX(glGetProgramiv)(vertex, GL_LINK_STATUS, &vertexLinked);
+        GLX(glGetProgramiv)(fragment, GL_LINK_STATUS, &fragmentLinked);
+        GLuint pipeline = 0;
+        GLX(glGenProgramPipelines)(1, &pipeline);
+        GLX(glBindProgramPipeline)(pipeline);
+        GLX(glUseProgramStages)(pipeline, GL_VERTEX_SHADER_BIT, vertex);
+        GLX(glUseProgramStages)(pipeline, GL_FRAGMENT_SHADER_BIT, fragment);
+        GLX(glValidateProgramPipeline)(pipeline);
+        GLint valid = -1;
+        GLX(glGetProgramPipelineiv)(pipeline, GL_VALIDATE_STATUS, &valid);
+        seen.add("%s: linked %d %d, valid %d, error 0x%x", c.name, vertexLinked, fragmentLinked, valid,
+                 GLX(glGetError)());
+        GLX(glBindProgramPipeline)(0);
+        GLX(glDeleteProgramPipelines)(1, &pipeline);
+        GLX(glDeleteProgram)(vertex);
+        GLX(glDeleteProgram)(fragment);
+    }
+}
+
 void expectSameAsNative(int version, nativeoracle::Scenario scenario)
 {
     nativeoracle::Result native;
@@ -393,6 +448,8 @@ TEST(StagesAgainstNative, FeedbackOfTessellationAndGeometryOnEs31)
 {
     expectSameAsNative(31, feedbackOfTessellationAndGeometry);
 }
+
+TEST(StagesAgainstNative, PipelineInterpolationOnEs31) { expectSameAsNative(31, pipelineInterpolation); }
 
 TEST(StagesAgainstNative, InvariantVertexOutputsOnEs30) { expectSameAsNative(30, es30Programs); }
 
