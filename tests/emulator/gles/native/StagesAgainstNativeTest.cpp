@@ -219,6 +219,19 @@ void linkAndDraw(Gl& gl, Observations& seen, const ProgramCase& c)
     GLint linked = 0;
     GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
     seen.add("%s: linked %d, error 0x%x", c.name, linked, GLX(glGetError)());
+    if (c.evaluation != nullptr || c.geometry != nullptr) {
+        for (GLenum programInterface : {GLenum(GL_PROGRAM_INPUT), GLenum(GL_PROGRAM_OUTPUT)}) {
+            GLint count = -1;
+            GLX(glGetProgramInterfaceiv)(program, programInterface, GL_ACTIVE_RESOURCES, &count);
+            std::string names;
+            for (GLint i = 0; i < count && i < 8; ++i) {
+                char name[64] = {};
+                GLX(glGetProgramResourceName)(program, programInterface, GLuint(i), sizeof name, nullptr, name);
+                names += std::string(" ") + name;
+            }
+            seen.add("%s: interface 0x%x has %d:%s", c.name, programInterface, count, names.c_str());
+        }
+    }
     GLX(glClearColor)(0.0f, 0.5f, 1.0f, 1.0f);
     GLX(glClear)(GL_COLOR_BUFFER_BIT);
     GLX(glUseProgram)(program);
