@@ -149,6 +149,13 @@ public:
     virtual void setTessEvaluationShader(ShaderPtr shader) = 0;
     virtual ShaderPtr getTessEvaluationShader() const = 0;
     virtual GLuint getTessEvaluationShaderId() const = 0;
+    // The primitives that the linked program's geometry or tessellation
+    // evaluation stage emits, as transform feedback captures them
+    // (GL_POINTS, GL_LINES or GL_TRIANGLES); NO_FEEDBACK_PRIMITIVE_MODE
+    // without either stage.
+    static constexpr GLenum NO_FEEDBACK_PRIMITIVE_MODE = 0xFFFFFFFFu;
+    virtual GLenum getFeedbackPrimitiveMode() const = 0;
+    virtual void setFeedbackPrimitiveMode(GLenum mode) = 0;
 };
 
 } // namespace gles

@@ -49,6 +49,8 @@ public:
     // The precision with which the ES source declares an input or output.
     virtual Variable::Precision findVariablePrecisionQualifier(VariableKind kind,
                                                                const std::string& name) const = 0;
+    // Whether the ES source declares an input or output `flat`.
+    virtual bool declaresFlat(VariableKind kind, const std::string& name) const = 0;
 };
 
 } // namespace gles

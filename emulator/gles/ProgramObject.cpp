@@ -226,6 +226,8 @@ public:
     void setTessEvaluationShader(ShaderPtr shader) override { m_tessEvaluationShader = std::move(shader); }
     ShaderPtr getTessEvaluationShader() const override { return m_tessEvaluationShader; }
     GLuint getTessEvaluationShaderId() const override { return nameOf(m_tessEvaluationShader); }
+    GLenum getFeedbackPrimitiveMode() const override { return m_feedbackPrimitiveMode; }
+    void setFeedbackPrimitiveMode(GLenum mode) override { m_feedbackPrimitiveMode = mode; }
 
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
     const std::string& getLabel() const override { return m_label; }
@@ -269,6 +271,7 @@ private:
     bool m_removeWhenUnbound = false;
     GLint m_transformFeedbackVaryingsMaxLength = 0;
     GLint m_workGroupSize[3] = {0, 0, 0};
+    GLenum m_feedbackPrimitiveMode = NO_FEEDBACK_PRIMITIVE_MODE;
     bool m_separable = false;
     GLint m_activeAtomicCounterBuffers = 0;
     std::map<GLenum, std::shared_ptr<ProgramInterface>> m_interfaces;

@@ -34,6 +34,7 @@ public:
     void setShaderSourceFromGles(const std::string& source) override { m_sourceFromGles = source; }
     void setWasCompiled(bool compiled) override { m_wasCompiled = compiled; }
     Variable::Precision findVariablePrecisionQualifier(VariableKind kind, const std::string& name) const override;
+    bool declaresFlat(VariableKind kind, const std::string& name) const override;
 
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
     const std::string& getLabel() const override { return m_label; }
@@ -189,6 +190,40 @@ Variable::Precision ShaderObject::findVariablePrecisionQualifier(VariableKind ki
         }
     }
     return Variable::NO_PRECISION;
+}
+
+// The same scan: the first declaration of the name with the storage word
+// decides.
+bool ShaderObject::declaresFlat(VariableKind kind, const std::string& name) const
+{
+    std::string source = m_sourceFromGles;
+    for (char& c : source) {
+        if (c == ';' || c == '{' || c == '}') {
+            c = '\n';
+        }
+    }
+    std::istringstream lines(source);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> t;
+        for (std::string word; words >> word;) {
+            t.push_back(word);
+        }
+        if (t.size() < 3 || !namesVariable(t.back(), name)) {
+            continue;
+        }
+        bool declared = false;
+        bool flat = false;
+        for (const std::string& word : t) {
+            declared = declared || isKind(word, kind);
+            flat = flat || word == "flat";
+        }
+        if (declared) {
+            return flat;
+        }
+    }
+    return false;
 }
 
 } // namespace gles

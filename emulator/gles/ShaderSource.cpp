@@ -195,8 +195,15 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
     std::string text = ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(merged);
     ESSLVersion version = ESSL_INVALID;
     text = ShaderSourceProcessor::replaceESSLWithGLSLVersion(text, version);
-    if (type == VERTEX_SHADER) {
-        text = ShaderSourceProcessor::insertGlPerVertexBlock(text);
+    if (type == VERTEX_SHADER || type == GEOMETRY_SHADER || type == TESS_CONTROL_SHADER
+        || type == TESS_EVALUATION_SHADER) {
+        text = ShaderSourceProcessor::insertGlPerVertexBlock(text, type);
+        if (type == TESS_CONTROL_SHADER) {
+            text = ShaderSourceProcessor::declareBoundingBoxOutput(text);
+        }
+        if (type == VERTEX_SHADER && version == ESSL_300) {
+            text = ShaderSourceProcessor::removeOutputInvariance(text);
+        }
     } else if (type == COMPUTE_SHADER) {
         text = ShaderSourceProcessor::replaceIconrrectlyReportedConstants(
             text, limits.getMaxComputeWorkGroupSize(), unsigned(limits.getMaxComputeUniformComponents()),

@@ -99,6 +99,87 @@ size_t definitionInsertionPoint(const std::string& text)
     return newline == std::string::npos ? text.size() : newline + 1;
 }
 
+// Where code may go: after the version line, and after every #extension
+// directive of the directives that open the text, since the desktop compiler
+// refuses an #extension line behind code. A conditional block around
+// #extension lines is passed whole.
+size_t codeInsertionPoint(const std::string& text)
+{
+    size_t at = definitionInsertionPoint(text);
+    if (text.find("#version") == std::string::npos) {
+        return at;
+    }
+    int depth = 0;
+    bool extensionPending = false;
+    for (size_t start = at; start < text.size();) {
+        const size_t end = lineEndOf(text, start);
+        const size_t first = text.find_first_not_of(" \t\v\f", start);
+        if (first < end && text[first] != '#') {
+            break; // code
+        }
+        if (first < end) {
+            const size_t word = text.find_first_not_of(" \t\v\f", first + 1);
+            auto directiveIs = [&](const char* name) {
+                return word < end && text.compare(word, std::strlen(name), name) == 0;
+            };
+            if (directiveIs("extension")) {
+                extensionPending = true;
+            } else if (directiveIs("if")) {
+                ++depth;
+            } else if (directiveIs("endif")) {
+                --depth;
+            }
+        }
+        if (depth == 0 && extensionPending) {
+            at = end < text.size() ? end + 1 : end;
+            extensionPending = false;
+        }
+        start = end + 1;
+    }
+    return at;
+}
+
+// The start of a whole-word occurrence of name at or after pos, or npos.
+size_t findWord(const std::string& text, const std::string& name, size_t pos)
+{
+    while ((pos = text.find(name, pos)) != std::string::npos) {
+        const size_t after = pos + name.size();
+        if ((pos == 0 || !isIdentifierChar(text[pos - 1])) && (after >= text.size() || !isIdentifierChar(text[after]))) {
+            return pos;
+        }
+        pos = after;
+    }
+    return pos;
+}
+
+// Removes the application's "in"/"out" redeclarations of gl_PerVertex, from
+// the storage word through the semicolon after the closing brace.
+std::string removePerVertexRedeclarations(std::string text)
+{
+    size_t pos = 0;
+    while ((pos = findWord(text, "gl_PerVertex", pos)) != std::string::npos) {
+        size_t wordEnd = pos;
+        while (wordEnd > 0 && !isIdentifierChar(text[wordEnd - 1])) {
+            --wordEnd;
+        }
+        size_t wordStart = wordEnd;
+        while (wordStart > 0 && isIdentifierChar(text[wordStart - 1])) {
+            --wordStart;
+        }
+        const std::string storage = text.substr(wordStart, wordEnd - wordStart);
+        const size_t open = text.find_first_not_of(" \n\t\v\f", pos + 12);
+        const size_t close = open == std::string::npos || text[open] != '{' ? std::string::npos : text.find('}', open);
+        const size_t semicolon = close == std::string::npos ? std::string::npos : text.find(';', close);
+        if ((storage != "in" && storage != "out") || semicolon == std::string::npos) {
+            pos += 12;
+            continue;
+        }
+        text.erase(wordStart, semicolon + 1 - wordStart);
+        pos = wordStart;
+    }
+    return text;
+}
+
 std::string replaceString(std::string text, const char* name, const char* replacement)
 {
     const size_t length = std::strlen(name);
@@ -314,25 +395,93 @@ std::string ShaderSourceProcessor::removePrecisionDirective(std::string text)
     return text;
 }
 
-std::string ShaderSourceProcessor::insertGlPerVertexBlock(const std::string& text)
+std::string ShaderSourceProcessor::insertGlPerVertexBlock(const std::string& text, IShaderSource::ShaderType type)
 {
-    const std::string version = "#version 430\n";
-    const size_t at = text.find(version);
-    const bool position = text.find("gl_Position") != std::string::npos;
-    const bool pointSize = text.find("gl_PointSize") != std::string::npos;
-    if (at == std::string::npos || text.find("gl_PerVertex") != std::string::npos || !(position || pointSize)) {
+    if (text.find("#version 430\n") == std::string::npos) {
         return text;
     }
-    std::string block = "out gl_PerVertex { ";
-    if (position) {
-        block += "vec4 gl_Position; ";
+    const std::string block = "gl_PerVertex { vec4 gl_Position; float gl_PointSize; }";
+    std::string declarations;
+    switch (type) {
+    case IShaderSource::VERTEX_SHADER:
+        declarations = "out " + block + ";\n";
+        break;
+    case IShaderSource::TESS_CONTROL_SHADER:
+        declarations = "in " + block + " gl_in[gl_MaxPatchVertices];\nout " + block + " gl_out[];\n";
+        break;
+    case IShaderSource::TESS_EVALUATION_SHADER:
+        declarations = "in " + block + " gl_in[gl_MaxPatchVertices];\nout " + block + ";\n";
+        break;
+    case IShaderSource::GEOMETRY_SHADER:
+        declarations = "in " + block + " gl_in[];\nout " + block + ";\n";
+        break;
+    default:
+        return text;
     }
-    if (pointSize) {
-        block += "highp float gl_PointSize; ";
-    }
-    block += "};\n";
+    std::string out = removePerVertexRedeclarations(text);
+    out.insert(codeInsertionPoint(out), declarations);
+    return out;
+}
+
+std::string ShaderSourceProcessor::declareBoundingBoxOutput(const std::string& text)
+{
+    const std::string replacement = MACRO_PREFIX + "_BoundingBox";
     std::string out = text;
-    out.insert(at + version.size(), block);
+    bool used = false;
+    for (const char* name : {"gl_BoundingBoxEXT", "gl_BoundingBoxOES", "gl_BoundingBox"}) {
+        for (size_t pos = 0; (pos = findWord(out, name, pos)) != std::string::npos; pos += replacement.size()) {
+            out.replace(pos, std::strlen(name), replacement);
+            used = true;
+        }
+    }
+    if (used) {
+        out.insert(codeInsertionPoint(out), "patch out vec4 " + replacement + "[2];\n");
+    }
+    return out;
+}
+
+std::string ShaderSourceProcessor::removeOutputInvariance(const std::string& text)
+{
+    std::string out = text;
+    for (size_t pos = 0; (pos = findWord(out, "invariant", pos)) != std::string::npos;) {
+        const size_t next = out.find_first_not_of(" \n\t\v\f", pos + 9);
+        size_t nextEnd = next;
+        while (nextEnd < out.size() && isIdentifierChar(out[nextEnd])) {
+            ++nextEnd;
+        }
+        const std::string word = next == std::string::npos ? std::string() : out.substr(next, nextEnd - next);
+        if (word == "out" || word == "flat" || word == "smooth" || word == "centroid") {
+            out.erase(pos, next - pos); // the qualifier of a declaration
+            continue;
+        }
+        const size_t semicolon = out.find(';', pos);
+        if (word.empty() || semicolon == std::string::npos) {
+            pos += 9;
+            continue;
+        }
+        // A statement naming declared outputs: only the built-ins stay.
+        std::string kept;
+        const std::string list = out.substr(pos + 9, semicolon - pos - 9);
+        for (size_t start = 0; start <= list.size();) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) {
+                comma = list.size();
+            }
+            std::string name;
+            for (size_t i = start; i < comma; ++i) {
+                if (isIdentifierChar(list[i])) {
+                    name += list[i];
+                }
+            }
+            if (name == "gl_Position" || name == "gl_PointSize") {
+                kept += (kept.empty() ? "" : ", ") + name;
+            }
+            start = comma + 1;
+        }
+        const std::string statement = kept.empty() ? std::string() : "invariant " + kept + ";";
+        out.replace(pos, semicolon + 1 - pos, statement);
+        pos += statement.empty() ? 0 : statement.size();
+    }
     return out;
 }
 
@@ -358,12 +507,11 @@ std::string ShaderSourceProcessor::insertAdditionalFunctions(const std::string& 
     if (text.find("#version") == std::string::npos) {
         return functions + text;
     }
-    const size_t newline = text.find('\n');
-    if (newline == std::string::npos) {
+    if (text.find('\n') == std::string::npos) {
         return text;
     }
     std::string out = text;
-    out.insert(newline + 1, functions);
+    out.insert(codeInsertionPoint(text), functions);
     return out;
 }
 

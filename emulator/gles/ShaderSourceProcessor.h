@@ -39,7 +39,18 @@ public:
     static IShaderSource::ESSLVersion detectESSLVersion(const std::string& text, size_t* position, size_t* length);
     static std::string replaceESSLWithGLSLVersion(std::string text, IShaderSource::ESSLVersion& version);
     static std::string removePrecisionDirective(std::string text);
-    static std::string insertGlPerVertexBlock(const std::string& text);
+    // Every stage of a desktop 4.30 text that passes gl_PerVertex on gets the
+    // same redeclarations of it, in place of the application's own: the
+    // desktop linker refuses blocks that differ between stages.
+    static std::string insertGlPerVertexBlock(const std::string& text,
+                                              IShaderSource::ShaderType type = IShaderSource::VERTEX_SHADER);
+    // The bounding-box outputs of a tessellation control text, which the
+    // desktop language lacks, become an ordinary patch output.
+    static std::string declareBoundingBoxOutput(const std::string& text);
+    // An ESSL 3.00 vertex text's own outputs lose `invariant`: the desktop
+    // language of that version refuses to link them to fragment inputs, which
+    // ES 3.00 never lets be invariant. gl_Position and gl_PointSize keep it.
+    static std::string removeOutputInvariance(const std::string& text);
     static std::string replaceMissingConstants(const std::string& text);
     static std::string replaceIconrrectlyReportedConstants(const std::string& text, const int* workGroupSize,
                                                            unsigned int uniformComponents,

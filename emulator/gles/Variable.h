@@ -21,12 +21,14 @@ struct Variable {
     GLint location = -1;
     GLint arraySize = 0;
     Precision precision = NO_PRECISION;
+    bool flat = false; // declared flat, not interpolated
 
     // Called on a fragment-stage input with a vertex-stage output: equal
-    // precisions, then equal locations, or equal names where this has none.
+    // precisions and interpolation, then equal locations, or equal names
+    // where this has none.
     bool matchesInProgramPipeline(const Variable& other) const
     {
-        if (precision != other.precision) {
+        if (precision != other.precision || flat != other.flat) {
             return false;
         }
         if (location != -1 && location == other.location) {

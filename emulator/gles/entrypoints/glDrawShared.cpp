@@ -259,6 +259,40 @@ size_t stagePrograms(IGlesContext& context, GLuint usedProgram, IProgramObject* 
     return n;
 }
 
+// Transform feedback captures what the last stage before rasterisation
+// emits: a geometry or tessellation evaluation stage where there is one,
+// the draw's primitives otherwise.
+GLenum capturedPrimitiveMode(IGlesContext& context, GLenum mode)
+{
+    const ISharedContext& store = *context.getSharedContext();
+    const GLuint usedProgram = context.getUsedProgramObjectID();
+    if (const IProgramObject* used = store.findProgramObject(usedProgram)) {
+        if (used->getFeedbackPrimitiveMode() != IProgramObject::NO_FEEDBACK_PRIMITIVE_MODE) {
+            return used->getFeedbackPrimitiveMode();
+        }
+    }
+    const IProgramPipelineObject* pipeline = store.findProgramPipelineObject(context.getBoundProgramPipelineObjectID());
+    GLuint pipelineProgram = 0; // the program the pipeline puts in use
+    if (pipeline) {
+        for (GLuint name : {pipeline->getComputeShaderStageProgramID(), pipeline->getVertexShaderStageProgramID(),
+                            pipeline->getFragmentShaderStageProgramID()}) {
+            if (pipelineProgram == 0) {
+                pipelineProgram = name;
+            }
+        }
+    }
+    // A program of glUseProgram takes precedence over the bound pipeline.
+    if (pipeline && pipelineProgram == usedProgram) {
+        for (GLuint name : {pipeline->getGeometryShaderStageProgramID(), pipeline->getTessEvaluationShaderStageProgramID()}) {
+            const IProgramObject* program = name != 0 ? store.findProgramObject(name) : nullptr;
+            if (program && program->getFeedbackPrimitiveMode() != IProgramObject::NO_FEEDBACK_PRIMITIVE_MODE) {
+                return program->getFeedbackPrimitiveMode();
+            }
+        }
+    }
+    return mode;
+}
+
 const char* const kHost = "_call_underlying_gl_implementation";
 
 // Unit 0's 2D texture is looked up before a sampling draw: what is missing
@@ -1072,7 +1106,7 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     if (context.getTransformFeedbackStatus() == IGlesContext::TFO_STATUS_ACTIVE) {
         if ((path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED) &&
-            args->mode != context.getTransformFeedbackPrimitiveMode()) {
+            capturedPrimitiveMode(context, args->mode) != context.getTransformFeedbackPrimitiveMode()) {
             VORN_REFUSE(context, GL_INVALID_OPERATION, 10097, kDraw,
                         "Requested mode [%d] is different from the one used for currently active TF [%d] "
                         "(DrawArrays()/DrawArraysInstanced() )",

@@ -68,6 +68,29 @@ size_t _find_version_number(const std::string& text, const std::string& keyword)
 
 using ProgramPtr = std::shared_ptr<IProgramObject>;
 
+// What a geometry or tessellation evaluation stage hands to transform
+// feedback, read once at link time for the draw's check of the mode.
+static GLenum emittedPrimitiveMode(IGlesContext& context, GLuint program, const IProgramObject& object)
+{
+    if (context.getType() <= 30) {
+        return IProgramObject::NO_FEEDBACK_PRIMITIVE_MODE;
+    }
+    auto gl = context.getGLFunctionProxy();
+    if (object.getGeometryShaderId() != 0) {
+        GLint type = 0;
+        gl->glGetProgramiv(program, GL_GEOMETRY_OUTPUT_TYPE, &type);
+        return type == GL_POINTS ? GL_POINTS : type == GL_LINE_STRIP ? GL_LINES : GL_TRIANGLES;
+    }
+    if (object.getTessEvaluationShaderId() != 0) {
+        GLint pointMode = 0;
+        GLint mode = 0;
+        gl->glGetProgramiv(program, GL_TESS_GEN_POINT_MODE, &pointMode);
+        gl->glGetProgramiv(program, GL_TESS_GEN_MODE, &mode);
+        return pointMode ? GL_POINTS : mode == GL_ISOLINES ? GL_LINES : GL_TRIANGLES;
+    }
+    return IProgramObject::NO_FEEDBACK_PRIMITIVE_MODE;
+}
+
 static void updateProgramObjectFieldData(IGlesContext& context, GLuint program, const ProgramPtr& object)
 {
     auto gl = context.getGLFunctionProxy();
@@ -87,6 +110,8 @@ static void updateProgramObjectFieldData(IGlesContext& context, GLuint program, 
     object->setNumberOfActiveUniforms(uniforms);
     object->setLinkStatus(linkStatus);
     object->setComputeWorkGroupSize(workGroupSize);
+    object->setFeedbackPrimitiveMode(linkStatus != 0 ? emittedPrimitiveMode(context, program, *object)
+                                                           : IProgramObject::NO_FEEDBACK_PRIMITIVE_MODE);
 
     if (context.getType() > 29) {
         GLint blockMaxName = 0, blocks = 0, varyings = 0, varyingMaxLength = 0;
@@ -333,6 +358,7 @@ static void refreshVariables(IGlesContext& context, const ProgramPtr& object, GL
         variable.location = location;
         if (shader) {
             variable.precision = shader->findVariablePrecisionQualifier(kind, variable.name);
+            variable.flat = shader->declaresFlat(kind, variable.name);
         }
     }
 }

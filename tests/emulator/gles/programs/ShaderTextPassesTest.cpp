@@ -120,9 +120,6 @@ TEST(ShaderTextPasses, MacroReplacementIsByWholeWordWithOneDefineAfterTheVersion
 
 TEST(ShaderTextPasses, PerVertexBlockAndConstantsAndFunctions)
 {
-    EXPECT_EQ("#version 430\nout gl_PerVertex { highp float gl_PointSize; };\ngl_PointSize=1.0;",
-              P::insertGlPerVertexBlock("#version 430\ngl_PointSize=1.0;"));
-    EXPECT_EQ("#version 430\ngl_PerVertex gl_Position", P::insertGlPerVertexBlock("#version 430\ngl_PerVertex gl_Position"));
     EXPECT_EQ("#version 330\ngl_Position", P::insertGlPerVertexBlock("#version 330\ngl_Position"));
     EXPECT_EQ("int s = 4;", P::replaceMissingConstants("int s = gl_MaxSamples;"));
     const int size[] = {1024, 1024, 64};
@@ -132,8 +129,72 @@ TEST(ShaderTextPasses, PerVertexBlockAndConstantsAndFunctions)
     EXPECT_EQ("F;x", P::insertAdditionalFunctions(";x", "F"));
     EXPECT_EQ("#version 430\nFy", P::insertAdditionalFunctions("#version 430\ny", "F"));
     EXPECT_EQ("#version 430", P::insertAdditionalFunctions("#version 430", "F"));
+    EXPECT_EQ("#version 430\n#extension GL_A : enable\nFy", P::insertAdditionalFunctions("#version 430\n#extension GL_A : enable\ny", "F"))
+        << "code goes behind the #extension lines";
+    EXPECT_EQ("#version 430\n#define A 1\n#ifdef A\n #extension GL_A : enable\n#endif\nF#define B\ny",
+              P::insertAdditionalFunctions("#version 430\n#define A 1\n#ifdef A\n #extension GL_A : enable\n#endif\n#define B\ny", "F"))
+        << "behind the conditional block around them, before the directives after";
     EXPECT_EQ("#version 330\n#extension GL_ARB_shading_language_packing : require\nx",
               P::insertExtension("#version 330\nx", "GL_ARB_shading_language_packing", P::REQUIRE));
+}
+
+// The desktop linker wants one gl_PerVertex between stages: every stage
+// that passes it on declares the same members, in place of its own.
+TEST(ShaderTextPasses, EveryStageRedeclaresTheSamePerVertexBlocks)
+{
+    const std::string block = "gl_PerVertex { vec4 gl_Position; float gl_PointSize; }";
+    const struct {
+        IShaderSource::ShaderType type;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {IShaderSource::VERTEX_SHADER, "#version 430\nvoid main(){}", "#version 430\nout " + block + ";\nvoid main(){}"},
+        {IShaderSource::VERTEX_SHADER, "#version 430\nout gl_PerVertex { highp float gl_PointSize; };\nvoid main(){}",
+         "#version 430\nout " + block + ";\n\nvoid main(){}"},
+        {IShaderSource::GEOMETRY_SHADER,
+         "#version 430\n#extension GL_EXT_geometry_shader : require\nlayout(points) in;\n"
+         "in gl_PerVertex { highp vec4 gl_Position; } gl_in[];\nout gl_PerVertex {\nvec4 gl_Position;\n};\nx",
+         "#version 430\n#extension GL_EXT_geometry_shader : require\nin " + block + " gl_in[];\nout " + block
+             + ";\nlayout(points) in;\n\n\nx"},
+        {IShaderSource::TESS_CONTROL_SHADER, "#version 430\nout gl_PerVertex { vec4 gl_Position; } gl_out[];x",
+         "#version 430\nin " + block + " gl_in[gl_MaxPatchVertices];\nout " + block + " gl_out[];\nx"},
+        {IShaderSource::TESS_EVALUATION_SHADER, "#version 430\nx",
+         "#version 430\nin " + block + " gl_in[gl_MaxPatchVertices];\nout " + block + ";\nx"},
+        {IShaderSource::FRAGMENT_SHADER, "#version 430\nx", "#version 430\nx"},
+        {IShaderSource::COMPUTE_SHADER, "#version 430\nx", "#version 430\nx"},
+        {IShaderSource::GEOMETRY_SHADER, "#version 330\nx", "#version 330\nx"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.out, P::insertGlPerVertexBlock(c.in, c.type)) << c.in;
+    }
+    EXPECT_EQ("#version 430\nout " + block + ";\nx = gl_PerVertex;", P::insertGlPerVertexBlock("#version 430\nx = gl_PerVertex;"))
+        << "a use that is no redeclaration stays";
+}
+
+TEST(ShaderTextPasses, BoundingBoxBecomesAPatchOutput)
+{
+    EXPECT_EQ("#version 430\n#extension GL_EXT_primitive_bounding_box : require\n"
+              "patch out vec4 VORN_EMULATOR_REPLACEMENT_BoundingBox[2];\n"
+              "VORN_EMULATOR_REPLACEMENT_BoundingBox[0] = VORN_EMULATOR_REPLACEMENT_BoundingBox[1]; gl_BoundingBoxEXTx;",
+              P::declareBoundingBoxOutput("#version 430\n#extension GL_EXT_primitive_bounding_box : require\n"
+                                          "gl_BoundingBoxEXT[0] = gl_BoundingBoxOES[1]; gl_BoundingBoxEXTx;"));
+    EXPECT_EQ("#version 430\nx", P::declareBoundingBoxOutput("#version 430\nx"));
+}
+
+TEST(ShaderTextPasses, VertexOutputsLoseInvarianceButBuiltInsKeepIt)
+{
+    const TextCase cases[] = {
+        {"declaration", "invariant out vec4 a;", "out vec4 a;"},
+        {"interpolated declaration", "invariant flat out int b; invariant centroid out vec4 c;",
+         "flat out int b; centroid out vec4 c;"},
+        {"statement", "out vec4 a;\ninvariant a;\nx", "out vec4 a;\n\nx"},
+        {"statement with built-ins", "invariant a, gl_Position , b,gl_PointSize;", "invariant gl_Position, gl_PointSize;"},
+        {"built-in alone", "invariant gl_Position;", "invariant gl_Position;"},
+        {"longer names", "invariants out; xinvariant out;", "invariants out; xinvariant out;"},
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(c.out, P::removeOutputInvariance(c.in)) << c.what;
+    }
 }
 
 TEST(ShaderTextPasses, UsedExtensionsInLineOrder)
@@ -250,7 +311,7 @@ TEST_P(OnContext, VersionSpecificRewrites)
     const std::string es310 = rewrite("#version 310 es\nvoid main(){ gl_Position = vec4(0.0); }\n",
                                       IShaderSource::VERTEX_SHADER);
     EXPECT_EQ(0u, es310.find("#version 430\n"));
-    EXPECT_NE(std::string::npos, es310.find("out gl_PerVertex { vec4 gl_Position; };"));
+    EXPECT_NE(std::string::npos, es310.find("out gl_PerVertex { vec4 gl_Position; float gl_PointSize; };"));
     EXPECT_EQ(type() > 30, es310.find("bvec4 mix(bvec4") != std::string::npos);
     EXPECT_EQ(std::string::npos, rewrite("#version 310 es\nvoid main(){ gl_Position; }\n").find("gl_PerVertex"))
         << "fragment shaders get no block";
