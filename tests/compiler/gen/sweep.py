@@ -100,6 +100,10 @@ def main():
                 shaders += n
                 gen_faults += g
                 faults += f
+                for s, core, text in f:
+                    print("fault: seed %d %s: %s" % (s, core, text), flush=True)
+                if shaders % (BATCH * 20) == 0:
+                    print("progress: %d shaders in %.0f s" % (shaders, time.time() - start), flush=True)
     elapsed = time.time() - start
     print("%d shaders x %d cores (%s) in %.1f s" % (shaders, len(cores), " ".join(cores), elapsed))
     for s, log in gen_faults:
