@@ -147,10 +147,15 @@ int32_t build_restore_log(mem_pool *pool, ir_function *f)
             record(log, &ok, &l->node);
             ok = ok && restore_log_walk(log, l->node, mark);
         }
+        ir_output_binding **end = &b->outputs;
         for (ir_output_binding *o = b->outputs; ok && o; o = o->next) {
             record(log, &ok, &o->node);
             ok = ok && (!o->node || restore_log_walk(log, o->node, mark));
+            end = &o->next;
         }
+        // Register allocation appends bindings for the texture results it
+        // fixes to bank registers; a retry must not take them for readers.
+        record(log, &ok, end);
         for (ir_node_list *l = b->phis; ok && l; l = l->next) {
             record(log, &ok, &l->node);
             for (cg_phi_pair *p = cg_phi_pairs(l->node); ok && p; p = p->next)
