@@ -240,7 +240,7 @@ class Shader:
         elif k == 1:
             st = self.name("Inner")
             ot = self.name("Outer")
-            u = self.name("mat")
+            u = self.name("mt")
             self.decls.append("struct %s { %ssampler2D tex; %svec2 scale; };" % (st, sp, self.prec()))
             self.decls.append("struct %s { %sfloat bias; %s inner; };" % (ot, self.prec(), st))
             self.decls.append("uniform %s %s;" % (ot, u))
