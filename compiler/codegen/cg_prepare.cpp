@@ -147,10 +147,15 @@ int32_t build_restore_log(mem_pool *pool, ir_function *f)
             record(log, &ok, &l->node);
             ok = ok && restore_log_walk(log, l->node, mark);
         }
+        ir_output_binding **end = &b->outputs;
         for (ir_output_binding *o = b->outputs; ok && o; o = o->next) {
             record(log, &ok, &o->node);
             ok = ok && (!o->node || restore_log_walk(log, o->node, mark));
+            end = &o->next;
         }
+        // Register allocation appends bindings for the texture results it
+        // fixes to bank registers; a retry must not take them for readers.
+        record(log, &ok, end);
         for (ir_node_list *l = b->phis; ok && l; l = l->next) {
             record(log, &ok, &l->node);
             for (cg_phi_pair *p = cg_phi_pairs(l->node); ok && p; p = p->next)
@@ -443,10 +448,6 @@ int32_t codegen_prepare_functions(mem_pool *pool, ir_target *target, ir_module *
         for (ir_block *b = ir_block_iter_next(&it); b; b = ir_block_iter_next(&it))
             if (!build_ordered_chain(pool, b))
                 return 0;
-        for (uint32_t i = 0; i < f->cfg->layout_count; ++i)
-            for (ir_node_list *p = f->cfg->layout[i]->phis; p; p = p->next)
-                if (!pair_phi_inputs(pool, p->node))
-                    return 0;
         if (!unique_output_bindings(pool, f))
             return 0;
         if (place_nodes_in_best_block && !place_nodes_in_best_block(pool, f))
@@ -459,6 +460,12 @@ int32_t codegen_prepare_functions(mem_pool *pool, ir_target *target, ir_module *
         for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
             if (!cg_block_of(b)->ordered_chain && !build_ordered_chain(pool, b))
                 return 0;
+        // Paired only now: dropping never-taken exit edges removes PHI inputs
+        // and a fall-through block becomes the predecessor of the rest.
+        for (uint32_t i = 0; i < f->cfg->layout_count; ++i)
+            for (ir_node_list *p = f->cfg->layout[i]->phis; p; p = p->next)
+                if (!pair_phi_inputs(pool, p->node))
+                    return 0;
         if (!cg_node_heights(f, pool))
             return 0;
         if (target->stage == IR_STAGE_FRAGMENT && !fragment_mark_texture_kinds(f))

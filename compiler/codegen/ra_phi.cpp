@@ -816,7 +816,7 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
             ir_block *home = nullptr;
             if (!(w = cfg_word_by_index(caller_pool, cfg, (uint32_t)(r->first_position / 10), &home)) || !home)
                 return 0;
-            // A retry finds the binding made by the try before.
+            // Made once per value: a retry starts without the bindings of the try before.
             bool bound = false;
             for (ir_output_binding *x = home->outputs; x; x = x->next)
                 bound |= x->node == r->value && x->location == reg - 38;

@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""Random valid ESSL shaders for compile coverage (not for values).
+
+Every stage (vertex, fragment, compute, geometry, tessellation control and
+evaluation), ESSL 1.00, 3.00 and 3.10, with the shapes that broke the back
+end and their kin: helpers returning from nested ifs, loops in switches,
+breaks and continues, samplers in structs and arrays, uniform and storage
+blocks with row-major matrices and dynamic indices, images and atomics,
+textureGather with offsets, interface blocks and gl_PerVertex, mixed
+precisions.
+
+    gen_shaders.py SEED COUNT DIR   writes COUNT shaders named by seed
+"""
+import random
+import sys
+
+STAGES = ["vert", "frag", "comp", "geom", "tesc", "tese"]
+FLOATS = {1: "float", 2: "vec2", 3: "vec3", 4: "vec4"}
+PRECISIONS = ["lowp", "mediump", "highp"]
+
+
+class Shader:
+    def __init__(self, rng, stage, version):
+        self.r = rng
+        self.stage = stage
+        self.version = version
+        self.decls = []
+        self.funcs = []
+        self.uniforms = []   # (name, n) float vectors readable anywhere
+        self.ints = []       # int expressions readable anywhere
+        self.samplers = []   # expressions of sampler2D
+        self.counter = 0
+        self.loop_depth = 0
+        self.in_switch = 0
+        self.helpers = []
+
+    def name(self, base):
+        self.counter += 1
+        return "%s%d" % (base, self.counter)
+
+    def prec(self):
+        return self.r.choice(PRECISIONS) + " "
+
+    # ---- expressions ----
+    def leaf(self, n, scope):
+        r = self.r
+        pool = [v for v in scope if v[1] == n] + [u for u in self.uniforms if u[1] == n]
+        choice = r.random()
+        if pool and choice < 0.6:
+            return r.choice(pool)[0]
+        if choice < 0.8:
+            vals = ", ".join("%.2f" % r.uniform(-2, 2) for _ in range(n))
+            return "%s(%s)" % (FLOATS[n], vals)
+        wider = [v for v in scope + self.uniforms if v[1] > n]
+        if wider:
+            src = r.choice(wider)
+            return "%s.%s" % (src[0], "".join(r.choice("xyzw"[:src[1]]) for _ in range(n)))
+        return "%s(%.1f)" % (FLOATS[n], r.uniform(-1, 1))
+
+    def expr(self, n, scope, depth=0):
+        r = self.r
+        if depth > 2 or r.random() < 0.3:
+            return self.leaf(n, scope)
+        k = r.randrange(12)
+        a = lambda: self.expr(n, scope, depth + 1)
+        if k == 0:
+            return "(%s %s %s)" % (a(), r.choice("+-*"), a())
+        if k == 1:
+            return "%s(%s)" % (r.choice(["sin", "cos", "abs", "fract", "floor", "exp2"]), a())
+        if k == 2:
+            return "%s(%s, %s)" % (r.choice(["max", "min"]), a(), a())
+        if k == 3:
+            return "clamp(%s, %s, %s)" % (a(), self.leaf(1, scope), "2.0")
+        if k == 4:
+            return "mix(%s, %s, %s)" % (a(), a(), self.leaf(1, scope))
+        if k == 5:
+            return "%s(dot(%s, %s))" % (FLOATS[n], self.expr(3, scope, depth + 1), self.expr(3, scope, depth + 1))
+        if k == 6 and n > 1:
+            return "normalize(%s + %s(0.5))" % (a(), FLOATS[n])
+        if k == 7 and n > 1:
+            return "reflect(%s, %s)" % (a(), a())
+        if k == 8:
+            return "pow(abs(%s) + %s(0.1), %s(%s))" % (a(), FLOATS[n], FLOATS[n], r.choice(["2.0", "30.0", "0.5"]))
+        if k == 9:
+            return "(%s ? %s : %s)" % (self.cond(scope, depth + 1), a(), a())
+        if k == 10 and self.samplers and self.stage in ("frag",) and n == 4:
+            s = r.choice(self.samplers)
+            fn = "texture2D" if self.version == 100 else "texture"
+            return "%s(%s, %s)" % (fn, s, self.expr(2, scope, depth + 1))
+        if k == 11 and self.helpers and n == 3:
+            return "%s(%s, %s)" % (r.choice(self.helpers), self.expr(4, scope, depth + 1), self.expr(4, scope, depth + 1))
+        return "(%s * %s)" % (a(), self.leaf(1, scope))
+
+    def cond(self, scope, depth=0):
+        r = self.r
+        a = self.expr(1, scope, depth + 1)
+        b = self.expr(1, scope, depth + 1)
+        c = "(%s %s %s)" % (a, r.choice(["<", ">", "<=", ">=", "!="]), b)
+        if r.random() < 0.3:
+            c = "(%s %s %s > 0.0)" % (c, r.choice(["&&", "||"]), self.expr(1, scope, depth + 1))
+        return c
+
+    def int_expr(self, scope_ints):
+        r = self.r
+        pool = scope_ints + self.ints
+        if pool and r.random() < 0.7:
+            e = r.choice(pool)
+            return e
+        return str(r.randrange(4))
+
+    # ---- statements ----
+    def block(self, scope, ints, depth, out):
+        body = []
+        local = list(scope)
+        for _ in range(self.r.randrange(1, 3)):
+            self.stmt(local, ints, depth, body, out)
+        return body
+
+    def stmt(self, scope, ints, depth, body, out):
+        r = self.r
+        ind = "    " * (depth + 1)
+        k = r.randrange(10)
+        if depth > 2:
+            k = r.choice([0, 1, 2])
+        if k <= 1 or not scope:
+            n = r.choice([1, 2, 3, 4])
+            v = self.name("t")
+            body.append("%s%s%s %s = %s;" % (ind, self.prec(), FLOATS[n], v, self.expr(n, scope)))
+            scope.append((v, n))
+        elif k == 2:
+            v = r.choice(scope)
+            body.append("%s%s %s= %s;" % (ind, v[0], r.choice(["+", "*", "-", ""]), self.expr(v[1], scope)))
+        elif k == 3:
+            body.append("%sif %s {" % (ind, self.cond(scope)))
+            body += self.block(scope, ints, depth + 1, out)
+            if r.random() < 0.5:
+                body.append("%s} else {" % ind)
+                body += self.block(scope, ints, depth + 1, out)
+            body.append("%s}" % ind)
+        elif k in (4, 5):
+            i = self.name("i")
+            bound = str(r.randrange(1, 5))
+            if self.version >= 300 and self.ints and r.random() < 0.5:
+                bound = r.choice(self.ints)
+            body.append("%sfor (int %s = 0; %s < %s; %s++) {" % (ind, i, i, bound, i))
+            self.loop_depth += 1
+            body += self.block(scope, ints + [i], depth + 1, out)
+            if r.random() < 0.5:
+                body.append("%s    if %s %s;" % (ind, self.cond(scope), r.choice(["break", "continue"])))
+            self.loop_depth -= 1
+            body.append("%s}" % ind)
+        elif k == 6 and self.version >= 300:
+            body.append("%sswitch (%s) {" % (ind, self.int_expr(ints)))
+            for case in r.sample(range(4), r.randrange(1, 4)):
+                body.append("%scase %d:" % (ind, case))
+                self.in_switch += 1
+                body += self.block(scope, ints, depth + 1, out)
+                self.in_switch -= 1
+                if r.random() < 0.8:
+                    body.append("%s    break;" % ind)
+            body.append("%sdefault:" % ind)
+            body += self.block(scope, ints, depth + 1, out)
+            body.append("%s}" % ind)
+        elif k == 7 and self.version >= 300:
+            i = self.name("w")
+            body.append("%sint %s = 0;" % (ind, i))
+            body.append("%swhile (%s < %s) {" % (ind, i, self.int_expr(ints) if self.ints else "3"))
+            body.append("%s    %s++;" % (ind, i))
+            self.loop_depth += 1
+            body += self.block(scope, ints + [i], depth + 1, out)
+            self.loop_depth -= 1
+            body.append("%s}" % ind)
+        elif k == 8 and self.loop_depth and not self.in_switch:
+            body.append("%sif %s %s;" % (ind, self.cond(scope), r.choice(["break", "continue"])))
+        else:
+            target = r.choice(out)
+            body.append("%s%s += %s;" % (ind, target[0], self.expr(target[1], scope)))
+
+    # ---- helpers returning from nested ifs ----
+    def helper(self):
+        r = self.r
+        name = self.name("helper")
+        scope = [("a", 4), ("b", 4)]
+        lines = ["%svec3 %s(%svec4 a, %svec4 b)" % (self.prec(), name, self.prec(), self.prec()), "{"]
+        depth = r.randrange(1, 4)
+        for d in range(depth):
+            lines.append("    " * (d + 1) + "if %s {" % self.cond(scope))
+        lines.append("    " * (depth + 1) + "return (%s).xyz;" % self.expr(4, scope))
+        for d in reversed(range(depth)):
+            lines.append("    " * (d + 1) + "}")
+            if r.random() < 0.5:
+                lines.append("    " * (d + 1) + "if %s return %s;" % (self.cond(scope), self.expr(3, scope)))
+        lines.append("    return %s;" % self.expr(3, scope))
+        lines.append("}")
+        self.funcs.append("\n".join(lines))
+        return name
+
+    # ---- resources ----
+    def resources(self):
+        r = self.r
+        v = self.version
+        for _ in range(r.randrange(1, 4)):
+            n = r.choice([1, 2, 3, 4])
+            u = self.name("u")
+            self.decls.append("uniform %s%s %s;" % (self.prec(), FLOATS[n], u))
+            self.uniforms.append((u, n))
+        if r.random() < 0.5:
+            u = self.name("arr")
+            size = r.randrange(2, 5)
+            self.decls.append("uniform %svec4 %s[%d];" % (self.prec(), u, size))
+            self.uniforms.append(("%s[%d]" % (u, r.randrange(size)), 4))
+        if v >= 300 or self.stage == "vert":
+            ni = self.name("n")
+            self.decls.append("uniform %sint %s;" % ("highp " if v >= 300 else "mediump ", ni))
+            if v >= 300:
+                self.ints.append(ni)
+        if v >= 300 and r.random() < 0.5:
+            blk = self.name("Block")
+            inst = self.name("ub")
+            layout = "std140, row_major" if r.random() < 0.5 else "std140"
+            self.decls.append("layout(%s) uniform %s { %smat4 m; %svec4 items[4]; %sfloat s; } %s;"
+                              % (layout, blk, self.prec(), self.prec(), self.prec(), inst))
+            self.uniforms.append(("(%s.m * %s.items[1])" % (inst, inst), 4))
+            self.uniforms.append(("%s.s" % inst, 1))
+            if self.ints:
+                self.uniforms.append(("%s.items[%s & 3]" % (inst, self.ints[0]), 4))
+        if self.stage == "frag":
+            self.sampler_resources()
+        for _ in range(r.randrange(0, 3)):
+            self.helpers.append(self.helper())
+
+    def sampler_resources(self):
+        r = self.r
+        k = r.randrange(4)
+        sp = "lowp " if self.version == 100 else self.prec()
+        if k == 0:
+            s = self.name("tex")
+            self.decls.append("uniform %ssampler2D %s;" % (sp, s))
+            self.samplers.append(s)
+        elif k == 1:
+            st = self.name("Inner")
+            ot = self.name("Outer")
+            u = self.name("mt")
+            self.decls.append("struct %s { %ssampler2D tex; %svec2 scale; };" % (st, sp, self.prec()))
+            self.decls.append("struct %s { %sfloat bias; %s inner; };" % (ot, self.prec(), st))
+            self.decls.append("uniform %s %s;" % (ot, u))
+            self.samplers.append("%s.inner.tex" % u)
+            self.uniforms.append(("%s.bias" % u, 1))
+        elif k == 2:
+            s = self.name("texs")
+            self.decls.append("uniform %ssampler2D %s[3];" % (sp, s))
+            self.samplers.append("%s[%d]" % (s, r.randrange(3)))
+        elif k == 3:
+            st = self.name("S")
+            u = self.name("ss")
+            self.decls.append("struct %s { %ssampler2D t; %svec4 c; };" % (st, sp, self.prec()))
+            self.decls.append("uniform %s %s[2];" % (st, u))
+            i = r.randrange(2)
+            self.samplers.append("%s[%d].t" % (u, i))
+            self.uniforms.append(("%s[%d].c" % (u, i), 4))
+
+    # ---- stages ----
+    def header(self):
+        v = self.version
+        h = [] if v == 100 else ["#version %d es" % v]
+        if self.stage in ("geom",):
+            h.append("#extension GL_EXT_geometry_shader : require")
+        if self.stage in ("tesc", "tese"):
+            h.append("#extension GL_EXT_tessellation_shader : require")
+        h.append("precision %s float;" % self.r.choice(["mediump", "highp"]))
+        h.append("precision highp int;")
+        return h
+
+    def main_body(self, scope, out, ints=None):
+        body = []
+        for _ in range(self.r.randrange(2, 5)):
+            self.stmt(scope, ints or [], 0, body, out)
+        return body
+
+    def build(self):
+        r = self.r
+        st, v = self.stage, self.version
+        self.resources()
+        ins, outs, pre, post = [], [], [], []
+        scope = []
+        varyings = [("v%d" % i, r.choice([2, 4])) for i in range(r.randrange(1, 3))]
+        if st == "vert":
+            a_kw = "attribute" if v == 100 else "in"
+            o_kw = "varying" if v == 100 else "out"
+            ins.append("%s %svec4 pos;" % (a_kw, self.prec()))
+            for name, n in varyings:
+                outs.append("%s %s%s %s;" % (o_kw, self.prec(), FLOATS[n], name))
+                pre.append("    %s = %s(0.0);" % (name, FLOATS[n]))
+            pre.append("    vec4 p = pos;")
+            out = [("p", 4)] + varyings
+            post.append("    gl_Position = p;")
+        elif st == "frag":
+            i_kw = "varying" if v == 100 else "in"
+            for name, n in varyings:
+                ins.append("%s %s%s %s;" % (i_kw, self.prec(), FLOATS[n], name))
+                pre.append("    %s l%s = %s;" % (FLOATS[n], name, name))
+                scope.append(("l" + name, n))
+            pre.append("    vec4 color = vec4(0.0);")
+            out = [("color", 4)]
+            if v == 100:
+                post.append("    gl_FragColor = color;")
+            else:
+                outs.append("out %svec4 fragColor;" % self.prec())
+                post.append("    fragColor = color;")
+                if r.random() < 0.03:
+                    post.append("    gl_FragDepth = clamp(color.x, 0.0, 1.0);")
+            if v >= 310 and r.random() < 0.3:
+                s = self.name("g")
+                self.decls.append("uniform %ssampler2D %s;" % (self.prec(), s))
+                pre.append("    color += textureGatherOffset(%s, %s, ivec2(%d, %d), %d);"
+                           % (s, self.leaf(2, scope), r.randrange(-4, 4), r.randrange(-4, 4), r.randrange(4)))
+        elif st == "comp":
+            ins.append("layout(local_size_x = %d, local_size_y = %d) in;" % (r.choice([1, 4, 8, 64]), r.choice([1, 2])))
+            ssbo = self.name("Data")
+            ins.append("layout(std430, binding = 0) buffer %s { %svec4 values[]; } data;" % (ssbo, self.prec()))
+            if r.random() < 0.5:
+                ins.append("layout(std430, binding = 1) buffer Counts { highp int hits; %smat3 m; } counts;"
+                           % ("layout(row_major) " if r.random() < 0.5 else ""))
+                post.append("    atomicAdd(counts.hits, 1);")
+            if r.random() < 0.4:
+                ins.append("layout(binding = 0, offset = 0) uniform atomic_uint ticks;")
+                post.append("    atomicCounterIncrement(ticks);")
+            if r.random() < 0.4:
+                ins.append("layout(rgba32f, binding = 0) readonly uniform highp image2D src;")
+                ins.append("layout(rgba32f, binding = 1) writeonly uniform highp image2D dst;")
+                pre.append("    vec4 im = imageLoad(src, ivec2(gl_GlobalInvocationID.xy));")
+                scope.append(("im", 4))
+                post.append("    imageStore(dst, ivec2(gl_LocalInvocationID.xy), color);")
+            if r.random() < 0.4:
+                ins.append("uniform highp isampler2DArray layers;")
+                pre.append("    vec4 fetched = vec4(texelFetch(layers, ivec3(0, 0, %s), 0));" % (self.ints[0] if self.ints else "1"))
+                scope.append(("fetched", 4))
+            if r.random() < 0.3:
+                ins.append("shared %svec4 tile[4];" % self.prec())
+                pre.append("    tile[gl_LocalInvocationIndex & 3u] = vec4(1.0);")
+                pre.append("    barrier();")
+                scope.append(("tile[%d]" % r.randrange(4), 4))
+            pre.append("    vec4 color = data.values[gl_GlobalInvocationID.x];")
+            out = [("color", 4)]
+            idx = "gl_LocalInvocationIndex"
+            if self.ints and r.random() < 0.5:
+                idx = "uint(%s)" % self.ints[0]
+            post.append("    data.values[%s] = color;" % idx)
+        elif st == "geom":
+            prim, outp, nv = r.choice([("points", "points", 1), ("lines", "line_strip", 2),
+                                       ("triangles", "triangle_strip", 3)])
+            ins.append("layout(%s) in;" % prim)
+            ins.append("layout(%s, max_vertices = %d) out;" % (outp, nv))
+            self.buffer_block(ins, pre, post, scope)
+            pre.append("    vec4 color = vec4(0.0);")
+            out = [("color", 4)]
+            outs.append("out %svec4 gcolor;" % self.prec())
+            post.append("    for (int k = 0; k < %d; ++k) {" % nv)
+            post.append("        gl_Position = gl_in[k].gl_Position + color;")
+            post.append("        gcolor = color;")
+            post.append("        EmitVertex();")
+            post.append("    }")
+            post.append("    EndPrimitive();")
+        elif st == "tesc":
+            ins.append("layout(vertices = %d) out;" % r.choice([1, 3, 4]))
+            self.buffer_block(ins, pre, post, scope)
+            if r.random() < 0.4:
+                outs.append("patch out %svec4 pdata;" % self.prec())
+                post.append("    pdata = color;")
+            pre.append("    vec4 color = gl_in[gl_InvocationID].gl_Position;")
+            out = [("color", 4)]
+            post.append("    gl_out[gl_InvocationID].gl_Position = color;")
+            post.append("    gl_TessLevelOuter[0] = 1.0; gl_TessLevelOuter[1] = 1.0;")
+            post.append("    gl_TessLevelOuter[2] = 1.0; gl_TessLevelOuter[3] = 1.0;")
+            post.append("    gl_TessLevelInner[0] = 1.0; gl_TessLevelInner[1] = 1.0;")
+        else:  # tese
+            mode = r.choice(["triangles", "quads", "isolines"])
+            ins.append("layout(%s) in;" % mode)
+            self.buffer_block(ins, pre, post, scope)
+            pre.append("    vec4 color = gl_in[0].gl_Position * gl_TessCoord.x + gl_in[1].gl_Position * gl_TessCoord.y;")
+            out = [("color", 4)]
+            post.append("    gl_Position = color;")
+        body = pre + self.main_body(scope, out, [] if v == 100 else [i for i in self.ints]) + post
+        text = self.header() + self.decls + ins + outs + self.funcs + ["void main()", "{"] + body + ["}"]
+        return "\n".join(text) + "\n"
+
+    def buffer_block(self, ins, pre, post, scope):
+        r = self.r
+        k = r.randrange(4)
+        if k == 0:
+            return  # declared by other stages only
+        blk = "layout(std430, binding = 0%s) buffer Shared { %svec4 target; %svec4 items[]; } sb;" % (
+            ", row_major" if r.random() < 0.3 else "", self.prec(), self.prec())
+        ins.append(blk)
+        if k == 1:
+            return  # declared here, never referenced
+        pre.append("    vec4 fromBuffer = sb.target + sb.items[sb.items.length() - 1];")
+        scope.append(("fromBuffer", 4))
+        if k == 3:
+            post.append("    sb.target = vec4(1.0);")
+
+
+def make(seed):
+    rng = random.Random(seed)
+    stage = rng.choice(STAGES)
+    if stage in ("vert", "frag"):
+        version = rng.choice([100, 300, 310])
+    else:
+        version = 310
+    return stage, Shader(rng, stage, version).build()
+
+
+def main():
+    seed, count, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+    for s in range(seed, seed + count):
+        stage, text = make(s)
+        with open("%s/s%d.%s" % (out, s, stage), "w") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Generated-shader sweep: random valid shaders (gen_shaders.py), each first
+accepted by glslangValidator, then compiled through vornoc_compile
+(vornoc-compile) on the sweep's cores: one core of every family and every
+core whose issue and feature sets differ from those already taken
+(`vornoc-compile --cores list` names them). Every internal error, refusal,
+crash or hang is a fault; a shader glslangValidator refuses is a generator
+fault. Prints the count, the time and every fault; exit 1 on any.
+
+    sweep.py VORNOC_COMPILE [--seed S] [--count N] [--jobs J] [--keep DIR]
+"""
+import argparse
+import collections
+import concurrent.futures
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_shaders  # noqa: E402
+
+BATCH = 25
+HANG_SECONDS = 60
+
+
+def validate(path):
+    r = subprocess.run(["glslangValidator", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return r.returncode == 0, r.stdout.decode(errors="replace")
+
+
+def compile_files(tool, paths, timeout):
+    try:
+        r = subprocess.run([tool, "--cores", "sweep"] + paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, ""
+    return r.returncode, r.stdout.decode(errors="replace")
+
+
+def run_batch(tool, seeds, workdir):
+    """Returns (shaders, generator faults, faults): faults are (seed, kind, text)."""
+    paths, gen_faults, faults = {}, [], []
+    for s in seeds:
+        stage, text = gen_shaders.make(s)
+        path = os.path.join(workdir, "s%d.%s" % (s, stage))
+        with open(path, "w") as f:
+            f.write(text)
+        ok, log = validate(path)
+        if ok:
+            paths[s] = path
+        else:
+            gen_faults.append((s, log.strip().splitlines()[1:2]))
+    rc, out = compile_files(tool, list(paths.values()), HANG_SECONDS * len(paths))
+    if rc in (0, 1):
+        for line in out.splitlines():
+            m = re.match(r".*/s(\d+)\.\w+ (\S+): FAIL \(\d+\) (.*)", line)
+            if m:
+                faults.append((int(m.group(1)), m.group(2), m.group(3)))
+    else:
+        # A crash or hang: find the shaders one by one.
+        for s, path in paths.items():
+            rc, out = compile_files(tool, [path], HANG_SECONDS)
+            if rc is None:
+                faults.append((s, "-", "hang"))
+            elif rc not in (0, 1):
+                faults.append((s, "-", "crash (exit %d)" % rc))
+            else:
+                for line in out.splitlines():
+                    m = re.match(r".* (\S+): FAIL \(\d+\) (.*)", line)
+                    if m:
+                        faults.append((s, m.group(1), m.group(2)))
+    for p in paths.values():
+        os.unlink(p)
+    return len(seeds), gen_faults, faults
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("tool")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--count", type=int, default=200)
+    ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--keep", help="directory for the shaders that failed")
+    args = ap.parse_args()
+    if not shutil.which("glslangValidator"):
+        print("skipped: no glslangValidator")
+        return 77
+    cores = subprocess.run([args.tool, "--cores", "list"], stdout=subprocess.PIPE).stdout.decode().split()
+    start = time.time()
+    shaders, gen_faults, faults = 0, [], []
+    with tempfile.TemporaryDirectory() as work:
+        seeds = list(range(args.seed, args.seed + args.count))
+        batches = [seeds[i:i + BATCH] for i in range(0, len(seeds), BATCH)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            for n, g, f in pool.map(lambda b: run_batch(args.tool, b, work), batches):
+                shaders += n
+                gen_faults += g
+                faults += f
+                for s, core, text in f:
+                    print("fault: seed %d %s: %s" % (s, core, text), flush=True)
+                if shaders % (BATCH * 20) == 0:
+                    print("progress: %d shaders in %.0f s" % (shaders, time.time() - start), flush=True)
+    elapsed = time.time() - start
+    print("%d shaders x %d cores (%s) in %.1f s" % (shaders, len(cores), " ".join(cores), elapsed))
+    for s, log in gen_faults:
+        print("generator fault: seed %d refused by glslangValidator: %s" % (s, " ".join(log)))
+    by_kind = collections.defaultdict(list)
+    for s, core, text in faults:
+        by_kind[re.sub(r"^\d+:\d+: ", "", text)].append((s, core))
+    for text, hits in sorted(by_kind.items(), key=lambda kv: -len(kv[1])):
+        seeds = sorted({s for s, _ in hits})
+        print("%d compiles (%d shaders, e.g. seed %s): %s" % (len(hits), len(seeds), " ".join(map(str, seeds[:5])), text))
+    if args.keep and faults:
+        os.makedirs(args.keep, exist_ok=True)
+        for s in sorted({s for s, _, _ in faults}):
+            stage, text = gen_shaders.make(s)
+            with open(os.path.join(args.keep, "s%d.%s" % (s, stage)), "w") as f:
+                f.write(text)
+    failed_shaders = len({s for s, _, _ in faults})
+    print("%d faulty shaders, %d generator faults" % (failed_shaders, len(gen_faults)))
+    return 1 if faults or gen_faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,198 @@
+// Compiles shader files through vornoc_compile on a set of cores and says
+// which core failed and how. The stage comes from the file's extension
+// (.vert .frag .comp .geom .tesc .tese).
+//   vornoc-compile [--cores all|sweep|list|CORE:REV[,CORE:REV...]] [-v] FILE...
+// "all" is every core the library lists; "sweep" keeps one core of every
+// family and every core whose issue and feature sets differ from those
+// already kept (the back end's choices follow those sets, not the name).
+// Geometry and tessellation shaders skip the cores without those stages.
+// Exit status: 0 every compile produced a binary, 1 some did not, 2 bad
+// usage or an unreadable file.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/vornoc.h"
+#include "ir/ir_target.h"
+
+namespace {
+
+struct core_choice {
+    const char *core;
+    const char *revision;
+    uint32_t hw_id;
+};
+
+// Geometry and tessellation shaders need their extensions, which cores
+// without feature 21 refuse.
+const uint32_t kFeatureGeometryTessellation = 21;
+
+const char *stage_of(const std::string &path)
+{
+    static const char *const kStages[][2] = {{".vert", "vertex"},
+                                            {".frag", "fragment"},
+                                            {".comp", "compute"},
+                                            {".geom", "geometry"},
+                                            {".tesc", "tessellation_control"},
+                                            {".tese", "tessellation_evaluation"}};
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return nullptr;
+    std::string ext = path.substr(dot);
+    for (const auto &row : kStages)
+        if (ext == row[0])
+            return row[1];
+    return nullptr;
+}
+
+const hw_core_info *known(const vornoc_core_row &row)
+{
+    for (const hw_core_info &info : hw_known_cores)
+        if (info.hw_id == row.hw_id)
+            return &info;
+    return nullptr;
+}
+
+std::vector<core_choice> sweep_cores()
+{
+    std::vector<core_choice> out;
+    std::vector<const hw_core_info *> kept;
+    for (const vornoc_core_row &row : vornoc_core_table) {
+        const hw_core_info *info = known(row);
+        bool new_family = true, new_sets = true;
+        for (const hw_core_info *k : kept) {
+            if (std::strcmp(k->core, row.core) == 0)
+                new_family = false;
+            if (info && k->issues == info->issues && k->features == info->features)
+                new_sets = false;
+        }
+        if (new_family || new_sets) {
+            out.push_back({row.core, row.revision, row.hw_id});
+            if (info)
+                kept.push_back(info);
+        }
+    }
+    return out;
+}
+
+bool parse_cores(const char *arg, std::vector<core_choice> *cores)
+{
+    if (std::strcmp(arg, "all") == 0) {
+        for (const vornoc_core_row &row : vornoc_core_table)
+            cores->push_back({row.core, row.revision, row.hw_id});
+        return true;
+    }
+    if (std::strcmp(arg, "sweep") == 0) {
+        *cores = sweep_cores();
+        return true;
+    }
+    std::string list = arg;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        size_t colon = item.find(':');
+        if (colon == std::string::npos)
+            return false;
+        bool found = false;
+        for (const vornoc_core_row &row : vornoc_core_table)
+            if (item.compare(0, colon, row.core) == 0 && std::strlen(row.core) == colon &&
+                item.substr(colon + 1) == row.revision) {
+                cores->push_back({row.core, row.revision, row.hw_id});
+                found = true;
+            }
+        if (!found)
+            return false;
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return true;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vornoc-compile [--cores all|sweep|list|CORE:REV,...] [-v] FILE...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<core_choice> cores;
+    bool verbose = false, list = false;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--cores") == 0 && i + 1 < argc) {
+            if (std::strcmp(argv[i + 1], "list") == 0)
+                list = true;
+            else if (!parse_cores(argv[i + 1], &cores))
+                return usage();
+            ++i;
+        } else if (std::strcmp(argv[i], "-v") == 0) {
+            verbose = true;
+        } else {
+            return usage();
+        }
+    }
+    if (list) {
+        for (const core_choice &c : sweep_cores())
+            std::printf("%s:%s\n", c.core, c.revision);
+        return 0;
+    }
+    if (cores.empty())
+        cores = sweep_cores();
+    if (i == argc)
+        return usage();
+    int status = 0;
+    for (; i < argc; ++i) {
+        const char *stage = stage_of(argv[i]);
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!stage || !in) {
+            std::fprintf(stderr, "vornoc-compile: cannot read %s\n", argv[i]);
+            return 2;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string source = text.str();
+        const char *options[] = {"compiler_type", "openglessl", "shader_type", stage};
+        bool needs_extension = std::strncmp(stage, "tess", 4) == 0 || std::strcmp(stage, "geometry") == 0;
+        for (const core_choice &c : cores) {
+            if (needs_extension && !hw_has_feature(c.hw_id, kFeatureGeometryTessellation)) {
+                if (verbose)
+                    std::printf("%s %s:%s: skipped, no geometry or tessellation stages\n", argv[i], c.core, c.revision);
+                continue;
+            }
+            vornoc_inputs inputs{};
+            inputs.source = source.c_str();
+            inputs.option_count = 4;
+            inputs.options = options;
+            inputs.core = c.core;
+            inputs.revision = c.revision;
+            inputs.binary_output = 1;
+            vornoc_outputs outputs{};
+            uint32_t result = vornoc_compile(&inputs, &outputs);
+            bool ok = result == VORNOC_OK && outputs.error_count == 0 && outputs.binary_size > 0;
+            if (!ok) {
+                status = 1;
+                std::string first = outputs.error_count ? outputs.errors[0] : "no binary";
+                // The message and its failing step; the contact lines add nothing.
+                size_t step = first.find("\nFailing step: ");
+                size_t end = step == std::string::npos ? std::string::npos : first.find('\n', step + 1);
+                first = first.substr(0, first.find('\n')) +
+                        (step == std::string::npos ? "" : " " + first.substr(step + 1, end - step - 1));
+                std::printf("%s %s:%s: FAIL (%u) %s\n", argv[i], c.core, c.revision, result, first.c_str());
+            } else if (verbose) {
+                std::printf("%s %s:%s: ok %u bytes\n", argv[i], c.core, c.revision, outputs.binary_size);
+            }
+            std::fflush(stdout);
+            vornoc_release_outputs(&outputs);
+        }
+    }
+    return status;
+}
