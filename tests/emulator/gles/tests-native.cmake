@@ -10,6 +10,7 @@ vorn_add_gtest(gles_native_oracle_test
     ${CMAKE_CURRENT_LIST_DIR}/native/TexturesAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/ImagesAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/ExtensionsAgainstNativeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/native/ExtensionStateAgainstNativeTest.cpp
   LIBS X11::X11 ${CMAKE_DL_LIBS}
   DISPLAY)
 target_compile_definitions(gles_native_oracle_test PRIVATE
