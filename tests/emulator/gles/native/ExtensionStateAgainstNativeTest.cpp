@@ -33,6 +33,10 @@ enum class Via {
     TexParameter, // glGetTexParameteriv, fv, IivEXT, IuivEXT of the target's bound texture
     Sampler,      // glGetSamplerParameteriv, fv, IivEXT, IuivEXT of a sampler
     Buffer,       // glGetBufferParameteriv of GL_ARRAY_BUFFER
+    Query,        // glGetQueryivEXT of the target
+    Renderbuffer, // glGetRenderbufferParameteriv of a multisampled renderbuffer
+    TexLevel,     // glGetTexLevelParameteriv (ES 3.1) of the target's bound texture, level 0
+    Internalformat, // glGetInternalformativ of the target, GL_RGBA8 (ES 3.0)
 };
 
 struct Query {
@@ -91,6 +95,25 @@ const std::vector<Query>& queries()
         {"GL_EXT_texture_border_clamp", "GL_TEXTURE_BORDER_COLOR_EXT", GL_TEXTURE_BORDER_COLOR_EXT,
          Via::TexParameter, 4, false, GL_TEXTURE_2D},
         STATE("GL_EXT_texture_border_clamp", GL_TEXTURE_BORDER_COLOR_EXT, Sampler, 4),
+        {"GL_EXT_texture_border_clamp", "GL_TEXTURE_WRAP_R", GL_TEXTURE_WRAP_R, Via::TexParameter, 1, false,
+         GL_TEXTURE_2D},
+        STATE("GL_EXT_texture_border_clamp", GL_TEXTURE_WRAP_T, Sampler, 1),
+        {"GL_EXT_occlusion_query_boolean", "GL_CURRENT_QUERY_EXT", GL_CURRENT_QUERY_EXT, Via::Query, 1, false,
+         GL_ANY_SAMPLES_PASSED_EXT},
+        {"GL_EXT_occlusion_query_boolean", "GL_CURRENT_QUERY_EXT", GL_CURRENT_QUERY_EXT, Via::Query, 1, false,
+         GL_ANY_SAMPLES_PASSED_CONSERVATIVE_EXT},
+        STATE("GL_EXT_multisampled_render_to_texture", GL_RENDERBUFFER_SAMPLES_EXT, Renderbuffer, 1),
+        {"GL_EXT_texture_buffer", "GL_TEXTURE_BUFFER_DATA_STORE_BINDING_EXT",
+         GL_TEXTURE_BUFFER_DATA_STORE_BINDING_EXT, Via::TexLevel, 1, false, GL_TEXTURE_BUFFER_EXT},
+        {"GL_EXT_texture_buffer", "GL_TEXTURE_BUFFER_OFFSET_EXT", GL_TEXTURE_BUFFER_OFFSET_EXT, Via::TexLevel, 1,
+         false, GL_TEXTURE_BUFFER_EXT},
+        {"GL_EXT_texture_buffer", "GL_TEXTURE_BUFFER_SIZE_EXT", GL_TEXTURE_BUFFER_SIZE_EXT, Via::TexLevel, 1, false,
+         GL_TEXTURE_BUFFER_EXT},
+        {"GL_OES_texture_storage_multisample_2d_array", "GL_NUM_SAMPLE_COUNTS", GL_NUM_SAMPLE_COUNTS,
+         Via::Internalformat, 1, true, GL_TEXTURE_2D_MULTISAMPLE_ARRAY_OES},
+        {"GL_OES_texture_storage_multisample_2d_array", "GL_SAMPLES", GL_SAMPLES, Via::Internalformat, 1, true,
+         GL_TEXTURE_2D_MULTISAMPLE_ARRAY_OES},
+
         STATE("GL_EXT_texture_buffer", GL_TEXTURE_BUFFER_BINDING_EXT, Get, 1),
         STATE("GL_EXT_texture_buffer", GL_TEXTURE_BINDING_BUFFER_EXT, Get, 1),
         LIMIT("GL_EXT_texture_buffer", GL_MAX_TEXTURE_BUFFER_SIZE_EXT),
@@ -216,6 +239,21 @@ void readEveryQuery(Gl& gl, Observations& seen)
         G(glGenSamplers)(1, &sampler);
     }
     const GLfloat border[] = {0.5f, 0.25f, 0.0f, 1.0f};
+    GLuint queryObject = 0;
+    GLuint textureBuffer = 0;
+    if (listed.count("GL_EXT_texture_buffer")) {
+        G(glGenBuffers)(1, &textureBuffer);
+        G(glBindBuffer)(GL_TEXTURE_BUFFER_EXT, textureBuffer);
+        G(glBufferData)(GL_TEXTURE_BUFFER_EXT, 1024, nullptr, GL_STATIC_DRAW);
+    }
+    if (listed.count("GL_EXT_multisampled_render_to_texture")) {
+        GLuint renderbuffer = 0;
+        G(glGenRenderbuffers)(1, &renderbuffer);
+        G(glBindRenderbuffer)(GL_RENDERBUFFER, renderbuffer);
+        G(glRenderbufferStorageMultisampleEXT)(GL_RENDERBUFFER, 2, GL_RGBA4, 4, 4);
+    }
+    while (G(glGetError)() != GL_NO_ERROR) {
+    }
     for (const Query& query : queries()) {
         if (listed.count(query.extension) == 0) {
             continue;
@@ -226,9 +264,20 @@ void readEveryQuery(Gl& gl, Observations& seen)
             G(glBindTexture)(query.target, texture);
             if (query.target == GL_TEXTURE_2D) {
                 G(glTexParameterfv)(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR_EXT, border);
+                G(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_BORDER_EXT);
+            } else if (query.target == GL_TEXTURE_BUFFER_EXT) {
+                G(glTexBufferRangeEXT)(GL_TEXTURE_BUFFER_EXT, GL_R32F, textureBuffer, 0, 16);
             }
+        } else if (query.via == Via::TexLevel) {
+            G(glGenTextures)(1, &texture);
+            G(glBindTexture)(query.target, texture);
+            G(glTexBufferRangeEXT)(query.target, GL_RGBA8, textureBuffer, 256, 64);
         } else if (query.via == Via::Sampler) {
             G(glSamplerParameterfv)(sampler, GL_TEXTURE_BORDER_COLOR_EXT, border);
+            G(glSamplerParameteri)(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER_EXT);
+        } else if (query.via == Via::Query) {
+            G(glGenQueriesEXT)(1, &queryObject);
+            G(glBeginQueryEXT)(query.target, queryObject);
         }
         while (G(glGetError)() != GL_NO_ERROR) {
         }
@@ -325,7 +374,9 @@ void readEveryQuery(Gl& gl, Observations& seen)
             G(glGetSamplerParameterfv)(sampler, query.pname, f);
             take(f);
             report("glGetSamplerParameterfv", values);
-            G(glSamplerParameterIivEXT)(sampler, query.pname, kIntegerBorder);
+            if (query.pname == GL_TEXTURE_BORDER_COLOR_EXT) {
+                G(glSamplerParameterIivEXT)(sampler, query.pname, kIntegerBorder);
+            }
             GLint ii[4] = {};
             G(glGetSamplerParameterIivEXT)(sampler, query.pname, ii);
             take(ii);
@@ -336,6 +387,44 @@ void readEveryQuery(Gl& gl, Observations& seen)
             report("glGetSamplerParameterIuivEXT", values);
             break;
         }
+        case Via::Query: {
+            GLint i = 0;
+            G(glGetQueryivEXT)(query.target, query.pname, &i);
+            values[0] = i == GLint(queryObject) ? 1 : i == 0 ? 0 : -1; // names may differ
+            report("glGetQueryivEXT", values);
+            G(glEndQueryEXT)(query.target);
+            break;
+        }
+        case Via::Renderbuffer: {
+            GLint i = 0;
+            G(glGetRenderbufferParameteriv)(GL_RENDERBUFFER, query.pname, &i);
+            values[0] = i > 0 ? 1 : i; // how many samples is the implementation's
+            report("glGetRenderbufferParameteriv", values);
+            break;
+        }
+        case Via::TexLevel: {
+            if (g_version < 31) {
+                break;
+            }
+            GLint i = 0;
+            G(glGetTexLevelParameteriv)(query.target, 0, query.pname, &i);
+            take(&i);
+            report("glGetTexLevelParameteriv", values);
+            GLfloat f = 0;
+            G(glGetTexLevelParameterfv)(query.target, 0, query.pname, &f);
+            take(&f);
+            report("glGetTexLevelParameterfv", values);
+            break;
+        }
+        case Via::Internalformat: {
+            if (g_version < 30) {
+                break;
+            }
+            GLint i[16] = {};
+            G(glGetInternalformativ)(query.target, GL_RGBA8, query.pname, 16, i);
+            report("glGetInternalformativ", values);
+            break;
+        }
         case Via::Buffer: {
             GLint i = 0;
             G(glGetBufferParameteriv)(GL_ARRAY_BUFFER, query.pname, &i);
@@ -343,6 +432,10 @@ void readEveryQuery(Gl& gl, Observations& seen)
             report("glGetBufferParameteriv", values);
             break;
         }
+        }
+        if (queryObject != 0) {
+            G(glDeleteQueriesEXT)(1, &queryObject);
+            queryObject = 0;
         }
         if (texture != 0) {
             G(glBindTexture)(query.target, 0);
