@@ -37,6 +37,8 @@ enum class Via {
     Renderbuffer, // glGetRenderbufferParameteriv of a multisampled renderbuffer
     TexLevel,     // glGetTexLevelParameteriv (ES 3.1) of the target's bound texture, level 0
     Internalformat, // glGetInternalformativ of the target, GL_RGBA8 (ES 3.0)
+    Framebuffer,  // glGetFramebufferParameteriv (ES 3.1) of a bound framebuffer
+    Pointer,      // glGetPointervKHR: whether it gives back what was set
 };
 
 struct Query {
@@ -72,6 +74,8 @@ const std::vector<Query>& queries()
         STATE("GL_KHR_debug", GL_DEBUG_OUTPUT_KHR, IsEnabled, 1),
         STATE("GL_KHR_debug", GL_DEBUG_OUTPUT_SYNCHRONOUS_KHR, IsEnabled, 1),
         STATE("GL_KHR_debug", GL_DEBUG_GROUP_STACK_DEPTH_KHR, Get, 1),
+        STATE("GL_KHR_debug", GL_DEBUG_CALLBACK_USER_PARAM_KHR, Pointer, 1),
+        STATE("GL_EXT_geometry_shader", GL_FRAMEBUFFER_DEFAULT_LAYERS_EXT, Framebuffer, 1),
         LIMIT("GL_KHR_debug", GL_MAX_DEBUG_MESSAGE_LENGTH_KHR),
         LIMIT("GL_KHR_debug", GL_MAX_DEBUG_LOGGED_MESSAGES_KHR),
         LIMIT("GL_KHR_debug", GL_DEBUG_LOGGED_MESSAGES_KHR),
@@ -423,6 +427,32 @@ void readEveryQuery(Gl& gl, Observations& seen)
             GLint i[16] = {};
             G(glGetInternalformativ)(query.target, GL_RGBA8, query.pname, 16, i);
             report("glGetInternalformativ", values);
+            break;
+        }
+        case Via::Framebuffer: {
+            if (g_version < 31) {
+                break;
+            }
+            GLuint framebuffer = 0;
+            G(glGenFramebuffers)(1, &framebuffer);
+            G(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, framebuffer);
+            G(glFramebufferParameteri)(GL_DRAW_FRAMEBUFFER, query.pname, 3);
+            GLint i = 0;
+            G(glGetFramebufferParameteriv)(GL_DRAW_FRAMEBUFFER, query.pname, &i);
+            take(&i);
+            report("glGetFramebufferParameteriv", values);
+            G(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+            G(glDeleteFramebuffers)(1, &framebuffer);
+            break;
+        }
+        case Via::Pointer: {
+            static int userParam = 0;
+            G(glDebugMessageCallbackKHR)(nullptr, &userParam);
+            void* back = nullptr;
+            G(glGetPointervKHR)(query.pname, &back);
+            values[0] = back == &userParam ? 1 : 0;
+            report("glGetPointervKHR", values);
+            G(glDebugMessageCallbackKHR)(nullptr, nullptr);
             break;
         }
         case Via::Buffer: {
