@@ -76,6 +76,13 @@ constexpr IntegerQueryEntry CATALOGUE[] = {
     ALL(GL_DRAW_FRAMEBUFFER_BINDING), ES30(GL_READ_FRAMEBUFFER_BINDING, 9010), ALL(GL_RENDERBUFFER_BINDING),
     ALL(GL_VERTEX_ARRAY_BINDING), ALL(GL_CURRENT_PROGRAM), ES31(GL_PROGRAM_PIPELINE_BINDING),
     ES30(GL_TRANSFORM_FEEDBACK_BINDING, 9027),
+    // The targets of GL_EXT_texture_cube_map_array, GL_EXT_texture_buffer and
+    // GL_OES_texture_storage_multisample_2d_array: the desktop knows only its
+    // own texture names.
+    ES31(GL_TEXTURE_BINDING_CUBE_MAP_ARRAY), ES31(GL_TEXTURE_BINDING_BUFFER),
+    ES31(GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY_OES),
+    // Kept by the context, not the desktop (GL_EXT_primitive_bounding_box).
+    ES31(GL_PRIMITIVE_BOUNDING_BOX),
     // The boolean, float and 64-bit state.
     ALL(GL_CULL_FACE), ALL(GL_DEPTH_TEST), ALL(GL_DEPTH_WRITEMASK), ALL(GL_STENCIL_TEST), ALL(GL_DITHER),
     ALL(GL_BLEND), ALL(GL_SCISSOR_TEST), ALL(GL_POLYGON_OFFSET_FILL), ALL(GL_SAMPLE_ALPHA_TO_COVERAGE),
@@ -108,6 +115,8 @@ constexpr IntegerQueryEntry CATALOGUE[] = {
     // GL_OES_shader_multisample_interpolation, which ES 3.0 contexts offer.
     ES30_SHARED(GL_MIN_FRAGMENT_INTERPOLATION_OFFSET), ES30_SHARED(GL_MAX_FRAGMENT_INTERPOLATION_OFFSET),
     ES30_SHARED(GL_FRAGMENT_INTERPOLATION_OFFSET_BITS),
+    // GL_OES_sample_shading, which ES 3.0 contexts offer too.
+    ES30_SHARED(GL_SAMPLE_SHADING_OES), ES30_SHARED(GL_MIN_SAMPLE_SHADING_VALUE_OES),
 };
 
 constexpr size_t CATALOGUE_SIZE = std::size(CATALOGUE);

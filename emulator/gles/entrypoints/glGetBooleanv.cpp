@@ -138,6 +138,35 @@ void GLES32Api::glGetBooleanv(GLenum pname, GLboolean* params)
         params[0] = toBool(!(value == 0.0f));
         return;
     }
+    // GL_OES_sample_shading state, which ES 3.0 contexts offer too.
+    case GL_SAMPLE_SHADING_OES:
+        if (type >= 30) {
+            return fromIntegers(1, false);
+        }
+        break;
+    case GL_MIN_SAMPLE_SHADING_VALUE_OES:
+        if (type >= 30) {
+            return fromFloats(1);
+        }
+        break;
+    // The context's own bindings and box: the desktop's differ.
+    case GL_TEXTURE_BINDING_CUBE_MAP_ARRAY:
+    case GL_TEXTURE_BINDING_BUFFER:
+    case GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY_OES:
+        if (type > 30) {
+            return fromIntegers(1, true);
+        }
+        break;
+    case GL_PRIMITIVE_BOUNDING_BOX:
+        if (type > 30) {
+            float box[8] = {};
+            context.getPrimitiveBoundingBox(box);
+            for (int i = 0; i < 8; ++i) {
+                params[i] = toBool(!(box[i] == 0.0f));
+            }
+            return;
+        }
+        break;
     case GL_COMPRESSED_TEXTURE_FORMATS:
         return compressedFormatsAs(*this, params, [](GLint format) { return toBool(format != 0); });
     case GL_PROGRAM_BINARY_FORMATS:

@@ -55,9 +55,9 @@ bool isDesktopRow(GLenum pname)
     switch (pname) {
     case 0x8C37: // GL_MIN_SAMPLE_SHADING_VALUE
     case GL_MIN_FRAGMENT_INTERPOLATION_OFFSET: case GL_MAX_FRAGMENT_INTERPOLATION_OFFSET:
-    case GL_FRAGMENT_INTERPOLATION_OFFSET_BITS: case GL_TEXTURE_BINDING_CUBE_MAP_ARRAY:
+    case GL_FRAGMENT_INTERPOLATION_OFFSET_BITS:
     case 0x8C2A: // GL_TEXTURE_BUFFER_BINDING
-    case GL_MAX_TEXTURE_BUFFER_SIZE: case GL_TEXTURE_BINDING_BUFFER: case GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT:
+    case GL_MAX_TEXTURE_BUFFER_SIZE: case GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT:
         return true;
     default:
         return false;
@@ -169,6 +169,22 @@ void GLES32Api::glGetFloatv(GLenum pname, GLfloat* params)
             return refuse(9862, "GLES: (%s %i) pname [%d] is not supported for GLES2.0 contexts");
         }
         return from64();
+    // GL_OES_sample_shading state, which ES 3.0 contexts offer too.
+    case GL_SAMPLE_SHADING_OES:
+        if (type < 30) {
+            return refuse(9859, "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1");
+        }
+        return fromIntegers(1);
+    // The context's own texture names (the desktop has others) and the
+    // patch size of GL_EXT_tessellation_shader.
+    case GL_TEXTURE_BINDING_CUBE_MAP_ARRAY:
+    case GL_TEXTURE_BINDING_BUFFER:
+    case GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY_OES:
+    case GL_PATCH_VERTICES:
+        if (type <= 30) {
+            return refuse(9859, "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1");
+        }
+        return fromIntegers(1);
     case GL_COMPRESSED_TEXTURE_FORMATS:
         return compressedFormatsAs(*this, params, [](GLint format) { return GLfloat(format); });
     case GL_PROGRAM_BINARY_FORMATS:

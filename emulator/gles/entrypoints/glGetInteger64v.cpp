@@ -118,7 +118,7 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
     case GL_MAX_SERVER_WAIT_TIMEOUT: params[0] = limits.getMaxServerWaitTimeout(); return;
     case GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS: params[0] = GLint64(limits.getMaxAtomicCounterBufferBindings()); return;
     case 0x8C2A: // GL_TEXTURE_BUFFER_BINDING
-    case GL_MAX_TEXTURE_BUFFER_SIZE: case GL_TEXTURE_BINDING_BUFFER: case GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT:
+    case GL_MAX_TEXTURE_BUFFER_SIZE: case GL_TEXTURE_BUFFER_OFFSET_ALIGNMENT:
         if (type <= 30) {
             return refuseStatePname(context, "glGetInteger64v", __LINE__, 9859,
                                     "GLES: (%s %i) pname [%d] is not supported for contexts lesser than GLES3.1",
@@ -139,6 +139,22 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
         params[0] = GLint64(std::trunc(value));
         return;
     }
+    // The context's own texture names (the desktop has others); glGetIntegerv
+    // refuses them before ES 3.1.
+    case GL_TEXTURE_BINDING_CUBE_MAP_ARRAY:
+    case GL_TEXTURE_BINDING_BUFFER:
+    case GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY_OES:
+        return fromIntegers(1);
+    case GL_PRIMITIVE_BOUNDING_BOX:
+        if (type > 30) {
+            float box[8] = {};
+            context.getPrimitiveBoundingBox(box);
+            for (int i = 0; i < 8; ++i) {
+                params[i] = GLint64(std::llround(box[i]));
+            }
+            return;
+        }
+        break;
     case GL_COMPRESSED_TEXTURE_FORMATS:
         return compressedFormatsAs(*this, params, [](GLint format) { return GLint64(format); });
     case GL_PROGRAM_BINARY_FORMATS:

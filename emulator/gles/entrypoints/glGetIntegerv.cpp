@@ -245,6 +245,15 @@ bool answerFromOwnState(IGlesContext& context, GLenum pname, int type, GLint* pa
     case GL_POLYGON_OFFSET_FACTOR: value = truncated(context.getPolygonOffsetFactor()); break;
     case GL_SAMPLE_COVERAGE_VALUE: value = truncated(context.getSampleCoverageValue()); break;
     case GL_MAX_TEXTURE_LOD_BIAS: value = truncated(limits().getMaxTextureLodBias()); break;
+    // Coordinates, rounded to the nearest integer as ES converts them.
+    case GL_PRIMITIVE_BOUNDING_BOX: {
+        float box[8] = {};
+        context.getPrimitiveBoundingBox(box);
+        for (int i = 0; i < 8; ++i) {
+            params[i] = GLint(std::lround(box[i]));
+        }
+        break;
+    }
     // Colour and depth values use ES's normalised mapping onto the GLint range.
     case GL_DEPTH_RANGE:
         params[0] = normalisedDepth(context.getDepthRangeNear());
@@ -359,6 +368,11 @@ void answerFromSharedState(IGlesContext& context, GLenum pname, GLint* params)
     case GL_TEXTURE_BINDING_2D_ARRAY: value = textureName(unit().getBoundTexture2DArray()); break;
     case GL_TEXTURE_BINDING_EXTERNAL_OES: value = textureName(unit().getBoundTextureExternalOES()); break;
     case GL_TEXTURE_BINDING_2D_MULTISAMPLE: value = textureName(unit().getBoundTexture2DMultisample()); break;
+    case GL_TEXTURE_BINDING_CUBE_MAP_ARRAY: value = textureName(unit().getBoundTextureCubeMapArray()); break;
+    case GL_TEXTURE_BINDING_BUFFER: value = textureName(unit().getBoundTextureBuffer()); break;
+    case GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY_OES:
+        value = textureName(unit().getBoundTexture2DMultisampleArray());
+        break;
     case GL_SAMPLER_BINDING: value = unit().getBoundSampler() ? GLint(unit().getBoundSampler()->getId()) : 0; break;
     case GL_DRAW_FRAMEBUFFER_BINDING: value = GLint(draw().getGLESid()); break;
     case GL_READ_FRAMEBUFFER_BINDING: value = GLint(read().getGLESid()); break;
@@ -428,6 +442,8 @@ void answerFromSharedState(IGlesContext& context, GLenum pname, GLint* params)
     }
     case GL_READ_BUFFER: value = GLint(read().getReadBuffer()); break;
     case GL_MAX_SAMPLE_MASK_WORDS:
+    case GL_SAMPLE_SHADING_OES:
+    case GL_MIN_SAMPLE_SHADING_VALUE_OES:
     case GL_MAX_IMAGE_UNITS:
     case GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS:
         gl->glGetIntegerv(pname, params);
