@@ -169,16 +169,17 @@ int32_t isel_truth_table(isel_context *ctx, ir_node *condition, uint16_t *truth,
 
 int32_t isel_branch_inputs(isel_context *ctx, gpu_instr *instr, ir_node *leaves[ISEL_LEAVES])
 {
-    uint32_t slot = 0;
     swizzle_mask lane0;
     swizzle_single(&lane0, 0);
+    // Operand i is placed in the unit of input i, which the truth table
+    // reads: a leaf keeps its own operand slot even when one before it is
+    // empty.
     for (uint32_t i = 0; i < ISEL_LEAVES; ++i) {
         if (!leaves[i])
             continue;
         uint32_t used = 0;
-        if (!isel_match_operand(ctx, 0, 1, INPUT_UNITS[i], instr, slot, &used, leaves[i], lane0, nullptr, 0))
+        if (!isel_match_operand(ctx, 0, 1, INPUT_UNITS[i], instr, i, &used, leaves[i], lane0, nullptr, 0))
             return 0;
-        slot += used;
     }
     instr->units = instr_unit_mask(instr);
     return 1;

@@ -88,9 +88,10 @@ bool is_noop(const instruction_word *w, const gpu_instr *i)
     if (w->slot_branch && w->slot_branch->opcode == OP_WRITEOUT)
         return false;
     const gpu_operand &src = i->operands[1];
+    // A clamp or narrowing on the destination makes the move do work.
     return i->opcode == OP_MOVE && i->dest_reg != REG_NONE && i->dest_reg == src.reg && src.used &&
            (uint32_t)src.size == i->dest_size && swizzle_equal(i->dest_lanes, src.swizzle) && src.modifier == 0 &&
-           !src.const_node && !src.sub_instr;
+           i->dest_mods == 0 && !src.const_node && !src.sub_instr;
 }
 
 bool swaps_halves(const gpu_instr *i)

@@ -166,6 +166,24 @@ bool phi_input_in_register(const ir_node *v)
     return v && v->opcode != IR_OP_CONSTANT && v->opcode != IR_OP_UNDEF && !node_is_mapped_uniform_load(v);
 }
 
+int32_t add_output_use(build *b, ir_output_binding *o, int32_t position)
+{
+    live_event *e = nullptr;
+    if (!add_event(b, o->node, LIVE_USE, position, value_lanes(o->node), class_bit(ir_type_size_class(o->node->type)),
+                   &o->node, &e))
+        return 0;
+    e->fixed = 1;
+    return 1;
+}
+
+bool defined_between(ir_node *v, int32_t low, int32_t high)
+{
+    for (const live_event *e = (const live_event *)node_annot_of(v)->events; e; e = e->next)
+        if (e->kind == LIVE_DEF && e->position >= low && e->position <= high)
+            return true;
+    return false;
+}
+
 // Local events of one block, bottom to top so that each value's list
 // stays in program order.
 int32_t block_events(build *b, ir_block *bl)
@@ -179,16 +197,12 @@ int32_t block_events(build *b, ir_block *bl)
                                class_bit(ir_type_size_class(p->value->type)), &p->value))
                     return 0;
     for (ir_output_binding *o = bl->outputs; o; o = o->next) {
-        live_event *e = nullptr;
         // A uniform register or nothing holds these: the fixed-register
         // step copies them into the bound register.
         if (o->node && (o->node->opcode == IR_OP_UNDEF || node_is_mapped_uniform_load(o->node)))
             continue;
-        if (o->node && (!add_event(b, o->node, LIVE_USE, E, value_lanes(o->node),
-                                   class_bit(ir_type_size_class(o->node->type)), &o->node, &e)))
+        if (o->node && !add_output_use(b, o, E))
             return 0;
-        if (e)
-            e->fixed = 1;
     }
     for (instruction_word *w = cg_block_of(bl)->word_tail; w; w = w->prev) {
         if (!word_events(b, w))
@@ -196,6 +210,13 @@ int32_t block_events(build *b, ir_block *bl)
         if (w == cg_block_of(bl)->word_head)
             break;
     }
+    // Unless a move of the block put the uniform into a register of its
+    // own: then that register is what the binding reads, and nothing else
+    // copies it there. (Events are sorted before they are used.)
+    for (ir_output_binding *o = bl->outputs; o; o = o->next)
+        if (o->node && node_is_mapped_uniform_load(o->node) && defined_between(o->node, E, S) &&
+            !add_output_use(b, o, E))
+            return 0;
     for (ir_node_list *l = bl->phis; l; l = l->next)
         if (!add_event(b, l->node, LIVE_DEF, S, value_lanes(l->node), class_bit(ir_type_size_class(l->node->type)),
                        &l->node))

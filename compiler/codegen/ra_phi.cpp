@@ -12,6 +12,7 @@
 #include "support/mem_pool.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_late.h"
+#include "codegen/cg_lanes.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/cg_rmu.h"
 #include "codegen/op_props.h"
@@ -135,6 +136,34 @@ int32_t copy_fits(void *state, const instruction_word *word, const gpu_instr *in
         return 0;
     const fit_state *s = (const fit_state *)state;
     return instr_fits_unit_in_word(nullptr, word, (gpu_instr *)instr, unit, s->target);
+}
+
+// An instruction moved from one word to another takes the embedded
+// constants it reads along: their halfwords keep their places, which are
+// free in the new word.
+void carry_constants(const instruction_word *from, instruction_word *to, const gpu_instr *instr)
+{
+    for (const gpu_operand &op : instr->operands) {
+        if (!op.used || op.reg != REG_CONST_BLOCK)
+            continue;
+        uint32_t bytes = lanes_byte_mask_read((uint32_t)op.size, op.swizzle);
+        for (uint32_t h = 0; h < 8; ++h) {
+            if (!(bytes & (3u << (2 * h))))
+                continue;
+            to->consts.halves[h] = from->consts.halves[h];
+            to->consts.used_mask |= from->consts.used_mask & (1u << h);
+            to->consts.exact_mask |= from->consts.exact_mask & (1u << h);
+        }
+        for (int32_t i = 0; i < from->consts.reloc_count && i < 2; ++i) {
+            const word_reloc &r = from->consts.relocs[i];
+            bool read = bytes & (3u << r.byte_position);
+            bool known = false;
+            for (int32_t j = 0; j < to->consts.reloc_count; ++j)
+                known |= to->consts.relocs[j].byte_position == r.byte_position;
+            if (read && !known && to->consts.reloc_count < 2)
+                to->consts.relocs[to->consts.reloc_count++] = r;
+        }
+    }
 }
 
 int32_t try_word(range_table *t, instruction_word *w, gpu_instr *instr, int32_t latest, int32_t earliest)
@@ -626,6 +655,7 @@ instruction_word *ra_insert_word_after(range_table *t, uint32_t kind, instructio
             w->slot_mask &= ~sub->units;
             *word_slot_for_unit(n, sub->units) = sub;
             n->slot_mask |= sub->units;
+            carry_constants(w, n, sub);
             sub->sched_pos -= 4;
             moved[count++] = sub;
         }

@@ -86,9 +86,24 @@ uint32_t floor_log2(uint64_t v)
     return 63u - (uint32_t)__builtin_clzll(v);
 }
 
+// A constant holds its elements at the width of its type.
 ir_node *constant_like(const sched_state *s, const ir_node *source, const uint64_t *elements, uint32_t n)
 {
-    return ir_new_constant_u64(s->module->context, s->block, source->type, n, elements);
+    ir_context *c = s->module->context;
+    uint8_t b8[16];
+    uint16_t b16[16];
+    uint32_t b32[16];
+    for (uint32_t i = 0; i < n; ++i) {
+        b8[i] = (uint8_t)elements[i];
+        b16[i] = (uint16_t)elements[i];
+        b32[i] = (uint32_t)elements[i];
+    }
+    switch (ir_type_size_class(source->type)) {
+    case SIZE_8: return ir_new_constant_u8(c, s->block, source->type, n, b8);
+    case SIZE_16: return ir_new_constant_u16(c, s->block, source->type, n, b16);
+    case SIZE_32: return ir_new_constant_u32(c, s->block, source->type, n, b32);
+    default: return ir_new_constant_u64(c, s->block, source->type, n, elements);
+    }
 }
 
 // The shift amounts of a power-of-two factor, in the factor's type.

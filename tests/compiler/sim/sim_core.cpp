@@ -1050,7 +1050,9 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
       }
       if (w.branch.present) {
         const decoded_branch &b = w.branch;
-        uint32_t truth = b.compact ? (b.truth & 3) * 0x5555 : b.truth;
+        // Op 1 is the unconditional jump: the field holds no truth table,
+        // its offset runs over those bits.
+        uint32_t truth = b.op == 1 ? 0xFFFF : b.compact ? (b.truth & 3) * 0x5555 : b.truth;
         // Condition inputs by unit: S1, S0, V0, V1.
         static const uint32_t kInputs[4] = {3, 1, 0, 2};
         uint32_t index = 0;

@@ -1,0 +1,7 @@
+#version 300 es
+precision highp float;
+uniform vec4 u;
+uniform vec4 v;
+layout(location = 0) out highp vec4 o;
+layout(location = 1) out highp vec4 p;
+void main() { o = u; p = v.wzyx; }
