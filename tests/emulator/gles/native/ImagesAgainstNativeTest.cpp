@@ -15,82 +15,17 @@
 #include <vector>
 
 using nativeoracle::Gl;
+using nativeoracle::buildProgram;
+using nativeoracle::drawQuad;
 using nativeoracle::Observations;
 
 namespace {
 
 #define GLX(name) ORACLE_GL(gl, name)
 
-// Compares the lines of the two runs; numbers may differ by `tolerance`,
-// words not at all.
 void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario, int tolerance)
 {
-    nativeoracle::Result native;
-    nativeoracle::Result library;
-    nativeoracle::runOnBoth(version, debug, scenario, &native, &library);
-    if (nativeoracle::runEnded())
-        return;
-    for (const std::string& line : native.lines) {
-        EXPECT_EQ(std::string::npos, line.find("linked 0")) << line;
-    }
-    int reported = 0;
-    for (size_t i = 0; i < native.lines.size() && i < library.lines.size() && reported < 40; ++i) {
-        std::istringstream a(native.lines[i]);
-        std::istringstream b(library.lines[i]);
-        std::string x;
-        std::string y;
-        bool same = true;
-        while (same) {
-            const bool moreA = static_cast<bool>(a >> x);
-            const bool moreB = static_cast<bool>(b >> y);
-            if (!moreA || !moreB) {
-                same = moreA == moreB;
-                break;
-            }
-            char* endX = nullptr;
-            char* endY = nullptr;
-            const long nx = std::strtol(x.c_str(), &endX, 10);
-            const long ny = std::strtol(y.c_str(), &endY, 10);
-            if (*endX == '\0' && *endY == '\0' && !x.empty() && !y.empty()) {
-                same = std::labs(nx - ny) <= tolerance;
-            } else {
-                same = x == y;
-            }
-        }
-        if (!same) {
-            ++reported;
-            ADD_FAILURE() << "line " << i << "\n  native:  " << native.lines[i] << "\n  library: " << library.lines[i];
-        }
-    }
-}
-
-GLuint buildProgram(Gl& gl, Observations& seen, const char* vertex, const char* fragment)
-{
-    const GLuint program = GLX(glCreateProgram)();
-    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
-        const GLuint shader = GLX(glCreateShader)(stage.first);
-        GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
-        GLX(glCompileShader)(shader);
-        GLX(glAttachShader)(program, shader);
-        GLX(glDeleteShader)(shader);
-    }
-    GLX(glBindAttribLocation)(program, 0, "position");
-    GLX(glLinkProgram)(program);
-    GLint linked = 0;
-    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
-    seen.add("program linked %d", linked);
-    return program;
-}
-
-const float kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-
-void drawQuad(Gl& gl)
-{
-    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
-    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
-    GLX(glEnableVertexAttribArray)(0);
-    GLX(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
-    GLX(glDisableVertexAttribArray)(0);
+    nativeoracle::expectSameAsNative(version, scenario, {tolerance, debug, {}, {"linked 0"}});
 }
 
 // Reads a width x height block of the bound read framebuffer, one line per
