@@ -1188,7 +1188,7 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
     }
   }
-  sim_placer place(module, "vornoc-sim");
+  sim_placer place(module, "vornoc-sim", false);
   for (const vornoc_values::setting &s : values)
     if (!place.apply(s, &inv.memory, why)) return 3;
   machine start;

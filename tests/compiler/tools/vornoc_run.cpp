@@ -182,7 +182,7 @@ private:
   }
 
   bool apply(const setting& s, vornoc_test::IrMemory* memory, std::string* why) {
-    return placer<vornoc_test::IrMemory>(module_, "vornoc-run").apply(s, memory, why);
+    return placer<vornoc_test::IrMemory>(module_, "vornoc-run", true).apply(s, memory, why);
   }
 
   // One lane of `v` as text, with its leading blank.
