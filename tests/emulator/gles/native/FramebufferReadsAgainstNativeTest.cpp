@@ -15,6 +15,7 @@
 using nativeoracle::Gl;
 using nativeoracle::buildProgram;
 using nativeoracle::drawQuad;
+using nativeoracle::readBlock;
 using nativeoracle::Observations;
 using nativeoracle::SurfaceRequest;
 
@@ -50,25 +51,6 @@ void drawGradient(Gl& gl, GLuint program, int width, int height)
     GLX(glUniform2f)(GLX(glGetUniformLocation)(program, "size"), float(width), float(height));
     GLX(glViewport)(0, 0, width, height);
     drawQuad(gl);
-}
-
-// Reads the bound read framebuffer as RGBA bytes, one line per row.
-void readRows(Gl& gl, Observations& seen, const char* what, int width, int height)
-{
-    std::vector<unsigned char> pixels(size_t(width * height * 4));
-    GLX(glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < height; ++y) {
-        for (int first = 0; first < width; first += 16) {
-            std::string row;
-            for (int x = first; x < width && x < first + 16; ++x) {
-                const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
-                row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
-                       std::to_string(p[3]) + " |";
-            }
-            seen.add("%s row %d from %d:%s", what, y, first, row.c_str());
-        }
-    }
-    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
 }
 
 // A colour buffer of a framebuffer object: a texture, or a renderbuffer where
@@ -163,7 +145,7 @@ void blitsBetweenSurfaceAndObjects(Gl& gl, Observations& seen)
             GLX(glBlitFramebuffer)(0, 0, size, size, width / 2, 0, width, height, GL_COLOR_BUFFER_BIT, filter);
             seen.add("%s: error 0x%x", what.c_str(), GLX(glGetError)());
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-            readRows(gl, seen, (what + " round trip").c_str(), width, height);
+            readBlock(gl, seen, (what + " round trip").c_str(), width, height);
 
             // Out of bounds: from the object past its edges onto the surface
             // past its own, and from the surface past its edges into the object.
@@ -172,14 +154,14 @@ void blitsBetweenSurfaceAndObjects(Gl& gl, Observations& seen)
             GLX(glBlitFramebuffer)(-8, -5, size + 6, size + 9, -width / 8, height / 8, width + width / 8,
                                    height - height / 8, GL_COLOR_BUFFER_BIT, filter);
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-            readRows(gl, seen, (what + " out of bounds to the surface").c_str(), width, height);
+            readBlock(gl, seen, (what + " out of bounds to the surface").c_str(), width, height);
             drawGradient(gl, gradient, width, height);
             GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, framebuffer);
             GLX(glClearBufferfv)(GL_COLOR, 0, red);
             GLX(glBlitFramebuffer)(-width / 4, -height / 8, width + width / 8, height + height / 4, 3, -2, size - 5,
                                    size + 4, GL_COLOR_BUFFER_BIT, filter);
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
-            readRows(gl, seen, (what + " out of bounds from the surface").c_str(), size, size);
+            readBlock(gl, seen, (what + " out of bounds from the surface").c_str(), size, size);
             seen.add("%s: error 0x%x", what.c_str(), GLX(glGetError)());
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
             GLX(glDeleteFramebuffers)(1, &framebuffer);

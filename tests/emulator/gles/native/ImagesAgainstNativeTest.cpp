@@ -17,6 +17,7 @@
 using nativeoracle::Gl;
 using nativeoracle::buildProgram;
 using nativeoracle::drawQuad;
+using nativeoracle::readBlock;
 using nativeoracle::Observations;
 
 namespace {
@@ -26,26 +27,6 @@ namespace {
 void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario, int tolerance)
 {
     nativeoracle::expectSameAsNative(version, scenario, {tolerance, debug, {}, {"linked 0"}});
-}
-
-// Reads a width x height block of the bound read framebuffer, one line per
-// 16 pixels of a row.
-void readBlock(Gl& gl, Observations& seen, const char* what, int width, int height)
-{
-    std::vector<unsigned char> pixels(size_t(width * height * 4));
-    GLX(glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < height; ++y) {
-        for (int first = 0; first < width; first += 16) {
-            std::string row;
-            for (int x = first; x < width && x < first + 16; ++x) {
-                const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
-                row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
-                       std::to_string(p[3]) + " |";
-            }
-            seen.add("%s row %d from %d:%s", what, y, first, row.c_str());
-        }
-    }
-    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
 }
 
 const char* const kQuad300 = "#version 300 es\n"
@@ -105,7 +86,9 @@ const char* const kTexelFetch300 = "#version 300 es\n"
                                    "out vec4 colour;\n"
                                    "void main() { colour = texelFetch(image, ivec2(gl_FragCoord.xy), 0); }\n";
 
-void astcImagesSampled(Gl& gl, Observations& seen)
+// Draws the bound texture's texels one to one into an RGBA8 target of the
+// ASTC images' size, left bound for reading.
+void drawTexelsIntoTarget(Gl& gl, Observations& seen)
 {
     const GLuint program = buildProgram(gl, seen, kQuad300, kTexelFetch300);
     GLuint target = 0;
@@ -118,6 +101,11 @@ void astcImagesSampled(Gl& gl, Observations& seen)
     GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
     GLX(glViewport)(0, 0, kAstcSize, kAstcSize);
     GLX(glUseProgram)(program);
+}
+
+void astcImagesSampled(Gl& gl, Observations& seen)
+{
+    drawTexelsIntoTarget(gl, seen);
     for (int srgb = 0; srgb < 2; ++srgb) {
         for (int f = 0; f < 14; ++f) {
             const GLenum format =
@@ -156,17 +144,7 @@ void astcImagesSampled(Gl& gl, Observations& seen)
 // the pattern.
 void astcBlocksCopied(Gl& gl, Observations& seen)
 {
-    const GLuint program = buildProgram(gl, seen, kQuad300, kTexelFetch300);
-    GLuint target = 0;
-    GLuint framebuffer = 0;
-    GLX(glGenTextures)(1, &target);
-    GLX(glBindTexture)(GL_TEXTURE_2D, target);
-    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, kAstcSize, kAstcSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    GLX(glGenFramebuffers)(1, &framebuffer);
-    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
-    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    GLX(glViewport)(0, 0, kAstcSize, kAstcSize);
-    GLX(glUseProgram)(program);
+    drawTexelsIntoTarget(gl, seen);
     for (int srgb = 0; srgb < 2; ++srgb) {
         for (int f = 0; f < 14; ++f) {
             const GLenum format =

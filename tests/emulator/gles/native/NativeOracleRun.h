@@ -72,6 +72,26 @@ inline void drawQuad(Gl& gl)
     ORACLE_GL(gl, glDisableVertexAttribArray)(0);
 }
 
+// Reads a width x height block of the bound read framebuffer as RGBA bytes,
+// one line per 16 pixels of a row, then the read's error.
+inline void readBlock(Gl& gl, Observations& seen, const char* what, int width, int height)
+{
+    std::vector<unsigned char> pixels(size_t(width * height * 4));
+    ORACLE_GL(gl, glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    for (int y = 0; y < height; ++y) {
+        for (int first = 0; first < width; first += 16) {
+            std::string row;
+            for (int x = first; x < width && x < first + 16; ++x) {
+                const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
+                row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
+                       std::to_string(p[3]) + " |";
+            }
+            seen.add("%s row %d from %d:%s", what, y, first, row.c_str());
+        }
+    }
+    seen.add("%s read: error 0x%x", what, ORACLE_GL(gl, glGetError)());
+}
+
 // Compares the lines of the two runs word by word: whole numbers may differ by
 // `tolerance` (the rounding of two paths through the same rasteriser), other
 // words not at all. Reports the first 40 lines that differ.

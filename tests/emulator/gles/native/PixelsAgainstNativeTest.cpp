@@ -17,6 +17,7 @@ using nativeoracle::Driver;
 using nativeoracle::Gl;
 using nativeoracle::buildProgram;
 using nativeoracle::drawQuad;
+using nativeoracle::readBlock;
 using nativeoracle::Observations;
 
 namespace {
@@ -30,25 +31,6 @@ void expectSameAsNative(int version, nativeoracle::Scenario scenario, int tolera
 }
 
 #define GLX(name) ORACLE_GL(gl, name)
-
-// Reads a width x height block of the bound read framebuffer, one line a row.
-void readBlock(Gl& gl, Observations& seen, const char* what, int width, int height)
-{
-    std::vector<unsigned char> pixels(size_t(width * height * 4));
-    GLX(glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < height; ++y) {
-        for (int first = 0; first < width; first += 16) {
-            std::string row;
-            for (int x = first; x < width && x < first + 16; ++x) {
-                const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
-                row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
-                       std::to_string(p[3]) + " |";
-            }
-            seen.add("%s row %d from %d:%s", what, y, first, row.c_str());
-        }
-    }
-    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
-}
 
 // A framebuffer with an RGBA8 colour texture of 64 x 64 to draw read-backs into.
 GLuint makeReadbackFramebuffer(Gl& gl)
