@@ -170,6 +170,35 @@ inline bool split_name(const std::string& name, std::string* head, std::vector<s
   return true;
 }
 
+// Walks the members of a storage buffer below `t` at byte `at`, named as the
+// driver names them (a struct member with ".", array elements one by one),
+// giving each vector and matrix to `leaf(name, type, at)`.
+template <typename Leaf>
+bool walk_buffer(const std::string& name, const qtk2_type& t, uint64_t at, uint32_t rule, const Leaf& leaf,
+                 std::string* why) {
+  if (t.tpge || t.tpma) return leaf(name, t, at);
+  if (t.tpar) {
+    uint64_t stride = array_stride(t.tpar->element, rule);
+    for (uint32_t k = 0; k < t.tpar->array_size; ++k)
+      if (!walk_buffer(name + "[" + std::to_string(k) + "]", t.tpar->element, at + k * stride, rule, leaf, why))
+        return false;
+    return true;
+  }
+  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
+  const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
+  if (!members) {
+    *why = name + ": a storage buffer member of a kind not printed";
+    return false;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string member(members[i].name.text, members[i].name.length);
+    uint64_t offset = rule ? std_member_offset(t, &members[i], rule) : members[i].offset;
+    if (!walk_buffer(name.empty() ? member : name + "." + member, members[i].type, at + offset, rule, leaf, why))
+      return false;
+  }
+  return true;
+}
+
 // An attribute-space symbol holds each matrix column and array element in a
 // 16-byte slot.
 inline bool is_slotted(const ir_symbol* s) {

@@ -272,53 +272,32 @@ private:
     }
   }
 
-  // The members of a storage buffer below `t` at byte `at`, named as the
-  // driver names them: a struct member with ".", array elements one by one.
+  // The members of a storage buffer below `t` at byte `at`; a matrix on one
+  // line, column by column, as VALUES gives it.
   static bool print_buffer(const std::string& name, const qtk2_type& t, uint64_t at, uint32_t rule,
                            const std::vector<uint8_t>& bytes, std::string* out, std::string* why) {
-    if (t.tpge) {
-      print_value(name, *t.tpge, value_at(*t.tpge, bytes, at), out);
-      return true;
-    }
-    if (t.tpma) {
-      // All columns on one line, column by column, as VALUES gives them.
-      const qtk2_tpma& m = *t.tpma;
+    auto leaf = [&](const std::string& leaf_name, const qtk2_type& leaf_type, uint64_t leaf_at) {
+      if (leaf_type.tpge) {
+        print_value(leaf_name, *leaf_type.tpge, value_at(*leaf_type.tpge, bytes, leaf_at), out);
+        return true;
+      }
+      const qtk2_tpma& m = *leaf_type.tpma;
       uint32_t width = scalar_bytes(m.column.scalar_size), rows = m.column.vector_size;
-      uint64_t major = rule ? std_measure(t, rule).stride : m.major_stride;
+      uint64_t major = rule ? std_measure(leaf_type, rule).stride : m.major_stride;
       std::string line;
       for (uint32_t c = 0; c < m.nof_columns; ++c) {
         qtk2_tpge one = m.column;
         one.vector_size = 1;
         for (uint32_t r = 0; r < rows; ++r) {
-          uint64_t where = at + (m.is_row_major ? uint64_t(r) * major + c * width : uint64_t(c) * major + r * width);
+          uint64_t where =
+              leaf_at + (m.is_row_major ? uint64_t(r) * major + c * width : uint64_t(c) * major + r * width);
           line += lane_text(one.scalar_type, value_at(one, bytes, where), 0);
         }
       }
-      *out += "output " + name + " " + type_name(shape{1, m.nof_columns, rows}) + line + "\n";
+      *out += "output " + leaf_name + " " + type_name(shape{1, m.nof_columns, rows}) + line + "\n";
       return true;
-    }
-    if (t.tpar) {
-      uint64_t stride = array_stride(t.tpar->element, rule);
-      for (uint32_t k = 0; k < t.tpar->array_size; ++k)
-        if (!print_buffer(name + "[" + std::to_string(k) + "]", t.tpar->element, at + k * stride, rule, bytes, out,
-                          why))
-          return false;
-      return true;
-    }
-    uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
-    const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
-    if (!members) {
-      *why = name + ": a storage buffer member of a kind not printed";
-      return false;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-      std::string member(members[i].name.text, members[i].name.length);
-      uint64_t offset = rule ? std_member_offset(t, &members[i], rule) : members[i].offset;
-      if (!print_buffer(name.empty() ? member : name + "." + member, members[i].type, at + offset, rule, bytes, out,
-                        why))
-        return false;
-    }
-    return true;
+    };
+    return walk_buffer(name, t, at, rule, leaf, why);
   }
 
   bool print_storage_buffers(const vornoc_test::IrMemory& memory, std::string* out, std::string* why) const {
