@@ -1117,37 +1117,22 @@ void print_lanes(const std::string &name, const qtk2_tpge &g, const uint8_t *byt
 bool print_buffer(const std::string &name, const qtk2_type &t, uint64_t at, uint32_t rule,
                   const std::vector<uint8_t> &bytes, std::string *out, std::string *why) {
   using namespace vornoc_sim_values;
-  if (t.tpge) {
-    uint32_t width = scalar_bytes(t.tpge->scalar_size);
-    std::vector<uint8_t> lanes(width * t.tpge->vector_size, 0);
-    for (size_t i = 0; i < lanes.size() && at + i < bytes.size(); ++i) lanes[i] = bytes[at + i];
-    if (width != 2 && width != 4) {
-      *why = name + ": a member of " + std::to_string(width) + "-byte elements";
+  auto leaf = [&](const std::string &leaf_name, const qtk2_type &leaf_type, uint64_t leaf_at) {
+    if (!leaf_type.tpge) {
+      *why = leaf_name + ": a storage buffer member of a kind not printed";
       return false;
     }
-    print_lanes(name, *t.tpge, lanes.data(), width == 2 ? 1 : 2, out);
-    return true;
-  }
-  if (t.tpar) {
-    uint64_t stride = array_stride(t.tpar->element, rule);
-    for (uint32_t k = 0; k < t.tpar->array_size; ++k)
-      if (!print_buffer(name + "[" + std::to_string(k) + "]", t.tpar->element, at + k * stride, rule, bytes, out, why))
-        return false;
-    return true;
-  }
-  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
-  const qtk2_member *members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
-  if (!members) {
-    *why = name + ": a storage buffer member of a kind not printed";
-    return false;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    std::string member(members[i].name.text, members[i].name.length);
-    uint64_t offset = rule ? std_member_offset(t, &members[i], rule) : members[i].offset;
-    if (!print_buffer(name.empty() ? member : name + "." + member, members[i].type, at + offset, rule, bytes, out, why))
+    uint32_t width = scalar_bytes(leaf_type.tpge->scalar_size);
+    std::vector<uint8_t> lanes(width * leaf_type.tpge->vector_size, 0);
+    for (size_t i = 0; i < lanes.size() && leaf_at + i < bytes.size(); ++i) lanes[i] = bytes[leaf_at + i];
+    if (width != 2 && width != 4) {
+      *why = leaf_name + ": a member of " + std::to_string(width) + "-byte elements";
       return false;
-  }
-  return true;
+    }
+    print_lanes(leaf_name, *leaf_type.tpge, lanes.data(), width == 2 ? 1 : 2, out);
+    return true;
+  };
+  return walk_buffer(name, t, at, rule, leaf, why);
 }
 
 }  // namespace
@@ -1190,7 +1175,7 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
     }
   }
-  placer place(module);
+  sim_placer place(module, "vornoc-sim", false);
   for (const vornoc_values::setting &s : values)
     if (!place.apply(s, &inv.memory, why)) return 3;
   machine start;

@@ -13,6 +13,9 @@
 #include <vector>
 
 using nativeoracle::Gl;
+using nativeoracle::buildProgram;
+using nativeoracle::drawQuad;
+using nativeoracle::readBlock;
 using nativeoracle::Observations;
 using nativeoracle::SurfaceRequest;
 
@@ -25,72 +28,10 @@ SurfaceRequest g_surface; // the running scenario's surface (set before the fork
 void expectSameAsNative(int version, nativeoracle::Scenario scenario, const SurfaceRequest& surface, int tolerance)
 {
     g_surface = surface;
-    nativeoracle::Result native;
-    nativeoracle::Result library;
-    nativeoracle::runOnBoth(version, false, scenario, &native, &library, VORN_TEST_COMPILER_MANAGER_DIR, surface);
-    if (nativeoracle::runEnded())
-        return;
-    int reported = 0;
-    for (size_t i = 0; i < native.lines.size() && i < library.lines.size() && reported < 40; ++i) {
-        std::istringstream a(native.lines[i]);
-        std::istringstream b(library.lines[i]);
-        std::string x;
-        std::string y;
-        bool same = true;
-        while (same) {
-            const bool moreA = static_cast<bool>(a >> x);
-            const bool moreB = static_cast<bool>(b >> y);
-            if (!moreA || !moreB) {
-                same = moreA == moreB;
-                break;
-            }
-            char* endX = nullptr;
-            char* endY = nullptr;
-            const long nx = std::strtol(x.c_str(), &endX, 10);
-            const long ny = std::strtol(y.c_str(), &endY, 10);
-            if (*endX == '\0' && *endY == '\0' && !x.empty() && !y.empty()) {
-                same = std::labs(nx - ny) <= tolerance;
-            } else {
-                same = x == y;
-            }
-        }
-        if (!same) {
-            ++reported;
-            ADD_FAILURE() << "line " << i << "\n  native:  " << native.lines[i] << "\n  library: " << library.lines[i];
-        }
-    }
+    nativeoracle::expectSameAsNative(version, scenario, {tolerance, false, surface, {}});
 }
 
 #define GLX(name) ORACLE_GL(gl, name)
-
-GLuint buildProgram(Gl& gl, Observations& seen, const char* vertex, const char* fragment)
-{
-    const GLuint program = GLX(glCreateProgram)();
-    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
-        const GLuint shader = GLX(glCreateShader)(stage.first);
-        GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
-        GLX(glCompileShader)(shader);
-        GLX(glAttachShader)(program, shader);
-        GLX(glDeleteShader)(shader);
-    }
-    GLX(glBindAttribLocation)(program, 0, "position");
-    GLX(glLinkProgram)(program);
-    GLint linked = 0;
-    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
-    seen.add("program linked %d", linked);
-    return program;
-}
-
-const float kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-
-void drawQuad(Gl& gl)
-{
-    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
-    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
-    GLX(glEnableVertexAttribArray)(0);
-    GLX(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
-    GLX(glDisableVertexAttribArray)(0);
-}
 
 const char* const kQuad300 = "#version 300 es\n"
                              "in vec4 position;\n"
@@ -110,25 +51,6 @@ void drawGradient(Gl& gl, GLuint program, int width, int height)
     GLX(glUniform2f)(GLX(glGetUniformLocation)(program, "size"), float(width), float(height));
     GLX(glViewport)(0, 0, width, height);
     drawQuad(gl);
-}
-
-// Reads the bound read framebuffer as RGBA bytes, one line per row.
-void readRows(Gl& gl, Observations& seen, const char* what, int width, int height)
-{
-    std::vector<unsigned char> pixels(size_t(width * height * 4));
-    GLX(glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < height; ++y) {
-        for (int first = 0; first < width; first += 16) {
-            std::string row;
-            for (int x = first; x < width && x < first + 16; ++x) {
-                const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
-                row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
-                       std::to_string(p[3]) + " |";
-            }
-            seen.add("%s row %d from %d:%s", what, y, first, row.c_str());
-        }
-    }
-    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
 }
 
 // A colour buffer of a framebuffer object: a texture, or a renderbuffer where
@@ -223,7 +145,7 @@ void blitsBetweenSurfaceAndObjects(Gl& gl, Observations& seen)
             GLX(glBlitFramebuffer)(0, 0, size, size, width / 2, 0, width, height, GL_COLOR_BUFFER_BIT, filter);
             seen.add("%s: error 0x%x", what.c_str(), GLX(glGetError)());
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-            readRows(gl, seen, (what + " round trip").c_str(), width, height);
+            readBlock(gl, seen, (what + " round trip").c_str(), width, height);
 
             // Out of bounds: from the object past its edges onto the surface
             // past its own, and from the surface past its edges into the object.
@@ -232,14 +154,14 @@ void blitsBetweenSurfaceAndObjects(Gl& gl, Observations& seen)
             GLX(glBlitFramebuffer)(-8, -5, size + 6, size + 9, -width / 8, height / 8, width + width / 8,
                                    height - height / 8, GL_COLOR_BUFFER_BIT, filter);
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-            readRows(gl, seen, (what + " out of bounds to the surface").c_str(), width, height);
+            readBlock(gl, seen, (what + " out of bounds to the surface").c_str(), width, height);
             drawGradient(gl, gradient, width, height);
             GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, framebuffer);
             GLX(glClearBufferfv)(GL_COLOR, 0, red);
             GLX(glBlitFramebuffer)(-width / 4, -height / 8, width + width / 8, height + height / 4, 3, -2, size - 5,
                                    size + 4, GL_COLOR_BUFFER_BIT, filter);
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
-            readRows(gl, seen, (what + " out of bounds from the surface").c_str(), size, size);
+            readBlock(gl, seen, (what + " out of bounds from the surface").c_str(), size, size);
             seen.add("%s: error 0x%x", what.c_str(), GLX(glGetError)());
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
             GLX(glDeleteFramebuffers)(1, &framebuffer);

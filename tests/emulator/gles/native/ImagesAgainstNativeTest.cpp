@@ -15,102 +15,18 @@
 #include <vector>
 
 using nativeoracle::Gl;
+using nativeoracle::buildProgram;
+using nativeoracle::drawQuad;
+using nativeoracle::readBlock;
 using nativeoracle::Observations;
 
 namespace {
 
 #define GLX(name) ORACLE_GL(gl, name)
 
-// Compares the lines of the two runs; numbers may differ by `tolerance`,
-// words not at all.
 void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario, int tolerance)
 {
-    nativeoracle::Result native;
-    nativeoracle::Result library;
-    nativeoracle::runOnBoth(version, debug, scenario, &native, &library);
-    if (nativeoracle::runEnded())
-        return;
-    for (const std::string& line : native.lines) {
-        EXPECT_EQ(std::string::npos, line.find("linked 0")) << line;
-    }
-    int reported = 0;
-    for (size_t i = 0; i < native.lines.size() && i < library.lines.size() && reported < 40; ++i) {
-        std::istringstream a(native.lines[i]);
-        std::istringstream b(library.lines[i]);
-        std::string x;
-        std::string y;
-        bool same = true;
-        while (same) {
-            const bool moreA = static_cast<bool>(a >> x);
-            const bool moreB = static_cast<bool>(b >> y);
-            if (!moreA || !moreB) {
-                same = moreA == moreB;
-                break;
-            }
-            char* endX = nullptr;
-            char* endY = nullptr;
-            const long nx = std::strtol(x.c_str(), &endX, 10);
-            const long ny = std::strtol(y.c_str(), &endY, 10);
-            if (*endX == '\0' && *endY == '\0' && !x.empty() && !y.empty()) {
-                same = std::labs(nx - ny) <= tolerance;
-            } else {
-                same = x == y;
-            }
-        }
-        if (!same) {
-            ++reported;
-            ADD_FAILURE() << "line " << i << "\n  native:  " << native.lines[i] << "\n  library: " << library.lines[i];
-        }
-    }
-}
-
-GLuint buildProgram(Gl& gl, Observations& seen, const char* vertex, const char* fragment)
-{
-    const GLuint program = GLX(glCreateProgram)();
-    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
-        const GLuint shader = GLX(glCreateShader)(stage.first);
-        GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
-        GLX(glCompileShader)(shader);
-        GLX(glAttachShader)(program, shader);
-        GLX(glDeleteShader)(shader);
-    }
-    GLX(glBindAttribLocation)(program, 0, "position");
-    GLX(glLinkProgram)(program);
-    GLint linked = 0;
-    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
-    seen.add("program linked %d", linked);
-    return program;
-}
-
-const float kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-
-void drawQuad(Gl& gl)
-{
-    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
-    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
-    GLX(glEnableVertexAttribArray)(0);
-    GLX(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
-    GLX(glDisableVertexAttribArray)(0);
-}
-
-// Reads a width x height block of the bound read framebuffer, one line per
-// 16 pixels of a row.
-void readBlock(Gl& gl, Observations& seen, const char* what, int width, int height)
-{
-    std::vector<unsigned char> pixels(size_t(width * height * 4));
-    GLX(glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < height; ++y) {
-        for (int first = 0; first < width; first += 16) {
-            std::string row;
-            for (int x = first; x < width && x < first + 16; ++x) {
-                const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
-                row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
-                       std::to_string(p[3]) + " |";
-            }
-            seen.add("%s row %d from %d:%s", what, y, first, row.c_str());
-        }
-    }
-    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
+    nativeoracle::expectSameAsNative(version, scenario, {tolerance, debug, {}, {"linked 0"}});
 }
 
 const char* const kQuad300 = "#version 300 es\n"
@@ -170,7 +86,9 @@ const char* const kTexelFetch300 = "#version 300 es\n"
                                    "out vec4 colour;\n"
                                    "void main() { colour = texelFetch(image, ivec2(gl_FragCoord.xy), 0); }\n";
 
-void astcImagesSampled(Gl& gl, Observations& seen)
+// Draws the bound texture's texels one to one into an RGBA8 target of the
+// ASTC images' size, left bound for reading.
+void drawTexelsIntoTarget(Gl& gl, Observations& seen)
 {
     const GLuint program = buildProgram(gl, seen, kQuad300, kTexelFetch300);
     GLuint target = 0;
@@ -183,6 +101,11 @@ void astcImagesSampled(Gl& gl, Observations& seen)
     GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
     GLX(glViewport)(0, 0, kAstcSize, kAstcSize);
     GLX(glUseProgram)(program);
+}
+
+void astcImagesSampled(Gl& gl, Observations& seen)
+{
+    drawTexelsIntoTarget(gl, seen);
     for (int srgb = 0; srgb < 2; ++srgb) {
         for (int f = 0; f < 14; ++f) {
             const GLenum format =
@@ -221,17 +144,7 @@ void astcImagesSampled(Gl& gl, Observations& seen)
 // the pattern.
 void astcBlocksCopied(Gl& gl, Observations& seen)
 {
-    const GLuint program = buildProgram(gl, seen, kQuad300, kTexelFetch300);
-    GLuint target = 0;
-    GLuint framebuffer = 0;
-    GLX(glGenTextures)(1, &target);
-    GLX(glBindTexture)(GL_TEXTURE_2D, target);
-    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, kAstcSize, kAstcSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    GLX(glGenFramebuffers)(1, &framebuffer);
-    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
-    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    GLX(glViewport)(0, 0, kAstcSize, kAstcSize);
-    GLX(glUseProgram)(program);
+    drawTexelsIntoTarget(gl, seen);
     for (int srgb = 0; srgb < 2; ++srgb) {
         for (int f = 0; f < 14; ++f) {
             const GLenum format =

@@ -15,98 +15,22 @@
 
 using nativeoracle::Driver;
 using nativeoracle::Gl;
+using nativeoracle::buildProgram;
+using nativeoracle::drawQuad;
+using nativeoracle::readBlock;
 using nativeoracle::Observations;
 
 namespace {
 
 int g_version = 0; // the version of the running scenario (set before the fork)
 
-// Compares the lines of the two runs; numbers may differ by `tolerance`
-// (the rounding of two paths through the same rasteriser), words not at all.
 void expectSameAsNative(int version, nativeoracle::Scenario scenario, int tolerance)
 {
     g_version = version;
-    nativeoracle::Result native;
-    nativeoracle::Result library;
-    nativeoracle::runOnBoth(version, false, scenario, &native, &library);
-    if (nativeoracle::runEnded())
-        return;
-    // A scenario whose programs do not build or whose reads fail on the
-    // driver measures nothing.
-    for (const std::string& line : native.lines) {
-        EXPECT_EQ(std::string::npos, line.find("linked 0")) << line;
-        EXPECT_EQ(std::string::npos, line.find("read: error 0x5")) << line;
-    }
-    int reported = 0;
-    for (size_t i = 0; i < native.lines.size() && i < library.lines.size() && reported < 40; ++i) {
-        std::istringstream a(native.lines[i]);
-        std::istringstream b(library.lines[i]);
-        std::string x;
-        std::string y;
-        bool same = true;
-        while (same) {
-            const bool moreA = static_cast<bool>(a >> x);
-            const bool moreB = static_cast<bool>(b >> y);
-            if (!moreA || !moreB) {
-                same = moreA == moreB;
-                break;
-            }
-            char* endX = nullptr;
-            char* endY = nullptr;
-            const long nx = std::strtol(x.c_str(), &endX, 10);
-            const long ny = std::strtol(y.c_str(), &endY, 10);
-            if (*endX == '\0' && *endY == '\0' && !x.empty() && !y.empty()) {
-                same = std::labs(nx - ny) <= tolerance;
-            } else {
-                same = x == y;
-            }
-        }
-        if (!same) {
-            ++reported;
-            ADD_FAILURE() << "line " << i << "\n  native:  " << native.lines[i] << "\n  library: " << library.lines[i];
-        }
-    }
+    nativeoracle::expectSameAsNative(version, scenario, {tolerance, false, {}, {"linked 0", "read: error 0x5"}});
 }
 
 #define GLX(name) ORACLE_GL(gl, name)
-
-GLuint buildProgram(Gl& gl, Observations& seen, const char* vertex, const char* fragment)
-{
-    const GLuint program = GLX(glCreateProgram)();
-    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
-        const GLuint shader = GLX(glCreateShader)(stage.first);
-        GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
-        GLX(glCompileShader)(shader);
-        GLX(glAttachShader)(program, shader);
-        GLX(glDeleteShader)(shader);
-    }
-    GLX(glBindAttribLocation)(program, 0, "position");
-    GLX(glBindAttribLocation)(program, 1, "data");
-    GLX(glLinkProgram)(program);
-    GLint linked = 0;
-    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
-    seen.add("program linked %d", linked);
-    return program;
-}
-
-// Reads a width x height block of the bound read framebuffer, one line a row.
-void readBlock(Gl& gl, Observations& seen, const char* what, int width, int height)
-{
-    std::vector<unsigned char> pixels(size_t(width * height * 4));
-    GLX(glReadPixels)(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < height; ++y) {
-        for (int first = 0; first < width; first += 16) {
-            std::string row;
-            for (int x = first; x < width && x < first + 16; ++x) {
-                const unsigned char* p = &pixels[size_t((y * width + x) * 4)];
-                row += " " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " " +
-                       std::to_string(p[3]) + " |";
-            }
-            seen.add("%s row %d from %d:%s", what, y, first, row.c_str());
-        }
-    }
-    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
-}
 
 // A framebuffer with an RGBA8 colour texture of 64 x 64 to draw read-backs into.
 GLuint makeReadbackFramebuffer(Gl& gl)
@@ -121,17 +45,6 @@ GLuint makeReadbackFramebuffer(Gl& gl)
     GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     GLX(glBindTexture)(GL_TEXTURE_2D, 0);
     return framebuffer;
-}
-
-const float kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-
-void drawQuad(Gl& gl)
-{
-    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
-    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
-    GLX(glEnableVertexAttribArray)(0);
-    GLX(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
-    GLX(glDisableVertexAttribArray)(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -210,7 +123,7 @@ void clearPattern(Gl& gl)
 void copiesIntoFaces(Gl& gl, Observations& seen)
 {
     const bool es3 = g_version >= 30;
-    const GLuint program = buildProgram(gl, seen, es3 ? kQuad300 : kQuad100, es3 ? kFaceFetch300 : kFaceFetch100);
+    const GLuint program = buildProgram(gl, seen, es3 ? kQuad300 : kQuad100, es3 ? kFaceFetch300 : kFaceFetch100, "data");
     const GLuint readback = makeReadbackFramebuffer(gl);
     GLX(glPixelStorei)(GL_UNPACK_ALIGNMENT, 1);
 
@@ -397,7 +310,7 @@ void cubeInVertexShader(Gl& gl, Observations& seen)
 {
     const bool es3 = g_version >= 30;
     const GLuint program =
-        buildProgram(gl, seen, es3 ? kVertexCube300 : kVertexCube100, es3 ? kVaryingColour300 : kVaryingColour100);
+        buildProgram(gl, seen, es3 ? kVertexCube300 : kVertexCube100, es3 ? kVaryingColour300 : kVaryingColour100, "data");
     const GLuint readback = makeReadbackFramebuffer(gl);
     GLint vertexUnits = 0;
     GLX(glGetIntegerv)(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, &vertexUnits);
@@ -722,7 +635,7 @@ void writeOneImage(Gl& gl, Observations& seen, GLuint textured, GLuint readback,
 
 void imageSiblingsWritten(Gl& gl, Observations& seen, Writer writer)
 {
-    const GLuint textured = buildProgram(gl, seen, kTextured100, kTexturedFragment100);
+    const GLuint textured = buildProgram(gl, seen, kTextured100, kTexturedFragment100, "data");
     const GLuint readback = makeReadbackFramebuffer(gl);
     GLX(glUseProgram)(textured);
     GLX(glUniform1i)(GLX(glGetUniformLocation)(textured, "image"), 0);
@@ -752,7 +665,7 @@ void imageSiblingsWritten(Gl& gl, Observations& seen, Writer writer)
 // next drawn.
 void imageSourceWrittenUnderATarget(Gl& gl, Observations& seen)
 {
-    const GLuint textured = buildProgram(gl, seen, kTextured100, kTexturedFragment100);
+    const GLuint textured = buildProgram(gl, seen, kTextured100, kTexturedFragment100, "data");
     const GLuint readback = makeReadbackFramebuffer(gl);
     GLX(glUseProgram)(textured);
     GLX(glPixelStorei)(GL_UNPACK_ALIGNMENT, 1);
@@ -813,7 +726,7 @@ const char* const kBorderFragment100 = "precision mediump float;\n"
 
 void borderColours(Gl& gl, Observations& seen)
 {
-    const GLuint program = buildProgram(gl, seen, kTextured100, kBorderFragment100);
+    const GLuint program = buildProgram(gl, seen, kTextured100, kBorderFragment100, "data");
     const GLuint readback = makeReadbackFramebuffer(gl);
     GLX(glBindFramebuffer)(GL_FRAMEBUFFER, readback);
     GLX(glViewport)(0, 0, 8, 8);

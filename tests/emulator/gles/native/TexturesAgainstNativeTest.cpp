@@ -13,67 +13,18 @@
 #include <vector>
 
 using nativeoracle::Gl;
+using nativeoracle::buildProgram;
+using nativeoracle::drawQuad;
 using nativeoracle::Observations;
 
 namespace {
 
 void expectSameAsNative(int version, nativeoracle::Scenario scenario, int tolerance)
 {
-    nativeoracle::Result native;
-    nativeoracle::Result library;
-    nativeoracle::runOnBoth(version, false, scenario, &native, &library);
-    if (nativeoracle::runEnded())
-        return;
-    int reported = 0;
-    for (size_t i = 0; i < native.lines.size() && i < library.lines.size() && reported < 40; ++i) {
-        std::istringstream a(native.lines[i]);
-        std::istringstream b(library.lines[i]);
-        std::string x;
-        std::string y;
-        bool same = true;
-        while (same) {
-            const bool moreA = static_cast<bool>(a >> x);
-            const bool moreB = static_cast<bool>(b >> y);
-            if (!moreA || !moreB) {
-                same = moreA == moreB;
-                break;
-            }
-            char* endX = nullptr;
-            char* endY = nullptr;
-            const long nx = std::strtol(x.c_str(), &endX, 10);
-            const long ny = std::strtol(y.c_str(), &endY, 10);
-            if (*endX == '\0' && *endY == '\0' && !x.empty() && !y.empty()) {
-                same = std::labs(nx - ny) <= tolerance;
-            } else {
-                same = x == y;
-            }
-        }
-        if (!same) {
-            ++reported;
-            ADD_FAILURE() << "line " << i << "\n  native:  " << native.lines[i] << "\n  library: " << library.lines[i];
-        }
-    }
+    nativeoracle::expectSameAsNative(version, scenario, {tolerance, false, {}, {}});
 }
 
 #define GLX(name) ORACLE_GL(gl, name)
-
-GLuint buildProgram(Gl& gl, Observations& seen, const char* vertex, const char* fragment)
-{
-    const GLuint program = GLX(glCreateProgram)();
-    for (const auto& stage : {std::make_pair(GLenum(GL_VERTEX_SHADER), vertex), {GL_FRAGMENT_SHADER, fragment}}) {
-        const GLuint shader = GLX(glCreateShader)(stage.first);
-        GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
-        GLX(glCompileShader)(shader);
-        GLX(glAttachShader)(program, shader);
-        GLX(glDeleteShader)(shader);
-    }
-    GLX(glBindAttribLocation)(program, 0, "position");
-    GLX(glLinkProgram)(program);
-    GLint linked = 0;
-    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
-    seen.add("program linked %d", linked);
-    return program;
-}
 
 void readBlock(Gl& gl, Observations& seen, const char* what, int x0, int y0, int width, int height)
 {
@@ -89,17 +40,6 @@ void readBlock(Gl& gl, Observations& seen, const char* what, int x0, int y0, int
         seen.add("%s row %d:%s", what, y, row.c_str());
     }
     seen.add("%s read: error 0x%x", what, GLX(glGetError)());
-}
-
-const float kQuad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-
-void drawQuad(Gl& gl)
-{
-    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
-    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
-    GLX(glEnableVertexAttribArray)(0);
-    GLX(glDrawArrays)(GL_TRIANGLE_STRIP, 0, 4);
-    GLX(glDisableVertexAttribArray)(0);
 }
 
 const char* kVertex30 = "#version 300 es\nin vec4 position;\nout vec2 uv;\n"
