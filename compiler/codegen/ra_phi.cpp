@@ -290,6 +290,23 @@ struct phi_group {
     live_range *range;
 };
 
+// Whether `r` holds lanes in the last steps of a block ending at `end`:
+// read there, or defined there and still live past the block's end (a
+// value defined in the last word and read by a successor has no event at
+// the end itself).
+bool live_at_end(const live_range *r, int32_t end)
+{
+    for (const live_event *e = r->events; e; e = e->next) {
+        if (e->position > end + 2)
+            continue;
+        if (e->live)
+            return true;
+        if (e->position < end)
+            return false;
+    }
+    return false;
+}
+
 // Whether `r` holds a value where a copy for an input of the group would
 // go: at the end of a predecessor other than those `r` itself comes from.
 bool interferes(const live_range *r, const phi_group *g)
@@ -298,7 +315,7 @@ bool interferes(const live_range *r, const phi_group *g)
         if (!p->block || p->value == r->value)
             continue;
         const cg_block_fields *bf = cg_block_of(p->block);
-        if (bf && live_at(r, (int32_t)bf->first_index * 10 + 2))
+        if (bf && live_at_end(r, (int32_t)bf->first_index * 10))
             return true;
     }
     return false;

@@ -439,6 +439,27 @@ TEST_P(PhiAlloc, AnInputLiveBeyondItsPredecessorIsCopied)
     EXPECT_EQ(1u, copies_made);
 }
 
+TEST_P(PhiAlloc, AnInputDefinedAtTheEndOfAnotherPredecessorStaysApart)
+{
+    // y is made in the entry's last words and carried through `right`:
+    // it is live across the entry's end, where a's copy must go, so it
+    // cannot share the PHI's register with that copy.
+    ir_block *right = ir_build_block(c, f), *join_block = ir_build_block(c, f);
+    ir_node *x = load(entry, IR_TYPE_INT32, 0);
+    ir_node *a = ir_new_op2(c, entry, IR_OP_MUL, IR_TYPE_INT32, x, x);
+    ir_node *y = ir_new_op2(c, entry, IR_OP_ADD, IR_TYPE_INT32, x, i32(entry, 1));
+    branch(entry, compare(entry, IR_COND_EQ, x, load(entry, IR_TYPE_INT32, 16)), join_block, right);
+    store(right, x, 48);
+    jump(right, join_block);
+    ir_node *phi = ir_new_phi(c, join_block, IR_TYPE_INT32);
+    ir_phi_add_incoming(c, join_block, phi, a, entry);
+    ir_phi_add_incoming(c, join_block, phi, y, right);
+    store(join_block, ir_new_op2(c, join_block, IR_OP_ADD, IR_TYPE_INT32, phi, a), 32);
+    ASSERT_TRUE(ir_block_set_return(c, join_block, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    allocate_and_check();
+}
+
 TEST_P(PhiAlloc, ACountingLoopJoinsItsLatchInputAndCopiesTheConstant)
 {
     ir_block *head = ir_build_block(c, f), *body = ir_build_block(c, f), *exit = ir_build_block(c, f);
