@@ -358,6 +358,33 @@ TEST_F(EglImages, OrphaningKeepsThePicture)
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 }
 
+const char* const kExternalFragment = "#extension GL_OES_EGL_image_external : require\n"
+                                      "precision mediump float;\n"
+                                      "uniform samplerExternalOES picture;\n"
+                                      "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n";
+
+// A program that draws a quad from attribute 0 with the fragment shader
+// given; 0 when it does not link.
+GLuint quadProgram(const char* fragment)
+{
+    const char* sources[] = {"attribute vec2 position;\n"
+                             "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
+                             fragment};
+    const GLuint program = GLES::glCreateProgram();
+    for (int i = 0; i < 2; ++i) {
+        const GLuint shader = GLES::glCreateShader(i == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+        GLES::glShaderSource(shader, 1, &sources[i], nullptr);
+        GLES::glCompileShader(shader);
+        GLES::glAttachShader(program, shader);
+    }
+    GLES::glBindAttribLocation(program, 0, "position");
+    GLES::glLinkProgram(program);
+    GLint linked = 0;
+    GLES::glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(GL_TRUE, linked);
+    return linked == GL_TRUE ? program : 0;
+}
+
 // A shader's external sampler reads the image bound to the unit's external
 // target, while the unit's own 2D texture stays what the 2D target shows.
 TEST_F(EglImages, ExternalSamplersReadTheImage)
@@ -372,24 +399,8 @@ TEST_F(EglImages, ExternalSamplersReadTheImage)
     const GLuint own = texture(1, 1, {0, 0, 255, 255});
     ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 
-    const char* sources[] = {"attribute vec2 position;\n"
-                             "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
-                             "#extension GL_OES_EGL_image_external : require\n"
-                             "precision mediump float;\n"
-                             "uniform samplerExternalOES picture;\n"
-                             "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n"};
-    const GLuint program = GLES::glCreateProgram();
-    for (int i = 0; i < 2; ++i) {
-        const GLuint shader = GLES::glCreateShader(i == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-        GLES::glShaderSource(shader, 1, &sources[i], nullptr);
-        GLES::glCompileShader(shader);
-        GLES::glAttachShader(program, shader);
-    }
-    GLES::glBindAttribLocation(program, 0, "position");
-    GLES::glLinkProgram(program);
-    GLint linked = 0;
-    GLES::glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    ASSERT_EQ(GL_TRUE, linked);
+    const GLuint program = quadProgram(kExternalFragment);
+    ASSERT_NE(0u, program);
     GLES::glUseProgram(program);
     GLES::glUniform1i(GLES::glGetUniformLocation(program, "picture"), 0);
 
@@ -481,31 +492,10 @@ TEST_F(EglImages, ADefault2DTargetShowsTheImageOfTheUnitsExternalTexture)
     const GLuint source = texture(4, 4, {0, 255, 0, 255});
     EGLImageKHR image = EGL::eglCreateImageKHR(display, first, EGL_GL_TEXTURE_2D_KHR, bufferOf(source), nullptr);
     ASSERT_NE(EGL_NO_IMAGE_KHR, image);
-    auto build = [](const char* fragment) {
-        const char* sources[] = {"attribute vec2 position;\n"
-                                 "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n",
-                                 fragment};
-        const GLuint program = GLES::glCreateProgram();
-        for (int i = 0; i < 2; ++i) {
-            const GLuint shader = GLES::glCreateShader(i == 0 ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-            GLES::glShaderSource(shader, 1, &sources[i], nullptr);
-            GLES::glCompileShader(shader);
-            GLES::glAttachShader(program, shader);
-        }
-        GLES::glBindAttribLocation(program, 0, "position");
-        GLES::glLinkProgram(program);
-        GLint linked = 0;
-        GLES::glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        EXPECT_EQ(GL_TRUE, linked);
-        return program;
-    };
-    const GLuint plain = build("precision mediump float;\n"
+    const GLuint plain = quadProgram("precision mediump float;\n"
                                "uniform sampler2D picture;\n"
                                "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n");
-    const GLuint external = build("#extension GL_OES_EGL_image_external : require\n"
-                                  "precision mediump float;\n"
-                                  "uniform samplerExternalOES picture;\n"
-                                  "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n");
+    const GLuint external = quadProgram(kExternalFragment);
     const GLfloat strip[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     GLES::glBindBuffer(GL_ARRAY_BUFFER, 0);
     GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);

@@ -17,6 +17,7 @@
 using nativeoracle::Driver;
 using nativeoracle::Gl;
 using nativeoracle::Observations;
+using nativeoracle::kCompilerManagerDir;
 
 namespace {
 
@@ -486,11 +487,6 @@ std::map<std::string, std::string> byQuery(const nativeoracle::Result& result)
     return out;
 }
 
-#ifdef VORN_REAL_COMPILER_MANAGER_DIR
-const char* const kCompilerManagerDir = VORN_REAL_COMPILER_MANAGER_DIR;
-#else
-const char* const kCompilerManagerDir = VORN_TEST_COMPILER_MANAGER_DIR;
-#endif
 
 class ListedExtensionState : public ::testing::TestWithParam<int> {};
 

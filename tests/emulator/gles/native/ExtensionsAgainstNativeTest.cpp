@@ -19,6 +19,7 @@
 using nativeoracle::Driver;
 using nativeoracle::Gl;
 using nativeoracle::Observations;
+using nativeoracle::kCompilerManagerDir;
 
 namespace {
 
@@ -483,13 +484,6 @@ std::map<std::string, Outcome> outcomes(const nativeoracle::Result& result, std:
     return out;
 }
 
-// The package's own compiler library where it is built: it checks every
-// shader before the desktop driver sees it.
-#ifdef VORN_REAL_COMPILER_MANAGER_DIR
-const char* const kCompilerManagerDir = VORN_REAL_COMPILER_MANAGER_DIR;
-#else
-const char* const kCompilerManagerDir = VORN_TEST_COMPILER_MANAGER_DIR;
-#endif
 
 class ListedExtensions : public ::testing::TestWithParam<int> {};
 

@@ -14,6 +14,14 @@
 
 namespace nativeoracle {
 
+// The package's own compiler library where it is built: it checks every
+// shader before the desktop driver sees it.
+#ifdef VORN_REAL_COMPILER_MANAGER_DIR
+inline const char* const kCompilerManagerDir = VORN_REAL_COMPILER_MANAGER_DIR;
+#else
+inline const char* const kCompilerManagerDir = VORN_TEST_COMPILER_MANAGER_DIR;
+#endif
+
 // Fills both results; the library compiles through the compiler library of
 // the directory given (the tests' stub by default). Without a native context the test is skipped (failed
 // under CI); a library run that failed is a fatal failure. Callers return when
