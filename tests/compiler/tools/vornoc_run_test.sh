@@ -244,6 +244,29 @@ for stop in lower pipeline1 pipeline2; do
   [ "$out" = "$expected" ] || fail "depth after $stop: $out"
 done
 
+# A uniform struct holding samplers keeps its data in a part of its own:
+# nested and arrayed members are read where that part lays them out (the
+# samplers take no room there), at constant and run-time indices.
+cat > "$dir/s.frag" <<'SHADER'
+#version 300 es
+precision mediump float;
+struct Inner { sampler2D tex; vec2 scale; };
+struct Outer { float bias; Inner inner[2]; sampler2D t2; float tail; };
+uniform Outer u;
+uniform int k;
+out vec4 o;
+void main() { o = vec4(u.inner[k].scale, u.inner[0].scale.y + u.bias, u.tail); }
+SHADER
+printf 'uniform u.bias float 0.5\nuniform u.tail float 0.25\nuniform u.inner[0].scale vec2 5 6\nuniform u.inner[1].scale vec2 3 4\nuniform k int 1\n---\nuniform k int 0\n' > "$dir/s.values"
+expected='output o vec4 3 4 6.5 0.25
+---
+output o vec4 5 6 6.5 0.25
+---'
+for stop in lower pipeline2; do
+  out=$("$tool" --stop-after $stop frag "$dir/s.frag" "$dir/s.values")
+  [ "$out" = "$expected" ] || fail "split struct after $stop: $out"
+done
+
 printf '#version 300 es\nout vec4 o;\nvoid main() { int a = 1; float b = a; o = vec4(b); }\n' > "$dir/bad.frag"
 "$tool" frag "$dir/bad.frag" "$dir/a.values" > /dev/null 2>&1; [ $? -eq 1 ] || fail "rejected shader not 1"
 "$tool" pixel "$dir/a.frag" "$dir/a.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "unknown stage not 2"
