@@ -193,14 +193,17 @@ int inline_globals(frontend_context* fe, translation_unit* unit) {
       ast_symbol* s = in_order[i];
       uint32_t storage = qual_get(&s->qualifiers, QF_STORAGE);
       bool take;
+      // Built-in fragment outputs (gl_FragDepth, gl_FragStencil) are taken
+      // too: the wrapper hands their value to the write-out, and no store
+      // to the output symbol itself can be encoded.
       if (list == TU_GLOBALS)
-        take = (s->flags & SYMBOL_ENTRY_COPY) ||
-               (storage != STORAGE_CONST && !has_matrix_or_array(s->type) && !(s->descriptor & SYMBOL_PIXEL_LOCAL) &&
-                !(s->flags & SYMBOL_BUILTIN));
+        take = !(s->flags & SYMBOL_BUILTIN) &&
+               ((s->flags & SYMBOL_ENTRY_COPY) ||
+                (storage != STORAGE_CONST && !has_matrix_or_array(s->type) && !(s->descriptor & SYMBOL_PIXEL_LOCAL)));
       else
         take = storage == STORAGE_OUT || storage == STORAGE_PIXEL_LOCAL || storage == STORAGE_PIXEL_LOCAL_OUT ||
                (storage != STORAGE_CONST && !has_matrix_or_array(s->type));
-      if (take && !(s->flags & SYMBOL_BUILTIN) && !ptr_set_insert(candidates, s)) return 0;
+      if (take && !ptr_set_insert(candidates, s)) return 0;
     }
   }
   if (ptr_set_size(candidates) == 0) return 1;

@@ -194,6 +194,7 @@ uint32_t lower_index_size_class(int32_t precision);
 // Block member and element addressing.
 ir_node* lower_op_index_address(lower_state* s, ast_node* node, ir_node* base, ir_node* index);
 ir_node* lower_op_member_address(lower_state* s, ast_node* node, ir_node* base);
+ir_node* lower_opaque_address(lower_state* s, ast_node* node, ast_symbol* symbol);
 ir_node* lower_row_major_element_address(lower_state* s, ast_node* m, ast_node* i, ast_node* j);
 ir_node* lower_block_element_address(lower_state* s, ast_node* e, ir_node* base, ir_node* index, int64_t k,
                                      uint32_t address_only);

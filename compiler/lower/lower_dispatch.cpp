@@ -413,6 +413,22 @@ ir_node* address_constant(ir_context* c, ir_block* b, ir_type pointer, uint64_t 
   return ir_build_constant_u32(c, b, pointer, 1, &v32);
 }
 
+// The part of a type that a uniform split by opaque class keeps in its data
+// part: the copy of a struct is the owner of its members' copies.
+const ast_type* data_part_type(lower_state* s, const ast_type* t) {
+  if (t->kind == TYPE_ARRAY && t->element) {
+    const ast_type* e = data_part_type(s, t->element);
+    if (!e || e == t->element) return e;
+    ast_type* level = ast_type_copy(s->ast_pool, t);
+    if (level) level->element = const_cast<ast_type*>(e);
+    return level;
+  }
+  if (t->kind == TYPE_STRUCT)
+    for (const ast_member* m = t->members; m; m = m->next)
+      if (m->split && m->split->owner) return m->split->owner;
+  return t;
+}
+
 // An index brought to the address's size and kind, so that the address
 // arithmetic has operands of one type.
 ir_node* index_as_offset(ir_context* c, ir_block* b, ir_node* index, ir_type pointer) {
@@ -532,6 +548,9 @@ ir_node* lower_op_index_address(lower_state* s, ast_node* n, ir_node* a, ir_node
   if (bt->kind == TYPE_MATRIX || bt->kind == TYPE_ARRAY || bt->kind == TYPE_UNRESOLVED_ARRAY) {
     const ast_type* r = n->type;
     if (r->kind == TYPE_INTERFACE_BLOCK && r->block_kind == 1) return a;
+    if (v && v->split[0] && ir_type_address_space(a->type) != IR_SPACE_SAMPLER &&
+        ir_type_address_space(a->type) != IR_SPACE_IMAGE && !(r = data_part_type(s, r)))
+      return nullptr;
     stride = ast_type_padded_size(r, c, layout_row_major(word), packing_rule(word));
     // Image and sampler addresses are unit numbers: an element is as many
     // units as it holds images or samplers, whatever its size in memory.
@@ -571,6 +590,10 @@ ir_node* lower_op_index_address(lower_state* s, ast_node* n, ir_node* a, ir_node
 ir_node* lower_op_member_address(lower_state* s, ast_node* n, ir_node* a) {
   ast_member* m = reinterpret_cast<ast_member*>(uintptr_t(n->payload[0]));
   if (!m) return nullptr;
+  // In a uniform split by opaque class the data lies in the data part,
+  // laid out by its own copies of the members.
+  ast_symbol* root = ast_expr_variable_symbol(n);
+  if (root && root->split[0] && m->split) m = m->split;
   // A member record may name a copy of its structure as owner; the layout
   // walks the owner's list, so it must be the list that holds the member.
   ast_type* base_type = n->children[0]->type;
@@ -586,11 +609,80 @@ ir_node* lower_op_member_address(lower_state* s, ast_node* n, ir_node* a) {
     same->owner = base_type;
     m = same;
   }
-  ast_symbol* v = ast_expr_variable_symbol(n);
-  uint32_t word = v ? v->qualifiers.word : 0;
+  uint32_t word = root ? root->qualifiers.word : 0;
   int64_t offset = ast_member_offset(m, ast_lvalue_class(n), layout_row_major(word), packing_rule(word));
   if (offset < 0) return nullptr;
   return lower_address_add_constant(s->ir, s->block, a, offset, 1);
+}
+
+namespace {
+
+// The units (samplers or images) that come before `n` inside its variable:
+// the constant part added to *k, the run-time part to *dynamic.
+int opaque_units_before(lower_state* s, ast_node* n, ir_type p, int (*is_unit)(const ast_type*), uint64_t* k,
+                        ir_node** dynamic) {
+  while (n) {
+    uint32_t kind = ast_node_kind_of(n);
+    if (kind == AST_BINARY && (n->op == OP_INDEX || n->op == 60) && n->child_count == 2) {
+      uint64_t per = ast_type_count_leaves(n->type, is_unit);
+      ast_node* in = n->children[1];
+      if (ast_node_kind_of(in) == AST_CONSTANT) {
+        *k += in->payload[0] * per;
+      } else {
+        ir_node* v = lower_expression(in, s, LOWER_VALUE);
+        if (!v) return 0;
+        uint32_t have = ir_type_size_class(v->type), want = ir_type_size_class(p);
+        ir_type as_int = ir_type_make(IR_KIND_INT, want, 1);
+        if (have < want) v = ir_build_op1(s->ir, s->block, IR_OP_ZEXT, as_int, v);
+        else if (have > want) v = ir_build_op1(s->ir, s->block, IR_OP_ITRUNC, as_int, v);
+        v = v ? ir_build_op1(s->ir, s->block, IR_OP_BITCAST, p, v) : nullptr;
+        if (v && per != 1) {
+          ir_node* c = address_constant(s->ir, s->block, p, per);
+          v = c ? ir_build_op2(s->ir, s->block, IR_OP_MUL, p, v, c) : nullptr;
+        }
+        if (v && *dynamic) v = ir_build_op2(s->ir, s->block, IR_OP_ADD, p, *dynamic, v);
+        if (!v) return 0;
+        *dynamic = v;
+      }
+    } else if (kind == AST_UNARY && n->op == OP_MEMBER && n->child_count) {
+      const ast_member* m = reinterpret_cast<const ast_member*>(uintptr_t(n->payload[0]));
+      const ast_type* owner = n->children[0]->type;
+      if (!m || !owner) return 0;
+      // Copies of a structure type hold copies of its member records.
+      const ast_member* x = owner->members;
+      while (x && x != m) x = x->next;
+      bool by_name = !x;
+      for (x = owner->members; x; x = x->next) {
+        if (by_name ? x->name_length == m->name_length && !memcmp(x->name, m->name, m->name_length) : x == m) break;
+        *k += ast_type_count_leaves(x->type, is_unit);
+      }
+      if (!x) return 0;
+    } else {
+      return 1;
+    }
+    n = n->children[0];
+  }
+  return 1;
+}
+
+}  // namespace
+
+// A sampler or image of a variable: its unit in the variable's opaque
+// symbol, counted through the structs and arrays on the way to it.
+ir_node* lower_opaque_address(lower_state* s, ast_node* n, ast_symbol* symbol) {
+  ir_symbol* is = lower_ir_symbol_of(s, symbol);
+  if (!is) return nullptr;
+  ir_type p = lower_pointer_type_for_class(symbol->variable_class);
+  ir_node* a = ir_build_addr_of(s->ir, s->block, p, is);
+  if (!a) return nullptr;
+  uint32_t space = ir_type_address_space(p);
+  if (space != IR_SPACE_SAMPLER && space != IR_SPACE_IMAGE) return a;
+  uint64_t k = 0;
+  ir_node* dynamic = nullptr;
+  if (!opaque_units_before(s, n, p, space == IR_SPACE_SAMPLER ? ast_type_is_sampler : ast_type_is_image, &k, &dynamic))
+    return nullptr;
+  if (dynamic && !(a = ir_build_op2(s->ir, s->block, IR_OP_ADD, p, a, dynamic))) return nullptr;
+  return lower_address_add_constant(s->ir, s->block, a, int64_t(k), 1);
 }
 
 ir_node* lower_block_element_address(lower_state* s, ast_node* e, ir_node* a, ir_node* index, int64_t k,

@@ -415,6 +415,14 @@ ir_node* lower_load(lower_state* s, ast_node* l) {
     }
     return ir_new_struct_constructor(s->ir, s->block, n, items);
   }
+  // A sampler or image of a uniform split by opaque class lives in the
+  // sampler or image part, not where the data part's layout would put it.
+  ast_symbol* root = ast_expr_variable_symbol(l);
+  bool sampler = ast_type_is_sampler(t), image = ast_type_is_image(t);
+  if (root && root->split[0] && ((sampler && root->split[1]) || (image && root->split[2]))) {
+    ir_node* unit = lower_opaque_address(s, l, root->split[sampler ? 1 : 2]);
+    return unit && sampler ? lower_load_value(s, l, t, unit) : unit;
+  }
   ir_node* a = lower_expression(l, s, LOWER_ADDRESS);
   // An image's value is its unit: the address itself, which the address
   // passes turn into the unit number. Reading memory there would be wrong.

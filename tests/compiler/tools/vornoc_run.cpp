@@ -334,8 +334,10 @@ private:
       rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
     }
     std::map<uint32_t, vornoc_test::IrValue> colours;
+    const vornoc_test::IrValue* depth = nullptr;
     for (const vornoc_test::IrEffect& e : run.effects) {
       if (e.opcode != IR_OP_WRITEOUT || e.operands.size() < 6) continue;
+      if (ir_type_lanes(e.operands[2].type) != 0) depth = &e.operands[2];
       if (ir_type_lanes(e.operands[1].type) == 0 || e.operands[4].lanes[0] == 255) continue;
       colours[uint32_t(e.operands[5].lanes[0])] = e.operands[1];
     }
@@ -349,6 +351,8 @@ private:
       }
       print_value(slots[slot], *sym->type->tpge, colour->second, out);
     }
+    // Every writeout carries the same depth; it is a float whatever its width.
+    if (depth) *out += "output gl_FragDepth float" + lane_text(1, *depth, 0) + "\n";
     return true;
   }
 

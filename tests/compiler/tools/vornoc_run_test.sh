@@ -218,6 +218,55 @@ for stop in lower pipeline2; do
   [ "$out" = "$expected" ] || fail "compute after $stop: $out"
 done
 
+# gl_FragDepth written in a helper that returns early: every stop hands the
+# written value to the output. 1.5 * 2 - 0.5 = 2.5 is above 1 and kept as
+# it is; 0.5 * 2 - 0.5 = 0.5 is not, so the helper writes 0.25.
+cat > "$dir/d.frag" <<'SHADER'
+#version 300 es
+precision highp float;
+uniform float depth;
+layout(location = 0) out vec4 a;
+layout(location = 2) out vec4 b;
+void set(float x) { if (x > 1.0) { gl_FragDepth = x; return; } gl_FragDepth = 0.25; }
+void main() { set(depth * 2.0 - 0.5); a = vec4(gl_FragDepth); b = vec4(1.0); }
+SHADER
+printf 'uniform depth float 1.5\n---\nuniform depth float 0.5\n' > "$dir/d.values"
+expected='output a vec4 2.5 2.5 2.5 2.5
+output b vec4 1 1 1 1
+output gl_FragDepth float 2.5
+---
+output a vec4 0.25 0.25 0.25 0.25
+output b vec4 1 1 1 1
+output gl_FragDepth float 0.25
+---'
+for stop in lower pipeline1 pipeline2; do
+  out=$("$tool" --stop-after $stop frag "$dir/d.frag" "$dir/d.values")
+  [ "$out" = "$expected" ] || fail "depth after $stop: $out"
+done
+
+# A uniform struct holding samplers keeps its data in a part of its own:
+# nested and arrayed members are read where that part lays them out (the
+# samplers take no room there), at constant and run-time indices.
+cat > "$dir/s.frag" <<'SHADER'
+#version 300 es
+precision mediump float;
+struct Inner { sampler2D tex; vec2 scale; };
+struct Outer { float bias; Inner inner[2]; sampler2D t2; float tail; };
+uniform Outer u;
+uniform int k;
+out vec4 o;
+void main() { o = vec4(u.inner[k].scale, u.inner[0].scale.y + u.bias, u.tail); }
+SHADER
+printf 'uniform u.bias float 0.5\nuniform u.tail float 0.25\nuniform u.inner[0].scale vec2 5 6\nuniform u.inner[1].scale vec2 3 4\nuniform k int 1\n---\nuniform k int 0\n' > "$dir/s.values"
+expected='output o vec4 3 4 6.5 0.25
+---
+output o vec4 5 6 6.5 0.25
+---'
+for stop in lower pipeline2; do
+  out=$("$tool" --stop-after $stop frag "$dir/s.frag" "$dir/s.values")
+  [ "$out" = "$expected" ] || fail "split struct after $stop: $out"
+done
+
 printf '#version 300 es\nout vec4 o;\nvoid main() { int a = 1; float b = a; o = vec4(b); }\n' > "$dir/bad.frag"
 "$tool" frag "$dir/bad.frag" "$dir/a.values" > /dev/null 2>&1; [ $? -eq 1 ] || fail "rejected shader not 1"
 "$tool" pixel "$dir/a.frag" "$dir/a.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "unknown stage not 2"

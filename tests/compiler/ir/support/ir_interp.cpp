@@ -867,11 +867,11 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
         ir_edge *next = nullptr;
         if (b->kind == IR_TERM_BRNDOUT) {
             // A fragment write lowered to its terminator: the colour is bound
-            // to location 0, the packed render-target word to lane 2 of
-            // location 1. The write is taken as done at once: the run goes
-            // on to the continuation (the untaken target).
+            // to location 0, the depth to lane 0 and the packed render-target
+            // word to lane 2 of location 1. The write is taken as done at
+            // once: the run goes on to the continuation (the untaken target).
             if (b->outputs) {
-                IrValue colour, word;
+                IrValue colour, word, depth;
                 bool has_colour = false;
                 for (ir_output_binding *o = b->outputs; o; o = o->next) {
                     IrValue v = fr.values[o->node];
@@ -879,14 +879,20 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                         colour = v;
                         has_colour = true;
                     }
-                    for (uint32_t i = 0; o->location == 1 && i < ir_type_lanes(v.type) && i < 16; ++i)
+                    for (uint32_t i = 0; o->location == 1 && i < ir_type_lanes(v.type) && i < 16; ++i) {
                         if (o->lanes[i] == 2)
                             word.lanes[0] = v.lanes[i];
+                        if (o->lanes[i] == 0) {
+                            depth.type = ir_type_with_lanes(v.type, 1);
+                            depth.lanes[0] = v.lanes[i];
+                        }
+                    }
                 }
                 if (has_colour) {
                     IrEffect effect{IR_OP_WRITEOUT, std::vector<IrValue>(6)};
                     effect.operands[0].lanes[0] = ~0ull;
                     effect.operands[1] = colour;
+                    effect.operands[2] = depth;
                     effect.operands[4].lanes[0] = word.lanes[0] & 0xff;
                     effect.operands[5].lanes[0] = (word.lanes[0] >> 8) & 0xff;
                     result.effects.push_back(effect);
