@@ -87,8 +87,9 @@ def main():
     ap.add_argument("--keep", help="directory for the shaders that failed")
     args = ap.parse_args()
     if not shutil.which("glslangValidator"):
+        # Under CI a sweep that cannot run is a failure, not a skip.
         print("skipped: no glslangValidator")
-        return 77
+        return 1 if os.environ.get("CI") == "true" else 77
     cores = subprocess.run([args.tool, "--cores", "list"], stdout=subprocess.PIPE).stdout.decode().split()
     start = time.time()
     shaders, gen_faults, faults = 0, [], []
