@@ -543,14 +543,7 @@ std::string ShaderSourceProcessor::replaceMacro(std::string text, const std::str
     const std::string renamed = makeRenamedMacro(MACRO_PREFIX, name);
     bool replaced = false;
     size_t pos = 0;
-    while ((pos = text.find(name, pos)) != std::string::npos) {
-        const size_t after = pos + name.size();
-        const bool wholeWord = (pos == 0 || !isIdentifierChar(text[pos - 1]))
-                               && (after >= text.size() || !isIdentifierChar(text[after]));
-        if (!wholeWord) {
-            pos = after;
-            continue;
-        }
+    while ((pos = findWord(text, name, pos)) != std::string::npos) {
         text.replace(pos, name.size(), renamed);
         if (pos < insertAt) {
             insertAt += renamed.size() - name.size();
