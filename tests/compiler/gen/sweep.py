@@ -25,6 +25,10 @@ import gen_shaders  # noqa: E402
 
 BATCH = 25
 HANG_SECONDS = 60
+# The first listed revision of each family: the revisions of a family share
+# the back end's choices but for their issue and feature sets.
+FAMILIES = "Vorn-K110:r0p0,Vorn-K130:r0p1,Vorn-K310:r0p0,Vorn-K340:r0p0,Vorn-K590:r0p1," \
+    "Vorn-K510:r0p0,Vorn-K540:r0p1,Vorn-K570:r0p2"
 
 
 def validate(path):
@@ -32,29 +36,53 @@ def validate(path):
     return r.returncode == 0, r.stdout.decode(errors="replace")
 
 
-def compile_files(tool, paths, timeout):
+def validate_all(paths):
+    """{path: (accepted, log)}. One validator run for the batch: its start-up
+    (the built-in tables of each stage) costs far more than a shader does.
+    The run prints each file's name before that file's messages."""
+    r = subprocess.run(["glslangValidator"] + paths, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if r.returncode not in (0, 2):
+        return {p: validate(p) for p in paths}
+    logs, current = {p: [] for p in paths}, None
+    for line in r.stdout.decode(errors="replace").splitlines():
+        if line.strip() in logs:
+            current = line.strip()
+        elif current is not None:
+            logs[current].append(line)
+    result = {}
+    for p in paths:
+        lines = logs[p]
+        result[p] = (not any(l.startswith("ERROR") for l in lines), "\n".join([p] + lines))
+    return result
+
+
+def compile_files(tool, paths, timeout, cores="sweep"):
     try:
-        r = subprocess.run([tool, "--cores", "sweep"] + paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        r = subprocess.run([tool, "--cores", cores] + paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=timeout)
     except subprocess.TimeoutExpired:
         return None, ""
     return r.returncode, r.stdout.decode(errors="replace")
 
 
-def run_batch(tool, seeds, workdir):
+def run_batch(tool, seeds, workdir, cores):
     """Returns (shaders, generator faults, faults): faults are (seed, kind, text)."""
-    paths, gen_faults, faults = {}, [], []
+    written, paths, gen_faults, faults = {}, {}, [], []
     for s in seeds:
         stage, text = gen_shaders.make(s)
         path = os.path.join(workdir, "s%d.%s" % (s, stage))
         with open(path, "w") as f:
             f.write(text)
-        ok, log = validate(path)
+        written[s] = path
+    verdicts = validate_all(list(written.values()))
+    for s, path in written.items():
+        ok, log = verdicts[path]
         if ok:
             paths[s] = path
         else:
             gen_faults.append((s, log.strip().splitlines()[1:2]))
-    rc, out = compile_files(tool, list(paths.values()), HANG_SECONDS * len(paths))
+            os.unlink(path)
+    rc, out = compile_files(tool, list(paths.values()), HANG_SECONDS * len(paths), cores)
     if rc in (0, 1):
         for line in out.splitlines():
             m = re.match(r".*/s(\d+)\.\w+ (\S+): FAIL \(\d+\) (.*)", line)
@@ -63,7 +91,7 @@ def run_batch(tool, seeds, workdir):
     else:
         # A crash or hang: find the shaders one by one.
         for s, path in paths.items():
-            rc, out = compile_files(tool, [path], HANG_SECONDS)
+            rc, out = compile_files(tool, [path], HANG_SECONDS, cores)
             if rc is None:
                 faults.append((s, "-", "hang"))
             elif rc not in (0, 1):
@@ -85,19 +113,25 @@ def main():
     ap.add_argument("--count", type=int, default=200)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--keep", help="directory for the shaders that failed")
+    ap.add_argument("--cores", default="sweep",
+                    help="sweep (default: vornoc-compile's sweep set), families (one core of every family: "
+                    + FAMILIES + "), all, or CORE:REV,...")
     args = ap.parse_args()
+    if args.cores == "families":
+        args.cores = FAMILIES
     if not shutil.which("glslangValidator"):
         # Under CI a sweep that cannot run is a failure, not a skip.
         print("skipped: no glslangValidator")
         return 1 if os.environ.get("CI") == "true" else 77
-    cores = subprocess.run([args.tool, "--cores", "list"], stdout=subprocess.PIPE).stdout.decode().split()
+    cores = args.cores.split(",") if ":" in args.cores else \
+        subprocess.run([args.tool, "--cores", "list"], stdout=subprocess.PIPE).stdout.decode().split()
     start = time.time()
     shaders, gen_faults, faults = 0, [], []
     with tempfile.TemporaryDirectory() as work:
         seeds = list(range(args.seed, args.seed + args.count))
         batches = [seeds[i:i + BATCH] for i in range(0, len(seeds), BATCH)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            for n, g, f in pool.map(lambda b: run_batch(args.tool, b, work), batches):
+            for n, g, f in pool.map(lambda b: run_batch(args.tool, b, work, args.cores), batches):
                 shaders += n
                 gen_faults += g
                 faults += f
