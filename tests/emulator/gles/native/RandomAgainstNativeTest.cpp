@@ -552,16 +552,39 @@ void randomReads(Gl& gl, Observations& seen)
         GLX(glPixelStorei)(GL_PACK_SKIP_PIXELS, skipPixels);
         const int pixel = bytesOfPixel(format, type);
         const size_t row = size_t(((rowLength > 0 ? rowLength : w) * pixel + alignment - 1) / alignment * alignment);
-        std::vector<unsigned char> bytes(row * size_t(h + skipRows) + size_t((skipPixels + w) * pixel) + 64, 0xCD);
-        GLX(glReadPixels)(x, y, w, h, format, type, bytes.data());
+        // Into client memory or a pack buffer, from an offset into either.
+        const bool intoBuffer = random.chance(40);
+        const int offset = random.chance(70) ? random.between(0, 6) * 4 : random.between(0, 23);
+        std::vector<unsigned char> bytes(
+            size_t(offset) + row * size_t(h + skipRows) + size_t((skipPixels + w) * pixel) + 64, 0xCD);
+        if (intoBuffer) {
+            GLuint buffer = 0;
+            GLX(glGenBuffers)(1, &buffer);
+            GLX(glBindBuffer)(GL_PIXEL_PACK_BUFFER, buffer);
+            GLX(glBufferData)(GL_PIXEL_PACK_BUFFER, GLsizeiptr(bytes.size()), bytes.data(), GL_STREAM_READ);
+            GLX(glReadPixels)(x, y, w, h, format, type, reinterpret_cast<void*>(uintptr_t(offset)));
+            const GLenum error = GLX(glGetError)();
+            const void* mapped =
+                GLX(glMapBufferRange)(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(bytes.size()), GL_MAP_READ_BIT);
+            if (mapped != nullptr)
+                std::memcpy(bytes.data(), mapped, bytes.size());
+            GLX(glUnmapBuffer)(GL_PIXEL_PACK_BUFFER);
+            GLX(glBindBuffer)(GL_PIXEL_PACK_BUFFER, 0);
+            GLX(glDeleteBuffers)(1, &buffer);
+            seen.add("case %d into a buffer: error 0x%x", c, error);
+        } else {
+            GLX(glReadPixels)(x, y, w, h, format, type, bytes.data() + offset);
+        }
         char what[200];
-        std::snprintf(what, sizeof what, "case %d %s 0x%x 0x%x at %d %d size %d %d pack %d %d %d %d", c, b.name,
-                      format, type, x, y, w, h, alignment, rowLength, skipRows, skipPixels);
+        std::snprintf(what, sizeof what, "case %d %s 0x%x 0x%x at %d %d size %d %d pack %d %d %d %d offset %d%s", c,
+                      b.name, format, type, x, y, w, h, alignment, rowLength, skipRows, skipPixels, offset,
+                      intoBuffer ? " buffer" : "");
         seen.add("%s: error 0x%x", what, GLX(glGetError)());
         for (int r = 0; r < h; ++r) {
             // Rows the pack state skips stay as written; each read row is
             // shown as bytes, floats as values to three places.
-            const unsigned char* p = bytes.data() + row * size_t(skipRows + r) + size_t(skipPixels * pixel);
+            const unsigned char* p =
+                bytes.data() + offset + row * size_t(skipRows + r) + size_t(skipPixels * pixel);
             std::string line;
             if (type == GL_INT || type == GL_UNSIGNED_INT) {
                 for (int i = 0; i < w * pixel / 4; ++i) {
