@@ -201,6 +201,21 @@ void randomFragmentOperations(Gl& gl, Observations& seen)
             GLX(glColorMask)(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
             const bool dither = random.chance(50);
             (dither ? GLX(glEnable) : GLX(glDisable))(GL_DITHER);
+            // Rasterisation state around them: culling, polygon offset,
+            // depth range and viewport.
+            const GLenum cullFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
+            (random.chance(25) ? GLX(glEnable) : GLX(glDisable))(GL_CULL_FACE);
+            GLX(glCullFace)(random.pick(cullFaces));
+            GLX(glFrontFace)(random.chance(50) ? GL_CCW : GL_CW);
+            (random.chance(25) ? GLX(glEnable) : GLX(glDisable))(GL_POLYGON_OFFSET_FILL);
+            GLX(glPolygonOffset)(random.between(-4.0f, 4.0f), float(random.between(-3, 3)));
+            GLX(glDepthRangef)(random.unit(), random.unit());
+            if (random.chance(30)) {
+                GLX(glViewport)(random.between(-8, width / 2), random.between(-8, height / 2),
+                                random.between(1, width + 8), random.between(1, height + 8));
+            } else {
+                GLX(glViewport)(0, 0, width, height);
+            }
             seen.add("case %d quad %d state: error 0x%x", c, q, GLX(glGetError)());
 
             // A quad of random corners, colours and depths; clockwise ones
@@ -502,15 +517,32 @@ void randomReads(Gl& gl, Observations& seen)
         const Buffer& b = random.pick(kReadBuffers);
         GLuint framebuffer = 0;
         GLuint renderbuffer = 0;
+        GLuint texture = 0;
+        // A renderbuffer, level 1 of a 2D texture, or a layer of an array;
+        // 5-6-5 textures keep eight bits a channel in the library.
+        const int attachment = b.internal == GL_RGB565 ? 0 : random.below(3);
+        const int layer = random.below(3);
         if (b.internal != 0) {
             if (b.type == GL_FLOAT && !floatBuffers)
                 continue;
             GLX(glGenFramebuffers)(1, &framebuffer);
             GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
-            GLX(glGenRenderbuffers)(1, &renderbuffer);
-            GLX(glBindRenderbuffer)(GL_RENDERBUFFER, renderbuffer);
-            GLX(glRenderbufferStorage)(GL_RENDERBUFFER, b.internal, width, height);
-            GLX(glFramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+            if (attachment == 0) {
+                GLX(glGenRenderbuffers)(1, &renderbuffer);
+                GLX(glBindRenderbuffer)(GL_RENDERBUFFER, renderbuffer);
+                GLX(glRenderbufferStorage)(GL_RENDERBUFFER, b.internal, width, height);
+                GLX(glFramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+            } else if (attachment == 1) {
+                GLX(glGenTextures)(1, &texture);
+                GLX(glBindTexture)(GL_TEXTURE_2D, texture);
+                GLX(glTexStorage2D)(GL_TEXTURE_2D, 2, b.internal, width * 2, height * 2 + 1);
+                GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 1);
+            } else {
+                GLX(glGenTextures)(1, &texture);
+                GLX(glBindTexture)(GL_TEXTURE_2D_ARRAY, texture);
+                GLX(glTexStorage3D)(GL_TEXTURE_2D_ARRAY, 1, b.internal, width, height, 3);
+                GLX(glFramebufferTextureLayer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, texture, 0, layer);
+            }
         }
         GLX(glViewport)(0, 0, width, height);
         if (b.format == GL_RGBA_INTEGER) {
@@ -576,9 +608,9 @@ void randomReads(Gl& gl, Observations& seen)
             GLX(glReadPixels)(x, y, w, h, format, type, bytes.data() + offset);
         }
         char what[200];
-        std::snprintf(what, sizeof what, "case %d %s 0x%x 0x%x at %d %d size %d %d pack %d %d %d %d offset %d%s", c,
-                      b.name, format, type, x, y, w, h, alignment, rowLength, skipRows, skipPixels, offset,
-                      intoBuffer ? " buffer" : "");
+        std::snprintf(what, sizeof what, "case %d %s %d 0x%x 0x%x at %d %d size %d %d pack %d %d %d %d offset %d%s",
+                      c, b.name, attachment, format, type, x, y, w, h, alignment, rowLength, skipRows, skipPixels,
+                      offset, intoBuffer ? " buffer" : "");
         seen.add("%s: error 0x%x", what, GLX(glGetError)());
         for (int r = 0; r < h; ++r) {
             // Rows the pack state skips stay as written; each read row is
@@ -618,6 +650,7 @@ void randomReads(Gl& gl, Observations& seen)
         GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
         GLX(glDeleteFramebuffers)(1, &framebuffer);
         GLX(glDeleteRenderbuffers)(1, &renderbuffer);
+        GLX(glDeleteTextures)(1, &texture);
     }
 }
 
@@ -749,12 +782,30 @@ void randomBlitsToTheSurface(Gl& gl, Observations& seen)
         }
         const GLenum filter = random.chance(50) ? GL_LINEAR : GL_NEAREST;
         GLX(glBindFramebuffer)(GL_READ_FRAMEBUFFER, framebuffer);
+        // Unscaled blits go through a random scissor box and colour mask,
+        // which a blit leaves alone.
+        const bool unscaled = src[2] - src[0] == dst[2] - dst[0] && src[3] - src[1] == dst[3] - dst[1];
+        const bool scissor = unscaled && random.chance(40);
+        int box[4] = {};
+        if (scissor) {
+            box[0] = random.between(-4, width);
+            box[1] = random.between(-4, height);
+            box[2] = random.between(0, width);
+            box[3] = random.between(0, height);
+            GLX(glEnable)(GL_SCISSOR_TEST);
+            GLX(glScissor)(box[0], box[1], box[2], box[3]);
+        }
+        if (random.chance(20))
+            GLX(glColorMask)(random.chance(50), random.chance(50), random.chance(50), random.chance(50));
         GLX(glBlitFramebuffer)(src[0], src[1], src[2], src[3], dst[0], dst[1], dst[2], dst[3], GL_COLOR_BUFFER_BIT,
                                filter);
+        GLX(glDisable)(GL_SCISSOR_TEST);
+        GLX(glColorMask)(1, 1, 1, 1);
         char what[200];
-        std::snprintf(what, sizeof what, "case %d %s %s %dx%d from %d %d %d %d to %d %d %d %d %s", c, b.name,
-                      texture ? "texture" : "renderbuffer", sw, sh, src[0], src[1], src[2], src[3], dst[0], dst[1],
-                      dst[2], dst[3], filter == GL_LINEAR ? "linear" : "nearest");
+        std::snprintf(what, sizeof what, "case %d %s %s %dx%d from %d %d %d %d to %d %d %d %d %s scissor %d %d %d %d",
+                      c, b.name, texture ? "texture" : "renderbuffer", sw, sh, src[0], src[1], src[2], src[3], dst[0],
+                      dst[1], dst[2], dst[3], filter == GL_LINEAR ? "linear" : "nearest", box[0], box[1], box[2],
+                      box[3]);
         seen.add("%s: error 0x%x", what, GLX(glGetError)());
         GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
         readBlock(gl, seen, what, width, height);
