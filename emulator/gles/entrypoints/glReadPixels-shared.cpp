@@ -276,6 +276,15 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
             return refuse(context, GL_INVALID_OPERATION, "The pixel pack buffer is too small for the requested read",
                           __LINE__);
         }
+        // The offset must be a whole number of the type's units: one
+        // component's bytes, or a packed pixel's.
+        if (offset % bytesPerPixel(GL_RED, type) != 0) {
+            return refuse(context, GL_INVALID_OPERATION,
+                          "There is a buffer bound to GL_PIXEL_PACK_BUFFER and data (which is an offset into the "
+                          "buffer if a buffer is bound) is not evenly divisible by the number of machine units needed "
+                          "to store in memory the corresponding GL data type",
+                          __LINE__);
+        }
     }
     mrtt_do_a_read_pixels_call_resolve_check(context);
     // A sibling of an EGL image shows the picture written last before it is read.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +275,51 @@ void readsWithPackState(Gl& gl, Observations& seen)
         GLX(glDeleteRenderbuffers)(1, &renderbuffer);
     }
 }
+
+// Reads into a pack buffer at every offset from 0 to 8: the offset must be a
+// whole number of the type's units (a component's, or a packed pixel's).
+void packBufferOffsets(Gl& gl, Observations& seen)
+{
+    const struct {
+        GLenum internal;
+        GLenum format;
+        GLenum type;
+    } reads[] = {
+        {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},
+        {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV},
+        {GL_RGBA32F, GL_RGBA, GL_FLOAT},
+        {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT},
+        {GL_RGBA16I, GL_RGBA_INTEGER, GL_INT},
+    };
+    const bool floatBuffers = gl.hasExtension("GL_EXT_color_buffer_float");
+    for (const auto& r : reads) {
+        if (r.type == GL_FLOAT && !floatBuffers)
+            continue;
+        GLuint framebuffer = 0;
+        GLuint renderbuffer = 0;
+        GLuint buffer = 0;
+        GLX(glGenFramebuffers)(1, &framebuffer);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+        GLX(glGenRenderbuffers)(1, &renderbuffer);
+        GLX(glBindRenderbuffer)(GL_RENDERBUFFER, renderbuffer);
+        GLX(glRenderbufferStorage)(GL_RENDERBUFFER, r.internal, 4, 4);
+        GLX(glFramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        GLX(glGenBuffers)(1, &buffer);
+        GLX(glBindBuffer)(GL_PIXEL_PACK_BUFFER, buffer);
+        GLX(glBufferData)(GL_PIXEL_PACK_BUFFER, 256, nullptr, GL_STREAM_READ);
+        for (uintptr_t offset = 0; offset <= 8; ++offset) {
+            GLX(glReadPixels)(0, 0, 2, 2, r.format, r.type, reinterpret_cast<void*>(offset));
+            seen.add("0x%x 0x%x at offset %d: error 0x%x", r.internal, r.type, int(offset), GLX(glGetError)());
+        }
+        GLX(glBindBuffer)(GL_PIXEL_PACK_BUFFER, 0);
+        GLX(glDeleteBuffers)(1, &buffer);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        GLX(glDeleteFramebuffers)(1, &framebuffer);
+        GLX(glDeleteRenderbuffers)(1, &renderbuffer);
+    }
+}
+
+TEST(FramebufferReadsAgainstNative, PackBufferOffsets) { expectSameAsNative(30, packBufferOffsets, {}, 0); }
 
 // Pack alignment, row length and skips, into client memory and into a pack
 // buffer, from the surface and from renderbuffers of several formats.

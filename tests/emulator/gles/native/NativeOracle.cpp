@@ -57,11 +57,33 @@ bool Gl::makeCurrent(int version, bool debug, const SurfaceRequest& request, std
         configAttributes.insert(configAttributes.end(), {a[0], a[1]});
     }
     configAttributes.push_back(EGL_NONE);
-    EGLConfig config = nullptr;
+    EGLConfig configs[256] = {};
     EGLint count = 0;
-    if (!ORACLE_GL(*this, eglChooseConfig)(m_display, configAttributes.data(), &config, 1, &count) || count == 0) {
+    if (!ORACLE_GL(*this, eglChooseConfig)(m_display, configAttributes.data(), configs, request.exactColour ? 256 : 1,
+                                           &count) ||
+        count == 0) {
         *why = "no pbuffer config";
         return false;
+    }
+    EGLConfig config = configs[0];
+    if (request.exactColour) {
+        config = nullptr;
+        for (EGLint i = 0; i < count && config == nullptr; ++i) {
+            bool same = true;
+            for (const EGLint* a = request.configAttributes; *a != EGL_NONE; a += 2) {
+                if (a[0] == EGL_RED_SIZE || a[0] == EGL_GREEN_SIZE || a[0] == EGL_BLUE_SIZE || a[0] == EGL_ALPHA_SIZE) {
+                    EGLint value = -1;
+                    ORACLE_GL(*this, eglGetConfigAttrib)(m_display, configs[i], a[0], &value);
+                    same = same && value == a[1];
+                }
+            }
+            if (same)
+                config = configs[i];
+        }
+        if (config == nullptr) {
+            *why = "no pbuffer config of those colour sizes";
+            return false;
+        }
     }
     const EGLint surfaceAttributes[] = {EGL_WIDTH, request.width, EGL_HEIGHT, request.height, EGL_NONE};
     EGLSurface surface = ORACLE_GL(*this, eglCreatePbufferSurface)(m_display, config, surfaceAttributes);

@@ -21,11 +21,14 @@ enum class Driver { Library, Native };
 
 // The pbuffer a run draws on: the EGL config attributes asked for beyond the
 // pbuffer and renderable bits (EGL_NONE-terminated; null for the usual red 8
-// and depth 16) and the surface's size.
+// and depth 16) and the surface's size. exactColour takes the first config
+// whose colour sizes are the ones asked, where EGL's order would put deeper
+// colour first.
 struct SurfaceRequest {
     const EGLint* configAttributes = nullptr;
     int width = 16;
     int height = 16;
+    bool exactColour = false;
 };
 
 // The entry points of one driver, looked up by their ES names.
