@@ -138,10 +138,9 @@ int32_t copy_fits(void *state, const instruction_word *word, const gpu_instr *in
     return instr_fits_unit_in_word(nullptr, word, (gpu_instr *)instr, unit, s->target);
 }
 
-// An instruction moved from one word to another takes the embedded
-// constants it reads along: their halfwords keep their places, which are
-// free in the new word.
-void carry_constants(const instruction_word *from, instruction_word *to, const gpu_instr *instr)
+} // namespace
+
+void ra_carry_constants(const instruction_word *from, instruction_word *to, const gpu_instr *instr)
 {
     for (const gpu_operand &op : instr->operands) {
         if (!op.used || op.reg != REG_CONST_BLOCK)
@@ -165,6 +164,8 @@ void carry_constants(const instruction_word *from, instruction_word *to, const g
         }
     }
 }
+
+namespace {
 
 int32_t try_word(range_table *t, instruction_word *w, gpu_instr *instr, int32_t latest, int32_t earliest)
 {
@@ -686,7 +687,7 @@ instruction_word *ra_insert_word_after(range_table *t, uint32_t kind, instructio
             w->slot_mask &= ~sub->units;
             *word_slot_for_unit(n, sub->units) = sub;
             n->slot_mask |= sub->units;
-            carry_constants(w, n, sub);
+            ra_carry_constants(w, n, sub);
             sub->sched_pos -= 4;
             moved[count++] = sub;
         }
