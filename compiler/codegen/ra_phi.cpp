@@ -138,10 +138,9 @@ int32_t copy_fits(void *state, const instruction_word *word, const gpu_instr *in
     return instr_fits_unit_in_word(nullptr, word, (gpu_instr *)instr, unit, s->target);
 }
 
-// An instruction moved from one word to another takes the embedded
-// constants it reads along: their halfwords keep their places, which are
-// free in the new word.
-void carry_constants(const instruction_word *from, instruction_word *to, const gpu_instr *instr)
+} // namespace
+
+void ra_carry_constants(const instruction_word *from, instruction_word *to, const gpu_instr *instr)
 {
     for (const gpu_operand &op : instr->operands) {
         if (!op.used || op.reg != REG_CONST_BLOCK)
@@ -165,6 +164,8 @@ void carry_constants(const instruction_word *from, instruction_word *to, const g
         }
     }
 }
+
+namespace {
 
 int32_t try_word(range_table *t, instruction_word *w, gpu_instr *instr, int32_t latest, int32_t earliest)
 {
@@ -218,7 +219,21 @@ int32_t place_between(range_table *t, gpu_instr *instr, int32_t *latest, int32_t
         *latest += 10;
     if (*earliest >= at + 2)
         *earliest += 10;
-    return try_word(t, nw, instr, *latest, *earliest) > 0;
+    int32_t r = try_word(t, nw, instr, *latest, *earliest);
+    if (r || !nw->slot_branch)
+        return r > 0;
+    // The new word took the branch and its condition inputs with their
+    // embedded constants, which may leave no room for the copy's: a word
+    // of its own goes in front of the branch word.
+    at = (int32_t)nw->index * 10 + 9;
+    instruction_word *before = ra_insert_word_before(t, instr->word_kind, nw, block);
+    if (!before)
+        return 0;
+    if (*latest >= at - 2)
+        *latest += 10;
+    if (*earliest >= at + 2)
+        *earliest += 10;
+    return try_word(t, before, instr, *latest, *earliest) > 0;
 }
 
 node_annot *fresh_annot(mem_pool *pool, ir_node *n)
@@ -672,7 +687,7 @@ instruction_word *ra_insert_word_after(range_table *t, uint32_t kind, instructio
             w->slot_mask &= ~sub->units;
             *word_slot_for_unit(n, sub->units) = sub;
             n->slot_mask |= sub->units;
-            carry_constants(w, n, sub);
+            ra_carry_constants(w, n, sub);
             sub->sched_pos -= 4;
             moved[count++] = sub;
         }

@@ -26,6 +26,11 @@ instruction_word *ra_insert_word_before(range_table *table, uint32_t kind, instr
 instruction_word *ra_insert_word_after(range_table *table, uint32_t kind, instruction_word *word, ir_block *block,
                                        int32_t placement);
 
+// An instruction moved from one word to another takes the embedded
+// constants it reads along: their halfwords keep their places, which must
+// be free in `to`.
+void ra_carry_constants(const instruction_word *from, instruction_word *to, const gpu_instr *instr);
+
 // A move defining `copy` from `value` (a CONSTANT is read as a constant),
 // placed in `block` so that it reads no earlier than `latest` and writes
 // no later than `earliest` (positions; larger is earlier). The read and

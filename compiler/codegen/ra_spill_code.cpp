@@ -11,6 +11,7 @@
 #include "codegen/cg_prepare.h"
 #include "codegen/op_props.h"
 #include "codegen/ra_alloc.h"
+#include "codegen/ra_phi.h"
 #include "codegen/ra_spill.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
@@ -87,8 +88,11 @@ instruction_word *split_off_branch(mem_pool *pool, ir_block *block, instruction_
         for (const gpu_operand &op : (*slots[a])->operands)
             if (op.used && op.reg == REG_FORWARD && (!op.sub_instr || !moves(op.sub_instr)))
                 return nullptr;
+        // A forwarded result reaches only the operands linked to it,
+        // which the loop above checked.
         for (uint32_t k = 0; k < n; ++k)
-            if (!moves(*slots[k]) && instr_feeds(*slots[k], *slots[a], nullptr))
+            if (!moves(*slots[k]) && (*slots[k])->dest_reg != REG_FORWARD &&
+                instr_feeds(*slots[k], *slots[a], nullptr))
                 return nullptr;
     }
     instruction_word *tail = word_after(pool, block, w, WORD_KIND_ARITH);
@@ -103,6 +107,7 @@ instruction_word *split_off_branch(mem_pool *pool, ir_block *block, instruction_
         w->slot_mask &= ~sub->units;
         *word_slot_for_unit(tail, sub->units) = sub;
         tail->slot_mask |= sub->units;
+        ra_carry_constants(w, tail, sub);
     }
     w->slot_branch = nullptr;
     w->slot_mask &= ~(uint32_t)UNIT_BRANCH;

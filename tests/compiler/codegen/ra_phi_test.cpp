@@ -483,6 +483,32 @@ TEST_P(PhiAlloc, ACountingLoopJoinsItsLatchInputAndCopiesTheConstant)
     EXPECT_EQ(2u, copies_in[entry]) << "one constant move per PHI";
 }
 
+TEST_P(PhiAlloc, AConstantInputFillingTheConstantBlockGetsAWordBeforeTheBranch)
+{
+    // Four 32-bit lanes of different halves fill a word's embedded
+    // constants; the one word of `mid`, where the copy goes, holds the
+    // branch and the constant its condition reads.
+    const ir_type ivec4 = ir_type_make(IR_KIND_INT, IR_SIZE_32, 4);
+    const uint32_t lanes[4] = {0x11223344, 0x55667788, 0x99aabbcc, 0xddeeff01};
+    ir_block *mid = ir_build_block(c, f), *right = ir_build_block(c, f), *join_block = ir_build_block(c, f);
+    ir_node *x = load(entry, IR_TYPE_INT32, 0);
+    ir_node *k = ir_new_constant_u32(c, entry, ivec4, 4, lanes);
+    jump(entry, mid);
+    branch(mid, compare(mid, IR_COND_EQ, x, i32(mid, 0x12345678)), join_block, right);
+    ir_node *m = load(right, ivec4, 16);
+    store(right, ir_new_op2(c, right, IR_OP_MUL, IR_TYPE_INT32, x, x), 48);
+    jump(right, join_block);
+    ir_node *phi = ir_new_phi(c, join_block, ivec4);
+    ir_phi_add_incoming(c, join_block, phi, k, mid);
+    ir_phi_add_incoming(c, join_block, phi, m, right);
+    store(join_block, phi, 32);
+    ASSERT_TRUE(ir_block_set_return(c, join_block, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    allocate_and_check();
+    EXPECT_EQ(1u, copies_in[mid]);
+    EXPECT_NE(nullptr, cg_block_of(mid)->word_tail->slot_branch) << "the branch stays the block's last";
+}
+
 TEST_P(PhiAlloc, SwappedPhisGetCopiesThatReadBeforeTheyWrite)
 {
     // a, b = b, a on every trip: each PHI is the other's latch input.

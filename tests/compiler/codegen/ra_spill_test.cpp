@@ -1172,6 +1172,112 @@ TEST_F(Remat, ReloadsOfOneHalfOfA64BitValueAre32Bit)
     }
 }
 
+// A spilled value defined in the block's last word, whose branch reads
+// the condition another unit of the word forwards to it, while a third
+// unit forwards its result to a fourth that stays: the store goes in words
+// of its own, the branch moves behind them with its condition and the
+// embedded constant the condition reads, and what stays keeps its link.
+TEST_F(Remat, AStoreAfterTheBranchWordMovesTheBranchWithItsConditionAndConstants)
+{
+    cg_block_fields *bf = ten_words();
+    instruction_word *last = bf->word_tail;
+    auto put = [&](uint32_t unit, int32_t opcode, int32_t dest) {
+        gpu_instr *i = gpu_instr_create(c->pool, unit, opcode, 4);
+        i->word_kind = WORD_KIND_ARITH;
+        i->op_size = i->dest_size = SIZE_32;
+        i->dest_reg = dest;
+        swizzle_single(&i->dest_lanes, 0);
+        *word_slot_for_unit(last, unit) = i;
+        last->slot_mask |= unit;
+        return i;
+    };
+    auto operand = [](gpu_instr *i, uint32_t k, int32_t reg, gpu_instr *sub) {
+        gpu_operand &op = i->operands[k];
+        op.used = 1;
+        op.reg = reg;
+        op.size = SIZE_32;
+        op.sub_instr = sub;
+        swizzle_single(&op.swizzle, 0);
+    };
+    ir_node *value = ir_new_int_splat(c, b, 7, 1, IR_SIZE_32);
+    ASSERT_NE(nullptr, node_annot_attach(c->pool, value));
+    value->flags |= 2;
+    gpu_instr *def = put(UNIT_V0, 44, REG_NONE);
+    def->node = value;
+    gpu_instr *fwd = put(UNIT_S0, 130, REG_FORWARD);
+    gpu_instr *reader = put(UNIT_V1, 197, REG_NONE);
+    operand(reader, 2, REG_FORWARD, fwd);
+    gpu_instr *cmp = put(UNIT_S1, 164, REG_FORWARD);
+    operand(cmp, 0, REG_CONST_BLOCK, nullptr);
+    operand(cmp, 1, 23, nullptr);
+    gpu_instr *branch = put(UNIT_BRANCH, 770, REG_NONE);
+    operand(branch, 0, REG_FORWARD, cmp);
+    last->consts.used_mask = 0x3;
+    last->consts.halves[0] = 0x1234;
+    last->consts.halves[1] = 0x5678;
+
+    mem_pool pool;
+    ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+    ra_state st = {};
+    st.caller_pool = c->pool;
+    st.pool = &pool;
+    st.function = f;
+    st.cfg = f->cfg;
+    ptr_set_init(&st.spill_set, &pool);
+    ptr_set_init(&st.spilled, &pool);
+    ASSERT_EQ(1, ra_spill_init(&st));
+    range_table table = {};
+    table.caller_pool = c->pool;
+    table.pool = &pool;
+    table.function = f;
+    table.cfg = f->cfg;
+    ptr_map_init(&table.values, &pool, ptr_map_pool_alloc, nullptr);
+    st.table = &table;
+    // The segment: defined in the last word and carried out of the block.
+    live_event *d = event(LIVE_DEF, 13), *through = event(LIVE_THROUGH, 10);
+    d->mask = through->mask = 0xF;
+    through->spill_segment_end = 1;
+    d->next = through;
+    live_range *segment = ra_range_new(&table, value, d);
+    live_range *spilled = ra_range_new(&table, value, nullptr);
+    ASSERT_TRUE(segment && spilled);
+    ra_range_recompute(segment);
+    segment->marks |= RANGE_SPILL_VALUE;
+    spilled->marks |= RANGE_SPILLED;
+    table.ranges = segment;
+    ASSERT_TRUE(ptr_map_insert(&st.spill->origin, segment, spilled));
+    ASSERT_TRUE(ptr_map_insert(&st.spill->value_slots, value, (void *)(intptr_t)-16));
+
+    int32_t stored = 0;
+    ASSERT_EQ(1, ra_insert_spill_code(&st, &stored));
+    EXPECT_EQ(0u, st.spill->placement_failed);
+    EXPECT_EQ(1, stored);
+    // The last word keeps the definition and the forwarding pair; then the
+    // move into a temporary, the store, and the branch word.
+    EXPECT_EQ(def, last->slot_v0);
+    EXPECT_EQ(fwd, last->slot_s0);
+    EXPECT_EQ(reader, last->slot_v1);
+    EXPECT_EQ(nullptr, last->slot_branch);
+    EXPECT_EQ(nullptr, last->slot_s1);
+    instruction_word *move = last->next;
+    ASSERT_NE(nullptr, move);
+    ASSERT_NE(nullptr, move->slot_v1);
+    EXPECT_EQ(value, move->slot_v1->operands[1].value);
+    instruction_word *store = move->next;
+    ASSERT_NE(nullptr, store);
+    ASSERT_NE(nullptr, store->slot_ls1);
+    EXPECT_EQ(OP_STACK_STORE, store->slot_ls1->opcode);
+    instruction_word *tail = store->next;
+    ASSERT_NE(nullptr, tail);
+    EXPECT_EQ(tail, bf->word_tail);
+    EXPECT_EQ(branch, tail->slot_branch);
+    EXPECT_EQ(cmp, tail->slot_s1);
+    EXPECT_EQ(0x3u, tail->consts.used_mask & 0x3u) << "the condition's constant comes along";
+    EXPECT_EQ(0x1234, tail->consts.halves[0]);
+    EXPECT_EQ(0x5678, tail->consts.halves[1]);
+    pool_release(&pool);
+}
+
 } // namespace
 
 namespace {
