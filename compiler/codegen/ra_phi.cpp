@@ -218,7 +218,21 @@ int32_t place_between(range_table *t, gpu_instr *instr, int32_t *latest, int32_t
         *latest += 10;
     if (*earliest >= at + 2)
         *earliest += 10;
-    return try_word(t, nw, instr, *latest, *earliest) > 0;
+    int32_t r = try_word(t, nw, instr, *latest, *earliest);
+    if (r || !nw->slot_branch)
+        return r > 0;
+    // The new word took the branch and its condition inputs with their
+    // embedded constants, which may leave no room for the copy's: a word
+    // of its own goes in front of the branch word.
+    at = (int32_t)nw->index * 10 + 9;
+    instruction_word *before = ra_insert_word_before(t, instr->word_kind, nw, block);
+    if (!before)
+        return 0;
+    if (*latest >= at - 2)
+        *latest += 10;
+    if (*earliest >= at + 2)
+        *earliest += 10;
+    return try_word(t, before, instr, *latest, *earliest) > 0;
 }
 
 node_annot *fresh_annot(mem_pool *pool, ir_node *n)
