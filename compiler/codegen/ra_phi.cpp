@@ -336,13 +336,11 @@ bool interferes(const live_range *r, const phi_group *g)
     return false;
 }
 
-// The value keeps its definition at the block start and the copy takes
-// over every later event.
-live_range *copy_at_start(range_table *t, rmu_state *rmu, ir_node *value, live_range *pr, ir_block *block)
+// A copy of the value placed in `block` between the bounds takes over
+// every event after it; the value keeps the events before.
+live_range *copy_between(range_table *t, rmu_state *rmu, ir_node *value, live_range *pr, ir_block *block,
+                         int32_t latest, int32_t earliest)
 {
-    cg_block_fields *bf = cg_block_of(block);
-    int32_t latest = (int32_t)bf->last_index * 10 + 9;
-    int32_t earliest = (int32_t)bf->first_index * 10 + 2;
     placed_copy c;
     if (!make_copy(t, rmu, value, block, latest, earliest, &c))
         return nullptr;
@@ -369,6 +367,15 @@ live_range *copy_at_start(range_table *t, rmu_state *rmu, ir_node *value, live_r
     ra_range_recompute(c.range);
     ra_range_recompute(pr);
     return c.range;
+}
+
+// The value keeps its definition at the block start and the copy takes
+// over every later event.
+live_range *copy_at_start(range_table *t, rmu_state *rmu, ir_node *value, live_range *pr, ir_block *block)
+{
+    cg_block_fields *bf = cg_block_of(block);
+    return copy_between(t, rmu, value, pr, block, (int32_t)bf->last_index * 10 + 9,
+                        (int32_t)bf->first_index * 10 + 2);
 }
 
 int32_t copy_phi_at_start(range_table *t, rmu_state *rmu, phi_group *g)
@@ -860,6 +867,38 @@ uint32_t annot_register(const node_annot *a)
     return (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT;
 }
 
+// A texture result that the hardware writes into register 0 or 1 (bound
+// there on its block's live-out list from register 38 or 39) is pinned
+// only where it is written: a copy right after that, before `other`
+// starts, carries it on in a register of its own. 1 split, 0 not such a
+// case, -1 failed.
+int32_t split_texture_result(range_table *t, rmu_state *rmu, const fixed_entry &e, live_range *r,
+                             const live_range *other)
+{
+    const node_annot *a = node_annot_of(r->value);
+    uint32_t reg = a ? annot_register(a) : NO_REGISTER;
+    if (!e.side || (reg != 38 && reg != 39) || e.reg != (int32_t)reg - 38 || !r->events ||
+        r->events->kind != LIVE_DEF)
+        return 0;
+    int32_t def = r->events->position;
+    if (live_at(other, def))
+        return 0;
+    int32_t start = 0;
+    for (const live_event *ev = other->events; ev; ev = ev->next)
+        if (ev->position < def) {
+            start = ev->position;
+            break;
+        }
+    const cg_block_fields *bf = cg_block_of(e.block);
+    int32_t latest = def / 10 * 10 - 1;
+    int32_t earliest = (int32_t)bf->first_index * 10 + 2;
+    if (start + 1 > earliest)
+        earliest = start + 1;
+    if (earliest > latest)
+        return 0;
+    return copy_between(t, rmu, r->value, r, e.block, latest, earliest) ? 1 : -1;
+}
+
 } // namespace
 
 int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_copy_fn copy, ra_fixed_fit_fn fits,
@@ -941,10 +980,15 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
                     live_range *x = range_of(t, *e->value), *y = range_of(t, *o->value);
                     if (!x || !y || !live_together(x, y))
                         continue;
+                    int32_t split = split_texture_result(t, rmu, *e, x, y);
+                    if (!split)
+                        split = split_texture_result(t, rmu, *o, y, x);
+                    if (split < 0)
+                        return 0;
                     // The value live across the other's boundary is copied,
                     // so that its pinned part starts after the overlap.
                     fixed_entry *moved = live_at(x, boundary_of(*o)) ? e : o;
-                    if (!copy_entry(t, rmu, *moved))
+                    if (!split && !copy_entry(t, rmu, *moved))
                         return 0;
                     x = range_of(t, *e->value);
                     y = range_of(t, *o->value);

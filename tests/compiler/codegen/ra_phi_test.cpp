@@ -766,6 +766,29 @@ TEST_P(FixedAlloc, PinnedValuesOnDisjointLanesNeedNoCopy)
     EXPECT_EQ(0u, resolve());
 }
 
+// With the special-register feature a value that selection put in
+// register 39 is bound to register 1 where it is written. Another value
+// bound to register 1 at the block end, written while the first is still
+// to be read, gets the register once a copy has taken the first over.
+TEST_P(FixedAlloc, AValueFromRegister39HandsRegister1OnToAValueBoundThere)
+{
+    ir_node *v = load(entry, IR_TYPE_INT32, 0);
+    ir_node *w = load(entry, IR_TYPE_INT32, 16);
+    ir_node *x = ir_new_op2(c, entry, IR_OP_MUL, IR_TYPE_INT32, w, w);
+    ir_node *y = ir_new_op2(c, entry, IR_OP_MUL, IR_TYPE_INT32, x, x);
+    store(entry, ir_new_op2(c, entry, IR_OP_ADD, IR_TYPE_INT32, v, y), 48);
+    bind(entry, w, 1, 0);
+    ASSERT_TRUE(ir_block_set_return(c, entry, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    node_annot *a = node_annot_of(v) ? node_annot_of(v) : node_annot_attach(c->pool, v);
+    ASSERT_NE(nullptr, a);
+    a->flags = (uint16_t)((a->flags & ~ANNOT_REGISTER_MASK) | (39u << ANNOT_REGISTER_SHIFT));
+    memset(a->lane_map, SWIZZLE_UNUSED, 16);
+    a->lane_map[0] = 0;
+    bool feature3 = hw_has_feature(GetParam(), 3) != 0;
+    EXPECT_EQ(feature3 ? 1u : 0u, resolve());
+}
+
 // A copy of a uniform that lives in components 2 and 3 of its register
 // reads the copy's lanes 0 and 1 from there, straight from the register.
 TEST_P(FixedAlloc, ACopyOfAUniformReadsTheComponentsItsLaneMapNames)
