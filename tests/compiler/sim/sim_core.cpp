@@ -284,6 +284,7 @@ struct machine {
   uint32_t forward_size[5] = {};
   uint32_t forward_at[5] = {};
   uint32_t colour_size = 2;  // size class of the last write to register 0
+  uint64_t pc = 0;           // the program counter a load/store word reads
 };
 
 struct sim_fail {
@@ -878,11 +879,16 @@ struct invocation {
   std::map<uint64_t, std::vector<uint8_t>> uniforms;
   // Storage buffers by the high word of the addresses the model gives them.
   std::map<uint64_t, std::vector<uint8_t> *> buffers;
-  std::vector<uint8_t> shared, stack;
+  std::vector<uint8_t> shared, stack, spill, code;
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
 };
 
 const uint64_t kSharedBase = 0x100000ull << 32, kStackBase = 0x100001ull << 32;
+// The spill slots lie below their base: it starts far into its memory.
+const uint64_t kSpillBase = (0x100002ull << 32) + 0x10000;
+// The entry's stream, code and constant data, as the program counter
+// addresses it.
+const uint64_t kCodeBase = 0x100003ull << 32;
 
 uint64_t bits_of(uint64_t raw, uint32_t at, uint32_t width) { return (raw >> at) & ((1ull << width) - 1); }
 
@@ -902,6 +908,12 @@ bool address_value(machine &m, uint32_t code, uint64_t *value, std::string *why,
   // second 64-bit lane) of the special base register.
   if (reg == 3 && (lane == 0 || lane == 2)) {
     *value = lane == 0 ? kSharedBase : kStackBase;
+    return true;
+  }
+  // The program counter, for the constant data behind the code, and the
+  // spill base, the second 32-bit lane of its register pair.
+  if (reg == 2 && (lane == 0 || lane == 2)) {
+    *value = lane == 0 ? m.pc : kSpillBase;
     return true;
   }
   // The work-item ids of the one invocation the model runs, and zero.
@@ -963,6 +975,20 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     for (uint32_t i = 0; i < 4; ++i) {
       uint32_t w = sw[i];
       words[i] = size == 2 ? elements[w] : (elements[2 * w] & 0xffff) | (elements[2 * w + 1] << 16);
+    }
+    write_words(m, dest, mask, words);
+    return true;
+  }
+  // A read of an address register (temporaries, work-item ids) into a
+  // register, by 32-bit words; on the cores that cannot, the same read is
+  // an integer decode with the format 644744.
+  if (byte == 0x10 || (byte == 0x06 && bits_of(raw, 38, 22) == 644744 && bits_of(raw, 33, 5) == 0)) {
+    uint32_t reg = uint32_t(bits_of(raw, 27, 3));
+    uint32_t words[4] = {};
+    for (uint32_t i = 0; i < 4; ++i) {
+      uint64_t v = 0;
+      if (!address_value(m, (reg << 2) | sw[i], &v, why)) return false;
+      words[i] = uint32_t(v);
     }
     write_words(m, dest, mask, words);
     return true;
@@ -1039,7 +1065,7 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   }
   if (byte >= 0xA1 && byte <= 0xB0) {
     // Uniform loads: buffer and byte offset, plus an index register.
-    uint32_t span = byte == 0xA8 ? 4 : byte == 0xAC ? 8 : byte == 0xB0 ? 16 : 0;
+    uint32_t span = byte == 0xA5 ? 2 : byte == 0xA8 ? 4 : byte == 0xAC ? 8 : byte == 0xB0 ? 16 : 0;
     if (!span) {
       *why = "a uniform load of a 16-bit or 8-bit span";
       return false;
@@ -1055,12 +1081,17 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     uint32_t scale = uint32_t(bits_of(raw, 38, 4));
     uint64_t at = bits_of(raw, 44, 16) + (index << scale);
     const std::vector<uint8_t> &bytes = inv.uniforms[buffer];
+    auto byte_at = [&](uint64_t b) { return uint32_t(b < bytes.size() ? bytes[b] : 0); };
     uint32_t words[4] = {};
-    for (uint32_t i = 0; i < 4; ++i)
-      for (uint32_t k = 0; k < 4; ++k) {
-        uint64_t b = at + 4 * sw[i] + k;
-        words[i] |= uint32_t(b < bytes.size() ? bytes[b] : 0) << (8 * k);
-      }
+    if (span == 2) {
+      // A 16-bit load: its swizzle names 16-bit elements for the four
+      // halves of the first two words.
+      for (uint32_t i = 0; i < 4; ++i)
+        words[i / 2] |= (byte_at(at + 2 * sw[i]) | byte_at(at + 2 * sw[i] + 1) << 8) << (16 * (i & 1));
+    } else {
+      for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t k = 0; k < 4; ++k) words[i] |= byte_at(at + 4 * sw[i] + k) << (8 * k);
+    }
     write_words(m, dest, mask, words);
     return true;
   }
@@ -1094,6 +1125,9 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
     const decoded_word &w = code[pc];
     size_t next = pc + 1;
     if (w.kind == 2) {
+      // The program counter: the next word's address with its tag in the
+      // low bits.
+      m.pc = kCodeBase + 4 * w.first_word + 16 + w.next_tag;
       for (uint32_t s = 0; s < 2; ++s)
         if (!run_ls_slot(m, inv, w.ls_slots[s], why)) return false;
     } else if (w.kind == 4) {
@@ -1257,6 +1291,8 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
     }
   inv.buffers[kSharedBase >> 32] = &inv.shared;
   inv.buffers[kStackBase >> 32] = &inv.stack;
+  inv.buffers[kSpillBase >> 32] = &inv.spill;
+  inv.buffers[kCodeBase >> 32] = &inv.code;
   for (ir_symbol *s : blocks) {
     uint64_t binding = uint64_t(s->address >= 0 ? s->address : next_binding++);
     inv.buffers[binding + 1] = &inv.memory.objects[s];
@@ -1324,6 +1360,9 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
   for (const sim_program &program : programs) {
     machine run = start;
     inv.program = &program;
+    inv.code.assign(4 * program.words.size(), 0);
+    for (size_t k = 0; k < program.words.size(); ++k)
+      for (uint32_t b = 0; b < 4; ++b) inv.code[4 * k + b] = uint8_t(program.words[k] >> (8 * b));
     inv.colours.clear();
     if (!run_words(run, inv, why)) return 3;
     for (size_t k = 0; k < inv.colours.size(); ++k) colours[uint32_t(program.location < 0 ? k : program.location + k)] = inv.colours[k];
