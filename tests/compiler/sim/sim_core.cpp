@@ -154,6 +154,7 @@ op_info describe(uint32_t op) {
     case 53: o.kind = K_ROUND, o.is_float = true, o.sub = 2; break;  // TRUNC
     case 54: o.kind = K_ROUND, o.is_float = true, o.sub = 1; break;  // FLOOR
     case 55: o.kind = K_ROUND, o.is_float = true, o.sub = 0; break;  // CEIL
+    case 198: o.kind = K_ROUND, o.is_float = true, o.sub = 4; break;  // ROUND, ties away from zero
     case 56: o.kind = K_FMA, o.is_float = true, o.sub = 3; break;
     case 57: o.kind = K_FMA, o.is_float = true, o.sub = 2; break;
     case 58: o.kind = K_FMA, o.is_float = true, o.sub = 1; break;
@@ -490,14 +491,19 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
 bool convert(const op_info &o, uint32_t from, uint32_t to, uint64_t a, uint64_t *out, std::string *why) {
   unsigned mode = conversion_mode(o.sub);
   if (o.kind == K_F2I) {
-    uint64_t x = from == 1 ? f16_to_f32(uint16_t(a)) : a;
     if (to != 2 && to != 1) return *why = "conversion size", false;
-    uint32_t v = o.is_unsigned ? f32_to_u32(uint32_t(x), mode) : f32_to_i32(uint32_t(x), mode);
-    *out = to == 2 ? v : v & 0xffff;
-    if (to == 1) {
-      *why = "16-bit float to integer";
-      return false;
+    if (from == 1 && to == 1) {
+      *out = o.is_unsigned ? f16_to_u16(uint16_t(a), mode) : f16_to_i16(uint16_t(a), mode);
+      return true;
     }
+    uint64_t x = from == 1 ? f16_to_f32(uint16_t(a)) : a;
+    uint32_t v = o.is_unsigned ? f32_to_u32(uint32_t(x), mode) : f32_to_i32(uint32_t(x), mode);
+    if (to == 1) {
+      // Saturated again at the narrower width.
+      int64_t sv = int32_t(v);
+      v = o.is_unsigned ? (v > 0xffff ? 0xffff : v) : uint32_t(sv < -32768 ? -32768 : sv > 32767 ? 32767 : sv) & 0xffff;
+    }
+    *out = v;
     return true;
   }
   uint64_t x = from == 1 ? (o.is_unsigned ? a & 0xffff : sign_extend(a, 16) & 0xffffffff) : a;
@@ -753,10 +759,8 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
       for (uint32_t i = 1; i < lanes; ++i) c[i] = c[0];
   }
   if (o.kind == K_F2I || o.kind == K_I2F) {
-    if (u.dest_mode != 2) {
-      *why = "a vector conversion that changes size";
-      return false;
-    }
+    // At the operation's size; a narrower destination takes the result
+    // through the output modifier below.
     for (uint32_t i = 0; i < lanes; ++i)
       if (!convert(o, size, size, a[i], &r[i], why)) return false;
   } else if (o.kind == K_REDUCE) {
