@@ -105,6 +105,7 @@ enum op_kind {
   K_FMOVE,
   K_IMOVE,
   K_IADD,
+  K_IADD2,  // the first source doubled plus the second
   K_ISUB,
   K_IMUL,
   K_LOGIC,
@@ -162,6 +163,7 @@ op_info describe(uint32_t op) {
     case 60: o.kind = K_DOT, o.is_float = true, o.sub = 3; break;
     case 62: o.kind = K_DOT, o.is_float = true, o.sub = 4; break;
     case 64: o.kind = K_IADD; break;
+    case 65: o.kind = K_IADD2; break;
     case 70: o.kind = K_ISUB; break;
     case 88: o.kind = K_IMUL; break;
     case 72: i2(FOLD_SSATADD); break;
@@ -415,6 +417,7 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
     case K_FMOVE:
     case K_IMOVE: *out = b & m; return true;
     case K_IADD: *out = (a + b) & m; return true;
+    case K_IADD2: *out = (2 * a + b) & m; return true;
     case K_ISUB: *out = (a - b) & m; return true;
     case K_IMUL: *out = (a * b) & m; return true;
     case K_LOGIC: {
@@ -676,7 +679,7 @@ bool source64(machine &m, const decoded_unit &u, uint32_t k, const op_info &o, u
 // written whole or narrowed to 32 bits into one half of the destination.
 bool run_vector64(machine &m, const decoded_unit &u, const op_info &o, uint32_t unit, pending_write *w,
                   std::string *why) {
-  bool supported = o.kind == K_IMOVE || o.kind == K_FMOVE || o.kind == K_IADD || o.kind == K_ISUB ||
+  bool supported = o.kind == K_IMOVE || o.kind == K_FMOVE || o.kind == K_IADD || o.kind == K_IADD2 || o.kind == K_ISUB ||
                    o.kind == K_IMUL || o.kind == K_LOGIC || o.kind == K_INT2 || o.kind == K_FLOAT2 ||
                    o.kind == K_FMA || o.kind == K_ROUND || o.kind == K_FCMP || o.kind == K_ICMP ||
                    o.kind == K_F2I || o.kind == K_I2F;
