@@ -911,10 +911,10 @@ bool address_value(machine &m, uint32_t code, uint64_t *value, std::string *why,
     *value = m.temp[reg].get(4 * lane, wide ? 8 : 4);
     return true;
   }
-  // The bases of two memories of the model's own: lane 0 and lane 2 (the
-  // second 64-bit lane) of the special base register.
+  // The bases of the invocation's own memory (lane 0) and of the work
+  // group's shared memory (lane 2, the second 64-bit lane).
   if (reg == 3 && (lane == 0 || lane == 2)) {
-    *value = lane == 0 ? kSharedBase : kStackBase;
+    *value = lane == 0 ? kStackBase : kSharedBase;
     return true;
   }
   // The program counter, for the constant data behind the code, and the
