@@ -686,9 +686,15 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
     for (uint32_t i = 0; i < lanes; ++i)
       if (!convert(o, size, size, a[i], &r[i], why)) return false;
   } else if (o.kind == K_REDUCE) {
-    uint64_t t = 0;
-    if (!reduce(o, size, lanes, a, b, &t, why)) return false;
-    for (uint32_t i = 0; i < lanes; ++i) r[i] = t;
+    // A 16-bit reduction folds each 64-bit half on its own, into that
+    // half: the selector reads four lanes for it and swaps the halves
+    // of its operands when it writes the upper one.
+    uint32_t group = size == 1 ? 4 : lanes;
+    for (uint32_t g = 0; g < lanes; g += group) {
+      uint64_t t = 0;
+      if (!reduce(o, size, group, a + g, b + g, &t, why)) return false;
+      for (uint32_t i = g; i < g + group; ++i) r[i] = t;
+    }
   } else if (o.kind == K_DOT) {
     uint64_t d = fold_dot(size, uint32_t(o.sub), a, b);
     for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
