@@ -10,6 +10,7 @@
 #include "codegen/cg_rmu.h"
 #include "codegen/const_pack.h"
 #include "codegen/isel.h"
+#include "codegen/reg_class.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
@@ -199,6 +200,11 @@ int32_t note_uniform_operand(isel_context *ctx, gpu_operand *o)
 {
     ir_node *v = o->value;
     if (!ctx->rmu || !v || v->opcode != IR_OP_LD_UNIFORM || !rmu_direct_uniform_load(v, nullptr, nullptr))
+        return 1;
+    // A load already in a uniform register that this slot could not read
+    // there is selected as a move: the slot reads the move's work register,
+    // which neither the uniform ports nor the reallocation must follow.
+    if (node_is_mapped_uniform_load(v))
         return 1;
     return rmu_note_operand(ctx->rmu, o, op(v, 1));
 }
