@@ -940,7 +940,11 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
         *why = "a store of a value outside the temporaries";
         return false;
       }
+      // The mask names the quarters of the span that are written: a store
+      // of three lanes spans 16 bytes and leaves the last four alone.
+      uint32_t quarter = count < 4 ? 1 : count / 4;
       for (uint32_t i = 0; i < count; ++i) {
+        if (!(mask & (1u << (i / quarter)))) continue;
         uint64_t word = bank == 7 ? 0 : m.temp[bank].get(4 * sw[i / 4], 4);
         if (at + i >= bytes.size()) bytes.resize(at + i + 1, 0);
         bytes[at + i] = uint8_t(word >> (8 * (i % 4)));
