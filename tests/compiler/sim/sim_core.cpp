@@ -1050,7 +1050,11 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
         *why = "a store of a value outside the temporaries";
         return false;
       }
+      // The mask names the quarters of the span that are written: a store
+      // of three lanes spans 16 bytes and leaves the last four alone.
+      uint32_t quarter = count < 4 ? 1 : count / 4;
       for (uint32_t i = 0; i < count; ++i) {
+        if (!(mask & (1u << (i / quarter)))) continue;
         uint64_t word = bank == 7 ? 0 : m.temp[bank].get(4 * sw[i / 4], 4);
         if (at + i >= bytes.size()) bytes.resize(at + i + 1, 0);
         bytes[at + i] = uint8_t(word >> (8 * (i % 4)));
@@ -1322,9 +1326,12 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
     if (s->address >= 0) {
       uint64_t buffer = s->alignment == 0x10000 ? uint64_t(s->address) >> 16 : 0;
       uint64_t at = s->alignment == 0x10000 ? uint64_t(s->address) & 0xffff : uint64_t(s->address);
+      // The symbol's own bytes only: its object's padding would cover the
+      // uniform placed after it.
+      size_t size = std::min<size_t>(bytes.size(), size_t(s->size));
       std::vector<uint8_t> &image = inv.uniforms[buffer];
-      if (image.size() < at + bytes.size()) image.resize(at + bytes.size(), 0);
-      std::memcpy(image.data() + at, bytes.data(), bytes.size());
+      if (image.size() < at + size) image.resize(at + size, 0);
+      std::memcpy(image.data() + at, bytes.data(), size);
     }
     // An array of blocks: one buffer per element, numbered on from the
     // first.
