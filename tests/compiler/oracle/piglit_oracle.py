@@ -6,7 +6,12 @@ vornoc-run, after the lowering and after each pass pipeline, and must give
 the probed colour within piglit's tolerance. Tests the oracle cannot run are
 listed with their reason in piglit_oracle_skips.txt; the list must match.
 
-usage: piglit_oracle.py VORNOC_RUN SKIPS_FILE [--update]
+With --sim VORNOC_SIM, every test that vornoc-run runs also runs as the
+code emitted for one core of each family (--sim-cores HW,... for others)
+on the model of the core, against the same probes; what the model cannot
+run is counted by reason, not failed.
+
+usage: piglit_oracle.py VORNOC_RUN SKIPS_FILE [--update] [--sim VORNOC_SIM [--sim-cores HW,...]]
 """
 import os
 import re
@@ -88,14 +93,33 @@ def probes(test):
     return out, None
 
 
-def run(tool, stop, shader, values):
+# One core of each family the library lists, as sim_fuzz.py takes them.
+FAMILY_CORES = ["0x20000", "0x40001", "0x60000", "0x70000", "0x80001", "0x90002", "0xa0000", "0xb0001"]
+
+
+def run(tool, options, shader, values):
     with tempfile.TemporaryDirectory() as d:
         fs = os.path.join(d, "s.frag")
         vs = os.path.join(d, "v.txt")
         open(fs, "w").write(shader)
         open(vs, "w").write(values)
-        p = subprocess.run([tool, "--stop-after", stop, "frag", fs, vs], capture_output=True, text=True, timeout=120)
+        p = subprocess.run([tool] + options + ["frag", fs, vs], capture_output=True, text=True, timeout=120)
         return p.returncode, p.stdout, p.stderr
+
+
+def compare(cases, out, where):
+    """None when every probe matches the printed colours, else the detail."""
+    blocks = parse_outputs(out)
+    if len(blocks) != len(cases):
+        return "%d invocations printed for %d probes %s" % (len(blocks), len(cases), where)
+    for k, ((_, expected), block) in enumerate(zip(cases, blocks)):
+        if not block:
+            return "no colour output " + where
+        got = [min(1.0, max(0.0, float(v))) for v in block[0][2]]
+        for ch, want in enumerate(expected):
+            if ch >= len(got) or abs(got[ch] - want) > TOLERANCE:
+                return "probe %d %s: got %s, expected %s" % (k + 1, where, got, expected)
+    return None
 
 
 def parse_outputs(text):
@@ -110,8 +134,11 @@ def parse_outputs(text):
     return blocks
 
 
-def check(tool, path, text):
-    """None when the test agrees, ("skip", reason) or ("disagree", detail)."""
+def check(tool, path, text, sim=None, sim_results=None):
+    """None when the test agrees, ("skip", reason) or ("disagree", detail).
+    With sim, a test vornoc-run agrees on also runs on the model of each
+    core in sim = (VORNOC_SIM, cores); each core's result goes to
+    sim_results: None, ("refused", reason) or ("disagree", detail)."""
     s = sections(text)
     version = es_version(s.get("require", ""))
     if not version:
@@ -139,23 +166,27 @@ def check(tool, path, text):
             values += "uniform %s %s %s\n" % (name, typ, " ".join(vals))
         values += "---\n"
     for stop in STOPS:
-        code, out, err = run(tool, stop, shader, values)
+        code, out, err = run(tool, ["--stop-after", stop], shader, values)
         if code == 1:
             return ("disagree", "rejected: " + err.strip().splitlines()[-1] if err.strip() else "rejected")
         if code == 3:
             return ("skip", "the interpreter cannot run it (" + stop + "): " + err.strip().splitlines()[-1])
         if code != 0:
             return ("disagree", "vornoc-run failed with %d after %s: %s" % (code, stop, err.strip()))
-        blocks = parse_outputs(out)
-        if len(blocks) != len(cases):
-            return ("disagree", "%d invocations printed for %d probes after %s" % (len(blocks), len(cases), stop))
-        for k, ((_, expected), block) in enumerate(zip(cases, blocks)):
-            if not block:
-                return ("disagree", "no colour output after " + stop)
-            got = [min(1.0, max(0.0, float(v))) for v in block[0][2]]
-            for ch, want in enumerate(expected):
-                if ch >= len(got) or abs(got[ch] - want) > TOLERANCE:
-                    return ("disagree", "probe %d after %s: got %s, expected %s" % (k + 1, stop, got, expected))
+        problem = compare(cases, out, "after " + stop)
+        if problem:
+            return ("disagree", problem)
+    if sim:
+        for hw in sim[1]:
+            code, out, err = run(sim[0], ["--hw-id", hw], shader, values)
+            last = err.strip().splitlines()[-1] if err.strip() else ""
+            if code == 3:
+                sim_results[(path, hw)] = ("refused", re.sub(r"^vornoc-sim: (cannot run: )?", "", last))
+            elif code != 0:
+                sim_results[(path, hw)] = ("disagree", "vornoc-sim failed with %d on %s: %s" % (code, hw, last))
+            else:
+                problem = compare(cases, out, "on the model of " + hw)
+                sim_results[(path, hw)] = ("disagree", problem) if problem else None
     return None
 
 
@@ -164,7 +195,15 @@ def main():
         print(__doc__)
         return 2
     tool, skips_file = sys.argv[1], sys.argv[2]
-    update = "--update" in sys.argv[3:]
+    rest = sys.argv[3:]
+    update = "--update" in rest
+    sim = None
+    if "--sim" in rest:
+        cores = FAMILY_CORES
+        if "--sim-cores" in rest:
+            cores = rest[rest.index("--sim-cores") + 1].split(",")
+        sim = (rest[rest.index("--sim") + 1], cores)
+    sim_results = {}
     files = []
     for root in ROOTS:
         if not os.path.isdir(root):
@@ -191,7 +230,7 @@ def main():
         text = open(path, errors="replace").read()
         if not re.search(r"GLSL ES >=", sections(text).get("require", "")):
             continue
-        result = check(tool, rel, text)
+        result = check(tool, rel, text, sim, sim_results)
         if result is None:
             agreed += 1
         elif result[0] == "skip":
@@ -211,6 +250,20 @@ def main():
                 failures.append("%s: listed as not run, but it ran" % rel)
             elif listed[rel] != skipped[rel]:
                 failures.append("%s: not run for another reason: %s (listed: %s)" % (rel, skipped[rel], listed[rel]))
+    if sim:
+        refused = {}
+        for (rel, hw), r in sorted(sim_results.items()):
+            if r and r[0] == "refused":
+                refused[r[1]] = refused.get(r[1], 0) + 1
+            elif r:
+                failures.append("%s: %s" % (rel, r[1]))
+        ran = sum(1 for r in sim_results.values() if r is None)
+        print("piglit oracle on the model of %d cores: %d runs agree, %d refused" % (len(sim[1]), ran,
+                                                                                    len(sim_results) - ran -
+                                                                                    sum(1 for r in sim_results.values()
+                                                                                        if r and r[0] == "disagree")))
+        for why, n in sorted(refused.items(), key=lambda x: -x[1]):
+            print("  refused x%d: %s" % (n, why))
     print("piglit oracle: %d agree, %d not run, %d failures" % (agreed, len(skipped), len(failures)))
     for f in failures:
         print("FAIL: " + f)

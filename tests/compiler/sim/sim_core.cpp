@@ -1,6 +1,7 @@
 #include "sim_core.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "codegen/cg_output.h"
@@ -35,8 +36,12 @@ void sim_dump(const sim_program &p, FILE *to) {
                    space < 11 ? kSpaces[space] : "?", (long long)s->address, (unsigned long long)s->size,
                    s->alignment, s->semantics);
       for (rmu_mapping *m = (rmu_mapping *)s->rmu_mappings; m; m = m->next)
-        std::fprintf(to, "  mapping offset %u lanes %u size %u reg %d comp %u\n", m->offset, m->lanes, m->size_class,
-                     m->register_number, m->components[0]);
+      {
+        std::fprintf(to, "  mapping offset %u lanes %u size %u reg %d comp", m->offset, m->lanes, m->size_class,
+                     m->register_number);
+        for (uint32_t i = 0; i < m->lanes && i < 16; ++i) std::fprintf(to, " %u", m->components[i]);
+        std::fprintf(to, "\n");
+      }
     }
   static const char *const kUnits[] = {"V0", "S0", "V1", "S1", "LUT"};
   for (const decoded_word &w : p.code) {
@@ -100,6 +105,7 @@ enum op_kind {
   K_FMOVE,
   K_IMOVE,
   K_IADD,
+  K_IADD2,  // the first source doubled plus the second
   K_ISUB,
   K_IMUL,
   K_LOGIC,
@@ -112,6 +118,7 @@ enum op_kind {
   K_DOT,
   K_SFU,
   K_REDUCE,  // a compare of every lane folded into one truth by all or any
+  K_FMA,     // lanes 0 and 1 of the first source times each other plus lane 0 of the second, one rounding
 };
 
 struct op_info {
@@ -148,9 +155,15 @@ op_info describe(uint32_t op) {
     case 53: o.kind = K_ROUND, o.is_float = true, o.sub = 2; break;  // TRUNC
     case 54: o.kind = K_ROUND, o.is_float = true, o.sub = 1; break;  // FLOOR
     case 55: o.kind = K_ROUND, o.is_float = true, o.sub = 0; break;  // CEIL
+    case 198: o.kind = K_ROUND, o.is_float = true, o.sub = 4; break;  // ROUND, ties away from zero
+    case 56: o.kind = K_FMA, o.is_float = true, o.sub = 3; break;
+    case 57: o.kind = K_FMA, o.is_float = true, o.sub = 2; break;
+    case 58: o.kind = K_FMA, o.is_float = true, o.sub = 1; break;
+    case 59: o.kind = K_FMA, o.is_float = true, o.sub = 0; break;
     case 60: o.kind = K_DOT, o.is_float = true, o.sub = 3; break;
     case 62: o.kind = K_DOT, o.is_float = true, o.sub = 4; break;
     case 64: o.kind = K_IADD; break;
+    case 65: o.kind = K_IADD2; break;
     case 70: o.kind = K_ISUB; break;
     case 88: o.kind = K_IMUL; break;
     case 72: i2(FOLD_SSATADD); break;
@@ -231,12 +244,14 @@ uint64_t sign_extend(uint64_t v, uint32_t bits) {
 // A float of size 1 or 2 widened to size 2.
 uint64_t float_widen(uint64_t v, uint32_t from, uint32_t to) {
   if (from == to) return v;
-  if (from == 1 && to == 2) return f16_to_f32(uint16_t(v));
-  return v;
+  if (from == 1) v = f16_to_f32(uint16_t(v));
+  return to == 3 ? f32_to_f64(uint32_t(v)) : v;
 }
 
+// Narrowing rounds to nearest even: the unit fields have no rounding.
 uint64_t float_narrow(uint64_t v, uint32_t from, uint32_t to) {
   if (from == to) return v;
+  if (from == 3) return to == 2 ? f64_to_f32(v, 3) : f64_to_f16(v, 3);
   if (from == 2 && to == 1) return f32_to_f16(uint32_t(v), 3);
   return v;
 }
@@ -272,6 +287,7 @@ struct machine {
   uint32_t forward_size[5] = {};
   uint32_t forward_at[5] = {};
   uint32_t colour_size = 2;  // size class of the last write to register 0
+  uint64_t pc = 0;           // the program counter a load/store word reads
 };
 
 struct sim_fail {
@@ -401,6 +417,7 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
     case K_FMOVE:
     case K_IMOVE: *out = b & m; return true;
     case K_IADD: *out = (a + b) & m; return true;
+    case K_IADD2: *out = (2 * a + b) & m; return true;
     case K_ISUB: *out = (a - b) & m; return true;
     case K_IMUL: *out = (a * b) & m; return true;
     case K_LOGIC: {
@@ -421,14 +438,24 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
       return true;
     }
     case K_ROUND:
-      *out = size == 1 ? f16_round_to_int(uint16_t(a), o.sub) : f32_round_to_int(uint32_t(a), o.sub);
+      *out = size == 1   ? f16_round_to_int(uint16_t(a), o.sub)
+             : size == 2 ? f32_round_to_int(uint32_t(a), o.sub)
+                         : f64_round_to_int(a, o.sub);
       return true;
     case K_FCMP: {
       static const unsigned kCond[5] = {10, 11, 15, 14, 16};  // eq, ne, lt, le, ord
       unsigned cond = kCond[o.sub - 128];
-      *out = size == 1 ? f16_lane_test(cond, uint16_t(a), uint16_t(b)) : f32_lane_test(cond, uint32_t(a), uint32_t(b));
+      *out = size == 1   ? f16_lane_test(cond, uint16_t(a), uint16_t(b))
+             : size == 2 ? f32_lane_test(cond, uint32_t(a), uint32_t(b))
+                         : f64_lane_test(cond, a, b);
       return true;
     }
+    case K_FMA:
+      // a, b: the two factors; c: the addend.
+      *out = size == 1   ? f16_fma(uint16_t(a), uint16_t(b), uint16_t(c), o.sub, 0, 0)
+             : size == 2 ? f32_fma(uint32_t(a), uint32_t(b), uint32_t(c), o.sub, 0, 0)
+                         : f64_fma(a, b, c, o.sub, 0, 0);
+      return true;
     case K_ICMP: {
       int64_t sa = int64_t(sign_extend(a, bits)), sb = int64_t(sign_extend(b, bits));
       uint64_t ua = a & m, ub = b & m;
@@ -467,14 +494,19 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
 bool convert(const op_info &o, uint32_t from, uint32_t to, uint64_t a, uint64_t *out, std::string *why) {
   unsigned mode = conversion_mode(o.sub);
   if (o.kind == K_F2I) {
-    uint64_t x = from == 1 ? f16_to_f32(uint16_t(a)) : a;
     if (to != 2 && to != 1) return *why = "conversion size", false;
-    uint32_t v = o.is_unsigned ? f32_to_u32(uint32_t(x), mode) : f32_to_i32(uint32_t(x), mode);
-    *out = to == 2 ? v : v & 0xffff;
-    if (to == 1) {
-      *why = "16-bit float to integer";
-      return false;
+    if (from == 1 && to == 1) {
+      *out = o.is_unsigned ? f16_to_u16(uint16_t(a), mode) : f16_to_i16(uint16_t(a), mode);
+      return true;
     }
+    uint64_t x = from == 1 ? f16_to_f32(uint16_t(a)) : a;
+    uint32_t v = o.is_unsigned ? f32_to_u32(uint32_t(x), mode) : f32_to_i32(uint32_t(x), mode);
+    if (to == 1) {
+      // Saturated again at the narrower width.
+      int64_t sv = int32_t(v);
+      v = o.is_unsigned ? (v > 0xffff ? 0xffff : v) : uint32_t(sv < -32768 ? -32768 : sv > 32767 ? 32767 : sv) & 0xffff;
+    }
+    *out = v;
     return true;
   }
   uint64_t x = from == 1 ? (o.is_unsigned ? a & 0xffff : sign_extend(a, 16) & 0xffffffff) : a;
@@ -485,9 +517,14 @@ bool convert(const op_info &o, uint32_t from, uint32_t to, uint64_t a, uint64_t 
 
 uint64_t float_clamp(uint64_t v, uint32_t size, uint32_t omod) {
   if (!omod) return v;
-  uint64_t zero = 0, one = size == 1 ? 0x3c00 : 0x3f800000, minus = size == 1 ? 0xbc00 : 0xbf800000;
-  auto lo = [&](uint64_t x, uint64_t l) { return size == 1 ? f16_max(uint16_t(x), uint16_t(l)) : f32_max(uint32_t(x), uint32_t(l)); };
-  auto hi = [&](uint64_t x, uint64_t h) { return size == 1 ? f16_min(uint16_t(x), uint16_t(h)) : f32_min(uint32_t(x), uint32_t(h)); };
+  uint64_t zero = 0, one = size == 1 ? 0x3c00 : size == 2 ? 0x3f800000 : 0x3ff0000000000000ull,
+           minus = size == 1 ? 0xbc00 : size == 2 ? 0xbf800000 : 0xbff0000000000000ull;
+  auto lo = [&](uint64_t x, uint64_t l) -> uint64_t {
+    return size == 1 ? f16_max(uint16_t(x), uint16_t(l)) : size == 2 ? f32_max(uint32_t(x), uint32_t(l)) : f64_max(x, l);
+  };
+  auto hi = [&](uint64_t x, uint64_t h) -> uint64_t {
+    return size == 1 ? f16_min(uint16_t(x), uint16_t(h)) : size == 2 ? f32_min(uint32_t(x), uint32_t(h)) : f64_min(x, h);
+  };
   switch (omod) {
     case 1: return lo(v, zero);
     case 2: return hi(lo(v, minus), one);
@@ -606,47 +643,93 @@ bool run_vector8(machine &m, const decoded_unit &u, const op_info &o, uint32_t u
   return true;
 }
 
-// A 64-bit vector instruction: two lanes, each a pair of the 32-bit
-// positions its swizzle names; moves and integer arithmetic only.
+// One source of a 64-bit vector instruction, two lanes. A 64-bit operand
+// (mode 0) names a pair of 32-bit positions per lane; an operand one class
+// narrower (mode 4 or 5: the low or high eight bytes) names a pair of
+// 16-bit positions per lane there, widened as floats or by its modifier.
+bool source64(machine &m, const decoded_unit &u, uint32_t k, const op_info &o, uint64_t lane[2], std::string *why) {
+  if (k == 1 && u.regs.inline_flag) {
+    uint32_t c = u.inline_bits_0_7 | (u.inline_bits_8_10 << 8) | (u.regs.source1 << 11);
+    lane[0] = lane[1] = o.is_float ? float_widen(c, 1, 3) : sign_extend(c, 16);
+    return true;
+  }
+  const decoded_vector_source &src = u.sources[k];
+  reg128 r;
+  if (!source_register(m, k == 0 ? u.regs.source0 : u.regs.source1, &r, why)) return false;
+  uint32_t sw[4];
+  for (uint32_t i = 0; i < 4; ++i) sw[i] = (src.swizzle >> (2 * i)) & 3;
+  if (src.mode == 0) {
+    for (uint32_t j = 0; j < 2; ++j) lane[j] = r.get(4 * sw[2 * j], 4) | (r.get(4 * sw[2 * j + 1], 4) << 32);
+  } else if (src.mode == 4 || src.mode == 5) {
+    uint32_t base = src.mode == 5 ? 8 : 0;
+    for (uint32_t j = 0; j < 2; ++j) {
+      uint64_t v = r.get(base + 2 * sw[2 * j], 2) | (r.get(base + 2 * sw[2 * j + 1], 2) << 16);
+      lane[j] = o.is_float ? float_widen(v, 2, 3) : int_widen(v, 2, 3, src.modifier);
+    }
+  } else {
+    *why = "64-bit source mode " + std::to_string(src.mode);
+    return false;
+  }
+  if (o.is_float)
+    for (uint32_t j = 0; j < 2; ++j) lane[j] = float_modify(lane[j], 3, src.modifier);
+  return true;
+}
+
+// A 64-bit vector instruction: two lanes of doubles or 64-bit integers,
+// written whole or narrowed to 32 bits into one half of the destination.
 bool run_vector64(machine &m, const decoded_unit &u, const op_info &o, uint32_t unit, pending_write *w,
                   std::string *why) {
-  if (o.is_float || !(o.kind == K_IMOVE || o.kind == K_IADD || o.kind == K_ISUB || o.kind == K_IMUL ||
-                      o.kind == K_LOGIC || o.kind == K_INT2) || u.dest_mode != 2) {
+  bool supported = o.kind == K_IMOVE || o.kind == K_FMOVE || o.kind == K_IADD || o.kind == K_IADD2 || o.kind == K_ISUB ||
+                   o.kind == K_IMUL || o.kind == K_LOGIC || o.kind == K_INT2 || o.kind == K_FLOAT2 ||
+                   o.kind == K_FMA || o.kind == K_ROUND || o.kind == K_FCMP || o.kind == K_ICMP ||
+                   o.kind == K_F2I || o.kind == K_I2F;
+  if (!supported) {
     *why = "64-bit vector opcode " + std::to_string(u.opcode_low);
     return false;
   }
-  uint64_t in[2][2] = {};
-  for (uint32_t k = 0; k < 2; ++k) {
-    if (k == 0 && o.kind == K_IMOVE) continue;
-    if (k == 1 && u.regs.inline_flag) {
-      uint32_t c = u.inline_bits_0_7 | (u.inline_bits_8_10 << 8) | (u.regs.source1 << 11);
-      in[1][0] = in[1][1] = sign_extend(c, 16);
-      continue;
-    }
-    const decoded_vector_source &src = u.sources[k];
-    if (src.mode != 0) {
-      *why = "64-bit source mode " + std::to_string(src.mode);
+  bool unary_b = o.kind == K_FMOVE || o.kind == K_IMOVE;
+  bool needs_b = !(o.kind == K_ROUND || o.kind == K_F2I || o.kind == K_I2F ||
+                   (o.kind == K_FLOAT2 && o.sub == FOLD_FRCP) ||
+                   (o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT)));
+  uint64_t a[2] = {}, b[2] = {}, r[2] = {};
+  if (!unary_b && !source64(m, u, 0, o, a, why)) return false;
+  if ((unary_b || needs_b) && !source64(m, u, 1, o, b, why)) return false;
+  // The 64-bit multiplies and the special functions read lane 0 of each
+  // source: one result, in every lane written.
+  uint32_t op = u.opcode_low;
+  if ((op >= 20 && op <= 24) || op == 88 || (op >= 239 && op <= 247)) a[1] = a[0], b[1] = b[0];
+  for (uint32_t j = 0; j < 2; ++j) {
+    if (o.kind == K_I2F) {
+      unsigned mode = conversion_mode(o.sub);
+      r[j] = o.is_unsigned ? u64_to_f64(a[j], mode) : i64_to_f64(a[j], mode);
+    } else if (o.kind == K_F2I) {
+      unsigned mode = conversion_mode(o.sub);
+      r[j] = o.is_unsigned ? f64_to_u64(a[j], mode) : f64_to_i64(a[j], mode);
+    } else if (o.kind == K_FMA) {
+      r[j] = f64_fma(a[0], a[1], b[0], o.sub, 0, 0);
+    } else if (!evaluate(o, u.opcode_low, 3, a[j], b[j], 0, &r[j], why)) {
       return false;
     }
-    reg128 r;
-    if (!source_register(m, k == 0 ? u.regs.source0 : u.regs.source1, &r, why)) return false;
-    for (uint32_t j = 0; j < 2; ++j) {
-      uint32_t lo = (src.swizzle >> (4 * j)) & 3, hi = (src.swizzle >> (4 * j + 2)) & 3;
-      in[k][j] = r.get(4 * lo, 4) | (r.get(4 * hi, 4) << 32);
-    }
+    if (o.dest_float()) r[j] = float_clamp(r[j], 3, u.out_modifier);
   }
   w->unit = unit;
   w->code = u.regs.dest;
   w->scalar_forward = false;
-  w->size = 3;
   std::memset(w->bytes, 0, sizeof w->bytes);
-  for (uint32_t j = 0; j < 2; ++j) {
-    uint64_t r = 0;
-    if (!evaluate(o, u.opcode_low, 3, in[0][j], in[1][j], 0, &r, why)) return false;
-    w->value.put(8 * j, 8, r);
+  if (u.dest_mode == 2) {
+    w->size = 3;
+    for (uint32_t j = 0; j < 2; ++j) w->value.put(8 * j, 8, r[j]);
+    for (uint32_t h = 0; h < 8; ++h)
+      if (u.write_mask & (1u << h)) w->bytes[2 * h] = w->bytes[2 * h + 1] = true;
+  } else {
+    // Narrowed to 32 bits in the low (mode 0) or high (mode 1) eight
+    // bytes, the mask one bit per byte there.
+    w->size = 2;
+    uint32_t base = u.dest_mode == 1 ? 8 : 0;
+    for (uint32_t j = 0; j < 2; ++j) w->value.put(base + 4 * j, 4, narrow(o, r[j], 3, 2, u.out_modifier));
+    for (uint32_t k = 0; k < 8; ++k)
+      if (u.write_mask & (1u << k)) w->bytes[base + k] = true;
   }
-  for (uint32_t h = 0; h < 8; ++h)
-    if (u.write_mask & (1u << h)) w->bytes[2 * h] = w->bytes[2 * h + 1] = true;
   return true;
 }
 
@@ -679,18 +762,26 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
       for (uint32_t i = 1; i < lanes; ++i) c[i] = c[0];
   }
   if (o.kind == K_F2I || o.kind == K_I2F) {
-    if (u.dest_mode != 2) {
-      *why = "a vector conversion that changes size";
-      return false;
-    }
+    // At the operation's size; a narrower destination takes the result
+    // through the output modifier below.
     for (uint32_t i = 0; i < lanes; ++i)
       if (!convert(o, size, size, a[i], &r[i], why)) return false;
   } else if (o.kind == K_REDUCE) {
-    uint64_t t = 0;
-    if (!reduce(o, size, lanes, a, b, &t, why)) return false;
-    for (uint32_t i = 0; i < lanes; ++i) r[i] = t;
+    // 16-bit reductions fold each half of the register on its own: lanes
+    // 0-3 give lanes 0-3, lanes 4-7 give lanes 4-7; 32-bit ones fold all
+    // four lanes.
+    uint32_t group = size == 1 ? 4 : lanes;
+    for (uint32_t g = 0; g < lanes; g += group) {
+      uint64_t t = 0;
+      if (!reduce(o, size, group, a + g, b + g, &t, why)) return false;
+      for (uint32_t i = g; i < g + group; ++i) r[i] = t;
+    }
   } else if (o.kind == K_DOT) {
     uint64_t d = fold_dot(size, uint32_t(o.sub), a, b);
+    for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
+  } else if (o.kind == K_FMA) {
+    uint64_t d = 0;
+    if (!evaluate(o, u.opcode_low, size, a[0], a[1], b[0], &d, why)) return false;
     for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
   } else {
     for (uint32_t i = 0; i < lanes; ++i)
@@ -795,11 +886,16 @@ struct invocation {
   std::map<uint64_t, std::vector<uint8_t>> uniforms;
   // Storage buffers by the high word of the addresses the model gives them.
   std::map<uint64_t, std::vector<uint8_t> *> buffers;
-  std::vector<uint8_t> shared, stack;
+  std::vector<uint8_t> shared, stack, spill, code;
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
 };
 
 const uint64_t kSharedBase = 0x100000ull << 32, kStackBase = 0x100001ull << 32;
+// The spill slots lie below their base: it starts far into its memory.
+const uint64_t kSpillBase = (0x100002ull << 32) + 0x10000;
+// The entry's stream, code and constant data, as the program counter
+// addresses it.
+const uint64_t kCodeBase = 0x100003ull << 32;
 
 uint64_t bits_of(uint64_t raw, uint32_t at, uint32_t width) { return (raw >> at) & ((1ull << width) - 1); }
 
@@ -815,10 +911,16 @@ bool address_value(machine &m, uint32_t code, uint64_t *value, std::string *why,
     *value = m.temp[reg].get(4 * lane, wide ? 8 : 4);
     return true;
   }
-  // The bases of two memories of the model's own: lane 0 and lane 2 (the
-  // second 64-bit lane) of the special base register.
+  // The bases of the invocation's own memory (lane 0) and of the work
+  // group's shared memory (lane 2, the second 64-bit lane).
   if (reg == 3 && (lane == 0 || lane == 2)) {
-    *value = lane == 0 ? kSharedBase : kStackBase;
+    *value = lane == 0 ? kStackBase : kSharedBase;
+    return true;
+  }
+  // The program counter, for the constant data behind the code, and the
+  // spill base, the second 32-bit lane of its register pair.
+  if (reg == 2 && (lane == 0 || lane == 2)) {
+    *value = lane == 0 ? m.pc : kSpillBase;
     return true;
   }
   // The work-item ids of the one invocation the model runs, and zero.
@@ -880,6 +982,20 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     for (uint32_t i = 0; i < 4; ++i) {
       uint32_t w = sw[i];
       words[i] = size == 2 ? elements[w] : (elements[2 * w] & 0xffff) | (elements[2 * w + 1] << 16);
+    }
+    write_words(m, dest, mask, words);
+    return true;
+  }
+  // A read of an address register (temporaries, work-item ids) into a
+  // register, by 32-bit words; on the cores that cannot, the same read is
+  // an integer decode with the format 644744.
+  if (byte == 0x10 || (byte == 0x06 && bits_of(raw, 38, 22) == 644744 && bits_of(raw, 33, 5) == 0)) {
+    uint32_t reg = uint32_t(bits_of(raw, 27, 3));
+    uint32_t words[4] = {};
+    for (uint32_t i = 0; i < 4; ++i) {
+      uint64_t v = 0;
+      if (!address_value(m, (reg << 2) | sw[i], &v, why)) return false;
+      words[i] = uint32_t(v);
     }
     write_words(m, dest, mask, words);
     return true;
@@ -956,7 +1072,7 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   }
   if (byte >= 0xA1 && byte <= 0xB0) {
     // Uniform loads: buffer and byte offset, plus an index register.
-    uint32_t span = byte == 0xA8 ? 4 : byte == 0xAC ? 8 : byte == 0xB0 ? 16 : 0;
+    uint32_t span = byte == 0xA5 ? 2 : byte == 0xA8 ? 4 : byte == 0xAC ? 8 : byte == 0xB0 ? 16 : 0;
     if (!span) {
       *why = "a uniform load of a 16-bit or 8-bit span";
       return false;
@@ -972,12 +1088,17 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     uint32_t scale = uint32_t(bits_of(raw, 38, 4));
     uint64_t at = bits_of(raw, 44, 16) + (index << scale);
     const std::vector<uint8_t> &bytes = inv.uniforms[buffer];
+    auto byte_at = [&](uint64_t b) { return uint32_t(b < bytes.size() ? bytes[b] : 0); };
     uint32_t words[4] = {};
-    for (uint32_t i = 0; i < 4; ++i)
-      for (uint32_t k = 0; k < 4; ++k) {
-        uint64_t b = at + 4 * sw[i] + k;
-        words[i] |= uint32_t(b < bytes.size() ? bytes[b] : 0) << (8 * k);
-      }
+    if (span == 2) {
+      // A 16-bit load: its swizzle names 16-bit elements for the four
+      // halves of the first two words.
+      for (uint32_t i = 0; i < 4; ++i)
+        words[i / 2] |= (byte_at(at + 2 * sw[i]) | byte_at(at + 2 * sw[i] + 1) << 8) << (16 * (i & 1));
+    } else {
+      for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t k = 0; k < 4; ++k) words[i] |= byte_at(at + 4 * sw[i] + k) << (8 * k);
+    }
     write_words(m, dest, mask, words);
     return true;
   }
@@ -1001,6 +1122,8 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
   std::map<uint64_t, size_t> by_quad;
   for (size_t i = 0; i < code.size(); ++i) by_quad[code[i].first_word / 4] = i;
   size_t pc = 0;
+  // VORNOC_SIM_TRACE set: every unit's result to stderr.
+  static const bool trace = std::getenv("VORNOC_SIM_TRACE") != nullptr;
   for (uint64_t steps = 0; pc < code.size(); ++steps) {
     if (steps > 2000000) {
       *why = "more than 2000000 words run";
@@ -1009,6 +1132,9 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
     const decoded_word &w = code[pc];
     size_t next = pc + 1;
     if (w.kind == 2) {
+      // The program counter: the next word's address with its tag in the
+      // low bits.
+      m.pc = kCodeBase + 4 * w.first_word + 16 + w.next_tag;
       for (uint32_t s = 0; s < 2; ++s)
         if (!run_ls_slot(m, inv, w.ls_slots[s], why)) return false;
     } else if (w.kind == 4) {
@@ -1043,6 +1169,13 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
           while (m.forward_at[u] < 15 && !pw[count].bytes[m.forward_at[u]]) ++m.forward_at[u];
           results[u] = pw[count];
           has[u] = true;
+          if (trace) {
+            static const char *const kNames[] = {"V0", "S0", "V1", "S1", "LUT"};
+            std::fprintf(stderr, "@%llu %s -> code %u:", (unsigned long long)w.first_word, kNames[u], pw[count].code);
+            for (uint32_t i = 0; i < 16; ++i)
+              std::fprintf(stderr, pw[count].bytes[i] ? " %02x" : " ..", pw[count].value.b[i]);
+            std::fprintf(stderr, "\n");
+          }
           ++count;
         }
         for (uint32_t k = 0; k < count; ++k)
@@ -1165,6 +1298,8 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
     }
   inv.buffers[kSharedBase >> 32] = &inv.shared;
   inv.buffers[kStackBase >> 32] = &inv.stack;
+  inv.buffers[kSpillBase >> 32] = &inv.spill;
+  inv.buffers[kCodeBase >> 32] = &inv.code;
   for (ir_symbol *s : blocks) {
     uint64_t binding = uint64_t(s->address >= 0 ? s->address : next_binding++);
     inv.buffers[binding + 1] = &inv.memory.objects[s];
@@ -1232,6 +1367,9 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
   for (const sim_program &program : programs) {
     machine run = start;
     inv.program = &program;
+    inv.code.assign(4 * program.words.size(), 0);
+    for (size_t k = 0; k < program.words.size(); ++k)
+      for (uint32_t b = 0; b < 4; ++b) inv.code[4 * k + b] = uint8_t(program.words[k] >> (8 * b));
     inv.colours.clear();
     if (!run_words(run, inv, why)) return 3;
     for (size_t k = 0; k < inv.colours.size(); ++k) colours[uint32_t(program.location < 0 ? k : program.location + k)] = inv.colours[k];

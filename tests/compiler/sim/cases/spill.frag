@@ -1,0 +1,58 @@
+#version 300 es
+precision highp float;
+uniform vec4 u[32];
+uniform int k;
+layout(location = 0) out highp vec4 o;
+void main() {
+  // Every x stays live until its partner is read: more than the registers hold.
+  vec4 x0 = u[(k + 0) & 31] * float(1);
+  vec4 x1 = u[(k + 1) & 31] * float(2);
+  vec4 x2 = u[(k + 2) & 31] * float(3);
+  vec4 x3 = u[(k + 3) & 31] * float(4);
+  vec4 x4 = u[(k + 4) & 31] * float(5);
+  vec4 x5 = u[(k + 5) & 31] * float(6);
+  vec4 x6 = u[(k + 6) & 31] * float(7);
+  vec4 x7 = u[(k + 7) & 31] * float(8);
+  vec4 x8 = u[(k + 8) & 31] * float(9);
+  vec4 x9 = u[(k + 9) & 31] * float(10);
+  vec4 x10 = u[(k + 10) & 31] * float(11);
+  vec4 x11 = u[(k + 11) & 31] * float(12);
+  vec4 x12 = u[(k + 12) & 31] * float(13);
+  vec4 x13 = u[(k + 13) & 31] * float(14);
+  vec4 x14 = u[(k + 14) & 31] * float(15);
+  vec4 x15 = u[(k + 15) & 31] * float(16);
+  vec4 x16 = u[(k + 16) & 31] * float(17);
+  vec4 x17 = u[(k + 17) & 31] * float(18);
+  vec4 x18 = u[(k + 18) & 31] * float(19);
+  vec4 x19 = u[(k + 19) & 31] * float(20);
+  vec4 x20 = u[(k + 20) & 31] * float(21);
+  vec4 x21 = u[(k + 21) & 31] * float(22);
+  vec4 x22 = u[(k + 22) & 31] * float(23);
+  vec4 x23 = u[(k + 23) & 31] * float(24);
+  vec4 s = vec4(0.0);
+  s += x0 * x23;
+  s += x1 * x22;
+  s += x2 * x21;
+  s += x3 * x20;
+  s += x4 * x19;
+  s += x5 * x18;
+  s += x6 * x17;
+  s += x7 * x16;
+  s += x8 * x15;
+  s += x9 * x14;
+  s += x10 * x13;
+  s += x11 * x12;
+  s += x12 * x11;
+  s += x13 * x10;
+  s += x14 * x9;
+  s += x15 * x8;
+  s += x16 * x7;
+  s += x17 * x6;
+  s += x18 * x5;
+  s += x19 * x4;
+  s += x20 * x3;
+  s += x21 * x2;
+  s += x22 * x1;
+  s += x23 * x0;
+  o = s;
+}
