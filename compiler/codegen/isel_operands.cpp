@@ -195,14 +195,6 @@ bool bitcast_swizzle(const ir_node *b, swizzle_mask lanes, swizzle_mask *out)
     return true;
 }
 
-int32_t note_uniform_operand(isel_context *ctx, gpu_operand *o)
-{
-    ir_node *v = o->value;
-    if (!ctx->rmu || !v || v->opcode != IR_OP_LD_UNIFORM || !rmu_direct_uniform_load(v, nullptr, nullptr))
-        return 1;
-    return rmu_note_operand(ctx->rmu, o, op(v, 1));
-}
-
 int32_t read_constant(const ir_node *n, cg_constant *out)
 {
     memset(out, 0, sizeof *out);
@@ -306,7 +298,13 @@ int32_t fold_constant_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o
         if (!skip_bitcast(ctx, o, consumer))
             return 0;
     }
-    return note_uniform_operand(ctx, o);
+    // A load that this slot reads here from a register is read from a work
+    // register: its own when no uniform register holds it, even where its
+    // symbol and offset name a mapped piece (a load reached only through a
+    // PHI is never mapped, and may be wider than the piece), or the move
+    // that copies it out of its uniform register. Neither the uniform
+    // ports nor the reallocation may follow such a slot.
+    return 1;
 }
 
 int32_t fold_source(isel_context *ctx, gpu_instr *instr, gpu_operand *o, bool swizzles, const ir_node *consumer)

@@ -1322,9 +1322,12 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
     if (s->address >= 0) {
       uint64_t buffer = s->alignment == 0x10000 ? uint64_t(s->address) >> 16 : 0;
       uint64_t at = s->alignment == 0x10000 ? uint64_t(s->address) & 0xffff : uint64_t(s->address);
+      // The symbol's own bytes only: its object's padding would cover the
+      // uniform placed after it.
+      size_t size = std::min<size_t>(bytes.size(), size_t(s->size));
       std::vector<uint8_t> &image = inv.uniforms[buffer];
-      if (image.size() < at + bytes.size()) image.resize(at + bytes.size(), 0);
-      std::memcpy(image.data() + at, bytes.data(), bytes.size());
+      if (image.size() < at + size) image.resize(at + size, 0);
+      std::memcpy(image.data() + at, bytes.data(), size);
     }
     // An array of blocks: one buffer per element, numbered on from the
     // first.
