@@ -431,13 +431,13 @@ int32_t ra_run_allocation(codegen_context *context, ir_function *function, alloc
         ptr_set_init(&s->spilled, &pool);
         if (!ra_spill_init(s))
             break;
-        s->table = ra_build_ranges(context->pool, &pool, function, s->target);
+        int32_t spill_allowed = context->reg_config.allow_spill || context->ladder_state == CG_LADDER_SPILL;
+        s->table = ra_build_ranges(context->pool, &pool, function, s->target, spill_allowed != 0);
         if (!s->table)
             break;
         if (!ra_join_phis(s->table, s->rmu) ||
             !ra_resolve_fixed_registers(context->pool, s->table, ra_place_copy, fixed_lanes_fit, 16, s->rmu))
             break;
-        int32_t spill_allowed = context->reg_config.allow_spill || context->ladder_state == CG_LADDER_SPILL;
         uint32_t hw = ir_target_hw_id(s->target);
         // The register picker weighs register ports by the word's class.
         if (hw_has_feature(hw, FEATURE_DUAL_ISSUE))

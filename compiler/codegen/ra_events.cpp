@@ -120,12 +120,25 @@ int32_t add_result(build *b, gpu_instr *instr, int32_t position, bool load_store
 int32_t word_events(build *b, instruction_word *w)
 {
     int32_t n = (int32_t)w->index * 10;
+    // Spill code may move the branch and the instructions computing its
+    // condition into a word after this one, behind everything else this
+    // word writes: what they read is read after every write of the word.
+    auto moves_with_branch = [b, w](const gpu_instr *i) {
+        if (!b->t->may_spill || !w->slot_branch)
+            return false;
+        if (i == w->slot_branch)
+            return true;
+        for (const gpu_operand &op : w->slot_branch->operands)
+            if (op.sub_instr == i)
+                return true;
+        return false;
+    };
     for (gpu_instr *i : {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut})
         if (i && !add_result(b, i, n + 1, i == w->slot_ls1))
             return 0;
     // The branch's own reads sit with the later units' reads.
     for (gpu_instr *i : {w->slot_ls1, w->slot_tex, w->slot_v1, w->slot_s1, w->slot_lut, w->slot_branch})
-        if (i && !add_reads(b, i, n + 2))
+        if (i && !add_reads(b, i, moves_with_branch(i) ? n : n + 2))
             return 0;
     for (gpu_instr *i : {w->slot_ls0, w->slot_v0, w->slot_s0})
         if (i && !add_result(b, i, n + 3, i == w->slot_ls0))
@@ -134,7 +147,7 @@ int32_t word_events(build *b, instruction_word *w)
         !add_result(b, w->attached_instr, n + 3, false))
         return 0;
     for (gpu_instr *i : {w->slot_ls0, w->slot_v0, w->slot_s0})
-        if (i && !add_reads(b, i, n + 4))
+        if (i && !add_reads(b, i, moves_with_branch(i) ? n : n + 4))
             return 0;
     return 1;
 }
@@ -529,7 +542,8 @@ int32_t ra_collect_events(range_table *t)
     return 1;
 }
 
-range_table *ra_build_ranges(mem_pool *caller_pool, mem_pool *pool, ir_function *function, ir_target *target)
+range_table *ra_build_ranges(mem_pool *caller_pool, mem_pool *pool, ir_function *function, ir_target *target,
+                             bool may_spill)
 {
     range_table *t = (range_table *)pool_alloc(pool, sizeof(range_table));
     if (!t)
@@ -540,6 +554,7 @@ range_table *ra_build_ranges(mem_pool *caller_pool, mem_pool *pool, ir_function 
     t->function = function;
     t->cfg = function->cfg;
     t->target = target;
+    t->may_spill = may_spill ? 1 : 0;
     ptr_map_init(&t->values, pool, ptr_map_pool_alloc, nullptr);
     if (!ra_collect_events(t) || !ra_add_partial_write_events(t)) {
         // The events live in the caller's scratch pool: unhook them.

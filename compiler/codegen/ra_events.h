@@ -14,8 +14,9 @@ struct ir_target;
 struct ir_node;
 
 // Null when memory runs out, a value is read where nothing defined it, or
-// a block has no words.
-range_table *ra_build_ranges(mem_pool *caller_pool, mem_pool *pool, ir_function *function, ir_target *target);
+// a block has no words. `may_spill`: spill code may follow the allocation.
+range_table *ra_build_ranges(mem_pool *caller_pool, mem_pool *pool, ir_function *function, ir_target *target,
+                             bool may_spill = false);
 int32_t ra_collect_events(range_table *table);
 int32_t ra_add_partial_write_events(range_table *table);
 int32_t ra_add_dead_write_events(range_table *table, live_range *range);

@@ -72,6 +72,7 @@ struct range_table {
     ir_target *target;
     live_range *ranges;
     ptr_map values;             // IR value to its live_range
+    uint32_t may_spill;         // spill code may split the words that end blocks
 };
 
 // Byte lanes of a value of `lanes` elements of size class `size_class`.
