@@ -226,10 +226,14 @@ class Gen:
         if self.bools and self.r.random() < 0.2:
             return "(%s)" % self.bool_expr()
         t = self.r.choice(["int", "uint", "ivec2"])
+        # A highp zero in each operand: an operand of constants alone would
+        # take the precision of the condition's bool (mediump, where the
+        # compiler's integers are 16 bits), not that of its int type.
+        zero = {"int": "(u_n & 0)", "uint": "uint(u_n & 0)", "ivec2": "ivec2(u_n & 0)"}[t]
+        a = lambda: "(%s + %s)" % (self.expr(t, d + 1), zero)
         if t == "ivec2":
-            return "(%s(equal(%s, %s)))" % (self.r.choice(["any", "all"]), self.expr(t, d + 1), self.expr(t, d + 1))
-        return "(%s %s %s)" % (self.expr(t, d + 1), self.r.choice(["<", "<=", ">", ">=", "==", "!="]),
-                               self.expr(t, d + 1))
+            return "(%s(equal(%s, %s)))" % (self.r.choice(["any", "all"]), a(), a())
+        return "(%s %s %s)" % (a(), self.r.choice(["<", "<=", ">", ">=", "==", "!="]), a())
 
     def call_returning(self, t, d):
         """A call of a generated function returning t, or None. Inside an
