@@ -44,21 +44,25 @@ const char *const ir_token_names[IR_TOKEN_COUNT] = {
     "__marker_end_of_cmpbe_op_tokens",
 };
 
-// Semantics codes 32 to 73 (38 has no token) map onto tokens 118 to 158.
+// The semantics tokens 118 to 158 in token order, each with its code: the
+// tokens do not follow the codes (code 38 has none).
+namespace {
+const uint8_t kSemanticsCodes[] = {32, 33, 34, 35, 36, 37, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 64,
+                                   65, 66, 67, 68, 69, 70, 71, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 72, 73};
+const uint32_t kSemanticsTokens = sizeof kSemanticsCodes / sizeof kSemanticsCodes[0];
+} // namespace
+
 uint32_t ir_semantics_token(uint32_t code)
 {
-    if (code >= 32 && code <= 37)
-        return IR_TOK_SEMANTICS_FIRST + (code - 32);
-    if (code >= 39 && code <= 73)
-        return IR_TOK_SEMANTICS_FIRST + 6 + (code - 39);
+    for (uint32_t i = 0; i < kSemanticsTokens; ++i)
+        if (kSemanticsCodes[i] == code)
+            return IR_TOK_SEMANTICS_FIRST + i;
     return 0;
 }
 
 uint32_t ir_semantics_code(uint32_t token)
 {
-    if (token >= IR_TOK_SEMANTICS_FIRST && token < IR_TOK_SEMANTICS_FIRST + 6)
-        return 32 + (token - IR_TOK_SEMANTICS_FIRST);
-    if (token >= IR_TOK_SEMANTICS_FIRST + 6 && token <= IR_TOK_SEMANTICS_FIRST + 40)
-        return 39 + (token - IR_TOK_SEMANTICS_FIRST - 6);
+    if (token >= IR_TOK_SEMANTICS_FIRST && token < IR_TOK_SEMANTICS_FIRST + kSemanticsTokens)
+        return kSemanticsCodes[token - IR_TOK_SEMANTICS_FIRST];
     return 0;
 }

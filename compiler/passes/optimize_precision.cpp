@@ -12,6 +12,11 @@ int32_t narrow_load(ir_context *c, ir_node *r)
 {
     if ((r->opcode != IR_OP_TEX_TEX && r->opcode != IR_OP_FLOAD) || ir_type_size_class(r->type) != IR_SIZE_32)
         return 1;
+    // A stage input's fetch gives the width the input is stored at, which
+    // its load names nowhere in the code: such a load keeps that width.
+    if (r->opcode == IR_OP_FLOAD &&
+        ir_type_address_space(ir_node_operand(r, 0)->type) == IR_SPACE_ATTRIBUTE_PRIMARY)
+        return 1;
     ir_node *u = pass_single_user(r), *swizzle = nullptr;
     if (u && u->opcode == IR_OP_SWIZZLE && pass_single_user(u)) {
         swizzle = u;

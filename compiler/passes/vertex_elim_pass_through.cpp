@@ -72,7 +72,7 @@ int32_t drop_conversions(ir_context *c, ir_node *n)
     ir_node *value = load;
     if (swizzle && !(value = pass_swizzle(c, b, stored, swizzle->payload.lanes, load)))
         return 0;
-    ir_node *store = ir_new_mem_op2(c, b, n->opcode, n->type, n->payload.u32[0], ir_node_operand(n, 0), value);
+    ir_node *store = ir_new_mem_op2(c, b, n->opcode, stored, n->payload.u32[0], ir_node_operand(n, 0), value);
     if (!store)
         return 0;
     ir_node_pin(store, b);

@@ -185,6 +185,30 @@ TEST_F(IrText, ScannerRules)
     EXPECT_EQ(ir_read_number("184467440737095516150"), -1);
 }
 
+// Semantics tokens do not follow the codes' order: each code reads and
+// writes as its own token.
+TEST_F(IrText, SemanticsTokensByCode)
+{
+    const struct {
+        const char *token;
+        uint32_t code;
+    } cases[] = {{"_vertex_id", 32},         {"_local_thread_id", 37}, {"_is_front_facing", 39},
+                 {"_helper_invocation", 52}, {"_tesc_invocation_id", 53}, {"_tess_level_outer", 60},
+                 {"_bounding_box", 63},      {"_position", 64},          {"_frag_depth", 68},
+                 {"_frag_stencil", 69},      {"_xfb_pointsize", 71},     {"_view_id", 72},
+                 {"_vorn_frag_pilot_instance_id", 73}};
+    for (const auto &k : cases) {
+        std::string line = std::string("@s = addrspace(_global), size(4), align(4), semantics(") + k.token + ")\n";
+        ir_context *c = read(line);
+        ASSERT_NE(c, nullptr) << ir_read_last_message();
+        ir_symbol *s = ir_module_find_symbol(c, "s", IR_SPACE_GLOBAL);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->semantics, k.code) << k.token;
+        EXPECT_NE(write(c, 0).find(std::string("semantics(") + k.token + ")"), std::string::npos) << k.code;
+        ir_context_destroy(c);
+    }
+}
+
 TEST_F(IrText, SymbolLinesTypesAndAttribs)
 {
     ir_context *c = read("attribs = {@a=true @b=0x10,} \n"

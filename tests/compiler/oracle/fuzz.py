@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Differential fuzzer of the offline compiler: random valid ESSL 3.00/3.10
-fragment shaders and ESSL 3.10 compute shaders from fixed seeds, each
-computing values from uniforms (plain, arrays, structs and std140 uniform
+fragment and vertex shaders and ESSL 3.10 compute shaders from fixed seeds,
+each computing values from uniforms (plain, arrays, structs and std140 uniform
 blocks, also arrays of blocks; bools and bool vectors, plain, as struct and
 block members, set to 1, all ones or other nonzero words; arrays, matrices
 and structs of one type at two precisions holding values exact in both and
-compared whole; constant structs, their members and comparisons) into a
-float and an integer output, or into
+compared whole; constant structs, their members and comparisons) and a
+vertex shader's inputs (float, int and uint scalars and vectors at highp,
+mediump and lowp, with values exact at their precision, copied to highp
+before any arithmetic, some passed through unchanged to outputs of their
+own precision or of highp) into a float and an integer output, or into
 the members of a storage buffer, run through vornoc-run (the compiler's IR
 in the test interpreter) and through the system's GL ES driver (gles-run),
 and compared: integers exactly, floats within a tolerance for highp
@@ -69,6 +72,7 @@ class Gen:
         self.conditions = []
         self.bools = []
         self.value_hooks = []
+        self.attributes = []  # a vertex shader's inputs: (name, type, precision)
 
     def name(self, prefix):
         self.counter += 1
@@ -222,10 +226,14 @@ class Gen:
         if self.bools and self.r.random() < 0.2:
             return "(%s)" % self.bool_expr()
         t = self.r.choice(["int", "uint", "ivec2"])
+        # A highp zero in each operand: an operand of constants alone would
+        # take the precision of the condition's bool (mediump, where the
+        # compiler's integers are 16 bits), not that of its int type.
+        zero = {"int": "(u_n & 0)", "uint": "uint(u_n & 0)", "ivec2": "ivec2(u_n & 0)"}[t]
+        a = lambda: "(%s + %s)" % (self.expr(t, d + 1), zero)
         if t == "ivec2":
-            return "(%s(equal(%s, %s)))" % (self.r.choice(["any", "all"]), self.expr(t, d + 1), self.expr(t, d + 1))
-        return "(%s %s %s)" % (self.expr(t, d + 1), self.r.choice(["<", "<=", ">", ">=", "==", "!="]),
-                               self.expr(t, d + 1))
+            return "(%s(equal(%s, %s)))" % (self.r.choice(["any", "all"]), a(), a())
+        return "(%s %s %s)" % (a(), self.r.choice(["<", "<=", ">", ">=", "==", "!="]), a())
 
     def call_returning(self, t, d):
         """A call of a generated function returning t, or None. Inside an
@@ -537,6 +545,10 @@ class Gen:
         if stage == "comp":
             head += "layout(local_size_x = 1) in;\n"
         head += "precision highp float;\nprecision highp int;\n"
+        if stage == "vert":
+            self.attributes = [(self.name("a"), self.r.choice(F_TYPES + I_TYPES + U_TYPES),
+                                self.r.choice(["highp", "mediump", "lowp"])) for _ in range(self.r.randint(1, 4))]
+            head += "".join("in %s %s %s;\n" % (p, t, a) for a, t, p in self.attributes)
         head += "".join("uniform %s %s%s;\n" % (t, n, "[%d]" % c if c else "") for n, t, c in self.uniforms)
         self.pair_copies = []
         self.bools_in_blocks = self.r.random() < 0.5
@@ -554,6 +566,18 @@ class Gen:
             head += "layout(std430, binding = 0) buffer Out {\n%s} outb;\n" % "".join(
                 "    %s %s%s;\n" % (t, m, "[%d]" % c if c else "") for m, t, c in outputs)
             targets = [("outb.%s%s" % (m, "[%d]" % j if c else ""), t) for m, t, c in outputs for j in range(c or 1)]
+        elif stage == "vert":
+            head += "out highp vec4 o_f;\nflat out highp ivec4 o_i;\n"
+            targets = [("o_f", "vec4"), ("o_i", "ivec4")]
+            # Inputs passed through unchanged, to an output of their own
+            # precision or of highp.
+            passed = []
+            for a, t, p in self.attributes:
+                if self.r.random() < 0.5:
+                    q = self.r.choice([p, "highp"])
+                    o = "o_" + a
+                    head += "%sout %s %s %s;\n" % ("" if base(t) == "float" else "flat ", q, t, o)
+                    passed.append("    %s = %s;" % (o, a))
         else:
             head += "layout(location = 0) out highp vec4 o_f;\nlayout(location = 1) out highp ivec4 o_i;\n"
             targets = [("o_f", "vec4"), ("o_i", "ivec4")]
@@ -570,6 +594,15 @@ class Gen:
         funcs = "".join(self.function() for _ in range(self.r.randint(0, 2)))
         self.locals = []
         body = []
+        if stage == "vert":
+            body.append("    gl_Position = vec4(0.0, 0.0, 0.0, 1.0);")
+            body += passed
+            # Arithmetic on the inputs at highp: below it, the driver's
+            # wider arithmetic may keep what ours rounds or wraps.
+            for a, t, p in self.attributes:
+                h = self.name("h")
+                body.append("    highp %s %s = %s;" % (t, h, a))
+                self.locals.append((h, t))
         if shared:
             # No calls either: the functions may read the arrays.
             saved = self.leaves, self.functions
@@ -609,6 +642,18 @@ class Gen:
             return [str(self.r.choice([self.r.randint(-20, 20), self.r.randint(-2**31, 2**31 - 1)])) for _ in range(n)]
         return [str(self.r.choice([self.r.randint(0, 40), self.r.randint(0, 2**32 - 1)])) for _ in range(n)]
 
+    def input_words(self, t, precision):
+        """Values of an input, exact at its precision: below highp, floats in
+        quarters up to 16 and integers of 8 bits."""
+        if precision == "highp":
+            return self.value_words(t)
+        k, n = base(t), lanes(t)
+        if k == "float":
+            return ["%g" % (self.r.randint(-64, 64) / 4.0) for _ in range(n)]
+        if k == "int":
+            return [str(self.r.randint(-128, 127)) for _ in range(n)]
+        return [str(self.r.randint(0, 255)) for _ in range(n)]
+
     def values(self, runs=2):
         text = ""
         for _ in range(runs):
@@ -620,6 +665,8 @@ class Gen:
                     text += "uniform %s %s %s\n" % (name, t, " ".join(self.value_words(t)))
             for hook in self.value_hooks:
                 text += hook()
+            for a, t, p in self.attributes:
+                text += "input %s %s %s\n" % (a, t, " ".join(self.input_words(t, p)))
             text += "---\n"
         return text
 
@@ -724,8 +771,9 @@ def main():
             cases = []
             for i in range(first, min(args.count, first + batch)):
                 g = Gen(args.seed * 1000003 + i)
-                # Two in five are compute shaders.
-                stage = "comp" if g.r.random() < 0.4 else "frag"
+                # Three in ten are compute shaders, a quarter vertex shaders.
+                pick = g.r.random()
+                stage = "comp" if pick < 0.3 else "vert" if pick < 0.55 else "frag"
                 fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
                 open(fs, "w").write(g.shader(stage))
                 open(vs, "w").write(g.values())
@@ -733,7 +781,7 @@ def main():
             # The driver: one process per stage for the batch, each run after
             # "=== FILE" and ending in "=== status N".
             reference, current, driver_errors = {}, None, ""
-            for stage in ("frag", "comp"):
+            for stage in ("frag", "vert", "comp"):
                 files = [x for _, st, fs, vs in cases if st == stage for x in (fs, vs)]
                 if not files:
                     continue

@@ -1,9 +1,11 @@
 // The system's GL ES driver behind the interface of vornoc-run: draws one
-// fragment of a fragment shader, or dispatches one invocation of a compute
-// shader, with the uniforms of each block of VALUES and prints its outputs
-// in the same format: a fragment shader's outputs from 32-bit float or
-// integer targets, a compute shader's storage buffer members (the buffers
-// start zeroed) as "output BLOCK.MEMBER TYPE values". Uniform block members
+// fragment of a fragment shader, one vertex of a vertex shader, or
+// dispatches one invocation of a compute shader, with the uniforms (and a
+// vertex shader's inputs) of each block of VALUES and prints its outputs in
+// the same format: a fragment shader's outputs from 32-bit float or integer
+// targets, a vertex shader's scalar and vector outputs by transform
+// feedback, a compute shader's storage buffer members (the buffers start
+// zeroed) as "output BLOCK.MEMBER TYPE values". Uniform block members
 // are placed at the offsets and strides the driver reports. Exit status: 0
 // ran, 1 the driver refused the shader, 2 bad usage or no driver.
 #include <algorithm>
@@ -200,10 +202,12 @@ void set_uniform(GLuint program, const vornoc_values::setting& s, block_store* b
   }
 }
 
-// The settings of one invocation, the blocks' buffers updated; false for
-// anything but a uniform.
-bool set_uniforms(GLuint program, const std::vector<vornoc_values::setting>& run, block_store* blocks) {
+// The uniforms of one invocation, the blocks' buffers updated; false for
+// an input, unless `inputs` (a vertex shader's, set apart).
+bool set_uniforms(GLuint program, const std::vector<vornoc_values::setting>& run, block_store* blocks,
+                  bool inputs = false) {
   for (const vornoc_values::setting& v : run) {
+    if (v.kind == "input" && inputs) continue;
     if (v.kind != "uniform") {
       std::fprintf(stderr, "gles-run: only uniforms are taken: %s\n", v.name.c_str());
       return false;
@@ -317,8 +321,169 @@ int run_compute(GLuint program, const std::vector<std::vector<vornoc_values::set
   return glGetError() == GL_NO_ERROR ? 0 : 2;
 }
 
+// The names of a vertex shader's outputs: the declarations at the start of
+// a line whose qualifiers end in "out" (the shaders are written that way).
+std::vector<std::string> vertex_output_names(const std::string& source) {
+  std::vector<std::string> names;
+  std::istringstream lines(source);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    for (size_t k = 0; k < w.size(); ++k) {
+      if (w[k] != "out") continue;
+      if (k > 0 && w[k - 1] != "flat" && w[k - 1] != "smooth" && w[k - 1].back() != ')') break;
+      size_t at = k + 1;
+      if (at < w.size() && (w[at] == "highp" || w[at] == "mediump" || w[at] == "lowp")) ++at;
+      if (at + 1 < w.size() && w[at + 1].back() == ';') names.push_back(w[at + 1].substr(0, w[at + 1].size() - 1));
+      break;
+    }
+  }
+  return names;
+}
+
+// The inputs of one invocation in one buffer, each from its own offset: a
+// float kind through glVertexAttribPointer, int and uint kinds through
+// glVertexAttribIPointer, a matrix a column per location. Inactive inputs
+// are skipped.
+void set_inputs(GLuint program, GLuint buffer, const std::vector<vornoc_values::setting>& run) {
+  std::vector<uint8_t> bytes;
+  struct place {
+    GLint location;
+    uint32_t scalar, rows;
+    size_t at;
+  };
+  std::vector<place> places;
+  for (const vornoc_values::setting& v : run) {
+    if (v.kind != "input") continue;
+    GLint location = glGetAttribLocation(program, v.name.c_str());
+    if (location < 0) continue;
+    for (uint32_t c = 0; c < v.type.columns; ++c) {
+      places.push_back({location + GLint(c), v.type.scalar, v.type.rows, bytes.size()});
+      for (uint32_t r = 0; r < v.type.rows; ++r) {
+        uint32_t word = block_word(v.words[c * v.type.rows + r], v.type.scalar);
+        bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&word), reinterpret_cast<uint8_t*>(&word) + 4);
+      }
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes.size() + 16), nullptr, GL_STATIC_DRAW);
+  if (!bytes.empty()) glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes.size()), bytes.data());
+  for (const place& p : places) {
+    const void* offset = reinterpret_cast<const void*>(p.at);
+    if (p.scalar == 1)
+      glVertexAttribPointer(GLuint(p.location), GLint(p.rows), GL_FLOAT, GL_FALSE, 0, offset);
+    else
+      glVertexAttribIPointer(GLuint(p.location), GLint(p.rows), p.scalar == 3 ? GL_UNSIGNED_INT : GL_INT, 0, offset);
+    glEnableVertexAttribArray(GLuint(p.location));
+  }
+}
+
+// A vertex shader: one point per block of VALUES, its inputs fed from a
+// buffer, its outputs captured by transform feedback with rasterization
+// off; a fragment shader of the same version that reads nothing completes
+// the program.
+int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_values::setting>>& runs) {
+  std::string log;
+  size_t version_end = vertex.find('\n');
+  std::string fragment = vertex.substr(0, version_end + 1) +
+                         "precision highp float;\nout vec4 vorn_colour;\nvoid main() { vorn_colour = vec4(0.0); }\n";
+  GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log);
+  GLuint fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
+  if (!vs || !fs) {
+    std::fprintf(stderr, "%s", log.c_str());
+    return 1;
+  }
+  std::vector<std::string> names = vertex_output_names(vertex);
+  std::vector<const char*> pointers;
+  for (const std::string& n : names) pointers.push_back(n.c_str());
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glTransformFeedbackVaryings(program, GLsizei(pointers.size()), pointers.data(), GL_INTERLEAVED_ATTRIBS);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buffer[4096] = {};
+    glGetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
+    std::fprintf(stderr, "%s", buffer);
+    glDeleteProgram(program);
+    return 1;
+  }
+  struct captured {
+    std::string name;
+    int kind, lanes;
+    size_t at;
+  };
+  std::vector<captured> outputs;
+  size_t stride = 0;
+  for (GLuint k = 0; k < GLuint(names.size()); ++k) {
+    char name[256] = {};
+    GLsizei size = 0;
+    GLenum type = 0;
+    glGetTransformFeedbackVarying(program, k, sizeof name, nullptr, &size, &type, name);
+    captured c{name, 0, 0, stride};
+    output_shape(type, &c.kind, &c.lanes);
+    stride += 4 * size_t(c.lanes) * size_t(size > 0 ? size : 1);
+    outputs.push_back(c);
+  }
+  GLuint array = 0, buffers[2] = {};
+  glGenVertexArrays(1, &array);
+  glBindVertexArray(array);
+  glGenBuffers(2, buffers);
+  glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, buffers[1]);
+  glBufferData(GL_TRANSFORM_FEEDBACK_BUFFER, GLsizeiptr(stride + 16), nullptr, GL_DYNAMIC_READ);
+  // A draw needs a complete framebuffer even when nothing reaches it.
+  GLuint framebuffer = 0, colour = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glGenRenderbuffers(1, &colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glUseProgram(program);
+  glEnable(GL_RASTERIZER_DISCARD);
+  std::string out;
+  {
+    block_store blocks;
+    blocks.open(program);
+    for (const std::vector<vornoc_values::setting>& run : runs) {
+      if (!set_uniforms(program, run, &blocks, true)) return 2;
+      set_inputs(program, buffers[0], run);
+      glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffers[1]);
+      glBeginTransformFeedback(GL_POINTS);
+      glDrawArrays(GL_POINTS, 0, 1);
+      glEndTransformFeedback();
+      const uint8_t* bytes = static_cast<const uint8_t*>(
+          glMapBufferRange(GL_TRANSFORM_FEEDBACK_BUFFER, 0, GLsizeiptr(stride), GL_MAP_READ_BIT));
+      if (!bytes) {
+        std::fprintf(stderr, "gles-run: transform feedback buffer not mapped\n");
+        return 2;
+      }
+      for (const captured& c : outputs) {
+        uint32_t words[4] = {};
+        std::memcpy(words, bytes + c.at, 4 * size_t(c.lanes));
+        out += output_line(c.name, c.kind, c.lanes, words);
+      }
+      glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
+      out += "---\n";
+    }
+  }
+  std::fputs(out.c_str(), stdout);
+  glDisable(GL_RASTERIZER_DISCARD);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteRenderbuffers(1, &colour);
+  glDeleteBuffers(2, buffers);
+  glDeleteVertexArrays(1, &array);
+  glDeleteProgram(program);
+  return glGetError() == GL_NO_ERROR ? 0 : 2;
+}
+
 // One shader with its VALUES; the exit status of a single run.
-int run_one(bool compute, const char* fragment_path, const char* values_path) {
+int run_one(bool compute, const char* fragment_path, const char* values_path, bool vertex_stage = false) {
   std::string fragment, values, error;
   std::vector<std::vector<vornoc_values::setting>> runs;
   if (!vornoc_values::read_text(fragment_path, &fragment) || !vornoc_values::read_text(values_path, &values)) {
@@ -329,6 +494,7 @@ int run_one(bool compute, const char* fragment_path, const char* values_path) {
     std::fprintf(stderr, "gles-run: %s\n", error.c_str());
     return 2;
   }
+  if (vertex_stage) return run_vertex(fragment, runs);
   std::string log;
   if (compute) {
     GLuint cs = compileDriverShader(GL_COMPUTE_SHADER, fragment, &log);
@@ -426,8 +592,9 @@ int run_one(bool compute, const char* fragment_path, const char* values_path) {
 // run's output follows a line "=== STATUS".
 int main(int argc, char** argv) {
   bool compute = argc > 1 && std::strcmp(argv[1], "comp") == 0;
-  if (argc < 4 || argc % 2 || (!compute && std::strcmp(argv[1], "frag") != 0)) {
-    std::fprintf(stderr, "usage: gles-run frag|comp FILE VALUES [FILE VALUES]...\n");
+  bool vertex = argc > 1 && std::strcmp(argv[1], "vert") == 0;
+  if (argc < 4 || argc % 2 || (!compute && !vertex && std::strcmp(argv[1], "frag") != 0)) {
+    std::fprintf(stderr, "usage: gles-run frag|vert|comp FILE VALUES [FILE VALUES]...\n");
     return 2;
   }
   vorn::test::GlesComputeContext context;
@@ -436,13 +603,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gles-run: %s\n", why.c_str());
     return 2;
   }
-  if (argc == 4) return run_one(compute, argv[2], argv[3]);
+  if (argc == 4) return run_one(compute, argv[2], argv[3], vertex);
   for (int i = 2; i + 1 < argc; i += 2) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::string status;
     std::printf("=== %s\n", argv[i]);
-    int code = run_one(compute, argv[i], argv[i + 1]);
+    int code = run_one(compute, argv[i], argv[i + 1], vertex);
     std::printf("=== status %d\n", code);
   }
   return 0;

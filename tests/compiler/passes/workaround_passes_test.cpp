@@ -1082,7 +1082,7 @@ TEST(Workarounds, PassThroughVariantDropsCopiedOutputs)
          "  %9 = constant <4 x f32> (0x0, 0x0, 0x0, 0x0)\n"
          "  %10 = undef void \n"
          "  %11 = fload <2 x f32> %2\n"
-         "  %12 = fstore void %7, %11\n"
+         "  %12 = fstore <2 x f32> %7, %11\n"
          "    control_dep %12\n"
          "  %13 = fstore void %8, %9\n"
          "    control_dep %13: %12\n"

@@ -970,7 +970,9 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     uint32_t held = found->second.first;
     const std::vector<uint8_t> &bytes = found->second.second;
     bool is_float = base == 0x94 || base == 0x98;
-    uint32_t size = is_float && (byte & 1) ? 1 : 2;
+    // A load of the attribute space names no width (opcode 404 has no size
+    // bit): it gives the input at the width the input is stored at.
+    uint32_t size = is_float && space == 0 ? held : is_float && (byte & 1) ? 1 : 2;
     uint32_t elements[8] = {};
     uint32_t eb = 1u << held;
     for (uint32_t e = 0; e < 8; ++e) {
@@ -1314,7 +1316,7 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
     }
   }
-  sim_placer place(module, "vornoc-sim", false);
+  sim_placer place(module, "vornoc-sim");
   for (const vornoc_values::setting &s : values)
     if (!place.apply(s, &inv.memory, why)) return 3;
   machine start;
@@ -1363,8 +1365,9 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       bool input = stage == IR_STAGE_VERTEX ? space == 0 : space == 1;
       if (!input) continue;
       auto &slot = inv.inputs[space][uint64_t(s->address)];
+      // Floats at their description's width, integers 32 bits wide.
       uint32_t size = s->type->tpge->scalar_size;
-      slot.first = size == 1 ? 1 : 2;
+      slot.first = size == 1 && s->type->tpge->scalar_type == 1 ? 1 : 2;
       slot.second = inv.memory.objects[s];
     }
   // Every entry point runs from the same start; a fragment shader's

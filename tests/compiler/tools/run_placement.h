@@ -206,15 +206,14 @@ inline bool is_slotted(const ir_symbol* s) {
 }
 
 // Placement of VALUES lines into a module's symbols; `Memory` has the maps
-// `objects` (by symbol) and `uniform_buffers` (by symbol and element).
-// `wide_integer_inputs`: integers of every precision take 32 bits of an
-// attribute slot, as the IR loads them; without it, the width of the type
-// description, as the hardware's input slots are read.
+// `objects` (by symbol) and `uniform_buffers` (by symbol and element). A
+// stage input is stored as the code fetches it: a float at the width of its
+// type description (16 bits for mediump and lowp), an integer of every
+// precision 32 bits wide, as the lowering loads it before narrowing.
 template <typename Memory>
 class placer {
 public:
-  placer(ir_module* module, const char* tool, bool wide_integer_inputs)
-      : module_(module), tool_(tool), wide_integer_inputs_(wide_integer_inputs) {}
+  placer(ir_module* module, const char* tool) : module_(module), tool_(tool) {}
 
   ir_symbol* find(const std::string& name, bool uniform) const {
     for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
@@ -320,8 +319,7 @@ public:
       *why = s.name + ": declared type differs from " + type_name(s.type);
       return false;
     }
-    uint32_t width =
-        unit > 1 && wide_integer_inputs_ && column->scalar_type != 1 ? 4 : scalar_bytes(column->scalar_size);
+    uint32_t width = unit > 1 && column->scalar_type != 1 ? 4 : scalar_bytes(column->scalar_size);
     std::vector<uint8_t>& bytes = *target;
     uint64_t major = t->tpma ? (rule ? std_measure(*t, rule).stride : t->tpma->major_stride * unit) : 0;
     for (uint32_t c = 0; c < columns; ++c)
@@ -342,7 +340,6 @@ public:
 private:
   ir_module* module_;
   const char* tool_;
-  bool wide_integer_inputs_;
 };
 
 }  // namespace vornoc_values

@@ -182,7 +182,7 @@ private:
   }
 
   bool apply(const setting& s, vornoc_test::IrMemory* memory, std::string* why) {
-    return placer<vornoc_test::IrMemory>(module_, "vornoc-run", true).apply(s, memory, why);
+    return placer<vornoc_test::IrMemory>(module_, "vornoc-run").apply(s, memory, why);
   }
 
   // One lane of `v` as text, with its leading blank.
@@ -229,11 +229,16 @@ private:
   // line, arrays element by element and structs member by member as the
   // driver names them. gl_Position is left out: what the code stores is
   // already divided by w and mapped to the viewport.
+  // Floats are read at the width last stored there: an input passed through
+  // is stored at the input's own precision, not at the output's.
   static void print_slotted(const std::string& name, const qtk2_type& t, uint64_t slot,
-                            const std::vector<uint8_t>& bytes, std::string* out) {
+                            const vornoc_test::IrMemory& memory, const ir_symbol* s, std::string* out) {
+    const std::vector<uint8_t>& bytes = memory.objects.at(s);
     if (t.tpge) {
       qtk2_tpge g = *t.tpge;
+      auto stored = memory.float_stores.find({s, slot * 16});
       if (g.scalar_type != 1) g.scalar_size = 2;  // integers are held 32 bits wide
+      else if (stored != memory.float_stores.end()) g.scalar_size = stored->second == 2 ? 1 : 2;
       print_value(name, g, value_at(g, bytes, slot * 16), out);
     } else if (t.tpma) {
       qtk2_tpge one = t.tpma->column;
@@ -248,7 +253,7 @@ private:
     } else if (t.tpar) {
       uint64_t stride = element_stride(t.tpar->element);
       for (uint32_t k = 0; k < t.tpar->array_size; ++k)
-        print_slotted(name + "[" + std::to_string(k) + "]", t.tpar->element, slot + k * stride, bytes, out);
+        print_slotted(name + "[" + std::to_string(k) + "]", t.tpar->element, slot + k * stride, memory, s, out);
     } else if (t.tpst || t.tpib) {
       uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib->nof_members;
       const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib->members;
@@ -256,7 +261,7 @@ private:
       for (uint32_t i = 0; i < count; ++i) {
         std::string member(members[i].name.text, members[i].name.length);
         uint64_t offset = members[i].offset != 0xffffffffu ? members[i].offset : at - slot;
-        print_slotted(name.empty() ? member : name + "." + member, members[i].type, slot + offset, bytes, out);
+        print_slotted(name.empty() ? member : name + "." + member, members[i].type, slot + offset, memory, s, out);
         at = slot + offset + std::max<uint64_t>(element_stride(members[i].type), 1);
       }
     }
@@ -268,7 +273,7 @@ private:
       if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type) outputs.insert(outputs.begin(), s);
     for (ir_symbol* s : outputs) {
       const char* block = ir_meta_get_string(s->meta, "gles.is_named_name");
-      print_slotted(block ? block : s->name, *s->type, 0, memory.objects.at(s), out);
+      print_slotted(block ? block : s->name, *s->type, 0, memory, s, out);
     }
   }
 

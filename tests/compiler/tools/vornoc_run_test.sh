@@ -92,14 +92,18 @@ for stop in lower pipeline2; do
   [ "$out" = "$(printf 'output c vec4 2 4 6 -9\noutput k int 3\n---')" ] || fail "vertex after $stop: $out"
 done
 
-# An input kept at highp in memory but used only at mediump: the pass that
-# narrows the load makes it fetch 16-bit values, converted from what the
-# input holds; -25.65 is -25.65625 at half precision (steps of 1/64).
-printf '#version 300 es\nin vec4 a;\nin highp vec4 pos;\nout mediump vec4 c;\nvoid main() { gl_Position = pos; mediump vec4 m = a; c = m; }\n' > "$dir/narrow.vert"
-printf 'input a vec4 -25.65 1 2.5 3\ninput pos vec4 0 0 0 1\n' > "$dir/narrow.values"
+# An input kept at highp in memory but used only at mediump: its load keeps
+# the width it is stored at and the value is rounded after it; -25.65 is
+# -25.65625 at half precision (steps of 1/64). Passed through unchanged,
+# the output holds the input at the input's own precision once the passes
+# have dropped the rounding.
+printf '#version 300 es\nin vec4 a;\nin vec4 b;\nin highp vec4 pos;\nout mediump vec4 c;\nout mediump vec4 d;\nvoid main() { gl_Position = pos; mediump vec4 m = a; mediump vec4 n = b; c = m * 2.0; d = n; }\n' > "$dir/narrow.vert"
+printf 'input a vec4 -25.65 1 2.5 3\ninput b vec4 -25.65 1 2.5 3\ninput pos vec4 0 0 0 1\n' > "$dir/narrow.values"
 for stop in lower pipeline1 pipeline2; do
+  d='-25.65625 1 2.5 3'
+  [ $stop = pipeline2 ] && d='-25.6499996 1 2.5 3'
   out=$("$tool" --stop-after $stop vert "$dir/narrow.vert" "$dir/narrow.values")
-  [ "$out" = "$(printf 'output c vec4 -25.65625 1 2.5 3\n---')" ] || fail "narrowed input after $stop: $out"
+  [ "$out" = "$(printf 'output c vec4 -51.3125 2 5 6\noutput d vec4 %s\n---' "$d")" ] || fail "narrowed input after $stop: $out"
 done
 
 # Inputs and outputs live in 16-byte slots, a matrix column or an array

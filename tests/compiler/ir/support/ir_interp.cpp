@@ -692,6 +692,8 @@ int32_t store(Frame &fr, ir_node *n)
         fr.error = "store outside memory";
         return 0;
     }
+    if (n->opcode == IR_OP_FSTORE && fr.memory)
+        fr.memory->float_stores[{p.object, p.offset}] = to;
     for (uint32_t i = 0; i < lanes; ++i) {
         uint64_t bits = to != width ? float_bits_as(value->second.lanes[i], width, to) : value->second.lanes[i];
         memcpy(object->data() + p.offset + to * i, &bits, to);

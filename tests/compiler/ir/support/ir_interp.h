@@ -56,6 +56,9 @@ struct IrMemory {
     // Varying loads (FLD_VAR, SLD_VAR, ULD_VAR) read their input symbol's
     // memory when set; otherwise they stop the run.
     bool varyings = false;
+    // The width in bytes of the last float store at (object, byte offset):
+    // an output may hold a value at another width than its description's.
+    std::map<std::pair<const void *, uint64_t>, uint32_t> float_stores;
 };
 
 // A pointer value to `offset` bytes into a memory object, for memory that
