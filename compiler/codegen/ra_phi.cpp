@@ -913,6 +913,10 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
             uint32_t reg = a ? annot_register(a) : NO_REGISTER;
             if ((reg != 38 && reg != 39) || !r->events)
                 continue;
+            // The texture word itself writes the result into the bound
+            // register, so the range is pinned from its definition on.
+            r->events->fixed = 1;
+            r->marks |= RANGE_FIXED_REGISTER;
             instruction_word *w = nullptr;
             ir_block *home = nullptr;
             if (!(w = cfg_word_by_index(caller_pool, cfg, (uint32_t)(r->first_position / 10), &home)) || !home)

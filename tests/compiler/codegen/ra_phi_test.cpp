@@ -789,6 +789,39 @@ TEST_P(FixedAlloc, AValueFromRegister39HandsRegister1OnToAValueBoundThere)
     EXPECT_EQ(feature3 ? 1u : 0u, resolve());
 }
 
+// With the special-register feature the word that makes a value of
+// register 38 or 39 writes it into register 0 or 1 itself (only the low
+// bit is encoded), so allocation must keep it there where it is written.
+TEST_P(FixedAlloc, ValuesFromRegisters38And39AreWrittenToRegisters0And1)
+{
+    if (!hw_has_feature(GetParam(), 3))
+        GTEST_SKIP() << "no special-register feature";
+    ir_node *v = load(entry, IR_TYPE_INT32, 0);
+    ir_node *w = load(entry, IR_TYPE_INT32, 16);
+    store(entry, ir_new_op2(c, entry, IR_OP_ADD, IR_TYPE_INT32, v, w), 48);
+    ASSERT_TRUE(ir_block_set_return(c, entry, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    const std::pair<ir_node *, uint32_t> pinned[] = {{v, 39}, {w, 38}};
+    for (const auto &p : pinned) {
+        node_annot *a = node_annot_of(p.first) ? node_annot_of(p.first) : node_annot_attach(c->pool, p.first);
+        ASSERT_NE(nullptr, a);
+        a->flags = (uint16_t)((a->flags & ~ANNOT_REGISTER_MASK) | (p.second << ANNOT_REGISTER_SHIFT));
+        memset(a->lane_map, SWIZZLE_UNUSED, 16);
+        a->lane_map[0] = 0;
+    }
+    record_accesses();
+    alloc_result r = {};
+    ASSERT_EQ(1, allocate(16, &r));
+    ASSERT_EQ(1u, r.done);
+    std::map<const ir_node *, int32_t> written;
+    for (const auto &i : recorded)
+        if (i.second.def.value == v || i.second.def.value == w)
+            written[i.second.def.value] = i.first->dest_reg;
+    EXPECT_EQ(1, written.count(v) ? written[v] : -1);
+    EXPECT_EQ(0, written.count(w) ? written[w] : -1);
+    check_value_flow();
+}
+
 // A copy of a uniform that lives in components 2 and 3 of its register
 // reads the copy's lanes 0 and 1 from there, straight from the register.
 TEST_P(FixedAlloc, ACopyOfAUniformReadsTheComponentsItsLaneMapNames)
