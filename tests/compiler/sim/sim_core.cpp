@@ -1095,16 +1095,12 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     uint64_t at = bits_of(raw, 44, 16) + (index << scale);
     const std::vector<uint8_t> &bytes = inv.uniforms[buffer];
     auto byte_at = [&](uint64_t b) { return uint32_t(b < bytes.size() ? bytes[b] : 0); };
+    // The mask and the swizzle name 32-bit words whatever the span: a
+    // 16-bit load into the upper half of a register still reads word
+    // sw[i] into word i.
     uint32_t words[4] = {};
-    if (span == 2) {
-      // A 16-bit load: its swizzle names 16-bit elements for the four
-      // halves of the first two words.
-      for (uint32_t i = 0; i < 4; ++i)
-        words[i / 2] |= (byte_at(at + 2 * sw[i]) | byte_at(at + 2 * sw[i] + 1) << 8) << (16 * (i & 1));
-    } else {
-      for (uint32_t i = 0; i < 4; ++i)
-        for (uint32_t k = 0; k < 4; ++k) words[i] |= byte_at(at + 4 * sw[i] + k) << (8 * k);
-    }
+    for (uint32_t i = 0; i < 4; ++i)
+      for (uint32_t k = 0; k < 4; ++k) words[i] |= byte_at(at + 4 * sw[i] + k) << (8 * k);
     write_words(m, dest, mask, words);
     return true;
   }
