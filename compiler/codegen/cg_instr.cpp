@@ -4,6 +4,7 @@
 
 #include "support/mem_pool.h"
 #include "codegen/cg_lanes.h"
+#include "ir/ir.h"
 
 gpu_instr *gpu_instr_create(mem_pool *pool, uint32_t units, int32_t opcode, int32_t sched_pos)
 {
@@ -186,7 +187,13 @@ int32_t instr_feeds(const gpu_instr *writer, const gpu_instr *reader, uint32_t *
     for (const gpu_operand &op : reader->operands) {
         if (!op.used || op.reg != writer->dest_reg)
             continue;
-        found |= lanes_byte_mask_read((uint32_t)op.size, op.swizzle) & written;
+        // A result narrower than its operands keeps their lanes at its own
+        // positions, past the operand's lane count when it lands in the
+        // upper half (the encoder folds them down): those are read too.
+        uint32_t read = reader->dest_size < (uint32_t)op.size
+                            ? ir_swizzle_lane_mask((uint32_t)op.size, op.swizzle.lanes, 1)
+                            : lanes_byte_mask_read((uint32_t)op.size, op.swizzle);
+        found |= read & written;
     }
     if (out_lanes)
         *out_lanes = found;
