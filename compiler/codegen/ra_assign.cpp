@@ -299,12 +299,21 @@ int32_t ra_assign_range(ra_state *s, live_range *r)
     return ptr_set_insert(&s->spill_set, r);
 }
 
+// A texture result that its word writes straight into register 0 or 1
+// holds that register from its definition on; taken after the picker has
+// handed the register to a value living across that stretch, it could not
+// have it.
+static bool pinned_from_definition(const live_range *r)
+{
+    return r->events && r->events->kind == LIVE_DEF && r->events->fixed && !r->events->fixed_entry;
+}
+
 int32_t ra_assign(ra_state *s)
 {
     for (ir_block *b = ir_function_first_block(s->function); b; b = ir_block_next(b)) {
         for (ir_output_binding *o = b->outputs; o; o = o->next) {
             live_range *r = range_of(s->table, o->node);
-            if (r && !(r->marks & RANGE_OPTIMISTIC) && !ra_assign_range(s, r))
+            if (r && (!(r->marks & RANGE_OPTIMISTIC) || pinned_from_definition(r)) && !ra_assign_range(s, r))
                 return 0;
         }
         for (ir_node_list *l = b->preallocated; l; l = l->next) {
