@@ -215,10 +215,13 @@ int32_t place_between(range_table *t, gpu_instr *instr, int32_t *latest, int32_t
     // A bound one below a shifted word's start, or at a shifted event,
     // moves with it; an earliest bound in the word the new one follows
     // stays with the block's end.
-    if (*latest >= at - 2)
-        *latest += 10;
-    if (*earliest >= at + 2)
-        *earliest += 10;
+    auto shift_bounds = [latest, earliest](int32_t inserted_at) {
+        if (*latest >= inserted_at - 2)
+            *latest += 10;
+        if (*earliest >= inserted_at + 2)
+            *earliest += 10;
+    };
+    shift_bounds(at);
     int32_t r = try_word(t, nw, instr, *latest, *earliest);
     if (r || !nw->slot_branch)
         return r > 0;
@@ -229,10 +232,7 @@ int32_t place_between(range_table *t, gpu_instr *instr, int32_t *latest, int32_t
     instruction_word *before = ra_insert_word_before(t, instr->word_kind, nw, block);
     if (!before)
         return 0;
-    if (*latest >= at - 2)
-        *latest += 10;
-    if (*earliest >= at + 2)
-        *earliest += 10;
+    shift_bounds(at);
     return try_word(t, before, instr, *latest, *earliest) > 0;
 }
 

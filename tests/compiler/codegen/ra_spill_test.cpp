@@ -869,6 +869,29 @@ struct Remat : HandWords {
         e->mask = 0xF;
         return e;
     }
+
+    // A spill state over `table`, both in `pool`, as the allocator sets
+    // them up for one function.
+    bool spill_state(mem_pool *pool, ra_state *st, range_table *table)
+    {
+        *st = {};
+        st->caller_pool = c->pool;
+        st->pool = pool;
+        st->function = f;
+        st->cfg = f->cfg;
+        ptr_set_init(&st->spill_set, pool);
+        ptr_set_init(&st->spilled, pool);
+        if (!ra_spill_init(st))
+            return false;
+        *table = {};
+        table->caller_pool = c->pool;
+        table->pool = pool;
+        table->function = f;
+        table->cfg = f->cfg;
+        ptr_map_init(&table->values, pool, ptr_map_pool_alloc, nullptr);
+        st->table = table;
+        return true;
+    }
 };
 
 // How many words one reload serves, from the events after it in one block
@@ -1097,22 +1120,10 @@ TEST_F(Remat, ReloadsOfOneHalfOfA64BitValueAre32Bit)
         swizzle_mask late_before = reads[1]->swizzle;
         mem_pool pool;
         ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
-        ra_state st = {};
-        st.caller_pool = c->pool;
-        st.pool = &pool;
-        st.function = f;
-        st.cfg = f->cfg;
-        ptr_set_init(&st.spill_set, &pool);
-        ptr_set_init(&st.spilled, &pool);
-        ASSERT_EQ(1, ra_spill_init(&st));
+        ra_state st;
+        range_table table;
+        ASSERT_TRUE(spill_state(&pool, &st, &table));
         st.spill->reload_reach = 1;
-        range_table table = {};
-        table.caller_pool = c->pool;
-        table.pool = &pool;
-        table.function = f;
-        table.cfg = f->cfg;
-        ptr_map_init(&table.values, &pool, ptr_map_pool_alloc, nullptr);
-        st.table = &table;
         live_event *def = event(LIVE_DEF, 103), *early = event(LIVE_USE, 84), *late = event(LIVE_USE, 34);
         def->mask = 0xFF;
         early->mask = 0x0F;
@@ -1218,21 +1229,9 @@ TEST_F(Remat, AStoreAfterTheBranchWordMovesTheBranchWithItsConditionAndConstants
 
     mem_pool pool;
     ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
-    ra_state st = {};
-    st.caller_pool = c->pool;
-    st.pool = &pool;
-    st.function = f;
-    st.cfg = f->cfg;
-    ptr_set_init(&st.spill_set, &pool);
-    ptr_set_init(&st.spilled, &pool);
-    ASSERT_EQ(1, ra_spill_init(&st));
-    range_table table = {};
-    table.caller_pool = c->pool;
-    table.pool = &pool;
-    table.function = f;
-    table.cfg = f->cfg;
-    ptr_map_init(&table.values, &pool, ptr_map_pool_alloc, nullptr);
-    st.table = &table;
+    ra_state st;
+    range_table table;
+    ASSERT_TRUE(spill_state(&pool, &st, &table));
     // The segment: defined in the last word and carried out of the block.
     live_event *d = event(LIVE_DEF, 13), *through = event(LIVE_THROUGH, 10);
     d->mask = through->mask = 0xF;

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "XDisplay.h"
 
@@ -86,9 +87,13 @@ inline GLuint compileDriverShader(GLenum kind, const std::string& text, std::str
 // The shaders linked into one program of the current context's driver; the
 // shaders are released either way. 0, with the driver's info log appended to
 // *log, when the link fails.
-inline GLuint linkDriverProgram(std::initializer_list<GLuint> shaders, std::string* log) {
+// `feedback`: outputs captured interleaved by transform feedback, if any.
+inline GLuint linkDriverProgram(std::initializer_list<GLuint> shaders, std::string* log,
+                                const std::vector<const char*>& feedback = {}) {
   GLuint program = glCreateProgram();
   for (GLuint shader : shaders) glAttachShader(program, shader);
+  if (!feedback.empty())
+    glTransformFeedbackVaryings(program, GLsizei(feedback.size()), feedback.data(), GL_INTERLEAVED_ATTRIBS);
   glLinkProgram(program);
   for (GLuint shader : shaders) glDeleteShader(shader);
   GLint ok = 0;

@@ -397,20 +397,9 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
   std::vector<std::string> names = vertex_output_names(vertex);
   std::vector<const char*> pointers;
   for (const std::string& n : names) pointers.push_back(n.c_str());
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glTransformFeedbackVaryings(program, GLsizei(pointers.size()), pointers.data(), GL_INTERLEAVED_ATTRIBS);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buffer[4096] = {};
-    glGetProgramInfoLog(program, sizeof buffer, nullptr, buffer);
-    std::fprintf(stderr, "%s", buffer);
-    glDeleteProgram(program);
+  GLuint program = linkDriverProgram({vs, fs}, &log, pointers);
+  if (!program) {
+    std::fprintf(stderr, "%s", log.c_str());
     return 1;
   }
   struct captured {
