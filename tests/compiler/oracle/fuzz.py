@@ -705,7 +705,7 @@ def agree(a, b):
 # One core of each family the library lists (the revisions of a family share
 # the back end's choices), for the third comparison: the emitted code run on
 # the model of the core (vornoc-sim) against the IR interpreter.
-SIM_CORES = ["0x20000", "0x40001", "0x60000", "0x70000", "0x80001", "0x90002", "0xa0000", "0xb0001"]
+FAMILY_CORES = ["0x20000", "0x40001", "0x60000", "0x70000", "0x80001", "0x90002", "0xa0000", "0xb0001"]
 
 
 def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally):
@@ -713,7 +713,7 @@ def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally):
     interpreter's outputs, "" when nothing does; a shader the model cannot
     run (exit 3) is counted in `tally`, not a disagreement."""
     problems = []
-    for hw in SIM_CORES:
+    for hw in FAMILY_CORES:
         sim = subprocess.run([vornoc_sim, "--hw-id", hw, stage, fs, vs], capture_output=True, text=True, timeout=120)
         tally["tried"] += 1
         if sim.returncode == 3:

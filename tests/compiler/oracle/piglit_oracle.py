@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+from fuzz import FAMILY_CORES  # one core of each family
+
 ROOTS = ["/usr/lib/x86_64-linux-gnu/piglit/tests/spec", "/usr/lib/x86_64-linux-gnu/piglit/generated_tests/spec",
          "/usr/share/piglit/tests/spec"]
 # piglit's default probe tolerance per channel of an 8-bit framebuffer.
@@ -93,8 +95,6 @@ def probes(test):
     return out, None
 
 
-# One core of each family the library lists, as sim_fuzz.py takes them.
-FAMILY_CORES = ["0x20000", "0x40001", "0x60000", "0x70000", "0x80001", "0x90002", "0xa0000", "0xb0001"]
 
 
 def run(tool, options, shader, values):

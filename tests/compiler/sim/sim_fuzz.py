@@ -19,11 +19,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import Gen, agree, outputs  # noqa: E402
+from fuzz import FAMILY_CORES, Gen, agree, outputs  # noqa: E402
 
-# One core of each family the library lists: the revisions of a family
-# share the back end's choices, so its first revision stands for it.
-FAMILY_CORES = ["0x20000", "0x40001", "0x60000", "0x70000", "0x80001", "0x90002", "0xa0000", "0xb0001"]
 
 
 def reason(stderr):
