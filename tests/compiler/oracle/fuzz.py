@@ -136,7 +136,9 @@ class Gen:
             f = self.r.choice(["sin", "cos", "abs", "sign"])
             return "%s(clamp(%s, -3.1, 3.1))" % (f, a()) if f in ("sin", "cos") else "%s(%s)" % (f, a())
         if c == 4:
-            return "sqrt(abs(%s))" % a()
+            # Kept away from 0, where sqrt turns the rounding noise of a
+            # cancellation (cross of parallel vectors) into a visible value.
+            return "sqrt(abs(%s) + 0.25)" % a()
         if c == 5:
             return "exp(clamp(%s, -4.0, 4.0))" % a()
         if c == 6:
