@@ -25,6 +25,7 @@ namespace {
 
 enum {
     CLASS_32 = 1u << SIZE_32,
+    CLASS_64 = 1u << SIZE_64,
     SHADER_VERTEX = 1,
     SHADER_FRAGMENT = 2,
     // Past this many spill iterations the function is reported as not
@@ -338,7 +339,10 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
             live_event *c = copy_event(pool, e);
             if (!c)
                 return 0;
-            c->size_classes = CLASS_32;
+            // A 64-bit access keeps its class: a 32-bit value written or
+            // read two lanes at a time by a 64-bit operation must stay on
+            // an aligned lane pair in its reload's register.
+            c->size_classes = (uint8_t)(CLASS_32 | (e->size_classes & CLASS_64));
             c->spill_segment_end = 0;
             c->next = nullptr;
             *tail = c;
