@@ -859,10 +859,11 @@ bool run_scalar(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   }
   if (o.dest_float()) r = float_clamp(r, rsize, u.out_modifier);
   if (unary_b && o.kind == K_FMOVE && rsize != dsize) r = rsize < dsize ? float_widen(r, rsize, dsize) : float_narrow(r, rsize, dsize);
-  // A narrowing move keeps the low half unless its modifier picks another
+  // A widening move extends its source as the source's modifier says; a
+  // narrowing one keeps the low half unless its modifier picks another
   // narrowing (the high half, or a saturation).
   else if (unary_b && rsize != dsize)
-    r = rsize < dsize ? int_widen(r, rsize, dsize, 0)
+    r = rsize < dsize ? int_widen(r, rsize, dsize, b_inline ? 0 : f1 & 3)
                       : u.out_modifier ? narrow(o, r, rsize, dsize, u.out_modifier) : r & size_mask(dsize);
   else if (rsize > dsize) r = narrow(o, r, rsize, dsize, u.out_modifier);
   else if (rsize < dsize) r = o.dest_float() ? float_widen(r, rsize, dsize) : int_widen(r, rsize, dsize, o.is_unsigned);
