@@ -4,6 +4,7 @@
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/op_props.h"
+#include "codegen/ra_spill.h"
 #include "codegen/cg_lanes.h"
 #include "ir/graph_arena.h"
 #include "ir/ir.h"
@@ -123,13 +124,26 @@ int32_t late_scope_open(late_scope *scope, codegen_context *context)
     return 1;
 }
 
+namespace {
+
+// Two accesses of one spill slot of which one stores: their anchors carry
+// no edge, but a reload must stay after the store it reads, and a store
+// after the reload that reads the slot's previous value.
+bool slot_ordered(const gpu_instr *x, const gpu_instr *y)
+{
+    return x->spill_slot && x->spill_slot == y->spill_slot &&
+           (x->opcode == OP_STACK_STORE || y->opcode == OP_STACK_STORE);
+}
+
+} // namespace
+
 int32_t may_pass_down_late(const instruction_word *word, const gpu_instr *a)
 {
     gpu_instr **slots[9];
     uint32_t n = word_slots((instruction_word *)word, slots);
     for (uint32_t i = 0; i < n; ++i) {
         const gpu_instr *x = *slots[i];
-        if (ordered_depends_on(x, a) || instr_conflict(a, x))
+        if (ordered_depends_on(x, a) || instr_conflict(a, x) || slot_ordered(x, a))
             return 0;
     }
     return 1;
@@ -141,7 +155,7 @@ int32_t may_pass_up_late(const instruction_word *word, const gpu_instr *b)
     uint32_t n = word_slots((instruction_word *)word, slots);
     for (uint32_t i = 0; i < n; ++i) {
         const gpu_instr *x = *slots[i];
-        if (ordered_depends_on(b, x) || instr_conflict(x, b) || x->opcode == OP_DISCARD)
+        if (ordered_depends_on(b, x) || instr_conflict(x, b) || x->opcode == OP_DISCARD || slot_ordered(x, b))
             return 0;
     }
     return 1;

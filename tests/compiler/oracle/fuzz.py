@@ -710,6 +710,14 @@ def agree(a, b):
 FAMILY_CORES = ["0x20000", "0x40001", "0x60000", "0x70000", "0x80001", "0x90002", "0xa0000", "0xb0001"]
 
 
+def pick_stage(g):
+    """The stage of the shader `g` makes next: three in ten are compute
+    shaders, a quarter vertex shaders. sim_fuzz.py takes it from here so
+    that a seed and number give the same shader in both."""
+    pick = g.r.random()
+    return "comp" if pick < 0.3 else "vert" if pick < 0.55 else "frag"
+
+
 def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally):
     """What differs between vornoc-sim on every family's core and the IR
     interpreter's outputs, "" when nothing does; a shader the model cannot
@@ -773,9 +781,7 @@ def main():
             cases = []
             for i in range(first, min(args.count, first + batch)):
                 g = Gen(args.seed * 1000003 + i)
-                # Three in ten are compute shaders, a quarter vertex shaders.
-                pick = g.r.random()
-                stage = "comp" if pick < 0.3 else "vert" if pick < 0.55 else "frag"
+                stage = pick_stage(g)
                 fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
                 open(fs, "w").write(g.shader(stage))
                 open(vs, "w").write(g.values())

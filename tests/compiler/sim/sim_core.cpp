@@ -1008,9 +1008,10 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     return true;
   }
   if ((byte & 0xF8) == 0xD0 && (byte & 7) >= 4) {
-    // Stores of outputs: the value from a temporary bank, by its swizzle.
+    // Stores of outputs: the value from a temporary bank, by its swizzle,
+    // or the zero source (code 7).
     uint32_t bank = uint32_t(bits_of(raw, 8, 3));
-    if (bank > 1 || bits_of(raw, 25, 5) != 30 || bits_of(raw, 33, 5) != 30) {
+    if ((bank > 1 && bank != 7) || bits_of(raw, 25, 5) != 30 || bits_of(raw, 33, 5) != 30) {
       *why = "a store with address registers";
       return false;
     }
@@ -1023,7 +1024,7 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     out.first = byte == 0xD5 ? 1 : 2;
     out.second.assign(16, 0);
     for (uint32_t i = 0; i < 4; ++i) {
-      uint64_t w = m.temp[bank].get(4 * sw[i], 4);
+      uint64_t w = bank == 7 ? 0 : m.temp[bank].get(4 * sw[i], 4);
       for (uint32_t k = 0; k < 4; ++k) out.second[4 * i + k] = uint8_t(w >> (8 * k));
     }
     return true;

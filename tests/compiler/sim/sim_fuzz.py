@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, Gen, agree, outputs  # noqa: E402
+from fuzz import FAMILY_CORES, Gen, agree, outputs, pick_stage  # noqa: E402
 
 
 
@@ -49,7 +49,7 @@ def main():
         for i in range(args.count):
             # The same shader fuzz.py makes for this seed and number.
             g = Gen(args.seed * 1000003 + i)
-            stage = "comp" if g.r.random() < 0.4 else "frag"
+            stage = pick_stage(g)
             fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
             open(fs, "w").write(g.shader(stage))
             open(vs, "w").write(g.values())
@@ -76,7 +76,7 @@ def main():
                     ran[(stage, hw)] += 1
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for stage in ("frag", "comp"):
+    for stage in ("frag", "vert", "comp"):
         for hw in cores:
             if tried[(stage, hw)]:
                 print("%s %s: ran %d of %d" % (stage, hw, ran[(stage, hw)], tried[(stage, hw)]))
