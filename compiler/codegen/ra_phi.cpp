@@ -86,15 +86,15 @@ bool points_into(const void *ref, const gpu_instr *i)
     return i && (const char *)ref >= (const char *)i && (const char *)ref < (const char *)(i + 1);
 }
 
-// Moves every event of the ranges whose reference lies in one of `moved`
-// by `delta` positions, keeping each list in order.
-int32_t move_instr_events(range_table *t, gpu_instr *const *moved, uint32_t count, int32_t delta)
+// Moves every event at `from` or later of the ranges whose reference lies
+// in one of `moved` by `delta` positions, keeping each list in order.
+int32_t move_instr_events(range_table *t, gpu_instr *const *moved, uint32_t count, int32_t from, int32_t delta)
 {
     for (live_range *r = t->ranges; r; r = r->next) {
         bool touched = false;
         for (live_event *e = r->events; e; e = e->next)
             for (uint32_t k = 0; k < count; ++k)
-                if (e->reference && points_into(e->reference, moved[k])) {
+                if (e->position >= from && e->reference && points_into(e->reference, moved[k])) {
                     e->position += delta;
                     touched = true;
                 }
@@ -703,7 +703,9 @@ instruction_word *ra_insert_word_after(range_table *t, uint32_t kind, instructio
         n->slot_branch = branch;
         n->slot_mask |= UNIT_BRANCH;
         branch->sched_pos -= 4;
-        if (!move_instr_events(t, moved, count, -10))
+        // Only what the shift above carried into `w` comes back: the reads
+        // that already sit at the new word's place stay.
+        if (!move_instr_events(t, moved, count, (int32_t)index * 10 + 11, -10))
             return nullptr;
     }
     return n;
