@@ -394,6 +394,11 @@ bool load_rules(cleanup &c, ir_block *b, instruction_word *w, gpu_instr *ld)
     const void *key = ra_slot_key(s);
     if (s) {
         remembered *copy = find<remembered>(&c.slot_copies, key);
+        // The halves of a 64-bit slot reloaded one at a time are two loads
+        // of one slot at different offsets: neither holds what the other
+        // reads.
+        if (copy && copy->access->operands[0].const_offset != ld->operands[0].const_offset)
+            copy = nullptr;
         // The register still holds what an earlier load of the slot put
         // there: the load has nothing to do.
         if (copy && !copy->clobber && copy->access->dest_reg == ld->dest_reg &&
