@@ -379,7 +379,10 @@ void drop_redundant_through(ir_node *v)
     live_event **link = &events_of(v);
     while (*link) {
         live_event *e = *link;
-        if (e->kind == LIVE_THROUGH && e->live == (e->next ? e->next->live : 0))
+        // A use at the same place may be a PHI input's, which a joining copy
+        // takes away later: the marker must then still carry the lanes out.
+        bool before_use = e->next && e->next->kind == LIVE_USE && e->next->position == e->position;
+        if (e->kind == LIVE_THROUGH && !before_use && e->live == (e->next ? e->next->live : 0))
             *link = e->next;
         else
             link = &e->next;
