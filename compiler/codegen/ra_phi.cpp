@@ -404,34 +404,6 @@ int32_t last_event_in(const live_range *r, const cg_block_fields *bf)
     return low;
 }
 
-// Whether control leaving `block` can come back to it; true when the walk
-// runs out of memory, which only keeps a value live longer.
-bool on_cycle(range_table *t, ir_block *block)
-{
-    uint32_t cap = t->cfg->layout_count;
-    ir_block **stack = (ir_block **)pool_alloc(t->pool, (cap + 1) * sizeof(ir_block *));
-    if (!stack)
-        return true;
-    ptr_set seen;
-    ptr_set_init(&seen, t->pool);
-    uint32_t n = 0;
-    stack[n++] = block;
-    while (n) {
-        ir_block *b = stack[--n];
-        for (ir_edge *e = b->succs; e; e = e->next_out) {
-            ir_block *s = ir_edge_target_block(e);
-            if (s == block)
-                return true;
-            if (ptr_set_contains(&seen, s))
-                continue;
-            if (n == cap || !ptr_set_insert(&seen, s))
-                return true;
-            stack[n++] = s;
-        }
-    }
-    return false;
-}
-
 // A copy of the value that `ref` names at the end of `block`, after the
 // value's last definition there and after every live event of `keep`; the
 // use that `ref` makes at the block end moves to the copy, and `ref` names
@@ -447,13 +419,10 @@ live_range *copy_at_end(range_table *t, rmu_state *rmu, ir_node **ref, ir_block 
     int32_t latest = (int32_t)bf->last_index * 10 + 9;
     // After the value's last definition in the block, in a later word.
     live_range *vr = v->opcode == IR_OP_CONSTANT || node_is_mapped_uniform_load(v) ? nullptr : range_of(t, v);
-    bool defined_here = false;
     if (vr)
         for (const live_event *e = vr->events; e; e = e->next)
-            if (e->kind == LIVE_DEF && e->position <= latest && e->position > end) {
+            if (e->kind == LIVE_DEF && e->position <= latest && e->position > end)
                 latest = e->position / 10 * 10 - 1;
-                defined_here = true;
-            }
     if (keep) {
         int32_t low = last_event_in(keep, bf);
         if (low - 1 < latest)
@@ -463,16 +432,6 @@ live_range *copy_at_end(range_table *t, rmu_state *rmu, ir_node **ref, ir_block 
     if (!make_copy(t, rmu, v, block, latest, end, &c))
         return nullptr;
     live_event *use = vr ? take_event(vr, ref) : nullptr;
-    // In a loop, a value that enters the block from above is read again by
-    // the copy on the next iteration: the read moved up into the block must
-    // not end its life there, or the back edge carries a register that the
-    // rest of the block was free to reuse.
-    if (use && !defined_here && on_cycle(t, block)) {
-        live_event *keep_live = new_event(t, LIVE_THROUGH, end, use->mask, use->size_classes, nullptr);
-        if (!keep_live)
-            return nullptr;
-        put_in_order(vr, keep_live);
-    }
     if (vr)
         ra_range_recompute(vr);
     if (!use) {
