@@ -1116,9 +1116,13 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   return false;
 }
 
-// The value a unit's result gives as a branch condition input.
-bool unit_truth(const reg128 &value, const bool bytes[16]) {
-  for (uint32_t i = 0; i < 16; ++i)
+// The value a unit's result gives as a branch condition input: its first
+// lane only, so a vector whose lane 0 is the tested component (a .x of a
+// bvec) is not decided by its other lanes.
+bool unit_truth(const reg128 &value, const bool bytes[16], uint32_t size) {
+  uint32_t at = 0;
+  while (at < 16 && !bytes[at]) ++at;
+  for (uint32_t i = at; i < at + (1u << size) && i < 16; ++i)
     if (bytes[i] && value.b[i]) return true;
   return false;
 }
@@ -1198,7 +1202,7 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
         static const uint32_t kInputs[4] = {3, 1, 0, 2};
         uint32_t index = 0;
         for (uint32_t i = 0; i < 4; ++i)
-          if (has[kInputs[i]] && unit_truth(results[kInputs[i]].value, results[kInputs[i]].bytes)) index |= 1u << i;
+          if (has[kInputs[i]] && unit_truth(results[kInputs[i]].value, results[kInputs[i]].bytes, results[kInputs[i]].size)) index |= 1u << i;
         bool taken = (truth >> index) & 1;
         if (b.op == 7) {
           // A writeout: the colour in register 0 goes to the next output.
