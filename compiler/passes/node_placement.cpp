@@ -190,6 +190,9 @@ int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *f)
         return 1;
     if (!ir_block_next(ir_function_first_block(f))) {
         ir_block *b = ir_function_first_block(f);
+        // An earlier nest's record, from a pool since released: the entry is
+        // in no loop.
+        b->loop = nullptr;
         return (b->placeholders[0] = ir_block_new_phi(b)) && (b->placeholders[1] = ir_block_new_phi(b));
     }
     mem_pool scratch;
@@ -201,12 +204,16 @@ int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *f)
             pool_release(&scratch);
             return 0;
         }
-        // Only the loop depths are needed; they are copied to the scratch
-        // pool so that nothing points into the nest once its pool is gone.
+        // Only the loop depths are needed, here and by the code generator's
+        // weights after: they are copied to the caller's pool so that nothing
+        // points into the nest once its pool is gone.
+        // The nest sets only the blocks it reaches.
+        for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
+            b->loop = nullptr;
         ir_loop *root = loop_tree_build(&loops, &loops, f);
         int32_t ok = root != nullptr;
         for (ir_block *b = ir_function_first_block(f); b && ok; b = ir_block_next(b)) {
-            ir_loop *copy = (ir_loop *)pool_alloc(&scratch, sizeof(ir_loop));
+            ir_loop *copy = (ir_loop *)pool_alloc(pool, sizeof(ir_loop));
             ok = copy != nullptr;
             if (ok) {
                 copy->depth = b->loop ? ((ir_loop *)b->loop)->depth : 0;
@@ -251,8 +258,6 @@ int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *f)
     for (placement_record *r = s.records; r; r = r->next_record)
         r->node->stage_words[0] = r->saved_word;
     graph_mark_end(f->nodes, s.mark);
-    for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
-        b->loop = nullptr;
     pool_release(&scratch);
     return ok;
 }

@@ -7,8 +7,10 @@
 #include <map>
 
 #include "../ir/support/IrTestContext.h"
-#include "support/mem_pool.h"
+#include "codegen/cg_driver.h"
+#include "passes/loop_nest.h"
 #include "passes/passes.h"
+#include "support/mem_pool.h"
 
 namespace {
 
@@ -45,6 +47,44 @@ TEST_F(NodePlacementWord, EveryNodeGetsItsStageWordBack)
     EXPECT_EQ(left, moved->block) << "the product moved to its only use";
     for (auto &e : before)
         EXPECT_EQ(e.second, e.first->stage_words[0]);
+}
+
+// The code generator runs placement just before selection and weighs
+// spills, ranges and words by the loop depths it leaves on the blocks.
+TEST_F(NodePlacementWord, LoopDepthsOutlastThePass)
+{
+    ir_function *f = function("main", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+    ir_block *entry = ir_build_block(c, f), *h = ir_build_block(c, f), *body = ir_build_block(c, f),
+             *out = ir_build_block(c, f);
+    ir_node *x = ir_build_getparam(c, entry, IR_TYPE_INT32, 0);
+    ASSERT_TRUE(ir_build_terminator(c, entry, IR_OP_BR, nullptr, h, nullptr));
+    ir_node *i = ir_build_phi(c, h, IR_TYPE_INT32);
+    ir_node *more = ir_build_op2_mod(c, h, IR_OP_ICMP, IR_TYPE_BOOL32, IR_COND_SLT, i, x);
+    ASSERT_TRUE(ir_build_terminator(c, h, IR_OP_BR, more, body, out));
+    ir_node *next = ir_build_op2(c, body, IR_OP_ADD, IR_TYPE_INT32, i, x);
+    ASSERT_TRUE(ir_build_terminator(c, body, IR_OP_BR, nullptr, h, nullptr));
+    ASSERT_TRUE(ir_build_phi_input(c, h, i, x, entry));
+    ASSERT_TRUE(ir_build_phi_input(c, h, i, next, body));
+    ASSERT_TRUE(ir_build_return(c, out, 1, &i));
+    ASSERT_TRUE(ir_function_update_dominators(c->pool, f));
+    ASSERT_EQ(1, place_nodes_in_best_block(c->pool, f));
+    EXPECT_EQ(0u, cg_block_loop_depth(entry));
+    EXPECT_EQ(1u, cg_block_loop_depth(h));
+    EXPECT_EQ(1u, cg_block_loop_depth(body));
+    EXPECT_EQ(0u, cg_block_loop_depth(out));
+}
+
+TEST_F(NodePlacementWord, ALoneBlockDropsAnEarlierNestsRecord)
+{
+    ir_function *f = function("main", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+    ir_block *entry = ir_build_block(c, f);
+    ir_node *x = ir_build_getparam(c, entry, IR_TYPE_INT32, 0);
+    ASSERT_TRUE(ir_build_return(c, entry, 1, &x));
+    ir_loop stale = {};
+    stale.depth = 3;
+    entry->loop = &stale;
+    ASSERT_EQ(1, place_nodes_in_best_block(c->pool, f));
+    EXPECT_EQ(0u, cg_block_loop_depth(entry));
 }
 
 } // namespace
