@@ -188,11 +188,12 @@ int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *f)
     ir_cfg *cfg = f->cfg;
     if (!cfg->entry)
         return 1;
+    // Records left by an earlier nest point into a pool since released; the
+    // nest below sets only the blocks it reaches, and a lone block is in no loop.
+    for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
+        b->loop = nullptr;
     if (!ir_block_next(ir_function_first_block(f))) {
         ir_block *b = ir_function_first_block(f);
-        // An earlier nest's record, from a pool since released: the entry is
-        // in no loop.
-        b->loop = nullptr;
         return (b->placeholders[0] = ir_block_new_phi(b)) && (b->placeholders[1] = ir_block_new_phi(b));
     }
     mem_pool scratch;
@@ -207,9 +208,6 @@ int32_t place_nodes_in_best_block(mem_pool *pool, ir_function *f)
         // Only the loop depths are needed, here and by the code generator's
         // weights after: they are copied to the caller's pool so that nothing
         // points into the nest once its pool is gone.
-        // The nest sets only the blocks it reaches.
-        for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
-            b->loop = nullptr;
         ir_loop *root = loop_tree_build(&loops, &loops, f);
         int32_t ok = root != nullptr;
         for (ir_block *b = ir_function_first_block(f); b && ok; b = ir_block_next(b)) {
