@@ -674,30 +674,49 @@ class Gen:
 
 
 def outputs(text):
-    blocks, cur = [], {}
+    """The invocations of a run's output, each a list of (name, type,
+    values) in the order printed."""
+    blocks, cur = [], []
     for line in text.splitlines():
         if line == "---":
             blocks.append(cur)
-            cur = {}
+            cur = []
         elif line.startswith("output "):
             w = line.split()
-            cur[w[1]] = (w[2], w[3:])
+            cur.append((w[1], w[2] if len(w) > 2 else "", w[3:]))
     return blocks
 
 
 def agree(a, b):
-    """"" when the two outputs agree, else what differs."""
+    """"" when the two outputs agree, else what differs: the invocations,
+    the outputs by name (each once), their types and value counts, then the
+    values (floats within a tolerance)."""
     if len(a) != len(b):
         return "%d invocations against %d" % (len(a), len(b))
-    for k, (x, y) in enumerate(zip(a, b)):
+    for k, (xs, ys) in enumerate(zip(a, b)):
+        for side in (xs, ys):
+            names = [n for n, _, _ in side]
+            twice = sorted(set(n for n in names if names.count(n) > 1))
+            if twice:
+                return "invocation %d: %s printed more than once" % (k, ", ".join(twice))
+        x = {n: (t, v) for n, t, v in xs}
+        y = {n: (t, v) for n, t, v in ys}
         if set(x) != set(y):
             return "outputs %s against %s" % (sorted(x), sorted(y))
-        for name in x:
+        for name in sorted(x):
             (tx, vx), (ty, vy) = x[name], y[name]
+            if tx != ty:
+                return "invocation %d %s: type %s against %s" % (k, name, tx, ty)
+            if len(vx) != len(vy):
+                return "invocation %d %s: %d values against %d" % (k, name, len(vx), len(vy))
             for i, (p, q) in enumerate(zip(vx, vy)):
-                if tx.startswith(("vec", "float")):
-                    p, q = float(p), float(q)
-                    if abs(p - q) > 2e-3 + 1e-3 * max(abs(p), abs(q)):
+                if tx.startswith(("vec", "float", "mat")):
+                    try:
+                        p, q = float(p), float(q)
+                    except ValueError:
+                        return "invocation %d %s[%d]: %s against %s" % (k, name, i, vx[i], vy[i])
+                    # A NaN agrees with a NaN only; infinities only with themselves.
+                    if p != q and not (p != p and q != q) and not abs(p - q) <= 2e-3 + 1e-3 * max(abs(p), abs(q)):
                         return "invocation %d %s[%d]: %s against %s" % (k, name, i, vx[i], vy[i])
                 elif p != q:
                     return "invocation %d %s[%d]: %s against %s" % (k, name, i, p, q)
