@@ -9,9 +9,11 @@ listed with their reason in piglit_oracle_skips.txt; the list must match.
 With --sim VORNOC_SIM, every test that vornoc-run runs also runs as the
 code emitted for one core of each family (--sim-cores HW,... for others)
 on the model of the core, against the same probes; what the model cannot
-run is counted by reason, not failed.
+run is counted by reason, not failed, but fewer than --sim-min N runs that
+agree (test-core pairs) fail the oracle: a model that refuses everything
+checks nothing.
 
-usage: piglit_oracle.py VORNOC_RUN SKIPS_FILE [--update] [--sim VORNOC_SIM [--sim-cores HW,...]]
+usage: piglit_oracle.py VORNOC_RUN SKIPS_FILE [--update] [--sim VORNOC_SIM [--sim-cores HW,...] [--sim-min N]]
 """
 import os
 import re
@@ -203,6 +205,7 @@ def main():
         if "--sim-cores" in rest:
             cores = rest[rest.index("--sim-cores") + 1].split(",")
         sim = (rest[rest.index("--sim") + 1], cores)
+    sim_min = int(rest[rest.index("--sim-min") + 1]) if "--sim-min" in rest else 0
     sim_results = {}
     files = []
     for root in ROOTS:
@@ -264,6 +267,8 @@ def main():
                                                                                         if r and r[0] == "disagree")))
         for why, n in sorted(refused.items(), key=lambda x: -x[1]):
             print("  refused x%d: %s" % (n, why))
+        if ran < sim_min:
+            failures.append("the model ran %d test-core pairs that agree, fewer than the %d stated" % (ran, sim_min))
     print("piglit oracle: %d agree, %d not run, %d failures" % (agreed, len(skipped), len(failures)))
     for f in failures:
         print("FAIL: " + f)
