@@ -35,30 +35,33 @@ struct output {
   GLuint texture;
 };
 
-// The scalar kind (1 float, 2 int, 3 uint) and lane count of an output type.
-void output_shape(GLenum type, int* kind, int* lanes) {
-  switch (type) {
-  case GL_FLOAT: *kind = 1; *lanes = 1; break;
-  case GL_FLOAT_VEC2: *kind = 1; *lanes = 2; break;
-  case GL_FLOAT_VEC3: *kind = 1; *lanes = 3; break;
-  case GL_FLOAT_VEC4: *kind = 1; *lanes = 4; break;
-  case GL_INT: *kind = 2; *lanes = 1; break;
-  case GL_INT_VEC2: *kind = 2; *lanes = 2; break;
-  case GL_INT_VEC3: *kind = 2; *lanes = 3; break;
-  case GL_INT_VEC4: *kind = 2; *lanes = 4; break;
-  case GL_UNSIGNED_INT: *kind = 3; *lanes = 1; break;
-  case GL_UNSIGNED_INT_VEC2: *kind = 3; *lanes = 2; break;
-  case GL_UNSIGNED_INT_VEC3: *kind = 3; *lanes = 3; break;
-  default: *kind = 3; *lanes = 4; break;
-  }
-}
-
-const char* type_name(int kind, int lanes) {
-  static const char* const kNames[4][5] = {{},
-                                           {"", "float", "vec2", "vec3", "vec4"},
-                                           {"", "int", "ivec2", "ivec3", "ivec4"},
-                                           {"", "uint", "uvec2", "uvec3", "uvec4"}};
-  return kNames[kind][lanes];
+// The scalar kind (1 float, 2 int, 3 uint), lane count (rows) and column
+// count of an output or member type; false for a type the runner does not
+// print, which it reports rather than guessing a shape.
+bool output_shape(GLenum type, int* kind, int* lanes, int* columns = nullptr) {
+  struct shape {
+    GLenum type;
+    int kind, lanes, columns;
+  };
+  static const shape kShapes[] = {
+      {GL_FLOAT, 1, 1, 1},          {GL_FLOAT_VEC2, 1, 2, 1},        {GL_FLOAT_VEC3, 1, 3, 1},
+      {GL_FLOAT_VEC4, 1, 4, 1},     {GL_INT, 2, 1, 1},               {GL_INT_VEC2, 2, 2, 1},
+      {GL_INT_VEC3, 2, 3, 1},       {GL_INT_VEC4, 2, 4, 1},          {GL_UNSIGNED_INT, 3, 1, 1},
+      {GL_UNSIGNED_INT_VEC2, 3, 2, 1}, {GL_UNSIGNED_INT_VEC3, 3, 3, 1}, {GL_UNSIGNED_INT_VEC4, 3, 4, 1},
+      {GL_FLOAT_MAT2, 1, 2, 2},     {GL_FLOAT_MAT3, 1, 3, 3},        {GL_FLOAT_MAT4, 1, 4, 4},
+      {GL_FLOAT_MAT2x3, 1, 3, 2},   {GL_FLOAT_MAT2x4, 1, 4, 2},      {GL_FLOAT_MAT3x2, 1, 2, 3},
+      {GL_FLOAT_MAT3x4, 1, 4, 3},   {GL_FLOAT_MAT4x2, 1, 2, 4},      {GL_FLOAT_MAT4x3, 1, 3, 4},
+      {GL_BOOL, 4, 1, 1},           {GL_BOOL_VEC2, 4, 2, 1},         {GL_BOOL_VEC3, 4, 3, 1},
+      {GL_BOOL_VEC4, 4, 4, 1}};
+  for (const shape& s : kShapes)
+    if (s.type == type) {
+      *kind = s.kind;
+      *lanes = s.lanes;
+      if (columns) *columns = s.columns;
+      else if (s.columns != 1) return false;
+      return true;
+    }
+  return false;
 }
 
 // The 32-bit word a block holds for one value of a scalar kind.
@@ -218,10 +221,12 @@ bool set_uniforms(GLuint program, const std::vector<vornoc_values::setting>& run
   return true;
 }
 
-// One output line: `lanes` 32-bit words of a scalar kind.
-std::string output_line(const std::string& name, int kind, int lanes, const uint32_t* words) {
-  std::string out = "output " + name + " " + type_name(kind, lanes);
-  for (int l = 0; l < lanes; ++l) {
+// One output line: `lanes` 32-bit words of a scalar kind, `columns` times
+// for a matrix (column by column, as VALUES gives one).
+std::string output_line(const std::string& name, int kind, int lanes, const uint32_t* words, int columns = 1) {
+  std::string out = "output " + name + " " +
+                    vornoc_values::type_name(vornoc_values::shape{uint32_t(kind), uint32_t(columns), uint32_t(lanes)});
+  for (int l = 0; l < lanes * columns; ++l) {
     char text[64];
     if (kind == 1) {
       float f;
@@ -229,6 +234,8 @@ std::string output_line(const std::string& name, int kind, int lanes, const uint
       std::snprintf(text, sizeof text, " %.9g", double(f));
     } else if (kind == 2) {
       std::snprintf(text, sizeof text, " %d", int32_t(words[l]));
+    } else if (kind == 4) {
+      std::snprintf(text, sizeof text, " %s", words[l] ? "true" : "false");
     } else {
       std::snprintf(text, sizeof text, " %u", words[l]);
     }
@@ -240,8 +247,8 @@ std::string output_line(const std::string& name, int kind, int lanes, const uint
 // A member of a storage buffer as printed: its name, shape and place.
 struct buffer_member {
   std::string name;
-  GLint block, offset, array_size, array_stride;
-  int kind, lanes;
+  GLint block, offset, array_size, array_stride, matrix_stride, row_major;
+  int kind, lanes, columns;
 };
 
 // A compute shader: one invocation per block of VALUES, then the members of
@@ -265,11 +272,15 @@ int run_compute(GLuint program, const std::vector<std::vector<vornoc_values::set
   for (GLint v = 0; v < variable_count; ++v) {
     char name[256] = {};
     glGetProgramResourceName(program, GL_BUFFER_VARIABLE, GLuint(v), sizeof name, nullptr, name);
-    const GLenum props[] = {GL_TYPE, GL_BLOCK_INDEX, GL_OFFSET, GL_ARRAY_SIZE, GL_ARRAY_STRIDE};
-    GLint got[5] = {};
-    glGetProgramResourceiv(program, GL_BUFFER_VARIABLE, GLuint(v), 5, props, 5, nullptr, got);
-    buffer_member m{name, got[1], got[2], got[3], got[4], 0, 0};
-    output_shape(GLenum(got[0]), &m.kind, &m.lanes);
+    const GLenum props[] = {GL_TYPE, GL_BLOCK_INDEX, GL_OFFSET, GL_ARRAY_SIZE, GL_ARRAY_STRIDE, GL_MATRIX_STRIDE,
+                            GL_IS_ROW_MAJOR};
+    GLint got[7] = {};
+    glGetProgramResourceiv(program, GL_BUFFER_VARIABLE, GLuint(v), 7, props, 7, nullptr, got);
+    buffer_member m{name, got[1], got[2], got[3], got[4], got[5], got[6], 0, 0, 1};
+    if (!output_shape(GLenum(got[0]), &m.kind, &m.lanes, &m.columns)) {
+      std::fprintf(stderr, "gles-run: storage buffer member %s of type 0x%x not printed\n", name, unsigned(got[0]));
+      return 2;
+    }
     members.push_back(m);
   }
   std::sort(members.begin(), members.end(), [](const buffer_member& a, const buffer_member& b) {
@@ -304,11 +315,18 @@ int run_compute(GLuint program, const std::vector<std::vector<vornoc_values::set
         long k = 0;
         bool array = split_last_index(&base, &k);
         for (GLint e = 0; e < (array ? m.array_size : 1); ++e) {
-          uint32_t words[4] = {};
+          // A matrix column by column, each element at the strides the
+          // driver reports.
+          uint32_t words[16] = {};
           uint64_t at = uint64_t(m.offset) + uint64_t(e) * uint64_t(m.array_stride);
-          if (at + 4 * uint64_t(m.lanes) <= uint64_t(sizes[size_t(b)]))
-            std::memcpy(words, bytes + at, 4 * size_t(m.lanes));
-          out += output_line(array ? base + "[" + std::to_string(e) + "]" : m.name, m.kind, m.lanes, words);
+          for (int c = 0; c < m.columns; ++c)
+            for (int r = 0; r < m.lanes; ++r) {
+              uint64_t where = at + (m.columns == 1 ? 4 * uint64_t(r)
+                                     : m.row_major ? uint64_t(r) * uint64_t(m.matrix_stride) + 4 * uint64_t(c)
+                                                   : uint64_t(c) * uint64_t(m.matrix_stride) + 4 * uint64_t(r));
+              if (where + 4 <= uint64_t(sizes[size_t(b)])) std::memcpy(&words[c * m.lanes + r], bytes + where, 4);
+            }
+          out += output_line(array ? base + "[" + std::to_string(e) + "]" : m.name, m.kind, m.lanes, words, m.columns);
         }
       }
       glUnmapBuffer(GL_SHADER_STORAGE_BUFFER);
@@ -404,7 +422,7 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
   }
   struct captured {
     std::string name;
-    int kind, lanes;
+    int kind, lanes, columns;
     size_t at;
   };
   std::vector<captured> outputs;
@@ -414,9 +432,12 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
     GLsizei size = 0;
     GLenum type = 0;
     glGetTransformFeedbackVarying(program, k, sizeof name, nullptr, &size, &type, name);
-    captured c{name, 0, 0, stride};
-    output_shape(type, &c.kind, &c.lanes);
-    stride += 4 * size_t(c.lanes) * size_t(size > 0 ? size : 1);
+    captured c{name, 0, 0, 1, stride};
+    if (!output_shape(type, &c.kind, &c.lanes, &c.columns)) {
+      std::fprintf(stderr, "gles-run: output %s of type 0x%x not printed\n", name, unsigned(type));
+      return 2;
+    }
+    stride += 4 * size_t(c.lanes) * size_t(c.columns) * size_t(size > 0 ? size : 1);
     outputs.push_back(c);
   }
   GLuint array = 0, buffers[2] = {};
@@ -453,9 +474,9 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
         return 2;
       }
       for (const captured& c : outputs) {
-        uint32_t words[4] = {};
-        std::memcpy(words, bytes + c.at, 4 * size_t(c.lanes));
-        out += output_line(c.name, c.kind, c.lanes, words);
+        uint32_t words[16] = {};
+        std::memcpy(words, bytes + c.at, 4 * size_t(c.lanes) * size_t(c.columns));
+        out += output_line(c.name, c.kind, c.lanes, words, c.columns);
       }
       glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
       out += "---\n";
@@ -521,7 +542,37 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
     outputs.push_back({name, GLenum(got[0]), got[1], 0});
   }
   std::sort(outputs.begin(), outputs.end(), [](const output& a, const output& b) { return a.location < b.location; });
-  GLuint framebuffer = 0;
+  // Built-in outputs hold no colour location: gl_FragDepth is read back
+  // from a depth attachment, after the colours as vornoc-run prints it;
+  // another one is refused rather than given an attachment of its own.
+  bool depth = false;
+  for (size_t k = 0; k < outputs.size();) {
+    if (outputs[k].location >= 0) {
+      ++k;
+      continue;
+    }
+    if (outputs[k].name != "gl_FragDepth" || outputs[k].type != GL_FLOAT) {
+      std::fprintf(stderr, "gles-run: output %s has no location and is not printed\n", outputs[k].name.c_str());
+      return 2;
+    }
+    depth = true;
+    outputs.erase(outputs.begin() + long(k));
+  }
+  for (const output& o : outputs) {
+    int kind = 0, lanes = 0;
+    if (o.location > 7 || !output_shape(o.type, &kind, &lanes) || kind == 4) {
+      std::fprintf(stderr, "gles-run: output %s of type 0x%x at location %d not printed\n", o.name.c_str(),
+                   unsigned(o.type), o.location);
+      return 2;
+    }
+  }
+  // The depth comes back through glReadPixels of the depth attachment.
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (depth && (!extensions || !std::strstr(extensions, "GL_NV_read_depth"))) {
+    std::fprintf(stderr, "gles-run: gl_FragDepth needs GL_NV_read_depth to be read back\n");
+    return 2;
+  }
+  GLuint framebuffer = 0, depth_texture = 0;
   glGenFramebuffers(1, &framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   std::vector<GLenum> buffers(8, GL_NONE);
@@ -533,6 +584,17 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
     glTexStorage2D(GL_TEXTURE_2D, 1, kind == 1 ? GL_RGBA32F : kind == 2 ? GL_RGBA32I : GL_RGBA32UI, 1, 1);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + o.location), GL_TEXTURE_2D, o.texture, 0);
     buffers[size_t(o.location)] = GLenum(GL_COLOR_ATTACHMENT0 + o.location);
+  }
+  if (depth) {
+    // Every fragment passes and stores its depth, as a 32-bit float (the
+    // driver keeps it within [0, 1]).
+    glGenTextures(1, &depth_texture);
+    glBindTexture(GL_TEXTURE_2D, depth_texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT32F, 1, 1);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_texture, 0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
   }
   glDrawBuffers(8, buffers.data());
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -555,6 +617,11 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
       glReadPixels(0, 0, 1, 1, kind == 1 ? GL_RGBA : GL_RGBA_INTEGER, kind == 1 ? GL_FLOAT : kind == 2 ? GL_INT : GL_UNSIGNED_INT, pixel);
       out += output_line(o.name, kind, lanes, pixel);
     }
+    if (depth) {
+      uint32_t value = 0;
+      glReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &value);
+      out += output_line("gl_FragDepth", 1, 1, &value);
+    }
     out += "---\n";
   };
   {
@@ -569,6 +636,7 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   glDeleteVertexArrays(1, &array);
   glDeleteFramebuffers(1, &framebuffer);
   for (output& o : outputs) glDeleteTextures(1, &o.texture);
+  if (depth_texture) glDeleteTextures(1, &depth_texture);
   glDeleteProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);

@@ -1,0 +1,77 @@
+#!/bin/sh
+# gles-run (the system's GL ES driver) on shaders whose outputs are worked
+# out by hand: a fragment shader that writes gl_FragDepth next to its
+# colours, and storage-buffer matrices printed column by column.
+# usage: gles_run_test.sh GLES_RUN
+run=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+check() {  # NAME STAGE: runs $tmp/NAME.STAGE with $tmp/NAME.values against $tmp/NAME.expected
+  "$run" "$2" "$tmp/$1.$2" "$tmp/$1.values" > "$tmp/$1.out" 2> "$tmp/$1.err"
+  status=$?
+  if [ $status -ne 0 ] || ! cmp -s "$tmp/$1.out" "$tmp/$1.expected"; then
+    echo "FAIL $1: status $status"; cat "$tmp/$1.out" "$tmp/$1.err"; fail=1
+  fi
+}
+
+cat > "$tmp/depth.frag" <<'S'
+#version 300 es
+precision highp float;
+uniform float d;
+layout(location = 1) out vec4 b;
+layout(location = 0) out ivec2 a;
+void main() { gl_FragDepth = d * 0.5; a = ivec2(3, -4); b = vec4(d, 1.0, 2.0, 0.25); }
+S
+cat > "$tmp/depth.values" <<'S'
+uniform d float 0.5
+---
+uniform d float 1.5
+S
+cat > "$tmp/depth.expected" <<'S'
+output a ivec2 3 -4
+output b vec4 0.5 1 2 0.25
+output gl_FragDepth float 0.25
+---
+output a ivec2 3 -4
+output b vec4 1.5 1 2 0.25
+output gl_FragDepth float 0.75
+---
+S
+check depth frag
+
+cat > "$tmp/matrix.comp" <<'S'
+#version 310 es
+layout(local_size_x = 1) in;
+uniform float k;
+layout(std430, binding = 0) buffer O {
+  mat3 m;
+  layout(row_major) mat2x3 r;
+  vec2 v;
+  bool t;
+  mat2 a[2];
+} o;
+void main() {
+  o.m = mat3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, k);
+  o.r = mat2x3(k, 2.0, 3.0, 4.0, 5.0, 6.0);
+  o.v = vec2(k, -k);
+  o.t = k > 1.0;
+  o.a[0] = mat2(k);
+  o.a[1] = mat2(1.0, 2.0, 3.0, 4.0);
+}
+S
+cat > "$tmp/matrix.values" <<'S'
+uniform k float 9.5
+S
+cat > "$tmp/matrix.expected" <<'S'
+output O.m mat3 1 2 3 4 5 6 7 8 9.5
+output O.r mat2x3 9.5 2 3 4 5 6
+output O.v vec2 9.5 -9.5
+output O.t bool true
+output O.a[0] mat2 9.5 0 0 9.5
+output O.a[1] mat2 1 2 3 4
+---
+S
+check matrix comp
+[ $fail -eq 0 ] && echo "gles-run: all cases agree"
+exit $fail
