@@ -20,7 +20,7 @@ range, no negative operand of %, no float to int conversion of a computed
 value, no NaN or infinity, bounded exponents, sin and cos only within
 [-pi, pi], loop counters never written.
 
-usage: fuzz.py VORNOC_RUN GLES_RUN [--seed S] [--count N] [--keep DIR] [--sim VORNOC_SIM]
+usage: fuzz.py VORNOC_RUN GLES_RUN [--seed S] [--count N] [--keep DIR] [--sim VORNOC_SIM [--sim-min N]]
 With --sim, the code emitted for one core of each family also runs on the
 model of the core (vornoc-sim) and is compared with the IR interpreter.
 Prints the count, the disagreements and the time taken; exit 1 on any.
@@ -765,6 +765,8 @@ def main():
     ap.add_argument("--count", type=int, default=200)
     ap.add_argument("--keep", default=None)
     ap.add_argument("--sim", default=None, help="vornoc-sim: also run the emitted code on one core of each family")
+    ap.add_argument("--sim-min", type=int, default=0,
+                    help="with --sim: fail when fewer shader-core pairs than this run on the model and agree")
     args = ap.parse_args()
     sim_tally = {"tried": 0, "ran": 0, "refused": 0}
     start = time.time()
@@ -851,6 +853,9 @@ def main():
     if args.sim:
         print("fuzz: vornoc-sim ran %d of %d shader-core pairs (%d refused)" %
               (sim_tally["ran"], sim_tally["tried"], sim_tally["refused"]))
+        if sim_tally["ran"] < args.sim_min:
+            print("fuzz: vornoc-sim ran fewer pairs than the %d stated" % args.sim_min)
+            bad += 1
     print("fuzz: %d shaders, %d disagreements, %.1f s" % (args.count, bad, time.time() - start))
     return 1 if bad else 0
 
