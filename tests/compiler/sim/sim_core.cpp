@@ -19,6 +19,10 @@ bool sim_load_program(ir_module *module, ir_function *entry, const std::vector<u
   out->stage = module->target->stage;
   out->code_end = entry->cfg ? entry->cfg->code_end : words.size();
   std::vector<uint32_t> code(words.begin(), words.begin() + std::min<uint64_t>(out->code_end, words.size()));
+  if (entry->cfg && entry->cfg->layout)
+    for (uint32_t k = 0; k < entry->cfg->layout_count; ++k)
+      for (ir_output_binding *o = entry->cfg->layout[k] ? entry->cfg->layout[k]->outputs : nullptr; o; o = o->next)
+        if (o->location == 1 && o->lanes[0] == 0) out->writes_depth = true;
   std::string error;
   if (!decode_stream(code, &out->code, &error)) {
     *why = "the code does not decode: " + error;
@@ -893,6 +897,9 @@ struct invocation {
   std::map<uint64_t, std::vector<uint8_t> *> buffers;
   std::vector<uint8_t> shared, stack, spill, code;
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
+  // The depth the last writeout carried (register 1, bytes 0-3).
+  bool has_depth = false;
+  uint32_t depth = 0;
 };
 
 const uint64_t kSharedBase = 0x100000ull << 32, kStackBase = 0x100001ull << 32;
@@ -1210,6 +1217,10 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
           // the model never does.
           (void)taken;
           inv.colours.push_back({m.r[0], m.colour_size});
+          if (inv.program->writes_depth) {
+            inv.has_depth = true;
+            inv.depth = uint32_t(m.r[1].get(0, 4));
+          }
           if (w.next_tag == 1) return true;
         } else if (b.op == 1 || b.op == 2) {
           if (taken) {
@@ -1380,7 +1391,9 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
   // writeouts go to its outputs in location order, from the entry's own
   // location when the code generator made one entry per output.
   std::map<uint32_t, std::pair<reg128, uint32_t>> colours;
+  bool writes_depth = false;
   for (const sim_program &program : programs) {
+    writes_depth = writes_depth || program.writes_depth;
     machine run = start;
     inv.program = &program;
     inv.code.assign(4 * program.words.size(), 0);
@@ -1433,6 +1446,17 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       return 3;
     }
     print_lanes(slots[slot], *sym->type->tpge, colours[slot].first.b, colours[slot].second, out);
+  }
+  // The depth after the colours, as vornoc-run prints it; a shader that
+  // writes it must have carried it out through a writeout.
+  if (writes_depth) {
+    if (!inv.has_depth) {
+      *why = "gl_FragDepth written but no writeout carried it";
+      return 3;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "output gl_FragDepth float %.9g\n", ir_float_bits_to_double(inv.depth));
+    *out += text;
   }
   return 0;
 }

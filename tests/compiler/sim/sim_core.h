@@ -27,6 +27,10 @@ struct sim_program {
   uint32_t stage = 0, hw_id = 0;
   ir_module *module = nullptr;
   int location = -1;  // the output of an entry made for one output, else -1
+  // A fragment entry that writes gl_FragDepth: a block's output binding at
+  // location 1 whose first lane is 0 (the depth; lane 1 the stencil, lane 2
+  // the writeout word), which its writeouts carry in register 1, bytes 0-3.
+  bool writes_depth = false;
 };
 
 // Decodes the entry's code; false with the reason when a word does not
