@@ -123,6 +123,7 @@ enum op_kind {
   K_SFU,
   K_REDUCE,  // a compare of every lane folded into one truth by all or any
   K_FMA,     // lanes 0 and 1 of the first source times each other plus lane 0 of the second, one rounding
+  K_DOT3R,   // lanes 0-2 of the first source scaled by a power of two, then their squared length: four lanes
 };
 
 struct op_info {
@@ -166,6 +167,7 @@ op_info describe(uint32_t op) {
     case 59: o.kind = K_FMA, o.is_float = true, o.sub = 0; break;
     case 60: o.kind = K_DOT, o.is_float = true, o.sub = 3; break;
     case 62: o.kind = K_DOT, o.is_float = true, o.sub = 4; break;
+    case 61: o.kind = K_DOT3R, o.is_float = true; break;
     case 64: o.kind = K_IADD; break;
     case 65: o.kind = K_IADD2; break;
     case 70: o.kind = K_ISUB; break;
@@ -753,7 +755,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   uint64_t a[8] = {}, b[8] = {}, c[8] = {}, r[8] = {};
   bool unary_b = o.kind == K_FMOVE || o.kind == K_IMOVE;
   if (!unary_b && !vector_source(m, u, 0, o, size, a, why)) return false;
-  bool needs_b = !(o.kind == K_ROUND || o.kind == K_SFU || o.kind == K_F2I || o.kind == K_I2F ||
+  bool needs_b = !(o.kind == K_ROUND || o.kind == K_SFU || o.kind == K_F2I || o.kind == K_I2F || o.kind == K_DOT3R ||
                    (o.kind == K_FLOAT2 && o.sub == FOLD_FRCP) ||
                    (o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT)));
   if (needs_b && !vector_source(m, u, 1, o, size, b, why)) return false;
@@ -779,6 +781,22 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
       uint64_t t = 0;
       if (!reduce(o, size, group, a + g, b + g, &t, why)) return false;
       for (uint32_t i = g; i < g + group; ++i) r[i] = t;
+    }
+  } else if (o.kind == K_DOT3R) {
+    // Four result lanes; at 16 bits the upper four are the paired form's
+    // (a different opcode), so a write there has no meaning here.
+    if (size == 1 && u.dest_mode == 2 && (u.write_mask & 0xf0)) {
+      *why = "opcode 61 writing 16-bit lanes 4-7";
+      return false;
+    }
+    if (size == 1) {
+      uint16_t in[3] = {uint16_t(a[0]), uint16_t(a[1]), uint16_t(a[2])}, res[4];
+      f16_dot3r(in, res);
+      for (uint32_t i = 0; i < 4; ++i) r[i] = r[i + 4] = res[i];
+    } else {
+      uint32_t in[3] = {uint32_t(a[0]), uint32_t(a[1]), uint32_t(a[2])}, res[4];
+      f32_dot3r(in, res);
+      for (uint32_t i = 0; i < 4; ++i) r[i] = res[i];
     }
   } else if (o.kind == K_DOT) {
     uint64_t d = fold_dot(size, uint32_t(o.sub), a, b);
@@ -819,7 +837,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
 
 bool run_scalar(machine &m, const decoded_unit &u, uint32_t unit, pending_write *w, std::string *why) {
   op_info o = describe(u.opcode_low);
-  if (o.kind == K_NONE || o.kind == K_DOT) {
+  if (o.kind == K_NONE || o.kind == K_DOT || o.kind == K_DOT3R) {
     *why = "scalar opcode (low byte) " + std::to_string(u.opcode_low);
     return false;
   }
