@@ -124,6 +124,7 @@ enum op_kind {
   K_REDUCE,  // a compare of every lane folded into one truth by all or any
   K_FMA,     // lanes 0 and 1 of the first source times each other plus lane 0 of the second, one rounding
   K_DOT3R,   // lanes 0-2 of the first source scaled by a power of two, then their squared length: four lanes
+  K_INDEX,   // the lane of the first source that lane 0 of the second names, in every lane
 };
 
 struct op_info {
@@ -168,6 +169,7 @@ op_info describe(uint32_t op) {
     case 60: o.kind = K_DOT, o.is_float = true, o.sub = 3; break;
     case 62: o.kind = K_DOT, o.is_float = true, o.sub = 4; break;
     case 61: o.kind = K_DOT3R, o.is_float = true; break;
+    case 126: o.kind = K_INDEX; break;
     case 64: o.kind = K_IADD; break;
     case 65: o.kind = K_IADD2; break;
     case 70: o.kind = K_ISUB; break;
@@ -782,6 +784,12 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
       if (!reduce(o, size, group, a + g, b + g, &t, why)) return false;
       for (uint32_t i = g; i < g + group; ++i) r[i] = t;
     }
+  } else if (o.kind == K_INDEX) {
+    // The first source is read whole (every lane of the register at the
+    // operation's size), the index at the element width, modulo the lane
+    // count.
+    uint64_t d = a[b[0] & (lanes - 1)];
+    for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
   } else if (o.kind == K_DOT3R) {
     // Four result lanes; at 16 bits the upper four are the paired form's
     // (a different opcode), so a write there has no meaning here.
