@@ -684,6 +684,9 @@ def outputs(text):
         elif line.startswith("output "):
             w = line.split()
             cur.append((w[1], w[2] if len(w) > 2 else "", w[3:]))
+        elif line == "discarded":
+            # A fragment dropped by a discard: no outputs, this one mark.
+            cur.append(("discarded", "", []))
     return blocks
 
 

@@ -21,6 +21,7 @@ CASES = [
     ("an output twice", "output a vec4 1 2 3 4\noutput b int 7\noutput b int 7\n---\n", False),
     ("a missing output", "output a vec4 1 2 3 4\n---\n", False),
     ("a missing invocation", "", False),
+    ("a discarded fragment", "discarded\n---\n", False),
     ("NaN against a number", "output a vec4 nan 2 3 4\noutput b int 7\n---\n", False),
 ]
 

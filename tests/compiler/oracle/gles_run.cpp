@@ -3,11 +3,12 @@
 // dispatches one invocation of a compute shader, with the uniforms (and a
 // vertex shader's inputs) of each block of VALUES and prints its outputs in
 // the same format: a fragment shader's outputs from 32-bit float or integer
-// targets, a vertex shader's scalar and vector outputs by transform
-// feedback, a compute shader's storage buffer members (the buffers start
-// zeroed) as "output BLOCK.MEMBER TYPE values". Uniform block members
-// are placed at the offsets and strides the driver reports. Exit status: 0
-// ran, 1 the driver refused the shader, 2 bad usage or no driver.
+// targets (or "discarded" when no sample of the fragment survived), a vertex
+// shader's scalar and vector outputs by transform feedback, a compute
+// shader's storage buffer members (the buffers start zeroed) as "output
+// BLOCK.MEMBER TYPE values". Uniform block members are placed at the offsets
+// and strides the driver reports. Exit status: 0 ran, 1 the driver refused
+// the shader, 2 bad usage or no driver.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -607,8 +608,20 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   glGenVertexArrays(1, &array);
   glBindVertexArray(array);
   std::string out;
+  // Whether the fragment survived: a discarded one leaves no sample, and
+  // prints "discarded" as vornoc-run does.
+  GLuint query = 0;
+  glGenQueries(1, &query);
   auto draw = [&]() {
+    glBeginQuery(GL_ANY_SAMPLES_PASSED, query);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEndQuery(GL_ANY_SAMPLES_PASSED);
+    GLuint passed = 1;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &passed);
+    if (!passed) {
+      out += "discarded\n---\n";
+      return;
+    }
     for (const output& o : outputs) {
       int kind = 0, lanes = 0;
       output_shape(o.type, &kind, &lanes);
@@ -633,6 +646,7 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
     }
   }
   std::fputs(out.c_str(), stdout);
+  glDeleteQueries(1, &query);
   glDeleteVertexArrays(1, &array);
   glDeleteFramebuffers(1, &framebuffer);
   for (output& o : outputs) glDeleteTextures(1, &o.texture);

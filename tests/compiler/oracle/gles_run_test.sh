@@ -1,7 +1,8 @@
 #!/bin/sh
 # gles-run (the system's GL ES driver) on shaders whose outputs are worked
 # out by hand: a fragment shader that writes gl_FragDepth next to its
-# colours, and storage-buffer matrices printed column by column.
+# colours, storage-buffer matrices printed column by column, and a fragment
+# dropped by a discard.
 # usage: gles_run_test.sh GLES_RUN
 run=$1
 tmp=$(mktemp -d)
@@ -73,5 +74,28 @@ output O.a[1] mat2 1 2 3 4
 ---
 S
 check matrix comp
+cat > "$tmp/discard.frag" <<'S'
+#version 300 es
+precision highp float;
+uniform float d;
+out vec4 c;
+void main() { if (d > 1.0) discard; c = vec4(d, 0.0, 1.0, 0.5); }
+S
+cat > "$tmp/discard.values" <<'S'
+uniform d float 0.5
+---
+uniform d float 2
+---
+uniform d float 0.25
+S
+cat > "$tmp/discard.expected" <<'S'
+output c vec4 0.5 0 1 0.5
+---
+discarded
+---
+output c vec4 0.25 0 1 0.5
+---
+S
+check discard frag
 [ $fail -eq 0 ] && echo "gles-run: all cases agree"
 exit $fail

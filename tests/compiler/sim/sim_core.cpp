@@ -926,6 +926,7 @@ struct invocation {
   // The depth the last writeout carried (register 1, bytes 0-3).
   bool has_depth = false;
   uint32_t depth = 0;
+  bool discarded = false;  // a discard was taken: the fragment has no outputs
 };
 
 const uint64_t kSharedBase = 0x100000ull << 32, kStackBase = 0x100001ull << 32;
@@ -1259,8 +1260,14 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
             }
             next = found->second;
           }
-        } else if (taken || b.op != 4) {
-          *why = "branch op " + std::to_string(b.op) + (b.op == 4 ? " (discard) taken" : "");
+        } else if (b.op == 4) {
+          // A discard: taken, it ends the fragment without outputs.
+          if (taken) {
+            inv.discarded = true;
+            return true;
+          }
+        } else {
+          *why = "branch op " + std::to_string(b.op);
           return false;
         }
       }
@@ -1427,6 +1434,10 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       for (uint32_t b = 0; b < 4; ++b) inv.code[4 * k + b] = uint8_t(program.words[k] >> (8 * b));
     inv.colours.clear();
     if (!run_words(run, inv, why)) return 3;
+    if (inv.discarded) {
+      *out += "discarded\n";
+      return 0;
+    }
     for (size_t k = 0; k < inv.colours.size(); ++k) colours[uint32_t(program.location < 0 ? k : program.location + k)] = inv.colours[k];
   }
   if (stage == IR_STAGE_COMPUTE) {

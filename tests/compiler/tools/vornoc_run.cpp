@@ -1,6 +1,7 @@
 // Compiles one shader as the library does, up to the end of the IR passes,
 // and runs its entry point in the test IR interpreter once per block of
-// VALUES, printing every shader output. Uniform block members are placed by
+// VALUES, printing every shader output (a fragment that a discard drops
+// prints the line "discarded" instead). Uniform block members are placed by
 // the std140 and std430 rules worked out here, not by the compiler's type
 // descriptions, which are what is checked; other uniforms by their type
 // descriptions. Exit status: 0 ran, 1 rejected, 2 internal error or bad
@@ -331,6 +332,13 @@ private:
       return true;
     }
     if (module_->target->stage == IR_STAGE_COMPUTE) return print_storage_buffers(memory, out, why);
+    // A discard (or kill) whose condition held drops the fragment: it has
+    // no outputs, which one line says.
+    for (const vornoc_test::IrEffect& e : run.effects)
+      if ((e.opcode == IR_OP_DISCARD || e.opcode == IR_OP_KILL) && !e.operands.empty() && e.operands[0].lanes[0]) {
+        *out += "discarded\n";
+        return true;
+      }
     const char* names = ir_meta_get_string(module_->meta, "entry_point_output_syms");
     std::vector<std::string> slots;
     for (std::string rest = names ? names : ""; !rest.empty();) {
