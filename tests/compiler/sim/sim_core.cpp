@@ -1064,8 +1064,8 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     return true;
   }
   bool store = byte == 0xC0 || byte == 0xC4 || byte == 0xC8 || byte == 0xCC || byte == 0xD0;
-  bool load = byte == 0x81 || byte == 0x83 || byte == 0x85 || byte == 0x87 || byte == 0x88 || byte == 0x8C ||
-              byte == 0x90;
+  bool load = byte == 0x81 || byte == 0x83 || byte == 0x84 || byte == 0x85 || byte == 0x87 || byte == 0x88 ||
+              byte == 0x8C || byte == 0x90;
   if (store || load) {
     // Buffer memory: the base of operand 0, plus operand 1 (64-bit, or a
     // 32-bit index extended by the code) scaled by the scale of the
@@ -1101,6 +1101,18 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
         if (at + i >= bytes.size()) bytes.resize(at + i + 1, 0);
         bytes[at + i] = uint8_t(word >> (8 * (i % 4)));
       }
+      return true;
+    }
+    if (byte == 0x84) {
+      // A 16-bit load, each value zero-extended to the 32-bit word the
+      // mask names, the swizzle counting 16-bit positions.
+      uint32_t words[4] = {};
+      for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t k = 0; k < 2; ++k) {
+          uint64_t b = at + 2 * sw[i] + k;
+          words[i] |= uint32_t(b < bytes.size() ? bytes[b] : 0) << (8 * k);
+        }
+      write_words(m, dest, mask, words);
       return true;
     }
     if (byte < 0x88) {
