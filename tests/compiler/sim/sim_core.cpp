@@ -1319,6 +1319,33 @@ bool print_buffer(const std::string &name, const qtk2_type &t, uint64_t at, uint
                   const std::vector<uint8_t> &bytes, std::string *out, std::string *why) {
   using namespace vornoc_sim_values;
   auto leaf = [&](const std::string &leaf_name, const qtk2_type &leaf_type, uint64_t leaf_at) {
+    if (leaf_type.tpma) {
+      // A matrix on one line, column by column, each element at the
+      // layout rule's column (or row) stride.
+      const qtk2_tpma &mx = *leaf_type.tpma;
+      uint32_t width = scalar_bytes(mx.column.scalar_size), rows = mx.column.vector_size;
+      if (width != 2 && width != 4) {
+        *why = leaf_name + ": a matrix of " + std::to_string(width) + "-byte elements";
+        return false;
+      }
+      uint64_t major = rule ? std_measure(leaf_type, rule).stride : mx.major_stride;
+      std::vector<uint8_t> lanes(width * rows * mx.nof_columns, 0);
+      for (uint32_t c = 0; c < mx.nof_columns; ++c)
+        for (uint32_t r = 0; r < rows; ++r) {
+          uint64_t where = leaf_at + (mx.is_row_major ? uint64_t(r) * major + c * width : uint64_t(c) * major + r * width);
+          for (uint32_t k = 0; k < width && where + k < bytes.size(); ++k)
+            lanes[(c * rows + r) * width + k] = bytes[where + k];
+        }
+      qtk2_tpge all = mx.column;
+      all.vector_size = rows * mx.nof_columns;
+      std::string line;
+      print_lanes(leaf_name, all, lanes.data(), width == 2 ? 1 : 2, &line);
+      // The type is the matrix's, not the flattened vector's.
+      size_t name_end = std::string("output ").size() + leaf_name.size() + 1;
+      size_t type_end = line.find(' ', name_end);
+      *out += line.substr(0, name_end) + type_name(shape{1, mx.nof_columns, rows}) + line.substr(type_end);
+      return true;
+    }
     if (!leaf_type.tpge) {
       *why = leaf_name + ": a storage buffer member of a kind not printed";
       return false;
