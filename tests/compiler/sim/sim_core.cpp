@@ -1,6 +1,7 @@
 #include "sim_core.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -408,6 +409,91 @@ bool scalar_source(machine &m, const decoded_unit &u, uint32_t k, const op_info 
   return true;
 }
 
+// One lane of an integer operation of `bits` bits, written here from the
+// operations' definitions rather than taken from the compiler's constant
+// folder, which the model checks: lanes are two's-complement patterns, read
+// signed or unsigned as the operation says, the result reduced to the lane.
+uint64_t int_lane(int op, uint32_t bits, uint64_t a, uint64_t b) {
+  uint64_t m = bits >= 64 ? ~0ull : (1ull << bits) - 1;
+  a &= m, b &= m;
+  __int128 sa = int64_t(sign_extend(a, bits)), sb = int64_t(sign_extend(b, bits));
+  __int128 ua = a, ub = b;
+  __int128 smax = (__int128(1) << (bits - 1)) - 1, smin = -(__int128(1) << (bits - 1));
+  // floor of a halved sum: an arithmetic shift of the exact 128-bit sum
+  auto halve = [](__int128 v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); };
+  __int128 r = 0;
+  switch (op) {
+    case FOLD_SABSDIFF: r = sb < sa ? sa - sb : sb - sa; break;
+    case FOLD_UABSDIFF: r = ub < ua ? ua - ub : ub - ua; break;
+    case FOLD_SAVG: r = halve(sa + sb); break;
+    case FOLD_SAVGR: r = halve(sa + sb + 1); break;
+    case FOLD_UAVG: r = (ua + ub) / 2; break;
+    case FOLD_UAVGR: r = (ua + ub + 1) / 2; break;
+    case FOLD_SMAX: r = sa < sb ? sb : sa; break;
+    case FOLD_SMIN: r = sa < sb ? sa : sb; break;
+    case FOLD_UMAX: r = ua < ub ? ub : ua; break;
+    case FOLD_UMIN: r = ua < ub ? ua : ub; break;
+    case FOLD_SSATADD: r = std::min(smax, std::max(smin, sa + sb)); break;
+    case FOLD_SSATSUB: r = std::min(smax, std::max(smin, sa - sb)); break;
+    case FOLD_USATADD: r = ua + ub > __int128(m) ? __int128(m) : ua + ub; break;
+    case FOLD_USATSUB: r = ub < ua ? ua - ub : 0; break;
+    case FOLD_ASHR: r = sa >> (b & (bits - 1)); break;
+    case FOLD_LSHR: r = ua >> (b & (bits - 1)); break;
+    case FOLD_SHL: r = __int128(a << (b & (bits - 1))); break;
+    case FOLD_CLZ:
+    case FOLD_CLS: {
+      // Leading bits equal to the top bit (CLS) or leading zeros (CLZ).
+      uint64_t top = (a >> (bits - 1)) & 1, want = op == FOLD_CLS ? top : 0;
+      uint32_t n = 0;
+      while (n < bits && ((a >> (bits - 1 - n)) & 1) == want) ++n;
+      r = n;
+      break;
+    }
+    case FOLD_POPCNT: {
+      uint32_t n = 0;
+      for (uint32_t i = 0; i < bits; ++i) n += (a >> i) & 1;
+      r = n;
+      break;
+    }
+    default: r = 0; break;
+  }
+  return uint64_t(r) & m;
+}
+
+// An IEEE float lane of class 1, 2 or 3 as a double (exact for all three).
+double float_value(uint64_t v, uint32_t size) {
+  if (size == 3) {
+    double d;
+    std::memcpy(&d, &v, 8);
+    return d;
+  }
+  if (size == 2) {
+    uint32_t w = uint32_t(v);
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+  }
+  uint32_t sign = (v >> 15) & 1, e = (v >> 10) & 31, f = v & 1023;
+  double d = e == 31 ? (f ? std::nan("") : HUGE_VAL) : e == 0 ? std::ldexp(double(f), -24) : std::ldexp(double(f | 1024), int(e) - 25);
+  return sign ? -d : d;
+}
+
+// A float compare of the compare opcodes 128-132 (equal, not equal or
+// unordered, less, less or equal, ordered): all ones of the lane when it
+// holds; a NaN is unordered, and the zeros are equal.
+uint64_t float_compare(int op, uint32_t size, uint64_t a, uint64_t b) {
+  double x = float_value(a, size), y = float_value(b, size);
+  bool ordered = !std::isnan(x) && !std::isnan(y), t = false;
+  switch (op) {
+    case 128: t = ordered && x == y; break;
+    case 129: t = !(ordered && x == y); break;
+    case 130: t = ordered && x < y; break;
+    case 131: t = ordered && x <= y; break;
+    default: t = ordered; break;
+  }
+  return t ? size_mask(size) : 0;
+}
+
 // One lane of an operation at `size` (1 or 2); false with the reason when
 // the model has no meaning for it.
 bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t b, uint64_t c, uint64_t *out,
@@ -421,7 +507,7 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
         return false;
       }
       return true;
-    case K_INT2: *out = fold_int_lane(fold_lane_op(o.sub), size, a & m, b & m, 0) & m; return true;
+    case K_INT2: *out = int_lane(o.sub, bits, a, b); return true;
     case K_FMOVE:
     case K_IMOVE: *out = b & m; return true;
     case K_IADD: *out = (a + b) & m; return true;
@@ -450,14 +536,7 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
              : size == 2 ? f32_round_to_int(uint32_t(a), o.sub)
                          : f64_round_to_int(a, o.sub);
       return true;
-    case K_FCMP: {
-      static const unsigned kCond[5] = {10, 11, 15, 14, 16};  // eq, ne, lt, le, ord
-      unsigned cond = kCond[o.sub - 128];
-      *out = size == 1   ? f16_lane_test(cond, uint16_t(a), uint16_t(b))
-             : size == 2 ? f32_lane_test(cond, uint32_t(a), uint32_t(b))
-                         : f64_lane_test(cond, a, b);
-      return true;
-    }
+    case K_FCMP: *out = float_compare(o.sub, size, a, b); return true;
     case K_FMA:
       // a, b: the two factors; c: the addend.
       *out = size == 1   ? f16_fma(uint16_t(a), uint16_t(b), uint16_t(c), o.sub, 0, 0)
