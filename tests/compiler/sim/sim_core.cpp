@@ -494,6 +494,66 @@ uint64_t float_compare(int op, uint32_t size, uint64_t a, uint64_t b) {
   return t ? size_mask(size) : 0;
 }
 
+// Float lanes through the bit-exact float library (checked against MPFR):
+// addition and multiplication rounded to nearest even, the library's NaN.
+uint64_t float_add(uint32_t size, uint64_t a, uint64_t b) {
+  return size == 1   ? f16_add(uint16_t(a), uint16_t(b), 3, 0)
+         : size == 2 ? f32_add(uint32_t(a), uint32_t(b), 3, 0)
+                     : f64_add(a, b, 3, 0);
+}
+uint64_t float_mul(uint32_t size, uint64_t a, uint64_t b) {
+  return size == 1   ? f16_mul(uint16_t(a), uint16_t(b), 3, 0)
+         : size == 2 ? f32_mul(uint32_t(a), uint32_t(b), 3, 0)
+                     : f64_mul(a, b, 3, 0);
+}
+
+bool float_is_nan(uint64_t v, uint32_t size) { return std::isnan(float_value(v, size)); }
+
+// One lane of the float two-source operations other than the reciprocal:
+// sums, products (FMULN: a zero wins over an infinity or a NaN), and the
+// minimum and maximum forms, which return one operand's pattern unchanged.
+bool float_lane(int op, uint32_t size, uint64_t a, uint64_t b, uint64_t *out) {
+  uint64_t sign = 1ull << ((8u << size) - 1), mag = sign - 1;
+  a &= size_mask(size), b &= size_mask(size);
+  bool na = float_is_nan(a, size), nb = float_is_nan(b, size);
+  auto lt = [&](uint64_t x, uint64_t y) { return float_value(x, size) < float_value(y, size); };
+  switch (op) {
+    case FOLD_FADD: *out = float_add(size, a, b); return true;
+    case FOLD_FMUL: *out = float_mul(size, a, b); return true;
+    case FOLD_FMULN: {
+      bool za = (a & mag) == 0, zb = (b & mag) == 0;
+      bool ia = std::isinf(float_value(a, size)), ib = std::isinf(float_value(b, size));
+      *out = na && zb ? b : za && nb ? a : (za && ib) || (ia && zb) ? (a ^ b) & sign : float_mul(size, a, b);
+      return true;
+    }
+    case FOLD_FMAX: case FOLD_FMIN: case FOLD_FABSMAX: case FOLD_FABSMIN:
+    case FOLD_FMAX_NAN: case FOLD_FMIN_NAN: case FOLD_FABSMAX_NAN: case FOLD_FABSMIN_NAN: {
+      bool keep_nan = op == FOLD_FMAX_NAN || op == FOLD_FMIN_NAN || op == FOLD_FABSMAX_NAN || op == FOLD_FABSMIN_NAN;
+      if (na || nb) {
+        *out = na ? (keep_nan ? a : b) : (keep_nan ? b : a);
+        return true;
+      }
+      switch (op) {
+        case FOLD_FMAX: case FOLD_FMAX_NAN: *out = lt(a, b) ? b : a; break;
+        case FOLD_FMIN: case FOLD_FMIN_NAN: *out = lt(a, b) ? a : b; break;
+        case FOLD_FABSMAX: case FOLD_FABSMAX_NAN: *out = lt(b & mag, a & mag) ? a : b; break;
+        default: *out = lt(a & mag, b & mag) ? a : b; break;
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The dot product of opcodes 60 and 62 as the compiler's folding defines
+// it: from +0, each lane's rounded product added in lane order, each sum
+// rounded to nearest even.
+uint64_t float_dot(uint32_t size, uint32_t lanes, const uint64_t *a, const uint64_t *b) {
+  uint64_t s = 0;
+  for (uint32_t i = 0; i < lanes; ++i) s = float_add(size, s, float_mul(size, a[i], b[i]));
+  return s;
+}
+
 // One lane of an operation at `size` (1 or 2); false with the reason when
 // the model has no meaning for it.
 bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t b, uint64_t c, uint64_t *out,
@@ -502,7 +562,10 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
   uint32_t bits = 8u << size;
   switch (o.kind) {
     case K_FLOAT2:
-      if (!fold_float_lane(fold_lane_op(o.sub), size, a, b, out)) {
+      // The reciprocal is the special-function unit's, from the compiler's
+      // emulation of it; the others are the model's own.
+      if (o.sub == FOLD_FRCP ? !fold_float_lane(fold_lane_op(o.sub), size, a, b, out)
+                             : !float_lane(o.sub, size, a, b, out)) {
         *why = "opcode " + std::to_string(op) + " at size " + std::to_string(size);
         return false;
       }
@@ -886,7 +949,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
       for (uint32_t i = 0; i < 4; ++i) r[i] = res[i];
     }
   } else if (o.kind == K_DOT) {
-    uint64_t d = fold_dot(size, uint32_t(o.sub), a, b);
+    uint64_t d = float_dot(size, uint32_t(o.sub), a, b);
     for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
   } else if (o.kind == K_FMA) {
     uint64_t d = 0;
