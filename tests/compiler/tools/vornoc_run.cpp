@@ -332,13 +332,21 @@ private:
       return true;
     }
     if (module_->target->stage == IR_STAGE_COMPUTE) return print_storage_buffers(memory, out, why);
-    // A discard (or kill) whose condition held drops the fragment: it has
-    // no outputs, which one line says.
-    for (const vornoc_test::IrEffect& e : run.effects)
-      if ((e.opcode == IR_OP_DISCARD || e.opcode == IR_OP_KILL) && !e.operands.empty() && e.operands[0].lanes[0]) {
+    // A discard (a kill with the constants 0, 0) whose condition held drops
+    // the fragment: it has no outputs, which one line says. The kill of a
+    // sample mask write (first constant -1) keeps samples by the coverage,
+    // which the interpreter does not model.
+    for (const vornoc_test::IrEffect& e : run.effects) {
+      if (e.opcode != IR_OP_KILL && e.opcode != IR_OP_DISCARD) continue;
+      if (e.operands.size() > 1 && int32_t(uint32_t(e.operands[1].lanes[0])) == -1) {
+        *why = "a kill by the sample coverage, which the interpreter does not model";
+        return false;
+      }
+      if (!e.operands.empty() && e.operands[0].lanes[0]) {
         *out += "discarded\n";
         return true;
       }
+    }
     const char* names = ir_meta_get_string(module_->meta, "entry_point_output_syms");
     std::vector<std::string> slots;
     for (std::string rest = names ? names : ""; !rest.empty();) {
