@@ -1505,6 +1505,59 @@ bool print_buffer(const std::string &name, const qtk2_type &t, uint64_t at, uint
   return walk_buffer(name, t, at, rule, leaf, why);
 }
 
+// A vertex output of type `t` from slot `slot` on.
+bool print_slotted(const invocation &inv, const std::string &name, const qtk2_type &t, uint64_t slot, std::string *out,
+                   std::string *why) {
+  using namespace vornoc_sim_values;
+  auto stored = [&](uint64_t at) -> const std::pair<uint32_t, std::vector<uint8_t>> * {
+    auto found = inv.outputs.find(at);
+    if (found == inv.outputs.end()) {
+      *why = "output " + name + " not stored";
+      return nullptr;
+    }
+    return &found->second;
+  };
+  if (t.tpge) {
+    const auto *held = stored(slot);
+    if (!held) return false;
+    print_lanes(name, *t.tpge, held->second.data(), held->first, out);
+    return true;
+  }
+  if (t.tpma) {
+    // On one line, column by column.
+    const qtk2_tpma &mx = *t.tpma;
+    uint32_t rows = mx.column.vector_size;
+    std::vector<uint8_t> lanes;
+    uint32_t size = 2;
+    for (uint32_t c = 0; c < mx.nof_columns; ++c) {
+      const auto *held = stored(slot + uint64_t(c) * mx.major_stride);
+      if (!held) return false;
+      if (c > 0 && held->first != size) {
+        *why = "output " + name + ": columns of different widths";
+        return false;
+      }
+      size = held->first;
+      lanes.insert(lanes.end(), held->second.begin(), held->second.begin() + (rows << size));
+    }
+    qtk2_tpge all = mx.column;
+    all.vector_size = rows * mx.nof_columns;
+    std::string line;
+    print_lanes(name, all, lanes.data(), size, &line);
+    size_t name_end = std::string("output ").size() + name.size() + 1;
+    *out += line.substr(0, name_end) + type_name(shape{1, mx.nof_columns, rows}) + line.substr(line.find(' ', name_end));
+    return true;
+  }
+  if (t.tpar) {
+    uint64_t stride = element_stride(t.tpar->element);
+    for (uint32_t k = 0; k < t.tpar->array_size; ++k)
+      if (!print_slotted(inv, name + "[" + std::to_string(k) + "]", t.tpar->element, slot + k * stride, out, why))
+        return false;
+    return true;
+  }
+  *why = "output " + name + ": a structure or block output, not printed";
+  return false;
+}
+
 }  // namespace
 
 int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
@@ -1631,16 +1684,16 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
     return 0;
   }
   if (stage == IR_STAGE_VERTEX) {
+    // Every user output, as vornoc-run prints them: each vector, matrix
+    // column and array element in a slot of its own; one the code did not
+    // store makes the run fail rather than go missing.
     std::vector<ir_symbol *> outputs;
     for (ir_symbol *s = module->symbols[IR_SPACE_ATTRIBUTE_SECONDARY]; s; s = s->next)
-      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type && s->type->tpge) outputs.insert(outputs.begin(), s);
+      if (s->name && std::strncmp(s->name, "gl_", 3) != 0 && s->type) outputs.insert(outputs.begin(), s);
     for (ir_symbol *s : outputs) {
-      auto found = inv.outputs.find(uint64_t(s->address));
-      if (s->address < 0 || found == inv.outputs.end()) {
-        *why = std::string("output ") + s->name + " not stored";
+      const char *block = ir_meta_get_string(s->meta, "gles.is_named_name");
+      if (s->address < 0 || !print_slotted(inv, block ? block : s->name, *s->type, uint64_t(s->address), out, why))
         return 3;
-      }
-      print_lanes(s->name, *s->type->tpge, found->second.second.data(), found->second.first, out);
     }
     return 0;
   }
