@@ -413,7 +413,14 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
     std::fprintf(stderr, "%s", log.c_str());
     return 1;
   }
+  // An array ("a[2]" as declared) is captured whole by its name and
+  // printed element by element, as vornoc-run prints it.
   std::vector<std::string> names = vertex_output_names(vertex);
+  std::vector<bool> arrays;
+  for (std::string& n : names) {
+    arrays.push_back(n.find('[') != std::string::npos);
+    n = n.substr(0, n.find('['));
+  }
   std::vector<const char*> pointers;
   for (const std::string& n : names) pointers.push_back(n.c_str());
   GLuint program = linkDriverProgram({vs, fs}, &log, pointers);
@@ -423,7 +430,7 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
   }
   struct captured {
     std::string name;
-    int kind, lanes, columns;
+    int kind, lanes, columns, count;  // count: array elements, 0 for no array
     size_t at;
   };
   std::vector<captured> outputs;
@@ -433,7 +440,7 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
     GLsizei size = 0;
     GLenum type = 0;
     glGetTransformFeedbackVarying(program, k, sizeof name, nullptr, &size, &type, name);
-    captured c{name, 0, 0, 1, stride};
+    captured c{names[k], 0, 0, 1, arrays[k] ? int(size) : 0, stride};
     if (!output_shape(type, &c.kind, &c.lanes, &c.columns)) {
       std::fprintf(stderr, "gles-run: output %s of type 0x%x not printed\n", name, unsigned(type));
       return 2;
@@ -475,9 +482,13 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
         return 2;
       }
       for (const captured& c : outputs) {
-        uint32_t words[16] = {};
-        std::memcpy(words, bytes + c.at, 4 * size_t(c.lanes) * size_t(c.columns));
-        out += output_line(c.name, c.kind, c.lanes, words, c.columns);
+        size_t bytes_each = 4 * size_t(c.lanes) * size_t(c.columns);
+        for (int e = 0; e < (c.count ? c.count : 1); ++e) {
+          uint32_t words[16] = {};
+          std::memcpy(words, bytes + c.at + size_t(e) * bytes_each, bytes_each);
+          out += output_line(c.count ? c.name + "[" + std::to_string(e) + "]" : c.name, c.kind, c.lanes, words,
+                             c.columns);
+        }
       }
       glUnmapBuffer(GL_TRANSFORM_FEEDBACK_BUFFER);
       out += "---\n";

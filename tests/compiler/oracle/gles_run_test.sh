@@ -1,8 +1,8 @@
 #!/bin/sh
 # gles-run (the system's GL ES driver) on shaders whose outputs are worked
 # out by hand: a fragment shader that writes gl_FragDepth next to its
-# colours, storage-buffer matrices printed column by column, and a fragment
-# dropped by a discard.
+# colours, storage-buffer matrices printed column by column, a fragment
+# dropped by a discard, and vertex outputs that are arrays and matrices.
 # usage: gles_run_test.sh GLES_RUN
 run=$1
 tmp=$(mktemp -d)
@@ -97,5 +97,35 @@ output c vec4 0.25 0 1 0.5
 ---
 S
 check discard frag
+cat > "$tmp/aggregates.vert" <<'S'
+#version 300 es
+uniform float k;
+in vec2 pos;
+out vec2 arr[2];
+out mat2x3 m;
+flat out ivec2 n[1];
+out float f;
+void main() {
+  arr[0] = vec2(k, 1.0);
+  arr[1] = pos * k;
+  m = mat2x3(k, 2.0, 3.0, 4.0, 5.0, -k);
+  n[0] = ivec2(int(k), 7);
+  f = k * 2.0;
+  gl_Position = vec4(pos, 0.0, 1.0);
+}
+S
+cat > "$tmp/aggregates.values" <<'S'
+uniform k float 3
+input pos vec2 1.5 -2
+S
+cat > "$tmp/aggregates.expected" <<'S'
+output arr[0] vec2 3 1
+output arr[1] vec2 4.5 -6
+output m mat2x3 3 2 3 4 5 -3
+output n[0] ivec2 3 7
+output f float 6
+---
+S
+check aggregates vert
 [ $fail -eq 0 ] && echo "gles-run: all cases agree"
 exit $fail
