@@ -548,9 +548,18 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   for (GLint k = 0; k < count; ++k) {
     char name[256] = {};
     glGetProgramResourceName(program, GL_PROGRAM_OUTPUT, GLuint(k), sizeof name, nullptr, name);
-    const GLenum props[] = {GL_TYPE, GL_LOCATION};
-    GLint got[2] = {};
-    glGetProgramResourceiv(program, GL_PROGRAM_OUTPUT, GLuint(k), 2, props, 2, nullptr, got);
+    const GLenum props[] = {GL_TYPE, GL_LOCATION, GL_ARRAY_SIZE};
+    GLint got[3] = {};
+    glGetProgramResourceiv(program, GL_PROGRAM_OUTPUT, GLuint(k), 3, props, 3, nullptr, got);
+    // An array output is named by its element 0: each element has a
+    // location of its own, from the array's on.
+    std::string base = name;
+    long first = 0;
+    if (split_last_index(&base, &first) && got[1] >= 0) {
+      for (GLint e = 0; e < got[2]; ++e)
+        outputs.push_back({base + "[" + std::to_string(e) + "]", GLenum(got[0]), got[1] + e, 0});
+      continue;
+    }
     outputs.push_back({name, GLenum(got[0]), got[1], 0});
   }
   std::sort(outputs.begin(), outputs.end(), [](const output& a, const output& b) { return a.location < b.location; });

@@ -1,7 +1,7 @@
 #!/bin/sh
 # gles-run (the system's GL ES driver) on shaders whose outputs are worked
 # out by hand: a fragment shader that writes gl_FragDepth next to its
-# colours, storage-buffer matrices printed column by column, a fragment
+# colours, an array of colour outputs, storage-buffer matrices printed column by column, a fragment
 # dropped by a discard, and vertex outputs that are arrays and matrices.
 # usage: gles_run_test.sh GLES_RUN
 run=$1
@@ -40,6 +40,23 @@ output gl_FragDepth float 0.75
 ---
 S
 check depth frag
+
+cat > "$tmp/outarray.frag" <<'S'
+#version 300 es
+precision highp float;
+uniform float k;
+layout(location = 0) out vec4 c[2];
+layout(location = 2) out mediump vec2 h;
+void main() { c[0] = vec4(k); c[1] = vec4(1.0, 2.0, 3.0, k); h = vec2(k, 0.5); }
+S
+printf 'uniform k float 3\n' > "$tmp/outarray.values"
+cat > "$tmp/outarray.expected" <<'S'
+output c[0] vec4 3 3 3 3
+output c[1] vec4 1 2 3 3
+output h vec2 3 0.5
+---
+S
+check outarray frag
 
 cat > "$tmp/matrix.comp" <<'S'
 #version 310 es
