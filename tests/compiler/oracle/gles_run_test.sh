@@ -1,8 +1,9 @@
 #!/bin/sh
 # gles-run (the system's GL ES driver) on shaders whose outputs are worked
 # out by hand: a fragment shader that writes gl_FragDepth next to its
-# colours, an array of colour outputs, storage-buffer matrices printed column by column, a fragment
-# dropped by a discard, and vertex outputs that are arrays and matrices.
+# colours, an array of colour outputs, storage-buffer matrices printed
+# column by column, a fragment dropped by a discard, and vertex outputs that
+# are arrays and matrices.
 # usage: gles_run_test.sh GLES_RUN
 run=$1
 tmp=$(mktemp -d)
