@@ -126,6 +126,7 @@ enum op_kind {
   K_FMA,     // lanes 0 and 1 of the first source times each other plus lane 0 of the second, one rounding
   K_DOT3R,   // lanes 0-2 of the first source scaled by a power of two, then their squared length: four lanes
   K_INDEX,   // the lane of the first source that lane 0 of the second names, in every lane
+  K_REDUCE4, // lanes 0-3 of the first source scaled by one power of two: four lanes
 };
 
 struct op_info {
@@ -171,6 +172,7 @@ op_info describe(uint32_t op) {
     case 62: o.kind = K_DOT, o.is_float = true, o.sub = 4; break;
     case 61: o.kind = K_DOT3R, o.is_float = true; break;
     case 126: o.kind = K_INDEX; break;
+    case 63: o.kind = K_REDUCE4, o.is_float = true; break;
     case 64: o.kind = K_IADD; break;
     case 65: o.kind = K_IADD2; break;
     case 70: o.kind = K_ISUB; break;
@@ -900,6 +902,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   bool unary_b = o.kind == K_FMOVE || o.kind == K_IMOVE;
   if (!unary_b && !vector_source(m, u, 0, o, size, a, why)) return false;
   bool needs_b = !(o.kind == K_ROUND || o.kind == K_SFU || o.kind == K_F2I || o.kind == K_I2F || o.kind == K_DOT3R ||
+                   o.kind == K_REDUCE4 ||
                    (o.kind == K_FLOAT2 && o.sub == FOLD_FRCP) ||
                    (o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT)));
   if (needs_b && !vector_source(m, u, 1, o, size, b, why)) return false;
@@ -932,14 +935,22 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
     // count.
     uint64_t d = a[b[0] & (lanes - 1)];
     for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
-  } else if (o.kind == K_DOT3R) {
-    // Four result lanes; at 16 bits the upper four are the paired form's
-    // (a different opcode), so a write there has no meaning here.
+  } else if (o.kind == K_REDUCE4 || o.kind == K_DOT3R) {
+    // Four result lanes; at 16 bits the upper four have no meaning here
+    // (for opcode 61 they are the paired form's, a different opcode).
     if (size == 1 && u.dest_mode == 2 && (u.write_mask & 0xf0)) {
-      *why = "opcode 61 writing 16-bit lanes 4-7";
+      *why = "opcode " + std::to_string(u.opcode_low) + " writing 16-bit lanes 4-7";
       return false;
     }
-    if (size == 1) {
+    if (o.kind == K_REDUCE4 && size == 1) {
+      uint16_t in[4] = {uint16_t(a[0]), uint16_t(a[1]), uint16_t(a[2]), uint16_t(a[3])}, res[4];
+      f16_reduce4(in, res);
+      for (uint32_t i = 0; i < 4; ++i) r[i] = r[i + 4] = res[i];
+    } else if (o.kind == K_REDUCE4) {
+      uint32_t in[4] = {uint32_t(a[0]), uint32_t(a[1]), uint32_t(a[2]), uint32_t(a[3])}, res[4];
+      f32_reduce4(in, res);
+      for (uint32_t i = 0; i < 4; ++i) r[i] = res[i];
+    } else if (size == 1) {
       uint16_t in[3] = {uint16_t(a[0]), uint16_t(a[1]), uint16_t(a[2])}, res[4];
       f16_dot3r(in, res);
       for (uint32_t i = 0; i < 4; ++i) r[i] = r[i + 4] = res[i];
@@ -987,7 +998,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
 
 bool run_scalar(machine &m, const decoded_unit &u, uint32_t unit, pending_write *w, std::string *why) {
   op_info o = describe(u.opcode_low);
-  if (o.kind == K_NONE || o.kind == K_DOT || o.kind == K_DOT3R) {
+  if (o.kind == K_NONE || o.kind == K_DOT || o.kind == K_DOT3R || o.kind == K_REDUCE4) {
     *why = "scalar opcode (low byte) " + std::to_string(u.opcode_low);
     return false;
   }
