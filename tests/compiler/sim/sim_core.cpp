@@ -127,6 +127,25 @@ enum op_kind {
   K_DOT3R,   // lanes 0-2 of the first source scaled by a power of two, then their squared length: four lanes
   K_INDEX,   // the lane of the first source that lane 0 of the second names, in every lane
   K_REDUCE4, // lanes 0-3 of the first source scaled by one power of two: four lanes
+  K_SFUSTEP, // a step of a special function: lanes of both sources in, up to four lanes out
+};
+
+// The steps of the special functions by opcode: the unit's function code,
+// the lanes read of the first and the second source, from lane 0.
+struct sfu_step_info {
+  uint32_t op;
+  int code;
+  uint32_t reads_a, reads_b;
+};
+const sfu_step_info kSfuSteps[] = {
+    {252, VLUT_EXPFX, 2, 1},         {249, VLUT_FATAN2_IT1, 1, 1},     {253, VLUT_FATAN2PI_IT1, 1, 1},
+    {255, VLUT_FCOS_IT2, 2, 1},      {254, VLUT_FSIN_IT2, 2, 1},       {248, VLUT_FDIV_IT1, 1, 1},
+    {236, VLUT_FPOW_IT1, 1, 1},      {237, VLUT_FPOWN_IT1, 1, 1},      {238, VLUT_FPOWR_IT1, 1, 1},
+    {250, VLUT_FSINCOS_IT1_B, 1, 0}, {251, VLUT_FSQRT_IT1, 1, 0},
+    // The table step: the words carry the opcode's low byte only, so the
+    // second square root step (1256) is this same operation on the lanes
+    // its sources give.
+    {232, VLUT_FLUT_IT2, 4, 4},
 };
 
 struct op_info {
@@ -173,6 +192,10 @@ op_info describe(uint32_t op) {
     case 61: o.kind = K_DOT3R, o.is_float = true; break;
     case 126: o.kind = K_INDEX; break;
     case 63: o.kind = K_REDUCE4, o.is_float = true; break;
+    case 232: case 236: case 237: case 238: case 248: case 249: case 250: case 251: case 252: case 253: case 254:
+    case 255:
+      o.kind = K_SFUSTEP, o.is_float = true, o.sub = int(op);
+      break;
     case 64: o.kind = K_IADD; break;
     case 65: o.kind = K_IADD2; break;
     case 70: o.kind = K_ISUB; break;
@@ -902,7 +925,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   bool unary_b = o.kind == K_FMOVE || o.kind == K_IMOVE;
   if (!unary_b && !vector_source(m, u, 0, o, size, a, why)) return false;
   bool needs_b = !(o.kind == K_ROUND || o.kind == K_SFU || o.kind == K_F2I || o.kind == K_I2F || o.kind == K_DOT3R ||
-                   o.kind == K_REDUCE4 ||
+                   o.kind == K_REDUCE4 || (o.kind == K_SFUSTEP && o.sub >= 250 && o.sub <= 251) ||
                    (o.kind == K_FLOAT2 && o.sub == FOLD_FRCP) ||
                    (o.kind == K_INT2 && (o.sub == FOLD_CLZ || o.sub == FOLD_CLS || o.sub == FOLD_POPCNT)));
   if (needs_b && !vector_source(m, u, 1, o, size, b, why)) return false;
@@ -935,6 +958,23 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
     // count.
     uint64_t d = a[b[0] & (lanes - 1)];
     for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
+  } else if (o.kind == K_SFUSTEP) {
+    // On 32-bit words only, as the unit takes them.
+    const sfu_step_info *step = nullptr;
+    for (const sfu_step_info &e : kSfuSteps)
+      if (int(e.op) == o.sub) step = &e;
+    if (size != 2 || !step) {
+      *why = "special function step " + std::to_string(u.opcode_low) + " at size " + std::to_string(size);
+      return false;
+    }
+    uint32_t x[4] = {}, y[4] = {}, res[4] = {};
+    for (uint32_t i = 0; i < step->reads_a; ++i) x[i] = uint32_t(a[i]);
+    for (uint32_t i = 0; i < step->reads_b; ++i) y[i] = uint32_t(b[i]);
+    if (vlut_eval(step->code, x, y, res, 3) != VLUT_OK) {
+      *why = "special function step " + std::to_string(u.opcode_low) + " refused";
+      return false;
+    }
+    for (uint32_t i = 0; i < 4; ++i) r[i] = res[i];
   } else if (o.kind == K_REDUCE4 || o.kind == K_DOT3R) {
     // Four result lanes; at 16 bits the upper four have no meaning here
     // (for opcode 61 they are the paired form's, a different opcode).
@@ -998,7 +1038,7 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
 
 bool run_scalar(machine &m, const decoded_unit &u, uint32_t unit, pending_write *w, std::string *why) {
   op_info o = describe(u.opcode_low);
-  if (o.kind == K_NONE || o.kind == K_DOT || o.kind == K_DOT3R || o.kind == K_REDUCE4) {
+  if (o.kind == K_NONE || o.kind == K_DOT || o.kind == K_DOT3R || o.kind == K_REDUCE4 || o.kind == K_SFUSTEP) {
     *why = "scalar opcode (low byte) " + std::to_string(u.opcode_low);
     return false;
   }
