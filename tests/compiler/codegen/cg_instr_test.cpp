@@ -179,6 +179,40 @@ TEST_F(Words, ConflictsBetweenInstructions)
     EXPECT_EQ(12u, instr_dest_bytes(&spread));
 }
 
+// A narrow load writes whole 32-bit words: against a 16-bit result in the
+// other half of one of its words, or a read of that half, it may not move.
+TEST_F(Words, NarrowLoadWritesWholeWords)
+{
+    gpu_instr load = {};
+    load.opcode = 392;
+    load.word_kind = WORD_KIND_LS;
+    load.op_size = load.dest_size = SIZE_16;
+    load.dest_reg = 0;
+    load.dest_lanes = lanes({-1, -1, -1, -1, -1, -1, 0});  // halfword 6: word 3
+    EXPECT_EQ(0xF000u, instr_dest_lanes(&load));
+    gpu_instr half = move(48, 0, 4, {}, {});
+    half.op_size = half.dest_size = SIZE_16;
+    half.operands[1].size = SIZE_16;
+    half.dest_lanes = lanes({-1, -1, -1, -1, -1, -1, -1, 0});  // halfword 7
+    half.operands[1].swizzle = lanes({-1, -1, -1, -1, -1, -1, -1, 0});
+    EXPECT_TRUE(instr_dest_overlap(&load, &half));
+    EXPECT_TRUE(instr_conflict(&half, &load));
+    gpu_instr reader = move(48, 5, 0, {}, {});
+    reader.op_size = reader.dest_size = SIZE_16;
+    reader.operands[1].size = SIZE_16;
+    reader.dest_lanes = lanes({0});
+    reader.operands[1].swizzle = lanes({7});
+    EXPECT_TRUE(instr_feeds(&load, &reader, nullptr));
+    // The other words of the register stay apart, and an arithmetic
+    // result keeps to its own half.
+    half.dest_lanes = lanes({-1, -1, -1, -1, -1, 0});  // halfword 5: word 2
+    EXPECT_FALSE(instr_dest_overlap(&load, &half));
+    gpu_instr low = half;
+    low.dest_lanes = lanes({-1, -1, -1, -1, -1, -1, 0});
+    half.dest_lanes = lanes({-1, -1, -1, -1, -1, -1, -1, 0});
+    EXPECT_FALSE(instr_dest_overlap(&low, &half));
+}
+
 int32_t fits_unless_refused(void *state, const instruction_word *, const gpu_instr *, uint32_t unit)
 {
     return (*(uint32_t *)state & unit) == 0;
