@@ -12,6 +12,7 @@
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "isel_fixture.h"
+#include "lane_helpers.h"
 
 namespace {
 
@@ -267,6 +268,22 @@ TEST_F(Isel, FloatNarrowingCarriesItsRounding)
     EXPECT_EQ(49, move->opcode);
     ASSERT_NE(nullptr, only(shared));
     EXPECT_EQ(20, only(shared)->opcode);
+}
+
+// The lanes test of a byte narrowing from 16-bit lanes that keeps to one
+// half: half_split reports both groups' halves (run under the sanitizer, a
+// single word for them was written past).
+TEST(IselNarrowBlocked, OneHalfOfAByteNarrowing)
+{
+    // Lanes 1-4 and 5-8 each read one 64-bit half: not blocked.
+    EXPECT_EQ(0, isel_narrow_blocked(cg_test::make_lanes({0, 1, 2, 3}), 0, 4, 1));
+    // Lanes 1-4 mix the halves (1, 2 below, 5 above): blocked.
+    EXPECT_EQ(1, isel_narrow_blocked(cg_test::make_lanes({0, 1, 2, 5}), 0, 4, 1));
+    // Both halves of the register: blocked whatever the sizes.
+    std::vector<int> both(16, -1);
+    both[0] = 0;
+    both[8] = 1;
+    EXPECT_EQ(1, isel_narrow_blocked(cg_test::make_lanes(both), 0, 2, 1));
 }
 
 TEST_F(Isel, DoubledAddendMovesIntoTheFirstSlot)
