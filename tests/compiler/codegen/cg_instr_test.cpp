@@ -53,6 +53,18 @@ TEST(Lanes, HalfSplitAndNarrowHalf)
     EXPECT_EQ(0, half_split(lanes({0, 1, 2, 3, 4, 5, 7, 7}), 0, h, &pos));
     // Lanes 0-3 mix both halves.
     EXPECT_EQ(0, half_split(lanes({0, 5}), 0, h, &pos));
+    // The group flag reads lanes 8-15, not lanes 1-8.
+    std::vector<int> upper(16, -1);
+    upper[8] = 6;
+    upper[9] = 7;
+    upper[12] = 2;
+    ASSERT_EQ(1, half_split(lanes(upper), 1, h, &pos));
+    EXPECT_EQ(1u, h[0]);
+    EXPECT_EQ(0u, h[1]);
+    EXPECT_EQ((std::vector<int>{2, 3, -1, -1, 2, 3, -1, -1}), as_vector(pos, 8));
+    EXPECT_EQ(1, half_split(lanes({0, 1, 2, 3, 4, 5, 6, 7}), 1, h, &pos)) << "lanes 8-15 unused";
+    upper[10] = 1;  // lanes 8-11 mix both halves
+    EXPECT_EQ(0, half_split(lanes(upper), 1, h, &pos));
     uint32_t code;
     ASSERT_EQ(1, narrow_half(lanes({0, 1, 2, 3}), SIZE_16, &code));
     EXPECT_EQ(4u, code);
