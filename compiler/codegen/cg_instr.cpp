@@ -169,7 +169,14 @@ uint32_t instr_lane_mask(uint32_t dest_size, uint32_t op_size, swizzle_mask swiz
 
 uint32_t instr_dest_lanes(const gpu_instr *instr)
 {
-    return instr_lane_mask(instr->dest_size, instr->op_size, instr->dest_lanes);
+    uint32_t lanes = instr_lane_mask(instr->dest_size, instr->op_size, instr->dest_lanes);
+    // The load/store unit writes its destination in whole 32-bit words: a
+    // narrow load also wipes the other half of each word it names.
+    if (instr->word_kind == WORD_KIND_LS)
+        for (uint32_t g = 0; g < 4; ++g)
+            if (lanes & (0xFu << (4 * g)))
+                lanes |= 0xFu << (4 * g);
+    return lanes;
 }
 
 int32_t instr_dest_overlap(const gpu_instr *a, const gpu_instr *b)

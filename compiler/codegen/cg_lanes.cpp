@@ -94,10 +94,12 @@ int32_t half_split(swizzle_mask lanes, uint32_t first_group, uint32_t *out_pair,
 {
     swizzle_mask positions;
     swizzle_fill_unused(&positions);
+    // The group flag picks lanes 0-7 or lanes 8-15.
+    uint32_t base = first_group ? 8 : 0;
     uint32_t halves[2] = {2, 2};
     for (uint32_t g = 0; g < 2; ++g) {
         for (uint32_t i = 0; i < 4; ++i) {
-            uint8_t v = lanes.lanes[first_group + 4 * g + i];
+            uint8_t v = lanes.lanes[base + 4 * g + i];
             if (!lane_used(v))
                 continue;
             uint32_t half = v < 4 ? 0 : 1;
@@ -108,8 +110,8 @@ int32_t half_split(swizzle_mask lanes, uint32_t first_group, uint32_t *out_pair,
         }
     }
     for (uint32_t i = 0; i < 4; ++i) {
-        uint8_t a = lanes.lanes[first_group + i];
-        uint8_t b = lanes.lanes[first_group + 4 + i];
+        uint8_t a = lanes.lanes[base + i];
+        uint8_t b = lanes.lanes[base + 4 + i];
         if (lane_used(a) && lane_used(b) && (a & 3) != (b & 3))
             return 0;
         uint8_t p = lane_used(a) ? (uint8_t)(a & 3) : lane_used(b) ? (uint8_t)(b & 3) : (uint8_t)SWIZZLE_UNUSED;

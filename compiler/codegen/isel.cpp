@@ -617,9 +617,9 @@ int32_t isel_narrow_blocked(swizzle_mask lanes, uint32_t d, uint32_t n, uint32_t
     if (n > h && !both && s > 1)
         return 1;
     if (!both && d == 0 && s == 1) {
-        uint32_t pair = 0;
+        uint32_t pair[2] = {0, 0};  // half_split reports both groups' halves
         swizzle_mask out;
-        return !half_split(lanes, lo ? 1 : 0, &pair, &out);
+        return !half_split(lanes, lo ? 1 : 0, pair, &out);
     }
     return both;
 }

@@ -96,7 +96,10 @@ ast_symbol* declare_global(entry_builder* b, const char* name, ast_type* type, u
 }
 
 ast_symbol* hidden_uniform(entry_builder* b, const char* name, ast_type* type, int32_t precision) {
-  ast_type* t = type && ast_type_has_precision(type) ? ast_type_with_precision(b->types, type, precision) : type;
+  // A lowp value is held like a mediump one (as the shader's own lowp
+  // declarations are); only the declaration says lowp.
+  int32_t held = precision == PRECISION_LOWP ? PRECISION_MEDIUMP : precision;
+  ast_type* t = type && ast_type_has_precision(type) ? ast_type_with_precision(b->types, type, held) : type;
   return declare_global(b, name, t, CLASS_UNIFORM, STORAGE_UNIFORM, precision, 0, &b->unit->lists[TU_UNIFORMS]);
 }
 

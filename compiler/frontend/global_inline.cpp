@@ -281,6 +281,24 @@ int inline_globals_into_function(global_inline_state* st, ast_symbol* f) {
   return 1;
 }
 
+// A later entry's usage: the first entry's set and the candidates its own
+// output slots read.
+int add_entry_usage(global_inline_state* st, ast_symbol* entry, ptr_map* first_used) {
+  entry_wrapper* w = wrapper_of(st->unit, entry);
+  ptr_map* own = static_cast<ptr_map*>(pool_alloc(st->pool, sizeof(ptr_map)));
+  ptr_set* visited = ptr_set_new(&st->scratch);
+  if (!own || !visited) return 0;
+  ptr_map_init(own, st->pool, ptr_map_pool_alloc, nullptr);
+  for (uint32_t k = 0; k < st->order_count; ++k)
+    if (ptr_map_contains(first_used, st->order[k]) &&
+        !ptr_map_insert(own, st->order[k], const_cast<ast_symbol*>(st->order[k])))
+      return 0;
+  if (w)
+    for (ast_node* slot : w->outputs)
+      if (slot && !collect_node_globals(st, slot, own, visited)) return 0;
+  return ptr_map_insert(&st->usage, entry, own);
+}
+
 }  // namespace
 
 int inline_global_variables(mem_pool* pool, translation_unit* unit, ptr_set* candidates, message_log* log) {
@@ -306,12 +324,14 @@ int inline_global_variables(mem_pool* pool, translation_unit* unit, ptr_set* can
     if (first == TU_ENTRY_SLOTS) break;
     if (!collect_function_globals(&st, unit->entries[first])) break;
     // Every entry point runs the same code after its own start: it uses
-    // what the first one uses.
+    // what the first one uses, and what its own output slots read (an
+    // output of one render target that main never writes is read by that
+    // target's entry only).
     ptr_set_clear(&st.handled);
     ptr_map* used = usage_of(&st, unit->entries[first]);
     bool failed = false;
     for (uint32_t i = first + 1; i < TU_ENTRY_SLOTS && !failed; ++i)
-      if (unit->entries[i] && !ptr_map_insert(&st.usage, unit->entries[i], used)) failed = true;
+      if (unit->entries[i] && !add_entry_usage(&st, unit->entries[i], used)) failed = true;
     for (uint32_t i = first; i < TU_ENTRY_SLOTS && !failed; ++i)
       if (unit->entries[i] && !inline_globals_into_function(&st, unit->entries[i])) failed = true;
     if (failed) break;

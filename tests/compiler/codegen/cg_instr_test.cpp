@@ -53,6 +53,18 @@ TEST(Lanes, HalfSplitAndNarrowHalf)
     EXPECT_EQ(0, half_split(lanes({0, 1, 2, 3, 4, 5, 7, 7}), 0, h, &pos));
     // Lanes 0-3 mix both halves.
     EXPECT_EQ(0, half_split(lanes({0, 5}), 0, h, &pos));
+    // The group flag reads lanes 8-15, not lanes 1-8.
+    std::vector<int> upper(16, -1);
+    upper[8] = 6;
+    upper[9] = 7;
+    upper[12] = 2;
+    ASSERT_EQ(1, half_split(lanes(upper), 1, h, &pos));
+    EXPECT_EQ(1u, h[0]);
+    EXPECT_EQ(0u, h[1]);
+    EXPECT_EQ((std::vector<int>{2, 3, -1, -1, 2, 3, -1, -1}), as_vector(pos, 8));
+    EXPECT_EQ(1, half_split(lanes({0, 1, 2, 3, 4, 5, 6, 7}), 1, h, &pos)) << "lanes 8-15 unused";
+    upper[10] = 1;  // lanes 8-11 mix both halves
+    EXPECT_EQ(0, half_split(lanes(upper), 1, h, &pos));
     uint32_t code;
     ASSERT_EQ(1, narrow_half(lanes({0, 1, 2, 3}), SIZE_16, &code));
     EXPECT_EQ(4u, code);
@@ -177,6 +189,40 @@ TEST_F(Words, ConflictsBetweenInstructions)
     gpu_instr spread = move(48, 4, 1, {3, -1, 0}, {0});
     EXPECT_EQ(16u, instr_lane_span(&spread));
     EXPECT_EQ(12u, instr_dest_bytes(&spread));
+}
+
+// A narrow load writes whole 32-bit words: against a 16-bit result in the
+// other half of one of its words, or a read of that half, it may not move.
+TEST_F(Words, NarrowLoadWritesWholeWords)
+{
+    gpu_instr load = {};
+    load.opcode = 392;
+    load.word_kind = WORD_KIND_LS;
+    load.op_size = load.dest_size = SIZE_16;
+    load.dest_reg = 0;
+    load.dest_lanes = lanes({-1, -1, -1, -1, -1, -1, 0});  // halfword 6: word 3
+    EXPECT_EQ(0xF000u, instr_dest_lanes(&load));
+    gpu_instr half = move(48, 0, 4, {}, {});
+    half.op_size = half.dest_size = SIZE_16;
+    half.operands[1].size = SIZE_16;
+    half.dest_lanes = lanes({-1, -1, -1, -1, -1, -1, -1, 0});  // halfword 7
+    half.operands[1].swizzle = lanes({-1, -1, -1, -1, -1, -1, -1, 0});
+    EXPECT_TRUE(instr_dest_overlap(&load, &half));
+    EXPECT_TRUE(instr_conflict(&half, &load));
+    gpu_instr reader = move(48, 5, 0, {}, {});
+    reader.op_size = reader.dest_size = SIZE_16;
+    reader.operands[1].size = SIZE_16;
+    reader.dest_lanes = lanes({0});
+    reader.operands[1].swizzle = lanes({7});
+    EXPECT_TRUE(instr_feeds(&load, &reader, nullptr));
+    // The other words of the register stay apart, and an arithmetic
+    // result keeps to its own half.
+    half.dest_lanes = lanes({-1, -1, -1, -1, -1, 0});  // halfword 5: word 2
+    EXPECT_FALSE(instr_dest_overlap(&load, &half));
+    gpu_instr low = half;
+    low.dest_lanes = lanes({-1, -1, -1, -1, -1, -1, 0});
+    half.dest_lanes = lanes({-1, -1, -1, -1, -1, -1, -1, 0});
+    EXPECT_FALSE(instr_dest_overlap(&low, &half));
 }
 
 int32_t fits_unless_refused(void *state, const instruction_word *, const gpu_instr *, uint32_t unit)

@@ -12,6 +12,7 @@
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "isel_fixture.h"
+#include "lane_helpers.h"
 
 namespace {
 
@@ -267,6 +268,24 @@ TEST_F(Isel, FloatNarrowingCarriesItsRounding)
     EXPECT_EQ(49, move->opcode);
     ASSERT_NE(nullptr, only(shared));
     EXPECT_EQ(20, only(shared)->opcode);
+}
+
+// The lanes test of a byte narrowing from 16-bit lanes that keeps to one
+// half: half_split reports both groups' halves (run under the sanitizer, a
+// single word for them was written past), and the group it checks is the
+// other half's (lanes 8-15 for a narrowing in lanes 0-7): eight byte lanes
+// of a sample mask (lanes 1-4 read both 64-bit halves) are not blocked.
+TEST(IselNarrowBlocked, OneHalfOfAByteNarrowing)
+{
+    EXPECT_EQ(0, isel_narrow_blocked(cg_test::make_lanes({0, 1, 2, 3}), 0, 4, 1));
+    EXPECT_EQ(0, isel_narrow_blocked(cg_test::make_lanes({0, 1, 2, 3, 4, 5, 6, 7}), 0, 8, 1));
+    // Both halves of the register: blocked.
+    std::vector<int> both(16, -1);
+    both[0] = 0;
+    both[8] = 1;
+    EXPECT_EQ(1, isel_narrow_blocked(cg_test::make_lanes(both), 0, 2, 1));
+    // More lanes than one half holds, kept to one half, from 32-bit lanes.
+    EXPECT_EQ(1, isel_narrow_blocked(cg_test::make_lanes({0, 1}), 1, 5, 2));
 }
 
 TEST_F(Isel, DoubledAddendMovesIntoTheFirstSlot)
