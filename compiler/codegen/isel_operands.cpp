@@ -653,7 +653,14 @@ int32_t match_symbol_offset(isel_context *ctx, gpu_instr *instr, gpu_operand *o,
                        is_intlike(op(n, 0));
         if (!through)
             break;
-        n = op(n, 0);
+        // The slot reads the conversion's source in its place: the
+        // conversion is taken into this instruction, so that the source
+        // gets a use of its own and a definition in a register (a mapped
+        // uniform load read only through the conversion had none).
+        ir_node *c = n;
+        if (!claim(ctx, &c, consumer))
+            return 0;
+        n = op(c, 0);
     }
     if (!n)
         return 1;

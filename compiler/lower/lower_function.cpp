@@ -762,17 +762,17 @@ int lower_translation_unit(mem_pool* pool, message_log* log, type_store* types, 
     // An entry point takes nothing: the outputs the wrapper gained as
     // parameters become its locals.
     if (entry) f->parameters = nullptr;
-    ir_type params[64];
+    // Global-variable inlining adds one parameter per global a function
+    // uses, so the count has no fixed bound.
     uint32_t count = 0;
-    if (!entry) {
+    if (!entry)
       for (ast_member* p = f->parameters; p; p = p->next)
-        if (p->type) {
-          if (count == 64) {
-            ok = 0;
-            break;
-          }
-          params[count++] = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_THREAD_LOCAL);
-        }
+        if (p->type) ++count;
+    ir_type* params = nullptr;
+    if (ok && count) {
+      params = static_cast<ir_type*>(pool_alloc(&scratch, uint64_t(count) * sizeof(ir_type)));
+      ok = params != nullptr;
+      for (uint32_t k = 0; ok && k < count; ++k) params[k] = ir_type_make_pointer(IR_SIZE_64, IR_SPACE_THREAD_LOCAL);
     }
     ir_type result = lower_ir_type(f->type);
     uint32_t results = (!entry && f->type && f->type->kind != TYPE_VOID) ? 1 : 0;

@@ -183,7 +183,9 @@ ir_node *rewrite_combine(ir_context *c, ir_node *n, uint32_t depth)
     ir_node *combined = lane_combine(c, n->block, inner_type, n->payload.lanes, count, ops);
     if (!combined || !(combined = rewrite(c, combined, depth + 1)))
         return nullptr;
-    return apply(c, first, n->type, combined);
+    // The combine's block, not the first operand's: that operand may come
+    // from a block above, where the other operands are not yet defined.
+    return apply(c, first, n->type, combined, n->block);
 }
 
 ir_node *rewrite(ir_context *c, ir_node *n, uint32_t depth)
