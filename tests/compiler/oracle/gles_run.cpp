@@ -565,11 +565,19 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   std::sort(outputs.begin(), outputs.end(), [](const output& a, const output& b) { return a.location < b.location; });
   // Built-in outputs hold no colour location: gl_FragDepth is read back
   // from a depth attachment, after the colours as vornoc-run prints it;
-  // another one is refused rather than given an attachment of its own.
+  // gl_SampleMask (an int array, named by its element 0) only narrows the
+  // coverage, which the one-sample target ignores, and is not printed, as
+  // vornoc-run does not; another one is refused rather than given an
+  // attachment of its own.
   bool depth = false;
   for (size_t k = 0; k < outputs.size();) {
     if (outputs[k].location >= 0) {
       ++k;
+      continue;
+    }
+    if (outputs[k].type == GL_INT && outputs[k].name.compare(0, 13, "gl_SampleMask") == 0 &&
+        (outputs[k].name.size() == 13 || outputs[k].name[13] == '[')) {
+      outputs.erase(outputs.begin() + long(k));
       continue;
     }
     if (outputs[k].name != "gl_FragDepth" || outputs[k].type != GL_FLOAT) {

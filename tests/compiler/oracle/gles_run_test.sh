@@ -1,9 +1,9 @@
 #!/bin/sh
 # gles-run (the system's GL ES driver) on shaders whose outputs are worked
 # out by hand: a fragment shader that writes gl_FragDepth next to its
-# colours, an array of colour outputs, storage-buffer matrices printed
-# column by column, a fragment dropped by a discard, and vertex outputs that
-# are arrays and matrices.
+# colours, one that writes gl_SampleMask, an array of colour outputs,
+# storage-buffer matrices printed column by column, a fragment dropped by a
+# discard, and vertex outputs that are arrays and matrices.
 # usage: gles_run_test.sh GLES_RUN
 run=$1
 tmp=$(mktemp -d)
@@ -145,5 +145,36 @@ output f float 6
 ---
 S
 check aggregates vert
+# gl_SampleMask is an output array without location: it narrows the
+# coverage only (a one-sample target ignores it) and is not printed.
+cat > "$tmp/samplemask.frag" <<'S'
+#version 310 es
+#extension GL_OES_sample_variables : require
+precision highp float;
+uniform float k;
+out vec4 o;
+void main() {
+  if (k < 0.0)
+    discard;
+  gl_SampleMask[0] = 1 << gl_SampleID;
+  o = vec4(k, 1.0, float(gl_SampleID), 0.5);
+}
+S
+cat > "$tmp/samplemask.values" <<'S'
+uniform k float 2
+---
+uniform k float -1
+---
+uniform k float 0.25
+S
+cat > "$tmp/samplemask.expected" <<'S'
+output o vec4 2 1 0 0.5
+---
+discarded
+---
+output o vec4 0.25 1 0 0.5
+---
+S
+check samplemask frag
 [ $fail -eq 0 ] && echo "gles-run: all cases agree"
 exit $fail
