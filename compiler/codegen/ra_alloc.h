@@ -28,8 +28,10 @@ struct ra_vertex {
     uint16_t current;
     uint8_t removed;
     uint8_t is_active;
+    uint8_t cost_known;
     int32_t primary;
     int32_t secondary;
+    float cost;                 // spill cost, once cost_known
 };
 
 struct ra_state {

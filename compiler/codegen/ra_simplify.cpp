@@ -511,8 +511,15 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         for (ra_vertex **l = &list; *l; l = &(*l)->next) {
             live_range *r = (*l)->range;
             float cost = r->spill_cost;
-            if (cost == 0 || doubled)
-                cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
+            if (cost == 0 || doubled) {
+                // Nothing the cost reads changes while the graph simplifies:
+                // one computation per vertex serves every round.
+                if (!(*l)->cost_known) {
+                    (*l)->cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
+                    (*l)->cost_known = 1;
+                }
+                cost = (*l)->cost;
+            }
             float q = cost / (float)(bit_count(r->ever_live) * (uint32_t)((*l)->degree ? (*l)->degree : 1));
             if (q < best) {
                 best = q;
