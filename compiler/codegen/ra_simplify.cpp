@@ -80,8 +80,14 @@ struct edge_table {
         uint64_t x = ((uint64_t)hi << 32 | lo) * 0x9e3779b97f4a7c15ull;
         return (uint32_t)(x >> 32);
     }
-    bool init()
+    bool init(uint32_t *cached, uint32_t cached_mask)
     {
+        if (cached) {
+            slots = cached;
+            mask = cached_mask;
+            memset(slots, 0, ((uint64_t)mask + 1) * sizeof(uint32_t));
+            return true;
+        }
         mask = 1023;
         slots = (uint32_t *)pool_alloc(pool, (mask + 1) * sizeof(uint32_t));
         return slots != nullptr;
@@ -172,6 +178,21 @@ struct event_heap {
         }
         return top;
     }
+};
+
+// A simplify's arrays, kept for the next simplify on the same pool: the
+// attempts and spill rounds of one allocation rebuild graphs of about the
+// same size, and fresh memory costs a page fault per page.
+struct simplify_scratch {
+    mem_pool *pool;
+    ra_vertex *vertices;
+    event_heap::entry *entries;
+    uint32_t room;
+    half_edge **chunks;
+    uint32_t chunk_count;
+    uint32_t chunk_capacity;
+    uint32_t *slots;
+    uint32_t mask;
 };
 
 uint32_t nibble_shape16(uint32_t nibble, bool full)
@@ -334,17 +355,57 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         if (!(r->marks & (RANGE_ASSIGNED | RANGE_SPILLED)) && r->events)
             ++participants;
     }
+    simplify_scratch *scratch = (simplify_scratch *)t->simplify_scratch;
+    if (!scratch || scratch->pool != pool) {
+        scratch = (simplify_scratch *)pool_alloc(pool, sizeof(simplify_scratch));
+        if (!scratch)
+            return 0;
+        scratch->pool = pool;
+        t->simplify_scratch = scratch;
+    }
     // Every participant gets its vertex at its first event, in event order.
-    uint64_t room = participants ? participants : 1;
-    ra_vertex *vertices = (ra_vertex *)pool_alloc(pool, room * sizeof(ra_vertex));
+    if (participants > scratch->room || !scratch->vertices) {
+        uint32_t room = participants ? participants : 1;
+        scratch->vertices = (ra_vertex *)pool_alloc(pool, (uint64_t)room * sizeof(ra_vertex));
+        scratch->entries = (event_heap::entry *)pool_alloc(pool, (uint64_t)room * sizeof(event_heap::entry));
+        if (!scratch->vertices || !scratch->entries)
+            return 0;
+        scratch->room = room;
+    } else {
+        memset(scratch->vertices, 0, (uint64_t)participants * sizeof(ra_vertex));
+    }
+    ra_vertex *vertices = scratch->vertices;
     event_heap queue;
-    queue.entries = (event_heap::entry *)pool_alloc(pool, room * sizeof(event_heap::entry));
+    queue.entries = scratch->entries;
     half_store halves;
     halves.pool = pool;
+    halves.chunks = scratch->chunks;
+    halves.chunk_count = scratch->chunk_count;
+    halves.chunk_capacity = scratch->chunk_capacity;
     edge_table edges;
     edges.pool = pool;
-    if (!vertices || !queue.entries || !edges.init())
+    // A kept table far larger than this graph can fill costs more to clear
+    // than a new small one.
+    uint64_t most_slots = 4 * (uint64_t)participants * participants;
+    bool reuse = scratch->slots && (uint64_t)scratch->mask + 1 <= (most_slots > 1024 ? most_slots : 1024);
+    if (!edges.init(reuse ? scratch->slots : nullptr, scratch->mask))
         return 0;
+    // Whatever the graph grew to is kept for the next simplify, on every way out.
+    struct keep {
+        simplify_scratch *scratch;
+        half_store &halves;
+        edge_table &edges;
+        ~keep()
+        {
+            scratch->chunks = halves.chunks;
+            scratch->chunk_count = halves.chunk_count;
+            scratch->chunk_capacity = halves.chunk_capacity;
+            if (edges.slots && (!scratch->slots || edges.mask >= scratch->mask)) {
+                scratch->slots = edges.slots;
+                scratch->mask = edges.mask;
+            }
+        }
+    } keeper{scratch, halves, edges};
     for (live_range *r = t->ranges; r; r = r->next)
         if (!(r->marks & (RANGE_ASSIGNED | RANGE_SPILLED)) && r->events)
             queue.push(r->events, r);
@@ -393,6 +454,8 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                     if (h == UINT32_MAX)
                         return 0;
                     half_edge &to_v = halves.at(h), &to_u = halves.at(h + 1);
+                    to_v = half_edge{};
+                    to_u = half_edge{};
                     to_v.other = v->index;
                     to_v.next = u->adjacency;
                     u->adjacency = h + 1;
