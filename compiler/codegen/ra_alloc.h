@@ -20,14 +20,18 @@ struct ra_spill_data;
 struct ra_vertex {
     ra_vertex *next;            // vertex list, then removal stack
     ra_vertex *next_active;
-    void *adjacency;
+    ra_vertex *prev_active;
+    uint32_t adjacency;         // index + 1 of the first half edge, 0 for none
+    uint32_t index;
     live_range *range;
     uint16_t degree;
     uint16_t current;
     uint8_t removed;
     uint8_t is_active;
+    uint8_t cost_known;
     int32_t primary;
     int32_t secondary;
+    float cost;                 // spill cost, once cost_known
 };
 
 struct ra_state {

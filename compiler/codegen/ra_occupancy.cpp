@@ -88,9 +88,16 @@ template <typename Fn> bool each_segment(const live_range *range, Fn fn)
 timeline_node *node_at(occupancy_timeline *t, int32_t x)
 {
     timeline_node *n = t->first;
+    // Any node at or above x is a start as good as the first: the list runs
+    // from the highest position down and loses no node. The nearest word
+    // above x that starts a node spares the walk from the top.
     int64_t bucket = (int64_t)x / 10 + 1;
-    if (bucket >= 0 && bucket < (int64_t)t->bucket_count && t->buckets[bucket] && t->buckets[bucket]->position >= x)
-        n = t->buckets[bucket];
+    for (int64_t b = bucket < 0 ? 0 : bucket, end = b + 64; b < end && b < (int64_t)t->bucket_count; ++b)
+        if (t->buckets[b]) {
+            if (t->buckets[b]->position >= x)
+                n = t->buckets[b];
+            break;
+        }
     while (n && n->next && n->next->position >= x)
         n = n->next;
     return n;

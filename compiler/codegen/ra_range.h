@@ -73,6 +73,7 @@ struct range_table {
     live_range *ranges;
     ptr_map values;             // IR value to its live_range
     uint32_t may_spill;         // spill code may split the words that end blocks
+    void *simplify_scratch;     // graph storage the next simplify on the same pool reuses
 };
 
 // Byte lanes of a value of `lanes` elements of size class `size_class`.

@@ -3,9 +3,7 @@
 // and are weighed by the shapes the values take in a register.
 #include <cstring>
 
-#include "support/hash_table.h"
 #include "support/mem_pool.h"
-#include "support/pqueue.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
 #include "codegen/cg_lanes.h"
@@ -22,33 +20,180 @@ const int32_t WEIGHT[8][8] = {
 const int32_t SECONDARY[8] = {0, 0, 1, 0, 1, 1, 1, 1};
 const float NO_CANDIDATE = 1e30f;
 
+// The graph is built from index-linked arrays instead of one pool record and
+// one hash entry per edge: a dense graph of a long straight-line shader has
+// hundreds of thousands of edges, and every simplify attempt rebuilds it.
 struct half_edge {
-    half_edge *next;
-    ra_vertex *other;
+    uint32_t next;       // index + 1 of the vertex's next half, 0 at the end
+    uint32_t other;      // the neighbour's vertex index
     uint16_t own;
     uint16_t theirs;
-    int32_t weight;
-    int32_t secondary;
+    int16_t weight;
+    int16_t secondary;
 };
 
-struct edge_record {
-    ra_vertex *a;
-    ra_vertex *b;
-    half_edge halves[2];
+// Halves 2e and 2e + 1 of edge e, in fixed-size chunks so that growth never
+// copies.
+struct half_store {
+    enum { CHUNK_SHIFT = 12, CHUNK = 1u << CHUNK_SHIFT };
+    mem_pool *pool;
+    half_edge **chunks = nullptr;
+    uint32_t chunk_count = 0;
+    uint32_t chunk_capacity = 0;
+    uint32_t count = 0;
+
+    half_edge &at(uint32_t i) { return chunks[i >> CHUNK_SHIFT][i & (CHUNK - 1)]; }
+    // The index of a new pair of halves, or UINT32_MAX without memory.
+    uint32_t add_pair()
+    {
+        if (count + 2 > chunk_count * CHUNK) {
+            if (chunk_count == chunk_capacity) {
+                uint32_t capacity = chunk_capacity ? 2 * chunk_capacity : 16;
+                half_edge **grown = (half_edge **)pool_alloc(pool, (uint64_t)capacity * sizeof(half_edge *));
+                if (!grown)
+                    return UINT32_MAX;
+                if (chunk_count)
+                    memcpy(grown, chunks, chunk_count * sizeof(half_edge *));
+                chunks = grown;
+                chunk_capacity = capacity;
+            }
+            chunks[chunk_count] = (half_edge *)pool_alloc(pool, CHUNK * sizeof(half_edge));
+            if (!chunks[chunk_count])
+                return UINT32_MAX;
+            ++chunk_count;
+        }
+        count += 2;
+        return count - 2;
+    }
 };
 
-int32_t pair_equal(const void *x, const void *y)
-{
-    const edge_record *p = (const edge_record *)x, *q = (const edge_record *)y;
-    return (p->a == q->a && p->b == q->b) || (p->a == q->b && p->b == q->a);
-}
+// Edge lookup by the unordered pair of vertex indices: open addressing over
+// slots holding edge index + 1.
+struct edge_table {
+    mem_pool *pool;
+    uint32_t *slots = nullptr;
+    uint32_t mask = 0;
+    uint32_t used = 0;
 
-uint64_t pair_hash(const void *k)
-{
-    const edge_record *p = (const edge_record *)k;
-    uint64_t x = (uint64_t)(uintptr_t)p->a * 0x9e406cb5u ^ (uint64_t)(uintptr_t)p->b * 0x9e406cb5u;
-    return (x >> 8) ^ (x << 24);
-}
+    static uint32_t hash(uint32_t lo, uint32_t hi)
+    {
+        uint64_t x = ((uint64_t)hi << 32 | lo) * 0x9e3779b97f4a7c15ull;
+        return (uint32_t)(x >> 32);
+    }
+    bool init(uint32_t *cached, uint32_t cached_mask)
+    {
+        if (cached) {
+            slots = cached;
+            mask = cached_mask;
+            memset(slots, 0, ((uint64_t)mask + 1) * sizeof(uint32_t));
+            return true;
+        }
+        mask = 1023;
+        slots = (uint32_t *)pool_alloc(pool, (mask + 1) * sizeof(uint32_t));
+        return slots != nullptr;
+    }
+    // Slot of the edge between a and b, or of the empty slot to take for it.
+    uint32_t *find(half_store &halves, uint32_t a, uint32_t b)
+    {
+        uint32_t lo = a < b ? a : b, hi = a < b ? b : a;
+        for (uint32_t i = hash(lo, hi) & mask;; i = (i + 1) & mask) {
+            uint32_t e = slots[i];
+            if (!e)
+                return &slots[i];
+            uint32_t x = halves.at(2 * (e - 1)).other, y = halves.at(2 * (e - 1) + 1).other;
+            if ((x == lo && y == hi) || (x == hi && y == lo))
+                return &slots[i];
+        }
+    }
+    // Records that the edge now held in *slot was added; false without memory.
+    bool added(half_store &halves)
+    {
+        if (++used * 2 <= mask + 1)
+            return true;
+        uint32_t old_mask = mask;
+        uint32_t *old = slots;
+        mask = 2 * mask + 1;
+        slots = (uint32_t *)pool_alloc(pool, ((uint64_t)mask + 1) * sizeof(uint32_t));
+        if (!slots)
+            return false;
+        for (uint32_t i = 0; i <= old_mask; ++i)
+            if (uint32_t e = old[i]) {
+                uint32_t x = halves.at(2 * (e - 1)).other, y = halves.at(2 * (e - 1) + 1).other;
+                uint32_t lo = x < y ? x : y, hi = x < y ? y : x;
+                uint32_t j = hash(lo, hi) & mask;
+                while (slots[j])
+                    j = (j + 1) & mask;
+                slots[j] = e;
+            }
+        return true;
+    }
+};
+
+// The sweep's queue of next events, one per range, highest position first.
+// The same binary heap, with the same sifts, as the generic priority queue,
+// so that ties pop in the same order; without its item-position map.
+struct event_heap {
+    struct entry {
+        int32_t position;
+        live_event *event;
+        live_range *range;
+    };
+    entry *entries = nullptr;
+    uint32_t count = 0;
+
+    void push(live_event *e, live_range *r)
+    {
+        uint32_t i = count++;
+        entries[i] = {e->position, e, r};
+        while (i > 0) {
+            uint32_t parent = (i - 1) / 2;
+            if (entries[parent].position >= entries[i].position)
+                break;
+            entry t = entries[i];
+            entries[i] = entries[parent];
+            entries[parent] = t;
+            i = parent;
+        }
+    }
+    entry pop()
+    {
+        entry top = entries[0];
+        uint32_t last = --count;
+        if (last != 0) {
+            entries[0] = entries[last];
+            for (uint32_t i = 0;;) {
+                uint32_t left = 2 * i + 1;
+                if (left >= count)
+                    break;
+                uint32_t child = left;
+                if (left + 1 < count && entries[left + 1].position > entries[left].position)
+                    child = left + 1;
+                if (entries[i].position >= entries[child].position)
+                    break;
+                entry t = entries[i];
+                entries[i] = entries[child];
+                entries[child] = t;
+                i = child;
+            }
+        }
+        return top;
+    }
+};
+
+// A simplify's arrays, kept for the next simplify on the same pool: the
+// attempts and spill rounds of one allocation rebuild graphs of about the
+// same size, and fresh memory costs a page fault per page.
+struct simplify_scratch {
+    mem_pool *pool;
+    ra_vertex *vertices;
+    event_heap::entry *entries;
+    uint32_t room;
+    half_edge **chunks;
+    uint32_t chunk_count;
+    uint32_t chunk_capacity;
+    uint32_t *slots;
+    uint32_t mask;
+};
 
 uint32_t nibble_shape16(uint32_t nibble, bool full)
 {
@@ -204,52 +349,93 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                     int32_t doubled)
 {
     int32_t k = (int32_t)(doubled ? 2 * budget : budget);
-    pqueue queue;
-    keyed_map edges;
-    if (!pqueue_init(&queue, pool) || !keyed_map_init(&edges, pool, pair_equal, pair_hash))
-        return 0;
-    ptr_map owner;
-    ptr_map_init(&owner, pool, ptr_map_pool_alloc, nullptr);
-    ra_vertex *list = nullptr;
-    ra_vertex **list_tail = &list;
     uint32_t participants = 0;
     for (live_range *r = t->ranges; r; r = r->next) {
         r->vertex = nullptr;
-        if ((r->marks & (RANGE_ASSIGNED | RANGE_SPILLED)) || !r->events)
-            continue;
-        if (!ptr_map_insert(&owner, r->events, r) || !pqueue_push(&queue, r->events->position, r->events))
-            return 0;
-        ++participants;
+        if (!(r->marks & (RANGE_ASSIGNED | RANGE_SPILLED)) && r->events)
+            ++participants;
     }
-    // The active vertices: values live at the sweep point.
+    simplify_scratch *scratch = (simplify_scratch *)t->simplify_scratch;
+    if (!scratch || scratch->pool != pool) {
+        scratch = (simplify_scratch *)pool_alloc(pool, sizeof(simplify_scratch));
+        if (!scratch)
+            return 0;
+        scratch->pool = pool;
+        t->simplify_scratch = scratch;
+    }
+    // Every participant gets its vertex at its first event, in event order.
+    if (participants > scratch->room || !scratch->vertices) {
+        uint32_t room = participants ? participants : 1;
+        scratch->vertices = (ra_vertex *)pool_alloc(pool, (uint64_t)room * sizeof(ra_vertex));
+        scratch->entries = (event_heap::entry *)pool_alloc(pool, (uint64_t)room * sizeof(event_heap::entry));
+        if (!scratch->vertices || !scratch->entries)
+            return 0;
+        scratch->room = room;
+    } else {
+        memset(scratch->vertices, 0, (uint64_t)participants * sizeof(ra_vertex));
+    }
+    ra_vertex *vertices = scratch->vertices;
+    event_heap queue;
+    queue.entries = scratch->entries;
+    half_store halves;
+    halves.pool = pool;
+    halves.chunks = scratch->chunks;
+    halves.chunk_count = scratch->chunk_count;
+    halves.chunk_capacity = scratch->chunk_capacity;
+    edge_table edges;
+    edges.pool = pool;
+    // A kept table far larger than this graph can fill costs more to clear
+    // than a new small one.
+    uint64_t most_slots = 4 * (uint64_t)participants * participants;
+    bool reuse = scratch->slots && (uint64_t)scratch->mask + 1 <= (most_slots > 1024 ? most_slots : 1024);
+    if (!edges.init(reuse ? scratch->slots : nullptr, scratch->mask))
+        return 0;
+    // Whatever the graph grew to is kept for the next simplify, on every way out.
+    struct keep {
+        simplify_scratch *scratch;
+        half_store &halves;
+        edge_table &edges;
+        ~keep()
+        {
+            scratch->chunks = halves.chunks;
+            scratch->chunk_count = halves.chunk_count;
+            scratch->chunk_capacity = halves.chunk_capacity;
+            if (edges.slots && (!scratch->slots || edges.mask >= scratch->mask)) {
+                scratch->slots = edges.slots;
+                scratch->mask = edges.mask;
+            }
+        }
+    } keeper{scratch, halves, edges};
+    for (live_range *r = t->ranges; r; r = r->next)
+        if (!(r->marks & (RANGE_ASSIGNED | RANGE_SPILLED)) && r->events)
+            queue.push(r->events, r);
+    uint32_t vertex_count = 0;
+    // The active vertices: values live at the sweep point, newest first.
     ra_vertex *active = nullptr;
     auto unlink_active = [&](ra_vertex *v) {
-        for (ra_vertex **l = &active; *l; l = &(*l)->next_active)
-            if (*l == v) {
-                *l = v->next_active;
-                break;
-            }
+        if (v->prev_active)
+            v->prev_active->next_active = v->next_active;
+        else
+            active = v->next_active;
+        if (v->next_active)
+            v->next_active->prev_active = v->prev_active;
+        v->next_active = v->prev_active = nullptr;
         v->is_active = 0;
     };
-    while (pqueue_size(&queue)) {
-        live_event *e = (live_event *)pqueue_pop(&queue);
-        void *found = nullptr;
-        ptr_map_find(&owner, e, &found);
-        live_range *r = (live_range *)found;
-        if (!r)
-            return 0;
-        if (e->next && (!ptr_map_insert(&owner, e->next, r) || !pqueue_push(&queue, e->next->position, e->next)))
-            return 0;
+    while (queue.count) {
+        event_heap::entry top = queue.pop();
+        live_event *e = top.event;
+        live_range *r = top.range;
+        if (e->next)
+            queue.push(e->next, r);
         ra_vertex *v = (ra_vertex *)r->vertex;
         if (!v) {
-            v = (ra_vertex *)pool_alloc(pool, sizeof(ra_vertex));
-            if (!v)
+            if (vertex_count == participants)
                 return 0;
-            memset(v, 0, sizeof *v);
+            v = &vertices[vertex_count];
+            v->index = vertex_count++;
             v->range = r;
             r->vertex = v;
-            *list_tail = v;
-            list_tail = &v->next;
         }
         if (!e->next) {
             v->current = 0;
@@ -262,34 +448,34 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             for (ra_vertex *u = active; u; u = u->next_active) {
                 if (u == v)
                     continue;
-                edge_record key = {};
-                key.a = u;
-                key.b = v;
-                edge_record *rec = (edge_record *)keyed_map_find(&edges, &key);
-                if (!rec) {
-                    rec = (edge_record *)pool_alloc(pool, sizeof(edge_record));
-                    if (!rec)
+                uint32_t *slot = edges.find(halves, u->index, v->index);
+                if (!*slot) {
+                    uint32_t h = halves.add_pair();
+                    if (h == UINT32_MAX)
                         return 0;
-                    memset(rec, 0, sizeof *rec);
-                    rec->a = u;
-                    rec->b = v;
-                    rec->halves[0].other = v;
-                    rec->halves[1].other = u;
-                    rec->halves[0].next = (half_edge *)u->adjacency;
-                    u->adjacency = &rec->halves[0];
-                    rec->halves[1].next = (half_edge *)v->adjacency;
-                    v->adjacency = &rec->halves[1];
+                    half_edge &to_v = halves.at(h), &to_u = halves.at(h + 1);
+                    to_v = half_edge{};
+                    to_u = half_edge{};
+                    to_v.other = v->index;
+                    to_v.next = u->adjacency;
+                    u->adjacency = h + 1;
+                    to_u.other = u->index;
+                    to_u.next = v->adjacency;
+                    v->adjacency = h + 2;
                     u->degree += 1;
                     v->degree += 1;
-                    if (!keyed_map_insert(&edges, rec, rec))
+                    *slot = h / 2 + 1;
+                    if (!edges.added(halves))
                         return 0;
                 }
-                half_edge *hu = rec->a == u ? &rec->halves[0] : &rec->halves[1];
-                half_edge *hv = rec->a == u ? &rec->halves[1] : &rec->halves[0];
-                hu->own |= u->current;
-                hu->theirs |= now;
-                hv->own |= now;
-                hv->theirs |= u->current;
+                uint32_t h = 2 * (*slot - 1);
+                bool first_is_u = halves.at(h).other == v->index;
+                half_edge &hu = halves.at(first_is_u ? h : h + 1);
+                half_edge &hv = halves.at(first_is_u ? h + 1 : h);
+                hu.own |= u->current;
+                hu.theirs |= now;
+                hv.own |= now;
+                hv.theirs |= u->current;
             }
         }
         v->current = now;
@@ -298,11 +484,20 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 unlink_active(v);
         } else if (!v->is_active) {
             v->next_active = active;
+            v->prev_active = nullptr;
+            if (active)
+                active->prev_active = v;
             active = v;
             v->is_active = 1;
         }
     }
-    (void)participants;
+    if (vertex_count != participants)
+        return 0;
+    ra_vertex *list = nullptr;
+    for (uint32_t i = vertex_count; i-- > 0;) {
+        vertices[i].next = list;
+        list = &vertices[i];
+    }
     for (ra_vertex *v = list; v; v = v->next) {
         live_range *r = v->range;
         if (r->marks & RANGE_FIXED_REGISTER) {
@@ -316,8 +511,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         }
     }
     for (ra_vertex *v = list; v; v = v->next)
-        for (half_edge *h = (half_edge *)v->adjacency; h; h = h->next) {
-            ra_vertex *u = h->other;
+        for (uint32_t i = v->adjacency; i; i = halves.at(i - 1).next) {
+            half_edge *h = &halves.at(i - 1);
+            ra_vertex *u = &vertices[h->other];
             live_range *vr = v->range, *ur = u->range;
             if (ur->marks & RANGE_FIXED_REGISTER) {
                 h->weight = (vr->marks & RANGE_FIXED_REGISTER) ? 0 : 1;
@@ -327,8 +523,8 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 h->secondary = 0;
             } else {
                 uint32_t p = ra_shape_class(vr, h->own), e = ra_shape_class(ur, ur->ever_live);
-                h->weight = p == 2 && e == 2 ? ((ur->size_classes & 1) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p];
-                h->secondary = e == 4 ? SECONDARY[p] : 0;
+                h->weight = (int16_t)(p == 2 && e == 2 ? ((ur->size_classes & 1) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p]);
+                h->secondary = (int16_t)(e == 4 ? SECONDARY[p] : 0);
             }
             u->primary += h->weight;
             u->secondary += h->secondary;
@@ -339,8 +535,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         v->removed = 1;
         v->next = stack;
         stack = v;
-        for (half_edge *h = (half_edge *)v->adjacency; h; h = h->next) {
-            ra_vertex *u = h->other;
+        for (uint32_t i = v->adjacency; i; i = halves.at(i - 1).next) {
+            const half_edge *h = &halves.at(i - 1);
+            ra_vertex *u = &vertices[h->other];
             if (u->removed)
                 continue;
             u->degree -= 1;
@@ -377,8 +574,15 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         for (ra_vertex **l = &list; *l; l = &(*l)->next) {
             live_range *r = (*l)->range;
             float cost = r->spill_cost;
-            if (cost == 0 || doubled)
-                cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
+            if (cost == 0 || doubled) {
+                // Nothing the cost reads changes while the graph simplifies:
+                // one computation per vertex serves every round.
+                if (!(*l)->cost_known) {
+                    (*l)->cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
+                    (*l)->cost_known = 1;
+                }
+                cost = (*l)->cost;
+            }
             float q = cost / (float)(bit_count(r->ever_live) * (uint32_t)((*l)->degree ? (*l)->degree : 1));
             if (q < best) {
                 best = q;

@@ -606,6 +606,18 @@ int32_t ra_spill_ranges(ra_state *s)
     return 1;
 }
 
+namespace {
+
+struct reload_list {
+    live_range **items;
+    uint32_t count;
+};
+
+// Marks a dropped reload range until the range list is pruned once at the end.
+char dropped_mark;
+
+} // namespace
+
 int32_t ra_take_back(ra_state *s)
 {
     ra_spill_data *d = s->spill;
@@ -615,53 +627,108 @@ int32_t ra_take_back(ra_state *s)
     ptr_set_init(&copy, s->pool);
     if (!ptr_set_insert_all(&copy, &s->spilled))
         return 0;
+    // The reload ranges of each spilled value in range order, gathered in one
+    // walk: no range is made while values are taken back, and only a value's
+    // own reloads leave the list.
+    ptr_map reloads;
+    ptr_map_init(&reloads, s->pool, ptr_map_pool_alloc, nullptr);
+    uint32_t total = 0;
+    for (live_range *r = s->table->ranges; r; r = r->next)
+        if (r->marks & RANGE_SPILL_VALUE) {
+            live_range *n = origin_of(d, r);
+            if (!n || !ptr_set_contains(&copy, n))
+                continue;
+            void *found = nullptr;
+            if (!ptr_map_find(&reloads, n, &found)) {
+                found = pool_alloc(s->pool, sizeof(reload_list));
+                if (!found || !ptr_map_insert(&reloads, n, found))
+                    return 0;
+            }
+            ((reload_list *)found)->count += 1;
+            ++total;
+        }
+    live_range **slots = (live_range **)pool_alloc(s->pool, ((uint64_t)total + 1) * sizeof(live_range *));
+    if (!slots)
+        return 0;
+    {
+        ptr_map_iter mi;
+        ptr_map_iter_init(&mi, &reloads);
+        void *value = nullptr;
+        uint32_t at = 0;
+        for (const void *k = ptr_map_iter_next(&mi, &value); k; k = ptr_map_iter_next(&mi, &value)) {
+            reload_list *l = (reload_list *)value;
+            l->items = slots + at;
+            at += l->count;
+            l->count = 0;
+        }
+        for (live_range *r = s->table->ranges; r; r = r->next)
+            if (r->marks & RANGE_SPILL_VALUE) {
+                live_range *n = origin_of(d, r);
+                void *found = nullptr;
+                if (n && ptr_map_find(&reloads, n, &found)) {
+                    reload_list *l = (reload_list *)found;
+                    l->items[l->count++] = r;
+                }
+            }
+    }
+    bool pruned = false;
+    // Called on every way out: the list never keeps a range whose value is gone.
+    auto prune = [&](int32_t status) {
+        if (pruned)
+            for (live_range **link = &s->table->ranges; *link;) {
+                if ((*link)->vertex == &dropped_mark)
+                    *link = (*link)->next;
+                else
+                    link = &(*link)->next;
+            }
+        return status;
+    };
     ptr_set_iter it;
     ptr_set_iter_init(&it, &copy);
     for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
         live_range *n = (live_range *)p;
+        reload_list none = {nullptr, 0};
+        void *found = nullptr;
+        const reload_list *own = ptr_map_find(&reloads, n, &found) ? (const reload_list *)found : &none;
         n->marks = (uint8_t)((n->marks & ~RANGE_SPILLED) | RANGE_OPTIMISTIC);
-        for (live_range *r = s->table->ranges; r; r = r->next)
-            if ((r->marks & RANGE_SPILL_VALUE) && origin_of(d, r) == n) {
-                node_annot *a = node_annot_of(r->value);
-                uint32_t reg = a ? (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT : 255;
-                if ((r->marks & RANGE_ASSIGNED) && (int32_t)reg < s->timeline->count)
-                    timeline_release(s->timeline, r);
-            }
+        for (uint32_t i = 0; i < own->count; ++i) {
+            live_range *r = own->items[i];
+            node_annot *a = node_annot_of(r->value);
+            uint32_t reg = a ? (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT : 255;
+            if ((r->marks & RANGE_ASSIGNED) && (int32_t)reg < s->timeline->count)
+                timeline_release(s->timeline, r);
+        }
         // The whole value reads and writes where its reloads did.
         for (live_event *e = n->events; e; e = e->next)
             if (is_access(e) && e->reference)
                 *(ir_node **)e->reference = n->value;
         if (!ra_assign_range(s, n))
-            return 0;
+            return prune(0);
         if (ptr_set_contains(&s->spill_set, n)) {
             ptr_set_remove(&s->spill_set, n);
-            for (live_range *r = s->table->ranges; r; r = r->next)
-                if ((r->marks & RANGE_SPILL_VALUE) && origin_of(d, r) == n) {
-                    for (live_event *e = r->events; e; e = e->next)
-                        if (is_access(e) && e->reference)
-                            *(ir_node **)e->reference = r->value;
-                    node_annot *a = node_annot_of(r->value);
-                    uint32_t reg = a ? (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT : 255;
-                    if (a && (r->marks & RANGE_ASSIGNED) && (int32_t)reg < s->timeline->count &&
-                        !timeline_mark(s->timeline, r, (int32_t)reg, a->lane_map))
-                        return 0;
-                }
+            for (uint32_t i = 0; i < own->count; ++i) {
+                live_range *r = own->items[i];
+                for (live_event *e = r->events; e; e = e->next)
+                    if (is_access(e) && e->reference)
+                        *(ir_node **)e->reference = r->value;
+                node_annot *a = node_annot_of(r->value);
+                uint32_t reg = a ? (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT : 255;
+                if (a && (r->marks & RANGE_ASSIGNED) && (int32_t)reg < s->timeline->count &&
+                    !timeline_mark(s->timeline, r, (int32_t)reg, a->lane_map))
+                    return prune(0);
+            }
             n->marks = (uint8_t)((n->marks & ~RANGE_OPTIMISTIC) | RANGE_SPILLED);
             continue;
         }
         ptr_set_remove(&s->spilled, n);
-        live_range **link = &s->table->ranges;
-        while (*link) {
-            live_range *r = *link;
-            if ((r->marks & RANGE_SPILL_VALUE) && origin_of(d, r) == n) {
-                *link = r->next;
-                drop_reload(s, r, n);
-                continue;
-            }
-            link = &r->next;
+        for (uint32_t i = 0; i < own->count; ++i) {
+            live_range *r = own->items[i];
+            drop_reload(s, r, n);
+            r->vertex = &dropped_mark;
+            pruned = true;
         }
     }
-    return 1;
+    return prune(1);
 }
 
 int32_t ra_spill_iterations(ra_state *s, int32_t spill_allowed, alloc_result *result, int32_t *finished)

@@ -284,6 +284,9 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
     instruction_word *w = s->word_top;
     if (!w)
         return nullptr;
+    // Nothing is placed while the slots are tried: one count serves them all.
+    bool live_known = false;
+    uint32_t live = 0;
     for (; s->cursor && s->cursor->unit; ++s->cursor) {
         word_unit_slot slot = *s->cursor;
         uint32_t u = slot.unit;
@@ -292,7 +295,10 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
             continue;
         }
         int32_t position = (int32_t)(4 * w->index + slot.stage);
-        uint32_t live = live_bytes(s);
+        if (!live_known) {
+            live = live_bytes(s);
+            live_known = true;
+        }
         bool pressure_ok = true;
         if (s->target->stage == IR_STAGE_COMPUTE || s->pressure_mode)
             pressure_ok = (int64_t)live < ((int64_t)s->work_regs - 2) * 16;
@@ -305,12 +311,16 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
             gpu_instr *c = (gpu_instr *)p;
             if (skip_candidate(s, c, u, position))
                 continue;
+            uint32_t n = bit_count(c->units & ~s->units_considered);
+            // Under no pressure a candidate with more units left than the
+            // best cannot win, whatever its priority.
+            if (best && pressure_ok && n > m)
+                continue;
             int32_t pr = priority(s, c, live);
             node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
             if (s->work_regs > 4 && (u == UNIT_V0 || u == UNIT_S0) && e &&
                 (int32_t)operand_reads_of(w, c->node) == e->scheduled_users && e->scheduled_order_users == 0)
                 pr += 64;
-            uint32_t n = bit_count(c->units & ~s->units_considered);
             bool wins;
             if (!best)
                 wins = true;

@@ -396,7 +396,7 @@ TEST_F(Simplify, NarrowScalarsShareOneRegister)
     EXPECT_FALSE(a->marks & RANGE_OPTIMISTIC);
     EXPECT_FALSE(b->marks & RANGE_OPTIMISTIC);
     ASSERT_NE(nullptr, a->vertex);
-    EXPECT_NE(nullptr, ((ra_vertex *)a->vertex)->adjacency) << "the two interfere";
+    EXPECT_NE(0u, ((ra_vertex *)a->vertex)->adjacency) << "the two interfere";
 }
 
 TEST_F(Simplify, FullRegistersOverTheBudgetGiveAnOptimisticCandidate)

@@ -1,11 +1,13 @@
 // Compiles shader files through vornoc_compile on a set of cores and says
 // which core failed and how. The stage comes from the file's extension
 // (.vert .frag .comp .geom .tesc .tese).
-//   vornoc-compile [--cores all|sweep|list|CORE:REV[,CORE:REV...]] [-v] FILE...
+//   vornoc-compile [--cores all|sweep|list|CORE:REV[,CORE:REV...]] [-v] [--out DIR] FILE...
 // "all" is every core the library lists; "sweep" keeps one core of every
 // family and every core whose issue and feature sets differ from those
 // already kept (the back end's choices follow those sets, not the name).
 // Geometry and tessellation shaders skip the cores without those stages.
+// --out DIR writes each binary to DIR/<file's base name>.<core>_<rev>.bin, to
+// compare two builds' output byte for byte.
 // Exit status: 0 every compile produced a binary, 1 some did not, 2 bad
 // usage or an unreadable file.
 #include <cstdio>
@@ -116,7 +118,7 @@ bool parse_cores(const char *arg, std::vector<core_choice> *cores)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vornoc-compile [--cores all|sweep|list|CORE:REV,...] [-v] FILE...\n");
+    std::fprintf(stderr, "usage: vornoc-compile [--cores all|sweep|list|CORE:REV,...] [-v] [--out DIR] FILE...\n");
     return 2;
 }
 
@@ -126,6 +128,7 @@ int main(int argc, char **argv)
 {
     std::vector<core_choice> cores;
     bool verbose = false, list = false;
+    const char *out_dir = nullptr;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (std::strcmp(argv[i], "--cores") == 0 && i + 1 < argc) {
@@ -136,6 +139,8 @@ int main(int argc, char **argv)
             ++i;
         } else if (std::strcmp(argv[i], "-v") == 0) {
             verbose = true;
+        } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            out_dir = argv[++i];
         } else {
             return usage();
         }
@@ -187,8 +192,20 @@ int main(int argc, char **argv)
                 first = first.substr(0, first.find('\n')) +
                         (step == std::string::npos ? "" : " " + first.substr(step + 1, end - step - 1));
                 std::printf("%s %s:%s: FAIL (%u) %s\n", argv[i], c.core, c.revision, result, first.c_str());
-            } else if (verbose) {
-                std::printf("%s %s:%s: ok %u bytes\n", argv[i], c.core, c.revision, outputs.binary_size);
+            } else {
+                if (verbose)
+                    std::printf("%s %s:%s: ok %u bytes\n", argv[i], c.core, c.revision, outputs.binary_size);
+                if (out_dir) {
+                    std::string base = argv[i];
+                    base = base.substr(base.rfind('/') + 1);
+                    std::string name = std::string(out_dir) + "/" + base + "." + c.core + "_" + c.revision + ".bin";
+                    std::ofstream bin(name, std::ios::binary);
+                    bin.write(reinterpret_cast<const char *>(outputs.binary), outputs.binary_size);
+                    if (!bin) {
+                        std::fprintf(stderr, "vornoc-compile: cannot write %s\n", name.c_str());
+                        status = 1;
+                    }
+                }
             }
             std::fflush(stdout);
             vornoc_release_outputs(&outputs);
