@@ -76,9 +76,136 @@ void elementBufferOfTheBoundVertexArray(Gl& gl, Observations& seen)
     report("second array after its buffer was deleted");
 }
 
+// What a read goes to: the surface, or a 16 x 16 framebuffer object of a
+// renderbuffer or texture, cleared to one value.
+struct ReadSource {
+    GLenum internal; // 0: the surface
+    bool texture;
+    GLenum format;
+    GLenum type;
+    int pixelBytes;
+    const char* name;
+};
+const ReadSource kReadSources[] = {
+    {0, false, GL_RGBA, GL_UNSIGNED_BYTE, 4, "surface"},
+    {GL_RGBA8, false, GL_RGBA, GL_UNSIGNED_BYTE, 4, "RGBA8 renderbuffer"},
+    {GL_RGBA32I, false, GL_RGBA_INTEGER, GL_INT, 16, "RGBA32I renderbuffer"},
+    {GL_RGBA8, true, GL_RGBA, GL_UNSIGNED_BYTE, 4, "RGBA8 texture"},
+};
+
+void bindReadSource(Gl& gl, const ReadSource& source)
+{
+    if (source.internal != 0) {
+        GLuint framebuffer = 0;
+        GLuint image = 0;
+        GLX(glGenFramebuffers)(1, &framebuffer);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+        if (source.texture) {
+            GLX(glGenTextures)(1, &image);
+            GLX(glBindTexture)(GL_TEXTURE_2D, image);
+            GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, source.internal, 16, 16);
+            GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image, 0);
+        } else {
+            GLX(glGenRenderbuffers)(1, &image);
+            GLX(glBindRenderbuffer)(GL_RENDERBUFFER, image);
+            GLX(glRenderbufferStorage)(GL_RENDERBUFFER, source.internal, 16, 16);
+            GLX(glFramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, image);
+        }
+    }
+    if (source.type == GL_INT) {
+        const GLint value[] = {7, 200, 13, 255};
+        GLX(glClearBufferiv)(GL_COLOR, 0, value);
+    } else {
+        const GLfloat value[] = {1.0f, 0.0f, 0.0f, 1.0f};
+        GLX(glClearBufferfv)(GL_COLOR, 0, value);
+    }
+}
+
+struct Rectangle {
+    GLint x, y;
+    GLsizei width, height;
+};
+
+// One line per read: its error, how many bytes of the memory it wrote and,
+// when `withBytes`, those of the rectangle.
+void readRectangles(Gl& gl, Observations& seen, const ReadSource& source, const std::vector<Rectangle>& rectangles,
+                    bool withBytes)
+{
+    static unsigned char pixels[4096];
+    for (const Rectangle& r : rectangles) {
+        std::memset(pixels, 0xAB, sizeof pixels);
+        GLX(glReadPixels)(r.x, r.y, r.width, r.height, source.format, source.type, pixels);
+        const GLenum error = GLX(glGetError)();
+        std::string bytes;
+        for (int i = 0; i < r.width * r.height * source.pixelBytes && withBytes; ++i) {
+            bytes += " " + std::to_string(pixels[i]);
+        }
+        int written = 0;
+        for (unsigned char p : pixels) {
+            written += p != 0xAB;
+        }
+        seen.add("%s at %d %d of %d x %d: error 0x%x, %d bytes written%s", source.name, r.x, r.y, r.width, r.height,
+                 error, written, bytes.c_str());
+    }
+}
+
+// Rectangles wholly or partly outside the framebuffer whose edges stay
+// within GLint: nothing outside is written.
+void readsOutsideTheFramebuffer(Gl& gl, Observations& seen)
+{
+    const std::vector<Rectangle> rectangles = {{INT_MIN, 0, 1, 1}, {0, INT_MIN, 3, 1}, {-100, 0, 2, 1},
+                                               {16, 0, 1, 1},      {0, 16, 1, 1},      {INT_MAX - 8, 3, 4, 2},
+                                               {-2, -2, 4, 4},     {14, 14, 4, 4}};
+    for (const ReadSource& source : kReadSources) {
+        bindReadSource(gl, source);
+        readRectangles(gl, seen, source, rectangles, true);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    }
+}
+
+// Rectangles whose far edge lies beyond the largest GLint. The native driver
+// itself reads past its images there (and fails on framebuffer objects), so
+// the oracle is the rule: no error, nothing written outside the image, the
+// part inside read as usual.
+void readsPastTheLargestCoordinate(Gl& gl, Observations& seen)
+{
+    const std::vector<Rectangle> rectangles = {{INT_MAX, 0, 1, 1},         {0, INT_MAX, 1, 1},
+                                               {INT_MAX, INT_MAX, 2, 2},   {INT_MAX - 1, 0, 4, 1},
+                                               {0, INT_MAX - 1, 1, 4},     {4, 0, INT_MAX, 1},
+                                               {0, 4, 1, INT_MAX}};
+    for (const ReadSource& source : kReadSources) {
+        bindReadSource(gl, source);
+        readRectangles(gl, seen, source, rectangles, false);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    }
+}
+
 } // namespace
 
 TEST(HostileCallsAgainstNative, ElementBufferOfTheBoundVertexArrayEs30)
 {
     expectSameAsNative(30, elementBufferOfTheBoundVertexArray);
+}
+
+TEST(HostileCallsAgainstNative, ReadsOutsideTheFramebufferEs30) { expectSameAsNative(30, readsOutsideTheFramebuffer); }
+
+TEST(HostileCalls, ReadsPastTheLargestCoordinateEs30)
+{
+    const nativeoracle::Result library =
+        nativeoracle::run(nativeoracle::Driver::Library, 30, false, readsPastTheLargestCoordinate);
+    ASSERT_EQ("", library.failure);
+    std::vector<std::string> expected;
+    for (const ReadSource& source : kReadSources) {
+        // Twelve pixels of the image lie inside each of the last two.
+        const int inside = 12 * source.pixelBytes;
+        for (const char* rectangle : {"2147483647 0 of 1 x 1", "0 2147483647 of 1 x 1", "2147483647 2147483647 of 2 x 2",
+                                      "2147483646 0 of 4 x 1", "0 2147483646 of 1 x 4"}) {
+            expected.push_back(std::string(source.name) + " at " + rectangle + ": error 0x0, 0 bytes written");
+        }
+        expected.push_back(std::string(source.name) + " at 4 0 of 2147483647 x 1: error 0x0, " +
+                           std::to_string(inside) + " bytes written");
+        expected.push_back(std::string(source.name) + " at 0 4 of 1 x 2147483647: error 0x0, " +
+                           std::to_string(inside) + " bytes written");
+    }
+    EXPECT_EQ(expected, library.lines);
 }
