@@ -180,6 +180,37 @@ void readsPastTheLargestCoordinate(Gl& gl, Observations& seen)
     }
 }
 
+// Multisample 2D-array textures of colour, integer and depth formats, with
+// one sample and more, attached layer by layer.
+void multisampleArrayLayersAttached(Gl& gl, Observations& seen)
+{
+    const GLenum formats[] = {GL_RGBA8, GL_RGBA8I, GL_RGBA16UI, GL_R32I, GL_DEPTH_COMPONENT24};
+    for (GLenum format : formats) {
+        for (GLsizei samples : {1, 2, 4}) {
+            GLuint texture = 0;
+            GLuint framebuffer = 0;
+            GLX(glGenTextures)(1, &texture);
+            GLX(glBindTexture)(GL_TEXTURE_2D_MULTISAMPLE_ARRAY_OES, texture);
+            GLX(glTexStorage3DMultisampleOES)(GL_TEXTURE_2D_MULTISAMPLE_ARRAY_OES, samples, format, 8, 8, 3, GL_TRUE);
+            const GLenum storageError = GLX(glGetError)();
+            GLX(glGenFramebuffers)(1, &framebuffer);
+            GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+            const GLenum attachment = format == GL_DEPTH_COMPONENT24 ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+            GLX(glFramebufferTextureLayer)(GL_FRAMEBUFFER, attachment, texture, 0, 2);
+            const GLenum attachError = GLX(glGetError)();
+            const GLenum status = GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER);
+            GLint layer = -1;
+            GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, attachment,
+                                                       GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER, &layer);
+            seen.add("0x%x with %d samples: storage 0x%x, attach 0x%x, status 0x%x, layer %d, error 0x%x", format,
+                     samples, storageError, attachError, status, layer, GLX(glGetError)());
+            GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+            GLX(glDeleteFramebuffers)(1, &framebuffer);
+            GLX(glDeleteTextures)(1, &texture);
+        }
+    }
+}
+
 } // namespace
 
 TEST(HostileCallsAgainstNative, ElementBufferOfTheBoundVertexArrayEs30)
@@ -208,4 +239,9 @@ TEST(HostileCalls, ReadsPastTheLargestCoordinateEs30)
                            std::to_string(inside) + " bytes written");
     }
     EXPECT_EQ(expected, library.lines);
+}
+
+TEST(HostileCallsAgainstNative, MultisampleArrayLayersAttachedEs31)
+{
+    expectSameAsNative(31, multisampleArrayLayersAttached);
 }
