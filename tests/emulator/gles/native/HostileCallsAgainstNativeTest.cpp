@@ -211,6 +211,50 @@ void multisampleArrayLayersAttached(Gl& gl, Observations& seen)
     }
 }
 
+const char* const kQuad = "#version 300 es\n"
+                          "in vec4 position;\n"
+                          "void main() { gl_Position = position; }\n";
+const char* const kSample = "#version 300 es\n"
+                            "precision highp float;\n"
+                            "uniform sampler2D image;\n"
+                            "out vec4 colour;\n"
+                            "void main() { colour = texture(image, vec2(0.5)); }\n";
+
+// An EGL image made the image of the default texture (name 0) of
+// GL_TEXTURE_2D: accepted, and what is sampled there is the image.
+void imageOfTheDefaultTexture(Gl& gl, Observations& seen)
+{
+    GLuint source = 0;
+    GLX(glGenTextures)(1, &source);
+    GLX(glBindTexture)(GL_TEXTURE_2D, source);
+    std::vector<unsigned char> texels(4 * 4 * 4);
+    for (size_t i = 0; i < texels.size(); i += 4) {
+        texels[i] = 30;
+        texels[i + 1] = 200;
+        texels[i + 2] = 90;
+        texels[i + 3] = 255;
+    }
+    GLX(glTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    auto createImage = gl.fn<PFNEGLCREATEIMAGEKHRPROC>("eglCreateImageKHR");
+    const EGLImageKHR image =
+        createImage(GLX(eglGetCurrentDisplay)(), GLX(eglGetCurrentContext)(), EGL_GL_TEXTURE_2D_KHR,
+                    reinterpret_cast<EGLClientBuffer>(uintptr_t(source)), nullptr);
+    seen.add("image made %d, error 0x%x", image != EGL_NO_IMAGE_KHR, GLX(glGetError)());
+    GLX(glBindTexture)(GL_TEXTURE_2D, 0);
+    GLX(glEGLImageTargetTexture2DOES)(GL_TEXTURE_2D, static_cast<GLeglImageOES>(image));
+    seen.add("default texture made the image's target: error 0x%x", GLX(glGetError)());
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad, kSample);
+    GLX(glUseProgram)(program);
+    GLX(glClearColor)(0, 0, 0, 0);
+    GLX(glClear)(GL_COLOR_BUFFER_BIT);
+    nativeoracle::drawQuad(gl);
+    unsigned char pixel[4] = {};
+    GLX(glReadPixels)(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    seen.add("sampled %d %d %d %d, error 0x%x", pixel[0], pixel[1], pixel[2], pixel[3], GLX(glGetError)());
+}
+
 } // namespace
 
 TEST(HostileCallsAgainstNative, ElementBufferOfTheBoundVertexArrayEs30)
@@ -245,3 +289,5 @@ TEST(HostileCallsAgainstNative, MultisampleArrayLayersAttachedEs31)
 {
     expectSameAsNative(31, multisampleArrayLayersAttached);
 }
+
+TEST(HostileCallsAgainstNative, ImageOfTheDefaultTextureEs30) { expectSameAsNative(30, imageOfTheDefaultTexture); }
