@@ -76,6 +76,47 @@ void elementBufferOfTheBoundVertexArray(Gl& gl, Observations& seen)
     report("second array after its buffer was deleted");
 }
 
+// A base level far beyond any level, set before the storage is made:
+// accepted, and the texture stays usable. (The native driver itself fails on
+// images that glTexImage specifies under such base levels.)
+void storageUnderAHugeBaseLevel(Gl& gl, Observations& seen)
+{
+    const struct {
+        GLenum target;
+        const char* name;
+    } cases[] = {{GL_TEXTURE_2D, "2D"}, {GL_TEXTURE_CUBE_MAP, "cube"}, {GL_TEXTURE_3D, "3D"}, {GL_TEXTURE_2D_ARRAY, "2D array"}};
+    for (GLint base : {INT_MAX, 100000, 5000}) {
+        for (const auto& c : cases) {
+            GLuint texture = 0;
+            GLX(glGenTextures)(1, &texture);
+            GLX(glBindTexture)(c.target, texture);
+            GLX(glTexParameteri)(c.target, GL_TEXTURE_BASE_LEVEL, base);
+            const GLenum parameterError = GLX(glGetError)();
+            const bool layered = c.target == GL_TEXTURE_3D || c.target == GL_TEXTURE_2D_ARRAY;
+            if (layered) {
+                GLX(glTexStorage3D)(c.target, 3, GL_RGBA8, 8, 8, 4);
+            } else {
+                GLX(glTexStorage2D)(c.target, 3, GL_RGBA8, 8, 8);
+            }
+            const GLenum imageError = GLX(glGetError)();
+            const unsigned char texels[4 * 4 * 4] = {};
+            const GLenum face = c.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : c.target;
+            if (layered) {
+                GLX(glTexSubImage3D)(face, 0, 0, 0, 0, 2, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+            } else {
+                GLX(glTexSubImage2D)(face, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+            }
+            const GLenum updateError = GLX(glGetError)();
+            GLX(glTexParameteri)(c.target, GL_TEXTURE_BASE_LEVEL, 0);
+            GLX(glGenerateMipmap)(c.target);
+            seen.add("%s storage, base level %d: errors 0x%x 0x%x 0x%x, mipmaps 0x%x", c.name, base, parameterError,
+                     imageError, updateError, GLX(glGetError)());
+            GLX(glBindTexture)(c.target, 0);
+            GLX(glDeleteTextures)(1, &texture);
+        }
+    }
+}
+
 // What a read goes to: the surface, or a 16 x 16 framebuffer object of a
 // renderbuffer or texture, cleared to one value.
 struct ReadSource {
@@ -261,6 +302,8 @@ TEST(HostileCallsAgainstNative, ElementBufferOfTheBoundVertexArrayEs30)
 {
     expectSameAsNative(30, elementBufferOfTheBoundVertexArray);
 }
+
+TEST(HostileCallsAgainstNative, StorageUnderAHugeBaseLevelEs30) { expectSameAsNative(30, storageUnderAHugeBaseLevel); }
 
 TEST(HostileCallsAgainstNative, ReadsOutsideTheFramebufferEs30) { expectSameAsNative(30, readsOutsideTheFramebuffer); }
 
