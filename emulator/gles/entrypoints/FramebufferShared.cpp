@@ -23,6 +23,23 @@ namespace gles {
 
 bool desktopCallFailed(const IGlesContext& context) { return context.getErrorStack().lastResult() != GL_NO_ERROR; }
 
+void attachedSize(IGlesContext& context, const IFramebufferAttachmentPoint* point, GLsizei* width, GLsizei* height)
+{
+    *width = *height = 0;
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    if (point->getAttachedObjectType() == GL_RENDERBUFFER && point->getAttachedRenderbuffer()) {
+        *width = GLsizei(point->getAttachedRenderbuffer()->getWidth());
+        *height = GLsizei(point->getAttachedRenderbuffer()->getHeight());
+    } else if (point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture()) {
+        const auto texture = point->getAttachedTexture();
+        const GLenum target =
+            texture->getTextureTarget() == GL_TEXTURE_CUBE_MAP ? point->getTextureCubeMapFace() : texture->getTextureTarget();
+        const auto& level = texture->getMipLevelByTarget(target, GLuint(std::max(point->getTextureLevel(), 0)));
+        *width = GLsizei(level.getWidth());
+        *height = GLsizei(level.getHeight());
+    }
+}
+
 bool isColorAttachmentBelowLimit(const IGlesContext& context, GLenum attachment)
 {
     const GLint limit = context.getImplementationDependentConstants().getMaxColorAttachments();

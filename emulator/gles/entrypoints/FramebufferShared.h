@@ -23,6 +23,9 @@ bool isColorAttachmentBelowLimit(const IGlesContext& context, GLenum attachment)
 // Highest mipmap level that a size limit allows: floor(log2(limit)).
 GLint highestMipLevel(GLint sizeLimit);
 
+// The size of the image attached at a point, 0 x 0 when it cannot be told.
+void attachedSize(IGlesContext& context, const IFramebufferAttachmentPoint* point, GLsizei* width, GLsizei* height);
+
 // The framebuffer bound to an ES target: the read binding for
 // GL_READ_FRAMEBUFFER, otherwise the draw binding.
 IFramebufferObject& framebufferForTarget(IGlesContext& context, GLenum target);

@@ -150,24 +150,6 @@ bool isSrgb(const IFramebufferAttachmentPoint* point)
     return point != nullptr && point->getColorEncoding() == GL_SRGB;
 }
 
-// The size of the image attached at a point, 0 x 0 when it cannot be told.
-void attachedSize(IGlesContext& context, const IFramebufferAttachmentPoint* point, GLsizei* width, GLsizei* height)
-{
-    *width = *height = 0;
-    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    if (point->getAttachedObjectType() == GL_RENDERBUFFER && point->getAttachedRenderbuffer()) {
-        *width = GLsizei(point->getAttachedRenderbuffer()->getWidth());
-        *height = GLsizei(point->getAttachedRenderbuffer()->getHeight());
-    } else if (point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture()) {
-        const auto texture = point->getAttachedTexture();
-        const GLenum target =
-            texture->getTextureTarget() == GL_TEXTURE_CUBE_MAP ? point->getTextureCubeMapFace() : texture->getTextureTarget();
-        const auto& level = texture->getMipLevelByTarget(target, GLuint(std::max(point->getTextureLevel(), 0)));
-        *width = GLsizei(level.getWidth());
-        *height = GLsizei(level.getHeight());
-    }
-}
-
 // Colour between the surface and an sRGB framebuffer object: the first pass
 // copies the read buffer whole into a linear desktop renderbuffer, the second
 // blits from there as asked, each with the desktop sRGB switch as given, so

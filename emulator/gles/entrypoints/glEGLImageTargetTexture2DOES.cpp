@@ -21,8 +21,9 @@ void GLES32Api::glEGLImageTargetTexture2DOES(GLenum target, GLeglImageOES image)
         VORN_REFUSE(m_context, GL_INVALID_ENUM, 0x2830, __func__, "Target is invalid.");
         return;
     }
+    // The default texture (name 0) is bound too and takes an image like any other.
     auto texture = m_context.getActiveTextureUnit().getBoundTexture(target);
-    if (!texture || texture->getGLESid() == 0) {
+    if (!texture) {
         VORN_REFUSE(m_context, GL_INVALID_OPERATION, 0x2641, __func__, "No texture object is bound to requested target [%x]",
                     target);
         return;

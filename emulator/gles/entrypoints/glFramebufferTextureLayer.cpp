@@ -84,6 +84,10 @@ void GLES32Api::glFramebufferTextureLayer(GLenum target, GLenum attachment, GLui
             // The layers of a cube-map array are its faces, six to a cube.
             layerLimit = limits.getMaxArrayTextureLayers();
             levelLimit = highestMipLevel(limits.getMaxCubeMapTextureSize());
+        } else if (object->getTextureTarget() == GL_TEXTURE_2D_MULTISAMPLE_ARRAY && m_context.getType() > 30) {
+            // Offered with the multisample 2D-array extension: one level.
+            layerLimit = limits.getMaxArrayTextureLayers();
+            levelLimit = 0;
         } else {
             VORN_REPORT(ERROR, m_context, 10308, MEDIUM,
                         "GLES: (%s %i) Texture object [%d] does not describe a 2D array/3D texture.", __func__,
@@ -131,6 +135,9 @@ void GLES32Api::glFramebufferTextureLayer(GLenum target, GLenum attachment, GLui
         } else {
             point->detachObject(m_context);
         }
+    }
+    if (object && object->getTextureTarget() == GL_TEXTURE_2D_MULTISAMPLE_ARRAY) {
+        framebuffer.setNumSamples(object->getNumSamples());
     }
     framebuffer.updateCompletenessStatus(m_context);
 }

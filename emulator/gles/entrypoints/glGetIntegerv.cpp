@@ -16,6 +16,7 @@
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
 #include "gles/ITextureUnit.h"
+#include "gles/IVertexArrayObject.h"
 #include "gles/LogAndPost.h"
 #include "gles/entrypoints/FramebufferShared.h"
 #include "gles/entrypoints/IntegerQueryCatalogue.h"
@@ -60,8 +61,16 @@ GLint normalisedDepth(float depth)
 
 GLint bufferName(const IGlesContext& context, GLenum target)
 {
-    const auto buffer = context.getBufferObjectTargetBinding(target);
-    return buffer ? GLint(buffer->getGlesId()) : 0;
+    // The element buffer belongs to the bound vertex array when it is not the
+    // default one.
+    const unsigned vertexArrayName = context.getBoundVertexArrayObjectId();
+    if (target == GL_ELEMENT_ARRAY_BUFFER && vertexArrayName != 0) {
+        const IVertexArrayObject* vertexArray = context.findVertexArrayObject(vertexArrayName);
+        const IBufferObject* buffer = vertexArray != nullptr ? vertexArray->findElementArrayBuffer() : nullptr;
+        return buffer != nullptr ? GLint(buffer->getGlesId()) : 0;
+    }
+    const IBufferObject* buffer = context.findBufferObjectTargetBinding(target);
+    return buffer != nullptr ? GLint(buffer->getGlesId()) : 0;
 }
 
 GLint textureName(const ITextureUnit::TexturePtr& texture) { return texture ? GLint(texture->getGLESid()) : 0; }

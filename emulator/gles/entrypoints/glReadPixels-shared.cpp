@@ -14,6 +14,7 @@
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ISharedContext.h"
+#include "gles/ISystemFBO.h"
 #include "gles/LogAndPost.h"
 #include "gles/entrypoints/FramebufferShared.h"
 #include "gles/IBufferObject.h"
@@ -26,6 +27,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace gles {
@@ -314,13 +316,51 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
             }
         }
     }
+    // The desktop driver gets only what overlaps the read image: a rectangle
+    // wholly outside it reads nothing (its pixels are undefined and stay as
+    // they were), and a far edge beyond the largest GLint is cut at the
+    // image's edge, where the driver's own sums would wrap around.
+    GLsizei imageWidth = 0;
+    GLsizei imageHeight = 0;
+    if (isDefault) {
+        if (const ISystemFBO* surface = context.getSystemFBO()) {
+            imageWidth = GLsizei(surface->getWidth());
+            imageHeight = GLsizei(surface->getHeight());
+        }
+    } else if (point != nullptr) {
+        attachedSize(context, point, &imageWidth, &imageHeight);
+    }
+    GLsizei readWidth = width;
+    GLsizei readHeight = height;
+    bool widerRows = false;
+    if (imageWidth > 0 && imageHeight > 0 && width > 0 && height > 0) {
+        const int64_t right = int64_t(x) + width;
+        const int64_t top = int64_t(y) + height;
+        if (x >= imageWidth || y >= imageHeight || right <= 0 || top <= 0) {
+            return;
+        }
+        if (top > INT32_MAX) {
+            readHeight = imageHeight - y;
+        }
+        if (right > INT32_MAX) {
+            readWidth = imageWidth - x;
+            // The rows keep the length the application asked for.
+            widerRows = context.getPixelStoreProperties().getPackRowLength() == 0;
+        }
+    }
     auto gl = context.getGLFunctionProxy();
     void* destination = pixels;
     if (packBuffer) {
         gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         destination = packBuffer->getData() + reinterpret_cast<uintptr_t>(pixels);
     }
-    read(x, y, width, height, format, type, destination);
+    if (widerRows) {
+        gl->glPixelStorei(GL_PACK_ROW_LENGTH, width);
+    }
+    read(x, y, readWidth, readHeight, format, type, destination);
+    if (widerRows) {
+        gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
     if (packBuffer) {
         gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer->getGlId());
         gl->glBufferData(GL_PIXEL_PACK_BUFFER, GLsizeiptr(packBuffer->getSize()), packBuffer->getData(),

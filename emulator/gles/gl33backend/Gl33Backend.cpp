@@ -74,6 +74,22 @@ struct LookupCache {
 };
 __thread LookupCache lookupCache = {nullptr, nullptr, 0, nullptr, nullptr};
 
+// The desktop driver indexes its level records with the base level
+// unchecked, so it is never handed one past the last level a texture can
+// have (14, at 16384 texels). A base level beyond that leaves the texture
+// incomplete, as it stays on the desktop with its max level below its base.
+constexpr GLuint DESKTOP_LAST_LEVEL = 14;
+
+GLint desktopBaseLevel(const ITextureParameters& p)
+{
+    return GLint(std::min(p.getTextureBaseLevel(), DESKTOP_LAST_LEVEL));
+}
+
+GLint desktopMaxLevel(const ITextureParameters& p)
+{
+    return p.getTextureBaseLevel() > DESKTOP_LAST_LEVEL ? GLint(DESKTOP_LAST_LEVEL - 1) : GLint(p.getTextureMaxLevel());
+}
+
 // The integer values of a parameter block, in the order they are sent, with
 // what a new desktop texture of a sampled target starts with.
 struct IntegerParameter {
@@ -82,11 +98,11 @@ struct IntegerParameter {
     GLint desktopDefault;
 };
 constexpr IntegerParameter INTEGER_PARAMETERS[TextureParameterValues::INTEGERS] = {
-    {GL_TEXTURE_BASE_LEVEL, [](const ITextureParameters& p) { return GLint(p.getTextureBaseLevel()); }, 0},
+    {GL_TEXTURE_BASE_LEVEL, [](const ITextureParameters& p) { return desktopBaseLevel(p); }, 0},
     {GL_TEXTURE_COMPARE_MODE, [](const ITextureParameters& p) { return GLint(p.getTextureCompareMode()); }, GL_NONE},
     {GL_TEXTURE_COMPARE_FUNC, [](const ITextureParameters& p) { return GLint(p.getTextureCompareFunc()); }, GL_LEQUAL},
     {GL_TEXTURE_MAG_FILTER, [](const ITextureParameters& p) { return GLint(p.getTextureMagFilter()); }, GL_LINEAR},
-    {GL_TEXTURE_MAX_LEVEL, [](const ITextureParameters& p) { return GLint(p.getTextureMaxLevel()); }, 1000},
+    {GL_TEXTURE_MAX_LEVEL, [](const ITextureParameters& p) { return desktopMaxLevel(p); }, 1000},
     {GL_TEXTURE_MIN_FILTER, [](const ITextureParameters& p) { return GLint(p.getTextureMinFilter()); },
      GL_NEAREST_MIPMAP_LINEAR},
     {GL_TEXTURE_SWIZZLE_R, [](const ITextureParameters& p) { return GLint(p.getTextureSwizzleR()); }, GL_RED},
