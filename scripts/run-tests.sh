@@ -12,7 +12,7 @@
 # Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export VORN_WITH_TEST_MATERIAL=1
+export VORN_WITH_TEST_MATERIAL=1 VORN_BUILD_TESTS=1
 CTEST_ARGS=()
 if [ "${VORN_SANITIZE:-0}" = 1 ]; then
   export VORN_BUILD_DIR=${VORN_BUILD_DIR:-build-asan} VORN_PREFIX=${VORN_PREFIX:-$PWD/prefix-asan}

@@ -1,6 +1,10 @@
 #!/bin/bash
 # Installs what the build and the tests need on Debian 12, then configures
 # and builds into build/ and installs the package into prefix/.
+#   VORN_BUILD_TESTS=1  the test suite and the benchmarks as well (the test
+#                       command); otherwise the package alone. Both share one
+#                       build tree: switching adds or drops test targets and
+#                       rebuilds nothing of the package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +34,9 @@ fi
 
 BUILD_DIR=${VORN_BUILD_DIR:-build}
 PREFIX=${VORN_PREFIX:-$PWD/prefix}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$PREFIX" ${VORN_CMAKE_ARGS:-}
+if [ "${VORN_BUILD_TESTS:-0}" = 1 ]; then TESTING=ON; else TESTING=OFF; fi
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$PREFIX" \
+  -DBUILD_TESTING=$TESTING ${VORN_CMAKE_ARGS:-}
 cmake --build "$BUILD_DIR" -j"$(nproc)"
 cmake --install "$BUILD_DIR" >/dev/null
 echo "Package installed in $PREFIX"

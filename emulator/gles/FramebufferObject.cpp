@@ -278,7 +278,8 @@ void FramebufferObject::updateCompletenessStatus(IGlesContext& context)
 {
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     GLenum reason = 0;
-    if (context.getFramebufferObject(0) != this) {
+    // Name 0 is the context's default framebuffer and no other object.
+    if (m_glesName != 0) {
         reason = checkCompleteness(context);
     }
     verdict.complete = reason == 0;

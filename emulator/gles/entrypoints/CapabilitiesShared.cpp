@@ -1,6 +1,8 @@
 #include "gles/entrypoints/CapabilitiesShared.h"
 
+#include "gl_error_proxy/GLErrorProxy.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ContextImpl.h"
 
 #include "gles/ErrorStack.h"
 #include "gles/LogAndPost.h"
@@ -73,29 +75,76 @@ namespace {
 
 } // namespace
 
-void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
+namespace {
+
+// The desktop switch and the mode set: over the library's own context
+// (ContextImpl) direct calls, over any other one the interface's.
+inline void desktopSwitch(IGlesContext& context, GLenum cap, bool enable)
+{
+    if (enable)
+        context.glProxy()->glEnable(cap);
+    else
+        context.glProxy()->glDisable(cap);
+}
+
+inline void desktopSwitch(ContextImpl& context, GLenum cap, bool enable)
+{
+    if (enable)
+        context.errorProxy()->GLErrorProxy::glEnable(cap);
+    else
+        context.errorProxy()->GLErrorProxy::glDisable(cap);
+}
+
+inline void recordMode(IGlesContext& context, IGlesContext::Mode mode, bool enable)
+{
+    if (enable)
+        context.enableMode(mode);
+    else
+        context.disableMode(mode);
+}
+
+inline void recordMode(ContextImpl& context, IGlesContext::Mode mode, bool enable)
+{
+    if (enable)
+        context.ContextImpl::enableMode(mode);
+    else
+        context.ContextImpl::disableMode(mode);
+}
+
+template <typename Context>
+[[gnu::always_inline]] inline void switchOn(Context& context, IGlesContext& refusing, GLenum cap, bool enable,
+                                            const char* function)
 {
     const CapabilityEntry* entry = findCapability(cap);
     if (entry == nullptr) {
-        refuseUnknownCapability(context, cap, function);
+        refuseUnknownCapability(refusing, cap, function);
         return;
     }
     if (entry->switchableFrom > 20 && int(context.getType()) < entry->switchableFrom) {
-        refuseNewerCapability(context, *entry, enable, function);
+        refuseNewerCapability(refusing, *entry, enable, function);
         return;
     }
     if (context.isModeEnabled(entry->mode) == enable)
         return;
-    if (enable)
-        context.glProxy()->glEnable(entry->desktopCap);
-    else
-        context.glProxy()->glDisable(entry->desktopCap);
+    desktopSwitch(context, entry->desktopCap, enable);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR)
         return;
-    if (enable)
-        context.enableMode(entry->mode);
+    recordMode(context, entry->mode, enable);
+}
+
+} // namespace
+
+void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
+{
+    switchOn(context, context, cap, enable, function);
+}
+
+void switchCapability(ContextImpl* impl, IGlesContext& context, GLenum cap, bool enable, const char* function)
+{
+    if (impl != nullptr)
+        switchOn(*impl, context, cap, enable, function);
     else
-        context.disableMode(entry->mode);
+        switchOn(context, context, cap, enable, function);
 }
 
 } // namespace gles

@@ -41,6 +41,10 @@ inline const CapabilityEntry* findCapability(GLenum cap)
 // too new for the context, otherwise switches the desktop capability and the
 // mode set when the set disagrees. function names the caller in messages.
 void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function);
+// The same, with the context's own implementation when it is the library's
+// (impl non-null): its getters and desktop calls are then direct.
+class ContextImpl;
+void switchCapability(ContextImpl* impl, IGlesContext& context, GLenum cap, bool enable, const char* function);
 
 // Desktop capability that carries out GL_PRIMITIVE_RESTART_FIXED_INDEX.
 constexpr GLenum DESKTOP_PRIMITIVE_RESTART = 0x8F9D;

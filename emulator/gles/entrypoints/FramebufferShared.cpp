@@ -88,23 +88,19 @@ bool blitStep(IGlesContext& context, const char* failure)
 
 } // namespace
 
-void mrtt_blit_multisampled_color_attachment_for_fbo(const IGlesContext& constContext, GLuint framebuffer)
+namespace {
+
+void resolveMultisampledColorAttachment(IGlesContext& context, const IFramebufferObject& object)
 {
-    IGlesContext& context = mutableContext(constContext);
-    IFramebufferObject* object = context.getFramebufferObject(framebuffer);
-    if (object == nullptr) {
-        VORN_REPORT(ERROR, context, 0x2412, MEDIUM, "GLES: (%s %i) Could not find FBO descriptor", __func__, __LINE__);
+    if (object.getNumColorAttachments() == 0) {
         return;
     }
-    if (object->getNumColorAttachments() == 0) {
-        return;
-    }
-    const IFramebufferAttachmentPoint& point = *object->getColorAttachment(0);
+    const IFramebufferAttachmentPoint& point = *object.getColorAttachment(0);
     if (point.getTextureMultisampleIntermediateSamples() <= 0 || point.getAttachedObjectType() != GL_TEXTURE ||
         !context.getSharedContext()->getTextureToMultisampledRTT(point.getAttachedObjectName())) {
         return;
     }
-    auto gl = context.getGLFunctionProxy();
+    GLApiInterface* gl = context.glProxy();
     const GLsizei width = point.getTextureMultisampleIntermediateWidth();
     const GLsizei height = point.getTextureMultisampleIntermediateHeight();
     gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, point.getTextureMultisampleIntermediateDrawFBOid());
@@ -119,11 +115,27 @@ void mrtt_blit_multisampled_color_attachment_for_fbo(const IGlesContext& constCo
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, context.getBoundReadFramebuffer()->getGLid());
 }
 
-void mrtt_blit_multisampled_color_attachment_for_bound_fbo(const IGlesContext& context)
+} // namespace
+
+void mrtt_blit_multisampled_color_attachment_for_fbo(const IGlesContext& constContext, GLuint framebuffer)
 {
-    const GLuint name = context.getBoundDrawFramebuffer()->getGLESid();
-    if (name != 0) {
-        mrtt_blit_multisampled_color_attachment_for_fbo(context, name);
+    IGlesContext& context = mutableContext(constContext);
+    const IFramebufferObject* object = context.getFramebufferObject(framebuffer);
+    if (object == nullptr) {
+        VORN_REPORT(ERROR, context, 0x2412, MEDIUM, "GLES: (%s %i) Could not find FBO descriptor", __func__, __LINE__);
+        return;
+    }
+    resolveMultisampledColorAttachment(context, *object);
+}
+
+void mrtt_blit_multisampled_color_attachment_for_bound_fbo(const IGlesContext& constContext)
+{
+    // The binding is an object of the context's map already: no lookup of
+    // its name.
+    IGlesContext& context = mutableContext(constContext);
+    const IFramebufferObject& bound = *context.getBoundDrawFramebuffer();
+    if (bound.getGLESid() != 0) {
+        resolveMultisampledColorAttachment(context, bound);
     }
 }
 
@@ -257,7 +269,8 @@ void mrtt_do_a_compressedteximage_call_resolve_check(const IGlesContext& context
 void _shared_set_framebuffer_srgb(gles::IGlesContext& context, bool enable)
 {
     constexpr GLenum DESKTOP_FRAMEBUFFER_SRGB = 0x8DB9;
-    auto gl = context.getGLFunctionProxy();
+    // Plain pointer: the context holds its proxy for its whole life.
+    GLApiInterface* gl = context.glProxy();
     if (enable) {
         gl->glEnable(DESKTOP_FRAMEBUFFER_SRGB);
     } else {

@@ -33,7 +33,7 @@ void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuf
             return;
         }
     }
-    auto gl = context.getGLFunctionProxy();
+    GLApiInterface* gl = context.glProxy();
     IFramebufferObject* object = context.getFramebufferObject(framebuffer);
     if (object == nullptr) {
         GLuint desktopName = 0;

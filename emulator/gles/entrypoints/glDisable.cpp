@@ -21,7 +21,7 @@ void GLES32Api::glDisable(GLenum cap)
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
-    switchCapability(m_context, cap, false, __func__);
+    switchCapability(m_impl, m_context, cap, false, __func__);
 }
 
 } // namespace gles

@@ -20,7 +20,7 @@ void GLES32Api::glEnable(GLenum cap)
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
-    switchCapability(m_context, cap, true, __func__);
+    switchCapability(m_impl, m_context, cap, true, __func__);
 }
 
 } // namespace gles

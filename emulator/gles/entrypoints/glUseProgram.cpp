@@ -4,13 +4,15 @@
 
 namespace gles {
 
-static void _on_successful_gl_use_program_call(IGlesContext& context, GLuint program)
+// next: the share group's record of program, looked up by the caller under
+// the same hold of the group's lock.
+static void _on_successful_gl_use_program_call(IGlesContext& context, GLuint program, IProgramObject* next)
 {
     auto& store = context.getSharedContext();
     const GLuint previous = storedUsedProgram(context);
     // The new usage is taken before the old one is given up: re-using the
     // current program after its deletion was requested must not release it.
-    if (auto next = store->getProgramObject(program)) {
+    if (next) {
         next->incUsageCount();
     } else if (program != 0) {
         VORN_REPORT(ERROR, context, 8338, MEDIUM,
@@ -32,7 +34,9 @@ void GLES32Api::glUseProgram(GLuint program)
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUseProgram(program=[%d])", __func__, __LINE__, int(program));
     hostBackendCommitChanges(m_context);
     platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
-    auto object = m_context.getSharedContext()->getProgramObject(program);
+    // A plain pointer: the record stays in the group's store while its lock
+    // is held.
+    IProgramObject* object = m_context.getSharedContext()->findProgramObject(program);
     if (program != 0 && !object) {
         VORN_REPORT(ERROR, m_context, 8496, MEDIUM,
                     "GLES: (%s %i) Could not find program object [%d] that was requested for usage!", __func__,
@@ -55,7 +59,7 @@ void GLES32Api::glUseProgram(GLuint program)
     }
     m_context.glProxy()->glUseProgram(program);
     if (hostSucceeded(m_context)) {
-        _on_successful_gl_use_program_call(m_context, program);
+        _on_successful_gl_use_program_call(m_context, program, object);
     }
 }
 

@@ -144,6 +144,69 @@ const char* setupDesktopDraw()
     return g_desktopDrawArrays ? setupDraw() : "no libGL";
 }
 
+// The floors: the desktop calls that the package cannot do without for a
+// row (each desktop call and the error proxy's one read of the driver's
+// error after it), made straight through libGL on whatever context is
+// current.
+// Only the package side's time means something: there the current context
+// is the package's desktop one.
+struct Desktop {
+    void (*enable)(GLenum) = nullptr;
+    void (*disable)(GLenum) = nullptr;
+    GLenum (*getError)() = nullptr;
+    void (*uniform4f)(GLint, GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
+    void (*uniformMatrix4fv)(GLint, GLsizei, GLboolean, const GLfloat*) = nullptr;
+    GLint (*getUniformLocation)(GLuint, const GLchar*) = nullptr;
+    void (*getIntegerv)(GLenum, GLint*) = nullptr;
+    void (*bindFramebuffer)(GLenum, GLuint) = nullptr;
+    GLenum (*checkFramebufferStatus)(GLenum) = nullptr;
+    void (*clear)(GLbitfield) = nullptr;
+    void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
+    GLint uniform = -1;
+    GLint matrix = -1;
+    GLint framebuffer = 0;  // the desktop name behind the bound ES framebuffer
+    GLint defaultFramebuffer = 0;
+};
+Desktop g_desktop;
+
+template <typename Function>
+void desktopEntry(void* library, Function& function, const char* name)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+}
+
+const char* setupDesktopFloor()
+{
+    static void* const library = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
+    if (!library)
+        return "no libGL";
+    Desktop& d = g_desktop;
+    desktopEntry(library, d.enable, "glEnable");
+    desktopEntry(library, d.disable, "glDisable");
+    desktopEntry(library, d.getError, "glGetError");
+    desktopEntry(library, d.uniform4f, "glUniform4f");
+    desktopEntry(library, d.uniformMatrix4fv, "glUniformMatrix4fv");
+    desktopEntry(library, d.getUniformLocation, "glGetUniformLocation");
+    desktopEntry(library, d.getIntegerv, "glGetIntegerv");
+    desktopEntry(library, d.bindFramebuffer, "glBindFramebuffer");
+    desktopEntry(library, d.checkFramebufferStatus, "glCheckFramebufferStatus");
+    desktopEntry(library, d.clear, "glClear");
+    desktopEntry(library, d.scissor, "glScissor");
+    return d.enable && d.disable && d.getError && d.uniform4f && d.uniformMatrix4fv && d.getUniformLocation &&
+                   d.getIntegerv && d.bindFramebuffer && d.checkFramebufferStatus && d.clear && d.scissor
+               ? nullptr
+               : "libGL lacks an entry point";
+}
+
+// The desktop program in use and the desktop location of one of its
+// uniforms, as the desktop driver numbers them.
+GLint desktopLocation(const char* name)
+{
+    GLint program = 0;
+    g_desktop.getIntegerv(GL_CURRENT_PROGRAM, &program);
+    return program ? g_desktop.getUniformLocation(GLuint(program), name) : -1;
+}
+
 // Programs, shaders and uniforms.
 struct ProgramRows {
     GLuint program = 0;
@@ -204,6 +267,39 @@ const char* setupTexture()
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     return glGetError() == GL_NO_ERROR ? nullptr : "no texture";
+}
+
+const char* setupUniformFloor()
+{
+    if (const char* refused = setupDesktopFloor())
+        return refused;
+    if (const char* refused = setupUniform())
+        return refused;
+    g_desktop.uniform = desktopLocation("c");
+    return g_desktop.uniform < 0 ? "no desktop uniform location" : nullptr;
+}
+
+const char* setupMatrixFloor()
+{
+    if (const char* refused = setupDesktopFloor())
+        return refused;
+    if (const char* refused = setupPrograms())
+        return refused;
+    g_desktop.matrix = desktopLocation("m");
+    return g_desktop.matrix < 0 ? "no desktop uniform location" : nullptr;
+}
+
+// The desktop framebuffers behind the ES framebuffer object and behind 0.
+const char* setupFramebufferFloor()
+{
+    if (const char* refused = setupDesktopFloor())
+        return refused;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_desktop.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &g_desktop.defaultFramebuffer);
+    if (const char* refused = setupFramebuffer())
+        return refused;
+    g_desktop.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &g_desktop.framebuffer);
+    return g_desktop.framebuffer != g_desktop.defaultFramebuffer ? nullptr : "no desktop framebuffer";
 }
 
 const Row kRows[] = {
@@ -334,6 +430,75 @@ const Row kRows[] = {
     // desktop context on the package side, the ES context on the native one.
     // The draw row's rounds are short (its sizing run compiles the shaders),
     // so compare the two with --ms small enough that both run 1000 draws.
+    // The floors of the rows above whose calls must reach the desktop
+    // driver: each desktop call and the one read of its error after it.
+    {"floor: glEnable + glDisable (GL_BLEND), each + glGetError, libGL", setupDesktopFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.enable(GL_BLEND);
+             d.getError();
+             d.disable(GL_BLEND);
+             d.getError();
+         }
+     }},
+    {"floor: glUniform4f + glGetError, libGL", setupUniformFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.uniform4f(d.uniform, 0.25f, 0.5f, 0.75f, static_cast<float>(i & 1));
+             d.getError();
+         }
+     }},
+    {"floor: glUniformMatrix4fv + glGetError, libGL", setupMatrixFloor,
+     [](long n) {
+         static const GLfloat identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.uniformMatrix4fv(d.matrix, 1, GL_FALSE, identity);
+             d.getError();
+         }
+     }},
+    // A bind of a framebuffer for drawing also switches the desktop sRGB
+    // conversion (on for an object, off for 0).
+    {"floor: glBindFramebuffer + sRGB switch (object, then 0), each + glGetError, libGL", setupFramebufferFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.bindFramebuffer(GL_FRAMEBUFFER, GLuint(d.framebuffer));
+             d.getError();
+             d.enable(0x8DB9);
+             d.getError();
+             d.bindFramebuffer(GL_FRAMEBUFFER, GLuint(d.defaultFramebuffer));
+             d.getError();
+             d.disable(0x8DB9);
+             d.getError();
+         }
+     }},
+    {"floor: glCheckFramebufferStatus + glGetError, libGL", setupFramebufferFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.checkFramebufferStatus(GL_FRAMEBUFFER);
+             d.getError();
+         }
+     }},
+    {"floor: glClear (16x16 renderbuffer) + glGetError, libGL", setupFramebufferFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.clear(GL_COLOR_BUFFER_BIT);
+             d.getError();
+         }
+     }},
+    {"floor: glScissor + glGetError, libGL", setupDesktopFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.scissor(0, 0, 8 + static_cast<GLsizei>(i & 1), 8);
+             d.getError();
+         }
+     }},
     {"glDrawArrays (small triangle) straight through libGL", setupDesktopDraw,
      [](long n) {
          for (long i = 0; i < n; ++i)
