@@ -16,7 +16,9 @@ chosen by a uniform, discard, gl_FragDepth, flat and smooth fragment inputs
 and vertex attributes of every precision and type, several fragment outputs
 (some never written), sampler arrays indexed by a dynamically uniform
 expression (GL_EXT_gpu_shader5), sample variables (GL_OES_sample_variables)
-and interpolateAt* (GL_OES_shader_multisample_interpolation). The base set
+and interpolateAt* (GL_OES_shader_multisample_interpolation), constants,
+macros under #if/#elif, more built-ins (trigonometry, matrix functions,
+packing, derivatives, vector relations) and texture lookup variants. The base set
 keeps what every seed made before those pieces.
 
     gen_shaders.py SEED COUNT DIR [FEATURES]   writes COUNT shaders named by seed
@@ -45,6 +47,7 @@ class Shader:
         self.uniforms = []   # (name, n) float vectors readable anywhere
         self.ints = []       # int expressions readable anywhere
         self.samplers = []   # expressions of sampler2D
+        self.plain_samplers = []  # ... indexed by constants only
         self.counter = 0
         self.loop_depth = 0
         self.in_switch = 0
@@ -77,6 +80,8 @@ class Shader:
         r = self.r
         if depth > 2 or r.random() < 0.3:
             return self.leaf(n, scope)
+        if self.new and r.random() < 0.2:
+            return self.new_expr(n, scope, depth)
         k = r.randrange(12)
         a = lambda: self.expr(n, scope, depth + 1)
         if k == 0:
@@ -203,6 +208,98 @@ class Shader:
         if n < m:
             return "(%s).%s" % (e, "xyzw"[:n])
         return "%s(%s, %s)" % (FLOATS[n], e, ", ".join(["1.0"] * (n - m)))
+
+    def new_expr(self, n, scope, depth):
+        """Built-ins the base set leaves out, and texture lookup variants."""
+        r = self.r
+        v = self.version
+        a = lambda: self.expr(n, scope, depth + 1)
+        T = FLOATS[n]
+        k = r.randrange(9)
+        if k == 0:
+            fns = ["sqrt(abs(%s))", "inversesqrt(abs(%s) + %s(0.5))" % ("%s", T), "sign(%s)", "radians(%s)",
+                   "degrees(%s)", "tan(%s)", "asin(clamp(%s, -1.0, 1.0))", "acos(clamp(%s, -1.0, 1.0))",
+                   "atan(%s)", "exp(%s)", "log(abs(%s) + %s(1.0))" % ("%s", T), "log2(abs(%s) + %s(1.0))" % ("%s", T),
+                   "ceil(%s)"]
+            if v >= 300:
+                fns += ["trunc(%s)", "round(%s)", "roundEven(%s)", "sinh(%s)", "tanh(%s)",
+                        "%s(isnan(%s))" % (T, "%s"), "%s(floatBitsToInt(%s) >> 3)" % (T, "%s")]
+            if self.stage == "frag" and v >= 300:
+                fns += ["dFdx(%s)", "dFdy(%s)", "fwidth(%s)"]
+            return r.choice(fns) % a()
+        if k == 1:
+            return r.choice(["mod(%s, %s)", "step(%s, %s)", "atan(%s, %s + %s(2.5))" % ("%s", "%s", T),
+                             "smoothstep(%s(-1.0), %s(1.0), %s) + %s" % (T, T, "%s", "%s")]) % (a(), a())
+        if k == 2:
+            e = r.choice(["length(%s)", "distance(%s, %s)"])
+            return "%s(%s)" % (T, e % ((self.expr(3, scope, depth + 1),) * e.count("%s")))
+        if k == 3 and n == 3:
+            return "cross(%s, %s)" % (a(), a())
+        if k == 4 and n > 1:
+            return r.choice(["faceforward(%s, %s, %s)" % (a(), a(), a()),
+                             "refract(normalize(%s + %s(0.5)), normalize(%s + %s(0.5)), 0.7)" % (a(), T, a(), T)])
+        if k == 5 and n > 1:
+            m = "mat%d(%s)" % (n, self.leaf(1, scope))
+            fns = ["matrixCompMult(%s, %s) * %s" % (m, m, a())]
+            if v >= 300:
+                fns += ["transpose(%s) * %s" % (m, a()), "inverse(%s + mat%d(2.0)) * %s" % (m, n, a()),
+                        "%s(determinant(%s))" % (T, m), "(outerProduct(%s, %s) * %s)" % (a(), a(), a())]
+            return "(%s)" % r.choice(fns)
+        if k == 6 and n == 2 and v >= 300:
+            return r.choice(["unpackHalf2x16(packHalf2x16(%s))", "unpackSnorm2x16(packSnorm2x16(%s))",
+                             "unpackUnorm2x16(packUnorm2x16(%s))"]) % a()
+        if k == 7 and n == 4 and self.stage == "frag" and self.plain_samplers:
+            s = r.choice(self.plain_samplers)
+            c = self.expr(2, scope, depth + 1)
+            if v == 100:
+                return r.choice(["texture2DProj(%s, vec3(%s, 2.0))" % (s, c), "texture2D(%s, %s, 0.5)" % (s, c)])
+            return r.choice(["textureLod(%s, %s, 1.5)" % (s, c), "textureProj(%s, vec3(%s, 2.0))" % (s, c),
+                             "textureGrad(%s, %s, vec2(0.1), vec2(0.0, 0.2))" % (s, c),
+                             "textureOffset(%s, %s, ivec2(1, -2))" % (s, c),
+                             "texture(%s, %s, -0.5)" % (s, c),
+                             "vec4(vec2(textureSize(%s, 0)), 0.0, 1.0)" % s,
+                             "texelFetch(%s, ivec2(%s * 8.0), 0)" % (s, c)])
+        if k == 8 and n == 1:
+            a3 = self.expr(3, scope, depth + 1)
+            b3 = self.expr(3, scope, depth + 1)
+            rel = "any" if r.random() < 0.5 else "all"
+            if v >= 300 or r.random() < 0.5:
+                return "(%s(%s(%s, %s)) ? 1.0 : 0.0)" % (rel, r.choice(["lessThan", "greaterThanEqual", "notEqual"]), a3, b3)
+            return "float(%s(not(equal(%s, %s))))" % (rel, a3, b3)
+        return "abs(%s)" % a()
+
+    def const_expr(self, n, depth=0):
+        r = self.r
+        lit = lambda: "%s(%s)" % (FLOATS[n], ", ".join("%.2f" % r.uniform(-2, 2) for _ in range(n)))
+        if depth > 1 or r.random() < 0.3:
+            return lit()
+        c = lambda: self.const_expr(n, depth + 1)
+        return r.choice(["(%s %s %s)" % (c(), r.choice("+-*"), c()), "max(%s, %s)" % (c(), c()),
+                         "sin(%s)" % c(), "clamp(%s, -1.0, 1.0)" % c(), "%s(dot(%s, %s))" % (
+                             FLOATS[n], self.const_expr(3, depth + 1), self.const_expr(3, depth + 1))])
+
+    def new_globals(self):
+        """Constants folded at compile time and macros with and without
+        arguments under conditional compilation."""
+        r = self.r
+        for _ in range(r.randrange(0, 3)):
+            n = r.choice([1, 2, 3, 4])
+            c = self.name("K")
+            self.decls.append("const %s%s %s = %s;" % (self.prec(), FLOATS[n], c, self.const_expr(n)))
+            self.uniforms.append((c, n))
+        if r.random() < 0.5 and self.uniforms:
+            m = self.name("M")
+            lv = self.name("LEVEL")
+            self.decls.append("#define %s %d" % (lv, r.randrange(4)))
+            self.decls.append("#if defined(GL_ES) && (%s > 1 || __VERSION__ >= 300)" % lv)
+            self.decls.append("#define %s(x, y) ((x) * %.2f + (y))" % (m, r.uniform(-2, 2)))
+            self.decls.append("#elif %s == 1" % lv)
+            self.decls.append("#define %s(x, y) ((x) - (y))" % m)
+            self.decls.append("#else")
+            self.decls.append("#define %s(x, y) (x)" % m)
+            self.decls.append("#endif")
+            u, n = r.choice(self.uniforms)
+            self.uniforms.append(("%s(%s, %s(%.1f))" % (m, u, FLOATS[n], r.uniform(-1, 1)), n))
 
     def mixed_ctor(self, size, scope):
         """matN from vectors and scalars of mixed sizes, exactly N*N components."""
@@ -378,8 +475,12 @@ class Shader:
             self.uniforms.append(("%s.s" % inst, 1))
             if self.ints:
                 self.uniforms.append(("%s.items[%s & 3]" % (inst, self.ints[0]), 4))
+        if self.new:
+            self.new_globals()
         if self.stage == "frag":
             self.sampler_resources()
+            if self.new:
+                self.plain_samplers = [s for s in self.samplers if not any(i in s for i in self.ints)]
         for _ in range(r.randrange(0, 3)):
             self.helpers.append(self.helper())
 
