@@ -9,7 +9,19 @@ blocks with row-major matrices and dynamic indices, images and atomics,
 textureGather with offsets, interface blocks and gl_PerVertex, mixed
 precisions.
 
-    gen_shaders.py SEED COUNT DIR   writes COUNT shaders named by seed
+With the "new" feature set (`make(seed, "new")`, `--features new`) it also
+makes integer arithmetic of every precision, vector component writes under
+else-if chains, matrices built from mixed vectors and scalars with columns
+chosen by a uniform, discard, gl_FragDepth, flat and smooth fragment inputs
+and vertex attributes of every precision and type, several fragment outputs
+(some never written), sampler arrays indexed by a dynamically uniform
+expression (GL_EXT_gpu_shader5), sample variables (GL_OES_sample_variables)
+and interpolateAt* (GL_OES_shader_multisample_interpolation), constants,
+macros under #if/#elif, more built-ins (trigonometry, matrix functions,
+packing, derivatives, vector relations) and texture lookup variants. The base set
+keeps what every seed made before those pieces.
+
+    gen_shaders.py SEED COUNT DIR [FEATURES]   writes COUNT shaders named by seed
 """
 import random
 import sys
@@ -17,11 +29,17 @@ import sys
 STAGES = ["vert", "frag", "comp", "geom", "tesc", "tese"]
 FLOATS = {1: "float", 2: "vec2", 3: "vec3", 4: "vec4"}
 PRECISIONS = ["lowp", "mediump", "highp"]
+INTS = {1: "int", 2: "ivec2", 3: "ivec3", 4: "ivec4"}
+FEATURES = ("base", "new")
 
 
 class Shader:
-    def __init__(self, rng, stage, version):
+    def __init__(self, rng, stage, version, features="base"):
         self.r = rng
+        # The new pieces draw from the generator only when enabled, so that
+        # the base set keeps each seed's shader.
+        self.new = features == "new"
+        self.exts = []
         self.stage = stage
         self.version = version
         self.decls = []
@@ -29,6 +47,7 @@ class Shader:
         self.uniforms = []   # (name, n) float vectors readable anywhere
         self.ints = []       # int expressions readable anywhere
         self.samplers = []   # expressions of sampler2D
+        self.plain_samplers = []  # ... indexed by constants only
         self.counter = 0
         self.loop_depth = 0
         self.in_switch = 0
@@ -61,6 +80,8 @@ class Shader:
         r = self.r
         if depth > 2 or r.random() < 0.3:
             return self.leaf(n, scope)
+        if self.new and r.random() < 0.2:
+            return self.new_expr(n, scope, depth)
         k = r.randrange(12)
         a = lambda: self.expr(n, scope, depth + 1)
         if k == 0:
@@ -119,6 +140,9 @@ class Shader:
     def stmt(self, scope, ints, depth, body, out):
         r = self.r
         ind = "    " * (depth + 1)
+        if self.new and r.random() < 0.3:
+            self.new_stmt(scope, ints, depth, body, out)
+            return
         k = r.randrange(10)
         if depth > 2:
             k = r.choice([0, 1, 2])
@@ -176,6 +200,233 @@ class Shader:
             target = r.choice(out)
             body.append("%s%s += %s;" % (ind, target[0], self.expr(target[1], scope)))
 
+    # ---- new pieces ----
+    def fit(self, e, m, n):
+        """An m-component float expression e as n components."""
+        if m == n:
+            return e
+        if n < m:
+            return "(%s).%s" % (e, "xyzw"[:n])
+        return "%s(%s, %s)" % (FLOATS[n], e, ", ".join(["1.0"] * (n - m)))
+
+    def new_expr(self, n, scope, depth):
+        """Built-ins the base set leaves out, and texture lookup variants."""
+        r = self.r
+        v = self.version
+        a = lambda: self.expr(n, scope, depth + 1)
+        T = FLOATS[n]
+        k = r.randrange(9)
+        if k == 0:
+            fns = ["sqrt(abs(%s))", "inversesqrt(abs(%s) + %s(0.5))" % ("%s", T), "sign(%s)", "radians(%s)",
+                   "degrees(%s)", "tan(%s)", "asin(clamp(%s, -1.0, 1.0))", "acos(clamp(%s, -1.0, 1.0))",
+                   "atan(%s)", "exp(%s)", "log(abs(%s) + %s(1.0))" % ("%s", T), "log2(abs(%s) + %s(1.0))" % ("%s", T),
+                   "ceil(%s)"]
+            if v >= 300:
+                fns += ["trunc(%s)", "round(%s)", "roundEven(%s)", "sinh(%s)", "tanh(%s)",
+                        "%s(isnan(%s))" % (T, "%s"), "%s(floatBitsToInt(%s) >> 3)" % (T, "%s")]
+            if self.stage == "frag" and v >= 300:
+                fns += ["dFdx(%s)", "dFdy(%s)", "fwidth(%s)"]
+            return r.choice(fns) % a()
+        if k == 1:
+            return r.choice(["mod(%s, %s)", "step(%s, %s)", "atan(%s, %s + %s(2.5))" % ("%s", "%s", T),
+                             "smoothstep(%s(-1.0), %s(1.0), %s) + %s" % (T, T, "%s", "%s")]) % (a(), a())
+        if k == 2:
+            e = r.choice(["length(%s)", "distance(%s, %s)"])
+            return "%s(%s)" % (T, e % ((self.expr(3, scope, depth + 1),) * e.count("%s")))
+        if k == 3 and n == 3:
+            return "cross(%s, %s)" % (a(), a())
+        if k == 4 and n > 1:
+            return r.choice(["faceforward(%s, %s, %s)" % (a(), a(), a()),
+                             "refract(normalize(%s + %s(0.5)), normalize(%s + %s(0.5)), 0.7)" % (a(), T, a(), T)])
+        if k == 5 and n > 1:
+            m = "mat%d(%s)" % (n, self.leaf(1, scope))
+            fns = ["matrixCompMult(%s, %s) * %s" % (m, m, a())]
+            if v >= 300:
+                fns += ["transpose(%s) * %s" % (m, a()), "inverse(%s + mat%d(2.0)) * %s" % (m, n, a()),
+                        "%s(determinant(%s))" % (T, m), "(outerProduct(%s, %s) * %s)" % (a(), a(), a())]
+            return "(%s)" % r.choice(fns)
+        if k == 6 and n == 2 and v >= 300:
+            return r.choice(["unpackHalf2x16(packHalf2x16(%s))", "unpackSnorm2x16(packSnorm2x16(%s))",
+                             "unpackUnorm2x16(packUnorm2x16(%s))"]) % a()
+        if k == 7 and n == 4 and self.stage == "frag" and self.plain_samplers:
+            s = r.choice(self.plain_samplers)
+            c = self.expr(2, scope, depth + 1)
+            if v == 100:
+                return r.choice(["texture2DProj(%s, vec3(%s, 2.0))" % (s, c), "texture2D(%s, %s, 0.5)" % (s, c)])
+            return r.choice(["textureLod(%s, %s, 1.5)" % (s, c), "textureProj(%s, vec3(%s, 2.0))" % (s, c),
+                             "textureGrad(%s, %s, vec2(0.1), vec2(0.0, 0.2))" % (s, c),
+                             "textureOffset(%s, %s, ivec2(1, -2))" % (s, c),
+                             "texture(%s, %s, -0.5)" % (s, c),
+                             "vec4(vec2(textureSize(%s, 0)), 0.0, 1.0)" % s,
+                             "texelFetch(%s, ivec2(%s * 8.0), 0)" % (s, c)])
+        if k == 8 and n == 1:
+            a3 = self.expr(3, scope, depth + 1)
+            b3 = self.expr(3, scope, depth + 1)
+            rel = "any" if r.random() < 0.5 else "all"
+            if v >= 300 or r.random() < 0.5:
+                return "(%s(%s(%s, %s)) ? 1.0 : 0.0)" % (rel, r.choice(["lessThan", "greaterThanEqual", "notEqual"]), a3, b3)
+            return "float(%s(not(equal(%s, %s))))" % (rel, a3, b3)
+        return "abs(%s)" % a()
+
+    def const_expr(self, n, depth=0):
+        r = self.r
+        lit = lambda: "%s(%s)" % (FLOATS[n], ", ".join("%.2f" % r.uniform(-2, 2) for _ in range(n)))
+        if depth > 1 or r.random() < 0.3:
+            return lit()
+        c = lambda: self.const_expr(n, depth + 1)
+        return r.choice(["(%s %s %s)" % (c(), r.choice("+-*"), c()), "max(%s, %s)" % (c(), c()),
+                         "sin(%s)" % c(), "clamp(%s, -1.0, 1.0)" % c(), "%s(dot(%s, %s))" % (
+                             FLOATS[n], self.const_expr(3, depth + 1), self.const_expr(3, depth + 1))])
+
+    def new_globals(self):
+        """Constants folded at compile time and macros with and without
+        arguments under conditional compilation."""
+        r = self.r
+        for _ in range(r.randrange(0, 3)):
+            n = r.choice([1, 2, 3, 4])
+            c = self.name("K")
+            self.decls.append("const %s%s %s = %s;" % (self.prec(), FLOATS[n], c, self.const_expr(n)))
+            self.uniforms.append((c, n))
+        if r.random() < 0.5 and self.uniforms:
+            m = self.name("M")
+            lv = self.name("LEVEL")
+            self.decls.append("#define %s %d" % (lv, r.randrange(4)))
+            self.decls.append("#if defined(GL_ES) && (%s > 1 || __VERSION__ >= 300)" % lv)
+            self.decls.append("#define %s(x, y) ((x) * %.2f + (y))" % (m, r.uniform(-2, 2)))
+            self.decls.append("#elif %s == 1" % lv)
+            self.decls.append("#define %s(x, y) ((x) - (y))" % m)
+            self.decls.append("#else")
+            self.decls.append("#define %s(x, y) (x)" % m)
+            self.decls.append("#endif")
+            u, n = r.choice(self.uniforms)
+            self.uniforms.append(("%s(%s, %s(%.1f))" % (m, u, FLOATS[n], r.uniform(-1, 1)), n))
+
+    def mixed_ctor(self, size, scope):
+        """matN from vectors and scalars of mixed sizes, exactly N*N components."""
+        left, parts = size * size, []
+        while left:
+            k = min(left, self.r.choice([1, 2, 3, 4, 4]))
+            parts.append(self.expr(k, scope, 2))
+            left -= k
+        return "mat%d(%s)" % (size, ", ".join(parts))
+
+    def new_stmt(self, scope, ints, depth, body, out):
+        r = self.r
+        ind = "    " * (depth + 1)
+        target = r.choice(out)
+        k = r.randrange(5)
+        if k == 0:
+            # Integer arithmetic at a chosen precision, converted back.
+            v = self.name("k")
+            n = r.choice([1, 2, 3, 4])
+            a = self.int_expr(ints)
+            e = "%s(%s * %d + %d)" % (INTS[n], a, r.randrange(1, 5), r.randrange(-3, 4))
+            if r.random() < 0.5:
+                e = "(%s %s %s(%s))" % (e, r.choice(["+", "-", "*", "/"] if self.version == 100 else ["+", "-", "*", "&", "|", ">>"]),
+                                        INTS[n], r.randrange(1, 4))
+            body.append("%s%s%s %s = %s;" % (ind, self.prec(), INTS[n], v, e))
+            body.append("%s%s += %s;" % (ind, target[0], self.fit("%s(%s)" % (FLOATS[n], v), n, target[1])))
+        elif k == 1:
+            # Component writes of a reduced-precision vector under an else-if chain.
+            v = self.name("c")
+            n = r.choice([2, 3, 4])
+            body.append("%s%s %s %s = %s;" % (ind, r.choice(["mediump", "lowp"]), FLOATS[n], v, self.expr(n, scope, 2)))
+            arms = r.randrange(1, 4)
+            for a in range(arms):
+                comps = "".join(r.sample("xyzw"[:n], r.randrange(1, n + 1)))
+                body.append("%s%sif %s {" % (ind, "} else " if a else "", self.cond(scope, 2)))
+                body.append("%s    %s.%s = %s;" % (ind, v, comps, self.expr(len(comps), scope, 2)))
+            if r.random() < 0.5:
+                comps = r.choice("xyzw"[:n])
+                body.append("%s} else {" % ind)
+                body.append("%s    %s.%s %s= %s;" % (ind, v, comps, r.choice(["", "+", "*"]), self.expr(1, scope, 2)))
+            body.append("%s}" % ind)
+            body.append("%s%s += %s;" % (ind, target[0], self.fit(v, n, target[1])))
+        elif k == 2:
+            # A matrix from mixed vectors and scalars; a column picked by a
+            # uniform (ternary or dynamic index) or a product.
+            v = self.name("m")
+            size = r.choice([2, 3, 4])
+            body.append("%s%smat%d %s = %s;" % (ind, self.prec(), size, v, self.mixed_ctor(size, scope)))
+            c = r.randrange(3)
+            if c == 0 and self.ints:
+                u = r.choice(self.ints)
+                e = "(%s == %d ? %s[%d] : %s[%d])" % (u, r.randrange(3), v, r.randrange(size), v, r.randrange(size))
+            elif c == 1 and self.ints and self.version >= 300:
+                e = "%s[%s & %d]" % (v, r.choice(self.ints), 1 if size == 2 else r.choice([1, 2]))
+            else:
+                e = "(%s * %s)" % (v, self.expr(size, scope, 2))
+            body.append("%s%s += %s;" % (ind, target[0], self.fit(e, size, target[1])))
+        elif k == 3 and self.stage == "frag":
+            body.append("%sif %s discard;" % (ind, self.cond(scope, 1)))
+        else:
+            # Arithmetic at a stated reduced precision feeding an output.
+            n = r.choice([1, 2, 3, 4])
+            v = self.name("p")
+            body.append("%s%s %s %s = %s;" % (ind, r.choice(["lowp", "mediump"]), FLOATS[n], v, self.expr(n, scope, 1)))
+            scope.append((v, n))
+            body.append("%s%s += %s;" % (ind, target[0], self.fit(v, n, target[1])))
+
+    def new_inputs(self, ins, pre, scope):
+        """Attributes or fragment inputs of every precision and type, copied
+        into locals (interpolation qualifiers and ints from ESSL 3.00)."""
+        r = self.r
+        v = self.version
+        kw = ("attribute" if self.stage == "vert" else "varying") if v == 100 else "in"
+        for _ in range(r.randrange(1, 4)):
+            n = r.choice([1, 2, 3, 4])
+            is_int = v >= 300 and r.random() < 0.4
+            name = self.name("a" if self.stage == "vert" else "f")
+            qual = ""
+            if self.stage == "frag" and v >= 300:
+                qual = "flat " if is_int else r.choice(["", "smooth ", "flat ", "centroid ", "smooth centroid "])
+            t = INTS[n] if is_int else FLOATS[n]
+            if self.stage == "vert" and v >= 300 and r.random() < 0.5:
+                qual = "layout(location = %d) " % (self.counter + 1)
+            ins.append("%s%s %s%s %s;" % (qual, kw, self.prec(), t, name))
+            pre.append("    %s l%s = %s(%s);" % (FLOATS[n], name, FLOATS[n], name))
+            scope.append(("l" + name, n))
+
+    def new_frag(self, ins, outs, pre, post, scope, varyings):
+        r = self.r
+        v = self.version
+        if v >= 300 and r.random() < 0.3:
+            # Further outputs, one of them sometimes never written.
+            outs[-1] = "layout(location = 0) " + outs[-1]
+            for loc in range(1, r.randrange(2, 4)):
+                n = r.choice([1, 2, 3, 4])
+                is_int = r.random() < 0.3
+                name = self.name("o")
+                outs.append("layout(location = %d) out %s%s %s;" % (loc, self.prec(), (INTS if is_int else FLOATS)[n], name))
+                if r.random() < 0.7:
+                    e = self.fit("color", 4, n)
+                    post.append("    %s = %s;" % (name, "%s(%s)" % (INTS[n], e) if is_int else e))
+        if v >= 300 and r.random() < 0.3:
+            post.append("    gl_FragDepth = %s;" % r.choice(["clamp(color.x, 0.0, 1.0)", "gl_FragCoord.z", "0.5"]))
+        if v < 310:
+            return
+        if r.random() < 0.3:
+            self.exts.append("GL_OES_sample_variables")
+            pre.append("    color += vec4(gl_SamplePosition, float(gl_SampleID), float(gl_NumSamples));")
+            if r.random() < 0.5:
+                pre.append("    color.w += float(gl_SampleMaskIn[0] & 1);")
+            if r.random() < 0.6:
+                post.append("    gl_SampleMask[0] = %s;" % r.choice(["gl_SampleMaskIn[0]", "int(color.x * 4.0) & 15", "-1", "1 << gl_SampleID"]))
+        if r.random() < 0.3:
+            self.exts.append("GL_OES_shader_multisample_interpolation")
+            name, n = r.choice(varyings)
+            if r.random() < 0.3:
+                i = [x for x in ins if x.endswith(" %s;" % name)][0]
+                ins[ins.index(i)] = "sample " + i
+            fn = r.choice(["interpolateAtCentroid(%s)", "interpolateAtSample(%s, %s)", "interpolateAtOffset(%s, vec2(%.2f, %.2f))"])
+            if "Sample" in fn:
+                e = fn % (name, r.choice(["0", "1", "gl_SampleID"] if "GL_OES_sample_variables" in self.exts else ["0", "1"]))
+            elif "Offset" in fn:
+                e = fn % (name, r.uniform(-0.5, 0.5), r.uniform(-0.5, 0.5))
+            else:
+                e = fn % name
+            pre.append("    color += %s;" % self.fit(e, n, 4))
+
     # ---- helpers returning from nested ifs ----
     def helper(self):
         r = self.r
@@ -224,8 +475,12 @@ class Shader:
             self.uniforms.append(("%s.s" % inst, 1))
             if self.ints:
                 self.uniforms.append(("%s.items[%s & 3]" % (inst, self.ints[0]), 4))
+        if self.new:
+            self.new_globals()
         if self.stage == "frag":
             self.sampler_resources()
+            if self.new:
+                self.plain_samplers = [s for s in self.samplers if not any(i in s for i in self.ints)]
         for _ in range(r.randrange(0, 3)):
             self.helpers.append(self.helper())
 
@@ -233,6 +488,17 @@ class Shader:
         r = self.r
         k = r.randrange(4)
         sp = "lowp " if self.version == 100 else self.prec()
+        if self.new and self.version >= 310 and self.ints and r.random() < 0.4:
+            # Indexed by a dynamically uniform expression, and by literals.
+            self.exts.append("GL_EXT_gpu_shader5")
+            s = self.name("dtexs")
+            size = r.randrange(2, 5)
+            self.decls.append("uniform %ssampler2D %s[%d];" % (sp, s, size))
+            u = r.choice(self.ints)
+            self.samplers.append("%s[%s]" % (s, r.choice(["%s & 1" % u, "clamp(%s, 0, %d)" % (u, size - 1),
+                                                          "(%s + 1) %% %d" % (u, size)])))
+            if r.random() < 0.5:
+                self.samplers.append("%s[%d]" % (s, r.randrange(size)))
         if k == 0:
             s = self.name("tex")
             self.decls.append("uniform %ssampler2D %s;" % (sp, s))
@@ -267,8 +533,10 @@ class Shader:
             h.append("#extension GL_EXT_geometry_shader : require")
         if self.stage in ("tesc", "tese"):
             h.append("#extension GL_EXT_tessellation_shader : require")
+        for e in sorted(set(self.exts)):
+            h.append("#extension %s : require" % e)
         h.append("precision %s float;" % self.r.choice(["mediump", "highp"]))
-        h.append("precision highp int;")
+        h.append("precision %s int;" % (self.r.choice(PRECISIONS) if self.new else "highp"))
         return h
 
     def main_body(self, scope, out, ints=None):
@@ -288,6 +556,8 @@ class Shader:
             a_kw = "attribute" if v == 100 else "in"
             o_kw = "varying" if v == 100 else "out"
             ins.append("%s %svec4 pos;" % (a_kw, self.prec()))
+            if self.new:
+                self.new_inputs(ins, pre, scope)
             for name, n in varyings:
                 outs.append("%s %s%s %s;" % (o_kw, self.prec(), FLOATS[n], name))
                 pre.append("    %s = %s(0.0);" % (name, FLOATS[n]))
@@ -300,6 +570,8 @@ class Shader:
                 ins.append("%s %s%s %s;" % (i_kw, self.prec(), FLOATS[n], name))
                 pre.append("    %s l%s = %s;" % (FLOATS[n], name, name))
                 scope.append(("l" + name, n))
+            if self.new:
+                self.new_inputs(ins, pre, scope)
             pre.append("    vec4 color = vec4(0.0);")
             out = [("color", 4)]
             if v == 100:
@@ -314,6 +586,8 @@ class Shader:
                 self.decls.append("uniform %ssampler2D %s;" % (self.prec(), s))
                 pre.append("    color += textureGatherOffset(%s, %s, ivec2(%d, %d), %d);"
                            % (s, self.leaf(2, scope), r.randrange(-4, 4), r.randrange(-4, 4), r.randrange(4)))
+            if self.new:
+                self.new_frag(ins, outs, pre, post, scope, varyings)
         elif st == "comp":
             ins.append("layout(local_size_x = %d, local_size_y = %d) in;" % (r.choice([1, 4, 8, 64]), r.choice([1, 2])))
             ssbo = self.name("Data")
@@ -400,20 +674,23 @@ class Shader:
             post.append("    sb.target = vec4(1.0);")
 
 
-def make(seed):
+def make(seed, features="base"):
     rng = random.Random(seed)
     stage = rng.choice(STAGES)
     if stage in ("vert", "frag"):
         version = rng.choice([100, 300, 310])
     else:
         version = 310
-    return stage, Shader(rng, stage, version).build()
+    return stage, Shader(rng, stage, version, features).build()
 
 
 def main():
     seed, count, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+    features = sys.argv[4] if len(sys.argv) > 4 else "base"
+    if features not in FEATURES:
+        sys.exit("features: one of %s" % ", ".join(FEATURES))
     for s in range(seed, seed + count):
-        stage, text = make(s)
+        stage, text = make(s, features)
         with open("%s/s%d.%s" % (out, s, stage), "w") as f:
             f.write(text)
 

@@ -7,7 +7,7 @@ core whose issue and feature sets differ from those already taken
 crash or hang is a fault; a shader glslangValidator refuses is a generator
 fault. Prints the count, the time and every fault; exit 1 on any.
 
-    sweep.py VORNOC_COMPILE [--seed S] [--count N] [--jobs J] [--keep DIR]
+    sweep.py VORNOC_COMPILE [--seed S] [--count N] [--jobs J] [--keep DIR] [--features base|new]
 """
 import argparse
 import collections
@@ -65,11 +65,11 @@ def compile_files(tool, paths, timeout, cores="sweep"):
     return r.returncode, r.stdout.decode(errors="replace")
 
 
-def run_batch(tool, seeds, workdir, cores):
+def run_batch(tool, seeds, workdir, cores, features="base"):
     """Returns (shaders, generator faults, faults): faults are (seed, kind, text)."""
     written, paths, gen_faults, faults = {}, {}, [], []
     for s in seeds:
-        stage, text = gen_shaders.make(s)
+        stage, text = gen_shaders.make(s, features)
         path = os.path.join(workdir, "s%d.%s" % (s, stage))
         with open(path, "w") as f:
             f.write(text)
@@ -116,6 +116,8 @@ def main():
     ap.add_argument("--cores", default="sweep",
                     help="sweep (default: vornoc-compile's sweep set), families (one core of every family: "
                     + FAMILIES + "), all, or CORE:REV,...")
+    ap.add_argument("--features", default="base", choices=gen_shaders.FEATURES,
+                    help="base: the generator's first pieces; new: also the later ones (see gen_shaders.py)")
     args = ap.parse_args()
     if args.cores == "families":
         args.cores = FAMILIES
@@ -131,7 +133,7 @@ def main():
         seeds = list(range(args.seed, args.seed + args.count))
         batches = [seeds[i:i + BATCH] for i in range(0, len(seeds), BATCH)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            for n, g, f in pool.map(lambda b: run_batch(args.tool, b, work, args.cores), batches):
+            for n, g, f in pool.map(lambda b: run_batch(args.tool, b, work, args.cores, args.features), batches):
                 shaders += n
                 gen_faults += g
                 faults += f
@@ -152,7 +154,7 @@ def main():
     if args.keep and faults:
         os.makedirs(args.keep, exist_ok=True)
         for s in sorted({s for s, _, _ in faults}):
-            stage, text = gen_shaders.make(s)
+            stage, text = gen_shaders.make(s, args.features)
             with open(os.path.join(args.keep, "s%d.%s" % (s, stage)), "w") as f:
                 f.write(text)
     failed_shaders = len({s for s, _, _ in faults})
