@@ -196,6 +196,58 @@ void bufferTexturesReinterpreted(Gl& gl, Observations& seen)
     }
 }
 
+// ---------------------------------------------------------------------------
+// A texture deleted while attached to a framebuffer that is not bound stays
+// that framebuffer's attachment; deleted while its framebuffer is bound, it
+// is detached. Other textures made in between (which look at every
+// framebuffer's completeness again) change neither.
+
+void texturesDeletedWhileAttached(Gl& gl, Observations& seen)
+{
+    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                      "#version 310 es\n"
+                                                      "out highp vec4 colour;\n"
+                                                      "void main() { colour = vec4(0.25, 0.5, 0.75, 1.0); }\n");
+    GLX(glUseProgram)(program);
+    GLuint framebuffers[2] = {0, 0};
+    GLX(glGenFramebuffers)(2, framebuffers);
+    for (int bound = 0; bound < 2; ++bound) {
+        GLuint texture = 0;
+        GLX(glGenTextures)(1, &texture);
+        GLX(glBindTexture)(GL_TEXTURE_2D, texture);
+        GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+        GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, framebuffers[bound]);
+        GLX(glFramebufferTexture2D)(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        if (!bound) {
+            GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+        }
+        GLX(glDeleteTextures)(1, &texture);
+        GLuint other = 0;
+        GLX(glGenTextures)(1, &other);
+        GLX(glBindTexture)(GL_TEXTURE_2D, other);
+        GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 2, 2);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffers[bound]);
+        GLint type = -1;
+        GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        const char* what = bound ? "deleted while bound" : "deleted while another was bound";
+        seen.add("%s: status 0x%x, attachment type 0x%x, error 0x%x", what,
+                 GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER), type, GLX(glGetError)());
+        GLX(glViewport)(0, 0, 4, 4);
+        GLX(glClearColor)(1.0f, 0.0f, 0.0f, 1.0f);
+        GLX(glClear)(GL_COLOR_BUFFER_BIT);
+        nativeoracle::drawQuad(gl);
+        seen.add("%s: draw error 0x%x", what, GLX(glGetError)());
+        if (!bound) {
+            nativeoracle::readBlock(gl, seen, what, 4, 4);
+        }
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        GLX(glDeleteTextures)(1, &other);
+    }
+    GLX(glDeleteFramebuffers)(2, framebuffers);
+}
+
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, AtomicsAndStoresOverDispatchesReadBack)
@@ -206,4 +258,9 @@ TEST(Es31FeaturesAgainstNative, AtomicsAndStoresOverDispatchesReadBack)
 TEST(Es31FeaturesAgainstNative, BufferTexturesWrittenThroughReinterpretingImages)
 {
     nativeoracle::expectSameAsNative(31, bufferTexturesReinterpreted, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, TexturesDeletedWhileAttached)
+{
+    nativeoracle::expectSameAsNative(31, texturesDeletedWhileAttached, {0, false, {}, {"linked 0"}});
 }
