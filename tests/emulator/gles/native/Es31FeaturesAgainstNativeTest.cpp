@@ -248,6 +248,29 @@ void texturesDeletedWhileAttached(Gl& gl, Observations& seen)
 }
 
 
+// ---------------------------------------------------------------------------
+// gl_HelperInvocation read by an ESSL 3.10 fragment shader: every covered
+// pixel is drawn by an invocation that is not a helper.
+
+void helperInvocationRead(Gl& gl, Observations& seen)
+{
+    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                      "#version 310 es\n"
+                                                      "precision mediump float;\n"
+                                                      "out vec4 colour;\n"
+                                                      "void main() {\n"
+                                                      "    float helper = gl_HelperInvocation ? 1.0 : 0.0;\n"
+                                                      "    colour = vec4(helper, 1.0 - helper, 0.25, 1.0);\n"
+                                                      "}\n");
+    GLX(glUseProgram)(program);
+    GLX(glViewport)(0, 0, 4, 4);
+    GLX(glClearColor)(0.0f, 0.0f, 0.0f, 0.0f);
+    GLX(glClear)(GL_COLOR_BUFFER_BIT);
+    nativeoracle::drawQuad(gl);
+    seen.add("draw: error 0x%x", GLX(glGetError)());
+    nativeoracle::readBlock(gl, seen, "helper invocation", 4, 4);
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, AtomicsAndStoresOverDispatchesReadBack)
@@ -263,4 +286,9 @@ TEST(Es31FeaturesAgainstNative, BufferTexturesWrittenThroughReinterpretingImages
 TEST(Es31FeaturesAgainstNative, TexturesDeletedWhileAttached)
 {
     nativeoracle::expectSameAsNative(31, texturesDeletedWhileAttached, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
+{
+    nativeoracle::expectSameAsNative(31, helperInvocationRead, {0, false, {}, {"linked 0"}});
 }
