@@ -1,9 +1,8 @@
-// OpenGL ES 3.1 features whose results depend on what the emulated state
-// tells the desktop side or takes back from it (what shaders write into
-// buffers behind the application's back, textures that framebuffers keep,
-// a built-in of the ES 3.1 language, the stencil view of a depth-stencil
-// texture), each run through the library and through the machine's own ES
-// driver, and the values read back compared.
+// OpenGL ES 3.1 features whose results the desktop side must be told about
+// apart from the plain ES state (a built-in of the ES 3.1 language, the
+// stencil view of a depth-stencil texture, what shaders write into buffers
+// behind the application's back), each run through the library and through
+// the machine's own ES driver, and the values read back compared.
 #include "NativeOracleRun.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +23,20 @@ const char* const kQuad310 = "#version 310 es\n"
 
 // Reads a width x height block of the bound read framebuffer of an unsigned
 // integer format, the red channel of each pixel, one line per row.
+void readUintRows(Gl& gl, Observations& seen, const char* what, int width, int height)
+{
+    std::vector<GLuint> pixels(size_t(width * height * 4));
+    GLX(glReadPixels)(0, 0, width, height, GL_RGBA_INTEGER, GL_UNSIGNED_INT, pixels.data());
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            row += " " + std::to_string(pixels[size_t((y * width + x) * 4)]);
+        }
+        seen.add("%s row %d:%s", what, y, row.c_str());
+    }
+    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
+}
+
 GLuint compute(Gl& gl, Observations& seen, const char* source)
 {
     const GLuint shader = GLX(glCreateShader)(GL_COMPUTE_SHADER);
@@ -38,6 +51,104 @@ GLuint compute(Gl& gl, Observations& seen, const char* source)
     seen.add("compute program linked %d", linked);
     return program;
 }
+
+// ---------------------------------------------------------------------------
+// gl_HelperInvocation read by an ESSL 3.10 fragment shader: every covered
+// pixel is drawn by an invocation that is not a helper.
+
+void helperInvocationRead(Gl& gl, Observations& seen)
+{
+    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                      "#version 310 es\n"
+                                                      "precision mediump float;\n"
+                                                      "out vec4 colour;\n"
+                                                      "void main() {\n"
+                                                      "    float helper = gl_HelperInvocation ? 1.0 : 0.0;\n"
+                                                      "    colour = vec4(helper, 1.0 - helper, 0.25, 1.0);\n"
+                                                      "}\n");
+    GLX(glUseProgram)(program);
+    GLX(glViewport)(0, 0, 4, 4);
+    GLX(glClearColor)(0.0f, 0.0f, 0.0f, 0.0f);
+    GLX(glClear)(GL_COLOR_BUFFER_BIT);
+    nativeoracle::drawQuad(gl);
+    seen.add("draw: error 0x%x", GLX(glGetError)());
+    nativeoracle::readBlock(gl, seen, "helper invocation", 4, 4);
+}
+
+// ---------------------------------------------------------------------------
+// A depth-stencil texture cleared through a framebuffer, then sampled in both
+// of its modes: its stencil values as unsigned integers, its depth as a
+// float, and its stencil values once more.
+
+void stencilTexturing(Gl& gl, Observations& seen)
+{
+    const int size = 8;
+    GLuint colour = 0;
+    GLuint depthStencil = 0;
+    GLuint framebuffer = 0;
+    GLX(glGenRenderbuffers)(1, &colour);
+    GLX(glBindRenderbuffer)(GL_RENDERBUFFER, colour);
+    GLX(glRenderbufferStorage)(GL_RENDERBUFFER, GL_R32UI, size, size);
+    GLX(glGenTextures)(1, &depthStencil);
+    GLX(glBindTexture)(GL_TEXTURE_2D, depthStencil);
+    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_DEPTH24_STENCIL8, size, size);
+    GLX(glGenFramebuffers)(1, &framebuffer);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+    GLX(glFramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depthStencil, 0);
+    seen.add("framebuffer status 0x%x", GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER));
+    GLX(glViewport)(0, 0, size, size);
+    GLX(glClearDepthf)(0.25f);
+    GLX(glClear)(GL_DEPTH_BUFFER_BIT);
+    GLX(glEnable)(GL_SCISSOR_TEST);
+    const GLint quarters[4][3] = {{0, 0, 0x35}, {size / 2, 0, 0xA7}, {0, size / 2, 0xFF}, {size / 2, size / 2, 0}};
+    for (const auto& q : quarters) {
+        GLX(glScissor)(q[0], q[1], size / 2, size / 2);
+        GLX(glClearStencil)(q[2]);
+        GLX(glClear)(GL_STENCIL_BUFFER_BIT);
+    }
+    GLX(glDisable)(GL_SCISSOR_TEST);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    seen.add("cleared: error 0x%x", GLX(glGetError)());
+
+    const GLuint stencilProgram = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                             "#version 310 es\n"
+                                                             "uniform highp usampler2D image;\n"
+                                                             "layout(location = 0) out highp uint value;\n"
+                                                             "void main() {\n"
+                                                             "    value = texelFetch(image, ivec2(gl_FragCoord.xy), 0).x;\n"
+                                                             "}\n");
+    const GLuint depthProgram = nativeoracle::buildProgram(
+        gl, seen, kQuad310,
+        "#version 310 es\n"
+        "uniform highp sampler2D image;\n"
+        "layout(location = 0) out highp uint value;\n"
+        "void main() {\n"
+        "    value = uint(texelFetch(image, ivec2(gl_FragCoord.xy), 0).x * 1000.0 + 0.5);\n"
+        "}\n");
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const struct {
+        const char* what;
+        GLenum mode;
+        GLuint program;
+    } passes[] = {{"stencil", GL_STENCIL_INDEX, stencilProgram},
+                  {"depth", GL_DEPTH_COMPONENT, depthProgram},
+                  {"stencil again", GL_STENCIL_INDEX, stencilProgram}};
+    for (const auto& pass : passes) {
+        GLX(glTexParameteri)(GL_TEXTURE_2D, GL_DEPTH_STENCIL_TEXTURE_MODE, GLint(pass.mode));
+        GLint mode = 0;
+        GLX(glGetTexParameteriv)(GL_TEXTURE_2D, GL_DEPTH_STENCIL_TEXTURE_MODE, &mode);
+        seen.add("%s: mode 0x%x, error 0x%x", pass.what, mode, GLX(glGetError)());
+        GLX(glUseProgram)(pass.program);
+        const GLuint clear[4] = {12345, 0, 0, 0};
+        GLX(glClearBufferuiv)(GL_COLOR, 0, clear);
+        nativeoracle::drawQuad(gl);
+        seen.add("%s draw: error 0x%x", pass.what, GLX(glGetError)());
+        readUintRows(gl, seen, pass.what, size, size);
+    }
+}
+
 
 // ---------------------------------------------------------------------------
 // Atomic adds to one storage buffer over several dispatches, each dispatch
@@ -122,6 +233,58 @@ void atomicsOverDispatches(Gl& gl, Observations& seen)
 
 
 // ---------------------------------------------------------------------------
+// A texture deleted while attached to a framebuffer that is not bound stays
+// that framebuffer's attachment; deleted while its framebuffer is bound, it
+// is detached. Other textures made in between (which look at every
+// framebuffer's completeness again) change neither.
+
+void texturesDeletedWhileAttached(Gl& gl, Observations& seen)
+{
+    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                      "#version 310 es\n"
+                                                      "out highp vec4 colour;\n"
+                                                      "void main() { colour = vec4(0.25, 0.5, 0.75, 1.0); }\n");
+    GLX(glUseProgram)(program);
+    GLuint framebuffers[2] = {0, 0};
+    GLX(glGenFramebuffers)(2, framebuffers);
+    for (int bound = 0; bound < 2; ++bound) {
+        GLuint texture = 0;
+        GLX(glGenTextures)(1, &texture);
+        GLX(glBindTexture)(GL_TEXTURE_2D, texture);
+        GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+        GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, framebuffers[bound]);
+        GLX(glFramebufferTexture2D)(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        if (!bound) {
+            GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+        }
+        GLX(glDeleteTextures)(1, &texture);
+        GLuint other = 0;
+        GLX(glGenTextures)(1, &other);
+        GLX(glBindTexture)(GL_TEXTURE_2D, other);
+        GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 2, 2);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffers[bound]);
+        GLint type = -1;
+        GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        const char* what = bound ? "deleted while bound" : "deleted while another was bound";
+        seen.add("%s: status 0x%x, attachment type 0x%x, error 0x%x", what,
+                 GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER), type, GLX(glGetError)());
+        GLX(glViewport)(0, 0, 4, 4);
+        GLX(glClearColor)(1.0f, 0.0f, 0.0f, 1.0f);
+        GLX(glClear)(GL_COLOR_BUFFER_BIT);
+        nativeoracle::drawQuad(gl);
+        seen.add("%s: draw error 0x%x", what, GLX(glGetError)());
+        if (!bound) {
+            nativeoracle::readBlock(gl, seen, what, 4, 4);
+        }
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        GLX(glDeleteTextures)(1, &other);
+    }
+    GLX(glDeleteFramebuffers)(2, framebuffers);
+}
+
+
+// ---------------------------------------------------------------------------
 // Buffer textures written by image stores, through image formats of the same
 // size as the texture's own (the store reads one texture's buffer as the
 // image format and writes the other's, mirrored), with and without the
@@ -196,91 +359,21 @@ void bufferTexturesReinterpreted(Gl& gl, Observations& seen)
     }
 }
 
-// ---------------------------------------------------------------------------
-// A texture deleted while attached to a framebuffer that is not bound stays
-// that framebuffer's attachment; deleted while its framebuffer is bound, it
-// is detached. Other textures made in between (which look at every
-// framebuffer's completeness again) change neither.
-
-void texturesDeletedWhileAttached(Gl& gl, Observations& seen)
-{
-    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
-                                                      "#version 310 es\n"
-                                                      "out highp vec4 colour;\n"
-                                                      "void main() { colour = vec4(0.25, 0.5, 0.75, 1.0); }\n");
-    GLX(glUseProgram)(program);
-    GLuint framebuffers[2] = {0, 0};
-    GLX(glGenFramebuffers)(2, framebuffers);
-    for (int bound = 0; bound < 2; ++bound) {
-        GLuint texture = 0;
-        GLX(glGenTextures)(1, &texture);
-        GLX(glBindTexture)(GL_TEXTURE_2D, texture);
-        GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
-        GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, framebuffers[bound]);
-        GLX(glFramebufferTexture2D)(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        if (!bound) {
-            GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
-        }
-        GLX(glDeleteTextures)(1, &texture);
-        GLuint other = 0;
-        GLX(glGenTextures)(1, &other);
-        GLX(glBindTexture)(GL_TEXTURE_2D, other);
-        GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 2, 2);
-        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffers[bound]);
-        GLint type = -1;
-        GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-        const char* what = bound ? "deleted while bound" : "deleted while another was bound";
-        seen.add("%s: status 0x%x, attachment type 0x%x, error 0x%x", what,
-                 GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER), type, GLX(glGetError)());
-        GLX(glViewport)(0, 0, 4, 4);
-        GLX(glClearColor)(1.0f, 0.0f, 0.0f, 1.0f);
-        GLX(glClear)(GL_COLOR_BUFFER_BIT);
-        nativeoracle::drawQuad(gl);
-        seen.add("%s: draw error 0x%x", what, GLX(glGetError)());
-        if (!bound) {
-            nativeoracle::readBlock(gl, seen, what, 4, 4);
-        }
-        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
-        GLX(glDeleteTextures)(1, &other);
-    }
-    GLX(glDeleteFramebuffers)(2, framebuffers);
-}
-
-
-// ---------------------------------------------------------------------------
-// gl_HelperInvocation read by an ESSL 3.10 fragment shader: every covered
-// pixel is drawn by an invocation that is not a helper.
-
-void helperInvocationRead(Gl& gl, Observations& seen)
-{
-    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
-                                                      "#version 310 es\n"
-                                                      "precision mediump float;\n"
-                                                      "out vec4 colour;\n"
-                                                      "void main() {\n"
-                                                      "    float helper = gl_HelperInvocation ? 1.0 : 0.0;\n"
-                                                      "    colour = vec4(helper, 1.0 - helper, 0.25, 1.0);\n"
-                                                      "}\n");
-    GLX(glUseProgram)(program);
-    GLX(glViewport)(0, 0, 4, 4);
-    GLX(glClearColor)(0.0f, 0.0f, 0.0f, 0.0f);
-    GLX(glClear)(GL_COLOR_BUFFER_BIT);
-    nativeoracle::drawQuad(gl);
-    seen.add("draw: error 0x%x", GLX(glGetError)());
-    nativeoracle::readBlock(gl, seen, "helper invocation", 4, 4);
-}
-
 } // namespace
+
+TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
+{
+    nativeoracle::expectSameAsNative(31, helperInvocationRead, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, DepthStencilTextureSampledInBothModes)
+{
+    nativeoracle::expectSameAsNative(31, stencilTexturing, {0, false, {}, {"linked 0"}});
+}
 
 TEST(Es31FeaturesAgainstNative, AtomicsAndStoresOverDispatchesReadBack)
 {
     nativeoracle::expectSameAsNative(31, atomicsOverDispatches, {0, false, {}, {"linked 0"}});
-}
-
-TEST(Es31FeaturesAgainstNative, BufferTexturesWrittenThroughReinterpretingImages)
-{
-    nativeoracle::expectSameAsNative(31, bufferTexturesReinterpreted, {0, false, {}, {"linked 0"}});
 }
 
 TEST(Es31FeaturesAgainstNative, TexturesDeletedWhileAttached)
@@ -288,7 +381,7 @@ TEST(Es31FeaturesAgainstNative, TexturesDeletedWhileAttached)
     nativeoracle::expectSameAsNative(31, texturesDeletedWhileAttached, {0, false, {}, {"linked 0"}});
 }
 
-TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
+TEST(Es31FeaturesAgainstNative, BufferTexturesWrittenThroughReinterpretingImages)
 {
-    nativeoracle::expectSameAsNative(31, helperInvocationRead, {0, false, {}, {"linked 0"}});
+    nativeoracle::expectSameAsNative(31, bufferTexturesReinterpreted, {0, false, {}, {"linked 0"}});
 }
