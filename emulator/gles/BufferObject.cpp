@@ -79,6 +79,8 @@ public:
     bool isStoreInitialized() const override { return m_store.length() != 0; }
     GLenum getUsage() const override { return m_usage; }
     void bind(GLenum target) override { m_boundTarget = target; }
+    bool mayHoldShaderWrites() const override { return m_shaderWritable; }
+    void noteShaderWritable() override { m_shaderWritable = true; }
 
     void setMapping(GLbitfield access, int64_t length, int64_t offset) override
     {
@@ -177,6 +179,7 @@ private:
     GLenum m_usage;
     SafeMemoryBlock m_store;
     GLenum m_boundTarget = 0;
+    bool m_shaderWritable = false;
     std::map<RegionKey, std::vector<RegionPtr>> m_regions;
     std::string m_label;
 };

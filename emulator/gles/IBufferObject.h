@@ -60,6 +60,11 @@ public:
     virtual bool isStoreInitialized() const = 0;
     virtual GLenum getUsage() const = 0;
     virtual void bind(GLenum target) = 0;
+    // Shaders may write the host store (the buffer was bound for shader
+    // storage, atomic counters or a buffer texture): the CPU copy is refilled
+    // from it before the application or a copy reads it.
+    virtual bool mayHoldShaderWrites() const = 0;
+    virtual void noteShaderWritable() = 0;
     // Note the order: length before offset.
     virtual void setMapping(GLbitfield access, int64_t length, int64_t offset) = 0;
     virtual void clearMapping() = 0;

@@ -231,6 +231,13 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
     }
     if (contextType > 30 && (version == ESSL_310 || version == ESSL_320)) {
         text = ShaderSourceProcessor::insertAdditionalFunctions(text, GLES31_ADDITIONAL_FUNCTIONS);
+        // GLSL 4.30 knows gl_HelperInvocation only through the desktop
+        // extension that brought the ES 3.1 language's additions.
+        if (type == FRAGMENT_SHADER && text.find("gl_HelperInvocation") != std::string::npos
+            && limits.getGLExtensions().isExtensionSupported("GL_ARB_ES3_1_compatibility")) {
+            text = ShaderSourceProcessor::insertExtension(text, "GL_ARB_ES3_1_compatibility",
+                                                          ShaderSourceProcessor::REQUIRE);
+        }
     }
     if (type == VERTEX_SHADER && (version == ESSL_100 || version == ESSL_120)
         && text.find("gl_Position") == std::string::npos) {

@@ -47,6 +47,29 @@ void readBack(IGlesContext& context, GLenum target, const std::shared_ptr<Bindin
 
 } // namespace
 
+void readBackShaderWritableBuffer(IGlesContext& context, IBufferObject& buffer)
+{
+    if (!buffer.mayHoldShaderWrites() || buffer.getSize() == 0) {
+        return;
+    }
+    // Through the copy-read point, which no draw or dispatch reads.
+    auto gl = context.getGLFunctionProxy();
+    auto previous = context.getBufferObjectTargetBinding(GL_COPY_READ_BUFFER);
+    gl->glBindBuffer(GL_COPY_READ_BUFFER, buffer.getGlId());
+    if (context.getErrorStack().lastResult() == GL_NO_ERROR) {
+        GLint size = -1;
+        gl->glGetBufferParameteriv(GL_COPY_READ_BUFFER, GL_BUFFER_SIZE, &size);
+        if (size > 0) {
+            void* mapped = gl->glMapBufferRange(GL_COPY_READ_BUFFER, 0, GLsizeiptr(size), GL_MAP_READ_BIT);
+            if (context.getErrorStack().lastResult() == GL_NO_ERROR && mapped != nullptr) {
+                buffer.setData(static_cast<const char*>(mapped), std::min<size_t>(buffer.getSize(), size_t(size)));
+            }
+            gl->glUnmapBuffer(GL_COPY_READ_BUFFER);
+        }
+    }
+    gl->glBindBuffer(GL_COPY_READ_BUFFER, previous ? previous->getGlId() : 0);
+}
+
 void readBackShaderWrittenBuffers(IGlesContext& context)
 {
     const auto& limits = context.getImplementationDependentConstants();

@@ -1,4 +1,5 @@
 #pragma once
+#include "gles/IBufferObject.h"
 #include "gles/IGlesContext.h"
 
 namespace gles {
@@ -7,5 +8,10 @@ namespace gles {
 // atomic-counter binding points from their desktop stores, which shaders may
 // have written. Callers hold the share group's lock or own the buffers.
 void readBackShaderWrittenBuffers(IGlesContext& context);
+
+// Refills the CPU copy of one buffer that shaders may have written (it need
+// not be bound for them any longer: a later binding on the same point does
+// not undo the writes of an earlier dispatch or draw).
+void readBackShaderWritableBuffer(IGlesContext& context, IBufferObject& buffer);
 
 } // namespace gles

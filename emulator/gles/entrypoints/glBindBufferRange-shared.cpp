@@ -126,6 +126,9 @@ void handleIndexedBinding(IGlesContext& context, GLenum target, GLuint index, GL
     context.setBufferObjectTargetBinding(target, object);
     if (buffer != 0 && object) {
         object->bind(target);
+        if (target == GL_SHADER_STORAGE_BUFFER || target == GL_ATOMIC_COUNTER_BUFFER) {
+            object->noteShaderWritable();
+        }
         object->incUsageCount();
         object->incUsageCount();
     }

@@ -6,6 +6,7 @@
 #include "gles/ISharedContext.h"
 #include "gles/LoggingManager.h"
 #include "gles/entrypoints/BufferShared.h"
+#include "gles/entrypoints/IndexedBufferReadBack.h"
 #include "platform/CriticalSection.h"
 
 namespace gles {
@@ -81,6 +82,8 @@ void GLES32Api::glCopyBufferSubData(GLenum readTarget, GLenum writeTarget, GLint
         VORN_REFUSE(m_context, GL_INVALID_OPERATION, 9824, __func__, "One of the targeted buffer objects is mapped.");
         return;
     }
+    // The source's CPU copy is what the destination's copy takes.
+    readBackShaderWritableBuffer(m_context, *readBuffer);
     m_context.glProxy()->glCopyBufferSubData(readTarget, writeTarget, readOffset, writeOffset, size);
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
         _on_successful_gl_copy_buffer_sub_data(m_context, readBuffer, writeBuffer, readTarget, writeTarget, readOffset,

@@ -105,6 +105,7 @@ GLvoid* GLES32Api::glMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr l
         // refilled before the application looks at any mapping.
         m_context.glProxy()->glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
         readBackShaderWrittenBuffers(m_context);
+        readBackShaderWritableBuffer(m_context, *buffer);
     }
     char* base = buffer->getData();
     GLvoid* result = base != nullptr ? base + offset : nullptr;

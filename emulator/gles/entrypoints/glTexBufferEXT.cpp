@@ -28,6 +28,8 @@ bool desktopBufferName(IGlesContext& context, GLuint buffer, GLuint* out)
         context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return false;
     }
+    // Image stores through the texture write the buffer.
+    object->noteShaderWritable();
     *out = object->getGlId();
     return true;
 }

@@ -102,6 +102,11 @@ void GLES32Api::glValidateProgramPipeline(GLuint pipeline)
                 if (!goOn) {
                     break;
                 }
+                // Built-in inputs (gl_FragCoord, gl_FrontFacing, ...) come
+                // from no stage's outputs.
+                if (input.name.compare(0, 3, "gl_") == 0) {
+                    continue;
+                }
                 const std::function<bool(const Variable&)> matches = [&input](const Variable& output) {
                     return input.matchesInProgramPipeline(output);
                 };

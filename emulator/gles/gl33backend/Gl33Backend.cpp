@@ -112,6 +112,9 @@ constexpr IntegerParameter INTEGER_PARAMETERS[TextureParameterValues::INTEGERS] 
     {GL_TEXTURE_WRAP_S, [](const ITextureParameters& p) { return GLint(p.getTextureWrapS()); }, GL_REPEAT},
     {GL_TEXTURE_WRAP_T, [](const ITextureParameters& p) { return GLint(p.getTextureWrapT()); }, GL_REPEAT},
     {GL_TEXTURE_WRAP_R, [](const ITextureParameters& p) { return GLint(p.getTextureWrapR()); }, GL_REPEAT},
+    // Sent only when an application asks for the stencil view (ES 3.1).
+    {GL_DEPTH_STENCIL_TEXTURE_MODE, [](const ITextureParameters& p) { return GLint(p.getDepthStencilTextureMode()); },
+     GL_DEPTH_COMPONENT},
 };
 
 constexpr TextureParameterValues desktopDefaults()

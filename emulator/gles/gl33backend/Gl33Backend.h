@@ -29,7 +29,7 @@ public:
 
 // The sampling values of a parameter block, in the order they are sent.
 struct TextureParameterValues {
-    static constexpr std::size_t INTEGERS = 13;
+    static constexpr std::size_t INTEGERS = 14;
     GLint integers[INTEGERS];
     float maxLod;
     float minLod;

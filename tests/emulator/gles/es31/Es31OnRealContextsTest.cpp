@@ -517,6 +517,19 @@ void main() { fragment = missing; })";
     GLES::glGetProgramPipelineiv(pipeline, GL_VALIDATE_STATUS, &status);
     EXPECT_EQ(1, status) << "an input with the location of an output matches whatever its name";
 
+    // Built-in inputs are no stage's outputs: gl_FragCoord does not spoil the match.
+    const char* withBuiltIn = R"(#version 310 es
+precision highp float;
+layout(location = 2) in highp vec4 other;
+layout(location = 0) out vec4 fragment;
+void main() { fragment = other + gl_FragCoord * 0.001 + vec4(gl_FrontFacing ? 0.0 : 1.0); })";
+    const GLuint builtIn = GLES::glCreateShaderProgramv(GL_FRAGMENT_SHADER, 1, &withBuiltIn);
+    GLES::glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, builtIn);
+    GLES::glValidateProgramPipeline(pipeline);
+    status = -1;
+    GLES::glGetProgramPipelineiv(pipeline, GL_VALIDATE_STATUS, &status);
+    EXPECT_EQ(1, status) << "a fragment stage that also reads built-in inputs";
+
     GLES::glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, bad);
     GLES::glValidateProgramPipeline(pipeline);
     GLES::glGetProgramPipelineiv(pipeline, GL_VALIDATE_STATUS, &status);

@@ -1,0 +1,387 @@
+// OpenGL ES 3.1 features whose results the desktop side must be told about
+// apart from the plain ES state (a built-in of the ES 3.1 language, the
+// stencil view of a depth-stencil texture, what shaders write into buffers
+// behind the application's back), each run through the library and through
+// the machine's own ES driver, and the values read back compared.
+#include "NativeOracleRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using nativeoracle::Gl;
+using nativeoracle::Observations;
+
+namespace {
+
+#define GLX(name) ORACLE_GL(gl, name)
+
+const char* const kQuad310 = "#version 310 es\n"
+                             "in highp vec4 position;\n"
+                             "void main() { gl_Position = position; }\n";
+
+// Reads a width x height block of the bound read framebuffer of an unsigned
+// integer format, the red channel of each pixel, one line per row.
+void readUintRows(Gl& gl, Observations& seen, const char* what, int width, int height)
+{
+    std::vector<GLuint> pixels(size_t(width * height * 4));
+    GLX(glReadPixels)(0, 0, width, height, GL_RGBA_INTEGER, GL_UNSIGNED_INT, pixels.data());
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            row += " " + std::to_string(pixels[size_t((y * width + x) * 4)]);
+        }
+        seen.add("%s row %d:%s", what, y, row.c_str());
+    }
+    seen.add("%s read: error 0x%x", what, GLX(glGetError)());
+}
+
+GLuint compute(Gl& gl, Observations& seen, const char* source)
+{
+    const GLuint shader = GLX(glCreateShader)(GL_COMPUTE_SHADER);
+    GLX(glShaderSource)(shader, 1, &source, nullptr);
+    GLX(glCompileShader)(shader);
+    const GLuint program = GLX(glCreateProgram)();
+    GLX(glAttachShader)(program, shader);
+    GLX(glLinkProgram)(program);
+    GLX(glDeleteShader)(shader);
+    GLint linked = 0;
+    GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+    seen.add("compute program linked %d", linked);
+    return program;
+}
+
+// ---------------------------------------------------------------------------
+// gl_HelperInvocation read by an ESSL 3.10 fragment shader: every covered
+// pixel is drawn by an invocation that is not a helper.
+
+void helperInvocationRead(Gl& gl, Observations& seen)
+{
+    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                      "#version 310 es\n"
+                                                      "precision mediump float;\n"
+                                                      "out vec4 colour;\n"
+                                                      "void main() {\n"
+                                                      "    float helper = gl_HelperInvocation ? 1.0 : 0.0;\n"
+                                                      "    colour = vec4(helper, 1.0 - helper, 0.25, 1.0);\n"
+                                                      "}\n");
+    GLX(glUseProgram)(program);
+    GLX(glViewport)(0, 0, 4, 4);
+    GLX(glClearColor)(0.0f, 0.0f, 0.0f, 0.0f);
+    GLX(glClear)(GL_COLOR_BUFFER_BIT);
+    nativeoracle::drawQuad(gl);
+    seen.add("draw: error 0x%x", GLX(glGetError)());
+    nativeoracle::readBlock(gl, seen, "helper invocation", 4, 4);
+}
+
+// ---------------------------------------------------------------------------
+// A depth-stencil texture cleared through a framebuffer, then sampled in both
+// of its modes: its stencil values as unsigned integers, its depth as a
+// float, and its stencil values once more.
+
+void stencilTexturing(Gl& gl, Observations& seen)
+{
+    const int size = 8;
+    GLuint colour = 0;
+    GLuint depthStencil = 0;
+    GLuint framebuffer = 0;
+    GLX(glGenRenderbuffers)(1, &colour);
+    GLX(glBindRenderbuffer)(GL_RENDERBUFFER, colour);
+    GLX(glRenderbufferStorage)(GL_RENDERBUFFER, GL_R32UI, size, size);
+    GLX(glGenTextures)(1, &depthStencil);
+    GLX(glBindTexture)(GL_TEXTURE_2D, depthStencil);
+    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_DEPTH24_STENCIL8, size, size);
+    GLX(glGenFramebuffers)(1, &framebuffer);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+    GLX(glFramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depthStencil, 0);
+    seen.add("framebuffer status 0x%x", GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER));
+    GLX(glViewport)(0, 0, size, size);
+    GLX(glClearDepthf)(0.25f);
+    GLX(glClear)(GL_DEPTH_BUFFER_BIT);
+    GLX(glEnable)(GL_SCISSOR_TEST);
+    const GLint quarters[4][3] = {{0, 0, 0x35}, {size / 2, 0, 0xA7}, {0, size / 2, 0xFF}, {size / 2, size / 2, 0}};
+    for (const auto& q : quarters) {
+        GLX(glScissor)(q[0], q[1], size / 2, size / 2);
+        GLX(glClearStencil)(q[2]);
+        GLX(glClear)(GL_STENCIL_BUFFER_BIT);
+    }
+    GLX(glDisable)(GL_SCISSOR_TEST);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    seen.add("cleared: error 0x%x", GLX(glGetError)());
+
+    const GLuint stencilProgram = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                             "#version 310 es\n"
+                                                             "uniform highp usampler2D image;\n"
+                                                             "layout(location = 0) out highp uint value;\n"
+                                                             "void main() {\n"
+                                                             "    value = texelFetch(image, ivec2(gl_FragCoord.xy), 0).x;\n"
+                                                             "}\n");
+    const GLuint depthProgram = nativeoracle::buildProgram(
+        gl, seen, kQuad310,
+        "#version 310 es\n"
+        "uniform highp sampler2D image;\n"
+        "layout(location = 0) out highp uint value;\n"
+        "void main() {\n"
+        "    value = uint(texelFetch(image, ivec2(gl_FragCoord.xy), 0).x * 1000.0 + 0.5);\n"
+        "}\n");
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    GLX(glTexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const struct {
+        const char* what;
+        GLenum mode;
+        GLuint program;
+    } passes[] = {{"stencil", GL_STENCIL_INDEX, stencilProgram},
+                  {"depth", GL_DEPTH_COMPONENT, depthProgram},
+                  {"stencil again", GL_STENCIL_INDEX, stencilProgram}};
+    for (const auto& pass : passes) {
+        GLX(glTexParameteri)(GL_TEXTURE_2D, GL_DEPTH_STENCIL_TEXTURE_MODE, GLint(pass.mode));
+        GLint mode = 0;
+        GLX(glGetTexParameteriv)(GL_TEXTURE_2D, GL_DEPTH_STENCIL_TEXTURE_MODE, &mode);
+        seen.add("%s: mode 0x%x, error 0x%x", pass.what, mode, GLX(glGetError)());
+        GLX(glUseProgram)(pass.program);
+        const GLuint clear[4] = {12345, 0, 0, 0};
+        GLX(glClearBufferuiv)(GL_COLOR, 0, clear);
+        nativeoracle::drawQuad(gl);
+        seen.add("%s draw: error 0x%x", pass.what, GLX(glGetError)());
+        readUintRows(gl, seen, pass.what, size, size);
+    }
+}
+
+
+// ---------------------------------------------------------------------------
+// Atomic adds to one storage buffer over several dispatches, each dispatch
+// writing what it saw into a buffer of its own that the next dispatch's
+// binding replaces; with and without a barrier between the dispatches. The
+// buffers are read through mappings and through a copy into a plain buffer.
+
+const char* const kAtomicSteps = "#version 310 es\n"
+                                 "layout(local_size_x = 4) in;\n"
+                                 "layout(std430, binding = 1) buffer Step { highp uint seen[]; } step;\n"
+                                 "layout(std430, binding = 2) buffer Work { highp uint total[]; } work;\n"
+                                 "uniform highp uint delta;\n"
+                                 "void main() {\n"
+                                 "    uint i = gl_GlobalInvocationID.x;\n"
+                                 "    step.seen[i] = atomicAdd(work.total[i], delta) + delta;\n"
+                                 "}\n";
+
+void mapAndShow(Gl& gl, Observations& seen, const char* what, GLuint buffer, int count)
+{
+    GLX(glBindBuffer)(GL_SHADER_STORAGE_BUFFER, buffer);
+    const auto* values = static_cast<const GLuint*>(
+        GLX(glMapBufferRange)(GL_SHADER_STORAGE_BUFFER, 0, GLsizeiptr(count * sizeof(GLuint)), GL_MAP_READ_BIT));
+    std::string row;
+    for (int i = 0; values != nullptr && i < count; ++i) {
+        row += " " + std::to_string(values[i]);
+    }
+    seen.add("%s:%s, mapped %d", what, row.c_str(), values != nullptr);
+    GLX(glUnmapBuffer)(GL_SHADER_STORAGE_BUFFER);
+    seen.add("%s unmapped: error 0x%x", what, GLX(glGetError)());
+}
+
+void atomicsOverDispatches(Gl& gl, Observations& seen)
+{
+    const int count = 8;
+    const int calls = 4;
+    const GLuint program = compute(gl, seen, kAtomicSteps);
+    GLX(glUseProgram)(program);
+    const GLint delta = GLX(glGetUniformLocation)(program, "delta");
+    const std::vector<GLuint> zeros(count, 0u);
+    for (int barrier = 0; barrier < 2; ++barrier) {
+        GLuint work = 0;
+        GLuint steps[calls] = {};
+        GLX(glGenBuffers)(1, &work);
+        GLX(glGenBuffers)(calls, steps);
+        for (GLuint buffer : steps) {
+            GLX(glBindBuffer)(GL_SHADER_STORAGE_BUFFER, buffer);
+            GLX(glBufferData)(GL_SHADER_STORAGE_BUFFER, count * sizeof(GLuint), zeros.data(), GL_DYNAMIC_COPY);
+        }
+        GLX(glBindBuffer)(GL_SHADER_STORAGE_BUFFER, work);
+        GLX(glBufferData)(GL_SHADER_STORAGE_BUFFER, count * sizeof(GLuint), zeros.data(), GL_DYNAMIC_COPY);
+        GLX(glBindBufferBase)(GL_SHADER_STORAGE_BUFFER, 2, work);
+        for (int call = 0; call < calls; ++call) {
+            GLX(glUniform1ui)(delta, GLuint(1 + call * 3));
+            GLX(glBindBufferBase)(GL_SHADER_STORAGE_BUFFER, 1, steps[call]);
+            GLX(glDispatchCompute)(count / 4, 1, 1);
+            if (barrier) {
+                GLX(glMemoryBarrier)(GL_SHADER_STORAGE_BARRIER_BIT);
+            }
+        }
+        seen.add("%s barriers: dispatches error 0x%x", barrier ? "with" : "without", GLX(glGetError)());
+        for (int call = 0; call < calls; ++call) {
+            mapAndShow(gl, seen, ("step " + std::to_string(call)).c_str(), steps[call], count);
+        }
+        mapAndShow(gl, seen, "work", work, count);
+        // Another dispatch, then the first step's buffer copied out unbound.
+        GLX(glBindBufferBase)(GL_SHADER_STORAGE_BUFFER, 1, steps[calls - 1]);
+        GLX(glDispatchCompute)(count / 4, 1, 1);
+        GLX(glBindBufferBase)(GL_SHADER_STORAGE_BUFFER, 1, steps[0]);
+        GLuint copy = 0;
+        GLX(glGenBuffers)(1, &copy);
+        GLX(glBindBuffer)(GL_COPY_WRITE_BUFFER, copy);
+        GLX(glBufferData)(GL_COPY_WRITE_BUFFER, count * sizeof(GLuint), zeros.data(), GL_STATIC_READ);
+        GLX(glBindBuffer)(GL_COPY_READ_BUFFER, steps[calls - 1]);
+        GLX(glCopyBufferSubData)(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, count * sizeof(GLuint));
+        seen.add("copied: error 0x%x", GLX(glGetError)());
+        mapAndShow(gl, seen, "copy of the last step", copy, count);
+        GLX(glDeleteBuffers)(1, &copy);
+        GLX(glDeleteBuffers)(1, &work);
+        GLX(glDeleteBuffers)(calls, steps);
+    }
+}
+
+
+// ---------------------------------------------------------------------------
+// A texture deleted while attached to a framebuffer that is not bound stays
+// that framebuffer's attachment; deleted while its framebuffer is bound, it
+// is detached. Other textures made in between (which look at every
+// framebuffer's completeness again) change neither.
+
+void texturesDeletedWhileAttached(Gl& gl, Observations& seen)
+{
+    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                      "#version 310 es\n"
+                                                      "out highp vec4 colour;\n"
+                                                      "void main() { colour = vec4(0.25, 0.5, 0.75, 1.0); }\n");
+    GLX(glUseProgram)(program);
+    GLuint framebuffers[2] = {0, 0};
+    GLX(glGenFramebuffers)(2, framebuffers);
+    for (int bound = 0; bound < 2; ++bound) {
+        GLuint texture = 0;
+        GLX(glGenTextures)(1, &texture);
+        GLX(glBindTexture)(GL_TEXTURE_2D, texture);
+        GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+        GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, framebuffers[bound]);
+        GLX(glFramebufferTexture2D)(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        if (!bound) {
+            GLX(glBindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
+        }
+        GLX(glDeleteTextures)(1, &texture);
+        GLuint other = 0;
+        GLX(glGenTextures)(1, &other);
+        GLX(glBindTexture)(GL_TEXTURE_2D, other);
+        GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 2, 2);
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffers[bound]);
+        GLint type = -1;
+        GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+        const char* what = bound ? "deleted while bound" : "deleted while another was bound";
+        seen.add("%s: status 0x%x, attachment type 0x%x, error 0x%x", what,
+                 GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER), type, GLX(glGetError)());
+        GLX(glViewport)(0, 0, 4, 4);
+        GLX(glClearColor)(1.0f, 0.0f, 0.0f, 1.0f);
+        GLX(glClear)(GL_COLOR_BUFFER_BIT);
+        nativeoracle::drawQuad(gl);
+        seen.add("%s: draw error 0x%x", what, GLX(glGetError)());
+        if (!bound) {
+            nativeoracle::readBlock(gl, seen, what, 4, 4);
+        }
+        GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+        GLX(glDeleteTextures)(1, &other);
+    }
+    GLX(glDeleteFramebuffers)(2, framebuffers);
+}
+
+
+// ---------------------------------------------------------------------------
+// Buffer textures written by image stores, through image formats of the same
+// size as the texture's own (the store reads one texture's buffer as the
+// image format and writes the other's, mirrored), with and without the
+// restrict qualifier; the written buffer is read through a mapping.
+
+struct Reinterpretation {
+    GLenum texture;
+    GLenum image;
+    const char* layout;
+    const char* type; // the image type, its prefix telling the texel's kind
+};
+
+void bufferTexturesReinterpreted(Gl& gl, Observations& seen)
+{
+    const Reinterpretation cases[] = {
+        {GL_R32I, GL_RGBA8_SNORM, "rgba8_snorm", "imageBuffer"},
+        {GL_RGBA8, GL_RGBA8UI, "rgba8ui", "uimageBuffer"},
+        {GL_RGBA8I, GL_R32I, "r32i", "iimageBuffer"},
+        {GL_RGBA8UI, GL_R32F, "r32f", "imageBuffer"},
+        {GL_RGBA8UI, GL_RGBA8UI, "rgba8ui", "uimageBuffer"},
+    };
+    const int texels = 16;
+    std::vector<unsigned char> pattern(texels * 4);
+    for (int i = 0; i < texels * 4; ++i) {
+        // Small bytes, so that no pattern is a float NaN or infinity.
+        pattern[size_t(i)] = static_cast<unsigned char>((i * 37 + 11) % 61);
+    }
+    for (int restrictQualifier = 0; restrictQualifier < 2; ++restrictQualifier) {
+        for (const Reinterpretation& c : cases) {
+            const std::string qualifier = restrictQualifier ? "restrict " : "";
+            const std::string source =
+                std::string("#version 310 es\n#extension GL_EXT_texture_buffer : require\n"
+                            "layout(local_size_x = 1) in;\n") +
+                "layout(" + c.layout + ", binding = 0) uniform " + qualifier + "readonly highp " + c.type +
+                " source;\n" + "layout(" + c.layout + ", binding = 1) uniform " + qualifier + "writeonly highp " +
+                c.type + " target;\n" +
+                "void main() {\n"
+                "    int x = int(gl_GlobalInvocationID.x);\n"
+                "    imageStore(target, x, imageLoad(source, " +
+                std::to_string(texels - 1) + " - x));\n}\n";
+            const GLuint program = compute(gl, seen, source.c_str());
+            GLuint buffers[2] = {0, 0};
+            GLuint textures[2] = {0, 0};
+            GLX(glGenBuffers)(2, buffers);
+            GLX(glGenTextures)(2, textures);
+            for (int i = 0; i < 2; ++i) {
+                GLX(glBindBuffer)(GL_TEXTURE_BUFFER, buffers[i]);
+                GLX(glBufferData)(GL_TEXTURE_BUFFER, texels * 4, i == 0 ? pattern.data() : nullptr, GL_STATIC_DRAW);
+                GLX(glBindTexture)(GL_TEXTURE_BUFFER, textures[i]);
+                GLX(glTexBufferEXT)(GL_TEXTURE_BUFFER, c.texture, buffers[i]);
+                GLX(glBindImageTexture)(GLuint(i), textures[i], 0, GL_FALSE, 0, i == 0 ? GL_READ_ONLY : GL_WRITE_ONLY,
+                                        c.image);
+            }
+            GLX(glUseProgram)(program);
+            GLX(glDispatchCompute)(texels, 1, 1);
+            seen.add("%s0x%x as %s: dispatch error 0x%x", qualifier.c_str(), c.texture, c.layout,
+                     GLX(glGetError)());
+            GLX(glBindBuffer)(GL_TEXTURE_BUFFER, buffers[1]);
+            const auto* bytes = static_cast<const unsigned char*>(
+                GLX(glMapBufferRange)(GL_TEXTURE_BUFFER, 0, texels * 4, GL_MAP_READ_BIT));
+            std::string row;
+            for (int i = 0; bytes != nullptr && i < texels * 4; ++i) {
+                row += " " + std::to_string(bytes[i]);
+            }
+            seen.add("  written:%s", row.c_str());
+            GLX(glUnmapBuffer)(GL_TEXTURE_BUFFER);
+            seen.add("  read: error 0x%x", GLX(glGetError)());
+            GLX(glDeleteTextures)(2, textures);
+            GLX(glDeleteBuffers)(2, buffers);
+            GLX(glDeleteProgram)(program);
+        }
+    }
+}
+
+} // namespace
+
+TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
+{
+    nativeoracle::expectSameAsNative(31, helperInvocationRead, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, DepthStencilTextureSampledInBothModes)
+{
+    nativeoracle::expectSameAsNative(31, stencilTexturing, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, AtomicsAndStoresOverDispatchesReadBack)
+{
+    nativeoracle::expectSameAsNative(31, atomicsOverDispatches, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, TexturesDeletedWhileAttached)
+{
+    nativeoracle::expectSameAsNative(31, texturesDeletedWhileAttached, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, BufferTexturesWrittenThroughReinterpretingImages)
+{
+    nativeoracle::expectSameAsNative(31, bufferTexturesReinterpreted, {0, false, {}, {"linked 0"}});
+}
