@@ -214,6 +214,51 @@ bool forced_highp_symbol(const ast_symbol* s) {
   return shared_atomic || precise;
 }
 
+ast_node* convert_node(precision_pass* pass, ast_node* parent, ast_node* operand, int32_t precision);
+
+// The built-ins whose precision the language fixes, by operator: the
+// precisions their first arguments must have and their result's precision
+// (0 for umulExtended and imulExtended, which record none and push highp).
+struct builtin_precision {
+  uint16_t first, last;
+  int8_t result;
+  int8_t args[4];
+};
+
+constexpr int8_t kL = PRECISION_LOWP, kM = PRECISION_MEDIUMP, kH = PRECISION_HIGHP;
+const builtin_precision kBuiltinPrecisions[] = {
+    {172, 175, kH, {kH}}, {177, 177, kH, {kH}}, {179, 179, kH, {kH}}, {183, 183, kH, {kH}}, {185, 185, kH, {kH}},
+    {217, 217, kH, {kH}}, {176, 176, kH, {}}, {178, 178, kH, {}}, {182, 182, kH, {}}, {184, 184, kH, {}},
+    {229, 241, kH, {}}, {256, 256, kH, {}}, {180, 180, kH, {kM}}, {181, 181, kM, {kH}}, {255, 255, kM, {}},
+    {257, 257, kM, {}}, {220, 220, kL, {kH}}, {218, 219, kL, {}}, {221, 222, kH, {kH, kH}},
+    {223, 224, kH, {kH, kH, kL}}, {225, 226, 0, {kH, kH, kH, kH}}, {251, 251, kH, {kH, kH, kH}},
+};
+
+const builtin_precision* builtin_precision_of(uint32_t op) {
+  for (const builtin_precision& b : kBuiltinPrecisions)
+    if (op >= b.first && op <= b.last) return &b;
+  return nullptr;
+}
+
+// The result first, then each listed argument converted to the precision
+// the built-in reads it at: these built-ins take their arguments as they
+// are afterwards, so a value left at another precision would reach them
+// (and their users) at the wrong width.
+int resolve_fixed_builtin(precision_pass* pass, ast_node* n, const builtin_precision& b) {
+  int32_t result = b.result ? b.result : PRECISION_HIGHP;
+  if (b.result && !record(pass, n, result)) return 0;
+  if (!push_down(pass, n, result)) return 0;
+  for (uint32_t i = 0; i < 4 && i < n->child_count; ++i) {
+    ast_node* a = n->children[i];
+    if (!b.args[i] || !a || !takes_precision(a->type)) continue;
+    ast_node* c = convert_node(pass, n, a, b.args[i]);
+    if (!c) return 0;
+    if (c != a && !record(pass, c, b.args[i])) return 0;
+    n->children[i] = c;
+  }
+  return 1;
+}
+
 int resolve_node(precision_pass* pass, ast_node* n) {
   uint32_t kind = ast_node_kind_of(n);
   switch (kind) {
@@ -369,6 +414,9 @@ int resolve_node(precision_pass* pass, ast_node* n) {
         if (n->children[i] && !default_for_expression(pass, n->children[i])) return 0;
       return 1;
     }
+    case AST_BUILTIN_CALL:
+      if (const builtin_precision* b = builtin_precision_of(n->op)) return resolve_fixed_builtin(pass, n, *b);
+      return from_operands(pass, n);
     case AST_TEXTURE_CALL:
       if (n->op == OP_TEXTURE_SIZE) return record(pass, n, PRECISION_HIGHP) && push_down(pass, n, PRECISION_HIGHP);
       return from_operands(pass, n);

@@ -146,7 +146,13 @@ ir_node *reassociate(ir_context *c, ir_node *n)
         if (!c1)
             return nullptr;
     }
-    ir_node *k = build2(c, n, op, c2->type, c2, c1);
+    // The constants combine at the wider of their two sizes: at C2's size a
+    // wider C1 would be a source the narrower operation cannot read, and
+    // its value would be rounded before it meets X.
+    ir_type kt = c2->type;
+    if (ir_type_size_class(c1->type) > ir_type_size_class(kt))
+        kt = ir_type_with_size(kt, ir_type_size_class(c1->type));
+    ir_node *k = build2(c, n, op, kt, c2, c1);
     if (!k)
         return nullptr;
     return build2(c, n, op, n->type, x, k);
