@@ -105,7 +105,6 @@ void collect(const std::string& dir, std::vector<SuiteShader>& out)
 const char* const desktopLanguageLimits[] = {
     "glsl-es-1.00/compiler/array-sized-by-sequence-in-parenthesis.vert", // GLSL 1.30: no comma in a constant size
     "glsl-es-1.00/compiler/structure-and-array-operations/sampler-array-index.frag", // GLSL 1.30 sampler indexing
-    "glsl-es-3.10/compiler/helper-invocation.frag", // gl_HelperInvocation is not in GLSL 4.30
 };
 
 bool isDesktopLanguageLimit(const std::string& path)
