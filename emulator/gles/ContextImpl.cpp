@@ -613,11 +613,21 @@ ISystemFBO* ContextImpl::getSystemFBO() { return m_systemFBO.get(); }
 
 void ContextImpl::unbindTextureFromFBOAttachmentPointByTextureID(unsigned int textureName)
 {
-    for (auto& entry : m_framebuffers) {
-        for (IFramebufferAttachmentPoint* point : entry.second->getAttachmentPoints()) {
+    // Only the bound framebuffers let a deleted texture go: another
+    // framebuffer keeps it as its attachment until it is detached there.
+    for (IFramebufferObject* framebuffer : {getBoundDrawFramebuffer(), getBoundReadFramebuffer()}) {
+        if (framebuffer == nullptr) {
+            continue;
+        }
+        bool detached = false;
+        for (IFramebufferAttachmentPoint* point : framebuffer->getAttachmentPoints()) {
             if (point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedObjectName() == textureName) {
                 point->detachObject(*this);
+                detached = true;
             }
+        }
+        if (detached) {
+            framebuffer->updateCompletenessStatus(*this);
         }
     }
 }

@@ -2,8 +2,6 @@
 
 #include "egl/imagekhr/IImageKHRInstance.h"
 #include "gles/EntrypointsShared.h"
-#include "gles/IFramebufferAttachmentPoint.h"
-#include "gles/IFramebufferObject.h"
 #include "gles/IGlesContext.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/ISharedContext.h"
@@ -14,29 +12,6 @@
 #include "platform/CriticalSection.h"
 
 namespace gles {
-
-namespace {
-
-void detachTextureFromBoundFramebuffers(IGlesContext& context, GLuint name)
-{
-    for (IFramebufferObject* framebuffer : {context.getBoundDrawFramebuffer(), context.getBoundReadFramebuffer()}) {
-        if (framebuffer == nullptr) {
-            continue;
-        }
-        bool detached = false;
-        for (IFramebufferAttachmentPoint* point : framebuffer->getAttachmentPoints()) {
-            if (point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedObjectName() == name) {
-                point->detachObject(context);
-                detached = true;
-            }
-        }
-        if (detached) {
-            framebuffer->updateCompletenessStatus(context);
-        }
-    }
-}
-
-} // namespace
 
 void GLES32Api::glDeleteTextures(GLsizei n, const GLuint* gles_textures)
 {
@@ -73,9 +48,7 @@ void GLES32Api::glDeleteTextures(GLsizei n, const GLuint* gles_textures)
         IAPIBackend::instance()->onTextureBindingChanged(m_context, 0);
         if (texture.use_count() != 1) {
             m_context.releaseAllTextureUnitTextureTargetMappings(name);
-            // Only the bound framebuffers let it go: another framebuffer
-            // keeps the texture as its attachment until it is detached there.
-            detachTextureFromBoundFramebuffers(m_context, name);
+            m_context.unbindTextureFromFBOAttachmentPointByTextureID(name);
         }
         for (GLint unit = 0; unit < imageUnits; ++unit) {
             ImageUnit& image = m_context.getImageUnit(static_cast<unsigned>(unit));

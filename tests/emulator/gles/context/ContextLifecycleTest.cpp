@@ -372,7 +372,7 @@ TEST_F(Context, DeletingTheBoundFramebufferBindsFramebufferZero)
     EXPECT_EQ(nullptr, context->getFramebufferObject(1));
 }
 
-TEST_F(Context, DeletedTextureLeavesEveryUnitAndEveryAttachment)
+TEST_F(Context, DeletedTextureLeavesEveryUnitAndTheBoundFramebuffersAttachments)
 {
     auto context = madeCurrent(gles::CONTEXT_TYPE_GLES30);
     auto texture = gles::ITextureObject::create(*context, 3, GL_TEXTURE_2D);
@@ -387,6 +387,9 @@ TEST_F(Context, DeletedTextureLeavesEveryUnitAndEveryAttachment)
         point->attachTexture(*context, texture, GL_TEXTURE_2D, 0, 0);
         points.push_back(point);
     }
+    // Framebuffer 1 is bound for drawing; framebuffer 2 is bound nowhere and
+    // keeps its attachment, as ES keeps it until it is detached there.
+    context->bindDrawFramebuffer(*context->getFramebufferObject(1));
 
     context->releaseAllTextureUnitTextureTargetMappings(3);
     context->unbindTextureFromFBOAttachmentPointByTextureID(3);
@@ -395,9 +398,9 @@ TEST_F(Context, DeletedTextureLeavesEveryUnitAndEveryAttachment)
         EXPECT_EQ(data.getDefaultTextureOrExternalOESFor2D(GL_TEXTURE_2D), data.getBoundTexture(GL_TEXTURE_2D)) << unit;
     }
     EXPECT_EQ(other, context->getTextureUnitData(2).getBoundTexture(GL_TEXTURE_2D));
-    for (gles::IFramebufferAttachmentPoint* point : points) {
-        EXPECT_NE(GLenum(GL_TEXTURE), point->getAttachedObjectType());
-    }
+    EXPECT_NE(GLenum(GL_TEXTURE), points[0]->getAttachedObjectType());
+    EXPECT_EQ(GLenum(GL_TEXTURE), points[1]->getAttachedObjectType());
+    EXPECT_EQ(3u, points[1]->getAttachedObjectName());
 }
 
 TEST_F(Context, VertexArrayWalkStopsWhenAskedAndGivesBackElementBuffers)
