@@ -1018,8 +1018,11 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
       for (uint32_t i = 0; i < 4; ++i) r[i] = res[i];
     }
   } else if (o.kind == K_DOT) {
+    // At 16 bits each 64-bit half is a product of its own: lanes 4-7 take
+    // the dot of lanes 4 on, as the back end places one in either half.
     uint64_t d = float_dot(size, uint32_t(o.sub), a, b);
-    for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
+    uint64_t upper = lanes == 8 ? float_dot(size, uint32_t(o.sub), a + 4, b + 4) : d;
+    for (uint32_t i = 0; i < lanes; ++i) r[i] = i < 4 ? d : upper;
   } else if (o.kind == K_FMA) {
     uint64_t d = 0;
     if (!evaluate(o, u.opcode_low, size, a[0], a[1], b[0], &d, why)) return false;
