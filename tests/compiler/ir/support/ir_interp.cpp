@@ -591,6 +591,10 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         // The blend return address: no blend shader runs here.
         case IR_OP_OSTRAFEN_LD_PC: r = 0; break;
+        // The one invocation run is the first of the first work group.
+        case IR_OP_OSTRAFEN_GET_LOCAL_ID: case IR_OP_OSTRAFEN_GET_GROUP_ID: case IR_OP_OSTRAFEN_GET_GLOBAL_ID:
+            r = 0;
+            break;
         case IR_OP_FLD_VAR: case IR_OP_SLD_VAR: case IR_OP_ULD_VAR:
         case IR_OP_FLOAD_EI: case IR_OP_SLOAD_EI: case IR_OP_ULOAD_EI: {
             // Inputs: the address is operand 0.
