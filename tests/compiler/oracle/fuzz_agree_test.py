@@ -22,6 +22,9 @@ CASES = [
     ("a missing output", "output a vec4 1 2 3 4\n---\n", False),
     ("a missing invocation", "", False),
     ("a discarded fragment", "discarded\n---\n", False),
+    ("halves four half ulps apart", "output a vec4 1 2 3 4.0078125\noutput b int 7\n---\n", True),
+    ("halves five half ulps apart", "output a vec4 1 2 3 4.01953125\noutput b int 7\n---\n", False),
+    ("a half against a single", "output a vec4 1 2 3 4.0078001\noutput b int 7\n---\n", False),
     ("NaN against a number", "output a vec4 nan 2 3 4\noutput b int 7\n---\n", False),
 ]
 
