@@ -710,10 +710,17 @@ def near_halves(p, q):
     return abs(p - q) <= 4 * ulp
 
 
-def agree(a, b):
+def reduced_precision(text):
+    """The relative tolerance of a shader's float outputs: 1e-3, or 4e-3
+    (eight half ulps) when it computes anything at lowp or mediump, where
+    the IR and the emitted code may round a chain of steps differently."""
+    return 4e-3 if re.search(r"\b(lowp|mediump)\b", text) else 1e-3
+
+
+def agree(a, b, relative=1e-3):
     """"" when the two outputs agree, else what differs: the invocations,
     the outputs by name (each once), their types and value counts, then the
-    values (floats within a tolerance)."""
+    values (floats within a tolerance, `relative` of the larger)."""
     if len(a) != len(b):
         return "%d invocations against %d" % (len(a), len(b))
     for k, (xs, ys) in enumerate(zip(a, b)):
@@ -739,7 +746,7 @@ def agree(a, b):
                     except ValueError:
                         return "invocation %d %s[%d]: %s against %s" % (k, name, i, vx[i], vy[i])
                     # A NaN agrees with a NaN only; infinities only with themselves.
-                    if p != q and not (p != p and q != q) and not abs(p - q) <= 2e-3 + 1e-3 * max(abs(p), abs(q)) \
+                    if p != q and not (p != p and q != q) and not abs(p - q) <= 2e-3 + relative * max(abs(p), abs(q)) \
                             and not near_halves(p, q):
                         return "invocation %d %s[%d]: %s against %s" % (k, name, i, vx[i], vy[i])
                 elif p != q:
@@ -825,7 +832,7 @@ def pick_stage(g):
     return "comp" if pick < 0.3 else "vert" if pick < 0.55 else "frag"
 
 
-def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally):
+def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally, relative=1e-3):
     """What differs between vornoc-sim on every family's core and the IR
     interpreter's outputs, "" when nothing does; a shader the model cannot
     run (exit 3) is counted in `tally`, not a disagreement."""
@@ -837,7 +844,7 @@ def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally):
             tally["refused"] += 1
             continue
         problem = ("exit %d: %s" % (sim.returncode, sim.stderr.strip()[:200]) if sim.returncode
-                   else agree(outputs(sim.stdout), outputs(ours_text)))
+                   else agree(outputs(sim.stdout), outputs(ours_text), relative))
         if problem:
             problems.append("vornoc-sim on %s: %s" % (hw, problem))
         else:
@@ -860,6 +867,7 @@ def main():
     args = ap.parse_args()
     sim_tally = {"tried": 0, "ran": 0, "refused": 0}
     skipped = collections.Counter()
+    tolerance = {}
     start = time.time()
     xvfb = None
     if not os.environ.get("DISPLAY"):
@@ -905,6 +913,7 @@ def main():
                 fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
                 open(fs, "w").write(text)
                 open(vs, "w").write(values)
+                tolerance[fs] = reduced_precision(text) if args.gen == "new" else 1e-3
                 cases.append((i, stage, fs, vs))
             # The driver: one process per stage for the batch, each run after
             # "=== FILE" and ending in "=== status N".
@@ -940,10 +949,10 @@ def main():
                 elif ours.returncode != 0:
                     problem = "vornoc-run exit %d: %s" % (ours.returncode, ours.stderr.strip()[:300])
                 else:
-                    problem = agree(outputs(ours.stdout), outputs(text))
+                    problem = agree(outputs(ours.stdout), outputs(text), tolerance[fs])
                 if args.sim and ours.returncode == 0:
-                    problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally))
-                                        if p)
+                    problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally,
+                                                                            tolerance[fs])) if p)
                 if problem:
                     bad += 1
                     print("seed %d shader %d: %s" % (args.seed, i, problem))

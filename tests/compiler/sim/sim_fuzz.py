@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, Gen, agree, generated, outputs, pick_stage  # noqa: E402
+from fuzz import FAMILY_CORES, Gen, agree, generated, outputs, pick_stage, reduced_precision  # noqa: E402
 
 
 def reason(stderr):
@@ -64,7 +64,8 @@ def one(args, cores, work, i):
             if sim.returncode:
                 problem = "vornoc-sim exit %d: %s" % (sim.returncode, sim.stderr.strip()[:300])
             elif ref.returncode == 0:
-                problem = agree(outputs(sim.stdout), outputs(ref.stdout))
+                problem = agree(outputs(sim.stdout), outputs(ref.stdout),
+                                reduced_precision(text) if args.gen == "new" else 1e-3)
             else:
                 records.append((stage, hw, "ran", ""))
                 continue
