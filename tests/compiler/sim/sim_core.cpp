@@ -988,7 +988,10 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
     uint32_t x[4] = {}, y[4] = {}, res[4] = {};
     for (uint32_t i = 0; i < step->reads_a; ++i) x[i] = uint32_t(a[i]);
     for (uint32_t i = 0; i < step->reads_b; ++i) y[i] = uint32_t(b[i]);
-    if (vlut_eval(step->code, x, y, res, 3) != VLUT_OK) {
+    // The model's own steps; the arctangent, power and sine/cosine steps
+    // (and the arctangent's finishing codes) through the compiler's
+    // emulation of the unit.
+    if (!sim_sfu::step(step->code, x, y, res) && vlut_eval(step->code, x, y, res, 3) != VLUT_OK) {
       *why = "special function step " + std::to_string(u.opcode_low) + " refused";
       return false;
     }

@@ -1,5 +1,6 @@
 #include "sim_sfu.h"
 
+#include "simplify/gpu_float.h"
 #include "simplify/sfu_tables.h"
 
 namespace sim_sfu {
@@ -178,6 +179,116 @@ uint64_t rcp64(uint64_t x) {
   uint64_t E = mag >> 52;
   int64_t v = segment(uint32_t(~(x >> 29) * 8) & 0xfffff, unsigned(((x >> 46) & 63) ^ 63));
   return sign | ((uint64_t(v >> 5) << 29) + ((2044 - E) << 52));
+}
+
+namespace {
+
+uint32_t mantissa(uint32_t x) { return (x & 0x7fffffu) | ((x & 0x7f800000u) ? 0x800000u : 0); }
+
+// The square root's second step: the estimate c of sqrt(x) corrected to
+// the root rounded to nearest even.
+uint32_t sqrt_round(uint32_t x, uint32_t c) {
+  uint64_t B;
+  if (x < 0x200000u) B = x >> 21;
+  else if (x < 0x800000u) B = (uint64_t(x) << 25) & 0x6000000u;
+  else if (x & 0x800000u) B = uint64_t(x & 15) << 23;
+  else B = (uint64_t(x) << 24) & 0x7000000u;
+  uint64_t e = mantissa(c), f = e;
+  uint32_t q = c;
+  if (!(((e * e - f - B) >> 26) & 1)) q = c - 1;
+  else if (((e * e + f - B) >> 26) & 1) q = c + 1;
+  return is_nan(q) ? quiet(q) : q;
+}
+
+void all(uint32_t v[4], uint32_t x) { v[0] = v[1] = v[2] = v[3] = x; }
+
+// A NaN of two operands: the two-operand NaN rule, quietened.
+uint32_t nan_of(uint32_t a, uint32_t b) { return quiet(f32_nan_select(a, b)); }
+
+}  // namespace
+
+bool step(int code, const uint32_t a[4], const uint32_t b[4], uint32_t v[4]) {
+  uint32_t x = a[0], y = b[0];
+  switch (code) {
+    case 14: {  // EXPFX: F in a's lanes 0 and 1, the special cases from b's lane 0
+      uint32_t lo = a[0];
+      int32_t k = int32_t(a[1]);
+      uint32_t r;
+      if (is_nan(y)) r = quiet(y);
+      else if (y == kInf) r = kInf;
+      else if (y == (kSign | kInf)) r = 0;
+      else if (k > 127) r = kInf;
+      else if (k < -149) r = 0;
+      else {
+        int64_t val = segment((lo >> 6) & 0xfffff, 128 + (lo >> 26));
+        r = k >= -126 ? uint32_t((uint32_t(k + 126) << 23) + uint32_t(val >> 5)) : uint32_t(val >> (-k - 121));
+      }
+      all(v, r);
+      return true;
+    }
+    case 20: {  // FDIV_IT1
+      uint32_t sign = (x ^ y) & kSign, ma = x & ~kSign, mb = y & ~kSign;
+      v[0] = v[2] = v[3] = 0;
+      if (is_nan(x) || is_nan(y)) return v[1] = nan_of(x, y), true;
+      if (ma == kInf && mb == kInf) return v[1] = 0x7fe40000u, true;
+      if (ma == 0 && mb == 0) return v[1] = 0x7fd40000u, true;
+      if (ma == kInf || mb == 0) return v[1] = sign | kInf, true;
+      if (ma == 0 || mb == kInf) return v[1] = sign, true;
+      int32_t ea = int32_t(ma >> 23), eb = int32_t(mb >> 23);
+      uint32_t fa = ma & 0x7fffffu, fb = mb & 0x7fffffu;
+      if (ea == 0) {
+        uint32_t z = clz(fa) - 8;
+        fa = (fa << z) & 0x7fffffu, ea = 1 - int32_t(z);
+      }
+      if (eb == 0) {
+        uint32_t z = clz(fb) - 8;
+        fb = (fb << z) & 0x7fffffu, eb = 1 - int32_t(z);
+      }
+      uint32_t a2 = x, b2 = y;
+      if (!(ea == int32_t(ma >> 23) && eb == int32_t(mb >> 23) && ea >= 17 && ea <= 223 && eb >= 17 && eb <= 223)) {
+        // Both moved by one amount that puts the divisor at 2^0.
+        int32_t shift = 127 - eb;
+        if (ea + shift >= 1 && ea + shift <= 254) {
+          a2 = (x & kSign) | (uint32_t(ea + shift) << 23) | fa;
+          b2 = (y & kSign) | (127u << 23) | fb;
+        }
+      }
+      v[0] = 1, v[1] = a2, v[2] = b2, v[3] = rcp(b2);
+      return true;
+    }
+    case 31: {  // FSQRT_IT1
+      v[0] = v[1] = v[2] = v[3] = 0;
+      if (!(x & kSign) && x != 0 && x < kInf) {
+        v[0] = 2, v[1] = x, v[2] = sqrt(x);
+        return true;
+      }
+      v[1] = is_nan(x) ? quiet(x) : (x & ~kSign) == 0 ? x : (x & kSign) ? 0x7fcc0000u : kInf;
+      return true;
+    }
+    case 32: {  // FLUT_IT2
+      uint32_t s = a[0], a1 = a[1], a2 = a[2];
+      uint64_t B = uint64_t(b[0]) | (uint64_t(b[1]) << 32);
+      int64_t c = int64_t(B >> 29);
+      uint32_t r;
+      switch (s) {
+        case 0: r = a1; break;
+        case 1: r = f32_div(a1, a2, 3, 0x7fc00000u); break;  // the quotient, rounded once
+        case 2: r = sqrt_round(a1, a2); break;
+        case 32: r = exp2_fixed(c); break;
+        case 33: r = exp2_fixed(-c); break;
+        case 34: r = exp2_fixed(c) ^ kSign; break;
+        case 35: r = exp2_fixed(-c) ^ kSign; break;
+        case 43: r = f32_mul(a1, a1, 3, 0x7fc00000u); break;
+        case 44: r = sqrt(a1); break;
+        case 45: r = rcp(a1); break;
+        case 46: r = rsqrt(a1); break;
+        default: return false;
+      }
+      all(v, r);
+      return true;
+    }
+    default: return false;
+  }
 }
 
 }  // namespace sim_sfu
