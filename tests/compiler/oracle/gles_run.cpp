@@ -376,7 +376,14 @@ std::vector<std::string> vertex_output_names(const std::string& source) {
       if (k > 0 && w[k - 1] != "flat" && w[k - 1] != "smooth" && w[k - 1].back() != ')') break;
       size_t at = k + 1;
       if (at < w.size() && (w[at] == "highp" || w[at] == "mediump" || w[at] == "lowp")) ++at;
-      if (at + 1 < w.size() && w[at + 1].back() == ';') names.push_back(w[at + 1].substr(0, w[at + 1].size() - 1));
+      // After the type, one name or a list ("a, b[2], c;").
+      std::string rest;
+      for (size_t j = at + 1; j < w.size(); ++j) rest += w[j];
+      size_t end = rest.find(';');
+      if (at + 1 >= w.size() || end == std::string::npos) break;
+      std::istringstream list(rest.substr(0, end));
+      for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty()) names.push_back(name);
       break;
     }
   }

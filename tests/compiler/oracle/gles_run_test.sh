@@ -42,6 +42,26 @@ output gl_FragDepth float 0.75
 S
 check depth frag
 
+# Vertex outputs declared in one list.
+cat > "$tmp/outlist.vert" <<'S'
+#version 300 es
+in float a;
+out vec2 p, q[2];
+out float r;
+void main() { p = vec2(a, 1.0); q[0] = vec2(2.0); q[1] = vec2(a * 2.0); r = -a; gl_Position = vec4(0.0); }
+S
+cat > "$tmp/outlist.values" <<'S'
+input a float 1.5
+S
+cat > "$tmp/outlist.expected" <<'S'
+output p vec2 1.5 1
+output q[0] vec2 2 2
+output q[1] vec2 3 3
+output r float -1.5
+---
+S
+check outlist vert
+
 # Fragment inputs, each the same at every vertex, with the declared
 # interpolation (a flat integer, a centroid vector, a plain one).
 cat > "$tmp/inputs.frag" <<'S'
