@@ -1,14 +1,14 @@
 // The system's GL ES driver behind the interface of vornoc-run: draws one
 // fragment of a fragment shader, one vertex of a vertex shader, or
 // dispatches one invocation of a compute shader, with the uniforms (and the
-// inputs of a vertex or fragment shader) of each block of VALUES and prints its outputs in
-// the same format: a fragment shader's outputs from 32-bit float or integer
-// targets (or "discarded" when no sample of the fragment survived), a vertex
-// shader's scalar and vector outputs by transform feedback, a compute
-// shader's storage buffer members (the buffers start zeroed) as "output
-// BLOCK.MEMBER TYPE values". Uniform block members are placed at the offsets
-// and strides the driver reports. Exit status: 0 ran, 1 the driver refused
-// the shader, 2 bad usage or no driver.
+// inputs of a vertex or fragment shader) of each block of VALUES and prints
+// its outputs in the same format: a fragment shader's outputs from 32-bit
+// float or integer targets (or "discarded" when no sample of the fragment
+// survived), a vertex shader's scalar and vector outputs by transform
+// feedback, a compute shader's storage buffer members (the buffers start
+// zeroed) as "output BLOCK.MEMBER TYPE values". Uniform block members are
+// placed at the offsets and strides the driver reports. Exit status: 0 ran,
+// 1 the driver refused the shader, 2 bad usage or no driver.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
