@@ -508,6 +508,8 @@ static ir_node* lower_constructor(ast_node* node, lower_state* s, uint32_t mode)
           src->position = a0->position;
           uint32_t take = rows < r2 ? rows : r2;
           ast_node* part = take < r2 ? take_components(s, &take, 0, src, element) : src;
+          // A matrix of another precision: each column converted, as a vector would be.
+          part = part ? convert_scalar(s, element, part) : nullptr;
           if (!part) return nullptr;
           if (r2 < rows) {
             ast_node* pad = float_column(s, column, rows - r2, int32_t(i) - int32_t(r2));

@@ -26,9 +26,13 @@ model of the core (vornoc-sim) and is compared with the IR interpreter.
 Prints the count, the disagreements and the time taken; exit 1 on any.
 """
 import argparse
+import collections
+import math
 import os
 import random
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -690,10 +694,33 @@ def outputs(text):
     return blocks
 
 
-def agree(a, b):
+def near_halves(p, q):
+    """Two mediump results, both exact halves, within four half ulps: the
+    IR and the emitted code may round a mediump sum of products in other
+    steps (fused, reordered or in a wider type), each step by half an ulp."""
+    try:
+        if struct.unpack("e", struct.pack("e", p))[0] != p or struct.unpack("e", struct.pack("e", q))[0] != q:
+            return False
+    except (OverflowError, struct.error):
+        return False
+    big = max(abs(p), abs(q))
+    if big != big or big == float("inf"):
+        return False
+    ulp = 2.0 ** (max(math.frexp(big)[1] - 1, -14) - 10)
+    return abs(p - q) <= 4 * ulp
+
+
+def reduced_precision(text):
+    """The relative tolerance of a shader's float outputs: 1e-3, or 4e-3
+    (eight half ulps) when it computes anything at lowp or mediump, where
+    the IR and the emitted code may round a chain of steps differently."""
+    return 4e-3 if re.search(r"\b(lowp|mediump)\b", text) else 1e-3
+
+
+def agree(a, b, relative=1e-3):
     """"" when the two outputs agree, else what differs: the invocations,
     the outputs by name (each once), their types and value counts, then the
-    values (floats within a tolerance)."""
+    values (floats within a tolerance, `relative` of the larger)."""
     if len(a) != len(b):
         return "%d invocations against %d" % (len(a), len(b))
     for k, (xs, ys) in enumerate(zip(a, b)):
@@ -719,11 +746,76 @@ def agree(a, b):
                     except ValueError:
                         return "invocation %d %s[%d]: %s against %s" % (k, name, i, vx[i], vy[i])
                     # A NaN agrees with a NaN only; infinities only with themselves.
-                    if p != q and not (p != p and q != q) and not abs(p - q) <= 2e-3 + 1e-3 * max(abs(p), abs(q)):
+                    if p != q and not (p != p and q != q) and not abs(p - q) <= 2e-3 + relative * max(abs(p), abs(q)) \
+                            and not near_halves(p, q):
                         return "invocation %d %s[%d]: %s against %s" % (k, name, i, vx[i], vy[i])
                 elif p != q:
                     return "invocation %d %s[%d]: %s against %s" % (k, name, i, p, q)
     return ""
+
+
+# The compile sweep's generator with its newer pieces (tests/compiler/gen),
+# for the stages the three runners run; its shaders declare what they read,
+# and VALUES gives each plain uniform, uniform block member and input a value.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gen"))
+GEN_TYPE = r"((?:[iub]?vec[234])|float|int|uint|bool|mat[234](?:x[234])?)"
+GEN_DECL = re.compile(r"^(?:layout\([^)]*\)\s*)?(?:(?:flat|smooth|centroid)\s+)*(uniform|in|attribute|varying)\s+"
+                      r"(?:(?:lowp|mediump|highp)\s+)?" + GEN_TYPE + r"\s+(\w+)\s*(?:\[(\d+)\])?\s*;")
+GEN_BLOCK = re.compile(r"^(?:layout\([^)]*\)\s*)?uniform\s+(\w+)\s*\{(.*)\}\s*\w*\s*;")
+GEN_MEMBER = re.compile(r"(?:(?:lowp|mediump|highp)\s+)?" + GEN_TYPE + r"\s+(\w+)\s*;")
+
+
+def gen_words(r, t, exact):
+    if t.startswith("mat"):
+        n = int(t[3]) * int(t[-1])
+        return ["%g" % (r.randint(-12, 12) / 4.0) for _ in range(n)]
+    n = int(t[-1]) if t[-1].isdigit() else 1
+    k = {"i": "int", "u": "uint", "b": "bool"}.get(t[0], "float") if "vec" in t else t
+    if k == "float":
+        return ["%g" % (r.randint(-12, 12) / 4.0 if exact else round(r.uniform(-3, 3), 3)) for _ in range(n)]
+    if k == "int":
+        return [str(r.randint(-20, 20)) for _ in range(n)]
+    if k == "uint":
+        return [str(r.randint(0, 40)) for _ in range(n)]
+    return [r.choice(["true", "false"]) for _ in range(n)]
+
+
+def generated(seed):
+    """(stage, shader, VALUES) of the compile sweep's generator with its new
+    pieces for `seed`, or None for a stage the runners do not run."""
+    import gen_shaders
+    stage, text = gen_shaders.make(seed, "new")
+    if stage not in ("vert", "frag", "comp"):
+        return None
+    # One invocation is one work group: the driver runs the whole group.
+    text = re.sub(r"local_size_([xyz])\s*=\s*\d+", r"local_size_\1 = 1", text)
+    r = random.Random(seed)
+    values = ""
+    for _ in range(2):
+        for line in text.splitlines():
+            line = line.strip()
+            m = GEN_DECL.match(line)
+            if m:
+                kind, t, name, count = m.groups()
+                if kind != "uniform" and (stage == "comp" or (stage == "vert" and kind == "varying")):
+                    continue
+                kind = "uniform" if kind == "uniform" else "input"
+                # Inputs below highp carry values exact at 16 bits.
+                exact = kind == "input" and "highp" not in line
+                for i in range(int(count) if count else 1):
+                    values += "%s %s%s %s %s\n" % (kind, name, "[%d]" % i if count else "", t,
+                                                  " ".join(gen_words(r, t, exact)))
+                continue
+            m = GEN_BLOCK.match(line)
+            if m:
+                block, body = m.groups()
+                for member in body.split(";"):
+                    mm = GEN_MEMBER.match(member.strip() + ";")
+                    if mm:
+                        t, name = mm.groups()
+                        values += "uniform %s.%s %s %s\n" % (block, name, t, " ".join(gen_words(r, t, False)))
+        values += "---\n"
+    return stage, text, values
 
 
 # One core of each family the library lists (the revisions of a family share
@@ -740,7 +832,7 @@ def pick_stage(g):
     return "comp" if pick < 0.3 else "vert" if pick < 0.55 else "frag"
 
 
-def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally):
+def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally, relative=1e-3):
     """What differs between vornoc-sim on every family's core and the IR
     interpreter's outputs, "" when nothing does; a shader the model cannot
     run (exit 3) is counted in `tally`, not a disagreement."""
@@ -752,7 +844,7 @@ def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally):
             tally["refused"] += 1
             continue
         problem = ("exit %d: %s" % (sim.returncode, sim.stderr.strip()[:200]) if sim.returncode
-                   else agree(outputs(sim.stdout), outputs(ours_text)))
+                   else agree(outputs(sim.stdout), outputs(ours_text), relative))
         if problem:
             problems.append("vornoc-sim on %s: %s" % (hw, problem))
         else:
@@ -767,11 +859,15 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=200)
     ap.add_argument("--keep", default=None)
+    ap.add_argument("--gen", choices=("fuzz", "new"), default="fuzz",
+                    help="new: the compile sweep's generator with its newer pieces (vert, frag and comp only)")
     ap.add_argument("--sim", default=None, help="vornoc-sim: also run the emitted code on one core of each family")
     ap.add_argument("--sim-min", type=int, default=0,
                     help="with --sim: fail when fewer shader-core pairs than this run on the model and agree")
     args = ap.parse_args()
     sim_tally = {"tried": 0, "ran": 0, "refused": 0}
+    skipped = collections.Counter()
+    tolerance = {}
     start = time.time()
     xvfb = None
     if not os.environ.get("DISPLAY"):
@@ -804,11 +900,20 @@ def main():
         for first in range(0, args.count, batch):
             cases = []
             for i in range(first, min(args.count, first + batch)):
-                g = Gen(args.seed * 1000003 + i)
-                stage = pick_stage(g)
+                if args.gen == "new":
+                    made = generated(args.seed * 1000003 + i)
+                    if not made:
+                        skipped["a stage the runners do not run"] += 1
+                        continue
+                    stage, text, values = made
+                else:
+                    g = Gen(args.seed * 1000003 + i)
+                    stage = pick_stage(g)
+                    text, values = g.shader(stage), g.values()
                 fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
-                open(fs, "w").write(g.shader(stage))
-                open(vs, "w").write(g.values())
+                open(fs, "w").write(text)
+                open(vs, "w").write(values)
+                tolerance[fs] = reduced_precision(text) if args.gen == "new" else 1e-3
                 cases.append((i, stage, fs, vs))
             # The driver: one process per stage for the batch, each run after
             # "=== FILE" and ending in "=== status N".
@@ -830,15 +935,24 @@ def main():
             for i, stage, fs, vs in cases:
                 ours = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=120)
                 code, text = reference.get(fs, (2, ""))
+                # The newer generator's shaders reach what a runner cannot
+                # run (a texture, an extension the driver lacks): counted
+                # apart, not compared.
+                if args.gen == "new" and (code != 0 or ours.returncode == 3):
+                    last = (ours.stderr.strip().splitlines() or ["?"])[-1]
+                    skipped["the driver runner refused it (%d)" % code if code else re.sub(r"\d+", "N", last)[:90]] += 1
+                    os.remove(fs)
+                    os.remove(vs)
+                    continue
                 if code != 0:
                     problem = "the driver refused it (%d): %s" % (code, driver_errors.strip()[:300])
                 elif ours.returncode != 0:
                     problem = "vornoc-run exit %d: %s" % (ours.returncode, ours.stderr.strip()[:300])
                 else:
-                    problem = agree(outputs(ours.stdout), outputs(text))
+                    problem = agree(outputs(ours.stdout), outputs(text), tolerance[fs])
                 if args.sim and ours.returncode == 0:
-                    problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally))
-                                        if p)
+                    problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally,
+                                                                            tolerance[fs])) if p)
                 if problem:
                     bad += 1
                     print("seed %d shader %d: %s" % (args.seed, i, problem))
@@ -859,7 +973,10 @@ def main():
         if sim_tally["ran"] < args.sim_min:
             print("fuzz: vornoc-sim ran fewer pairs than the %d stated" % args.sim_min)
             bad += 1
-    print("fuzz: %d shaders, %d disagreements, %.1f s" % (args.count, bad, time.time() - start))
+    for why, n in skipped.most_common(20):
+        print("fuzz: not compared x%d: %s" % (n, why))
+    print("fuzz: %d shaders, %d compared, %d disagreements, %.1f s" %
+          (args.count, args.count - sum(skipped.values()), bad, time.time() - start))
     return 1 if bad else 0
 
 

@@ -5,7 +5,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fuzz import agree, outputs  # noqa: E402
+from fuzz import agree, outputs, reduced_precision  # noqa: E402
 
 BASE = "output a vec4 1 2 3 4\noutput b int 7\n---\n"
 CASES = [
@@ -22,6 +22,9 @@ CASES = [
     ("a missing output", "output a vec4 1 2 3 4\n---\n", False),
     ("a missing invocation", "", False),
     ("a discarded fragment", "discarded\n---\n", False),
+    ("halves four half ulps apart", "output a vec4 1 2 3 4.0078125\noutput b int 7\n---\n", True),
+    ("halves five half ulps apart", "output a vec4 1 2 3 4.01953125\noutput b int 7\n---\n", False),
+    ("a half against a single", "output a vec4 1 2 3 4.0078001\noutput b int 7\n---\n", False),
     ("NaN against a number", "output a vec4 nan 2 3 4\noutput b int 7\n---\n", False),
 ]
 
@@ -37,6 +40,12 @@ def main():
     nan = "output x float nan\n---\n"
     if agree(outputs(nan), outputs(nan)):
         print("FAIL: NaN against NaN disagrees")
+        failures += 1
+    # A mediump chain rounded in other steps: within the reduced-precision
+    # tolerance, outside the highp one.
+    a, b = outputs("output x float 12.8476562\n---\n"), outputs("output x float 12.8632812\n---\n")
+    if agree(a, b, reduced_precision("mediump float x;")) or not agree(a, b, reduced_precision("float x;")):
+        print("FAIL: the reduced-precision tolerance")
         failures += 1
     print("fuzz agree: %d failures" % failures)
     return 1 if failures else 0

@@ -1,14 +1,14 @@
 // The system's GL ES driver behind the interface of vornoc-run: draws one
 // fragment of a fragment shader, one vertex of a vertex shader, or
-// dispatches one invocation of a compute shader, with the uniforms (and a
-// vertex shader's inputs) of each block of VALUES and prints its outputs in
-// the same format: a fragment shader's outputs from 32-bit float or integer
-// targets (or "discarded" when no sample of the fragment survived), a vertex
-// shader's scalar and vector outputs by transform feedback, a compute
-// shader's storage buffer members (the buffers start zeroed) as "output
-// BLOCK.MEMBER TYPE values". Uniform block members are placed at the offsets
-// and strides the driver reports. Exit status: 0 ran, 1 the driver refused
-// the shader, 2 bad usage or no driver.
+// dispatches one invocation of a compute shader, with the uniforms (and the
+// inputs of a vertex or fragment shader) of each block of VALUES and prints
+// its outputs in the same format: a fragment shader's outputs from 32-bit
+// float or integer targets (or "discarded" when no sample of the fragment
+// survived), a vertex shader's scalar and vector outputs by transform
+// feedback, a compute shader's storage buffer members (the buffers start
+// zeroed) as "output BLOCK.MEMBER TYPE values". Uniform block members are
+// placed at the offsets and strides the driver reports. Exit status: 0 ran,
+// 1 the driver refused the shader, 2 bad usage or no driver.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +245,28 @@ std::string output_line(const std::string& name, int kind, int lanes, const uint
   return out + "\n";
 }
 
+// The interpolation qualifiers ("flat ", "centroid ", ...) of the
+// fragment shader's declaration of input `name`, for the vertex shader's
+// matching output.
+std::string input_qualifiers(const std::string& source, const std::string& name) {
+  std::istringstream lines(source);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty() || (w.back() != name + ";" && !(w.size() > 1 && w.back() == ";" && w[w.size() - 2] == name)))
+      continue;
+    std::string q;
+    bool input = false;
+    for (const std::string& word : w) {
+      if (word == "flat" || word == "smooth" || word == "centroid") q += word + " ";
+      input = input || word == "in";
+    }
+    if (input) return q;
+  }
+  return "";
+}
+
 // A member of a storage buffer as printed: its name, shape and place.
 struct buffer_member {
   std::string name;
@@ -354,7 +376,14 @@ std::vector<std::string> vertex_output_names(const std::string& source) {
       if (k > 0 && w[k - 1] != "flat" && w[k - 1] != "smooth" && w[k - 1].back() != ')') break;
       size_t at = k + 1;
       if (at < w.size() && (w[at] == "highp" || w[at] == "mediump" || w[at] == "lowp")) ++at;
-      if (at + 1 < w.size() && w[at + 1].back() == ';') names.push_back(w[at + 1].substr(0, w[at + 1].size() - 1));
+      // After the type, one name or a list ("a, b[2], c;").
+      std::string rest;
+      for (size_t j = at + 1; j < w.size(); ++j) rest += w[j];
+      size_t end = rest.find(';');
+      if (at + 1 >= w.size() || end == std::string::npos) break;
+      std::istringstream list(rest.substr(0, end));
+      for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty()) names.push_back(name);
       break;
     }
   }
@@ -528,9 +557,24 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
     return run_compute(program, runs);
   }
   size_t version_end = fragment.find('\n');
-  std::string vertex = fragment.substr(0, version_end + 1) +
-                       "void main() { gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), "
-                       "float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n";
+  std::string vertex = fragment.substr(0, version_end + 1);
+  // A fragment shader's inputs come from the vertex shader, each the same
+  // at every vertex (a uniform of the vertex shader, set from VALUES), with
+  // the interpolation the fragment shader declares.
+  std::vector<std::string> inputs;
+  std::string feed;
+  for (const vornoc_values::setting& v : runs.empty() ? std::vector<vornoc_values::setting>() : runs[0]) {
+    if (v.kind != "input" || v.name.find_first_of("[.") != std::string::npos) continue;
+    std::string qualifiers = input_qualifiers(fragment, v.name);
+    std::string type = vornoc_values::type_name(v.type);
+    vertex += "uniform highp " + type + " vorn_in_" + v.name + ";\n" + qualifiers + "out highp " + type + " " +
+              v.name + ";\n";
+    feed += v.name + " = vorn_in_" + v.name + "; ";
+    inputs.push_back(v.name);
+  }
+  vertex += "void main() { " + feed +
+            "gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), "
+            "float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n";
   GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log);
   GLuint fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
   if (!vs || !fs) {
@@ -669,7 +713,16 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
     block_store blocks;
     blocks.open(program);
     for (const std::vector<vornoc_values::setting>& run : runs) {
-      if (!set_uniforms(program, run, &blocks)) return 2;
+      if (!set_uniforms(program, run, &blocks, true)) return 2;
+      for (vornoc_values::setting v : run) {
+        if (v.kind != "input") continue;
+        if (std::find(inputs.begin(), inputs.end(), v.name) == inputs.end()) {
+          std::fprintf(stderr, "gles-run: input %s is not fed\n", v.name.c_str());
+          return 2;
+        }
+        v.name = "vorn_in_" + v.name;
+        set_uniform(program, v, &blocks);
+      }
       draw();
     }
   }

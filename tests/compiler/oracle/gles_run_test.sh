@@ -3,7 +3,7 @@
 # out by hand: a fragment shader that writes gl_FragDepth next to its
 # colours, one that writes gl_SampleMask, an array of colour outputs,
 # storage-buffer matrices printed column by column, a fragment dropped by a
-# discard, and vertex outputs that are arrays and matrices.
+# discard, vertex outputs that are arrays and matrices, and fragment inputs.
 # usage: gles_run_test.sh GLES_RUN
 run=$1
 tmp=$(mktemp -d)
@@ -41,6 +41,54 @@ output gl_FragDepth float 0.75
 ---
 S
 check depth frag
+
+# Vertex outputs declared in one list.
+cat > "$tmp/outlist.vert" <<'S'
+#version 300 es
+in float a;
+out vec2 p, q[2];
+out float r;
+void main() { p = vec2(a, 1.0); q[0] = vec2(2.0); q[1] = vec2(a * 2.0); r = -a; gl_Position = vec4(0.0); }
+S
+cat > "$tmp/outlist.values" <<'S'
+input a float 1.5
+S
+cat > "$tmp/outlist.expected" <<'S'
+output p vec2 1.5 1
+output q[0] vec2 2 2
+output q[1] vec2 3 3
+output r float -1.5
+---
+S
+check outlist vert
+
+# Fragment inputs, each the same at every vertex, with the declared
+# interpolation (a flat integer, a centroid vector, a plain one).
+cat > "$tmp/inputs.frag" <<'S'
+#version 300 es
+precision highp float;
+flat in mediump ivec2 k;
+centroid in vec2 c;
+in float f;
+out vec4 o;
+void main() { o = vec4(float(k.x * k.y), c * 2.0, f + 1.0); }
+S
+cat > "$tmp/inputs.values" <<'S'
+input k ivec2 -3 7
+input c vec2 0.25 -1.5
+input f float 4
+---
+input k ivec2 2 2
+input c vec2 1 0
+input f float -0.5
+S
+cat > "$tmp/inputs.expected" <<'S'
+output o vec4 -21 0.5 -3 5
+---
+output o vec4 4 2 0 0.5
+---
+S
+check inputs frag
 
 cat > "$tmp/outarray.frag" <<'S'
 #version 300 es

@@ -8,6 +8,7 @@
 #include "codegen/cg_output.h"
 #include "ir/ir.h"
 #include "ir/ir_target.h"
+#include "sim_sfu.h"
 #include "sim_values.h"
 #include "simplify/gpu_float.h"
 #include "simplify/lane_eval.h"
@@ -105,8 +106,8 @@ struct reg128 {
 // What an opcode's low byte means to the arithmetic units.
 enum op_kind {
   K_NONE,
-  K_FLOAT2,   // float lanes, two sources, fold_float_lane
-  K_INT2,     // integer lanes, two sources, fold_int_lane
+  K_FLOAT2,   // float lanes, two sources
+  K_INT2,     // integer lanes, two sources
   K_FMOVE,
   K_IMOVE,
   K_IADD,
@@ -587,10 +588,17 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
   uint32_t bits = 8u << size;
   switch (o.kind) {
     case K_FLOAT2:
-      // The reciprocal is the special-function unit's, from the compiler's
-      // emulation of it; the others are the model's own.
-      if (o.sub == FOLD_FRCP ? !fold_float_lane(fold_lane_op(o.sub), size, a, b, out)
-                             : !float_lane(o.sub, size, a, b, out)) {
+      if (o.sub == FOLD_FRCP) {
+        // The special-function unit's reciprocal: one table step; the unit
+        // has no 16-bit form.
+        if (size == 1) {
+          *why = "opcode " + std::to_string(op) + " at size 1";
+          return false;
+        }
+        *out = size == 2 ? sim_sfu::rcp(uint32_t(a)) : sim_sfu::rcp64(a);
+        return true;
+      }
+      if (!float_lane(o.sub, size, a, b, out)) {
         *why = "opcode " + std::to_string(op) + " at size " + std::to_string(size);
         return false;
       }
@@ -652,6 +660,16 @@ bool evaluate(const op_info &o, uint32_t op, uint32_t size, uint64_t a, uint64_t
         *why = "special function " + std::to_string(op) + " at size " + std::to_string(size);
         return false;
       }
+      switch (o.sub) {
+        case VLUT_RCP: *out = sim_sfu::rcp(uint32_t(a)); return true;
+        case VLUT_RSQ: *out = sim_sfu::rsqrt(uint32_t(a)); return true;
+        case VLUT_SQRT_FAST: *out = sim_sfu::sqrt(uint32_t(a)); return true;
+        case VLUT_EXP2: *out = sim_sfu::exp2(uint32_t(a)); return true;
+        case VLUT_LOG2: *out = sim_sfu::log2(uint32_t(a)); return true;
+        case VLUT_CBRT: *out = sim_sfu::cbrt(uint32_t(a)); return true;
+        default: break;
+      }
+      // Sine and cosine of pi x: the compiler's emulation of the unit.
       uint32_t x[4] = {uint32_t(a), 0, 0, 0}, y[4] = {0, 0, 0, 0}, r[4] = {0, 0, 0, 0};
       if (vlut_eval(o.sub, x, y, r, 3) != VLUT_OK) {
         *why = "special function " + std::to_string(op) + " refused";
@@ -970,7 +988,10 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
     uint32_t x[4] = {}, y[4] = {}, res[4] = {};
     for (uint32_t i = 0; i < step->reads_a; ++i) x[i] = uint32_t(a[i]);
     for (uint32_t i = 0; i < step->reads_b; ++i) y[i] = uint32_t(b[i]);
-    if (vlut_eval(step->code, x, y, res, 3) != VLUT_OK) {
+    // The model's own steps; the arctangent, power and sine/cosine steps
+    // (and the arctangent's finishing codes) through the compiler's
+    // emulation of the unit.
+    if (!sim_sfu::step(step->code, x, y, res) && vlut_eval(step->code, x, y, res, 3) != VLUT_OK) {
       *why = "special function step " + std::to_string(u.opcode_low) + " refused";
       return false;
     }
@@ -1000,8 +1021,11 @@ bool run_vector(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
       for (uint32_t i = 0; i < 4; ++i) r[i] = res[i];
     }
   } else if (o.kind == K_DOT) {
+    // At 16 bits each 64-bit half is a product of its own: lanes 4-7 take
+    // the dot of lanes 4 on, as the back end places one in either half.
     uint64_t d = float_dot(size, uint32_t(o.sub), a, b);
-    for (uint32_t i = 0; i < lanes; ++i) r[i] = d;
+    uint64_t upper = lanes == 8 ? float_dot(size, uint32_t(o.sub), a + 4, b + 4) : d;
+    for (uint32_t i = 0; i < lanes; ++i) r[i] = i < 4 ? d : upper;
   } else if (o.kind == K_FMA) {
     uint64_t d = 0;
     if (!evaluate(o, u.opcode_low, size, a[0], a[1], b[0], &d, why)) return false;

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""The differential fuzzer's shaders (tests/compiler/oracle/fuzz.py, same
-generator and seeds) run through vornoc-run (the IR interpreter) and
+"""Generated shaders run through vornoc-run (the IR interpreter) and
 through vornoc-sim (the emitted code on the model of the core) on one core
-of each family, and compared as fuzz.py compares. Prints the share of
-shaders vornoc-sim runs per family, the reasons it refuses the others, and
-every disagreement; exit 1 on any disagreement.
+of each family, and compared as fuzz.py compares. The shaders are the
+differential fuzzer's (tests/compiler/oracle/fuzz.py, same generator and
+seeds), or with --gen new the compile sweep's generator with its newer
+pieces (vertex, fragment and compute shaders; the other stages are
+skipped). Prints per stage and family the share of shaders vornoc-sim runs
+(of those it was given and of those the IR interpreter runs), the reasons
+it refuses the others, and every disagreement; exit 1 on any disagreement.
 
-usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--cores all|first|HW,...] [--keep DIR]
+usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--gen fuzz|new] [--jobs J]
+                   [--cores all|first|HW,...] [--keep DIR]
 """
 import argparse
 import collections
+import concurrent.futures
 import os
 import re
 import shutil
@@ -19,8 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, Gen, agree, outputs, pick_stage  # noqa: E402
-
+from fuzz import FAMILY_CORES, Gen, agree, generated, outputs, pick_stage, reduced_precision  # noqa: E402
 
 
 def reason(stderr):
@@ -29,60 +33,113 @@ def reason(stderr):
     return re.sub(r"\d+", "N", text) if "opcode" not in text else text
 
 
+def one(args, cores, work, i):
+    """The records of shader i: (stage, hw, what, detail) with what one of
+    ran, agree, refused, bad; None for a stage not run."""
+    if args.gen == "new":
+        made = generated(args.seed * 1000003 + i)
+        if not made:
+            return None
+        stage, text, values = made
+    else:
+        g = Gen(args.seed * 1000003 + i)
+        stage = pick_stage(g)
+        text, values = g.shader(stage), g.values()
+    fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
+    open(fs, "w").write(text)
+    open(vs, "w").write(values)
+    records = []
+    try:
+        ref = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=300)
+        records.append((stage, "ir", "ran" if ref.returncode == 0 else "refused", reason(ref.stderr)))
+        for hw in cores:
+            sim = subprocess.run([args.vornoc_sim, "--hw-id", hw, stage, fs, vs], capture_output=True, text=True,
+                                 timeout=300)
+            if sim.returncode == 3:
+                records.append((stage, hw, "refused", reason(sim.stderr)))
+                continue
+            if sim.returncode == 1 and ref.returncode == 1:
+                records.append((stage, hw, "rejected", ""))
+                continue
+            if sim.returncode:
+                problem = "vornoc-sim exit %d: %s" % (sim.returncode, sim.stderr.strip()[:300])
+            elif ref.returncode == 0:
+                problem = agree(outputs(sim.stdout), outputs(ref.stdout),
+                                reduced_precision(text) if args.gen == "new" else 1e-3)
+            else:
+                records.append((stage, hw, "ran", ""))
+                continue
+            if problem:
+                records.append((stage, hw, "bad", "seed %d shader %d core %s: %s" % (args.seed, i, hw, problem)))
+                if args.keep:
+                    os.makedirs(args.keep, exist_ok=True)
+                    shutil.copy(fs, os.path.join(args.keep, "%d_%d.%s" % (args.seed, i, stage)))
+                    shutil.copy(vs, os.path.join(args.keep, "%d_%d.values" % (args.seed, i)))
+            else:
+                records.append((stage, hw, "agree", ""))
+    except subprocess.TimeoutExpired as e:
+        records.append((stage, "ir", "bad", "seed %d shader %d: timed out: %s" % (args.seed, i, " ".join(e.cmd[:3]))))
+    finally:
+        os.remove(fs)
+        os.remove(vs)
+    return records
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("vornoc_run")
     ap.add_argument("vornoc_sim")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=100)
+    ap.add_argument("--gen", choices=("fuzz", "new"), default="fuzz")
+    ap.add_argument("--jobs", type=int, default=1)
     ap.add_argument("--cores", default="all")
     ap.add_argument("--keep", default=None)
     args = ap.parse_args()
     cores = FAMILY_CORES if args.cores == "all" else FAMILY_CORES[:1] if args.cores == "first" else args.cores.split(",")
     start = time.time()
     work = tempfile.mkdtemp()
-    ran = collections.Counter()
+    tally = collections.Counter()
     refused = collections.Counter()
-    tried = collections.Counter()
     bad = 0
+    skipped = 0
     try:
-        for i in range(args.count):
-            # The same shader fuzz.py makes for this seed and number.
-            g = Gen(args.seed * 1000003 + i)
-            stage = pick_stage(g)
-            fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
-            open(fs, "w").write(g.shader(stage))
-            open(vs, "w").write(g.values())
-            ref = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=120)
-            if ref.returncode != 0:
-                continue
-            for hw in cores:
-                tried[(stage, hw)] += 1
-                sim = subprocess.run([args.vornoc_sim, "--hw-id", hw, stage, fs, vs], capture_output=True, text=True,
-                                     timeout=120)
-                if sim.returncode == 3:
-                    refused[(stage, reason(sim.stderr))] += 1
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+            for records in pool.map(lambda i: one(args, cores, work, i), range(args.count)):
+                if records is None:
+                    skipped += 1
                     continue
-                problem = ("vornoc-sim exit %d: %s" % (sim.returncode, sim.stderr.strip()[:300])
-                           if sim.returncode else agree(outputs(sim.stdout), outputs(ref.stdout)))
-                if problem:
-                    bad += 1
-                    print("seed %d shader %d core %s: %s" % (args.seed, i, hw, problem))
-                    if args.keep:
-                        os.makedirs(args.keep, exist_ok=True)
-                        shutil.copy(fs, os.path.join(args.keep, "%d_%d.%s" % (args.seed, i, stage)))
-                        shutil.copy(vs, os.path.join(args.keep, "%d_%d.values" % (args.seed, i)))
-                else:
-                    ran[(stage, hw)] += 1
+                ir_ran = any(hw == "ir" and what == "ran" for _, hw, what, _ in records)
+                for stage, hw, what, detail in records:
+                    tally[(stage, hw, what)] += 1
+                    if hw != "ir":
+                        tally[(stage, hw, "given")] += 1
+                        if ir_ran:
+                            tally[(stage, hw, "given_ir")] += 1
+                    if what == "refused" and hw != "ir" and ir_ran:
+                        tally[(stage, hw, "refused_ir")] += 1
+                    if what == "refused":
+                        refused[(stage, hw if hw == "ir" else "sim", detail)] += 1
+                    if what == "bad":
+                        bad += 1
+                        print(detail, flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for stage in ("frag", "vert", "comp"):
+        given_ir = sum(tally[(stage, "ir", w)] for w in ("ran", "refused", "bad"))
+        if given_ir:
+            print("%s ir: ran %d of %d" % (stage, tally[(stage, "ir", "ran")], given_ir))
         for hw in cores:
-            if tried[(stage, hw)]:
-                print("%s %s: ran %d of %d" % (stage, hw, ran[(stage, hw)], tried[(stage, hw)]))
-    for (stage, why), n in refused.most_common(25):
-        print("refused %s x%d: %s" % (stage, n, why))
-    print("sim_fuzz: %d shaders, %d disagreements, %.1f s" % (args.count, bad, time.time() - start))
+            given = tally[(stage, hw, "given")] - tally[(stage, hw, "rejected")]
+            if given:
+                ran = tally[(stage, hw, "ran")] + tally[(stage, hw, "agree")]
+                print("%s %s: ran %d of %d (%.1f %%); of the %d the IR runs, %d agree, %d refused" %
+                      (stage, hw, ran, given, 100.0 * ran / given, tally[(stage, hw, "given_ir")],
+                       tally[(stage, hw, "agree")], tally[(stage, hw, "refused_ir")]))
+    for (stage, who, why), n in refused.most_common(40):
+        print("refused by %s, %s x%d: %s" % (who, stage, n, why))
+    print("sim_fuzz: %d shaders (%d of stages not run), %d disagreements, %.1f s" %
+          (args.count, skipped, bad, time.time() - start))
     return 1 if bad else 0
 
 

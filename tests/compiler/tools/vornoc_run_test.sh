@@ -287,4 +287,11 @@ printf '#version 310 es\n#extension GL_OES_sample_variables : require\nprecision
 printf 'uniform k int 1\n' > "$dir/mask.values"
 err=$("$tool" frag "$dir/mask.frag" "$dir/mask.values" 2>&1 >/dev/null); rc=$?
 [ $rc -eq 3 ] && echo "$err" | grep -q "sample coverage" || fail "sample mask shader gave $rc: $err"
+# A store or load at a negative index of a storage buffer (the 32-bit
+# index times the stride wraps below the buffer): refused, not written
+# before the buffer.
+printf '#version 310 es\nlayout(local_size_x = 1) in;\nuniform int k;\nlayout(std430, binding = 0) buffer B { vec4 v[]; } b;\nvoid main() { b.v[uint(k)] = vec4(1.0); b.v[0].x = b.v[k + 2].y; }\n' > "$dir/below.comp"
+printf 'uniform k int -1\n' > "$dir/below.values"
+err=$("$tool" comp "$dir/below.comp" "$dir/below.values" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 3 ] && echo "$err" | grep -q "outside memory" || fail "store below a buffer gave $rc: $err"
 echo ok

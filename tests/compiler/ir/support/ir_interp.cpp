@@ -155,6 +155,14 @@ uint64_t float_bits_as(uint64_t bits, uint32_t from, uint32_t to)
 }
 
 // Pointers are (object key, byte offset) pairs kept beside the lane words.
+// Whether `bytes` bytes from `offset` lie inside the object: an offset
+// below the object (a negative index) wraps to a huge one, and the sum must
+// not wrap back into range.
+bool inside(const std::vector<uint8_t> *object, uint64_t offset, uint64_t bytes)
+{
+    return object && offset <= object->size() && bytes <= object->size() - offset;
+}
+
 struct Pointer {
     const void *object;
     uint64_t offset;
@@ -508,7 +516,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             if (!object && buffer.offset == 0)
                 object = object_of(fr, p.object);
             uint32_t width = ir_size_class_bytes(size);
-            if (!object || p.offset + (uint64_t)width * (i + 1) > object->size()) {
+            if (!inside(object, p.offset, (uint64_t)width * (i + 1))) {
                 fr.error = "uniform load outside its buffer: %" + std::to_string(ir_node_id(n)) + " at byte " +
                            std::to_string(p.offset) + (object ? "" : " of no known object");
                 return 0;
@@ -527,7 +535,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             uint32_t width = ir_size_class_bytes(size);
             uint32_t stored = op == IR_OP_FLOAD ? stored_float_width(fr, p.object) : 0;
             uint32_t from = stored ? stored : width;
-            if (!object || p.offset + (uint64_t)from * (i + 1) > object->size()) {
+            if (!inside(object, p.offset, (uint64_t)from * (i + 1))) {
                 fr.error = "load outside memory";
                 return 0;
             }
@@ -591,6 +599,10 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         // The blend return address: no blend shader runs here.
         case IR_OP_OSTRAFEN_LD_PC: r = 0; break;
+        // The one invocation run is the first of the first work group.
+        case IR_OP_OSTRAFEN_GET_LOCAL_ID: case IR_OP_OSTRAFEN_GET_GROUP_ID: case IR_OP_OSTRAFEN_GET_GLOBAL_ID:
+            r = 0;
+            break;
         case IR_OP_FLD_VAR: case IR_OP_SLD_VAR: case IR_OP_ULD_VAR:
         case IR_OP_FLOAD_EI: case IR_OP_SLOAD_EI: case IR_OP_ULOAD_EI: {
             // Inputs: the address is operand 0.
@@ -605,7 +617,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             uint32_t width = ir_size_class_bytes(size);
             uint32_t stored = op == IR_OP_FLOAD_EI || op == IR_OP_FLD_VAR ? stored_float_width(fr, p.object) : 0;
             uint32_t from = stored ? stored : width;
-            if (!object || p.offset + (uint64_t)from * (i + 1) > object->size()) {
+            if (!inside(object, p.offset, (uint64_t)from * (i + 1))) {
                 fr.error = "load outside memory: %" + std::to_string(ir_node_id(n)) + " at byte " +
                            std::to_string(p.offset) + (object ? "" : " of no known object");
                 return 0;
@@ -688,7 +700,7 @@ int32_t store(Frame &fr, ir_node *n)
         to = ir_size_class_bytes(ir_type_size_class(n->type));
     if ((to != 2 && to != 4) || (width != 2 && width != 4))
         to = width;
-    if (!object || p.offset + (uint64_t)to * lanes > object->size()) {
+    if (!inside(object, p.offset, (uint64_t)to * lanes)) {
         fr.error = "store outside memory";
         return 0;
     }
@@ -784,7 +796,7 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 std::vector<uint8_t> *object = object_of(fr, p.object);
                 uint32_t size = ir_type_size_class(n->type);
                 uint32_t width = ir_size_class_bytes(size);
-                if (!object || p.offset + width > object->size()) {
+                if (!inside(object, p.offset, width)) {
                     result.error = "atomic outside memory";
                     return result;
                 }
