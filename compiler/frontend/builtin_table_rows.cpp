@@ -61,6 +61,10 @@ constexpr builtin_row mk(uint32_t kind, uint32_t op, const char* name, uint32_t 
   FX(ext, op, name, st, rf, f, __VA_ARGS__), FX(ext, op, name, st, ri, i, __VA_ARGS__),         \
       FX(ext, op, name, st, ru, u, __VA_ARGS__)
 
+// The uint and int forms of one image atomic.
+#define IA2(op, name, u, i, coord) \
+  FX(27, op, name, ALL, UINT, u, coord, UINT), FX(27, op, name, ALL, INT, i, coord, INT)
+
 const builtin_row kCommon[] = {
     F(75, "radians", ALL, G, G), F(76, "degrees", ALL, G, G), F(77, "sin", ALL, G, G), F(78, "cos", ALL, G, G),
     F(79, "tan", ALL, G, G), F(80, "asin", ALL, G, G), F(81, "acos", ALL, G, G), F(83, "atan", ALL, G, G, G),
@@ -145,6 +149,20 @@ const builtin_row kExtensions[] = {
     FX(27, 249, "imageAtomicExchange", ALL, UINT, UIMG2DARR, IVEC3, UINT), FX(27, 249, "imageAtomicExchange", ALL, INT, IIMG2DARR, IVEC3, INT),
     FX(27, 249, "imageAtomicExchange", ALL, FLOAT, IMG2D, IVEC2, FLOAT), FX(27, 249, "imageAtomicExchange", ALL, FLOAT, IMG3D, IVEC3, FLOAT),
     FX(27, 249, "imageAtomicExchange", ALL, FLOAT, IMGCUBE, IVEC3, FLOAT), FX(27, 249, "imageAtomicExchange", ALL, FLOAT, IMG2DARR, IVEC3, FLOAT),
+    // the same on buffer and cube-map array images, whose types need their own extensions
+    IA2(243, "imageAtomicAdd", UIMGBUF, IIMGBUF, INT), IA2(243, "imageAtomicAdd", UIMGCUBEARR, IIMGCUBEARR, IVEC3),
+    IA2(247, "imageAtomicMin", UIMGBUF, IIMGBUF, INT), IA2(247, "imageAtomicMin", UIMGCUBEARR, IIMGCUBEARR, IVEC3),
+    IA2(246, "imageAtomicMax", UIMGBUF, IIMGBUF, INT), IA2(246, "imageAtomicMax", UIMGCUBEARR, IIMGCUBEARR, IVEC3),
+    IA2(244, "imageAtomicAnd", UIMGBUF, IIMGBUF, INT), IA2(244, "imageAtomicAnd", UIMGCUBEARR, IIMGCUBEARR, IVEC3),
+    IA2(248, "imageAtomicOr", UIMGBUF, IIMGBUF, INT), IA2(248, "imageAtomicOr", UIMGCUBEARR, IIMGCUBEARR, IVEC3),
+    IA2(250, "imageAtomicXor", UIMGBUF, IIMGBUF, INT), IA2(250, "imageAtomicXor", UIMGCUBEARR, IIMGCUBEARR, IVEC3),
+    IA2(249, "imageAtomicExchange", UIMGBUF, IIMGBUF, INT), IA2(249, "imageAtomicExchange", UIMGCUBEARR, IIMGCUBEARR, IVEC3),
+    FX(27, 245, "imageAtomicCompSwap", ALL, UINT, UIMGBUF, INT, UINT, UINT),
+    FX(27, 245, "imageAtomicCompSwap", ALL, INT, IIMGBUF, INT, INT, INT),
+    FX(27, 245, "imageAtomicCompSwap", ALL, UINT, UIMGCUBEARR, IVEC3, UINT, UINT),
+    FX(27, 245, "imageAtomicCompSwap", ALL, INT, IIMGCUBEARR, IVEC3, INT, INT),
+    FX(27, 249, "imageAtomicExchange", ALL, FLOAT, IMGBUF, INT, FLOAT),
+    FX(27, 249, "imageAtomicExchange", ALL, FLOAT, IMGCUBEARR, IVEC3, FLOAT),
     // image buffers and cube-map array images
     GI_(33, 240, "imageSize", ALL, INT, INT, INT, IMGBUF, IIMGBUF, UIMGBUF),
     GI_(34, 240, "imageSize", ALL, IVEC3, IVEC3, IVEC3, IMGCUBEARR, IIMGCUBEARR, UIMGCUBEARR),

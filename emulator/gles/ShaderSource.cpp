@@ -233,8 +233,10 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         text = ShaderSourceProcessor::insertAdditionalFunctions(text, GLES31_ADDITIONAL_FUNCTIONS);
         // GLSL 4.30 knows gl_HelperInvocation only through the desktop
         // extension that brought the ES 3.1 language's additions.
-        if (type == FRAGMENT_SHADER && text.find("gl_HelperInvocation") != std::string::npos
-            && limits.getGLExtensions().isExtensionSupported("GL_ARB_ES3_1_compatibility")) {
+        // The same goes for the float imageAtomicExchange.
+        const bool helper = type == FRAGMENT_SHADER && text.find("gl_HelperInvocation") != std::string::npos;
+        const bool exchange = text.find("imageAtomicExchange") != std::string::npos;
+        if ((helper || exchange) && limits.getGLExtensions().isExtensionSupported("GL_ARB_ES3_1_compatibility")) {
             text = ShaderSourceProcessor::insertExtension(text, "GL_ARB_ES3_1_compatibility",
                                                           ShaderSourceProcessor::REQUIRE);
         }

@@ -20,6 +20,7 @@
 #include "gles/SafeMemoryBlock.h"
 #include "gles/entrypoints/BufferShared.h"
 #include "gles/entrypoints/FramebufferShared.h"
+#include "gles/entrypoints/ProgramsShared.h"
 #include "gles/gl33backend/IAPIBackend.h"
 #include "platform/CriticalSection.h"
 
@@ -291,6 +292,35 @@ GLenum capturedPrimitiveMode(IGlesContext& context, GLenum mode)
         }
     }
     return mode;
+}
+
+// Separate vertex and fragment programs of the bound pipeline, with nothing
+// in use through glUseProgram: whether their interfaces match, without which
+// ES draws nothing. The desktop driver does not hold them to that.
+bool pipelineInterfacesMatch(IGlesContext& context)
+{
+    if (context.getBoundProgramPipelineObjectID() == 0) {
+        return true;
+    }
+    const ISharedContext& store = *context.getSharedContext();
+    const IProgramPipelineObject* pipeline = store.findProgramPipelineObject(context.getBoundProgramPipelineObjectID());
+    if (pipeline == nullptr || storedUsedProgram(context) != 0) {
+        return true;
+    }
+    const GLuint vertexName = pipeline->getVertexShaderStageProgramID();
+    const GLuint fragmentName = pipeline->getFragmentShaderStageProgramID();
+    if (vertexName == 0 || fragmentName == 0 || vertexName == fragmentName) {
+        return true;
+    }
+    IProgramObject* vertex = store.findProgramObject(vertexName);
+    IProgramObject* fragment = store.findProgramObject(fragmentName);
+    if (vertex == nullptr || fragment == nullptr) {
+        return true;
+    }
+    const bool adjacent = pipeline->getGeometryShaderStageProgramID() == 0 &&
+                          pipeline->getTessControlShaderStageProgramID() == 0 &&
+                          pipeline->getTessEvaluationShaderStageProgramID() == 0;
+    return interfacesMatch(fragment->inputVariables(), vertex->outputVariables(), adjacent);
 }
 
 const char* const kHost = "_call_underlying_gl_implementation";
@@ -1195,6 +1225,11 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
         _check_if_vaa_fixed_data_conversion_needed(&analysis, context, args,
                                                    path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED,
                                                    path == DRAW_RANGE_ELEMENTS);
+    }
+    if (!pipelineInterfacesMatch(context)) {
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 0x2005, kDraw,
+                    "Mismatch between vertex shader outputs and fragment shader inputs of the bound pipeline");
+        return;
     }
     _call_underlying_gl_implementation(context, path, args);
 }

@@ -350,12 +350,14 @@ static void refreshVariables(IGlesContext& context, const ProgramPtr& object, GL
         GLchar name[256] = {};
         GLsizei length = 0;
         gl->glGetProgramResourceName(program, programInterface, GLuint(i), sizeof name, &length, name);
-        const GLenum property = GL_LOCATION;
-        GLint location = -1;
-        gl->glGetProgramResourceiv(program, programInterface, GLuint(i), 1, &property, 1, &length, &location);
+        const GLenum properties[3] = {GL_LOCATION, GL_TYPE, GL_ARRAY_SIZE};
+        GLint values[3] = {-1, 0, 0};
+        gl->glGetProgramResourceiv(program, programInterface, GLuint(i), 3, properties, 3, &length, values);
         Variable& variable = variables[size_t(i)];
         variable.name = std::string(name, strnlen(name, sizeof name));
-        variable.location = location;
+        variable.location = values[0];
+        variable.type = GLenum(values[1]);
+        variable.arraySize = values[2];
         if (shader) {
             variable.precision = shader->findVariablePrecisionQualifier(kind, variable.name);
             variable.flat = shader->declaresFlat(kind, variable.name);

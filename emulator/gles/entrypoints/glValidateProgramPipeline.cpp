@@ -7,7 +7,6 @@
 #include "gles/IShaderObject.h"
 #include "gles/entrypoints/Es31Shared.h"
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,32 +94,20 @@ void GLES32Api::glValidateProgramPipeline(GLuint pipeline)
             }
         }
         if (vertexName != fragmentName) {
-            const std::vector<Variable> inputs = fragmentProgram->inputVariables();
-            const std::vector<Variable> outputs = vertexProgram->outputVariables();
+            const std::vector<Variable>& inputs = fragmentProgram->inputVariables();
+            const std::vector<Variable>& outputs = vertexProgram->outputVariables();
             goOn = !inputs.empty() && !outputs.empty();
-            for (const Variable& input : inputs) {
-                if (!goOn) {
-                    break;
-                }
-                // Built-in inputs (gl_FragCoord, gl_FrontFacing, ...) come
-                // from no stage's outputs.
-                if (input.name.compare(0, 3, "gl_") == 0) {
-                    continue;
-                }
-                const std::function<bool(const Variable&)> matches = [&input](const Variable& output) {
-                    return input.matchesInProgramPipeline(output);
-                };
-                size_t count = 0;
-                for (const Variable& output : outputs) {
-                    count += matches(output) ? 1 : 0;
-                }
-                if (count == 0) {
-                    VORN_REPORT(ERROR, m_context, 0x2005, MEDIUM,
-                                "GLES (%s %i) Mismatch between vertex shader outputs and fragment shader inputs.",
-                                __func__, __LINE__);
-                    object->setValidateStatus(false);
-                    goOn = false;
-                }
+            // A geometry or tessellation stage between them takes the
+            // vertex outputs; only the fragment inputs are looked for then.
+            const bool adjacent = object->getGeometryShaderStageProgramID() == 0 &&
+                                  object->getTessControlShaderStageProgramID() == 0 &&
+                                  object->getTessEvaluationShaderStageProgramID() == 0;
+            if (goOn && !interfacesMatch(inputs, outputs, adjacent)) {
+                VORN_REPORT(ERROR, m_context, 0x2005, MEDIUM,
+                            "GLES (%s %i) Mismatch between vertex shader outputs and fragment shader inputs.",
+                            __func__, __LINE__);
+                object->setValidateStatus(false);
+                goOn = false;
             }
         }
         if (!goOn) {

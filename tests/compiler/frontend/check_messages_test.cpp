@@ -23,9 +23,10 @@ std::string source_of(const Snippet& s) {
   std::string v = s.version;
   std::string header = "#version " + v + (v == "100" ? "\n" : " es\n");
   std::string body = s.body;
-  // An extension directive must come first; it takes the precision's line.
+  // Extension directives must come first; the first takes the precision's line.
   if (body.rfind("#extension", 0) == 0) {
-    size_t end = body.find('\n') + 1;
+    size_t end = 0;
+    while (body.compare(end, 10, "#extension") == 0) end = body.find('\n', end) + 1;
     return header + body.substr(0, end) + "precision mediump float;\n" + body.substr(end);
   }
   return header + "precision mediump float;\n" + body;
@@ -185,6 +186,17 @@ const Snippet kSnippets[] = {
      "0:6: L0001: In function 'atomicAdd' parameter 1 must be either a buffer or a shared variable.\n"},
     {"310", F, "layout(rgba8) readonly uniform highp image2D img;\nvoid main() { imageStore(img, ivec2(0), vec4(0)); }\n",
      "0:4: S0001: Function call discards 'readonly' access qualifier.\n"},
+    // image atomics on buffer and cube-map array images, each type with its extension
+    {"310", C,
+     "#extension GL_OES_shader_image_atomic : require\n#extension GL_OES_texture_buffer : require\n"
+     "#extension GL_OES_texture_cube_map_array : require\nlayout(local_size_x = 1) in;\n"
+     "layout(r32ui, binding = 0) uniform highp uimageBuffer ub;\nlayout(r32i, binding = 1) uniform highp iimageBuffer ib;\n"
+     "layout(r32f, binding = 2) uniform highp imageBuffer fb;\n"
+     "layout(r32ui, binding = 3) uniform highp uimageCubeArray uc;\n"
+     "void main() { uint a = imageAtomicAdd(ub, 1, 2u) + imageAtomicMax(ub, 0, 3u) + imageAtomicCompSwap(ub, 0, 1u, 2u);\n"
+     "  int b = imageAtomicXor(ib, 2, 1) + imageAtomicCompSwap(ib, 0, 1, 2) + imageAtomicExchange(ib, 1, 5);\n"
+     "  float f = imageAtomicExchange(fb, 0, 1.0); uint c = imageAtomicOr(uc, ivec3(0, 0, 5), 1u); }\n",
+     ""},
     {"310", F, "readonly uniform float u;\nvoid main() {}\n",
      "0:3: L0001: Memory access qualifiers are allowed only for image variables and buffer variables.\n"},
     {"310", F, "layout(binding = 0) buffer B { writeonly float w; } b;\nout vec4 o;\nvoid main() { o = vec4(b.w); }\n",

@@ -359,6 +359,69 @@ void bufferTexturesReinterpreted(Gl& gl, Observations& seen)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Image atomics on buffer images (integer adds and minima, a float
+// exchange): sixteen invocations meet on four texels, each keeping what its
+// atomic returned; the images and the returns are read back.
+
+void imageAtomicsOnBufferImages(Gl& gl, Observations& seen)
+{
+    const char* source = "#version 310 es\n#extension GL_OES_shader_image_atomic : require\n"
+                         "#extension GL_EXT_texture_buffer : require\n"
+                         "layout(local_size_x = 16) in;\n"
+                         "layout(r32ui, binding = 0) coherent uniform highp uimageBuffer sums;\n"
+                         "layout(r32i, binding = 1) coherent uniform highp iimageBuffer minima;\n"
+                         "layout(r32f, binding = 2) coherent uniform highp imageBuffer swaps;\n"
+                         "layout(std430, binding = 3) buffer Returns { highp float swapped[]; } returns;\n"
+                         "void main() {\n"
+                         "    int x = int(gl_GlobalInvocationID.x);\n"
+                         "    imageAtomicAdd(sums, x % 4, uint(x + 1));\n"
+                         "    imageAtomicMin(minima, x % 4, 20 - x);\n"
+                         "    returns.swapped[x] = imageAtomicExchange(swaps, x, float(x) * 0.5);\n"
+                         "}\n";
+    const GLuint program = compute(gl, seen, source);
+    const GLenum formats[3] = {GL_R32UI, GL_R32I, GL_R32F};
+    GLuint buffers[4] = {};
+    GLuint textures[3] = {};
+    GLX(glGenBuffers)(4, buffers);
+    GLX(glGenTextures)(3, textures);
+    const float starts[16] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f,
+                              3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 3.0f};
+    const GLint firsts[16] = {100, 100, 100, 100};
+    const GLuint zeros[16] = {};
+    const void* contents[3] = {zeros, firsts, starts};
+    for (int i = 0; i < 3; ++i) {
+        GLX(glBindBuffer)(GL_TEXTURE_BUFFER, buffers[i]);
+        GLX(glBufferData)(GL_TEXTURE_BUFFER, sizeof zeros, contents[i], GL_DYNAMIC_COPY);
+        GLX(glBindTexture)(GL_TEXTURE_BUFFER, textures[i]);
+        GLX(glTexBufferEXT)(GL_TEXTURE_BUFFER, formats[i], buffers[i]);
+        GLX(glBindImageTexture)(GLuint(i), textures[i], 0, GL_FALSE, 0, GL_READ_WRITE, formats[i]);
+    }
+    GLX(glBindBuffer)(GL_SHADER_STORAGE_BUFFER, buffers[3]);
+    GLX(glBufferData)(GL_SHADER_STORAGE_BUFFER, sizeof zeros, zeros, GL_DYNAMIC_COPY);
+    GLX(glBindBufferBase)(GL_SHADER_STORAGE_BUFFER, 3, buffers[3]);
+    GLX(glUseProgram)(program);
+    GLX(glDispatchCompute)(1, 1, 1);
+    GLX(glMemoryBarrier)(GL_ALL_BARRIER_BITS);
+    seen.add("dispatch error 0x%x", GLX(glGetError)());
+    const char* names[4] = {"sums", "minima", "swaps", "returns"};
+    for (int i = 0; i < 4; ++i) {
+        GLX(glBindBuffer)(GL_COPY_READ_BUFFER, buffers[i]);
+        const auto* words = static_cast<const GLuint*>(
+            GLX(glMapBufferRange)(GL_COPY_READ_BUFFER, 0, sizeof zeros, GL_MAP_READ_BIT));
+        std::string row;
+        for (int w = 0; words != nullptr && w < 16; ++w) {
+            row += " " + std::to_string(words[w]);
+        }
+        seen.add("%s:%s", names[i], row.c_str());
+        GLX(glUnmapBuffer)(GL_COPY_READ_BUFFER);
+    }
+    seen.add("read: error 0x%x", GLX(glGetError)());
+    GLX(glDeleteTextures)(3, textures);
+    GLX(glDeleteBuffers)(4, buffers);
+    GLX(glDeleteProgram)(program);
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
@@ -384,4 +447,9 @@ TEST(Es31FeaturesAgainstNative, TexturesDeletedWhileAttached)
 TEST(Es31FeaturesAgainstNative, BufferTexturesWrittenThroughReinterpretingImages)
 {
     nativeoracle::expectSameAsNative(31, bufferTexturesReinterpreted, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, ImageAtomicsOnBufferImages)
+{
+    nativeoracle::expectSameAsNative(31, imageAtomicsOnBufferImages, {0, false, {}, {"linked 0"}});
 }

@@ -386,9 +386,10 @@ void feedbackOfTessellationAndGeometry(Gl& gl, Observations& seen)
 }
 
 // Pipelines of a vertex and a fragment program made by
-// glCreateShaderProgramv, sharing a uniform name; their varying agrees in
-// interpolation or does not.
-void pipelineInterpolation(Gl& gl, Observations& seen)
+// glCreateShaderProgramv whose interfaces agree or differ (interpolation,
+// type, array size, location, an output nothing reads, block members): the
+// validation's verdict and the draw's error.
+void pipelineInterfaces(Gl& gl, Observations& seen)
 {
     const struct {
         const char* name;
@@ -415,6 +416,41 @@ void pipelineInterpolation(Gl& gl, Observations& seen)
         {"centroid to smooth",
          "#version 310 es\ncentroid out highp float v;\nvoid main() { v = 1.0; gl_Position = vec4(0.0); }\n",
          "#version 310 es\nprecision highp float;\nsmooth in highp float v;\nout vec4 c;\nvoid main() { c = vec4(v); }\n"},
+        // the rest of the interface: types, array sizes, locations and
+        // outputs nothing reads, loose variables and blocks
+        {"two by name, in another order",
+         "#version 310 es\nout highp float a;\nout highp vec2 b;\nvoid main() { a = 1.0; b = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nin highp vec2 b;\nin highp float a;\nout vec4 c;\nvoid main() { c = vec4(b, a, 1.0); }\n"},
+        {"type",
+         "#version 310 es\nout highp vec2 v;\nvoid main() { v = vec2(1.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nin highp vec3 v;\nout vec4 c;\nvoid main() { c = v.xyzx; }\n"},
+        {"array size",
+         "#version 310 es\nout highp float v[2];\nvoid main() { v[0] = 1.0; v[1] = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nin highp float v[3];\nout vec4 c;\nvoid main() { c = vec4(v[0] + v[2]); }\n"},
+        {"locations",
+         "#version 310 es\nlayout(location = 3) out highp float v;\nvoid main() { v = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nlayout(location = 4) in highp float v;\nout vec4 c;\nvoid main() { c = vec4(v); }\n"},
+        {"location on one side",
+         "#version 310 es\nout highp float v;\nvoid main() { v = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nlayout(location = 3) in highp float v;\nout vec4 c;\nvoid main() { c = vec4(v); }\n"},
+        {"output nothing reads",
+         "#version 310 es\nout highp float v;\nout highp float w;\nvoid main() { v = 1.0; w = 2.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nin highp float v;\nout vec4 c;\nvoid main() { c = vec4(v); }\n"},
+        {"block",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; highp vec2 b; } o;\n"
+         "void main() { o.a = 1.0; o.b = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
+         "in B { highp float a; highp vec2 b; } i;\nout vec4 c;\nvoid main() { c = vec4(i.b, i.a, 1.0); }\n"},
+        {"block member type",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; highp vec2 b; } o;\n"
+         "void main() { o.a = 1.0; o.b = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
+         "in B { highp float a; highp vec3 b; } i;\nout vec4 c;\nvoid main() { c = vec4(i.b, i.a); }\n"},
+        {"block member name",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; highp vec2 b; } o;\n"
+         "void main() { o.a = 1.0; o.b = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
+         "in B { highp float a; highp vec2 d; } i;\nout vec4 c;\nvoid main() { c = vec4(i.d, i.a, 1.0); }\n"},
     };
     for (const auto& c : cases) {
         const GLuint vertex = GLX(glCreateShaderProgramv)(GL_VERTEX_SHADER, 1, &c.vertex);
@@ -433,6 +469,9 @@ void pipelineInterpolation(Gl& gl, Observations& seen)
         GLX(glGetProgramPipelineiv)(pipeline, GL_VALIDATE_STATUS, &valid);
         seen.add("%s: linked %d %d, valid %d, error 0x%x", c.name, vertexLinked, fragmentLinked, valid,
                  GLX(glGetError)());
+        // A pipeline that does not validate does not draw either.
+        GLX(glDrawArrays)(GL_POINTS, 0, 1);
+        seen.add("%s: draw error 0x%x", c.name, GLX(glGetError)());
         GLX(glBindProgramPipeline)(0);
         GLX(glDeleteProgramPipelines)(1, &pipeline);
         GLX(glDeleteProgram)(vertex);
@@ -462,7 +501,7 @@ TEST(StagesAgainstNative, FeedbackOfTessellationAndGeometryOnEs31)
     expectSameAsNative(31, feedbackOfTessellationAndGeometry);
 }
 
-TEST(StagesAgainstNative, PipelineInterpolationOnEs31) { expectSameAsNative(31, pipelineInterpolation); }
+TEST(StagesAgainstNative, PipelineInterfacesOnEs31) { expectSameAsNative(31, pipelineInterfaces); }
 
 TEST(StagesAgainstNative, InvariantVertexOutputsOnEs30) { expectSameAsNative(30, es30Programs); }
 
