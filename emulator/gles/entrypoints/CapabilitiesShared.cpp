@@ -124,7 +124,9 @@ template <typename Context>
         refuseNewerCapability(refusing, *entry, enable, function);
         return;
     }
-    if (context.isModeEnabled(entry->mode) == enable)
+    // Blending is also switched per draw buffer, past the record, so a
+    // recorded GL_BLEND may no longer hold for every draw buffer.
+    if (context.isModeEnabled(entry->mode) == enable && entry->mode != IGlesContext::MODE_BLEND)
         return;
     desktopSwitch(context, entry->desktopCap, enable);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR)

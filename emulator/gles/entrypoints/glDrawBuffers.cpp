@@ -11,6 +11,10 @@
 
 namespace gles {
 
+namespace {
+constexpr GLenum kDesktopDoubleBuffer = 0x0C32;
+}
+
 void GLES32Api::glDrawBuffers(GLsizei n, const GLenum* bufs)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDrawBuffers(n=[%d] bufs=[%p])", __func__, __LINE__, n,
@@ -52,7 +56,18 @@ void GLES32Api::glDrawBuffers(GLsizei n, const GLenum* bufs)
                                __func__, __LINE__, int(bufs[0]));
             return;
         }
-        gl->glDrawBuffer(bufs[0]);
+        // The surface's one colour buffer is the desktop's front buffer when
+        // it is single-buffered (pbuffers, pixmaps): the desktop takes
+        // GL_BACK there too, but then clears of a draw buffer reach nothing.
+        GLenum desktopBuffer = bufs[0];
+        if (desktopBuffer == GL_BACK) {
+            GLboolean doubleBuffered = GL_TRUE;
+            gl->glGetBooleanv(kDesktopDoubleBuffer, &doubleBuffered);
+            if (doubleBuffered == GL_FALSE) {
+                desktopBuffer = GL_FRONT;
+            }
+        }
+        gl->glDrawBuffer(desktopBuffer);
     } else {
         for (GLsizei i = 0; i < n; ++i) {
             if (bufs[i] == GL_NONE || bufs[i] == GL_COLOR_ATTACHMENT0 + GLenum(i)) {

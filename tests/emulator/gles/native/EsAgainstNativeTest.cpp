@@ -138,6 +138,27 @@ void blendPerDrawBuffer(Gl& gl, Observations& seen)
     ORACLE_GL(gl, glEnableiEXT)(GL_BLEND, 0);
     seen.add("glEnableiEXT: error 0x%x, enabled %d", ORACLE_GL(gl, glGetError)(),
              ORACLE_GL(gl, glIsEnablediEXT)(GL_BLEND, 0));
+    // glEnable and glDisable switch every draw buffer, also those that an
+    // indexed call switched the other way since.
+    const GLuint drawBuffers = 4; // every ES 3 context has at least 4
+    const auto showBlend = [&](const char* after) {
+        std::string states;
+        for (GLuint i = 0; i < drawBuffers; ++i)
+            states += " " + std::to_string(ORACLE_GL(gl, glIsEnablediEXT)(GL_BLEND, i));
+        seen.add("after %s: blend%s, glIsEnabled %d, error 0x%x", after, states.c_str(),
+                 ORACLE_GL(gl, glIsEnabled)(GL_BLEND), ORACLE_GL(gl, glGetError)());
+    };
+    ORACLE_GL(gl, glEnable)(GL_BLEND);
+    ORACLE_GL(gl, glDisableiEXT)(GL_BLEND, 1);
+    ORACLE_GL(gl, glDisableiEXT)(GL_BLEND, drawBuffers - 1);
+    showBlend("indexed disables");
+    ORACLE_GL(gl, glEnable)(GL_BLEND);
+    showBlend("glEnable");
+    ORACLE_GL(gl, glDisable)(GL_BLEND);
+    ORACLE_GL(gl, glEnableiEXT)(GL_BLEND, 2);
+    showBlend("an indexed enable");
+    ORACLE_GL(gl, glDisable)(GL_BLEND);
+    showBlend("glDisable");
 }
 
 // Every pair of blend factors through glBlendFunc and glBlendFuncSeparate.

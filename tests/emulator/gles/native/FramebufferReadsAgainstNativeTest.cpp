@@ -319,6 +319,53 @@ void packBufferOffsets(Gl& gl, Observations& seen)
     }
 }
 
+// Clears of the surface after its draw buffer is chosen again: GL_BACK names
+// the surface's one colour buffer, single-buffered or not, for glClear and
+// glClearBuffer alike; GL_NONE leaves it as it is. Every colour is exact in
+// any colour format.
+void surfaceDrawBufferClears(Gl& gl, Observations& seen)
+{
+    const GLenum back = GL_BACK;
+    const GLenum none = GL_NONE;
+    const float colours[][4] = {{1, 0, 1, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}};
+    GLX(glClearColor)(0, 0, 1, 1);
+    GLX(glClear)(GL_COLOR_BUFFER_BIT);
+    readBlock(gl, seen, "first clear", 1, 1);
+    for (const GLenum* buffer : {&back, &none, &back}) {
+        GLX(glDrawBuffers)(1, buffer);
+        GLint drawBuffer = 0;
+        GLX(glGetIntegerv)(GL_DRAW_BUFFER0, &drawBuffer);
+        seen.add("draw buffer 0x%x: error 0x%x", drawBuffer, GLX(glGetError)());
+        for (const float* colour : colours) {
+            GLX(glClearBufferfv)(GL_COLOR, 0, colour);
+            readBlock(gl, seen, "glClearBufferfv", 1, 1);
+            GLX(glClearColor)(colour[1], colour[2], colour[0], colour[3]);
+            GLX(glClear)(GL_COLOR_BUFFER_BIT);
+            readBlock(gl, seen, "glClear", 1, 1);
+        }
+    }
+}
+
+// The native driver offers no RGB565 pbuffer, the one the library makes
+// single-buffered on the desktop: there the native run on RGBA8888 is the
+// reference.
+TEST(FramebufferReadsAgainstNative, SurfaceDrawBufferClears)
+{
+    const EGLint rgba8888[] = {EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+    const EGLint rgb565[] = {EGL_RED_SIZE, 5, EGL_GREEN_SIZE, 6, EGL_BLUE_SIZE, 5, EGL_ALPHA_SIZE, 0, EGL_NONE};
+    nativeoracle::Result native;
+    nativeoracle::Result library;
+    nativeoracle::runOnBoth(30, false, surfaceDrawBufferClears, &native, &library, VORN_TEST_COMPILER_MANAGER_DIR,
+                            {rgba8888, 16, 16, true});
+    if (nativeoracle::runEnded())
+        return;
+    nativeoracle::expectLinesWithin(native, library, 0);
+    const nativeoracle::Result narrow =
+        nativeoracle::run(nativeoracle::Driver::Library, 30, false, surfaceDrawBufferClears, {rgb565, 16, 16, true});
+    ASSERT_EQ("", narrow.failure);
+    EXPECT_EQ(native.lines, narrow.lines);
+}
+
 TEST(FramebufferReadsAgainstNative, PackBufferOffsets) { expectSameAsNative(30, packBufferOffsets, {}, 0); }
 
 // Pack alignment, row length and skips, into client memory and into a pack

@@ -216,14 +216,19 @@ TEST_P(StateEntryPoints, EachCapabilitySwitchesTheDriverOnceAndIsReportedFromThe
             continue;
         }
         const bool initially = c.cap == GL_DITHER;
+        // Blending is also switched per draw buffer past the record, so every
+        // glEnable and glDisable of it reaches the driver.
+        const std::vector<int64_t> twice = {c.desktopCap, c.desktopCap};
+        const std::vector<int64_t> once = {c.desktopCap};
+        const bool blend = c.cap == GL_BLEND;
         api->glEnable(c.cap);
         api->glEnable(c.cap);
         EXPECT_EQ(GLboolean(GL_TRUE), api->glIsEnabled(c.cap));
-        EXPECT_EQ(initially ? std::vector<int64_t>{} : std::vector<int64_t>{c.desktopCap}, desktop("glEnable"));
+        EXPECT_EQ(initially ? std::vector<int64_t>{} : blend ? twice : once, desktop("glEnable"));
         api->glDisable(c.cap);
         api->glDisable(c.cap);
         EXPECT_EQ(GLboolean(GL_FALSE), api->glIsEnabled(c.cap));
-        EXPECT_EQ(std::vector<int64_t>{c.desktopCap}, desktop("glDisable"));
+        EXPECT_EQ(blend ? twice : once, desktop("glDisable"));
         EXPECT_EQ(GLenum(GL_NO_ERROR), error());
         EXPECT_TRUE(messageIds().empty());
         if (initially)
