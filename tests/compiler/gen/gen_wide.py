@@ -377,6 +377,12 @@ def extensions(sh):
         if r.random() < 0.25:
             sh.exts.append("GL_EXT_gpu_shader5")
             sh.gpu5 = True
+            g = [x for x in sh.wide_samplers if x[1] in ("2D", "i2D", "2DArray", "u2DArray")]
+            if g:
+                s, k = r.choice(g)
+                offs = ", ".join("ivec2(%d, %d)" % (r.randrange(-3, 4), r.randrange(-3, 4)) for _ in range(4))
+                c = "vec2(0.3, 0.6)" if k in ("2D", "i2D") else "vec3(0.3, 0.6, 1.0)"
+                reads.append(("vec4(textureGatherOffsets(%s, %s, ivec2[4](%s)%s))" % (s, c, offs, r.choice(["", ", 1", ", 3"])), 4))
         if st == "frag" and r.random() < 0.2:
             reads.append(("(gl_HelperInvocation ? 1.0 : 0.0)", 1))
         if r.random() < 0.2:
@@ -552,39 +558,14 @@ def stmt(sh, scope, ints, depth, body, out):
             body.append("%s%s %s = %s(%s, %s(%s * 5.0));" % (ind, cast, a, fn, tgt[0], cast, fvec(sh, 1, scope)))
         add("float(%s)" % a, 1)
     elif k == 11 and v >= 310 and getattr(sh, "images", None):
-        img = r.choice(sh.images)
-        name, kind, fmt, pre = img
-        coord = {"2D": "ivec2(%s * 4.0)" % fvec(sh, 2, scope), "3D": "ivec3(%s * 4.0)" % fvec(sh, 3, scope),
-                 "2DArray": "ivec3(%s * 4.0)" % fvec(sh, 3, scope), "Cube": "ivec3(%s * 4.0)" % fvec(sh, 3, scope)}[kind]
-        T = {"": "vec4", "i": "ivec4", "u": "uvec4"}[pre]
-        access = img_access(sh, name)
-        ops = []
-        if fmt in ("r32i", "r32ui") and access == "rw":
-            ops.append("atomic")
-        if "w" in access:
-            ops.append("store")
-        if "r" in access:
-            ops.append("load")
-        op = r.choice(ops)
-        if op == "atomic":
-            fn = r.choice(["imageAtomicAdd", "imageAtomicMin", "imageAtomicMax", "imageAtomicAnd", "imageAtomicOr",
-                           "imageAtomicXor", "imageAtomicExchange"])
-            cast = "int" if pre == "i" else "uint"
-            a = sh.name("ia")
-            if r.random() < 0.2:
-                body.append("%s%s %s = imageAtomicCompSwap(%s, %s, %s(1), %s(2));" % (ind, cast, a, name, coord, cast, cast))
-            else:
-                body.append("%s%s %s = %s(%s, %s, %s(%s * 3.0));" % (ind, cast, a, fn, name, coord, cast, fvec(sh, 1, scope)))
-            add("float(%s)" % a, 1)
-        elif op == "store":
-            body.append("%simageStore(%s, %s, %s(%s));" % (ind, name, coord, T, fvec(sh, 4, scope)))
-        else:
-            add("vec4(%s)" % ("imageLoad(%s, %s)" % (name, coord)), 4)
-        if r.random() < 0.3:
-            sz = {"2D": 2, "3D": 3, "2DArray": 3, "Cube": 2}[kind]
-            add("vec4(%s(imageSize(%s))%s)" % (FLOATS[sz], name, ", 0.0" * (4 - sz)), 4)
+        image_op(sh, r.choice(sh.images), scope, ind, body, add)
     elif k == 13 and getattr(sh, "gpu5", False):
-        add("fma(%s, %s, %s)" % (fvec(sh, 4, scope), fvec(sh, 4, scope), fvec(sh, 4, scope)), 4)
+        g = [x for x in sh.wide_samplers if x[1] in ("2D", "i2D")]
+        if g and r.random() < 0.5:
+            offs = ", ".join("ivec2(%d, %d)" % (r.randrange(-3, 4), r.randrange(-3, 4)) for _ in range(4))
+            add("vec4(textureGatherOffsets(%s, %s, ivec2[4](%s)))" % (g[0][0], fvec(sh, 2, scope), offs), 4)
+        else:
+            add("fma(%s, %s, %s)" % (fvec(sh, 4, scope), fvec(sh, 4, scope), fvec(sh, 4, scope)), 4)
     elif k == 13 and getattr(sh, "derivatives", False):
         add("%s(%s)" % (r.choice(["dFdx", "dFdy", "fwidth"]), fvec(sh, 4, scope)), 4)
     elif k == 13 and getattr(sh, "counters", None):
@@ -592,6 +573,21 @@ def stmt(sh, scope, ints, depth, body, out):
         i = "%d" % r.randrange(n)
         fn = r.choice(["atomicCounterIncrement", "atomicCounterDecrement", "atomicCounter"])
         add("float(%s(%s[%s]))" % (fn, c, i), 1)
+    elif k == 14:
+        b = sh.name("bv")
+        body.append("%sbool %s = %s %s %s;" % (ind, b, sh.cond(scope, 2), r.choice(["&&", "||", "^^"]), sh.cond(scope, 2)))
+        add("(%s ? %s : %s)" % (b, fvec(sh, 4, scope), fvec(sh, 4, scope)), 4)
+        if v >= 300 and sh.ints:
+            i = sh.ints[0]
+            e = r.choice(["(mat3(%s, %s, %s) * mat3(%s))[%s & 1]" % (fvec(sh, 3, scope), fvec(sh, 3, scope), fvec(sh, 3, scope),
+                                                                fvec(sh, 1, scope), i),
+                          "float[3](%s, %s, %s)[clamp(%s, 0, 2)]" % (fvec(sh, 1, scope), fvec(sh, 1, scope), fvec(sh, 1, scope), i)])
+            add(e, 3 if e.startswith("(mat3") else 1)
+            lv = sh.name("sw")
+            body.append("%s%svec4 %s = %s;" % (ind, P(sh), lv, fvec(sh, 4, scope)))
+            body.append("%s%s.%s[%s & 1] = %s;" % (ind, lv, r.choice(["zy", "wx", "yzw"]), i, fvec(sh, 1, scope)))
+            body.append("%s%s[%s & 3] += %s;" % (ind, lv, i, fvec(sh, 1, scope)))
+            add(lv, 4)
     elif k == 12 and v >= 300:
         # A switch nested in a switch, with fall-through.
         e = sh.int_expr(ints)
@@ -614,6 +610,40 @@ def stmt(sh, scope, ints, depth, body, out):
             bits(sh, scope, ints, ind, body, add)
         else:
             add("vec4(%s)" % r.choice(["float(%s)" % ivec_of(sh, 1, scope), "vec2(%s).xyxy" % ivec_of(sh, 2, scope)]), 4)
+
+
+def image_op(sh, img, scope, ind, body, add):
+    r = sh.r
+    name, kind, fmt, pre = img
+    coord = {"2D": "ivec2(%s * 4.0)" % fvec(sh, 2, scope), "3D": "ivec3(%s * 4.0)" % fvec(sh, 3, scope),
+             "2DArray": "ivec3(%s * 4.0)" % fvec(sh, 3, scope), "Cube": "ivec3(%s * 4.0)" % fvec(sh, 3, scope)}[kind]
+    T = {"": "vec4", "i": "ivec4", "u": "uvec4"}[pre]
+    access = img_access(sh, name)
+    ops = []
+    if fmt in ("r32i", "r32ui") and access == "rw":
+        ops.append("atomic")
+    if "w" in access:
+        ops.append("store")
+    if "r" in access:
+        ops.append("load")
+    op = r.choice(ops)
+    if op == "atomic":
+        fn = r.choice(["imageAtomicAdd", "imageAtomicMin", "imageAtomicMax", "imageAtomicAnd", "imageAtomicOr",
+                       "imageAtomicXor", "imageAtomicExchange"])
+        cast = "int" if pre == "i" else "uint"
+        a = sh.name("ia")
+        if r.random() < 0.2:
+            body.append("%s%s %s = imageAtomicCompSwap(%s, %s, %s(1), %s(2));" % (ind, cast, a, name, coord, cast, cast))
+        else:
+            body.append("%s%s %s = %s(%s, %s, %s(%s * 3.0));" % (ind, cast, a, fn, name, coord, cast, fvec(sh, 1, scope)))
+        add("float(%s)" % a, 1)
+    elif op == "store":
+        body.append("%simageStore(%s, %s, %s(%s));" % (ind, name, coord, T, fvec(sh, 4, scope)))
+    else:
+        add("vec4(%s)" % ("imageLoad(%s, %s)" % (name, coord)), 4)
+    if r.random() < 0.3:
+        sz = {"2D": 2, "3D": 3, "2DArray": 3, "Cube": 2}[kind]
+        add("vec4(%s(imageSize(%s))%s)" % (FLOATS[sz], name, ", 0.0" * (4 - sz)), 4)
 
 
 def img_access(sh, name):
@@ -768,6 +798,8 @@ def stage(sh, ins, outs, pre, post, scope):
                 outs.append("invariant %s;" % name)
     if v < 310:
         return
+    if st == "geom" and r.random() < 0.3 and "        gcolor = color;" in post:
+        post.insert(post.index("        gcolor = color;") + 1, "        gl_Layer = %s;" % r.choice(["k", "1", "gl_PrimitiveIDIn & 3"]))
     if st == "tesc" and r.random() < 0.2:
         sh.exts.append("GL_EXT_primitive_bounding_box")
         post.append("    gl_BoundingBoxEXT[0] = vec4(-1.0); gl_BoundingBoxEXT[1] = color;")
@@ -804,8 +836,17 @@ def stage(sh, ins, outs, pre, post, scope):
             sh.uniforms.append(("(%s[0].a * %s[1].b[1])" % (name, name), 4))
     if r.random() < 0.4:
         name = sh.name("ab")
-        ins.append("layout(std430, binding = 3) buffer %s { highp int ia; highp uint ua; highp int arr[]; } %s;" % (name.upper(), name))
-        targets += [("%s.ia" % name, "i"), ("%s.ua" % name, "u"), ("%s.arr[%d]" % (name, r.randrange(4)), "i")]
+        ins.append("layout(std430, binding = 3) buffer %s { highp int ia; highp uint ua; highp ivec4 iv; "
+                   "layout(row_major) highp mat3 rm; highp int arr[]; } %s;" % (name.upper(), name))
+        targets += [("%s.ia" % name, "i"), ("%s.ua" % name, "u"), ("%s.arr[%d]" % (name, r.randrange(4)), "i"),
+                    ("%s.iv.%s" % (name, r.choice("xyzw")), "i")]
+        if sh.ints:
+            i = sh.ints[0]
+            targets.append(("%s.iv.wzy[%s & 1]" % (name, i), "i"))
+            if r.random() < 0.5:
+                post.append("    %s.rm[%s & 1][(%s + 1) & 1] = 0.5;" % (name, i, i))
+            else:
+                post.append("    %s.rm[1][%s & 1] = 0.25;" % (name, i))
         if r.random() < 0.5:
             post.append("    memoryBarrierBuffer();")
     sh.atomic_targets = targets
@@ -817,18 +858,25 @@ def stage(sh, ins, outs, pre, post, scope):
         for _ in range(r.randrange(1, 3)):
             kind = r.choice(["2D", "3D", "2DArray", "Cube"])
             fmt, pre_t = r.choice([("rgba32f", ""), ("rgba16f", ""), ("r32f", ""), ("rgba8", ""), ("rgba32i", "i"),
-                                   ("r32i", "i"), ("r32ui", "u"), ("rgba8ui", "u")])
+                                   ("r32i", "i"), ("r32ui", "u"), ("rgba8ui", "u"), ("r32i", "i"), ("r32ui", "u"),
+                                   ("rgba8_snorm", ""), ("rgba16i", "i"), ("rgba32ui", "u")])
             if fmt in ("r32i", "r32ui") and not atomics:
                 fmt = "rgba32i" if pre_t == "i" else "rgba8ui"
             name = sh.name("img")
             access = r.choice(["readonly ", "writeonly ", ""])
             if access == "" and fmt not in ("r32f", "r32i", "r32ui"):
                 access = "readonly "
+            if fmt in ("r32i", "r32ui") and r.random() < 0.7:
+                access = ""
             ins.append("layout(%s, binding = %d) %suniform highp %simage%s %s;" % (fmt, len(sh.images), access, pre_t, kind, name))
             sh.image_access[name] = "r" if access == "readonly " else "w" if access == "writeonly " else "rw"
             sh.images.append((name, kind, fmt, pre_t))
             if access == "writeonly ":
                 sh.image_access[name] = "w"
+        ops = []
+        for img in sh.images:
+            image_op(sh, img, [("color", 4)], "    ", ops, lambda e, n: ops.append("    color += %s;" % sh.fit(e, n, 4)))
+        post[:0] = ops
         if r.random() < 0.5:
             post.append("    memoryBarrierImage();")
     if st == "comp" and r.random() < 0.3:
