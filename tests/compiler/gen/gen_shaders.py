@@ -551,6 +551,9 @@ class Shader:
             h.append("#extension GL_EXT_tessellation_shader : require")
         for e in sorted(set(self.exts)):
             h.append("#extension %s : require" % e)
+        for e in getattr(self, "guarded_exts", []):
+            # Enabled where the compiler defines the extension's macro.
+            h += ["#ifdef %s" % e, "#extension %s : enable" % e, "#endif"]
         h.append("precision %s float;" % self.r.choice(["mediump", "highp"]))
         h.append("precision %s int;" % (self.r.choice(PRECISIONS) if self.new else "highp"))
         return h

@@ -53,7 +53,7 @@ def as_vec4(e, prefix, shadow=False):
 
 
 def fvec(sh, n, scope, depth=2):
-    return sh.expr(n, scope, depth)
+    return "(%s)" % sh.expr(n, scope, depth)
 
 
 def ivec_of(sh, n, scope):
@@ -780,6 +780,51 @@ def builtin_vars(sh, scope, ind, body, add):
 
 # ---- stages ----
 
+PLS_MEMBERS = [("rgba8", "highp vec4", 4), ("r32f", "highp float", 1), ("rg16f", "mediump vec2", 2),
+               ("r11f_g11f_b10f", "mediump vec3", 3), ("rgb10_a2", "mediump vec4", 4), ("r32ui", "highp uint", 1)]
+
+
+def tile_access(sh, ins, pre, post):
+    """Framebuffer fetch and pixel local storage, each under the #ifdef of
+    its extension's macro: code for the compiler's own extensions, which the
+    reference validator does not know and so never sees (it checks the
+    #else side)."""
+    r = sh.r
+    v = sh.version
+    guarded = []
+    if r.random() < 0.2:
+        e = "GL_ZRV_shader_framebuffer_fetch"
+        guarded.append(e)
+        pre += ["#ifdef %s" % e, "    color += gl_LastFragColorZRV * %.2f;" % r.uniform(-1, 1), "#endif"]
+    if r.random() < 0.15:
+        e = "GL_ZRV_shader_framebuffer_fetch_depth_stencil"
+        guarded.append(e)
+        pre += ["#ifdef %s" % e, "    color.x += gl_LastFragDepthZRV;", "    color.y += float(gl_LastFragStencilZRV) * 0.25;", "#endif"]
+    if v >= 300 and r.random() < 0.2:
+        e = "GL_EXT_shader_pixel_local_storage"
+        guarded.append(e)
+        kind = r.choice(["__pixel_localEXT", "__pixel_local_inEXT", "__pixel_local_outEXT"])
+        members = r.sample(PLS_MEMBERS, r.randrange(1, 4))
+        b, inst = sh.name("PLS"), sh.name("pls")
+        decl = " ".join("layout(%s) %s m%d;" % (f, t, i) for i, (f, t, n) in enumerate(members))
+        ins += ["#ifdef %s" % e, "%s %s { %s } %s;" % (kind, b, decl, inst), "#endif"]
+        def val(i, t, n):
+            x = sh.fit("color", 4, n)
+            return "uint(abs(%s) * 8.0)" % x if "uint" in t else x
+        if kind != "__pixel_local_outEXT":
+            pre.append("#ifdef %s" % e)
+            for i, (f, t, n) in enumerate(members):
+                m = "%s.m%d" % (inst, i)
+                pre.append("    color += %s;" % sh.fit("float(%s)" % m if "uint" in t else m, n, 4))
+            pre.append("#endif")
+        if kind != "__pixel_local_inEXT":
+            # A shader writing local storage writes no other output.
+            writes = ["    %s.m%d %s= %s;" % (inst, i, r.choice(["", "+"]) if kind == "__pixel_localEXT" else "", val(i, t, n))
+                      for i, (f, t, n) in enumerate(members)]
+            post[:] = ["#ifdef %s" % e] + writes + ["#else"] + post + ["#endif"]
+    sh.guarded_exts = guarded
+
+
 def stage(sh, ins, outs, pre, post, scope):
     r = sh.r
     v = sh.version
@@ -796,6 +841,8 @@ def stage(sh, ins, outs, pre, post, scope):
             name = outs[0].split()[-1].rstrip(";") if outs else None
             if name:
                 outs.append("invariant %s;" % name)
+    if st == "frag":
+        tile_access(sh, ins, pre, post)
     if v < 310:
         return
     if st == "geom" and r.random() < 0.3 and "        gcolor = color;" in post:
