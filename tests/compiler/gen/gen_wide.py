@@ -709,7 +709,10 @@ def bits(sh, scope, ints, ind, body, add):
         body.append("%s%s %s;" % (ind, FLOATS[n], ip))
         add("(modf(%s, %s) + %s)" % (fvec(sh, n, scope), ip, ip), n)
     if v >= 310 and r.random() < 0.3:
-        add(r.choice(["unpackUnorm4x8(packUnorm4x8(%s))", "unpackSnorm4x8(packSnorm4x8(%s))"]) % fvec(sh, 4, scope), 4)
+        pk = sh.name("pk")
+        body.append("%shighp uint %s = %s(%s);" % (ind, pk, r.choice(["packUnorm4x8", "packSnorm4x8"]), fvec(sh, 4, scope)))
+        add("(%s(%s ^ %s%s) + vec4(float(%s & 255u)))" % (r.choice(["unpackUnorm4x8", "unpackSnorm4x8"]), pk, c,
+                                                         ".x" if n > 1 else "", pk), 4)
     if r.random() < 0.2:
         add("%s(isinf(%s))" % (FLOATS[n], fvec(sh, n, scope)), n)
 
@@ -800,6 +803,11 @@ def tile_access(sh, ins, pre, post):
         e = "GL_ZRV_shader_framebuffer_fetch_depth_stencil"
         guarded.append(e)
         pre += ["#ifdef %s" % e, "    color.x += gl_LastFragDepthZRV;", "    color.y += float(gl_LastFragStencilZRV) * 0.25;", "#endif"]
+    if v >= 300 and r.random() < 0.15:
+        e = "GL_ZRV_color_space_conversion"
+        guarded.append(e)
+        pre += ["#ifdef %s" % e, "    color = convert_lRGB_to_sRGB(color) + vec4(convert_sRGB_to_lRGB(color.xyz), 0.0);",
+                "#endif"]
     if v >= 300 and r.random() < 0.2:
         e = "GL_EXT_shader_pixel_local_storage"
         guarded.append(e)
