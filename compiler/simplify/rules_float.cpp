@@ -89,7 +89,10 @@ ir_node *fold_by_value_class(ir_context *c, ir_node *n)
         if (!is_const(ir_node_operand(n, i)))
             return n;
     ir_node *x = ir_node_operand(n, 0);
-    if (x->type != n->type)
+    // A constant first operand is the folder's to settle: trying values in
+    // its place would build this same node again, without end, whenever
+    // the folder declines it.
+    if (x->type != n->type || is_const(x))
         return n;
     uint32_t k = classes(x);
     if (k & VC_FINITE)

@@ -19,18 +19,25 @@ expression (GL_EXT_gpu_shader5), sample variables (GL_OES_sample_variables)
 and interpolateAt* (GL_OES_shader_multisample_interpolation), constants,
 macros under #if/#elif, more built-ins (trigonometry, matrix functions,
 packing, derivatives, vector relations) and texture lookup variants. The base set
-keeps what every seed made before those pieces.
+keeps what every seed made before those pieces. The "wide" set adds, on top
+of "new", what gen_wide.py describes (local arrays and structures, out
+parameters, every sampler kind and lookup, bit built-ins, non-square
+matrices, blocks, images, shared memory, listed extensions).
 
     gen_shaders.py SEED COUNT DIR [FEATURES]   writes COUNT shaders named by seed
 """
+import os
 import random
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_wide as wide  # noqa: E402
 
 STAGES = ["vert", "frag", "comp", "geom", "tesc", "tese"]
 FLOATS = {1: "float", 2: "vec2", 3: "vec3", 4: "vec4"}
 PRECISIONS = ["lowp", "mediump", "highp"]
 INTS = {1: "int", 2: "ivec2", 3: "ivec3", 4: "ivec4"}
-FEATURES = ("base", "new")
+FEATURES = ("base", "new", "wide")
 
 
 class Shader:
@@ -38,7 +45,11 @@ class Shader:
         self.r = rng
         # The new pieces draw from the generator only when enabled, so that
         # the base set keeps each seed's shader.
-        self.new = features == "new"
+        self.new = features in ("new", "wide")
+        self.wide = features == "wide"
+        self.structs = []    # (type name, has an array member)
+        self.procs = []      # callables of wide_stmt: functions taking a float vec4
+        self.wide_samplers = []  # (expression, kind)
         self.exts = []
         self.stage = stage
         self.version = version
@@ -140,6 +151,9 @@ class Shader:
     def stmt(self, scope, ints, depth, body, out):
         r = self.r
         ind = "    " * (depth + 1)
+        if self.wide and r.random() < 0.35:
+            wide.stmt(self, scope, ints, depth, body, out)
+            return
         if self.new and r.random() < 0.3:
             self.new_stmt(scope, ints, depth, body, out)
             return
@@ -477,6 +491,8 @@ class Shader:
                 self.uniforms.append(("%s.items[%s & 3]" % (inst, self.ints[0]), 4))
         if self.new:
             self.new_globals()
+        if self.wide:
+            wide.globals_(self)
         if self.stage == "frag":
             self.sampler_resources()
             if self.new:
@@ -535,6 +551,9 @@ class Shader:
             h.append("#extension GL_EXT_tessellation_shader : require")
         for e in sorted(set(self.exts)):
             h.append("#extension %s : require" % e)
+        for e in getattr(self, "guarded_exts", []):
+            # Enabled where the compiler defines the extension's macro.
+            h += ["#ifdef %s" % e, "#extension %s : enable" % e, "#endif"]
         h.append("precision %s float;" % self.r.choice(["mediump", "highp"]))
         h.append("precision %s int;" % (self.r.choice(PRECISIONS) if self.new else "highp"))
         return h
@@ -654,6 +673,8 @@ class Shader:
             pre.append("    vec4 color = gl_in[0].gl_Position * gl_TessCoord.x + gl_in[1].gl_Position * gl_TessCoord.y;")
             out = [("color", 4)]
             post.append("    gl_Position = color;")
+        if self.wide:
+            wide.stage(self, ins, outs, pre, post, scope)
         body = pre + self.main_body(scope, out, [] if v == 100 else [i for i in self.ints]) + post
         text = self.header() + self.decls + ins + outs + self.funcs + ["void main()", "{"] + body + ["}"]
         return "\n".join(text) + "\n"

@@ -8,6 +8,10 @@ crash or hang is a fault; a shader glslangValidator refuses is a generator
 fault. Prints the count, the time and every fault; exit 1 on any.
 
     sweep.py VORNOC_COMPILE [--seed S] [--count N] [--jobs J] [--keep DIR] [--features base|new]
+             [--opcodes FILE]
+
+--opcodes FILE writes the set of opcodes found in the emitted code of every
+compile (vornoc-compile --opcodes), one a line.
 """
 import argparse
 import collections
@@ -56,16 +60,23 @@ def validate_all(paths):
     return result
 
 
-def compile_files(tool, paths, timeout, cores="sweep"):
+OPCODES = set()
+
+
+def compile_files(tool, paths, timeout, cores="sweep", opcodes=False):
     try:
-        r = subprocess.run([tool, "--cores", cores] + paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        r = subprocess.run([tool, "--cores", cores] + (["--opcodes"] if opcodes else []) + paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            timeout=timeout)
     except subprocess.TimeoutExpired:
         return None, ""
-    return r.returncode, r.stdout.decode(errors="replace")
+    out = r.stdout.decode(errors="replace")
+    for line in out.splitlines():
+        if line.startswith("opcodes: "):
+            OPCODES.update(int(x) for x in line.split()[2:])
+    return r.returncode, out
 
 
-def run_batch(tool, seeds, workdir, cores, features="base"):
+def run_batch(tool, seeds, workdir, cores, features="base", opcodes=False):
     """Returns (shaders, generator faults, faults): faults are (seed, kind, text)."""
     written, paths, gen_faults, faults = {}, {}, [], []
     for s in seeds:
@@ -82,7 +93,7 @@ def run_batch(tool, seeds, workdir, cores, features="base"):
         else:
             gen_faults.append((s, log.strip().splitlines()[1:2]))
             os.unlink(path)
-    rc, out = compile_files(tool, list(paths.values()), HANG_SECONDS * len(paths), cores)
+    rc, out = compile_files(tool, list(paths.values()), HANG_SECONDS * len(paths), cores, opcodes)
     if rc in (0, 1):
         for line in out.splitlines():
             m = re.match(r".*/s(\d+)\.\w+ (\S+): FAIL \(\d+\) (.*)", line)
@@ -91,7 +102,7 @@ def run_batch(tool, seeds, workdir, cores, features="base"):
     else:
         # A crash or hang: find the shaders one by one.
         for s, path in paths.items():
-            rc, out = compile_files(tool, [path], HANG_SECONDS, cores)
+            rc, out = compile_files(tool, [path], HANG_SECONDS, cores, opcodes)
             if rc is None:
                 faults.append((s, "-", "hang"))
             elif rc not in (0, 1):
@@ -118,6 +129,7 @@ def main():
                     + FAMILIES + "), all, or CORE:REV,...")
     ap.add_argument("--features", default="base", choices=gen_shaders.FEATURES,
                     help="base: the generator's first pieces; new: also the later ones (see gen_shaders.py)")
+    ap.add_argument("--opcodes", help="file for the set of opcodes of the emitted code")
     args = ap.parse_args()
     if args.cores == "families":
         args.cores = FAMILIES
@@ -133,7 +145,8 @@ def main():
         seeds = list(range(args.seed, args.seed + args.count))
         batches = [seeds[i:i + BATCH] for i in range(0, len(seeds), BATCH)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-            for n, g, f in pool.map(lambda b: run_batch(args.tool, b, work, args.cores, args.features), batches):
+            for n, g, f in pool.map(lambda b: run_batch(args.tool, b, work, args.cores, args.features,
+                                                        bool(args.opcodes)), batches):
                 shaders += n
                 gen_faults += g
                 faults += f
@@ -157,6 +170,10 @@ def main():
             stage, text = gen_shaders.make(s, args.features)
             with open(os.path.join(args.keep, "s%d.%s" % (s, stage)), "w") as f:
                 f.write(text)
+    if args.opcodes:
+        with open(args.opcodes, "w") as f:
+            f.write("".join("%d\n" % op for op in sorted(OPCODES)))
+        print("%d opcodes in the emitted code" % len(OPCODES))
     failed_shaders = len({s for s, _, _ in faults})
     print("%d faulty shaders, %d generator faults" % (failed_shaders, len(gen_faults)))
     return 1 if faults or gen_faults else 0

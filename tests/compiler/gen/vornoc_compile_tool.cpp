@@ -1,11 +1,15 @@
 // Compiles shader files through vornoc_compile on a set of cores and says
 // which core failed and how. The stage comes from the file's extension
 // (.vert .frag .comp .geom .tesc .tese).
-//   vornoc-compile [--cores all|sweep|list|CORE:REV[,CORE:REV...]] [-v] [--out DIR] FILE...
+//   vornoc-compile [--cores all|sweep|list|CORE:REV[,CORE:REV...]] [-v] [--opcodes] [--out DIR] FILE...
 // "all" is every core the library lists; "sweep" keeps one core of every
 // family and every core whose issue and feature sets differ from those
 // already kept (the back end's choices follow those sets, not the name).
 // Geometry and tessellation shaders skip the cores without those stages.
+// --opcodes compiles each shader that produced a binary once more through
+// the library's inner entry and prints, after the last file, the opcodes of
+// every instruction in the final words of that code (one sorted line,
+// "opcodes: N a b ..."): the set instruction selection emitted.
 // --out DIR writes each binary to DIR/<file's base name>.<core>_<rev>.bin, to
 // compare two builds' output byte for byte.
 // Exit status: 0 every compile produced a binary, 1 some did not, 2 bad
@@ -14,11 +18,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "api/compiler_core.h"
 #include "api/vornoc.h"
+#include "codegen/cg_instr.h"
+#include "codegen/cg_ir.h"
+#include "ir/ir.h"
 #include "ir/ir_target.h"
 
 namespace {
@@ -116,9 +125,63 @@ bool parse_cores(const char *arg, std::vector<core_choice> *cores)
     return true;
 }
 
+std::set<int32_t> g_opcodes;
+ir_codegen_fn g_library_codegen = nullptr;
+
+// Runs the library's code generator, then reads the opcodes of the words it
+// left on every function's blocks.
+int32_t opcode_codegen(mem_pool *pool, message_log *log, uint64_t context_word, ir_target *target, ir_module *module,
+                       word_stream *output, compiler_options *options)
+{
+    int32_t ok = g_library_codegen(pool, log, context_word, target, module, output, options);
+    if (ok != 1)
+        return ok;
+    for (ir_function_list *l = module->functions; l; l = l->next)
+        for (ir_block *b = ir_function_first_block(l->function); b; b = ir_block_next(b)) {
+            cg_block_fields *fields = cg_block_of(b);
+            for (instruction_word *w = fields ? fields->word_head : nullptr; w; w = w->next) {
+                gpu_instr **slots[9];
+                uint32_t n = word_slots(w, slots);
+                for (uint32_t k = 0; k < n; ++k)
+                    g_opcodes.insert((*slots[k])->opcode);
+            }
+        }
+    return ok;
+}
+
+void *tool_alloc(uint32_t size) { return std::malloc(size); }
+void tool_free(void *p) { std::free(p); }
+
+void record_opcodes(const std::string &source, uint32_t option_count, const char *const *options, uint32_t stage_index,
+                    uint32_t hw_id)
+{
+    uint32_t prelude_length = 0, status = 0;
+    char *prelude = vornoc_build_prelude(option_count, options, &prelude_length, &status);
+    int32_t length = int32_t(source.size());
+    compiler_context *c =
+        compiler_create(stage_index, source.data(), &length, 1, hw_id, prelude, prelude_length, tool_alloc, tool_free);
+    if (c) {
+        g_library_codegen = c->target->codegen ? c->target->codegen : &codegen_target_entry;
+        c->target->codegen = &opcode_codegen;
+        compiler_compile(c);
+        compiler_destroy(c);
+    }
+    std::free(prelude);
+}
+
+uint32_t stage_index_of(const char *stage)
+{
+    static const char *const kOrder[] = {"vertex", "fragment", "compute", "tessellation_control",
+                                         "tessellation_evaluation", "geometry"};
+    for (uint32_t k = 0; k < 6; ++k)
+        if (std::strcmp(stage, kOrder[k]) == 0)
+            return k;
+    return 0;
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: vornoc-compile [--cores all|sweep|list|CORE:REV,...] [-v] [--out DIR] FILE...\n");
+    std::fprintf(stderr, "usage: vornoc-compile [--cores all|sweep|list|CORE:REV,...] [-v] [--opcodes] [--out DIR] FILE...\n");
     return 2;
 }
 
@@ -127,7 +190,7 @@ int usage()
 int main(int argc, char **argv)
 {
     std::vector<core_choice> cores;
-    bool verbose = false, list = false;
+    bool verbose = false, list = false, opcodes = false;
     const char *out_dir = nullptr;
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
@@ -139,6 +202,8 @@ int main(int argc, char **argv)
             ++i;
         } else if (std::strcmp(argv[i], "-v") == 0) {
             verbose = true;
+        } else if (std::strcmp(argv[i], "--opcodes") == 0) {
+            opcodes = true;
         } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             out_dir = argv[++i];
         } else {
@@ -195,6 +260,8 @@ int main(int argc, char **argv)
             } else {
                 if (verbose)
                     std::printf("%s %s:%s: ok %u bytes\n", argv[i], c.core, c.revision, outputs.binary_size);
+                if (opcodes)
+                    record_opcodes(source, 4, options, stage_index_of(stage), c.hw_id);
                 if (out_dir) {
                     std::string base = argv[i];
                     base = base.substr(base.rfind('/') + 1);
@@ -210,6 +277,12 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             vornoc_release_outputs(&outputs);
         }
+    }
+    if (opcodes) {
+        std::printf("opcodes: %zu", g_opcodes.size());
+        for (int32_t op : g_opcodes)
+            std::printf(" %d", op);
+        std::printf("\n");
     }
     return status;
 }
