@@ -19,6 +19,13 @@ OUTPUTS = [
     "GLNativeProxyFunctionTable.cpp",
 ]
 
+# The table's constructor resolves every desktop function in one body: too
+# large for gcc's variable tracking with assignments, which gives up after
+# most of its work and compiles the file again without it. Going without it
+# from the start costs only some variable locations in this file's debug
+# information.
+COMPILE_OPTIONS = {"GLNativeProxyFunctionTable.cpp": ["-fno-var-tracking-assignments"]}
+
 # Every log record of these files names this source.
 SOURCE_NAME = "build/emulator/gen/generated/gl_native_proxy"
 
