@@ -253,6 +253,9 @@ def gen_table_source(funcs):
            "               \"GLES: (%s %i) Couldn't find symbol '%s' in '%s' (required for extension of GL)!\",\n"
            "               \"checkMissingExtensions\", 2467, name, library, __PRETTY_FUNCTION__);\n"
            "    missing.insert(extensions, extensions + N);\n}\n\n",
+           "// Runs once per desktop library; optimising its thousands of\n"
+           "// initialisers as hard as the rest took most of this file's build.\n"
+           "__attribute__((optimize(\"O1\")))\n"
            "GLNativeProxy::FunctionTable::FunctionTable(const std::shared_ptr<platform::SharedLibraryIntf>& lib)\n    : "]
     inits = ["%s(resolve<%s>(*lib, \"%s\"))" % (f.name, f.signature(), f.name) for f in funcs]
     inits.append("library(lib)")
