@@ -10,12 +10,15 @@ A family module defines:
            create a static library of that name over vorn_emulator_core)
   INPUTS   the list files it reads, relative to lists/
   OUTPUTS  the file names it writes, relative to generated/<family>/
+  COMPILE_OPTIONS  optional {output name: [compiler options]} for outputs
+           that need their own (a function too large for the default
+           debug-information passes, ...)
   generate(ctx)   returns {output name: text}; raises GenerationError
                   when a list disagrees with what it must reproduce
 
 Usage:
   generate.py --families
-  generate.py --family F --describe          (target, inputs, outputs)
+  generate.py --family F --describe          (target, inputs, outputs, options)
   generate.py --family F --outdir DIR [--lists DIR]
 """
 
@@ -83,6 +86,11 @@ def main(argv):
                 print("input %s" % os.path.join(args.lists, i))
             for o in fam.OUTPUTS:
                 print("output %s" % o)
+            options = getattr(fam, "COMPILE_OPTIONS", {})
+            for o in sorted(options):
+                if o not in fam.OUTPUTS:
+                    raise GenerationError("compile options for %s, which is no output" % o)
+                print("options %s %s" % (o, " ".join(options[o])))
             return 0
         if not args.outdir:
             ap.error("--outdir is required")

@@ -19,6 +19,13 @@ OUTPUTS = [
     "GLNativeProxyFunctionTable.cpp",
 ]
 
+# The table's constructor resolves every desktop function in one body: too
+# large for gcc's variable tracking with assignments, which gives up after
+# most of its work and compiles the file again without it. Going without it
+# from the start costs only some variable locations in this file's debug
+# information.
+COMPILE_OPTIONS = {"GLNativeProxyFunctionTable.cpp": ["-fno-var-tracking-assignments"]}
+
 # Every log record of these files names this source.
 SOURCE_NAME = "build/emulator/gen/generated/gl_native_proxy"
 
@@ -246,6 +253,9 @@ def gen_table_source(funcs):
            "               \"GLES: (%s %i) Couldn't find symbol '%s' in '%s' (required for extension of GL)!\",\n"
            "               \"checkMissingExtensions\", 2467, name, library, __PRETTY_FUNCTION__);\n"
            "    missing.insert(extensions, extensions + N);\n}\n\n",
+           "// Runs once per desktop library; optimising its thousands of\n"
+           "// initialisers as hard as the rest took most of this file's build.\n"
+           "__attribute__((optimize(\"O1\")))\n"
            "GLNativeProxy::FunctionTable::FunctionTable(const std::shared_ptr<platform::SharedLibraryIntf>& lib)\n    : "]
     inits = ["%s(resolve<%s>(*lib, \"%s\"))" % (f.name, f.signature(), f.name) for f in funcs]
     inits.append("library(lib)")
