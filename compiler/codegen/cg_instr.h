@@ -99,6 +99,12 @@ struct gpu_instr {
     uint32_t tex_follow_count;
     int32_t pair_mark;
     int32_t spill_slot;
+    // The scheduler's priority of this instruction, valid while its epoch
+    // and live-byte count hold (a copy of the record never inherits it).
+    const gpu_instr *priority_owner;
+    uint32_t priority_epoch;
+    uint32_t priority_live;
+    int32_t priority_value;
 };
 
 struct word_reloc {

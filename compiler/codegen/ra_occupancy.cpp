@@ -337,26 +337,49 @@ int32_t pick_register_pass(occupancy_timeline *t, const live_range *range, uint8
 
 } // namespace
 
+namespace {
+
+// Both answers depend on four lanes of the value and four of the register
+// only: the picker asks them for every register at every point of a range,
+// so they are worked out once.
+struct fit_tables {
+    uint32_t free_set[16][16];
+    uint32_t aligned_set[16][16];
+    fit_tables()
+    {
+        for (uint32_t value = 0; value < 16; ++value)
+            for (uint32_t busy = 0; busy < 16; ++busy) {
+                uint32_t set = 0, aligned = 0;
+                for (uint32_t r = 0; r < PLACEMENTS_32; ++r) {
+                    uint32_t m = moved_groups(value, r);
+                    if (!(m & busy)) {
+                        set |= 1u << r;
+                        if (bit_count(value) != 2 || m == 3 || m == 12)
+                            aligned |= 1u << r;
+                    }
+                }
+                free_set[value][busy] = set;
+                aligned_set[value][busy] = aligned;
+            }
+    }
+};
+
+const fit_tables &fits()
+{
+    static const fit_tables tables;
+    return tables;
+}
+
+} // namespace
+
 uint32_t fit_free(uint32_t value, uint32_t busy)
 {
-    uint32_t set = 0;
-    for (uint32_t r = 0; r < PLACEMENTS_32; ++r)
-        if (!(moved_groups(value & 15, r) & busy))
-            set |= 1u << r;
-    return set;
+    return fits().free_set[value & 15][busy & 15];
 }
 
 uint32_t fit_aligned(uint32_t value, uint32_t busy)
 {
-    uint32_t set = fit_free(value, busy);
-    if (bit_count(value & 15) != 2)
-        return set;
-    for (uint32_t r = 0; r < PLACEMENTS_32; ++r) {
-        uint32_t m = moved_groups(value & 15, r);
-        if (m != 3 && m != 12)
-            set &= ~(1u << r);
-    }
-    return set;
+    return fits().aligned_set[value & 15][busy & 15];
 }
 
 uint64_t fit_lanes16(uint32_t value8, uint32_t busy8, bool aligned)

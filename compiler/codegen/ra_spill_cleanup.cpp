@@ -41,6 +41,15 @@ struct cleanup {
     ptr_map temp_read_words;    // temporary read -> its word
     ptr_map layout_index;       // block -> its layout index + 1
     gpu_instr *(*exit_stores)[4];
+    // The remembered accesses of the block tables not yet clobbered (and
+    // some no longer in a table, which nothing reads): each word checks
+    // these instead of every access the block remembered.
+    struct open_access {
+        remembered *r;
+        bool copy;              // a slot copy: clobbered by a write over its lanes
+    } *open;
+    uint32_t open_count;
+    uint32_t open_room;
     uint32_t temp_read_count;
     bool second_sweep;
     bool failed;
@@ -68,6 +77,19 @@ bool remember(cleanup &c, ptr_map *m, const void *key, gpu_instr *access)
         return false;
     }
     *r = {access, nullptr};
+    if (c.open_count == c.open_room) {
+        uint32_t room = c.open_room ? 2 * c.open_room : 64;
+        auto *grown = (cleanup::open_access *)pool_alloc(&c.pool, (uint64_t)room * sizeof(cleanup::open_access));
+        if (!grown) {
+            c.failed = true;
+            return false;
+        }
+        if (c.open_count)
+            memcpy(grown, c.open, c.open_count * sizeof(cleanup::open_access));
+        c.open = grown;
+        c.open_room = room;
+    }
+    c.open[c.open_count++] = {r, m == &c.slot_copies};
     return true;
 }
 
@@ -126,24 +148,18 @@ void mark_clobbers(cleanup &c, instruction_word *v)
     uint32_t n = word_slots(v, slots);
     for (uint32_t k = 0; k < n; ++k) {
         gpu_instr *i = *slots[k];
-        for (ptr_map *m : {&c.slot_stores, &c.symbol_stores}) {
-            ptr_map_iter it;
-            ptr_map_iter_init(&it, m);
-            void *value = nullptr;
-            for (const void *key = ptr_map_iter_next(&it, &value); key; key = ptr_map_iter_next(&it, &value)) {
-                remembered *r = (remembered *)value;
-                if (!r->clobber && instr_feeds(i, r->access, nullptr))
+        uint32_t kept = 0;
+        for (uint32_t j = 0; j < c.open_count; ++j) {
+            cleanup::open_access a = c.open[j];
+            remembered *r = a.r;
+            if (!r->clobber) {
+                if (a.copy ? r->access != i && instr_dest_overlap(r->access, i) : instr_feeds(i, r->access, nullptr))
                     r->clobber = v;
             }
+            if (!r->clobber)
+                c.open[kept++] = a;
         }
-        ptr_map_iter it;
-        ptr_map_iter_init(&it, &c.slot_copies);
-        void *value = nullptr;
-        for (const void *key = ptr_map_iter_next(&it, &value); key; key = ptr_map_iter_next(&it, &value)) {
-            remembered *r = (remembered *)value;
-            if (!r->clobber && r->access != i && instr_dest_overlap(r->access, i))
-                r->clobber = v;
-        }
+        c.open_count = kept;
     }
 }
 
@@ -490,6 +506,7 @@ void clear_block_tables(cleanup &c)
     ptr_map_clear(&c.symbol_stores);
     ptr_map_clear(&c.slot_copies);
     ptr_map_clear(&c.pending_stores);
+    c.open_count = 0;
 }
 
 // Stores of a slot stored once and never loaded again.

@@ -134,32 +134,46 @@ int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order)
 
 uint32_t live_bytes(sched_state *s)
 {
+    if (s->live_epoch == s->priority_epoch && s->live_epoch)
+        return s->live_total;
     uint32_t total = 0;
+    // Values no placed instruction reads any more leave the set; they are
+    // gathered first, as the set cannot change under its own iteration.
+    const void *stale[16];
     for (bool again = true; again;) {
         again = false;
-        total = 0;
+        uint32_t stale_count = 0;
         ptr_set_iter it;
         ptr_set_iter_init(&it, &s->live);
         for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
             const ir_node *v = (const ir_node *)p;
             node_instr_entry *e = sched_entry(s, v);
             if (!e || (e->scheduled_users == 0 && e->scheduled_order_users == 0)) {
-                ptr_set_remove(&s->live, p);
-                again = true;
-                break;
+                if (stale_count == 16) {
+                    again = true;
+                    break;
+                }
+                stale[stale_count++] = p;
+                continue;
             }
             if (!is_store(v))
                 total += node_value_bytes(v);
         }
+        for (uint32_t i = 0; i < stale_count; ++i)
+            ptr_set_remove(&s->live, stale[i]);
+        if (again)
+            total = 0;
     }
     ptr_set_iter it;
     ptr_set_iter_init(&it, &s->ready);
     for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it))
         total += instr_result_bytes((const gpu_instr *)p);
+    s->live_epoch = s->priority_epoch;
+    s->live_total = total;
     return total;
 }
 
-int32_t priority(const sched_state *s, const gpu_instr *instr, uint32_t live)
+int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t live)
 {
     const gpu_instr *inner = instr;
     for (uint32_t guard = 0; guard < 8; ++guard) {
@@ -199,6 +213,20 @@ int32_t priority(const sched_state *s, const gpu_instr *instr, uint32_t live)
     else
         factor = -30 * d;
     return factor + h + instr->sched_bias;
+}
+
+// A step scans the ready set several times (banks, each free slot, a new
+// word) with nothing placed in between: each priority is computed once.
+int32_t priority(const sched_state *s, gpu_instr *instr, uint32_t live)
+{
+    if (instr->priority_owner == instr && instr->priority_epoch == s->priority_epoch && instr->priority_live == live)
+        return instr->priority_value;
+    int32_t p = compute_priority(s, instr, live);
+    instr->priority_owner = instr;
+    instr->priority_epoch = s->priority_epoch;
+    instr->priority_live = live;
+    instr->priority_value = p;
+    return p;
 }
 
 uint32_t operand_reads_of(const instruction_word *w, const ir_node *value)
@@ -245,14 +273,17 @@ bool branch_is_unconditional(const instruction_word *w)
     return !b || (b->opcode == OP_BRANCH && b->branch_truth == 0xFFFF);
 }
 
-bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u, int32_t position)
+// The slot's quick refusals: the wrong kind of word, or a reader placed in
+// this very word or above it.
+bool skip_candidate_quick(sched_state *s, const gpu_instr *c, const node_instr_entry *e, int32_t position)
+{
+    return c->opcode == OP_NEW_WORD_ONLY || c->word_kind != s->word_top->kind || (e && e->max_user_pos >= position);
+}
+
+// The rest of the slot's refusals, dearer to ask.
+bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u)
 {
     instruction_word *w = s->word_top;
-    if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind)
-        return true;
-    node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
-    if (e && e->max_user_pos >= position)
-        return true;
     if (!instr_fits_unit_in_word(&s->alt_forms, w, c, u, s->target))
         return true;
     bool f20 = hw_has_feature(hw_of(s), FEATURE_DUAL_ISSUE);
@@ -309,7 +340,10 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
         ptr_set_iter_init(&it, &s->ready);
         for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
             gpu_instr *c = (gpu_instr *)p;
-            if (skip_candidate(s, c, u, position))
+            if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind)
+                continue;
+            node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
+            if (skip_candidate_quick(s, c, e, position))
                 continue;
             uint32_t n = bit_count(c->units & ~s->units_considered);
             // Under no pressure a candidate with more units left than the
@@ -317,7 +351,6 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
             if (best && pressure_ok && n > m)
                 continue;
             int32_t pr = priority(s, c, live);
-            node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
             if (s->work_regs > 4 && (u == UNIT_V0 || u == UNIT_S0) && e &&
                 (int32_t)operand_reads_of(w, c->node) == e->scheduled_users && e->scheduled_order_users == 0)
                 pr += 64;
@@ -330,7 +363,9 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
                 wins = !pressure_ok || n == m;
             else
                 wins = false;
-            if (wins) {
+            // Whether the slot takes the candidate at all is the dearer
+            // question: asked only of one that would beat the best so far.
+            if (wins && !skip_candidate(s, c, u)) {
                 best = c;
                 best_p = pr;
                 m = n;
@@ -690,6 +725,7 @@ bool in_current_block(const sched_state *s, const gpu_instr *i)
 // C: one instruction placed, or 0.
 int32_t selection_step(sched_state *s)
 {
+    ++s->priority_epoch;
     if (sreg_any_held(&s->banks)) {
         uint32_t live = live_bytes(s);
         gpu_instr *bank_best[SREG_BANKS] = {nullptr, nullptr, nullptr};
@@ -705,7 +741,7 @@ int32_t selection_step(sched_state *s)
             int32_t pr = priority(s, c, live);
             int32_t bank = sreg_bank_of(s->target, entry_or_null(s, c->node));
             int32_t conflict_bank = -1;
-            if (bank >= 0 && !sreg_conflict(&s->banks, c, &conflict_bank) && pr > bank_p[bank]) {
+            if (bank >= 0 && pr > bank_p[bank] && !sreg_conflict(&s->banks, c, &conflict_bank)) {
                 bank_p[bank] = pr;
                 bank_best[bank] = c;
             }
@@ -715,9 +751,11 @@ int32_t selection_step(sched_state *s)
             }
         }
         int32_t failing = -1;
-        if (best && sreg_fits(&s->banks, best, &failing) && failing >= 0 && !bank_best[failing])
+        if (best && sreg_fits(&s->banks, best, &failing) && failing >= 0 && !bank_best[failing]) {
             if (!sreg_evict(&s->banks, best))
                 return 0;
+            ++s->priority_epoch;
+        }
     }
     word_unit_slot slot = {0, 0};
     gpu_instr *chosen = pick_for_slot(s, &slot);
@@ -730,10 +768,10 @@ int32_t selection_step(sched_state *s)
         for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
             gpu_instr *c = (gpu_instr *)p;
             int32_t bank = -1;
-            if (!in_current_block(s, c) || sreg_conflict(&s->banks, c, &bank))
+            if (!in_current_block(s, c))
                 continue;
             int32_t pr = priority(s, c, live);
-            if (!best || pr > best_p || best->opcode == OP_NEW_WORD_ONLY) {
+            if ((!best || pr > best_p || best->opcode == OP_NEW_WORD_ONLY) && !sreg_conflict(&s->banks, c, &bank)) {
                 best = c;
                 best_p = pr;
             }

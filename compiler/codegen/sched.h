@@ -157,6 +157,10 @@ struct sched_state {
     sreg_banks banks;
     ptr_map alt_forms;
     uint16_t bank_lanes_written[2];
+    // Numbers the stretches in which nothing a priority reads changes.
+    uint32_t priority_epoch;
+    uint32_t live_epoch;        // the epoch live_total was counted in, or 0
+    uint32_t live_total;
 };
 
 int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void *unused, int32_t *changed);

@@ -62,13 +62,31 @@ def validate_all(paths):
 
 OPCODES = set()
 
+# Under the address and undefined-behaviour sanitizers a report must end the
+# compile with a status of its own: their default status, 1, is the tool's
+# "some compile failed", which a batch without a FAIL line would pass.
+SANITIZER_STATUS = 86
 
-def compile_files(tool, paths, timeout, cores="sweep", opcodes=False):
+
+def sanitizer_env():
+    env = dict(os.environ)
+    for name, extra in (("ASAN_OPTIONS", "exitcode=%d" % SANITIZER_STATUS),
+                        ("UBSAN_OPTIONS", "halt_on_error=1:print_stacktrace=1:exitcode=%d" % SANITIZER_STATUS)):
+        env[name] = env[name] + ":" + extra if env.get(name) else extra
+    return env
+
+
+def compile_files(tool, paths, timeout, cores="sweep", opcodes=False, detail=None):
+    """(status, stdout), or (None, "") on a hang; `detail`, a list, receives
+    the sanitizer's summary line, if any."""
     try:
-        r = subprocess.run([tool, "--cores", cores] + (["--opcodes"] if opcodes else []) + paths, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           timeout=timeout)
+        r = subprocess.run([tool, "--cores", cores] + (["--opcodes"] if opcodes else []) + paths,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout, env=sanitizer_env())
     except subprocess.TimeoutExpired:
         return None, ""
+    if detail is not None:
+        err = r.stderr.decode(errors="replace").splitlines()
+        detail += [l.strip() for l in err if l.startswith("SUMMARY:") or ": runtime error:" in l][:2]
     out = r.stdout.decode(errors="replace")
     for line in out.splitlines():
         if line.startswith("opcodes: "):
@@ -102,11 +120,13 @@ def run_batch(tool, seeds, workdir, cores, features="base", opcodes=False):
     else:
         # A crash or hang: find the shaders one by one.
         for s, path in paths.items():
-            rc, out = compile_files(tool, [path], HANG_SECONDS, cores, opcodes)
+            detail = []
+            rc, out = compile_files(tool, [path], HANG_SECONDS, cores, opcodes, detail)
             if rc is None:
                 faults.append((s, "-", "hang"))
             elif rc not in (0, 1):
-                faults.append((s, "-", "crash (exit %d)" % rc))
+                faults.append((s, "-", ("sanitizer: " if rc == SANITIZER_STATUS else "crash (exit %d)" % rc)
+                               + " ".join(detail)))
             else:
                 for line in out.splitlines():
                     m = re.match(r".* (\S+): FAIL \(\d+\) (.*)", line)
