@@ -6,6 +6,7 @@
 #include "gles/IImplementationDependentValues.h"
 #include "gles/ShaderSourceProcessor.h"
 
+#include <cstring>
 #include <map>
 
 namespace gles {
@@ -145,6 +146,8 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
     define(text, "gl_MaxVertexUniformVectors", limits.getMaxVertexUniformVectors());
     define(text, "gl_MaxFragmentUniformVectors", limits.getMaxFragmentUniformVectors());
     define(text, "gl_MaxVaryingVectors", limits.getMaxVaryingVectors());
+    // The desktop language has its own, larger count of draw buffers.
+    define(text, "gl_MaxDrawBuffers", limits.getMaxDrawBuffers());
     if (type > 29) {
         define(text, "gl_MaxVertexOutputVectors", limits.getMaxVertexOutputComponents() / 4);
         define(text, "gl_MaxFragmentInputVectors", limits.getMaxFragmentInputComponents() / 4);
@@ -185,6 +188,37 @@ std::string giveMainAPositionWrite(const std::string& text)
            + "\n#undef main\nvoid main() { gl_Position = vec4(0.0); " + renamed + "(); }\n";
 }
 
+// The only standard pragma, invariant(all), leaves an ESSL 1.00 fragment
+// shader as it is (it has no outputs to make invariant), while the desktop
+// language refuses it in a fragment shader: its lines are emptied, so that
+// the lines after them keep their numbers.
+std::string removeStandardPragmas(std::string text)
+{
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        size_t at = text.find_first_not_of(" \t\v\f", start);
+        bool standard = at < end && text[at] == '#';
+        size_t next = at + 1;
+        for (const char* word : {"pragma", "STDGL"}) {
+            if (!standard) {
+                break;
+            }
+            at = text.find_first_not_of(" \t\v\f", next);
+            standard = at < end && text.compare(at, std::strlen(word), word) == 0;
+            next = at + std::strlen(word);
+        }
+        if (standard) {
+            text.erase(start, end - start);
+            end = start;
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
 } // namespace
 
 std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int count, ShaderType type,
@@ -204,6 +238,8 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         if (type == VERTEX_SHADER && version == ESSL_300) {
             text = ShaderSourceProcessor::removeOutputInvariance(text);
         }
+    } else if (type == FRAGMENT_SHADER) {
+        text = removeStandardPragmas(std::move(text));
     } else if (type == COMPUTE_SHADER) {
         text = ShaderSourceProcessor::replaceIconrrectlyReportedConstants(
             text, limits.getMaxComputeWorkGroupSize(), unsigned(limits.getMaxComputeUniformComponents()),
