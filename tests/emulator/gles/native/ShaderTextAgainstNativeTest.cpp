@@ -1,6 +1,6 @@
 // Shader texts whose meaning the rewriting into the desktop language must
-// keep: pragmas and built-in constants that the desktop language has with
-// another value. Each program is linked and
+// keep: pragmas, the line numbers __LINE__ gives, built-in constants that
+// the desktop language has with another value. Each program is linked and
 // drawn through the library and through the machine's own ES driver, and the
 // link status and the colour drawn are compared.
 #include "NativeOracleRun.h"
@@ -63,6 +63,19 @@ void essl100Texts(Gl& gl, Observations& seen)
                   {"invariant(all) in the fragment shader", kVertex100,
                    "#pragma STDGL invariant(all)\nprecision mediump float;\n"
                    "void main() { gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }\n"},
+                  {"__LINE__ in the fragment shader", kVertex100,
+                   "const mediump int line = __LINE__;\nprecision mediump float;\n\n"
+                   "void main() { gl_FragColor = vec4(float(line) / 255.0, float(__LINE__) / 255.0, 0.0, 1.0); }\n"},
+                  {"__LINE__ in the vertex shader",
+                   "const mediump int line = __LINE__;\nattribute highp vec4 position;\nvarying mediump vec2 v;\n"
+                   "void main() { v = vec2(float(line), float(__LINE__)) / 255.0; gl_Position = position; }\n",
+                   "precision mediump float;\nvarying vec2 v;\nvoid main() { gl_FragColor = vec4(v, 0.0, 1.0); }\n"},
+                  {"__LINE__ after #line", kVertex100,
+                   "#line 20\nprecision mediump float;\n"
+                   "void main() { gl_FragColor = vec4(float(__LINE__) / 255.0, 0.0, 0.0, 1.0); }\n"},
+                  {"__LINE__ after #extension", kVertex100,
+                   "#extension GL_OES_standard_derivatives : enable\nprecision mediump float;\n"
+                   "void main() { gl_FragColor = vec4(float(__LINE__) / 255.0, 0.0, 0.0, 1.0); }\n"},
                   {"gl_MaxDrawBuffers", kVertex100,
                    "precision mediump float;\nvoid main() { gl_FragColor = vec4(gl_MaxDrawBuffers == " + limit +
                        " ? 1.0 : 0.0, 0.0, 0.0, 1.0); }\n"},
@@ -74,6 +87,9 @@ void essl300Texts(Gl& gl, Observations& seen)
     const std::string limit = std::to_string(drawBufferLimit(gl));
     drawCases(gl, seen,
               {
+                  {"__LINE__ after #version", kVertex300,
+                   "#version 300 es\nprecision mediump float;\nout vec4 c;\n"
+                   "void main() { c = vec4(float(__LINE__) / 255.0, 0.0, 0.0, 1.0); }\n"},
                   {"gl_MaxDrawBuffers", kVertex300,
                    "#version 300 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(gl_MaxDrawBuffers "
                    "== " + limit + " ? 1.0 : 0.0, 0.0, 0.0, 1.0); }\n"},
