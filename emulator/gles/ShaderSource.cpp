@@ -6,6 +6,9 @@
 #include "gles/IImplementationDependentValues.h"
 #include "gles/ShaderSourceProcessor.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace gles {
@@ -145,6 +148,8 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
     define(text, "gl_MaxVertexUniformVectors", limits.getMaxVertexUniformVectors());
     define(text, "gl_MaxFragmentUniformVectors", limits.getMaxFragmentUniformVectors());
     define(text, "gl_MaxVaryingVectors", limits.getMaxVaryingVectors());
+    // The desktop language has its own, larger count of draw buffers.
+    define(text, "gl_MaxDrawBuffers", limits.getMaxDrawBuffers());
     if (type > 29) {
         define(text, "gl_MaxVertexOutputVectors", limits.getMaxVertexOutputComponents() / 4);
         define(text, "gl_MaxFragmentInputVectors", limits.getMaxFragmentInputComponents() / 4);
@@ -185,6 +190,84 @@ std::string giveMainAPositionWrite(const std::string& text)
            + "\n#undef main\nvoid main() { gl_Position = vec4(0.0); " + renamed + "(); }\n";
 }
 
+// The only standard pragma, invariant(all), leaves an ESSL 1.00 fragment
+// shader as it is (it has no outputs to make invariant), while the desktop
+// language refuses it in a fragment shader: its lines are emptied, so that
+// the lines after them keep their numbers.
+std::string removeStandardPragmas(std::string text)
+{
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        size_t at = text.find_first_not_of(" \t\v\f", start);
+        bool standard = at < end && text[at] == '#';
+        size_t next = at + 1;
+        for (const char* word : {"pragma", "STDGL"}) {
+            if (!standard) {
+                break;
+            }
+            at = text.find_first_not_of(" \t\v\f", next);
+            standard = at < end && text.compare(at, std::strlen(word), word) == 0;
+            next = at + std::strlen(word);
+        }
+        if (standard) {
+            text.erase(start, end - start);
+            end = start;
+        }
+        start = end + 1;
+    }
+    return text;
+}
+
+// The desktop version line replaces the application's (or comes first when
+// there was none), and the rewriting inserts definitions behind it: #line
+// directives give the application's lines their own numbers again, for
+// __LINE__ and the desktop driver's messages. versionAt is where the
+// application's version line stood before the header replaced it.
+void keepLineNumbers(std::string& text, size_t versionAt)
+{
+    const size_t header = text.find('\n') + 1;
+    if (versionAt == std::string::npos) {
+        text.insert(header, "#line 1\n");
+        return;
+    }
+    const size_t before = size_t(std::count(text.begin() + header, text.begin() + header + versionAt, '\n'));
+    text.insert(header + versionAt, "#line " + std::to_string(before + 2) + "\n");
+    if (before > 0) {
+        text.insert(header, "#line 1\n");
+    }
+}
+
+// An #extension line may be removed or have code inserted behind it: a #line
+// directive after each keeps the numbers of the lines that follow.
+void keepLineNumbersAfterExtensions(std::string& text)
+{
+    long number = 0; // of the current line, as the directives seen so far give it
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            break;
+        }
+        const size_t at = text.find_first_not_of(" \t\v\f", start);
+        if (at < end && text.compare(at, 5, "#line") == 0) {
+            char* digitsEnd = nullptr;
+            const long next = std::strtol(text.c_str() + at + 5, &digitsEnd, 10);
+            if (digitsEnd == text.c_str() + at + 5) {
+                return; // a number given by a macro: no longer known
+            }
+            number = next - 1;
+        } else if (at < end && text.compare(at, 10, "#extension") == 0) {
+            const std::string line = "#line " + std::to_string(number + 1) + "\n";
+            text.insert(end + 1, line);
+            end += line.size();
+        }
+        ++number;
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int count, ShaderType type,
@@ -194,7 +277,13 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
     const std::string merged = ShaderSourceProcessor::mergeShaderSourceStrings(count, strings, lengths);
     std::string text = ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(merged);
     ESSLVersion version = ESSL_INVALID;
+    size_t versionAt = std::string::npos;
+    ShaderSourceProcessor::detectESSLVersion(text, &versionAt, nullptr);
     text = ShaderSourceProcessor::replaceESSLWithGLSLVersion(text, version);
+    if (version != ESSL_INVALID) {
+        keepLineNumbers(text, versionAt);
+        keepLineNumbersAfterExtensions(text);
+    }
     if (type == VERTEX_SHADER || type == GEOMETRY_SHADER || type == TESS_CONTROL_SHADER
         || type == TESS_EVALUATION_SHADER) {
         text = ShaderSourceProcessor::insertGlPerVertexBlock(text, type);
@@ -204,6 +293,8 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         if (type == VERTEX_SHADER && version == ESSL_300) {
             text = ShaderSourceProcessor::removeOutputInvariance(text);
         }
+    } else if (type == FRAGMENT_SHADER) {
+        text = removeStandardPragmas(std::move(text));
     } else if (type == COMPUTE_SHADER) {
         text = ShaderSourceProcessor::replaceIconrrectlyReportedConstants(
             text, limits.getMaxComputeWorkGroupSize(), unsigned(limits.getMaxComputeUniformComponents()),

@@ -12,6 +12,7 @@ vorn_add_gtest(gles_native_oracle_test
     ${CMAKE_CURRENT_LIST_DIR}/native/ExtensionsAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/FramebufferReadsAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/StagesAgainstNativeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/native/ShaderTextAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/ExtensionStateAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/RandomAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/HostileCallsAgainstNativeTest.cpp
