@@ -394,13 +394,14 @@ TEST_F(FirstMakeCurrent, CapabilitiesFollowTheEsDefaultsThroughTheModeSet)
     driver.enabled = {GL_BLEND, GL_PRIMITIVE_RESTART};
     makeCurrent(gles::CONTEXT_TYPE_GLES30);
 
-    // Blending is off in the mode set already, so the ES rule leaves the
-    // desktop alone; primitive restart is no ES capability, so it gives
-    // GL_INVALID_ENUM, which is cleared at the end. The one desktop disable
-    // is that of sRGB conversion.
+    // Primitive restart is no ES capability, so it gives GL_INVALID_ENUM,
+    // which is cleared at the end. Blending reaches the desktop even though
+    // the mode set has it off already (draw buffers may be switched apart
+    // from the record); the only other desktop disable is sRGB conversion.
     const auto disables = driver.callsOf("glDisable");
-    ASSERT_EQ(1u, disables.size());
-    EXPECT_EQ(uint64_t(GL_FRAMEBUFFER_SRGB), disables[0].args[0]);
+    ASSERT_EQ(2u, disables.size());
+    EXPECT_EQ(uint64_t(GL_BLEND), disables[0].args[0]);
+    EXPECT_EQ(uint64_t(GL_FRAMEBUFFER_SRGB), disables[1].args[0]);
     EXPECT_FALSE(context->isModeEnabled(gles::IGlesContext::MODE_BLEND));
     EXPECT_TRUE(context->isModeEnabled(gles::IGlesContext::MODE_DITHER));
     bool askedRestart = false;
