@@ -51,40 +51,7 @@ long futex(std::atomic<int>& word, int operation, int value, const timespec* tim
 
 } // namespace
 
-CriticalSection::CriticalSection()
-    : m_fencelessExit(barriersAvailable()), m_exchangeForSure(!m_fencelessExit),
-      m_bias(m_fencelessExit.load() ? kBiased : kWithdrawn)
-{
-}
-
-bool CriticalSection::settleBias(pthread_t self)
-{
-    static const timespec kPause = {0, 20000};
-    pthread_t none = pthread_t();
-    if (m_biasOwner.load(std::memory_order_relaxed) == none &&
-        m_biasOwner.compare_exchange_strong(none, self, std::memory_order_acq_rel))
-        return true;
-    // The owner itself goes on to the word: a withdrawal under way waits
-    // only for its biased hold, which it has not got.
-    if (m_biasOwner.load(std::memory_order_relaxed) == self)
-        return false;
-    int expected = kBiased;
-    if (m_bias.compare_exchange_strong(expected, kWithdrawing, std::memory_order_seq_cst)) {
-        // After the barrier the owner's next entry sees the withdrawal, and
-        // an entry that did not is seen busy here.
-        while (membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0) {
-            membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED);
-            nanosleep(&kPause, nullptr);
-        }
-        while (m_busy.load(std::memory_order_acquire) != 0)
-            nanosleep(&kPause, nullptr);
-        m_bias.store(kWithdrawn, std::memory_order_release);
-        return false;
-    }
-    while (m_bias.load(std::memory_order_acquire) != kWithdrawn)
-        nanosleep(&kPause, nullptr);
-    return false;
-}
+CriticalSection::CriticalSection() : m_fencelessExit(barriersAvailable()), m_exchangeForSure(!m_fencelessExit) {}
 
 CriticalSection::~CriticalSection() = default;
 

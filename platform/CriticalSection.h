@@ -19,17 +19,6 @@ namespace platform {
 // exchanges for good, after which waiters need no barrier: a section that
 // threads contend for pays a fence per exit instead of a barrier per wait.
 // Where the kernel offers no barriers, exits are exchanges from the start.
-//
-// Most sections are only ever taken by one thread (an application that draws
-// on one thread takes its share group's section on every call), so the first
-// thread that enters owns the section's bias: its entries and exits are plain
-// stores, with no atomic read-modify-write at all. Its entry marks itself
-// busy and then looks whether the bias still stands; another thread that
-// wants the section withdraws the bias, makes every processor pass a full
-// barrier (so that from then on either the owner sees the withdrawal or the
-// other thread sees the owner busy) and waits until the owner is out. After
-// that every thread, the owner included, uses the futex word. Where the
-// kernel offers no barriers, there is no bias.
 class CriticalSection {
 public:
     CriticalSection();
@@ -46,11 +35,6 @@ public:
             ++m_depth;
             return;
         }
-        if (m_biasOwner.load(std::memory_order_relaxed) == self && enterBiased(self))
-            return;
-        if (__builtin_expect(m_bias.load(std::memory_order_acquire) != kWithdrawn, 0) && settleBias(self) &&
-            enterBiased(self))
-            return;
         int expected = kFree;
         if (__builtin_expect(!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
                                                              std::memory_order_relaxed),
@@ -69,9 +53,6 @@ public:
     // True once every exit is an exchange: from the start where the kernel
     // offers no barriers, else after the first wait for the section.
     bool exitsExchange() const;
-    // True while the section's first thread still enters and leaves it
-    // without atomic read-modify-writes (no other thread has wanted it).
-    bool biased() const { return m_bias.load(std::memory_order_acquire) == kBiased; }
 
     // Scoped holder. leave()/reenter() do not look at the released mark:
     // callers alternate them, starting with leave().
@@ -126,12 +107,6 @@ private:
         if (--m_depth != 0)
             return true;
         m_owner.store(pthread_t(), std::memory_order_relaxed);
-        if (__builtin_expect(m_biasHeld, 1)) {
-            m_biasHeld = false;
-            // A thread withdrawing the bias waits for this store.
-            m_busy.store(0, std::memory_order_release);
-            return true;
-        }
         if (__builtin_expect(m_fencelessExit.load(std::memory_order_relaxed), 1)) {
             m_word.store(kFree, std::memory_order_release);
             // Only the compiler must keep the store before the load: a
@@ -146,27 +121,6 @@ private:
         }
         return true;
     }
-
-    // The bias owner's entry: marks itself busy, then looks whether the
-    // bias still stands (a withdrawing thread's barrier orders the two
-    // against its own store and load). False, and not busy, when it does not.
-    bool enterBiased(pthread_t self)
-    {
-        m_busy.store(1, std::memory_order_relaxed);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (__builtin_expect(m_bias.load(std::memory_order_relaxed) == kBiased, 1)) {
-            m_owner.store(self, std::memory_order_relaxed);
-            m_depth = 1;
-            m_biasHeld = true;
-            return true;
-        }
-        m_busy.store(0, std::memory_order_release);
-        return false;
-    }
-    // A thread that is not the bias owner: true when it has just become the
-    // owner (the section had none yet); otherwise it withdraws the bias, or
-    // waits until another thread has, and the owner is out.
-    bool settleBias(pthread_t self);
 
     // Blocks until the word is taken for this thread. Every operation on the
     // word stays inline, where a thread checker built into the caller sees
@@ -221,16 +175,6 @@ private:
     std::atomic<pthread_t> m_owner{pthread_t()};
     // Entries of the holding thread; touched only by it.
     unsigned m_depth = 0;
-    // The bias: its state, its owner (0 until a thread first enters) and
-    // whether the owner is inside through it. m_biasHeld is touched only by
-    // the owner.
-    static constexpr int kBiased = 0;
-    static constexpr int kWithdrawing = 1;
-    static constexpr int kWithdrawn = 2;
-    std::atomic<int> m_bias;
-    std::atomic<pthread_t> m_biasOwner{pthread_t()};
-    std::atomic<int> m_busy{0};
-    bool m_biasHeld = false;
 };
 
 } // namespace platform

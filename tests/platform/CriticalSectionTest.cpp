@@ -161,15 +161,6 @@ TEST(CriticalSection, AWaitTurnsTheExitsIntoExchanges)
 
     platform::CriticalSection cs;
     EXPECT_EQ(fromTheStart, cs.exitsExchange());
-    {
-        // A second thread first ends the bias of the section's first thread,
-        // whose holds would not make anyone wait on the word.
-        cs.enter();
-        cs.leave();
-        Contender first(cs);
-        EXPECT_TRUE(first.gotWithin(2000));
-    }
-    EXPECT_EQ(fromTheStart, cs.exitsExchange());
     cs.enter();
     {
         Contender c(cs);
@@ -182,113 +173,6 @@ TEST(CriticalSection, AWaitTurnsTheExitsIntoExchanges)
     EXPECT_TRUE(cs.exitsExchange());
     Contender again(cs);
     EXPECT_TRUE(again.gotWithin(2000));
-}
-
-// The section's first thread enters and leaves it without atomic
-// read-modify-writes until a second thread wants it: the second one waits
-// for the first one's hold, nested or not, and then all of them exclude each
-// other through the word, the first one included.
-TEST(CriticalSection, TheFirstThreadsCheapHoldsStillExcludeALaterThread)
-{
-    struct Shared {
-        platform::CriticalSection cs;
-        std::atomic<int> inside{0};
-        std::atomic<int> overlaps{0};
-        long counter = 0;
-    } shared;
-    constexpr int kRounds = 20000;
-    auto add = [](Shared& s, int i) {
-        platform::CriticalSection::Lock outer(s.cs);
-        if (s.inside.fetch_add(1) != 0)
-            s.overlaps.fetch_add(1);
-        {
-            platform::CriticalSection::Lock inner(s.cs);
-            const long seen = s.counter;
-            if (i % 64 == 0)
-                sched_yield();
-            s.counter = seen + 1;
-        }
-        s.inside.fetch_sub(1);
-    };
-    const bool biasOffered = shared.cs.biased();
-    EXPECT_NE(biasOffered, shared.cs.exitsExchange()); // a bias only where barriers are
-    add(shared, 1);
-    EXPECT_EQ(biasOffered, shared.cs.biased());
-    {
-        // Held through the bias, nested: the later thread must wait for both.
-        platform::CriticalSection::Lock outer(shared.cs);
-        platform::CriticalSection::Lock inner(shared.cs);
-        Contender c(shared.cs);
-        EXPECT_FALSE(c.gotWithin(50));
-        inner.leave();
-        EXPECT_FALSE(c.gotWithin(50));
-        outer.leave();
-        EXPECT_TRUE(c.gotWithin(2000));
-        outer.reenter();
-        inner.reenter();
-    }
-    EXPECT_FALSE(shared.cs.biased());
-    // The first thread against a later one, each in a loop.
-    platform::ThreadID other = platform::Thread::createThread(
-        [](void* p) -> void* {
-            auto* s = static_cast<Shared*>(p);
-            for (int i = 0; i < kRounds; ++i) {
-                platform::CriticalSection::Lock outer(s->cs);
-                if (s->inside.fetch_add(1) != 0)
-                    s->overlaps.fetch_add(1);
-                const long seen = s->counter;
-                if (i % 64 == 0)
-                    sched_yield();
-                s->counter = seen + 1;
-                s->inside.fetch_sub(1);
-            }
-            return nullptr;
-        },
-        &shared);
-    for (int i = 0; i < kRounds; ++i)
-        add(shared, i);
-    platform::Thread::waitForThreadToTerminate(other);
-    EXPECT_EQ(shared.overlaps.load(), 0);
-    EXPECT_EQ(shared.counter, 1 + 2L * kRounds);
-}
-
-// Threads that arrive together at a section that has no bias owner yet:
-// one of them becomes the owner while the others wait for its hold.
-TEST(CriticalSection, ThreadsArrivingTogetherAtANewSectionExcludeEachOther)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        struct Shared {
-            platform::CriticalSection cs;
-            std::atomic<bool> go{false};
-            std::atomic<int> inside{0};
-            std::atomic<int> overlaps{0};
-            long counter = 0;
-        } shared;
-        auto body = [](void* p) -> void* {
-            auto* s = static_cast<Shared*>(p);
-            while (!s->go.load())
-                sched_yield();
-            for (int i = 0; i < 200; ++i) {
-                platform::CriticalSection::Lock lock(s->cs);
-                if (s->inside.fetch_add(1) != 0)
-                    s->overlaps.fetch_add(1);
-                const long seen = s->counter;
-                if (i % 16 == 0)
-                    sched_yield();
-                s->counter = seen + 1;
-                s->inside.fetch_sub(1);
-            }
-            return nullptr;
-        };
-        platform::ThreadID threads[3];
-        for (auto& t : threads)
-            t = platform::Thread::createThread(body, &shared);
-        shared.go.store(true);
-        for (auto t : threads)
-            platform::Thread::waitForThreadToTerminate(t);
-        EXPECT_EQ(shared.overlaps.load(), 0);
-        EXPECT_EQ(shared.counter, 600);
-    }
 }
 
 // The holder gives the section up and takes it straight back, usually
