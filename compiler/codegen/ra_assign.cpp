@@ -482,7 +482,7 @@ int32_t ra_run_allocation(codegen_context *context, ir_function *function, alloc
                 failed = true;
                 break;
             }
-            uint16_t left = ptr_set_size(&s->spill_set);
+            uint32_t left = ptr_set_size(&s->spill_set);
             if (!(s->budget <= 4 && (left == 1 || left == 2) && attempt != 2))
                 break;
             ptr_set_clear(&s->spill_set);

@@ -526,6 +526,9 @@ int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
 
     if ((uint64_t)map->used * 2 >= (uint64_t)map->mask + 1) {
         uint32_t log2 = map->log2_size + 1;
+        // The order links are 32-bit signed slot indices.
+        if (log2 > 31)
+            return 0;
         ptr_map_entry *table = ptr_map_new_table(map, log2);
         if (!table)
             return 0;
@@ -542,11 +545,7 @@ int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
             map->release(old);
     }
     uint64_t hash = ptr_map_hash(map, key);
-    ptr_map_entry *slot = ptr_map_probe(map, key, hash);
-    // The live count is 16 bits wide: a new key beyond it is refused.
-    if ((!slot->key || is_tombstone(slot->key)) && map->live == UINT16_MAX)
-        return 0;
-    ptr_map_put_slot(map, slot, hash, key, value);
+    ptr_map_put_slot(map, ptr_map_probe(map, key, hash), hash, key, value);
     return 1;
 }
 
@@ -695,7 +694,7 @@ void ptr_set_clear(ptr_set *set)
     ptr_map_clear(&set->map);
 }
 
-uint16_t ptr_set_size(const ptr_set *set)
+uint32_t ptr_set_size(const ptr_set *set)
 {
     return set->map.live;
 }

@@ -108,7 +108,9 @@ struct ptr_map_entry {
 
 struct ptr_map {
     void *user;
-    uint16_t live;
+    // 32 bits: one function of a long straight-line shader memoises more
+    // than 65,535 nodes.
+    uint32_t live;
     uint8_t inline_mode;
     ptr_map_alloc_fn alloc;
     ptr_map_release_fn release;
@@ -163,7 +165,7 @@ int32_t ptr_set_contains(const ptr_set *set, const void *item);
 int32_t ptr_set_insert(ptr_set *set, const void *item);
 int32_t ptr_set_remove(ptr_set *set, const void *item);
 void ptr_set_clear(ptr_set *set);
-uint16_t ptr_set_size(const ptr_set *set);
+uint32_t ptr_set_size(const ptr_set *set);
 void ptr_set_iter_init(ptr_set_iter *iter, const ptr_set *set);
 const void *ptr_set_iter_next(ptr_set_iter *iter);
 void ptr_set_iter_init_reverse(ptr_set_iter *iter, const ptr_set *set);

@@ -389,22 +389,41 @@ TEST_F(HashTables, PtrMapHandsOldTablesToReleaseCallback)
     EXPECT_EQ(&items[6], value);
 }
 
-// The live count is 16 bits wide: a map full to 65,535 entries refuses a
-// new key instead of wrapping its count to zero.
-TEST_F(HashTables, PtrMapRefusesKeysBeyondItsCount)
+// Past 65,535 keys (the value memo of one long straight-line function
+// holds more): every key stays, with its value, in insertion order, and the
+// count neither wraps nor stops.
+TEST_F(HashTables, PtrMapAndSetHoldMoreThanSixteenBitsOfKeys)
 {
+    constexpr size_t kKeys = 70000;
+    std::vector<char> items(kKeys);
     ptr_map map;
     ptr_map_init(&map, &pool, ptr_map_pool_alloc, nullptr);
-    std::vector<char> items(65536);
-    for (size_t i = 0; i < 65535; ++i)
-        ASSERT_EQ(1, ptr_map_insert(&map, &items[i], nullptr)) << i;
-    EXPECT_EQ(65535, map.live);
-    EXPECT_EQ(0, ptr_map_insert(&map, &items[65535], nullptr));
-    EXPECT_EQ(65535, map.live);
-    EXPECT_FALSE(ptr_map_contains(&map, &items[65535]));
-    EXPECT_EQ(1, ptr_map_insert(&map, &items[7], &items[8])) << "replacing a value still works";
-    ASSERT_EQ(1, ptr_map_remove(&map, &items[0]));
-    EXPECT_EQ(1, ptr_map_insert(&map, &items[65535], nullptr));
+    ptr_set *set = ptr_set_new(&pool);
+    ASSERT_NE(nullptr, set);
+    for (size_t i = 0; i < kKeys; ++i) {
+        ASSERT_EQ(1, ptr_map_insert(&map, &items[i], &items[kKeys - 1 - i])) << i;
+        ASSERT_EQ(1, ptr_set_insert(set, &items[i])) << i;
+    }
+    EXPECT_EQ(kKeys, map.live);
+    EXPECT_EQ(kKeys, ptr_set_size(set));
+    for (size_t i = 0; i < kKeys; i += 997) {
+        void *value = nullptr;
+        ASSERT_EQ(1, ptr_map_find(&map, &items[i], &value)) << i;
+        EXPECT_EQ(&items[kKeys - 1 - i], value) << i;
+    }
+    EXPECT_EQ(1, ptr_map_find(&map, &items[kKeys - 1], nullptr));
+    ptr_map_iter it;
+    ptr_map_iter_init(&it, &map);
+    size_t next = 0;
+    while (const void *key = ptr_map_iter_next(&it, nullptr)) {
+        ASSERT_EQ(&items[next], key) << next;
+        ++next;
+    }
+    EXPECT_EQ(kKeys, next);
+    ASSERT_EQ(1, ptr_set_remove(set, &items[65535]));
+    EXPECT_EQ(kKeys - 1, ptr_set_size(set));
+    EXPECT_FALSE(ptr_set_contains(set, &items[65535]));
+    EXPECT_TRUE(ptr_set_contains(set, &items[65536]));
 }
 
 TEST_F(HashTables, PtrSetOperations)
