@@ -269,7 +269,8 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
         }
     }
     // A read into a pack buffer must fit in the buffer's store.
-    const std::shared_ptr<IBufferObject> packBuffer = context.getBufferObjectTargetBinding(GL_PIXEL_PACK_BUFFER);
+    // The binding keeps the buffer alive: only this thread can change it.
+    IBufferObject* const packBuffer = context.findBufferObjectTargetBinding(GL_PIXEL_PACK_BUFFER);
     const uint64_t bytes = packedImageBytes(context.getPixelStoreProperties(), format, type, width, height);
     if (packBuffer) {
         const uint64_t offset = reinterpret_cast<uintptr_t>(pixels);
@@ -289,15 +290,17 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
         }
     }
     mrtt_do_a_read_pixels_call_resolve_check(context);
+    // The attached texture, taken once for both looks below.
+    const std::shared_ptr<ITextureObject> attachedTexture =
+        point != nullptr && point->getAttachedObjectType() == GL_TEXTURE ? point->getAttachedTexture() : nullptr;
     // A sibling of an EGL image shows the picture written last before it is read.
-    if (point != nullptr && point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture() &&
-        point->getAttachedTexture()->getEGLImageAttachedTo() &&
-        !point->getAttachedTexture()->getEGLImageAttachedTo()->updateSiblings(context, 0)) {
+    if (attachedTexture && attachedTexture->getEGLImageAttachedTo() &&
+        !attachedTexture->getEGLImageAttachedTo()->updateSiblings(context, 0)) {
         VORN_REPORT(ERROR, context, 0x2180, MEDIUM, "GLES: (%s %i) Could not update IEGLImage siblings", "readPixels",
                     __LINE__);
     }
-    if (!es2 && point != nullptr && point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture()) {
-        const auto texture = point->getAttachedTexture();
+    if (!es2 && attachedTexture) {
+        const ITextureObject* texture = attachedTexture.get();
         const GLuint base = texture->getParameters().getTextureBaseLevel();
         if (base < texture->getNumMipLevels()) {
             const GLenum target = texture->getTextureTarget() == GL_TEXTURE_CUBE_MAP ? point->getTextureCubeMapFace()
@@ -348,7 +351,7 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
             widerRows = context.getPixelStoreProperties().getPackRowLength() == 0;
         }
     }
-    auto gl = context.getGLFunctionProxy();
+    GLApiInterface* gl = context.glProxy();
     void* destination = pixels;
     if (packBuffer) {
         gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);

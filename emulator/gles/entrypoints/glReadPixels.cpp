@@ -20,8 +20,9 @@ void GLES32Api::glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GL
         VORN_DEBUG(LOG_GLES, "%s for destination 0x%p", "WARNING: Activated GlReadPixelsApiChecks(false)", pixels);
         format &= ~UNCHECKED;
     }
-    std::shared_ptr<GLApiInterface> gl = m_context.getGLFunctionProxy();
-    GLApiInterface* desktop = gl.get();
+    // The context keeps its proxy for as long as it lives: no share of it
+    // is taken on the call path.
+    GLApiInterface* desktop = m_context.glProxy();
     readPixels(this, m_context,
                [desktop](GLint rx, GLint ry, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p) {
                    desktop->glReadPixels(rx, ry, w, h, f, t, p);

@@ -565,7 +565,7 @@ template <typename Upload>
 GLenum upload(const IGlesContext& ctx, ConvertedBuffer converted, const UnpackBuffer& unpack, const void* pixels,
               Upload&& call)
 {
-    const std::shared_ptr<GLApiInterface> gl = ctx.getGLFunctionProxy();
+    GLApiInterface* const gl = ctx.glProxy();
     setUpGLStateBeforeTextureUpload(*gl, ctx, converted, unpack);
     call(*gl, converted ? static_cast<const void*>(converted->data()) : pixels);
     const GLenum error = ctx.getErrorStack().lastResult();
@@ -590,7 +590,7 @@ GLenum GL33Backend::onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLi
     const GLESTexFormatTuple es{static_cast<GLenum>(internalformat), format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
-    ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
+    ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, pixels);
     return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         sampleDepthAsRed(gl, target, desktop.format);
@@ -613,7 +613,7 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
-    ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
+    ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, pixels);
     return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         gl.glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format, desktop.type, data);
@@ -630,7 +630,7 @@ GLenum GL33Backend::onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLi
     const GLESTexFormatTuple es{static_cast<GLenum>(internalformat), format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
-    ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
+    ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, depth, pixels);
     return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         sampleDepthAsRed(gl, target, desktop.format);
@@ -650,7 +650,7 @@ GLenum GL33Backend::onGLESTexSubImage3D(const IGlesContext& ctx, GLenum target, 
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
-    ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.getGLFunctionProxy(), ctx.getErrorStack(), es,
+    ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, depth, pixels);
     return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         gl.glTexSubImage3D(target, level, xoffset, yoffset, zoffset, width, height, depth, desktop.format,
@@ -675,7 +675,7 @@ GLenum GL33Backend::onGLESCompressedTexImage3D(const IGlesContext& ctx, GLenum t
     platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
     const UnpackBuffer unpack = unpackBufferOf(ctx);
-    ConvertedBuffer converted = convertCompressedTextureDataIfRequired(*ctx.getGLFunctionProxy(), ctx, internalformat,
+    ConvertedBuffer converted = convertCompressedTextureDataIfRequired(*ctx.glProxy(), ctx, internalformat,
                                                                        unpack, width, height, depth, imageSize, data);
     const GLESTexFormatTuple desktop = getGLTexTupleFromCompressedInternalFormat(internalformat);
     const bool hasData = (data != nullptr || unpack) && width > 0 && height > 0 && depth > 0;
@@ -685,7 +685,7 @@ GLenum GL33Backend::onGLESCompressedTexImage3D(const IGlesContext& ctx, GLenum t
     }
     // Without data the level is allocated from nothing, never from the
     // caller's compressed pointer or the unpack buffer.
-    const auto gl = ctx.getGLFunctionProxy();
+    GLApiInterface* const gl = ctx.glProxy();
     const UnpackBuffer noBuffer;
     const UnpackBuffer& bound = converted ? unpack : noBuffer;
     if (!converted && unpack) {
@@ -728,7 +728,7 @@ GLenum GL33Backend::storage(const IGlesContext& ctx, GLenum target, GLenum inter
     Frame frame = lookUp(ctx);
     platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
-    const auto gl = ctx.getGLFunctionProxy();
+    GLApiInterface* const gl = ctx.glProxy();
     const char* function = is3D ? "onGLESTexStorage3D" : "onGLESTexStorage2D";
     const UnpackBuffer unpack = unpackBufferOf(ctx);
     if (unpack) {
@@ -795,7 +795,7 @@ GLenum GL33Backend::onGLESGenerateMipmap(const IGlesContext& ctx, GLenum target)
     platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
     mrtt_do_a_generatemipmap_call_resolve_check(ctx, target);
-    ctx.getGLFunctionProxy()->glGenerateMipmap(target);
+    ctx.glProxy()->glGenerateMipmap(target);
     return ctx.getErrorStack().lastResult();
 }
 
@@ -820,7 +820,7 @@ GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
         std::lock_guard<std::mutex> lock(m_mapsMutex);
         shared = &m_sharedContexts.at(&ctx.getSharedContext());
     }
-    const auto gl = ctx.getGLFunctionProxy();
+    GLApiInterface* const gl = ctx.glProxy();
     const TextureRef& record = shared->onTextureBind(*gl, ctx, texture);
     // Whoever asks may set the desktop texture's parameters themselves.
     shared->findDesktopParameters(record.uniqueId)->known = false;
