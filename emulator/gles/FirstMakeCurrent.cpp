@@ -498,9 +498,11 @@ void init_context_data_from_within_active_context(IGlesContext& context)
 
     gl.glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
     gl.glEnable(GL_POINT_SPRITE);
-    // ES 3.0 filters cube maps across face edges; ES 2.0 contexts get the
-    // same filtering, as ES 2.0 drivers commonly give it.
-    gl.glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    // ES 3.0 filters cube maps across face edges; an ES 2.0 context, which
+    // has no such rule, samples each face alone with its wrap modes.
+    if (context.getType() > 29) {
+        gl.glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    }
     if (context.getImplementationDependentConstants().isMesaDriverUsed()) {
         while (errors.lastResult() != GL_NO_ERROR) {
             errors.popCallResult();

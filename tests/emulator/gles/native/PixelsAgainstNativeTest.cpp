@@ -366,13 +366,17 @@ void cubeInVertexShader(Gl& gl, Observations& seen)
     GLX(glEnableVertexAttribArray)(0);
     GLX(glEnableVertexAttribArray)(1);
 
-    const GLenum minFilters[] = {GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
+    // The driver's contexts for ES 2.0 are ES 3.x contexts and filter across
+    // face edges, where ES 2.0 samples each face alone: on ES 2.0 only the
+    // filters that never reach past a face are compared.
+    const GLenum minFilters[] = {GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR,
                                  GL_LINEAR};
     const GLenum magFilters[] = {GL_NEAREST, GL_LINEAR};
+    const size_t filterCount = es3 ? 4 : 2;
     const GLenum wraps[] = {GL_CLAMP_TO_EDGE, GL_REPEAT, GL_MIRRORED_REPEAT};
     const float lods[] = {-1.0f, 0.0f, 0.4f, 1.0f, 1.7f, 2.5f, 6.0f};
-    for (GLenum minFilter : minFilters) {
-        for (GLenum magFilter : magFilters) {
+    for (GLenum minFilter : std::vector<GLenum>(minFilters, minFilters + filterCount)) {
+        for (GLenum magFilter : std::vector<GLenum>(magFilters, magFilters + (es3 ? 2 : 1))) {
             for (GLenum wrap : wraps) {
                 GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, minFilter);
                 GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, magFilter);
@@ -776,6 +780,73 @@ TEST(PixelsAgainstNative, BorderColoursEs30) { expectSameAsNative(30, borderColo
 TEST(PixelsAgainstNative, CubeMapsSampledInVertexShadersEs20) { expectSameAsNative(20, cubeInVertexShader, 1); }
 
 TEST(PixelsAgainstNative, CubeMapsSampledInVertexShadersEs30) { expectSameAsNative(30, cubeInVertexShader, 1); }
+
+// Faces of one colour each, sampled with linear filtering just inside the
+// rim of +X. ES 3.0 filters across the edge into the neighbouring face; ES
+// 2.0 clamps to the face's own texels, so the face colour comes back whole.
+void cubeFaceRims(Gl& gl, Observations& seen)
+{
+    const bool es3 = g_version >= 30;
+    const GLuint program = buildProgram(gl, seen, es3 ? kVertexCube300 : kVertexCube100,
+                                        es3 ? kVaryingColour300 : kVaryingColour100, "data");
+    const GLuint readback = makeReadbackFramebuffer(gl);
+    GLuint cube = 0;
+    GLX(glGenTextures)(1, &cube);
+    GLX(glBindTexture)(GL_TEXTURE_CUBE_MAP, cube);
+    for (int face = 0; face < 6; ++face) {
+        std::vector<unsigned char> texels(4 * 4 * 4, 0);
+        for (size_t i = 0; i < texels.size(); i += 4) {
+            texels[i + size_t(face % 3)] = face < 3 ? 255 : 128;
+            texels[i + 3] = 255;
+        }
+        GLX(glTexImage2D)(GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face), 0, GL_RGBA, 4, 4, 0, GL_RGBA,
+                          GL_UNSIGNED_BYTE, texels.data());
+    }
+    GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    GLX(glTexParameteri)(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Four points: +X near its edges with +Y, -Y, +Z and -Z.
+    const float points[] = {-0.75f, 0, -0.25f, 0, 0.25f, 0, 0.75f, 0};
+    float directions[12];
+    faceDirection(0, 0.0f, -0.99f, directions);
+    faceDirection(0, 0.0f, 0.99f, directions + 3);
+    faceDirection(0, -0.99f, 0.0f, directions + 6);
+    faceDirection(0, 0.99f, 0.0f, directions + 9);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, readback);
+    GLX(glViewport)(0, 0, 4, 1);
+    GLX(glUseProgram)(program);
+    GLX(glUniform1i)(GLX(glGetUniformLocation)(program, "cube"), 0);
+    GLX(glUniform1i)(GLX(glGetUniformLocation)(program, "implicitLod"), 0);
+    GLX(glUniform1f)(GLX(glGetUniformLocation)(program, "lod"), 0.0f);
+    GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
+    GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, points);
+    GLX(glVertexAttribPointer)(1, 3, GL_FLOAT, GL_FALSE, 0, directions);
+    GLX(glEnableVertexAttribArray)(0);
+    GLX(glEnableVertexAttribArray)(1);
+    GLX(glClearColor)(0, 0, 0, 0);
+    GLX(glClear)(GL_COLOR_BUFFER_BIT);
+    GLX(glDrawArrays)(GL_POINTS, 0, 4);
+    unsigned char pixels[16] = {};
+    GLX(glReadPixels)(0, 0, 4, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    for (int i = 0; i < 4; ++i) {
+        seen.add("rim %d: %d %d %d %d", i, pixels[i * 4], pixels[i * 4 + 1], pixels[i * 4 + 2], pixels[i * 4 + 3]);
+    }
+}
+
+TEST(PixelsAgainstNative, CubeFaceRimsStayOnTheirFaceEs20)
+{
+    g_version = 20;
+    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", nativeoracle::kCompilerManagerDir, 1);
+    const nativeoracle::Result library = nativeoracle::run(Driver::Library, 20, false, cubeFaceRims);
+    ASSERT_EQ("", library.failure);
+    const std::vector<std::string> expected = {"program linked 1", "rim 0: 255 0 0 255", "rim 1: 255 0 0 255",
+                                               "rim 2: 255 0 0 255", "rim 3: 255 0 0 255"};
+    EXPECT_EQ(expected, library.lines);
+}
+
+// The same rims on ES 3.0 take nearly half of the neighbouring face.
+TEST(PixelsAgainstNative, CubeFaceRimsFilterAcrossEdgesEs30) { expectSameAsNative(30, cubeFaceRims, 1); }
 
 // GL_RGB565 levels keep 8 bits a channel on the desktop, so bytes written
 // into one keep up to 4 levels more than the driver's 5-bit channels keep;
