@@ -194,8 +194,11 @@ const op_range EFFECT_OPS[] = {
     ONE(20948), ONE(25044), ONE(29140),
 };
 
+// Results tied to their lanes: register allocation places them at the
+// identity. The power-of-two scaling (63) reads its operand in fixed lanes
+// yet writes a vector, so its lanes could not follow another placement.
 const op_range EXCLUSIVE_OPS[] = {
-    ONE(61), R(236, 238), R(248, 251), ONE(253), ONE(260), R(262, 263), ONE(270), R(272, 275),
+    ONE(61), ONE(63), R(236, 238), R(248, 251), ONE(253), ONE(260), R(262, 263), ONE(270), R(272, 275),
     R(1160, 1164), R(1168, 1172), R(1192, 1197), R(1200, 1205),
 };
 
