@@ -201,6 +201,14 @@ static void uploadRegion(IGlesContext& context, bool twoDimensional, GLenum targ
     // Without data there is nothing to write: the desktop level keeps its
     // size and its texels.
     if ((data == nullptr && !unpack) || width == 0 || height == 0 || depth == 0) {
+        // The desktop call would have refused a region outside the level;
+        // skipping it must not turn that refusal into success.
+        const std::shared_ptr<ITextureObject> texture = boundTextureForImageTarget(context, target);
+        const IMipmapProperties& record = texture->getMipLevelByTarget(target, GLuint(level));
+        if (int64_t(xoffset) + width > int64_t(record.getWidth()) ||
+            int64_t(yoffset) + height > int64_t(record.getHeight())) {
+            context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+        }
         return;
     }
     const std::shared_ptr<GLApiInterface> gl = context.getGLFunctionProxy();

@@ -254,6 +254,74 @@ TEST_F(RealTextureWork, CompressedSubImagesEqualTheDriversOwnDecode)
     EXPECT_EQ(theirsArray, oursArray);
 }
 
+TEST_F(RealTextureWork, CompressedSubImagesOutsideTheLevelAreRefusedAsTheDriverRefusesThem)
+{
+    // Each region is tried with data and without: only a call with data
+    // reaches the desktop's own check. The desktop driver's verdict on the
+    // same call, on a texture of its own, is the reference.
+    struct Case {
+        GLint x, y;
+        GLsizei w, h;
+    };
+    const Bytes blocks = noise(16 * 16, 11);
+    const auto driverVerdict = [&](GLenum target, GLsizei levelSize, const Case& c, GLsizei size) {
+        const auto gl = desktop();
+        const GLenum binding = target == GL_TEXTURE_2D_ARRAY ? GL_TEXTURE_BINDING_2D_ARRAY : GL_TEXTURE_BINDING_2D;
+        GLint previous = 0;
+        gl->glGetIntegerv(binding, &previous);
+        GLuint reference = 0;
+        gl->glGenTextures(1, &reference);
+        gl->glBindTexture(target, reference);
+        const GLsizei blockCount = (levelSize / 4) * (levelSize / 4);
+        if (target == GL_TEXTURE_2D) {
+            gl->glCompressedTexImage2D(target, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, levelSize, levelSize, 0,
+                                       blockCount * 16, blocks.data());
+            gl->glCompressedTexSubImage2D(target, 0, c.x, c.y, c.w, c.h, GL_COMPRESSED_RGBA8_ETC2_EAC, size,
+                                          blocks.data());
+        } else {
+            gl->glCompressedTexImage3D(target, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, levelSize, levelSize, 1, 0,
+                                       blockCount * 16, blocks.data());
+            gl->glCompressedTexSubImage3D(target, 0, c.x, c.y, 0, c.w, c.h, 1, GL_COMPRESSED_RGBA8_ETC2_EAC, size,
+                                          blocks.data());
+        }
+        // The desktop's errors land in the context's error slot.
+        const GLenum verdict = GLES::glGetError();
+        gl->glDeleteTextures(1, &reference);
+        gl->glBindTexture(target, static_cast<GLuint>(previous));
+        return verdict;
+    };
+    for (const Case& c : {Case{12, 0, 8, 4}, Case{0, 12, 4, 8}, Case{16, 0, 4, 4}, Case{20, 0, 0, 4},
+                          Case{12, 12, 4, 4}, Case{0, 0, 16, 16}}) {
+        const GLsizei size = ((c.w + 3) / 4) * ((c.h + 3) / 4) * 16;
+        for (const GLenum target : {GLenum(GL_TEXTURE_2D), GLenum(GL_TEXTURE_2D_ARRAY)}) {
+            const GLsizei levelSize = target == GL_TEXTURE_2D ? 16 : 8;
+            const GLenum theirs = driverVerdict(target, levelSize, c, size);
+            for (const bool withData : {true, false}) {
+                SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " " + std::to_string(c.w) + "x" +
+                             std::to_string(c.h) + (target == GL_TEXTURE_2D ? " 2D" : " array") +
+                             (withData ? " with data" : " without data"));
+                const void* data = withData ? blocks.data() : nullptr;
+                texture(target);
+                const GLsizei blockCount = (levelSize / 4) * (levelSize / 4);
+                if (target == GL_TEXTURE_2D) {
+                    GLES::glCompressedTexImage2D(target, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, levelSize, levelSize, 0,
+                                                 blockCount * 16, blocks.data());
+                    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+                    GLES::glCompressedTexSubImage2D(target, 0, c.x, c.y, c.w, c.h, GL_COMPRESSED_RGBA8_ETC2_EAC, size,
+                                                    data);
+                } else {
+                    GLES::glCompressedTexImage3D(target, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, levelSize, levelSize, 1, 0,
+                                                 blockCount * 16, blocks.data());
+                    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+                    GLES::glCompressedTexSubImage3D(target, 0, c.x, c.y, 0, c.w, c.h, 1,
+                                                    GL_COMPRESSED_RGBA8_ETC2_EAC, size, data);
+                }
+                EXPECT_EQ(theirs, GLES::glGetError());
+            }
+        }
+    }
+}
+
 TEST_F(RealTextureWork, CopiesFromFramebuffersLandInTheTexture)
 {
     // From the window: the pbuffer cleared to one colour.
