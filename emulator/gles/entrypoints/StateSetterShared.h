@@ -1,6 +1,7 @@
 #pragma once
 #include "gles/ErrorStack.h"
 #include "gles/IGlesContext.h"
+#include "gles/IImplementationDependentValues.h"
 #include "gles/LogAndPost.h"
 
 #include <cmath>
@@ -17,6 +18,18 @@ namespace gles {
 
 // Whether the desktop accepted the call just made through the error proxy.
 inline bool desktopAccepted(const IGlesContext& context) { return context.getErrorStack().lastResult() == 0; }
+
+// The desktop driver has more draw buffers than a context offers, so its own
+// range check lets through indices the context must refuse.
+inline bool refuseDrawBufferIndex(IGlesContext& context, GLuint index)
+{
+    const GLint count = context.getImplementationDependentConstants().getMaxDrawBuffers();
+    if (count > 0 && index < GLuint(count)) {
+        return false;
+    }
+    context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+    return true;
+}
 
 // Above 1 becomes 1, otherwise below 0 becomes 0; NaN stays.
 inline float clampUnit(float value)

@@ -16,6 +16,9 @@ void GLES32Api::glBlendEquationSeparateiEXT(GLuint buf, GLenum modeRGB, GLenum m
                            "GLES: (%s %i) glBlendEquationSeparateiEXT() is not supported contexts lesser than 3.0", __func__, __LINE__);
         return;
     }
+    if (refuseDrawBufferIndex(m_context, buf)) {
+        return;
+    }
     m_context.glProxy()->glBlendEquationSeparatei(buf, modeRGB, modeAlpha);
 }
 

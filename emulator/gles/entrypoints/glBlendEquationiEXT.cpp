@@ -16,6 +16,9 @@ void GLES32Api::glBlendEquationiEXT(GLuint buf, GLenum mode)
                            "GLES: (%s %i) glBlendEquationiEXT() is not supported contexts lesser than 3.0", __func__, __LINE__);
         return;
     }
+    if (refuseDrawBufferIndex(m_context, buf)) {
+        return;
+    }
     m_context.glProxy()->glBlendEquationi(buf, mode);
 }
 

@@ -16,6 +16,9 @@ void GLES32Api::glBlendFuncSeparateiEXT(GLuint buf, GLenum srcRGB, GLenum dstRGB
                            "GLES: (%s %i) glBlendFuncSeparateiEXT() is not supported contexts lesser than 3.0", __func__, __LINE__);
         return;
     }
+    if (refuseDrawBufferIndex(m_context, buf)) {
+        return;
+    }
     m_context.glProxy()->glBlendFuncSeparatei(buf, srcRGB, dstRGB, srcAlpha, dstAlpha);
 }
 

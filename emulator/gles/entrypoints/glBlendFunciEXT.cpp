@@ -16,6 +16,9 @@ void GLES32Api::glBlendFunciEXT(GLuint buf, GLenum src, GLenum dst)
                            "GLES: (%s %i) glBlendFunciEXT() is not supported contexts lesser than 3.0", __func__, __LINE__);
         return;
     }
+    if (refuseDrawBufferIndex(m_context, buf)) {
+        return;
+    }
     m_context.glProxy()->glBlendFunci(buf, src, dst);
 }
 

@@ -16,6 +16,9 @@ void GLES32Api::glColorMaskiEXT(GLuint index, GLboolean r, GLboolean g, GLboolea
                            "GLES: (%s %i) glColorMaskiEXT() is not supported contexts lesser than 3.0", __func__, __LINE__);
         return;
     }
+    if (refuseDrawBufferIndex(m_context, index)) {
+        return;
+    }
     m_context.glProxy()->glColorMaski(index, r, g, b, a);
 }
 

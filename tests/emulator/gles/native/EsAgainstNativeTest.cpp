@@ -135,6 +135,23 @@ void blendPerDrawBuffer(Gl& gl, Observations& seen)
     seen.add("glBlendEquationSeparateiEXT: error 0x%x", ORACLE_GL(gl, glGetError)());
     ORACLE_GL(gl, glColorMaskiEXT)(0, GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
     seen.add("glColorMaskiEXT: error 0x%x", ORACLE_GL(gl, glGetError)());
+    // The first index past the context's own draw buffers, whatever their
+    // number on either side.
+    GLint maxDrawBuffers = 0;
+    ORACLE_GL(gl, glGetIntegerv)(GL_MAX_DRAW_BUFFERS, &maxDrawBuffers);
+    const GLuint past = GLuint(maxDrawBuffers);
+    ORACLE_GL(gl, glBlendFunciEXT)(past, GL_ONE, GL_ONE);
+    seen.add("glBlendFunciEXT past the draw buffers: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBlendFuncSeparateiEXT)(past, GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+    seen.add("glBlendFuncSeparateiEXT past the draw buffers: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBlendEquationiEXT)(past, GL_FUNC_ADD);
+    seen.add("glBlendEquationiEXT past the draw buffers: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBlendEquationSeparateiEXT)(past, GL_FUNC_ADD, GL_FUNC_ADD);
+    seen.add("glBlendEquationSeparateiEXT past the draw buffers: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glColorMaskiEXT)(past, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    seen.add("glColorMaskiEXT past the draw buffers: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBlendFunciEXT)(past - 1, GL_ONE, GL_ONE);
+    seen.add("glBlendFunciEXT on the last draw buffer: error 0x%x", ORACLE_GL(gl, glGetError)());
     ORACLE_GL(gl, glEnableiEXT)(GL_BLEND, 0);
     seen.add("glEnableiEXT: error 0x%x, enabled %d", ORACLE_GL(gl, glGetError)(),
              ORACLE_GL(gl, glIsEnablediEXT)(GL_BLEND, 0));
