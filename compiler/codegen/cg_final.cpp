@@ -77,9 +77,9 @@ int32_t tracked_reg_index(int32_t reg)
     return -1;
 }
 
-uint32_t read_lanes(const gpu_operand &op)
+uint32_t read_lanes(const gpu_instr *reader, const gpu_operand &op)
 {
-    return lanes_byte_mask_read((uint32_t)op.size, op.swizzle) & 0xFFFF;
+    return instr_operand_read_lanes(reader, op) & 0xFFFF;
 }
 
 bool overlap(const gpu_instr *a, const gpu_instr *b)
@@ -138,7 +138,7 @@ void account_uses(block_liveness *l, const gpu_instr *i)
     for (const gpu_operand &op : i->operands) {
         int32_t t = op.used ? tracked_reg_index(op.reg) : -1;
         if (t >= 0)
-            l->upward_uses[t] |= (uint16_t)(read_lanes(op) & ~l->defs[t]);
+            l->upward_uses[t] |= (uint16_t)(read_lanes(i, op) & ~l->defs[t]);
     }
 }
 
@@ -654,7 +654,7 @@ int32_t fold_pair(final_state *s, ir_block *block, instruction_word *x, instruct
         k = (uint32_t)first;
     } else {
         for (const gpu_operand &op : a->operands)
-            if (op.used && op.reg == a->dest_reg && (read_lanes(op) & l))
+            if (op.used && op.reg == a->dest_reg && (read_lanes(a, op) & l))
                 return 1;
         sc->dest_reg = a->dest_reg;
         sc->node = a->node;

@@ -185,23 +185,24 @@ int32_t instr_dest_overlap(const gpu_instr *a, const gpu_instr *b)
            (instr_dest_lanes(a) & instr_dest_lanes(b)) != 0;
 }
 
+uint32_t instr_operand_read_lanes(const gpu_instr *reader, const gpu_operand &op)
+{
+    // A result narrower than its operands keeps their lanes at its own
+    // positions, past the operand's lane count when it lands in the
+    // upper half (the encoder folds them down): those are read too.
+    return reader->dest_size < (uint32_t)op.size ? ir_swizzle_lane_mask((uint32_t)op.size, op.swizzle.lanes, 1)
+                                                 : lanes_byte_mask_read((uint32_t)op.size, op.swizzle);
+}
+
 int32_t instr_feeds(const gpu_instr *writer, const gpu_instr *reader, uint32_t *out_lanes)
 {
     if (writer->dest_reg == REG_NONE)
         return 0;
     uint32_t written = instr_dest_lanes(writer);
     uint32_t found = 0;
-    for (const gpu_operand &op : reader->operands) {
-        if (!op.used || op.reg != writer->dest_reg)
-            continue;
-        // A result narrower than its operands keeps their lanes at its own
-        // positions, past the operand's lane count when it lands in the
-        // upper half (the encoder folds them down): those are read too.
-        uint32_t read = reader->dest_size < (uint32_t)op.size
-                            ? ir_swizzle_lane_mask((uint32_t)op.size, op.swizzle.lanes, 1)
-                            : lanes_byte_mask_read((uint32_t)op.size, op.swizzle);
-        found |= read & written;
-    }
+    for (const gpu_operand &op : reader->operands)
+        if (op.used && op.reg == writer->dest_reg)
+            found |= instr_operand_read_lanes(reader, op) & written;
     if (out_lanes)
         *out_lanes = found;
     return found != 0;

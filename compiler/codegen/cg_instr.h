@@ -200,6 +200,8 @@ int32_t is_const_block_reg(int32_t reg);
 uint32_t instr_lane_mask(uint32_t dest_size, uint32_t op_size, swizzle_mask swizzle);
 uint32_t instr_dest_lanes(const gpu_instr *instr);
 int32_t instr_dest_overlap(const gpu_instr *a, const gpu_instr *b);
+// The register lanes `op` of `reader` reads, by byte.
+uint32_t instr_operand_read_lanes(const gpu_instr *reader, const gpu_operand &op);
 int32_t instr_feeds(const gpu_instr *writer, const gpu_instr *reader, uint32_t *out_lanes);
 int32_t instr_conflict(const gpu_instr *a, const gpu_instr *b);
 uint32_t instr_dest_bytes(const gpu_instr *instr);

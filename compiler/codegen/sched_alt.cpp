@@ -241,7 +241,9 @@ int32_t sched_try_alt_form(sched_state *s, gpu_instr *instr)
         other.value = nullptr;
         other.reg = REG_NONE;
         other.modifier = 0;
-        if (!(other.const_node = two_constant(s, instr->op_size)))
+        // The constant is read as the operand it replaces is: a half-width
+        // operand of a widening add reads 16-bit elements at its own lanes.
+        if (!(other.const_node = two_constant(s, (uint32_t)b.size)))
             return 1;
         return remember(s, instr, PSEUDO_FADD, OP_FMUL, other);
     }

@@ -21,10 +21,15 @@ bool sim_load_program(ir_module *module, ir_function *entry, const std::vector<u
   out->stage = module->target->stage;
   out->code_end = entry->cfg ? entry->cfg->code_end : words.size();
   std::vector<uint32_t> code(words.begin(), words.begin() + std::min<uint64_t>(out->code_end, words.size()));
+  // Depth is lane 0 of register 1 in the bindings of a block that ends a
+  // write-out; other blocks bind values held in fixed registers, such as
+  // a texture result delivered straight into registers 0 and 1.
   if (entry->cfg && entry->cfg->layout)
-    for (uint32_t k = 0; k < entry->cfg->layout_count; ++k)
-      for (ir_output_binding *o = entry->cfg->layout[k] ? entry->cfg->layout[k]->outputs : nullptr; o; o = o->next)
+    for (uint32_t k = 0; k < entry->cfg->layout_count; ++k) {
+      const ir_block *b = entry->cfg->layout[k];
+      for (ir_output_binding *o = b && b->kind == IR_TERM_BRNDOUT ? b->outputs : nullptr; o; o = o->next)
         if (o->location == 1 && o->lanes[0] == 0) out->writes_depth = true;
+    }
   std::string error;
   if (!decode_stream(code, &out->code, &error)) {
     *why = "the code does not decode: " + error;
