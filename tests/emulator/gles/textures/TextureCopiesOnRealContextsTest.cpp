@@ -88,22 +88,32 @@ protected:
     template <typename Fill>
     static Bytes desktopReference(GLenum target, std::size_t bytes, Fill&& fill)
     {
+        Bytes out(bytes);
+        onScratchDesktopTexture(target, [&](GLApiInterface& gl) {
+            fill(gl);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), es().getErrorStack().lastResult());
+            gl.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            gl.glGetTexImage(target, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+            gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        });
+        return out;
+    }
+
+    // Runs `work` with a desktop texture of its own bound to `target`, out of
+    // the backend's sight, and puts the previous binding back.
+    template <typename Work>
+    static void onScratchDesktopTexture(GLenum target, Work&& work)
+    {
         const auto gl = desktop();
         const GLenum binding = target == GL_TEXTURE_2D_ARRAY ? GL_TEXTURE_BINDING_2D_ARRAY : GL_TEXTURE_BINDING_2D;
         GLint previous = 0;
         gl->glGetIntegerv(binding, &previous);
-        GLuint reference = 0;
-        gl->glGenTextures(1, &reference);
-        gl->glBindTexture(target, reference);
-        fill(*gl);
-        EXPECT_EQ(GLenum(GL_NO_ERROR), es().getErrorStack().lastResult());
-        Bytes out(bytes);
-        gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        gl->glGetTexImage(target, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        gl->glDeleteTextures(1, &reference);
+        GLuint scratch = 0;
+        gl->glGenTextures(1, &scratch);
+        gl->glBindTexture(target, scratch);
+        work(*gl);
+        gl->glDeleteTextures(1, &scratch);
         gl->glBindTexture(target, static_cast<GLuint>(previous));
-        return out;
     }
 
     GLuint framebufferOn(GLuint colour)
@@ -265,29 +275,23 @@ TEST_F(RealTextureWork, CompressedSubImagesOutsideTheLevelAreRefusedAsTheDriverR
     };
     const Bytes blocks = noise(16 * 16, 11);
     const auto driverVerdict = [&](GLenum target, GLsizei levelSize, const Case& c, GLsizei size) {
-        const auto gl = desktop();
-        const GLenum binding = target == GL_TEXTURE_2D_ARRAY ? GL_TEXTURE_BINDING_2D_ARRAY : GL_TEXTURE_BINDING_2D;
-        GLint previous = 0;
-        gl->glGetIntegerv(binding, &previous);
-        GLuint reference = 0;
-        gl->glGenTextures(1, &reference);
-        gl->glBindTexture(target, reference);
-        const GLsizei blockCount = (levelSize / 4) * (levelSize / 4);
-        if (target == GL_TEXTURE_2D) {
-            gl->glCompressedTexImage2D(target, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, levelSize, levelSize, 0,
-                                       blockCount * 16, blocks.data());
-            gl->glCompressedTexSubImage2D(target, 0, c.x, c.y, c.w, c.h, GL_COMPRESSED_RGBA8_ETC2_EAC, size,
-                                          blocks.data());
-        } else {
-            gl->glCompressedTexImage3D(target, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, levelSize, levelSize, 1, 0,
-                                       blockCount * 16, blocks.data());
-            gl->glCompressedTexSubImage3D(target, 0, c.x, c.y, 0, c.w, c.h, 1, GL_COMPRESSED_RGBA8_ETC2_EAC, size,
-                                          blocks.data());
-        }
-        // The desktop's errors land in the context's error slot.
-        const GLenum verdict = GLES::glGetError();
-        gl->glDeleteTextures(1, &reference);
-        gl->glBindTexture(target, static_cast<GLuint>(previous));
+        GLenum verdict = GL_NO_ERROR;
+        onScratchDesktopTexture(target, [&](GLApiInterface& gl) {
+            const GLsizei blockCount = (levelSize / 4) * (levelSize / 4);
+            if (target == GL_TEXTURE_2D) {
+                gl.glCompressedTexImage2D(target, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, levelSize, levelSize, 0,
+                                          blockCount * 16, blocks.data());
+                gl.glCompressedTexSubImage2D(target, 0, c.x, c.y, c.w, c.h, GL_COMPRESSED_RGBA8_ETC2_EAC, size,
+                                             blocks.data());
+            } else {
+                gl.glCompressedTexImage3D(target, 0, GL_COMPRESSED_RGBA8_ETC2_EAC, levelSize, levelSize, 1, 0,
+                                          blockCount * 16, blocks.data());
+                gl.glCompressedTexSubImage3D(target, 0, c.x, c.y, 0, c.w, c.h, 1, GL_COMPRESSED_RGBA8_ETC2_EAC,
+                                             size, blocks.data());
+            }
+            // The desktop's errors land in the context's error slot.
+            verdict = GLES::glGetError();
+        });
         return verdict;
     };
     for (const Case& c : {Case{12, 0, 8, 4}, Case{0, 12, 4, 8}, Case{16, 0, 4, 4}, Case{20, 0, 0, 4},
