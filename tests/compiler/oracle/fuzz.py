@@ -824,6 +824,25 @@ def generated(seed):
 FAMILY_CORES = ["0x20000", "0x40001", "0x60000", "0x70000", "0x80001", "0x90002", "0xa0000", "0xb0001"]
 
 
+
+def write_case(args, work, i):
+    """Shader i of the run and its input values, written into work:
+    (stage, text, shader file, values file), or None for a stage the
+    runners do not run."""
+    if args.gen == "new":
+        made = generated(args.seed * 1000003 + i)
+        if not made:
+            return None
+        stage, text, values = made
+    else:
+        g = Gen(args.seed * 1000003 + i)
+        stage = pick_stage(g)
+        text, values = g.shader(stage), g.values()
+    fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
+    open(fs, "w").write(text)
+    open(vs, "w").write(values)
+    return stage, text, fs, vs
+
 def pick_stage(g):
     """The stage of the shader `g` makes next: three in ten are compute
     shaders, a quarter vertex shaders. sim_fuzz.py takes it from here so
@@ -900,19 +919,11 @@ def main():
         for first in range(0, args.count, batch):
             cases = []
             for i in range(first, min(args.count, first + batch)):
-                if args.gen == "new":
-                    made = generated(args.seed * 1000003 + i)
-                    if not made:
-                        skipped["a stage the runners do not run"] += 1
-                        continue
-                    stage, text, values = made
-                else:
-                    g = Gen(args.seed * 1000003 + i)
-                    stage = pick_stage(g)
-                    text, values = g.shader(stage), g.values()
-                fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
-                open(fs, "w").write(text)
-                open(vs, "w").write(values)
+                made = write_case(args, work, i)
+                if not made:
+                    skipped["a stage the runners do not run"] += 1
+                    continue
+                stage, text, fs, vs = made
                 tolerance[fs] = reduced_precision(text) if args.gen == "new" else 1e-3
                 cases.append((i, stage, fs, vs))
             # The driver: one process per stage for the batch, each run after

@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, Gen, agree, generated, outputs, pick_stage, reduced_precision  # noqa: E402
+from fuzz import FAMILY_CORES, agree, outputs, reduced_precision, write_case  # noqa: E402
 
 
 def reason(stderr):
@@ -36,18 +36,10 @@ def reason(stderr):
 def one(args, cores, work, i):
     """The records of shader i: (stage, hw, what, detail) with what one of
     ran, agree, refused, bad; None for a stage not run."""
-    if args.gen == "new":
-        made = generated(args.seed * 1000003 + i)
-        if not made:
-            return None
-        stage, text, values = made
-    else:
-        g = Gen(args.seed * 1000003 + i)
-        stage = pick_stage(g)
-        text, values = g.shader(stage), g.values()
-    fs, vs = os.path.join(work, "%d.%s" % (i, stage)), os.path.join(work, "%d.values" % i)
-    open(fs, "w").write(text)
-    open(vs, "w").write(values)
+    made = write_case(args, work, i)
+    if not made:
+        return None
+    stage, text, fs, vs = made
     records = []
     try:
         ref = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=300)
