@@ -11,6 +11,7 @@
 //                             [--piglit DIR]
 // Starts a private Xvfb when DISPLAY is unset.
 #define _GNU_SOURCE 1
+#include "LibraryDirectory.h"
 #include "XDisplay.h"
 
 #include <EGL/egl.h>
@@ -280,15 +281,6 @@ Run runSide(const std::string& self, const std::string& libraryPath, const std::
     }
     run.ok = pclose(output) == 0 && run.ok;
     return run;
-}
-
-std::string directoryOf(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved))
-        return "";
-    std::string s = resolved;
-    return s.substr(0, s.rfind('/'));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // Run by hand; not a test.
 //   vorn_bench_share_groups [--package DIR[:DIR]] [--rounds N] [--seconds S]
 // Starts a private Xvfb when DISPLAY is unset.
+#include "LibraryDirectory.h"
 #include "XDisplay.h"
 
 #include <X11/Xlib.h>
@@ -71,15 +72,6 @@ void reportFailure(const Run& run)
         std::fprintf(stderr, "  exit status %d\n", WEXITSTATUS(run.status));
     for (const std::string& line : run.said)
         std::fprintf(stderr, "  %s", line.c_str());
-}
-
-std::string directoryOf(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved))
-        return "";
-    std::string s = resolved;
-    return s.substr(0, s.rfind('/'));
 }
 
 } // namespace
