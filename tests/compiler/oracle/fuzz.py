@@ -935,6 +935,12 @@ def main():
                     continue
                 ref = subprocess.run([args.gles_run, stage] + files, capture_output=True, text=True, timeout=600)
                 driver_errors += ref.stderr
+                # One shader is run as a plain run: no headers, its status
+                # the process's own.
+                if len(files) == 2:
+                    reference[files[0]] = (ref.returncode, ref.stdout)
+                    continue
+                current = None
                 for line in ref.stdout.splitlines(keepends=True):
                     if line.startswith("=== status "):
                         reference[current] = (int(line.split()[2]), reference[current][1])
