@@ -11,7 +11,7 @@
 //                             [--piglit DIR]
 // Starts a private Xvfb when DISPLAY is unset.
 #define _GNU_SOURCE 1
-#include "LibraryDirectory.h"
+#include "BenchSides.h"
 #include "XDisplay.h"
 
 #include <EGL/egl.h>
@@ -256,11 +256,8 @@ struct Run {
 
 Run runSide(const std::string& self, const std::string& libraryPath, const std::string& arguments)
 {
-    const std::string command = (libraryPath.empty() ? std::string("env -u LD_LIBRARY_PATH ")
-                                                     : "env LD_LIBRARY_PATH='" + libraryPath + "' ") +
-                                "'" + self + "' " + arguments + " 2>/dev/null";
     Run run;
-    FILE* output = popen(command.c_str(), "r");
+    FILE* output = openSide(self, libraryPath, arguments);
     if (!output)
         return run;
     char line[4096];

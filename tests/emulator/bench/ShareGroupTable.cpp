@@ -5,7 +5,7 @@
 // Run by hand; not a test.
 //   vorn_bench_share_groups [--package DIR[:DIR]] [--rounds N] [--seconds S]
 // Starts a private Xvfb when DISPLAY is unset.
-#include "LibraryDirectory.h"
+#include "BenchSides.h"
 #include "XDisplay.h"
 
 #include <X11/Xlib.h>
@@ -34,11 +34,8 @@ struct Run {
 // libraries.
 Run runSide(const std::string& program, const std::string& libraryPath, const std::string& arguments)
 {
-    const std::string command = (libraryPath.empty() ? std::string("env -u LD_LIBRARY_PATH ")
-                                                     : "env LD_LIBRARY_PATH='" + libraryPath + "' ") +
-                                "'" + program + "' " + arguments + " 2>/dev/null";
     Run run;
-    FILE* output = popen(command.c_str(), "r");
+    FILE* output = openSide(program, libraryPath, arguments);
     if (!output)
         return run;
     char line[4096];

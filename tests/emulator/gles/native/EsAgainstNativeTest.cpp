@@ -27,9 +27,7 @@ void expectSameAsNative(int version, bool debug, nativeoracle::Scenario scenario
     nativeoracle::runOnBoth(version, debug, scenario, &native, &library, compilerManagerDir);
     if (nativeoracle::runEnded())
         return;
-    for (size_t i = 0; i < native.lines.size() && i < library.lines.size(); ++i) {
-        EXPECT_EQ(native.lines[i], library.lines[i]) << "line " << i << " (native first)";
-    }
+    nativeoracle::expectSameLines(native, library);
 }
 
 struct BufferTarget {

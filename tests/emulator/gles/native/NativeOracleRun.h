@@ -46,6 +46,20 @@ inline bool runEnded()
     return ::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure();
 }
 
+// Line by line, native first. Where every case is one the driver must link,
+// a case it refused is reported too: the comparison would prove nothing.
+inline void expectSameLines(const Result& native, const Result& library, bool everyCaseLinks = false)
+{
+    if (everyCaseLinks) {
+        for (const std::string& line : native.lines) {
+            EXPECT_EQ(std::string::npos, line.find("linked 0")) << "the driver refused a case: " << line;
+        }
+    }
+    for (size_t i = 0; i < native.lines.size() && i < library.lines.size(); ++i) {
+        EXPECT_EQ(native.lines[i], library.lines[i]) << "line " << i << " (native first)";
+    }
+}
+
 // Links a program of the two stages; attribute 0 is "position", attribute 1
 // `secondAttribute` when given. Writes whether it linked.
 inline GLuint buildProgram(Gl& gl, Observations& seen, const char* vertex, const char* fragment,

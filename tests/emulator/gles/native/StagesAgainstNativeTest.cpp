@@ -486,12 +486,7 @@ void expectSameAsNative(int version, nativeoracle::Scenario scenario)
     nativeoracle::runOnBoth(version, false, scenario, &native, &library);
     if (nativeoracle::runEnded())
         return;
-    for (const std::string& line : native.lines) {
-        EXPECT_EQ(std::string::npos, line.find("linked 0")) << "the driver refused a case: " << line;
-    }
-    for (size_t i = 0; i < native.lines.size() && i < library.lines.size(); ++i) {
-        EXPECT_EQ(native.lines[i], library.lines[i]) << "line " << i << " (native first)";
-    }
+    nativeoracle::expectSameLines(native, library, true);
 }
 
 TEST(StagesAgainstNative, GeometryTessellationAndAdvancedBlendProgramsOnEs31) { expectSameAsNative(31, es31Programs); }
