@@ -62,20 +62,25 @@ int record(precision_pass* pass, ast_node* n, int32_t p) {
   return 1;
 }
 
+int push_down(precision_pass* pass, ast_node* n, int32_t p);
+
+// One operand of a push-down: left alone when it has a precision of its own.
+int push_into(precision_pass* pass, ast_node* c, int32_t p) {
+  if (!c) return 1;
+  if (precision_recorded(c) != 0 && takes_precision(c->type)) return 1;
+  bool array_constructor = ast_node_kind_of(c) == AST_CONSTRUCTOR && c->type &&
+                           (c->type->kind == TYPE_ARRAY || c->type->kind == TYPE_UNRESOLVED_ARRAY);
+  if (!array_constructor && !record(pass, c, p)) return 0;
+  return push_down(pass, c, p);
+}
+
 int push_down(precision_pass* pass, ast_node* n, int32_t p) {
   if (!n || !n->type) return 1;
   uint32_t kind = ast_node_kind_of(n);
   if (!is_expression(n) && !is_declaration(n)) return 1;
   if (kind == AST_CALL || kind == AST_STRUCT_CONSTRUCTOR) return 1;
-  for (uint32_t i = 0; i < n->child_count; ++i) {
-    ast_node* c = n->children[i];
-    if (!c) continue;
-    if (precision_recorded(c) != 0 && takes_precision(c->type)) continue;
-    bool array_constructor = ast_node_kind_of(c) == AST_CONSTRUCTOR && c->type &&
-                             (c->type->kind == TYPE_ARRAY || c->type->kind == TYPE_UNRESOLVED_ARRAY);
-    if (!array_constructor && !record(pass, c, p)) return 0;
-    if (!push_down(pass, c, p)) return 0;
-  }
+  for (uint32_t i = 0; i < n->child_count; ++i)
+    if (!push_into(pass, n->children[i], p)) return 0;
   return 1;
 }
 
@@ -247,7 +252,21 @@ const builtin_precision* builtin_precision_of(uint32_t op) {
 int resolve_fixed_builtin(precision_pass* pass, ast_node* n, const builtin_precision& b) {
   int32_t result = b.result ? b.result : PRECISION_HIGHP;
   if (b.result && !record(pass, n, result)) return 0;
-  if (!push_down(pass, n, result)) return 0;
+  // An argument without a precision of its own (constants only) is
+  // evaluated at the result's precision, but never below the one the
+  // built-in reads it at; a lowp result (a bit count or index) says nothing
+  // of the word it was taken from, which gets its type's default. Pushing
+  // lowp there narrowed bitCount(b ? -30 : 7) to 16 bits.
+  for (uint32_t i = 0; i < n->child_count; ++i) {
+    ast_node* a = n->children[i];
+    int32_t required = i < 4 ? b.args[i] : 0;
+    int32_t p = result > required ? result : required;
+    if (p == PRECISION_LOWP && !required && a && a->type) {
+      int32_t fallback = current_default(pass, a->type);
+      if (fallback > p) p = fallback;
+    }
+    if (!push_into(pass, a, p)) return 0;
+  }
   for (uint32_t i = 0; i < 4 && i < n->child_count; ++i) {
     ast_node* a = n->children[i];
     if (!b.args[i] || !a || !takes_precision(a->type)) continue;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LowerHarness.h"
+#include "LowerInterpret.h"
 #include "support/ir_verify.h"
 
 namespace vorn::test {
@@ -65,6 +66,33 @@ TEST(LowerPrecision, MembersKeepAnExplicitOrMediumDefaultPrecision) {
   ASSERT_TRUE(f);
   EXPECT_EQ(vornoc_test::ir_verify_function(f), "");
   EXPECT_EQ(narrow_float_ops(f), 1);  // foo.a + 1.0 alone
+}
+
+// Built-ins whose result precision differs from what their argument holds:
+// an argument made of constants only (a select between them, R[15] being 0
+// at run time) is read at its full 32 bits, not at the result's precision.
+TEST(LowerPrecision, ConstantArgumentsOfBitBuiltinsKeepTheirWidth) {
+  struct Case {
+    const char* statement;
+    int32_t int_value;
+    float float_value;
+  };
+  const Case cases[] = {
+      // 0xffffffe2: 28 bits set; its low 16 bits hold 12.
+      {"R[0] = bitCount(R[15] == 0 ? -30 : 7);", 28, 0.0f},
+      {"R[0] = bitCount(R[15] == 0 ? 0x7fff0000u : 1u);", 15, 0.0f},
+      {"const highp int k = 65536;\nR[0] = findLSB(R[15] == 0 ? k : 1);", 16, 0.0f},
+      {"R[0] = findMSB(R[15] == 0 ? 65536 : 1);", 16, 0.0f},
+      // The half 1.0 in the high 16 bits.
+      {"F[0] = unpackHalf2x16(R[15] == 0 ? 0x3c000000u : 0u).y;", 0, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    Results got = interpret(std::string("void main() {\n") + c.statement + "\n}\n");
+    ASSERT_EQ("", got.error);
+    EXPECT_EQ(got.ints[0], c.int_value);
+    EXPECT_EQ(got.floats[0], c.float_value);
+  }
 }
 
 }  // namespace
