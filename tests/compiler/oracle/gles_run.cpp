@@ -533,6 +533,16 @@ int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_v
   return glGetError() == GL_NO_ERROR ? 0 : 2;
 }
 
+// Whether an input line for gl_FragCoord gives what the one-pixel draw at
+// z = 0 (depth range 0 to 1) makes of it.
+bool fragcoord_of_the_draw(const vornoc_values::setting& v) {
+  const float drawn[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  if (v.type.scalar != 1 || v.type.columns != 1 || v.type.rows != 4 || v.words.size() != 4) return false;
+  for (int i = 0; i < 4; ++i)
+    if (std::strtof(v.words[size_t(i)].c_str(), nullptr) != drawn[i]) return false;
+  return true;
+}
+
 // One shader with its VALUES; the exit status of a single run.
 int run_one(bool compute, const char* fragment_path, const char* values_path, bool vertex_stage = false) {
   std::string fragment, values, error;
@@ -564,7 +574,7 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   std::vector<std::string> inputs;
   std::string feed;
   for (const vornoc_values::setting& v : runs.empty() ? std::vector<vornoc_values::setting>() : runs[0]) {
-    if (v.kind != "input" || v.name.find_first_of("[.") != std::string::npos) continue;
+    if (v.kind != "input" || v.name.find_first_of("[.") != std::string::npos || v.name == "gl_FragCoord") continue;
     std::string qualifiers = input_qualifiers(fragment, v.name);
     std::string type = vornoc_values::type_name(v.type);
     vertex += "uniform highp " + type + " vorn_in_" + v.name + ";\n" + qualifiers + "out highp " + type + " " +
@@ -716,6 +726,16 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
       if (!set_uniforms(program, run, &blocks, true)) return 2;
       for (vornoc_values::setting v : run) {
         if (v.kind != "input") continue;
+        // vornoc-run takes gl_FragCoord from VALUES; here the draw gives
+        // it, the centre of the one pixel at depth 0.5, which the line must
+        // state for the two runs to read the same.
+        if (v.name == "gl_FragCoord") {
+          if (!fragcoord_of_the_draw(v)) {
+            std::fprintf(stderr, "gles-run: gl_FragCoord is 0.5 0.5 0.5 1 in the draw, not as given\n");
+            return 2;
+          }
+          continue;
+        }
         if (std::find(inputs.begin(), inputs.end(), v.name) == inputs.end()) {
           std::fprintf(stderr, "gles-run: input %s is not fed\n", v.name.c_str());
           return 2;

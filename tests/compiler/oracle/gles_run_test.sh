@@ -3,7 +3,8 @@
 # out by hand: a fragment shader that writes gl_FragDepth next to its
 # colours, one that writes gl_SampleMask, an array of colour outputs,
 # storage-buffer matrices printed column by column, a fragment dropped by a
-# discard, vertex outputs that are arrays and matrices, and fragment inputs.
+# discard, vertex outputs that are arrays and matrices, fragment inputs and
+# gl_FragCoord.
 # usage: gles_run_test.sh GLES_RUN
 run=$1
 tmp=$(mktemp -d)
@@ -89,6 +90,29 @@ output o vec4 4 2 0 0.5
 ---
 S
 check inputs frag
+
+# gl_FragCoord, which vornoc-run reads from VALUES: the line must state what
+# the one-pixel draw gives (the pixel's centre at depth 0.5); any other
+# value is refused rather than run with a coordinate it does not give.
+cat > "$tmp/fragcoord.frag" <<'S'
+#version 300 es
+precision highp float;
+out vec4 o;
+void main() { o = gl_FragCoord; gl_FragDepth = gl_FragCoord.z * 0.5; }
+S
+cat > "$tmp/fragcoord.values" <<'S'
+input gl_FragCoord vec4 0.5 0.5 0.5 1
+S
+cat > "$tmp/fragcoord.expected" <<'S'
+output o vec4 0.5 0.5 0.5 1
+output gl_FragDepth float 0.25
+---
+S
+check fragcoord frag
+printf 'input gl_FragCoord vec4 0.5 0.5 0 1\n' > "$tmp/fragcoord.values"
+"$run" frag "$tmp/fragcoord.frag" "$tmp/fragcoord.values" > /dev/null 2>&1
+status=$?
+[ $status -eq 2 ] || { echo "FAIL fragcoord: another gl_FragCoord ran, status $status"; fail=1; }
 
 cat > "$tmp/outarray.frag" <<'S'
 #version 300 es
