@@ -717,6 +717,28 @@ def reduced_precision(text):
     return 4e-3 if re.search(r"\b(lowp|mediump)\b", text) else 1e-3
 
 
+OUT_DECL = re.compile(r"\bout\s+(?:(?:lowp|mediump|highp|flat|smooth|centroid|invariant)\s+)*\w+\s+([^;()]*);")
+
+
+def never_written(text):
+    """The outputs a shader declares and names nowhere else. Their value is
+    undefined; the driver leaves them out of its active outputs while the IR
+    prints what it stores there, so they are compared on neither side."""
+    names = set()
+    for m in OUT_DECL.finditer(text):
+        for piece in m.group(1).split(","):
+            name = re.match(r"\s*(\w+)", piece)
+            if name and len(re.findall(r"\b%s\b" % name.group(1), text)) == 1:
+                names.add(name.group(1))
+    return names
+
+
+def without(blocks, names):
+    """`blocks` (as outputs() gives them) less the outputs in `names`, an
+    array's elements by the array's name."""
+    return [[o for o in block if o[0].split("[")[0] not in names] for block in blocks]
+
+
 def agree(a, b, relative=1e-3):
     """"" when the two outputs agree, else what differs: the invocations,
     the outputs by name (each once), their types and value counts, then the
@@ -814,6 +836,10 @@ def generated(seed):
                     if mm:
                         t, name = mm.groups()
                         values += "uniform %s.%s %s %s\n" % (block, name, t, " ".join(gen_words(r, t, False)))
+        # vornoc-run reads gl_FragCoord from here; the driver's one-pixel
+        # draw gives it this (gles-run refuses any other value).
+        if stage == "frag" and "gl_FragCoord" in text:
+            values += "input gl_FragCoord vec4 0.5 0.5 0.5 1\n"
         values += "---\n"
     return stage, text, values
 
@@ -886,7 +912,7 @@ def main():
     args = ap.parse_args()
     sim_tally = {"tried": 0, "ran": 0, "refused": 0}
     skipped = collections.Counter()
-    tolerance = {}
+    tolerance, unwritten = {}, {}
     start = time.time()
     xvfb = None
     if not os.environ.get("DISPLAY"):
@@ -925,6 +951,7 @@ def main():
                     continue
                 stage, text, fs, vs = made
                 tolerance[fs] = reduced_precision(text) if args.gen == "new" else 1e-3
+                unwritten[fs] = never_written(text)
                 cases.append((i, stage, fs, vs))
             # The driver: one process per stage for the batch, each run after
             # "=== FILE" and ending in "=== status N".
@@ -966,7 +993,8 @@ def main():
                 elif ours.returncode != 0:
                     problem = "vornoc-run exit %d: %s" % (ours.returncode, ours.stderr.strip()[:300])
                 else:
-                    problem = agree(outputs(ours.stdout), outputs(text), tolerance[fs])
+                    problem = agree(without(outputs(ours.stdout), unwritten[fs]), without(outputs(text), unwritten[fs]),
+                                    tolerance[fs])
                 if args.sim and ours.returncode == 0:
                     problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally,
                                                                             tolerance[fs])) if p)

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The fuzzers' comparison of two runs' outputs (fuzz.agree) on a table of
-pairs: what must agree and what must not."""
+pairs: what must agree and what must not; the outputs a shader never writes,
+left out of it; the gl_FragCoord the generated values give vornoc-run."""
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fuzz import agree, outputs, reduced_precision  # noqa: E402
+from fuzz import agree, generated, never_written, outputs, reduced_precision, without  # noqa: E402
 
 BASE = "output a vec4 1 2 3 4\noutput b int 7\n---\n"
 CASES = [
@@ -28,6 +29,15 @@ CASES = [
     ("NaN against a number", "output a vec4 nan 2 3 4\noutput b int 7\n---\n", False),
 ]
 
+# (shader, the outputs it never writes)
+UNWRITTEN = [
+    ("out vec4 c;\nlayout(location = 1) out highp vec4 o1;\nvoid main() { c = vec4(1.0); }", {"o1"}),
+    ("out vec4 c;\nlayout(location = 1) out highp vec4 o1;\nvoid main() { c = vec4(1.0); o1 = c; }", set()),
+    ("out vec2 p, q[2];\nflat out int r;\nvoid main() { p = vec2(1.0); r = 2; }", {"q"}),
+    # A parameter is no output, written or not.
+    ("out vec4 c;\nvoid f(out float x) {}\nvoid main() { c = vec4(0.0); }", set()),
+]
+
 
 def main():
     failures = 0
@@ -46,6 +56,24 @@ def main():
     a, b = outputs("output x float 12.8476562\n---\n"), outputs("output x float 12.8632812\n---\n")
     if agree(a, b, reduced_precision("mediump float x;")) or not agree(a, b, reduced_precision("float x;")):
         print("FAIL: the reduced-precision tolerance")
+        failures += 1
+    for text, expected in UNWRITTEN:
+        if never_written(text) != expected:
+            print("FAIL never written: %s for %r" % (sorted(never_written(text)), text))
+            failures += 1
+    # The IR prints an unwritten output the driver leaves out: only that one
+    # is let go, an array by its elements.
+    ir = outputs("output c vec4 1 1 1 1\noutput q[0] vec2 0 0\noutput q[1] vec2 0 0\noutput o1 vec4 0 0 0 0\n---\n")
+    driver = outputs("output c vec4 1 1 1 1\n---\n")
+    if agree(without(ir, {"q", "o1"}), without(driver, {"q", "o1"})) or not agree(without(ir, {"q"}), driver):
+        print("FAIL: the unwritten outputs left out")
+        failures += 1
+    # Shader 65 of seed 2917 is a fragment shader that writes gl_FragCoord.z
+    # to gl_FragDepth; each invocation gets the driver's coordinate.
+    stage, text, values = generated(2917 * 1000003 + 65)
+    line = "input gl_FragCoord vec4 0.5 0.5 0.5 1\n"
+    if stage != "frag" or "gl_FragCoord" not in text or values.count(line) != values.count("---"):
+        print("FAIL: gl_FragCoord in the generated values")
         failures += 1
     print("fuzz agree: %d failures" % failures)
     return 1 if failures else 0
