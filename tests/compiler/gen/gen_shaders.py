@@ -414,7 +414,10 @@ class Shader:
                 outs.append("layout(location = %d) out %s%s %s;" % (loc, self.prec(), (INTS if is_int else FLOATS)[n], name))
                 if r.random() < 0.7:
                     e = self.fit("color", 4, n)
-                    post.append("    %s = %s;" % (name, "%s(%s)" % (INTS[n], e) if is_int else e))
+                    # Clamped into the range of a lowp int: converting a
+                    # float out of an int's range (color is often infinite)
+                    # gives no defined value.
+                    post.append("    %s = %s;" % (name, "%s(clamp(%s, -255.0, 255.0))" % (INTS[n], e) if is_int else e))
         if v >= 300 and r.random() < 0.3:
             post.append("    gl_FragDepth = %s;" % r.choice(["clamp(color.x, 0.0, 1.0)", "gl_FragCoord.z", "0.5"]))
         if v < 310:
