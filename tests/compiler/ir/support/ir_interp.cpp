@@ -70,6 +70,25 @@ uint64_t float_to_integer(double x, uint32_t mode, uint32_t size_class, bool is_
     return (uint64_t)r & width_mask(size_class);
 }
 
+// sin(pi x) and cos(pi x) with x reduced modulo 2 first, exactly: M_PI * x
+// loses the angle once x is large, where every float is an integer (or a
+// half-integer) and the answer is exact.
+double sin_pi(double x)
+{
+    double r = std::fmod(x, 2.0);
+    if (r == 0.0 || std::fabs(r) == 1.0)
+        return std::copysign(0.0, x);
+    return std::sin(M_PI * r);
+}
+
+double cos_pi(double x)
+{
+    double r = std::fmod(std::fabs(x), 2.0);
+    if (r == 0.5 || r == 1.5)
+        return 0.0;
+    return std::cos(M_PI * r);
+}
+
 double to_double(uint64_t bits, uint32_t size_class)
 {
     if (size_class == 2) {
@@ -671,8 +690,8 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_TAN: case IR_OP_TAN_FAST: r = from_double(std::tan(real(0, i)), size); break;
         case IR_OP_ATAN: r = from_double(std::atan(real(0, i)), size); break;
         case IR_OP_ATAN2: r = from_double(std::atan2(real(0, i), real(1, i)), size); break;
-        case IR_OP_SINPI: r = from_double(std::sin(M_PI * real(0, i)), size); break;
-        case IR_OP_COSPI: r = from_double(std::cos(M_PI * real(0, i)), size); break;
+        case IR_OP_SINPI: r = from_double(sin_pi(real(0, i)), size); break;
+        case IR_OP_COSPI: r = from_double(cos_pi(real(0, i)), size); break;
         case IR_OP_EXP: r = from_double(std::exp(real(0, i)), size); break;
         case IR_OP_EXP2: r = from_double(std::exp2(real(0, i)), size); break;
         case IR_OP_EXP10: r = from_double(std::pow(10.0, real(0, i)), size); break;
