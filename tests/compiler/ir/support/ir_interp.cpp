@@ -32,6 +32,63 @@ int64_t sign_extend(uint64_t v, uint32_t size_class)
     return (int64_t)((v ^ sign) - sign);
 }
 
+// FPTOSI and FPTOUI as the IR defines them: rounded by the node's mode,
+// then saturated to the destination width; NaN gives 0, and so does every
+// negative value converted to unsigned. A plain C cast would wrap (or be
+// undefined) outside the range.
+uint64_t float_to_integer(double x, uint32_t mode, uint32_t size_class, bool is_signed)
+{
+    if (std::isnan(x) || (!is_signed && std::signbit(x)))
+        return 0;
+    double r;
+    switch (mode) {
+    case 0: r = std::ceil(x); break;
+    case 1: r = std::floor(x); break;
+    case 2: r = std::trunc(x); break;
+    case 4: r = std::round(x); break;
+    default: {
+        r = std::floor(x);
+        double rest = x - r;
+        if (rest > 0.5 || (rest == 0.5 && std::fmod(r, 2.0) != 0.0))
+            r += 1.0;
+        break;
+    }
+    }
+    uint32_t bits = 8u << (size_class > 3 ? 3 : size_class);
+    if (is_signed) {
+        double top = std::ldexp(1.0, int(bits) - 1);
+        if (r >= top)
+            return width_mask(size_class) >> 1;
+        if (r < -top)
+            return (1ull << (bits - 1)) & width_mask(size_class);
+        return (uint64_t)(int64_t)r & width_mask(size_class);
+    }
+    if (r <= 0.0)
+        return 0;
+    if (r >= std::ldexp(1.0, int(bits)))
+        return width_mask(size_class);
+    return (uint64_t)r & width_mask(size_class);
+}
+
+// sin(pi x) and cos(pi x) with x reduced modulo 2 first, exactly: M_PI * x
+// loses the angle once x is large, where every float is an integer (or a
+// half-integer) and the answer is exact.
+double sin_pi(double x)
+{
+    double r = std::fmod(x, 2.0);
+    if (r == 0.0 || std::fabs(r) == 1.0)
+        return std::copysign(0.0, x);
+    return std::sin(M_PI * r);
+}
+
+double cos_pi(double x)
+{
+    double r = std::fmod(std::fabs(x), 2.0);
+    if (r == 0.5 || r == 1.5)
+        return 0.0;
+    return std::cos(M_PI * r);
+}
+
 double to_double(uint64_t bits, uint32_t size_class)
 {
     if (size_class == 2) {
@@ -453,8 +510,9 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         case IR_OP_SITOFP: r = from_double((double)sign_extend(a, in_size), size); break;
         case IR_OP_UITOFP: r = from_double((double)(a & width_mask(in_size)), size); break;
-        case IR_OP_FPTOSI: r = (uint64_t)(int64_t)to_double(a, in_size); break;
-        case IR_OP_FPTOUI: r = (uint64_t)to_double(a, in_size); break;
+        case IR_OP_FPTOSI: case IR_OP_FPTOUI:
+            r = float_to_integer(to_double(a, in_size), n->payload.u32[0], size, op == IR_OP_FPTOSI);
+            break;
         case IR_OP_FPEXT: case IR_OP_FPTRUNC: r = from_double(to_double(a, in_size), size); break;
         case IR_OP_ZEXT: case IR_OP_ITRUNC: case IR_OP_BITCAST:
             r = a & width_mask(in_size);
@@ -632,8 +690,8 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_TAN: case IR_OP_TAN_FAST: r = from_double(std::tan(real(0, i)), size); break;
         case IR_OP_ATAN: r = from_double(std::atan(real(0, i)), size); break;
         case IR_OP_ATAN2: r = from_double(std::atan2(real(0, i), real(1, i)), size); break;
-        case IR_OP_SINPI: r = from_double(std::sin(M_PI * real(0, i)), size); break;
-        case IR_OP_COSPI: r = from_double(std::cos(M_PI * real(0, i)), size); break;
+        case IR_OP_SINPI: r = from_double(sin_pi(real(0, i)), size); break;
+        case IR_OP_COSPI: r = from_double(cos_pi(real(0, i)), size); break;
         case IR_OP_EXP: r = from_double(std::exp(real(0, i)), size); break;
         case IR_OP_EXP2: r = from_double(std::exp2(real(0, i)), size); break;
         case IR_OP_EXP10: r = from_double(std::pow(10.0, real(0, i)), size); break;
