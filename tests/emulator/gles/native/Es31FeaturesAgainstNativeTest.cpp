@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using nativeoracle::Gl;
@@ -422,6 +423,138 @@ void imageAtomicsOnBufferImages(Gl& gl, Observations& seen)
     GLX(glDeleteProgram)(program);
 }
 
+// ---------------------------------------------------------------------------
+// Transform feedback behind a stage that decides how many vertices are
+// captured: a tessellation evaluation stage that makes three points of a
+// four-vertex patch, a geometry stage that makes one point of a triangle.
+// The buffer holds what the stage emits but less than the draw's count of
+// vertices would fill; the draw, the count of captured primitives and the
+// buffer's words are compared.
+
+const char* const kFeedbackVertex = "#version 310 es\n"
+                                    "in highp vec4 position;\n"
+                                    "out highp vec4 v;\n"
+                                    "void main() { v = position; gl_Position = position; }\n";
+const char* const kFeedbackFragment = "#version 310 es\n"
+                                      "precision mediump float;\n"
+                                      "out vec4 colour;\n"
+                                      "void main() { colour = vec4(1.0); }\n";
+const char* const kFeedbackControl = "#version 310 es\n"
+                                     "#extension GL_EXT_tessellation_shader : require\n"
+                                     "layout(vertices = 4) out;\n"
+                                     "in highp vec4 v[];\n"
+                                     "out highp vec4 c[];\n"
+                                     "void main() {\n"
+                                     "    c[gl_InvocationID] = v[gl_InvocationID];\n"
+                                     "    gl_TessLevelInner[0] = 1.0;\n"
+                                     "    gl_TessLevelOuter[0] = 1.0;\n"
+                                     "    gl_TessLevelOuter[1] = 1.0;\n"
+                                     "    gl_TessLevelOuter[2] = 1.0;\n"
+                                     "}\n";
+const char* const kFeedbackEvaluation = "#version 310 es\n"
+                                        "#extension GL_EXT_tessellation_shader : require\n"
+                                        "layout(triangles, equal_spacing, ccw, point_mode) in;\n"
+                                        "in highp vec4 c[];\n"
+                                        "out highp vec4 captured;\n"
+                                        "void main() {\n"
+                                        "    captured = vec4(gl_TessCoord, 1.0) + c[3];\n"
+                                        "    gl_Position = vec4(gl_TessCoord, 1.0);\n"
+                                        "}\n";
+const char* const kFeedbackGeometry = "#version 310 es\n"
+                                      "#extension GL_EXT_geometry_shader : require\n"
+                                      "layout(triangles) in;\n"
+                                      "layout(points, max_vertices = 1) out;\n"
+                                      "in highp vec4 v[];\n"
+                                      "out highp vec4 captured;\n"
+                                      "void main() {\n"
+                                      "    captured = v[0] + v[1] + v[2];\n"
+                                      "    gl_Position = v[0];\n"
+                                      "    EmitVertex();\n"
+                                      "}\n";
+
+void feedbackBehindEmittingStages(Gl& gl, Observations& seen)
+{
+    static const float positions[] = {0.25f, 0.5f, 0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f,
+                                      -1.0f, 4.0f, 0.0f, 1.0f, 5.0f, 6.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        const char* control;    // with the evaluation stage, or null
+        const char* geometry;   // or null
+        GLenum drawMode;
+        int vertices;
+        int capturedVertices;   // what the buffer is made to hold
+    } cases[] = {
+        {"tessellation", kFeedbackControl, nullptr, GL_PATCHES, 4, 3},
+        {"geometry", nullptr, kFeedbackGeometry, GL_TRIANGLES, 3, 1},
+    };
+    for (const auto& c : cases) {
+        const GLuint program = GLX(glCreateProgram)();
+        std::vector<std::pair<GLenum, const char*>> stages = {{GL_VERTEX_SHADER, kFeedbackVertex},
+                                                             {GL_FRAGMENT_SHADER, kFeedbackFragment}};
+        if (c.control != nullptr) {
+            stages.push_back({GL_TESS_CONTROL_SHADER_EXT, c.control});
+            stages.push_back({GL_TESS_EVALUATION_SHADER_EXT, kFeedbackEvaluation});
+        }
+        if (c.geometry != nullptr) {
+            stages.push_back({GL_GEOMETRY_SHADER_EXT, c.geometry});
+        }
+        for (const auto& stage : stages) {
+            const GLuint shader = GLX(glCreateShader)(stage.first);
+            GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
+            GLX(glCompileShader)(shader);
+            GLX(glAttachShader)(program, shader);
+            GLX(glDeleteShader)(shader);
+        }
+        const char* varying = "captured";
+        GLX(glTransformFeedbackVaryings)(program, 1, &varying, GL_INTERLEAVED_ATTRIBS);
+        GLX(glBindAttribLocation)(program, 0, "position");
+        GLX(glLinkProgram)(program);
+        GLint linked = 0;
+        GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+        seen.add("%s: program linked %d", c.what, linked);
+
+        GLuint buffer = 0;
+        GLuint query = 0;
+        GLX(glGenBuffers)(1, &buffer);
+        GLX(glGenQueries)(1, &query);
+        std::vector<float> fill(size_t(c.capturedVertices * 4), -7.0f);
+        GLX(glBindBuffer)(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+        GLX(glBufferData)(GL_TRANSFORM_FEEDBACK_BUFFER, GLsizeiptr(fill.size() * sizeof(float)), fill.data(),
+                          GL_DYNAMIC_READ);
+        GLX(glBindBufferBase)(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer);
+        GLX(glUseProgram)(program);
+        GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
+        GLX(glVertexAttribPointer)(0, 4, GL_FLOAT, GL_FALSE, 0, positions);
+        GLX(glEnableVertexAttribArray)(0);
+        if (c.control != nullptr) {
+            GLX(glPatchParameteriEXT)(GL_PATCH_VERTICES_EXT, 4);
+        }
+        GLX(glBeginQuery)(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, query);
+        GLX(glBeginTransformFeedback)(GL_POINTS);
+        GLX(glDrawArrays)(c.drawMode, 0, c.vertices);
+        seen.add("%s draw: error 0x%x", c.what, GLX(glGetError)());
+        GLX(glEndTransformFeedback)();
+        GLX(glEndQuery)(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+        GLuint written = 0;
+        GLX(glGetQueryObjectuiv)(query, GL_QUERY_RESULT, &written);
+        seen.add("%s: %u primitives written, error 0x%x", c.what, written, GLX(glGetError)());
+        const auto* words = static_cast<const float*>(GLX(glMapBufferRange)(
+            GL_TRANSFORM_FEEDBACK_BUFFER, 0, GLsizeiptr(fill.size() * sizeof(float)), GL_MAP_READ_BIT));
+        std::string row;
+        for (size_t i = 0; words != nullptr && i < fill.size(); ++i) {
+            row += " " + std::to_string(words[i]);
+        }
+        seen.add("%s captured:%s", c.what, row.c_str());
+        GLX(glUnmapBuffer)(GL_TRANSFORM_FEEDBACK_BUFFER);
+        GLX(glDisableVertexAttribArray)(0);
+        GLX(glUseProgram)(0);
+        GLX(glDeleteQueries)(1, &query);
+        GLX(glDeleteBuffers)(1, &buffer);
+        GLX(glDeleteProgram)(program);
+        seen.add("%s done: error 0x%x", c.what, GLX(glGetError)());
+    }
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
@@ -452,4 +585,9 @@ TEST(Es31FeaturesAgainstNative, BufferTexturesWrittenThroughReinterpretingImages
 TEST(Es31FeaturesAgainstNative, ImageAtomicsOnBufferImages)
 {
     nativeoracle::expectSameAsNative(31, imageAtomicsOnBufferImages, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, FeedbackBehindTessellationAndGeometryStages)
+{
+    nativeoracle::expectSameAsNative(31, feedbackBehindEmittingStages, {0, false, {}, {"linked 0"}});
 }
