@@ -555,6 +555,69 @@ void feedbackBehindEmittingStages(Gl& gl, Observations& seen)
     }
 }
 
+// ---------------------------------------------------------------------------
+// Parameters of multisample textures: the sampler-state names are refused on
+// both multisample targets through every setter form, a base level other
+// than 0 as well, while 0 and the other texture state are taken; each call's
+// error and the level and texture state read back afterwards are compared.
+
+void multisampleTextureParameters(Gl& gl, Observations& seen)
+{
+    const GLenum targets[] = {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_2D_MULTISAMPLE_ARRAY_OES};
+    const struct {
+        GLenum pname;
+        GLint value;
+    } settings[] = {
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+        {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+        {GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT},
+        {GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE},
+        {GL_TEXTURE_MIN_LOD, 2},
+        {GL_TEXTURE_MAX_LOD, 3},
+        {GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
+        {GL_TEXTURE_COMPARE_FUNC, GL_GREATER},
+        {GL_TEXTURE_BASE_LEVEL, 1},
+        {GL_TEXTURE_BASE_LEVEL, 0},
+        {GL_TEXTURE_MAX_LEVEL, 5},
+        {GL_TEXTURE_SWIZZLE_R, GL_GREEN},
+        {GL_DEPTH_STENCIL_TEXTURE_MODE, GL_STENCIL_INDEX},
+    };
+    GLuint textures[2] = {};
+    GLX(glGenTextures)(2, textures);
+    for (int t = 0; t < 2; ++t) {
+        GLX(glBindTexture)(targets[t], textures[t]);
+        for (const auto& setting : settings) {
+            const GLfloat asFloat = GLfloat(setting.value);
+            GLX(glTexParameteri)(targets[t], setting.pname, setting.value);
+            const GLenum byInt = GLX(glGetError)();
+            GLX(glTexParameterf)(targets[t], setting.pname, asFloat);
+            const GLenum byFloat = GLX(glGetError)();
+            GLX(glTexParameteriv)(targets[t], setting.pname, &setting.value);
+            const GLenum byInts = GLX(glGetError)();
+            GLX(glTexParameterfv)(targets[t], setting.pname, &asFloat);
+            const GLenum byFloats = GLX(glGetError)();
+            seen.add("target 0x%x pname 0x%x = %d: errors 0x%x 0x%x 0x%x 0x%x", targets[t], setting.pname,
+                     setting.value, byInt, byFloat, byInts, byFloats);
+        }
+        const GLfloat border[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        const GLint borderInts[4] = {1, 2, 3, 4};
+        GLX(glTexParameterfv)(targets[t], GL_TEXTURE_BORDER_COLOR_EXT, border);
+        const GLenum byFloats = GLX(glGetError)();
+        GLX(glTexParameterIivEXT)(targets[t], GL_TEXTURE_BORDER_COLOR_EXT, borderInts);
+        seen.add("target 0x%x border colour: errors 0x%x 0x%x", targets[t], byFloats, GLX(glGetError)());
+        // The level and texture state only: the two drivers answer different
+        // initial sampler state for these targets, which is not at issue here.
+        for (GLenum pname : {GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL, GL_TEXTURE_SWIZZLE_R,
+                             GL_DEPTH_STENCIL_TEXTURE_MODE}) {
+            GLint value = -1;
+            GLX(glGetTexParameteriv)(targets[t], pname, &value);
+            seen.add("target 0x%x pname 0x%x reads %d, error 0x%x", targets[t], pname, value, GLX(glGetError)());
+        }
+    }
+    GLX(glDeleteTextures)(2, textures);
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
@@ -590,4 +653,9 @@ TEST(Es31FeaturesAgainstNative, ImageAtomicsOnBufferImages)
 TEST(Es31FeaturesAgainstNative, FeedbackBehindTessellationAndGeometryStages)
 {
     nativeoracle::expectSameAsNative(31, feedbackBehindEmittingStages, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, MultisampleTextureParametersRefusedAsSamplerState)
+{
+    nativeoracle::expectSameAsNative(31, multisampleTextureParameters, {});
 }
