@@ -618,6 +618,59 @@ void multisampleTextureParameters(Gl& gl, Observations& seen)
     GLX(glDeleteTextures)(2, textures);
 }
 
+// ---------------------------------------------------------------------------
+// The indexed bindings of image units and buffer binding points read through
+// the 32-bit and the 64-bit query: the names are the application's, in both
+// widths, and an index past the units is refused by both.
+
+void indexedBindingNames(Gl& gl, Observations& seen)
+{
+    GLuint textures[4] = {};
+    GLuint buffers[6] = {};
+    GLX(glGenTextures)(4, textures);
+    GLX(glGenBuffers)(6, buffers);
+    GLX(glDeleteTextures)(1, &textures[0]);
+    GLX(glDeleteBuffers)(2, &buffers[0]);
+    GLX(glBindTexture)(GL_TEXTURE_2D_ARRAY, textures[3]);
+    GLX(glTexStorage3D)(GL_TEXTURE_2D_ARRAY, 2, GL_R32UI, 4, 4, 3);
+    GLX(glBindImageTexture)(1, textures[3], 1, GL_FALSE, 2, GL_WRITE_ONLY, GL_R32UI);
+    const struct {
+        GLenum target;
+        GLuint index;
+        GLuint buffer;
+    } bindings[] = {{GL_UNIFORM_BUFFER, 2, buffers[5]},
+                    {GL_SHADER_STORAGE_BUFFER, 1, buffers[3]},
+                    {GL_ATOMIC_COUNTER_BUFFER, 0, buffers[4]},
+                    {GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffers[2]}};
+    for (const auto& b : bindings) {
+        GLX(glBindBuffer)(b.target, b.buffer);
+        GLX(glBufferData)(b.target, 64, nullptr, GL_DYNAMIC_DRAW);
+        GLX(glBindBufferBase)(b.target, b.index, b.buffer);
+    }
+    seen.add("bound: error 0x%x", GLX(glGetError)());
+    const struct {
+        GLenum pname;
+        GLuint index;
+    } queries[] = {{GL_IMAGE_BINDING_NAME, 1},          {GL_IMAGE_BINDING_LEVEL, 1},
+                   {GL_IMAGE_BINDING_LAYERED, 1},       {GL_IMAGE_BINDING_LAYER, 1},
+                   {GL_IMAGE_BINDING_ACCESS, 1},        {GL_IMAGE_BINDING_FORMAT, 1},
+                   {GL_IMAGE_BINDING_NAME, 0},          {GL_UNIFORM_BUFFER_BINDING, 2},
+                   {GL_SHADER_STORAGE_BUFFER_BINDING, 1}, {GL_ATOMIC_COUNTER_BUFFER_BINDING, 0},
+                   {GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 0}, {GL_IMAGE_BINDING_NAME, 1000}};
+    for (const auto& q : queries) {
+        GLint narrow = -5;
+        GLint64 wide = -5;
+        GLX(glGetIntegeri_v)(q.pname, q.index, &narrow);
+        const GLenum narrowError = GLX(glGetError)();
+        GLX(glGetInteger64i_v)(q.pname, q.index, &wide);
+        seen.add("pname 0x%x index %u: %d error 0x%x, 64-bit %lld error 0x%x", q.pname, q.index, narrow, narrowError,
+                 static_cast<long long>(wide), GLX(glGetError)());
+    }
+    seen.add("names: texture %u, buffers %u %u %u %u", textures[3], buffers[2], buffers[3], buffers[4], buffers[5]);
+    GLX(glDeleteTextures)(3, &textures[1]);
+    GLX(glDeleteBuffers)(4, &buffers[2]);
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
@@ -658,4 +711,9 @@ TEST(Es31FeaturesAgainstNative, FeedbackBehindTessellationAndGeometryStages)
 TEST(Es31FeaturesAgainstNative, MultisampleTextureParametersRefusedAsSamplerState)
 {
     nativeoracle::expectSameAsNative(31, multisampleTextureParameters, {});
+}
+
+TEST(Es31FeaturesAgainstNative, IndexedBindingNamesInBothWidths)
+{
+    nativeoracle::expectSameAsNative(31, indexedBindingNames, {});
 }
