@@ -260,10 +260,9 @@ size_t stagePrograms(IGlesContext& context, GLuint usedProgram, IProgramObject* 
     return n;
 }
 
-// Transform feedback captures what the last stage before rasterisation
-// emits: a geometry or tessellation evaluation stage where there is one,
-// the draw's primitives otherwise.
-GLenum capturedPrimitiveMode(IGlesContext& context, GLenum mode)
+// What a geometry or tessellation evaluation stage in use hands to transform
+// feedback; NO_FEEDBACK_PRIMITIVE_MODE when neither stage is in use.
+GLenum emittingStageMode(IGlesContext& context)
 {
     const ISharedContext& store = *context.getSharedContext();
     const GLuint usedProgram = context.getUsedProgramObjectID();
@@ -291,7 +290,7 @@ GLenum capturedPrimitiveMode(IGlesContext& context, GLenum mode)
             }
         }
     }
-    return mode;
+    return IProgramObject::NO_FEEDBACK_PRIMITIVE_MODE;
 }
 
 // Separate vertex and fragment programs of the bound pipeline, with nothing
@@ -1135,8 +1134,13 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
     }
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     if (context.getTransformFeedbackStatus() == IGlesContext::TFO_STATUS_ACTIVE) {
+        // Transform feedback captures what the last stage before rasterisation
+        // emits: a geometry or tessellation evaluation stage where there is
+        // one, the draw's primitives otherwise.
+        const GLenum emitted = emittingStageMode(context);
+        const bool stageEmits = emitted != IProgramObject::NO_FEEDBACK_PRIMITIVE_MODE;
         if ((path == DRAW_ARRAYS || path == DRAW_ARRAYS_INSTANCED) &&
-            capturedPrimitiveMode(context, args->mode) != context.getTransformFeedbackPrimitiveMode()) {
+            (stageEmits ? emitted : args->mode) != context.getTransformFeedbackPrimitiveMode()) {
             VORN_REFUSE(context, GL_INVALID_OPERATION, 10097, kDraw,
                         "Requested mode [%d] is different from the one used for currently active TF [%d] "
                         "(DrawArrays()/DrawArraysInstanced() )",
@@ -1149,7 +1153,9 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
                         "nt paused.");
             return;
         }
-        if (!transformFeedbackBuffersLargeEnough(context, args->count)) {
+        // Behind such a stage the draw's count says nothing of how many
+        // vertices are captured; what does not fit is left unwritten.
+        if (!stageEmits && !transformFeedbackBuffersLargeEnough(context, args->count)) {
             VORN_REFUSE(context, GL_INVALID_OPERATION, 8296, kDraw, "Buffer too small for transform feedback");
             return;
         }

@@ -11,6 +11,7 @@
 #include "platform/CriticalSection.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace gles {
 
@@ -131,6 +132,25 @@ void GLES32Api::glGetInteger64i_v(GLenum target, GLuint index, GLint64* data)
         GLint value = 0;
         glGetIntegeri_v(target, index, &value);
         if (index < 3)
+            data[0] = GLint64(value);
+        return;
+    }
+    case GL_UNIFORM_BUFFER_BINDING:
+    case GL_TRANSFORM_FEEDBACK_BUFFER_BINDING:
+    case GL_SHADER_STORAGE_BUFFER_BINDING:
+    case GL_ATOMIC_COUNTER_BUFFER_BINDING:
+    case GL_IMAGE_BINDING_NAME:
+    case GL_IMAGE_BINDING_LEVEL:
+    case GL_IMAGE_BINDING_LAYERED:
+    case GL_IMAGE_BINDING_LAYER:
+    case GL_IMAGE_BINDING_ACCESS:
+    case GL_IMAGE_BINDING_FORMAT: {
+        // The context's own record, as the 32-bit query answers: the desktop
+        // driver knows its own names, not the application's. None of these
+        // is negative, so the sentinel tells a refused query.
+        GLint value = std::numeric_limits<GLint>::min();
+        glGetIntegeri_v(target, index, &value);
+        if (value != std::numeric_limits<GLint>::min())
             data[0] = GLint64(value);
         return;
     }

@@ -181,6 +181,33 @@ void store(ITextureParameters& p, GLenum pname, GLint intParam, GLfloat floatPar
     }
 }
 
+// A multisample texture has no sampler state and only the one level: ES
+// refuses the sampler-state names on its targets and a base level other than
+// 0. The desktop driver never sees these calls to refuse them itself.
+bool multisampleRulesMet(IGlesContext& context, GLenum target, GLenum pname, GLint intParam)
+{
+    if (target != GL_TEXTURE_2D_MULTISAMPLE && target != GL_TEXTURE_2D_MULTISAMPLE_ARRAY) {
+        return true;
+    }
+    switch (pname) {
+    case GL_TEXTURE_MIN_FILTER: case GL_TEXTURE_MAG_FILTER: case GL_TEXTURE_WRAP_S: case GL_TEXTURE_WRAP_T:
+    case GL_TEXTURE_WRAP_R: case GL_TEXTURE_MIN_LOD: case GL_TEXTURE_MAX_LOD: case GL_TEXTURE_COMPARE_MODE:
+    case GL_TEXTURE_COMPARE_FUNC: case GL_TEXTURE_BORDER_COLOR:
+        glErrorAndLog(context, GL_INVALID_ENUM, "Pname is sampler state, which a multisample texture has not",
+                      "areArgumentsValid", __LINE__);
+        return false;
+    case GL_TEXTURE_BASE_LEVEL:
+        if (intParam != 0) {
+            glErrorAndLog(context, GL_INVALID_OPERATION, "The base level of a multisample texture must be 0",
+                          "areArgumentsValid", __LINE__);
+            return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
 GLenum floatToEnum(GLfloat v)
 {
     const double t = std::trunc(static_cast<double>(v));
@@ -216,7 +243,8 @@ void onGLESTexParameter(IGlesContext& context, GLenum target, GLenum pname, GLin
                         GLenum enumParam)
 {
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    if (!targetAndPnameValid(context, target, pname) || !valueValid(context, target, pname, intParam, enumParam)) {
+    if (!targetAndPnameValid(context, target, pname) || !valueValid(context, target, pname, intParam, enumParam)
+        || !multisampleRulesMet(context, target, pname, intParam)) {
         return;
     }
     if (pname == GL_TEXTURE_SRGB_DECODE_EXT) {
@@ -255,6 +283,9 @@ void onGLESTexParameteriv(IGlesContext& context, GLenum target, GLenum pname, co
         context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
         return;
     }
+    if (!multisampleRulesMet(context, target, pname, 0)) {
+        return;
+    }
     const std::shared_ptr<ITextureObject> texture = borderColourTexture(context, target);
     if (!texture) {
         return;
@@ -289,6 +320,9 @@ void GLES32Api::glTexParameterfv(GLenum target, GLenum pname, const GLfloat* par
     }
     if (m_context.getType() < 30) {
         m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
+        return;
+    }
+    if (!multisampleRulesMet(m_context, target, pname, 0)) {
         return;
     }
     if (const std::shared_ptr<ITextureObject> texture = borderColourTexture(m_context, target)) {

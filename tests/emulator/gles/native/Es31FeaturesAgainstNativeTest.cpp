@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using nativeoracle::Gl;
@@ -422,6 +423,254 @@ void imageAtomicsOnBufferImages(Gl& gl, Observations& seen)
     GLX(glDeleteProgram)(program);
 }
 
+// ---------------------------------------------------------------------------
+// Transform feedback behind a stage that decides how many vertices are
+// captured: a tessellation evaluation stage that makes three points of a
+// four-vertex patch, a geometry stage that makes one point of a triangle.
+// The buffer holds what the stage emits but less than the draw's count of
+// vertices would fill; the draw, the count of captured primitives and the
+// buffer's words are compared.
+
+const char* const kFeedbackVertex = "#version 310 es\n"
+                                    "in highp vec4 position;\n"
+                                    "out highp vec4 v;\n"
+                                    "void main() { v = position; gl_Position = position; }\n";
+const char* const kFeedbackFragment = "#version 310 es\n"
+                                      "precision mediump float;\n"
+                                      "out vec4 colour;\n"
+                                      "void main() { colour = vec4(1.0); }\n";
+const char* const kFeedbackControl = "#version 310 es\n"
+                                     "#extension GL_EXT_tessellation_shader : require\n"
+                                     "layout(vertices = 4) out;\n"
+                                     "in highp vec4 v[];\n"
+                                     "out highp vec4 c[];\n"
+                                     "void main() {\n"
+                                     "    c[gl_InvocationID] = v[gl_InvocationID];\n"
+                                     "    gl_TessLevelInner[0] = 1.0;\n"
+                                     "    gl_TessLevelOuter[0] = 1.0;\n"
+                                     "    gl_TessLevelOuter[1] = 1.0;\n"
+                                     "    gl_TessLevelOuter[2] = 1.0;\n"
+                                     "}\n";
+const char* const kFeedbackEvaluation = "#version 310 es\n"
+                                        "#extension GL_EXT_tessellation_shader : require\n"
+                                        "layout(triangles, equal_spacing, ccw, point_mode) in;\n"
+                                        "in highp vec4 c[];\n"
+                                        "out highp vec4 captured;\n"
+                                        "void main() {\n"
+                                        "    captured = vec4(gl_TessCoord, 1.0) + c[3];\n"
+                                        "    gl_Position = vec4(gl_TessCoord, 1.0);\n"
+                                        "}\n";
+const char* const kFeedbackGeometry = "#version 310 es\n"
+                                      "#extension GL_EXT_geometry_shader : require\n"
+                                      "layout(triangles) in;\n"
+                                      "layout(points, max_vertices = 1) out;\n"
+                                      "in highp vec4 v[];\n"
+                                      "out highp vec4 captured;\n"
+                                      "void main() {\n"
+                                      "    captured = v[0] + v[1] + v[2];\n"
+                                      "    gl_Position = v[0];\n"
+                                      "    EmitVertex();\n"
+                                      "}\n";
+
+void feedbackBehindEmittingStages(Gl& gl, Observations& seen)
+{
+    static const float positions[] = {0.25f, 0.5f, 0.0f, 1.0f, 2.0f, 3.0f, 0.0f, 1.0f,
+                                      -1.0f, 4.0f, 0.0f, 1.0f, 5.0f, 6.0f, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        const char* control;    // with the evaluation stage, or null
+        const char* geometry;   // or null
+        GLenum drawMode;
+        int vertices;
+        int capturedVertices;   // what the buffer is made to hold
+    } cases[] = {
+        {"tessellation", kFeedbackControl, nullptr, GL_PATCHES, 4, 3},
+        {"geometry", nullptr, kFeedbackGeometry, GL_TRIANGLES, 3, 1},
+    };
+    for (const auto& c : cases) {
+        const GLuint program = GLX(glCreateProgram)();
+        std::vector<std::pair<GLenum, const char*>> stages = {{GL_VERTEX_SHADER, kFeedbackVertex},
+                                                             {GL_FRAGMENT_SHADER, kFeedbackFragment}};
+        if (c.control != nullptr) {
+            stages.push_back({GL_TESS_CONTROL_SHADER_EXT, c.control});
+            stages.push_back({GL_TESS_EVALUATION_SHADER_EXT, kFeedbackEvaluation});
+        }
+        if (c.geometry != nullptr) {
+            stages.push_back({GL_GEOMETRY_SHADER_EXT, c.geometry});
+        }
+        for (const auto& stage : stages) {
+            const GLuint shader = GLX(glCreateShader)(stage.first);
+            GLX(glShaderSource)(shader, 1, &stage.second, nullptr);
+            GLX(glCompileShader)(shader);
+            GLX(glAttachShader)(program, shader);
+            GLX(glDeleteShader)(shader);
+        }
+        const char* varying = "captured";
+        GLX(glTransformFeedbackVaryings)(program, 1, &varying, GL_INTERLEAVED_ATTRIBS);
+        GLX(glBindAttribLocation)(program, 0, "position");
+        GLX(glLinkProgram)(program);
+        GLint linked = 0;
+        GLX(glGetProgramiv)(program, GL_LINK_STATUS, &linked);
+        seen.add("%s: program linked %d", c.what, linked);
+
+        GLuint buffer = 0;
+        GLuint query = 0;
+        GLX(glGenBuffers)(1, &buffer);
+        GLX(glGenQueries)(1, &query);
+        std::vector<float> fill(size_t(c.capturedVertices * 4), -7.0f);
+        GLX(glBindBuffer)(GL_TRANSFORM_FEEDBACK_BUFFER, buffer);
+        GLX(glBufferData)(GL_TRANSFORM_FEEDBACK_BUFFER, GLsizeiptr(fill.size() * sizeof(float)), fill.data(),
+                          GL_DYNAMIC_READ);
+        GLX(glBindBufferBase)(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer);
+        GLX(glUseProgram)(program);
+        GLX(glBindBuffer)(GL_ARRAY_BUFFER, 0);
+        GLX(glVertexAttribPointer)(0, 4, GL_FLOAT, GL_FALSE, 0, positions);
+        GLX(glEnableVertexAttribArray)(0);
+        if (c.control != nullptr) {
+            GLX(glPatchParameteriEXT)(GL_PATCH_VERTICES_EXT, 4);
+        }
+        GLX(glBeginQuery)(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN, query);
+        GLX(glBeginTransformFeedback)(GL_POINTS);
+        GLX(glDrawArrays)(c.drawMode, 0, c.vertices);
+        seen.add("%s draw: error 0x%x", c.what, GLX(glGetError)());
+        GLX(glEndTransformFeedback)();
+        GLX(glEndQuery)(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);
+        GLuint written = 0;
+        GLX(glGetQueryObjectuiv)(query, GL_QUERY_RESULT, &written);
+        seen.add("%s: %u primitives written, error 0x%x", c.what, written, GLX(glGetError)());
+        const auto* words = static_cast<const float*>(GLX(glMapBufferRange)(
+            GL_TRANSFORM_FEEDBACK_BUFFER, 0, GLsizeiptr(fill.size() * sizeof(float)), GL_MAP_READ_BIT));
+        std::string row;
+        for (size_t i = 0; words != nullptr && i < fill.size(); ++i) {
+            row += " " + std::to_string(words[i]);
+        }
+        seen.add("%s captured:%s", c.what, row.c_str());
+        GLX(glUnmapBuffer)(GL_TRANSFORM_FEEDBACK_BUFFER);
+        GLX(glDisableVertexAttribArray)(0);
+        GLX(glUseProgram)(0);
+        GLX(glDeleteQueries)(1, &query);
+        GLX(glDeleteBuffers)(1, &buffer);
+        GLX(glDeleteProgram)(program);
+        seen.add("%s done: error 0x%x", c.what, GLX(glGetError)());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Parameters of multisample textures: the sampler-state names are refused on
+// both multisample targets through every setter form, a base level other
+// than 0 as well, while 0 and the other texture state are taken; each call's
+// error and the level and texture state read back afterwards are compared.
+
+void multisampleTextureParameters(Gl& gl, Observations& seen)
+{
+    const GLenum targets[] = {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_2D_MULTISAMPLE_ARRAY_OES};
+    const struct {
+        GLenum pname;
+        GLint value;
+    } settings[] = {
+        {GL_TEXTURE_MIN_FILTER, GL_NEAREST},
+        {GL_TEXTURE_MAG_FILTER, GL_LINEAR},
+        {GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE},
+        {GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT},
+        {GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE},
+        {GL_TEXTURE_MIN_LOD, 2},
+        {GL_TEXTURE_MAX_LOD, 3},
+        {GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE},
+        {GL_TEXTURE_COMPARE_FUNC, GL_GREATER},
+        {GL_TEXTURE_BASE_LEVEL, 1},
+        {GL_TEXTURE_BASE_LEVEL, 0},
+        {GL_TEXTURE_MAX_LEVEL, 5},
+        {GL_TEXTURE_SWIZZLE_R, GL_GREEN},
+        {GL_DEPTH_STENCIL_TEXTURE_MODE, GL_STENCIL_INDEX},
+    };
+    GLuint textures[2] = {};
+    GLX(glGenTextures)(2, textures);
+    for (int t = 0; t < 2; ++t) {
+        GLX(glBindTexture)(targets[t], textures[t]);
+        for (const auto& setting : settings) {
+            const GLfloat asFloat = GLfloat(setting.value);
+            GLX(glTexParameteri)(targets[t], setting.pname, setting.value);
+            const GLenum byInt = GLX(glGetError)();
+            GLX(glTexParameterf)(targets[t], setting.pname, asFloat);
+            const GLenum byFloat = GLX(glGetError)();
+            GLX(glTexParameteriv)(targets[t], setting.pname, &setting.value);
+            const GLenum byInts = GLX(glGetError)();
+            GLX(glTexParameterfv)(targets[t], setting.pname, &asFloat);
+            const GLenum byFloats = GLX(glGetError)();
+            seen.add("target 0x%x pname 0x%x = %d: errors 0x%x 0x%x 0x%x 0x%x", targets[t], setting.pname,
+                     setting.value, byInt, byFloat, byInts, byFloats);
+        }
+        const GLfloat border[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        const GLint borderInts[4] = {1, 2, 3, 4};
+        GLX(glTexParameterfv)(targets[t], GL_TEXTURE_BORDER_COLOR_EXT, border);
+        const GLenum byFloats = GLX(glGetError)();
+        GLX(glTexParameterIivEXT)(targets[t], GL_TEXTURE_BORDER_COLOR_EXT, borderInts);
+        seen.add("target 0x%x border colour: errors 0x%x 0x%x", targets[t], byFloats, GLX(glGetError)());
+        // The level and texture state only: the two drivers answer different
+        // initial sampler state for these targets, which is not at issue here.
+        for (GLenum pname : {GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL, GL_TEXTURE_SWIZZLE_R,
+                             GL_DEPTH_STENCIL_TEXTURE_MODE}) {
+            GLint value = -1;
+            GLX(glGetTexParameteriv)(targets[t], pname, &value);
+            seen.add("target 0x%x pname 0x%x reads %d, error 0x%x", targets[t], pname, value, GLX(glGetError)());
+        }
+    }
+    GLX(glDeleteTextures)(2, textures);
+}
+
+// ---------------------------------------------------------------------------
+// The indexed bindings of image units and buffer binding points read through
+// the 32-bit and the 64-bit query: the names are the application's, in both
+// widths, and an index past the units is refused by both.
+
+void indexedBindingNames(Gl& gl, Observations& seen)
+{
+    GLuint textures[4] = {};
+    GLuint buffers[6] = {};
+    GLX(glGenTextures)(4, textures);
+    GLX(glGenBuffers)(6, buffers);
+    GLX(glDeleteTextures)(1, &textures[0]);
+    GLX(glDeleteBuffers)(2, &buffers[0]);
+    GLX(glBindTexture)(GL_TEXTURE_2D_ARRAY, textures[3]);
+    GLX(glTexStorage3D)(GL_TEXTURE_2D_ARRAY, 2, GL_R32UI, 4, 4, 3);
+    GLX(glBindImageTexture)(1, textures[3], 1, GL_FALSE, 2, GL_WRITE_ONLY, GL_R32UI);
+    const struct {
+        GLenum target;
+        GLuint index;
+        GLuint buffer;
+    } bindings[] = {{GL_UNIFORM_BUFFER, 2, buffers[5]},
+                    {GL_SHADER_STORAGE_BUFFER, 1, buffers[3]},
+                    {GL_ATOMIC_COUNTER_BUFFER, 0, buffers[4]},
+                    {GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffers[2]}};
+    for (const auto& b : bindings) {
+        GLX(glBindBuffer)(b.target, b.buffer);
+        GLX(glBufferData)(b.target, 64, nullptr, GL_DYNAMIC_DRAW);
+        GLX(glBindBufferBase)(b.target, b.index, b.buffer);
+    }
+    seen.add("bound: error 0x%x", GLX(glGetError)());
+    const struct {
+        GLenum pname;
+        GLuint index;
+    } queries[] = {{GL_IMAGE_BINDING_NAME, 1},          {GL_IMAGE_BINDING_LEVEL, 1},
+                   {GL_IMAGE_BINDING_LAYERED, 1},       {GL_IMAGE_BINDING_LAYER, 1},
+                   {GL_IMAGE_BINDING_ACCESS, 1},        {GL_IMAGE_BINDING_FORMAT, 1},
+                   {GL_IMAGE_BINDING_NAME, 0},          {GL_UNIFORM_BUFFER_BINDING, 2},
+                   {GL_SHADER_STORAGE_BUFFER_BINDING, 1}, {GL_ATOMIC_COUNTER_BUFFER_BINDING, 0},
+                   {GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 0}, {GL_IMAGE_BINDING_NAME, 1000}};
+    for (const auto& q : queries) {
+        GLint narrow = -5;
+        GLint64 wide = -5;
+        GLX(glGetIntegeri_v)(q.pname, q.index, &narrow);
+        const GLenum narrowError = GLX(glGetError)();
+        GLX(glGetInteger64i_v)(q.pname, q.index, &wide);
+        seen.add("pname 0x%x index %u: %d error 0x%x, 64-bit %lld error 0x%x", q.pname, q.index, narrow, narrowError,
+                 static_cast<long long>(wide), GLX(glGetError)());
+    }
+    seen.add("names: texture %u, buffers %u %u %u %u", textures[3], buffers[2], buffers[3], buffers[4], buffers[5]);
+    GLX(glDeleteTextures)(3, &textures[1]);
+    GLX(glDeleteBuffers)(4, &buffers[2]);
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
@@ -452,4 +701,19 @@ TEST(Es31FeaturesAgainstNative, BufferTexturesWrittenThroughReinterpretingImages
 TEST(Es31FeaturesAgainstNative, ImageAtomicsOnBufferImages)
 {
     nativeoracle::expectSameAsNative(31, imageAtomicsOnBufferImages, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, FeedbackBehindTessellationAndGeometryStages)
+{
+    nativeoracle::expectSameAsNative(31, feedbackBehindEmittingStages, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, MultisampleTextureParametersRefusedAsSamplerState)
+{
+    nativeoracle::expectSameAsNative(31, multisampleTextureParameters, {});
+}
+
+TEST(Es31FeaturesAgainstNative, IndexedBindingNamesInBothWidths)
+{
+    nativeoracle::expectSameAsNative(31, indexedBindingNames, {});
 }
