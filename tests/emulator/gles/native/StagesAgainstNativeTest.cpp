@@ -2,9 +2,10 @@
 // than ES does (geometry and tessellation stages, with implicit and
 // redeclared gl_PerVertex blocks, the bounding box of a tessellation control
 // shader, an #extension line the rewriting must keep in front of its code,
-// invariant vertex outputs): each is linked and drawn through the library
-// and through the machine's own ES driver, and the link status, the draw's
-// error and the pixels drawn are compared.
+// invariant vertex outputs), and one it checks less strictly (fragment
+// inputs without a vertex output): each is linked and drawn through the
+// library and through the machine's own ES driver, and the link status, the
+// draw's error and the pixels drawn are compared.
 #include "NativeOracleRun.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,32 @@ out vec4 colour;
 void main() { colour = x0; }
 )";
 
+// The vertex shader has no output x1: a fragment shader that reads it must
+// not link, one that only declares it must.
+const char* const kUnwrittenInputFragment300 = R"(#version 300 es
+precision mediump float;
+in highp vec4 x0;
+in highp vec4 x1;
+out vec4 colour;
+void main() { colour = x0 + x1; }
+)";
+
+const char* const kUnusedInputFragment300 = R"(#version 300 es
+precision mediump float;
+in highp vec4 x0;
+flat in highp vec4 x1;
+out vec4 colour;
+void main() { colour = x0; }
+)";
+
+const char* const kUnwrittenInputInHelperFragment300 = R"(#version 300 es
+precision mediump float;
+centroid in highp vec4 x1[2], x0;
+out vec4 colour;
+vec4 extra() { return x1[1]; }
+void main() { colour = x0 + extra(); }
+)";
+
 const ProgramCase kEs31Cases[] = {
     {"geometry with the implicit blocks", kVertex310, nullptr, nullptr, kPassGeometry, kRed310, 0},
     {"tessellated triangles", kVertex310, kPassControl, kTriangleEvaluation, nullptr, kRed310, 0},
@@ -186,6 +213,14 @@ const ProgramCase kEs31Cases[] = {
 const ProgramCase kEs30Cases[] = {
     {"invariant output", kInvariantVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
     {"invariant statements", kInvariantStatementVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
+};
+
+// Programs the driver may refuse: the verdict itself is compared.
+const ProgramCase kEs30InterfaceCases[] = {
+    {"an input read but never written", kInvariantVertex300, nullptr, nullptr, nullptr, kUnwrittenInputFragment300, 0},
+    {"an input declared but not read", kInvariantVertex300, nullptr, nullptr, nullptr, kUnusedInputFragment300, 0},
+    {"an input never written, read by a helper", kInvariantVertex300, nullptr, nullptr, nullptr,
+     kUnwrittenInputInHelperFragment300, 0},
 };
 
 GLuint buildProgram(Gl& gl, const ProgramCase& c)
@@ -277,6 +312,13 @@ void es31Programs(Gl& gl, Observations& seen)
 void es30Programs(Gl& gl, Observations& seen)
 {
     for (const ProgramCase& c : kEs30Cases) {
+        linkAndDraw(gl, seen, c);
+    }
+}
+
+void es30Interfaces(Gl& gl, Observations& seen)
+{
+    for (const ProgramCase& c : kEs30InterfaceCases) {
         linkAndDraw(gl, seen, c);
     }
 }
@@ -479,14 +521,14 @@ void pipelineInterfaces(Gl& gl, Observations& seen)
     }
 }
 
-void expectSameAsNative(int version, nativeoracle::Scenario scenario)
+void expectSameAsNative(int version, nativeoracle::Scenario scenario, bool everyCaseLinks = true)
 {
     nativeoracle::Result native;
     nativeoracle::Result library;
     nativeoracle::runOnBoth(version, false, scenario, &native, &library);
     if (nativeoracle::runEnded())
         return;
-    nativeoracle::expectSameLines(native, library, true);
+    nativeoracle::expectSameLines(native, library, everyCaseLinks);
 }
 
 TEST(StagesAgainstNative, GeometryTessellationAndAdvancedBlendProgramsOnEs31) { expectSameAsNative(31, es31Programs); }
@@ -499,5 +541,10 @@ TEST(StagesAgainstNative, FeedbackOfTessellationAndGeometryOnEs31)
 TEST(StagesAgainstNative, PipelineInterfacesOnEs31) { expectSameAsNative(31, pipelineInterfaces); }
 
 TEST(StagesAgainstNative, InvariantVertexOutputsOnEs30) { expectSameAsNative(30, es30Programs); }
+
+TEST(StagesAgainstNative, FragmentInputsWithoutVertexOutputsOnEs30)
+{
+    expectSameAsNative(30, es30Interfaces, false);
+}
 
 } // namespace
