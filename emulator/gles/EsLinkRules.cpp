@@ -16,6 +16,9 @@ namespace {
 // used wherever it appears in a function body.
 struct ShaderFacts {
     bool essl100 = true;
+    bool essl300 = false;
+    bool conditional = false; // the text holds #if, #ifdef or #ifndef
+    std::set<std::string> stageVariables; // vertex outputs, or fragment inputs
     bool allInvariant = false;
     std::set<std::string> invariantNames;
     std::map<std::string, std::string> uniformPrecisions; // name -> lowp/mediump/highp
@@ -76,6 +79,26 @@ std::string precisionClass(const std::string& type)
     return type;
 }
 
+// The names of a declaration list from `first` on: name[size][, name[size]]...
+template <typename Visit>
+void forEachDeclaredName(const std::vector<std::string>& words, size_t first, Visit visit)
+{
+    int bracket = 0;
+    bool expectName = true;
+    for (size_t k = first; k < words.size(); ++k) {
+        if (words[k] == "[") {
+            ++bracket;
+        } else if (words[k] == "]") {
+            --bracket;
+        } else if (bracket == 0 && words[k] == ",") {
+            expectName = true;
+        } else if (bracket == 0 && expectName) {
+            visit(words[k]);
+            expectName = false;
+        }
+    }
+}
+
 ShaderFacts readFacts(const std::string& esText, bool vertex)
 {
     ShaderFacts facts;
@@ -103,6 +126,10 @@ ShaderFacts readFacts(const std::string& esText, bool vertex)
             const std::vector<std::string> words = tokenize(line.substr(first + 1));
             if (!words.empty() && words[0] == "version" && words.size() > 1 && words[1] != "100") {
                 facts.essl100 = false;
+                facts.essl300 = words[1] == "300";
+            }
+            if (!words.empty() && (words[0] == "if" || words[0] == "ifdef" || words[0] == "ifndef")) {
+                facts.conditional = true;
             }
             if (words.size() >= 6 && words[0] == "pragma" && words[1] == "STDGL" && words[2] == "invariant"
                 && words[4] == "all") {
@@ -141,15 +168,6 @@ ShaderFacts readFacts(const std::string& esText, bool vertex)
                 defaults[precisionClass(words[2])] = words[1];
                 continue;
             }
-            if (words[0] == "invariant") {
-                for (size_t k = 1; k < words.size(); ++k) {
-                    if (words[k] != ",") {
-                        facts.invariantNames.insert(words[k]);
-                    }
-                }
-                continue;
-            }
-            // A default-block uniform: [layout(...)] uniform [precision] type name[, name]...
             size_t k = 0;
             if (words[0] == "layout") {
                 while (k < words.size() && words[k] != ")") {
@@ -157,6 +175,29 @@ ShaderFacts readFacts(const std::string& esText, bool vertex)
                 }
                 ++k;
             }
+            // An output of the vertex stage or an input of the fragment
+            // stage: [invariant] [smooth|flat|centroid]... in|out [precision] type name[, name]...
+            size_t q = k;
+            while (q < words.size()
+                   && (words[q] == "invariant" || words[q] == "smooth" || words[q] == "flat" || words[q] == "centroid")) {
+                ++q;
+            }
+            if (q + 2 < words.size() && words[q] == (vertex ? "out" : "in")) {
+                ++q;
+                if (isPrecision(words[q])) {
+                    ++q;
+                }
+                forEachDeclaredName(words, q + 1, [&](const std::string& name) { facts.stageVariables.insert(name); });
+            }
+            if (words[0] == "invariant") {
+                for (size_t n = 1; n < words.size(); ++n) {
+                    if (words[n] != ",") {
+                        facts.invariantNames.insert(words[n]);
+                    }
+                }
+                continue;
+            }
+            // A default-block uniform: [layout(...)] uniform [precision] type name[, name]...
             if (k + 2 >= words.size() || words[k] != "uniform") {
                 continue;
             }
@@ -173,20 +214,7 @@ ShaderFacts readFacts(const std::string& esText, bool vertex)
                 }
                 precision = row->second;
             }
-            int bracket = 0;
-            bool expectName = true;
-            for (; k < words.size(); ++k) {
-                if (words[k] == "[") {
-                    ++bracket;
-                } else if (words[k] == "]") {
-                    --bracket;
-                } else if (bracket == 0 && words[k] == ",") {
-                    expectName = true;
-                } else if (bracket == 0 && expectName) {
-                    facts.uniformPrecisions[words[k]] = precision;
-                    expectName = false;
-                }
-            }
+            forEachDeclaredName(words, k, [&](const std::string& name) { facts.uniformPrecisions[name] = precision; });
         } else if (depth > 0 && inFunction && tokens[i - 1] != ".") {
             ++facts.mentions[t];
         }
@@ -226,6 +254,17 @@ std::string findEsLinkRuleViolation(const std::string& vertexEsText, const std::
         if (!(vertex.essl100 && fragment.essl100) || usedInBoth) {
             return "Linking failed: uniform " + name + " is declared " + precision + " in the vertex shader and "
                    + other->second + " in the fragment shader.";
+        }
+    }
+    // ESSL 3.00: a fragment input that the fragment shader uses must be an
+    // output of the vertex shader. Later versions also match by location and
+    // by block, and conditional code may hide either side, which this
+    // reading does not see.
+    if (vertex.essl300 && fragment.essl300 && !vertex.conditional && !fragment.conditional) {
+        for (const std::string& name : fragment.stageVariables) {
+            if (fragment.mentions.count(name) && !vertex.stageVariables.count(name)) {
+                return "Linking failed: fragment shader input " + name + " is not an output of the vertex shader.";
+            }
         }
     }
     return std::string();

@@ -284,6 +284,9 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         keepLineNumbers(text, versionAt);
         keepLineNumbersAfterExtensions(text);
     }
+    if (version == ESSL_300 || version == ESSL_310 || version == ESSL_320) {
+        text = ShaderSourceProcessor::removeSmoothQualifier(text);
+    }
     if (type == VERTEX_SHADER || type == GEOMETRY_SHADER || type == TESS_CONTROL_SHADER
         || type == TESS_EVALUATION_SHADER) {
         text = ShaderSourceProcessor::insertGlPerVertexBlock(text, type);

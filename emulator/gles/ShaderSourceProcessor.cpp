@@ -440,6 +440,15 @@ std::string ShaderSourceProcessor::declareBoundingBoxOutput(const std::string& t
     return out;
 }
 
+std::string ShaderSourceProcessor::removeSmoothQualifier(const std::string& text)
+{
+    std::string out = text;
+    for (size_t pos = 0; (pos = findWord(out, "smooth", pos)) != std::string::npos;) {
+        out.erase(pos, 6); // the blank after it stays, and so do line numbers
+    }
+    return out;
+}
+
 std::string ShaderSourceProcessor::removeOutputInvariance(const std::string& text)
 {
     std::string out = text;

@@ -51,6 +51,10 @@ public:
     // language of that version refuses to link them to fragment inputs, which
     // ES 3.00 never lets be invariant. gl_Position and gl_PointSize keep it.
     static std::string removeOutputInvariance(const std::string& text);
+    // `smooth` goes from ESSL 3.00 and later texts: it is the interpolation
+    // that an unqualified input or output has, and desktop linkers before
+    // GLSL 4.40 refuse a stage that names it against one that does not.
+    static std::string removeSmoothQualifier(const std::string& text);
     static std::string replaceMissingConstants(const std::string& text);
     static std::string replaceIconrrectlyReportedConstants(const std::string& text, const int* workGroupSize,
                                                            unsigned int uniformComponents,

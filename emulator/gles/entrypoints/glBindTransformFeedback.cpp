@@ -103,9 +103,18 @@ void GLES32Api::glBindTransformFeedback(GLenum target, GLuint id)
         }
     }
     if (m_context.getErrorStack().lastResult() == GL_NO_ERROR) {
+        const GLuint previous = m_context.getBoundTransformFeedbackObjectId();
         object->setHasAlreadyBeenBound(true);
         switchFeedbackOperation(m_context, id, *object);
         m_context.setBoundTransformFeedbackObjectId(id);
+        // An object deleted while bound goes, with its name, once it is no
+        // longer bound.
+        if (previous != id) {
+            const auto left = m_context.getTransformFeedbackObject(previous);
+            if (left && left->isToBeReleasedWhenUnbound()) {
+                m_context.eraseTransformFeedbackObject(previous);
+            }
+        }
     }
 }
 

@@ -301,6 +301,32 @@ GLuint buildFeedbackProgram(Gl& gl)
     return program;
 }
 
+// A feedback object deleted while bound: once another object is bound its
+// name is gone, for the name query and for binding it again. (What the
+// binding reads between the deletion and the rebinding is not compared.)
+void feedbackObjectDeletedWhileBound(Gl& gl, Observations& seen)
+{
+    GLuint objects[2];
+    ORACLE_GL(gl, glGenTransformFeedbacks)(2, objects);
+    for (const GLuint next : {GLuint(0), objects[1]}) {
+        ORACLE_GL(gl, glBindTransformFeedback)(GL_TRANSFORM_FEEDBACK, objects[0]);
+        ORACLE_GL(gl, glDeleteTransformFeedbacks)(1, &objects[0]);
+        seen.add("deleted while bound: error 0x%x", ORACLE_GL(gl, glGetError)());
+        ORACLE_GL(gl, glBindTransformFeedback)(GL_TRANSFORM_FEEDBACK, next);
+        GLint binding = -1;
+        ORACLE_GL(gl, glGetIntegerv)(GL_TRANSFORM_FEEDBACK_BINDING, &binding);
+        seen.add("then %s bound: binding is it %d, error 0x%x", next == 0 ? "0" : "another", GLuint(binding) == next,
+                 ORACLE_GL(gl, glGetError)());
+        seen.add("deleted name is a feedback object: %d", ORACLE_GL(gl, glIsTransformFeedback)(objects[0]));
+        ORACLE_GL(gl, glBindTransformFeedback)(GL_TRANSFORM_FEEDBACK, objects[0]);
+        seen.add("binding the deleted name: error 0x%x", ORACLE_GL(gl, glGetError)());
+        ORACLE_GL(gl, glBindTransformFeedback)(GL_TRANSFORM_FEEDBACK, 0);
+        ORACLE_GL(gl, glGenTransformFeedbacks)(1, &objects[0]);
+    }
+    ORACLE_GL(gl, glDeleteTransformFeedbacks)(2, objects);
+    seen.add("end: error 0x%x", ORACLE_GL(gl, glGetError)());
+}
+
 // Two transform-feedback objects, each begun and paused in turn, then each
 // resumed and ended after the other was bound: every object keeps its own
 // operation, so each buffer holds the points drawn while its object was
@@ -589,6 +615,11 @@ TEST_P(NativeOracle, ObjectsMadeOnADebugContext) { expectSameAsNative(GetParam()
 TEST_P(NativeOracle, FeedbackObjectsSwitchedWhilePaused)
 {
     expectSameAsNative(GetParam(), false, feedbackObjectsSwitchedWhilePaused);
+}
+
+TEST_P(NativeOracle, FeedbackObjectDeletedWhileBound)
+{
+    expectSameAsNative(GetParam(), false, feedbackObjectDeletedWhileBound);
 }
 
 TEST_P(NativeOracle, StructMembersCaptured) { expectSameAsNative(GetParam(), false, structMembersCaptured); }

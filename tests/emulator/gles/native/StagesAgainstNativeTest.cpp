@@ -2,9 +2,11 @@
 // than ES does (geometry and tessellation stages, with implicit and
 // redeclared gl_PerVertex blocks, the bounding box of a tessellation control
 // shader, an #extension line the rewriting must keep in front of its code,
-// invariant vertex outputs): each is linked and drawn through the library
-// and through the machine's own ES driver, and the link status, the draw's
-// error and the pixels drawn are compared.
+// invariant vertex outputs, interpolation named on one side only), and one
+// it checks less strictly (fragment inputs without a vertex output): each is
+// linked and drawn through the library and through the machine's own ES
+// driver, and the link status, the draw's error and the pixels drawn are
+// compared.
 #include "NativeOracleRun.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +176,54 @@ out vec4 colour;
 void main() { colour = x0; }
 )";
 
+// Interpolation named on one side only: smooth is what an unqualified
+// varying has, and centroid is no interpolation qualifier.
+const char* const kSmoothVertex300 = R"(#version 300 es
+in highp vec4 position;
+smooth out highp vec4 x0;
+void main() { x0 = vec4(1.0, 0.0, 1.0, 1.0); gl_Position = position; }
+)";
+
+const char* const kCentroidFragment300 = R"(#version 300 es
+precision mediump float;
+centroid in highp vec4 x0;
+out vec4 colour;
+void main() { colour = x0; }
+)";
+
+const char* const kSmoothFragment300 = R"(#version 300 es
+precision mediump float;
+smooth in highp vec4 x0;
+out vec4 colour;
+void main() { colour = x0.yxzw; }
+)";
+
+// The vertex shader has no output x1: a fragment shader that reads it must
+// not link, one that only declares it must.
+const char* const kUnwrittenInputFragment300 = R"(#version 300 es
+precision mediump float;
+in highp vec4 x0;
+in highp vec4 x1;
+out vec4 colour;
+void main() { colour = x0 + x1; }
+)";
+
+const char* const kUnusedInputFragment300 = R"(#version 300 es
+precision mediump float;
+in highp vec4 x0;
+flat in highp vec4 x1;
+out vec4 colour;
+void main() { colour = x0; }
+)";
+
+const char* const kUnwrittenInputInHelperFragment300 = R"(#version 300 es
+precision mediump float;
+centroid in highp vec4 x1[2], x0;
+out vec4 colour;
+vec4 extra() { return x1[1]; }
+void main() { colour = x0 + extra(); }
+)";
+
 const ProgramCase kEs31Cases[] = {
     {"geometry with the implicit blocks", kVertex310, nullptr, nullptr, kPassGeometry, kRed310, 0},
     {"tessellated triangles", kVertex310, kPassControl, kTriangleEvaluation, nullptr, kRed310, 0},
@@ -186,6 +236,18 @@ const ProgramCase kEs31Cases[] = {
 const ProgramCase kEs30Cases[] = {
     {"invariant output", kInvariantVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
     {"invariant statements", kInvariantStatementVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
+    {"smooth output, centroid input", kSmoothVertex300, nullptr, nullptr, nullptr, kCentroidFragment300, 0},
+    {"unqualified output, smooth input", kInvariantStatementVertex300, nullptr, nullptr, nullptr, kSmoothFragment300,
+     0},
+    {"smooth on both sides", kSmoothVertex300, nullptr, nullptr, nullptr, kSmoothFragment300, 0},
+};
+
+// Programs the driver may refuse: the verdict itself is compared.
+const ProgramCase kEs30InterfaceCases[] = {
+    {"an input read but never written", kInvariantVertex300, nullptr, nullptr, nullptr, kUnwrittenInputFragment300, 0},
+    {"an input declared but not read", kInvariantVertex300, nullptr, nullptr, nullptr, kUnusedInputFragment300, 0},
+    {"an input never written, read by a helper", kInvariantVertex300, nullptr, nullptr, nullptr,
+     kUnwrittenInputInHelperFragment300, 0},
 };
 
 GLuint buildProgram(Gl& gl, const ProgramCase& c)
@@ -277,6 +339,13 @@ void es31Programs(Gl& gl, Observations& seen)
 void es30Programs(Gl& gl, Observations& seen)
 {
     for (const ProgramCase& c : kEs30Cases) {
+        linkAndDraw(gl, seen, c);
+    }
+}
+
+void es30Interfaces(Gl& gl, Observations& seen)
+{
+    for (const ProgramCase& c : kEs30InterfaceCases) {
         linkAndDraw(gl, seen, c);
     }
 }
@@ -479,14 +548,14 @@ void pipelineInterfaces(Gl& gl, Observations& seen)
     }
 }
 
-void expectSameAsNative(int version, nativeoracle::Scenario scenario)
+void expectSameAsNative(int version, nativeoracle::Scenario scenario, bool everyCaseLinks = true)
 {
     nativeoracle::Result native;
     nativeoracle::Result library;
     nativeoracle::runOnBoth(version, false, scenario, &native, &library);
     if (nativeoracle::runEnded())
         return;
-    nativeoracle::expectSameLines(native, library, true);
+    nativeoracle::expectSameLines(native, library, everyCaseLinks);
 }
 
 TEST(StagesAgainstNative, GeometryTessellationAndAdvancedBlendProgramsOnEs31) { expectSameAsNative(31, es31Programs); }
@@ -498,6 +567,11 @@ TEST(StagesAgainstNative, FeedbackOfTessellationAndGeometryOnEs31)
 
 TEST(StagesAgainstNative, PipelineInterfacesOnEs31) { expectSameAsNative(31, pipelineInterfaces); }
 
-TEST(StagesAgainstNative, InvariantVertexOutputsOnEs30) { expectSameAsNative(30, es30Programs); }
+TEST(StagesAgainstNative, InvariantAndInterpolatedVaryingsOnEs30) { expectSameAsNative(30, es30Programs); }
+
+TEST(StagesAgainstNative, FragmentInputsWithoutVertexOutputsOnEs30)
+{
+    expectSameAsNative(30, es30Interfaces, false);
+}
 
 } // namespace

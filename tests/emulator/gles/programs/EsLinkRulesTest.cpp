@@ -1,6 +1,7 @@
 // The ES link rules that the desktop linker does not apply, on pairs of ES
 // texts whose verdicts follow from the ES shading-language specifications
-// (invariance and linkage, uniform precision across stages).
+// (invariance and linkage, uniform precision across stages, fragment inputs
+// without a vertex output).
 #include "gles/EsLinkRules.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,34 @@ const LinkCase cases[] = {
     {"3.00: layout-qualified uniforms of the same precision",
      "#version 300 es\nlayout(location = 0) uniform highp mat4 m;\nvoid main() { gl_Position = m[0]; }",
      "#version 300 es\nprecision highp float;\nlayout(location = 0) uniform mat4 m;\nout vec4 o;\nvoid main() { o = m[1]; }",
+     nullptr},
+    {"3.00: a fragment input read without a vertex output",
+     "#version 300 es\nout highp vec4 a;\nvoid main() { a = vec4(1.0); gl_Position = a; }",
+     "#version 300 es\nprecision mediump float;\nin vec4 a;\nin vec4 b;\nout vec4 o;\nvoid main() { o = a * b; }",
+     "input b"},
+    {"3.00: a fragment input declared and not read",
+     "#version 300 es\nout highp vec4 a;\nvoid main() { a = vec4(1.0); gl_Position = a; }",
+     "#version 300 es\nprecision mediump float;\nin vec4 a;\nin vec4 b;\nout vec4 o;\nvoid main() { o = a; }",
+     nullptr},
+    {"3.00: qualified lists and arrays on both sides",
+     "#version 300 es\ninvariant centroid out highp vec4 a, b[2];\nflat out int c;\n"
+     "void main() { a = vec4(1.0); b[0] = a; b[1] = a; c = 1; gl_Position = a; }",
+     "#version 300 es\nprecision mediump float;\ncentroid in vec4 b[2], a;\nflat in int c;\nout vec4 o;\n"
+     "void main() { o = a + b[1] + float(c); }",
+     nullptr},
+    {"3.00: a struct member named like a missing input is not a read of it",
+     "#version 300 es\nout highp vec4 a;\nvoid main() { a = vec4(1.0); gl_Position = a; }",
+     "#version 300 es\nprecision mediump float;\nstruct S { vec4 b; };\nuniform S s;\nin vec4 a;\nin vec4 b;\n"
+     "out vec4 o;\nvoid main() { o = a + s.b; }",
+     nullptr},
+    {"3.00: conditional code is not judged",
+     "#version 300 es\nout highp vec4 a;\nvoid main() { a = vec4(1.0); gl_Position = a; }",
+     "#version 300 es\nprecision mediump float;\nin vec4 a;\n#ifdef WITH_B\nin vec4 b;\n#endif\nout vec4 o;\n"
+     "void main() {\n#ifdef WITH_B\no = b;\n#else\no = a;\n#endif\n}",
+     nullptr},
+    {"3.10: inputs may match by location, which is not judged here",
+     "#version 310 es\nlayout(location = 0) out highp vec4 a;\nvoid main() { a = vec4(1.0); gl_Position = a; }",
+     "#version 310 es\nprecision mediump float;\nlayout(location = 0) in vec4 b;\nout vec4 o;\nvoid main() { o = b; }",
      nullptr},
 };
 

@@ -197,6 +197,21 @@ TEST(ShaderTextPasses, VertexOutputsLoseInvarianceButBuiltInsKeepIt)
     }
 }
 
+TEST(ShaderTextPasses, SmoothQualifiersGoAndOtherWordsStay)
+{
+    const TextCase cases[] = {
+        {"output", "smooth out vec4 a;", " out vec4 a;"},
+        {"input with centroid", "smooth centroid in vec4 a;\nin vec4 b;", " centroid in vec4 a;\nin vec4 b;"},
+        {"at a line end", "smooth\nout vec4 a;", "\nout vec4 a;"},
+        {"other qualifiers", "flat out int b; centroid out vec4 c; invariant out vec4 d;",
+         "flat out int b; centroid out vec4 c; invariant out vec4 d;"},
+        {"longer names", "smoothstep(a, b, c); smooth_value; my_smooth;", "smoothstep(a, b, c); smooth_value; my_smooth;"},
+    };
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(c.out, P::removeSmoothQualifier(c.in)) << c.what;
+    }
+}
+
 TEST(ShaderTextPasses, UsedExtensionsInLineOrder)
 {
     const auto names = P::getUsedExtensions("#extension GL_A : enable\n// #extension GL_X : enable\n"
