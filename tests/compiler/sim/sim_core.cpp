@@ -1208,6 +1208,99 @@ void write_words(machine &m, uint32_t dest, uint32_t mask, const uint32_t words[
     if (mask & (1u << i)) d->put(4 * i, 4, words[i]);
 }
 
+// The address of a slot whose operand 0 is a base and operand 1 an index
+// (64-bit, or a 32-bit index extended by the code) scaled by the scale of
+// the address, plus an 18-bit offset.
+bool indexed_address(machine &m, uint64_t raw, uint64_t *address, std::string *why) {
+  uint64_t first = 0, second = 0;
+  uint32_t ext = uint32_t(bits_of(raw, 31, 2));
+  if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &first, why, bits_of(raw, 30, 1))) return false;
+  if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &second, why, ext == 1)) return false;
+  if (ext == 3) second = uint64_t(int64_t(int32_t(uint32_t(second))));
+  *address = first + (second << bits_of(raw, 38, 4)) + sign_extend(bits_of(raw, 42, 18), 18);
+  return true;
+}
+
+bool buffer_of(invocation &inv, uint64_t address, std::vector<uint8_t> **bytes, std::string *why) {
+  auto found = inv.buffers.find(address >> 32);
+  if (found == inv.buffers.end()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)address);
+    *why = std::string("a memory access at ") + text + ", which no buffer holds";
+    return false;
+  }
+  *bytes = found->second;
+  return true;
+}
+
+// The read-modify-write operations: the old value of the 32-bit or 64-bit
+// location goes to the destination, the new one to memory. The model runs
+// one invocation at a time, so nothing comes between the read and the write.
+bool run_atomic(machine &m, invocation &inv, uint64_t raw, std::string *why) {
+  uint32_t byte = uint32_t(bits_of(raw, 0, 8));
+  bool wide = byte & 1;
+  uint32_t op = byte & 0xFE;
+  bool swap = op == 0x64;
+  if (op > 0x64 || (op & 3)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%02x", byte);
+    *why = std::string("atomic opcode byte ") + text + ", which no operation selects";
+    return false;
+  }
+  uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4));
+  // One value: one word, or an aligned pair of words for 64 bits.
+  if (wide ? (mask != 0 && mask != 3 && mask != 12) : (mask & (mask - 1)) != 0) {
+    *why = "an atomic result in words " + std::to_string(mask) + " of its register";
+    return false;
+  }
+  uint64_t address = 0, data = 0, compare = 0;
+  if (swap) {
+    // Operand 0 the whole address, operand 1 the compared value, no index.
+    if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &address, why, bits_of(raw, 30, 1))) return false;
+    address += sign_extend(bits_of(raw, 42, 18), 18);
+    if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &compare, why, wide)) return false;
+  } else if (!indexed_address(m, raw, &address, why)) {
+    return false;
+  }
+  if (!address_value(m, uint32_t(bits_of(raw, 17, 5)), &data, why, wide)) return false;
+  std::vector<uint8_t> *held = nullptr;
+  if (!buffer_of(inv, address, &held, why)) return false;
+  std::vector<uint8_t> &bytes = *held;
+  uint64_t at = address & 0xffffffffu;
+  uint32_t width = wide ? 8 : 4, bits = 8 * width;
+  uint64_t mask_bits = wide ? ~0ull : 0xffffffffull;
+  uint64_t old = 0;
+  for (uint32_t k = 0; k < width; ++k) old |= uint64_t(at + k < bytes.size() ? bytes[at + k] : 0) << (8 * k);
+  data &= mask_bits;
+  compare &= mask_bits;
+  int64_t sold = int64_t(sign_extend(old, bits)), sdata = int64_t(sign_extend(data, bits));
+  uint64_t value = 0;
+  switch (op) {
+    case 0x40: value = old + data; break;
+    case 0x44: value = old & data; break;
+    case 0x48: value = old | data; break;
+    case 0x4C: value = old ^ data; break;
+    case 0x50: value = sold < sdata ? old : data; break;
+    case 0x54: value = old < data ? old : data; break;
+    case 0x58: value = sold > sdata ? old : data; break;
+    case 0x5C: value = old > data ? old : data; break;
+    case 0x60: value = data; break;
+    case 0x64: value = old == compare ? data : old; break;
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "0x%02x", byte);
+      *why = std::string("atomic opcode byte ") + text + ", which no operation selects";
+      return false;
+    }
+  }
+  if (at + width > bytes.size()) bytes.resize(at + width, 0);
+  for (uint32_t k = 0; k < width; ++k) bytes[at + k] = uint8_t(value >> (8 * k));
+  uint32_t words[4];
+  for (uint32_t i = 0; i < 4; ++i) words[i] = uint32_t(wide && (i & 1) ? old >> 32 : old);
+  write_words(m, dest, mask, words);
+  return true;
+}
+
 bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   uint32_t byte = uint32_t(bits_of(raw, 0, 8));
   if (byte == 3) return true;
@@ -1285,28 +1378,34 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     }
     return true;
   }
+  if (byte >= 0x40 && byte <= 0x67) return run_atomic(m, inv, raw, why);
+  if (byte == 0x0C) {
+    // An address computed into a register: the 64-bit address, its low
+    // word at swizzle 0, its high word at 1.
+    uint64_t address = 0;
+    if (!indexed_address(m, raw, &address, why)) return false;
+    uint32_t words[4] = {};
+    for (uint32_t i = 0; i < 4; ++i) {
+      if (!(mask & (1u << i))) continue;
+      if (sw[i] > 1) {
+        *why = "an address read into word " + std::to_string(i) + " from word " + std::to_string(sw[i]);
+        return false;
+      }
+      words[i] = uint32_t(sw[i] ? address >> 32 : address);
+    }
+    write_words(m, dest, mask, words);
+    return true;
+  }
   bool store = byte == 0xC0 || byte == 0xC4 || byte == 0xC8 || byte == 0xCC || byte == 0xD0;
   bool load = byte == 0x81 || byte == 0x83 || byte == 0x84 || byte == 0x85 || byte == 0x87 || byte == 0x88 ||
               byte == 0x8C || byte == 0x90;
   if (store || load) {
-    // Buffer memory: the base of operand 0, plus operand 1 (64-bit, or a
-    // 32-bit index extended by the code) scaled by the scale of the
-    // address, plus an 18-bit offset.
-    uint64_t first = 0, second = 0;
-    uint32_t ext = uint32_t(bits_of(raw, 31, 2));
-    if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &first, why, bits_of(raw, 30, 1))) return false;
-    if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &second, why, ext == 1)) return false;
-    if (ext == 3) second = uint64_t(int64_t(int32_t(uint32_t(second))));
-    uint64_t address = first + (second << bits_of(raw, 38, 4)) + sign_extend(bits_of(raw, 42, 18), 18);
-    uint64_t buffer = address >> 32, at = address & 0xffffffffu;
-    auto found = inv.buffers.find(buffer);
-    if (found == inv.buffers.end()) {
-      char text[64];
-      std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)address);
-      *why = std::string("a memory access at ") + text + ", which no buffer holds";
-      return false;
-    }
-    std::vector<uint8_t> &bytes = *found->second;
+    // Buffer memory.
+    uint64_t address = 0;
+    std::vector<uint8_t> *held = nullptr;
+    if (!indexed_address(m, raw, &address, why) || !buffer_of(inv, address, &held, why)) return false;
+    std::vector<uint8_t> &bytes = *held;
+    uint64_t at = address & 0xffffffffu;
     if (store) {
       uint32_t bank = uint32_t(bits_of(raw, 8, 3)), count = byte == 0xC0 ? 1 : byte == 0xC4 ? 2 : byte == 0xC8 ? 4 : byte == 0xCC ? 8 : 16;
       // The value: a temporary bank, or the zero source (code 7).

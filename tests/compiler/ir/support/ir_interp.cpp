@@ -550,6 +550,9 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             r = lane_of(k, i);
             break;
         }
+        // The address of the pointer operand, held as a 64-bit pointer:
+        // the same object and offset.
+        case IR_OP_LEA: r = a; break;
         case IR_OP_ADDR_OF:
             r = make_pointer((const void *)(uintptr_t)n->payload.words[0], 0);
             break;
