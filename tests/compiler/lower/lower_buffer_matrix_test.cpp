@@ -24,7 +24,7 @@ namespace {
 const char kBlocks[] =
     "layout(std430, binding = 0) buffer P { layout(row_major) mat4x3 a; layout(row_major) mat3x4 b;\n"
     "  layout(row_major) mat2x3 c; };\n"
-    "layout(std140, binding = 1) buffer Q { layout(row_major) mat2x3 e; };\n";
+    "layout(std140, binding = 1) buffer Q { layout(row_major) mat2x3 e; layout(row_major) mat2x4 g; };\n";
 
 const char kBody[] =
     "void main() {\n"
@@ -33,7 +33,8 @@ const char kBody[] =
     "  a[3] = vec3(70.0, 71.0, 72.0);\n"
     "  b = mat3x4(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0);\n"
     "  c = mat2x3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0);\n"
-    "  e = mat2x3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0);\n";
+    "  e = mat2x3(1.0, 2.0, 3.0, 4.0, 5.0, 6.0);\n"
+    "  g = mat2x4(1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0);\n";
 
 // std430 block P, one float a word. a (mat4x3, 3 rows of 4): row r holds
 // column c's component r at word 4r + c, then a[1][2] and column 3 replaced.
@@ -43,8 +44,10 @@ const char kBody[] =
 const float kP[34] = {1, 4, 7, 70, 2, 5, 8, 71, 3, 55, 9, 72,  // a
                       1, 5, 9, 0,  2, 6, 10, 0, 3, 7, 11, 0, 4, 8, 12, 0,  // b
                       1, 4, 2, 5, 3, 6};  // c
-// std140 block Q: e's vec2 rows rounded up to a 16-byte stride.
-const float kQ[12] = {1, 4, 0, 0, 2, 5, 0, 0, 3, 6, 0, 0};
+// std140 block Q: e's vec2 rows rounded up to a 16-byte stride, and so
+// g's four rows from byte 48.
+const float kQ[28] = {1, 4, 0, 0, 2, 5, 0, 0, 3, 6, 0, 0,  // e
+                      1, 5, 0, 0, 2, 6, 0, 0, 3, 7, 0, 0, 4, 8, 0, 0};  // g
 
 bool declare_tables(ir_context* c) {
   return ir_build_symbol(c, "gl_vorn_SSBOFragment", IR_SPACE_UNIFORM, 16 * 8, 16) &&
@@ -88,8 +91,11 @@ Buffers run(uint32_t stage, bool helper = false) {
   std::vector<ir_symbol*> blocks;
   for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
     for (ir_symbol* s = h.ir_->module->symbols[space]; s; s = s->next) {
-      memory.objects[s].assign((s->size + 15) / 16 * 16 + 16, 0);
-      if (s->type && s->type->tpib && s->type->tpib->kind == 1) blocks.push_back(s);  // a storage block
+      bool storage_block = s->type && s->type->tpib && s->type->tpib->kind == 1;
+      // A buffer is whatever the application binds: room for every member
+      // whatever size the symbol records.
+      memory.objects[s].assign(storage_block ? 256 : (s->size + 15) / 16 * 16 + 16, 0);
+      if (storage_block) blocks.push_back(s);
     }
   ir_symbol* table = h.symbol(stage == STAGE_KIND_COMPUTE ? "gl_vorn_SSBOCompute" : "gl_vorn_SSBOFragment",
                               IR_SPACE_UNIFORM);
@@ -112,7 +118,7 @@ Buffers run(uint32_t stage, bool helper = false) {
     return r;
   }
   r.p.resize(34);
-  r.q.resize(12);
+  r.q.resize(28);
   std::memcpy(r.p.data(), memory.objects[p].data(), sizeof kP);
   std::memcpy(r.q.data(), memory.objects[q].data(), sizeof kQ);
   return r;
@@ -124,7 +130,7 @@ TEST(LowerBufferMatrix, RowMajorMembersAreStoredRowByRow) {
     Buffers b = run(stage);
     ASSERT_EQ("", b.error);
     for (int i = 0; i < 34; ++i) EXPECT_EQ(kP[i], b.p[i]) << "std430 word " << i;
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(kQ[i], b.q[i]) << "std140 word " << i;
+    for (int i = 0; i < 28; ++i) EXPECT_EQ(kQ[i], b.q[i]) << "std140 word " << i;
   }
 }
 
@@ -132,7 +138,7 @@ TEST(LowerBufferMatrix, HelperInvocationsWriteNothing) {
   Buffers b = run(STAGE_KIND_FRAGMENT, true);
   ASSERT_EQ("", b.error);
   for (int i = 0; i < 34; ++i) EXPECT_EQ(0.0f, b.p[i]) << "std430 word " << i;
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(0.0f, b.q[i]) << "std140 word " << i;
+  for (int i = 0; i < 28; ++i) EXPECT_EQ(0.0f, b.q[i]) << "std140 word " << i;
 }
 
 }  // namespace
