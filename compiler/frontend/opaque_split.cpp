@@ -133,8 +133,31 @@ bool writes_memory(const ast_node* n) {
   return false;
 }
 
+// The value a guarded write yields in a helper invocation: zero, built
+// matrices by columns, arrays by elements and structs by members, since
+// whole matrices, arrays and structs of a buffer can be assigned too.
 ast_node* zero_of(mem_pool* pool, ast_type* t) {
-  if (!t || !ast_type_is_basic(t)) return nullptr;
+  if (!t) return nullptr;
+  if (t->kind == TYPE_MATRIX || (t->kind == TYPE_ARRAY && t->dims.count)) {
+    ast_node* n = ast_new_constructor(pool, t->dims.count);
+    if (!n) return nullptr;
+    n->type = t;
+    for (uint32_t i = 0; i < t->dims.count; ++i)
+      if (!(n->children[i] = zero_of(pool, t->element))) return nullptr;
+    return n;
+  }
+  if (t->kind == TYPE_STRUCT) {
+    uint32_t count = 0;
+    for (ast_member* m = t->members; m; m = m->next) ++count;
+    ast_node* n = ast_new_struct_constructor(pool, count);
+    if (!n) return nullptr;
+    n->type = t;
+    uint32_t i = 0;
+    for (ast_member* m = t->members; m; m = m->next)
+      if (!(n->children[i++] = zero_of(pool, m->type))) return nullptr;
+    return n;
+  }
+  if (!ast_type_is_basic(t)) return nullptr;
   uint32_t lanes = t->dims.vector_size ? t->dims.vector_size : 1;
   ast_node* c = ast_new_constant(pool, lanes);
   if (!c) return nullptr;

@@ -590,6 +590,11 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             r = make_pointer(n, 0);
             break;
         case IR_OP_LOAD: case IR_OP_FLOAD: case IR_OP_SLOAD: case IR_OP_ULOAD: case IR_OP_VOLATILE_LOAD: {
+            if (ir_type_address_space(in[0].type) == IR_SPACE_SPECIAL && fr.memory &&
+                fr.memory->special_words.count(in[0].lanes[0])) {
+                r = fr.memory->special_words.at(in[0].lanes[0]) & width_mask(size);
+                break;
+            }
             Pointer p = pointer_table()[in[0].lanes[0]];
             p.offset = byte_offset(in[0].type, p.offset);
             std::vector<uint8_t> *object = object_of(fr, p.object);

@@ -59,6 +59,10 @@ struct IrMemory {
     // The width in bytes of the last float store at (object, byte offset):
     // an output may hold a value at another width than its description's.
     std::map<std::pair<const void *, uint64_t>, uint32_t> float_stores;
+    // Words of the hardware's special space by their constant address (the
+    // fragment coverage word that gl_HelperInvocation tests); a load of one
+    // not listed here stops the run.
+    std::map<uint64_t, uint64_t> special_words;
 };
 
 // A pointer value to `offset` bytes into a memory object, for memory that
