@@ -139,8 +139,10 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
         params[0] = GLint64(std::trunc(value));
         return;
     }
-    // The context's own texture names (the desktop has others); glGetIntegerv
-    // refuses them before ES 3.1.
+    // The context's own texture names (the desktop has others, even for the
+    // default textures); glGetIntegerv refuses the extension targets' before
+    // ES 3.1.
+    case GL_TEXTURE_BINDING_2D_MULTISAMPLE:
     case GL_TEXTURE_BINDING_CUBE_MAP_ARRAY:
     case GL_TEXTURE_BINDING_BUFFER:
     case GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY_OES:

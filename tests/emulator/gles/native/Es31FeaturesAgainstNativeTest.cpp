@@ -671,6 +671,65 @@ void indexedBindingNames(Gl& gl, Observations& seen)
     GLX(glDeleteBuffers)(4, &buffers[2]);
 }
 
+// ---------------------------------------------------------------------------
+// Every ES 3.1 state value is readable through each of the four getters, the
+// others' answers being the integer one converted. The limits themselves are
+// the implementation's, so only the errors and the agreement are compared.
+
+void limitsThroughEveryGetter(Gl& gl, Observations& seen)
+{
+#define PNAME(name) {name, #name}
+    const struct {
+        GLenum pname;
+        const char* name;
+    } pnames[] = {
+        PNAME(GL_MAX_FRAMEBUFFER_WIDTH), PNAME(GL_MAX_FRAMEBUFFER_HEIGHT), PNAME(GL_MAX_FRAMEBUFFER_SAMPLES),
+        PNAME(GL_MAX_SAMPLE_MASK_WORDS), PNAME(GL_MAX_COLOR_TEXTURE_SAMPLES), PNAME(GL_MAX_DEPTH_TEXTURE_SAMPLES),
+        PNAME(GL_MAX_INTEGER_SAMPLES), PNAME(GL_MAX_UNIFORM_LOCATIONS), PNAME(GL_MAX_VERTEX_ATTRIB_RELATIVE_OFFSET),
+        PNAME(GL_MAX_VERTEX_ATTRIB_BINDINGS), PNAME(GL_MAX_VERTEX_ATTRIB_STRIDE),
+        PNAME(GL_MAX_COMPUTE_UNIFORM_BLOCKS), PNAME(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS),
+        PNAME(GL_MAX_COMPUTE_IMAGE_UNIFORMS), PNAME(GL_MAX_COMPUTE_SHARED_MEMORY_SIZE),
+        PNAME(GL_MAX_COMPUTE_UNIFORM_COMPONENTS), PNAME(GL_MAX_COMPUTE_ATOMIC_COUNTER_BUFFERS),
+        PNAME(GL_MAX_COMPUTE_ATOMIC_COUNTERS), PNAME(GL_MAX_COMBINED_COMPUTE_UNIFORM_COMPONENTS),
+        PNAME(GL_MAX_COMPUTE_WORK_GROUP_INVOCATIONS), PNAME(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS),
+        PNAME(GL_MAX_VERTEX_ATOMIC_COUNTER_BUFFERS), PNAME(GL_MAX_FRAGMENT_ATOMIC_COUNTER_BUFFERS),
+        PNAME(GL_MAX_COMBINED_ATOMIC_COUNTER_BUFFERS), PNAME(GL_MAX_VERTEX_ATOMIC_COUNTERS),
+        PNAME(GL_MAX_FRAGMENT_ATOMIC_COUNTERS), PNAME(GL_MAX_COMBINED_ATOMIC_COUNTERS),
+        PNAME(GL_MAX_ATOMIC_COUNTER_BUFFER_SIZE), PNAME(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS),
+        PNAME(GL_MAX_VERTEX_IMAGE_UNIFORMS), PNAME(GL_MAX_FRAGMENT_IMAGE_UNIFORMS),
+        PNAME(GL_MAX_COMBINED_IMAGE_UNIFORMS), PNAME(GL_MAX_IMAGE_UNITS),
+        PNAME(GL_MAX_COMBINED_SHADER_OUTPUT_RESOURCES), PNAME(GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS),
+        PNAME(GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS), PNAME(GL_MAX_COMBINED_SHADER_STORAGE_BLOCKS),
+        PNAME(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), PNAME(GL_MAX_SHADER_STORAGE_BLOCK_SIZE),
+        PNAME(GL_SHADER_STORAGE_BUFFER_OFFSET_ALIGNMENT), PNAME(GL_MIN_PROGRAM_TEXTURE_GATHER_OFFSET),
+        PNAME(GL_MAX_PROGRAM_TEXTURE_GATHER_OFFSET), PNAME(GL_DRAW_INDIRECT_BUFFER_BINDING),
+        PNAME(GL_DISPATCH_INDIRECT_BUFFER_BINDING), PNAME(GL_SHADER_STORAGE_BUFFER_BINDING),
+        PNAME(GL_ATOMIC_COUNTER_BUFFER_BINDING), PNAME(GL_PROGRAM_PIPELINE_BINDING),
+        PNAME(GL_TEXTURE_BINDING_2D_MULTISAMPLE),
+    };
+#undef PNAME
+    while (GLX(glGetError)() != GL_NO_ERROR) {
+    }
+    for (const auto& p : pnames) {
+        GLint integer = 0;
+        GLX(glGetIntegerv)(p.pname, &integer);
+        seen.add("%s glGetIntegerv error 0x%x", p.name, GLX(glGetError)());
+        GLboolean boolean = 7;
+        GLX(glGetBooleanv)(p.pname, &boolean);
+        const GLenum booleanError = GLX(glGetError)();
+        seen.add("%s glGetBooleanv error 0x%x agrees %d", p.name, booleanError,
+                 int(boolean == (integer != 0 ? GL_TRUE : GL_FALSE)));
+        GLfloat real = -7.0f;
+        GLX(glGetFloatv)(p.pname, &real);
+        const GLenum realError = GLX(glGetError)();
+        seen.add("%s glGetFloatv error 0x%x agrees %d", p.name, realError, int(real == GLfloat(integer)));
+        GLint64 wide = -7;
+        GLX(glGetInteger64v)(p.pname, &wide);
+        const GLenum wideError = GLX(glGetError)();
+        seen.add("%s glGetInteger64v error 0x%x agrees %d", p.name, wideError, int(wide == GLint64(integer)));
+    }
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
@@ -716,4 +775,9 @@ TEST(Es31FeaturesAgainstNative, MultisampleTextureParametersRefusedAsSamplerStat
 TEST(Es31FeaturesAgainstNative, IndexedBindingNamesInBothWidths)
 {
     nativeoracle::expectSameAsNative(31, indexedBindingNames, {});
+}
+
+TEST(Es31FeaturesAgainstNative, LimitsReadableThroughEveryGetter)
+{
+    nativeoracle::expectSameAsNative(31, limitsThroughEveryGetter, {});
 }
