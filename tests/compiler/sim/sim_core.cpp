@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "codegen/cg_output.h"
 #include "ir/ir.h"
@@ -1143,6 +1144,9 @@ struct invocation {
   std::map<uint64_t, std::vector<uint8_t>> uniforms;
   // Storage buffers by the high word of the addresses the model gives them.
   std::map<uint64_t, std::vector<uint8_t> *> buffers;
+  // Those of them the values sized (the storage blocks): an access past
+  // their end is refused, where the model's own memories grow.
+  std::set<uint64_t> sized;
   std::vector<uint8_t> shared, stack, spill, code;
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
   // The depth the last writeout carried (register 1, bytes 0-3).
@@ -1233,6 +1237,23 @@ bool buffer_of(invocation &inv, uint64_t address, std::vector<uint8_t> **bytes, 
   return true;
 }
 
+// Whether `size` bytes at `address` lie in the buffer that holds it; a
+// buffer the model owns grows to hold a store.
+bool within(invocation &inv, uint64_t address, uint64_t size, bool store, const char *what, std::string *why) {
+  std::vector<uint8_t> &bytes = *inv.buffers[address >> 32];
+  uint64_t at = address & 0xffffffffu;
+  if (at + size <= bytes.size()) return true;
+  if (!inv.sized.count(address >> 32)) {
+    if (store) bytes.resize(at + size, 0);
+    return true;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "0x%llx", (unsigned long long)address);
+  *why = std::string(what) + " at " + text + ", past the " + std::to_string(bytes.size()) +
+         " bytes of storage buffer " + std::to_string((address >> 32) - 1);
+  return false;
+}
+
 // The read-modify-write operations: the old value of the 32-bit or 64-bit
 // location goes to the destination, the new one to memory. The model runs
 // one invocation at a time, so nothing comes between the read and the write.
@@ -1269,6 +1290,7 @@ bool run_atomic(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   uint64_t at = address & 0xffffffffu;
   uint32_t width = wide ? 8 : 4, bits = 8 * width;
   uint64_t mask_bits = wide ? ~0ull : 0xffffffffull;
+  if (!within(inv, address, width, true, "an atomic", why)) return false;
   uint64_t old = 0;
   for (uint32_t k = 0; k < width; ++k) old |= uint64_t(at + k < bytes.size() ? bytes[at + k] : 0) << (8 * k);
   data &= mask_bits;
@@ -1293,7 +1315,6 @@ bool run_atomic(machine &m, invocation &inv, uint64_t raw, std::string *why) {
       return false;
     }
   }
-  if (at + width > bytes.size()) bytes.resize(at + width, 0);
   for (uint32_t k = 0; k < width; ++k) bytes[at + k] = uint8_t(value >> (8 * k));
   uint32_t words[4];
   for (uint32_t i = 0; i < 4; ++i) words[i] = uint32_t(wide && (i & 1) ? old >> 32 : old);
@@ -1416,10 +1437,13 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
       // The mask names the quarters of the span that are written: a store
       // of three lanes spans 16 bytes and leaves the last four alone.
       uint32_t quarter = count < 4 ? 1 : count / 4;
+      uint32_t last = 0;
+      for (uint32_t i = 0; i < count; ++i)
+        if (mask & (1u << (i / quarter))) last = i + 1;
+      if (last && !within(inv, address, last, true, "a store", why)) return false;
       for (uint32_t i = 0; i < count; ++i) {
         if (!(mask & (1u << (i / quarter)))) continue;
         uint64_t word = bank == 7 ? 0 : m.temp[bank].get(4 * sw[i / 4], 4);
-        if (at + i >= bytes.size()) bytes.resize(at + i + 1, 0);
         bytes[at + i] = uint8_t(word >> (8 * (i % 4)));
       }
       return true;
@@ -1427,6 +1451,8 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     if (byte == 0x84) {
       // A 16-bit load, each value zero-extended to the 32-bit word the
       // mask names, the swizzle counting 16-bit positions.
+      for (uint32_t i = 0; i < 4; ++i)
+        if ((mask & (1u << i)) && !within(inv, address + 2 * sw[i], 2, false, "a load", why)) return false;
       uint32_t words[4] = {};
       for (uint32_t i = 0; i < 4; ++i)
         for (uint32_t k = 0; k < 2; ++k) {
@@ -1440,6 +1466,8 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
       *why = "a load of an 8-bit or 16-bit span";
       return false;
     }
+    for (uint32_t i = 0; i < 4; ++i)
+      if ((mask & (1u << i)) && !within(inv, address + 4 * sw[i], 4, false, "a load", why)) return false;
     uint32_t words[4] = {};
     for (uint32_t i = 0; i < 4; ++i)
       for (uint32_t k = 0; k < 4; ++k) {
@@ -1772,6 +1800,7 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
   for (ir_symbol *s : blocks) {
     uint64_t binding = uint64_t(s->address >= 0 ? s->address : next_binding++);
     inv.buffers[binding + 1] = &inv.memory.objects[s];
+    inv.sized.insert(binding + 1);
     if (table) {
       std::vector<uint8_t> &descriptors = inv.memory.objects[table];
       if (descriptors.size() < 16 * (binding + 1)) descriptors.resize(16 * (binding + 1), 0);

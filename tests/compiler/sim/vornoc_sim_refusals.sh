@@ -12,5 +12,25 @@ status=$?
 if [ $status -ne 3 ] || ! grep -q "cannot run: a texture word" "$tmp/err"; then
   echo "FAIL: a texture sample gives status $status, not 3"; cat "$tmp/err"; fail=1
 fi
+# Storage buffers hold what the block gives them: an access past the end is
+# refused, not grown into; the last element itself is still reached.
+for op in 'store:b.v[k] = 1;' 'load:b.v[0] = b.v[k];' 'atomic:atomicAdd(b.v[k], 1);'; do
+  what=${op%%:*}
+  printf '#version 310 es\nlayout(local_size_x = 1) in;\nuniform int k;\n' > "$tmp/b.comp"
+  printf 'layout(std430, binding = 0) buffer B { int v[4]; } b;\nvoid main() { %s }\n' "${op#*:}" >> "$tmp/b.comp"
+  printf 'uniform k int 40\n' > "$tmp/b.values"
+  "$sim" comp "$tmp/b.comp" "$tmp/b.values" > /dev/null 2> "$tmp/err"
+  status=$?
+  if [ $status -ne 3 ] || ! grep -q "cannot run: an* $what at 0x1000000a0, past the" "$tmp/err"; then
+    echo "FAIL: $what past a storage buffer gives status $status, not 3"; cat "$tmp/err"; fail=1
+  fi
+  printf 'uniform k int 3\ninput b.v[3] int 6\n' > "$tmp/b.values"
+  if ! "$sim" comp "$tmp/b.comp" "$tmp/b.values" > "$tmp/out" 2> "$tmp/err"; then
+    echo "FAIL: $what of the last element of a storage buffer is refused"; cat "$tmp/err"; fail=1
+  fi
+done
+if ! grep -q "^output B.v\[3\] int 7$" "$tmp/out"; then
+  echo "FAIL: an atomic add to the last element gives"; cat "$tmp/out"; fail=1
+fi
 [ $fail -eq 0 ] && echo "vornoc-sim: refusals as expected"
 exit $fail
