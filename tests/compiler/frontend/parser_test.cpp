@@ -291,6 +291,21 @@ const message_case kExpressions[] = {
      "void main() { return; barrier(); }\n",
      TESC, "0:4: S0001: barrier() call after a return statement\n"},
     {"BarrierInFragmentShader", "#version 310 es\nvoid main() { if (true) barrier(); }\n", FRAG, ""},
+    // The bounding-box outputs exist only under their own directive, not under the tessellation one.
+    {"BoundingBoxWithoutDirective",
+     "#version 310 es\n#extension GL_EXT_tessellation_shader : enable\nlayout(vertices = 3) out;\n"
+     "void main() { gl_BoundingBoxEXT[0] = vec4(0.0); }\n",
+     TESC, "0:4: L0002: Undeclared variable 'gl_BoundingBoxEXT'\n"},
+    {"BoundingBoxOesUnderExtDirective",
+     "#version 310 es\n#extension GL_EXT_tessellation_shader : enable\n"
+     "#extension GL_EXT_primitive_bounding_box : enable\nlayout(vertices = 3) out;\n"
+     "void main() { gl_BoundingBoxOES[1] = vec4(1.0); }\n",
+     TESC, "0:5: L0002: Undeclared variable 'gl_BoundingBoxOES'\n"},
+    {"BoundingBoxWithDirective",
+     "#version 310 es\n#extension GL_EXT_tessellation_shader : enable\n"
+     "#extension GL_OES_primitive_bounding_box : require\nlayout(vertices = 3) out;\n"
+     "void main() { gl_BoundingBoxOES[0] = vec4(0.0); gl_BoundingBoxOES[1] = vec4(1.0); }\n",
+     TESC, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Expressions, ParserMessages, ::testing::ValuesIn(kExpressions),
                          [](const auto& info) { return std::string(info.param.name); });
