@@ -778,6 +778,42 @@ void indirectDrawsNeedANamedVertexArray(Gl& gl, Observations& seen)
     GLX(glDeleteBuffers)(3, buffers);
 }
 
+// ---------------------------------------------------------------------------
+// GL_COMPUTE_WORK_GROUP_SIZE of programs that have no linked compute stage
+// is refused and writes nothing; a linked compute program answers its sizes.
+
+void workGroupSizeOfEveryKindOfProgram(Gl& gl, Observations& seen)
+{
+    const GLuint graphics = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                       "#version 310 es\n"
+                                                       "out mediump vec4 colour;\n"
+                                                       "void main() { colour = vec4(1.0); }\n");
+    const GLuint computing = compute(gl, seen,
+                                     "#version 310 es\n"
+                                     "layout(local_size_x = 4, local_size_y = 2, local_size_z = 3) in;\n"
+                                     "void main() {}\n");
+    const GLuint broken = compute(gl, seen,
+                                  "#version 310 es\n"
+                                  "layout(local_size_x = 4) in;\n"
+                                  "void main() { undefinedFunction(); }\n");
+    const GLuint neverLinked = GLX(glCreateProgram)();
+    const GLuint empty = GLX(glCreateProgram)();
+    GLX(glLinkProgram)(empty);
+    while (GLX(glGetError)() != GL_NO_ERROR) {
+    }
+    const struct {
+        const char* what;
+        GLuint program;
+    } programs[] = {{"linked compute", computing}, {"vertex and fragment", graphics}, {"failed compute", broken},
+                    {"never linked", neverLinked}, {"linked empty", empty}};
+    for (const auto& p : programs) {
+        GLint size[3] = {-1, -1, -1};
+        GLX(glGetProgramiv)(p.program, GL_COMPUTE_WORK_GROUP_SIZE, size);
+        seen.add("%s: error 0x%x, size %d %d %d", p.what, GLX(glGetError)(), size[0], size[1], size[2]);
+        GLX(glDeleteProgram)(p.program);
+    }
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
@@ -833,4 +869,9 @@ TEST(Es31FeaturesAgainstNative, LimitsReadableThroughEveryGetter)
 TEST(Es31FeaturesAgainstNative, IndirectDrawsNeedANamedVertexArray)
 {
     nativeoracle::expectSameAsNative(31, indirectDrawsNeedANamedVertexArray, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, WorkGroupSizeOnlyOfALinkedComputeProgram)
+{
+    nativeoracle::expectSameAsNative(31, workGroupSizeOfEveryKindOfProgram, {});
 }
