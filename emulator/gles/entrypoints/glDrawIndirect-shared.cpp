@@ -18,7 +18,14 @@ void _shared_indirect_draw(IGlesContext& context, const IndirectDrawReports& rep
         VORN_REFUSE(context, GL_INVALID_OPERATION, reports.noDataId, reports.entryPoint, "%s", reports.noDataText);
         return;
     }
-    auto vertexArray = context.getVertexArrayObject(context.getBoundVertexArrayObjectId());
+    // Indirect draws read their attributes from a named vertex array only.
+    const GLuint boundVertexArray = context.getBoundVertexArrayObjectId();
+    if (boundVertexArray == 0) {
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 0x2858, reports.entryPoint,
+                    "the default vertex array object is currently bound");
+        return;
+    }
+    const IVertexArrayObject* vertexArray = context.findVertexArrayObject(boundVertexArray);
     if (!vertexArray) {
         VORN_REFUSE(context, GL_INVALID_OPERATION, reports.noAttributeId, reports.entryPoint, "%s",
                     reports.noAttributeText);

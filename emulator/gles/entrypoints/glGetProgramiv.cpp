@@ -142,6 +142,14 @@ void GLES32Api::glGetProgramiv(GLuint program, GLenum pname, GLint* params)
         return;
     case GL_COMPUTE_WORK_GROUP_SIZE: {
         const GLint* size = object->getComputeWorkGroupSize();
+        // A successful link that had a compute shader leaves every size at 1 or more.
+        if (object->getLinkStatus() == 0 || size[0] == 0) {
+            VORN_REPORT(ERROR, m_context, 10098, MEDIUM,
+                        "GLES: (%s %i) Program [%d] is not linked or has no compute shader", __func__, __LINE__,
+                        int(program));
+            recordError(m_context, GL_INVALID_OPERATION);
+            return;
+        }
         params[0] = size[0];
         params[1] = size[1];
         params[2] = size[2];

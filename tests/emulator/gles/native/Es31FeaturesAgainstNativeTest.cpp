@@ -730,6 +730,90 @@ void limitsThroughEveryGetter(Gl& gl, Observations& seen)
     }
 }
 
+// ---------------------------------------------------------------------------
+// The indirect draws need a named vertex array: the same buffers and
+// attribute, set on the default one, are refused by both forms, and drawn once
+// a named one holds them.
+
+void indirectDrawsNeedANamedVertexArray(Gl& gl, Observations& seen)
+{
+    const GLuint program = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                      "#version 310 es\n"
+                                                      "out mediump vec4 colour;\n"
+                                                      "void main() { colour = vec4(0.0, 1.0, 0.0, 1.0); }\n");
+    GLX(glUseProgram)(program);
+    static const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    static const GLushort indices[] = {0, 1, 2, 3};
+    // Arrays: count, instances, first, reserved; elements: count, instances,
+    // first index, base vertex, reserved.
+    static const GLuint commands[] = {4, 1, 0, 0, 4, 1, 0, 0, 0};
+    GLuint buffers[3] = {};
+    GLX(glGenBuffers)(3, buffers);
+    GLX(glBindBuffer)(GL_DRAW_INDIRECT_BUFFER, buffers[2]);
+    GLX(glBufferData)(GL_DRAW_INDIRECT_BUFFER, sizeof commands, commands, GL_STATIC_DRAW);
+    GLuint vertexArray = 0;
+    GLX(glGenVertexArrays)(1, &vertexArray);
+    GLX(glViewport)(0, 0, 4, 4);
+    for (GLuint bound : {0u, vertexArray}) {
+        GLX(glBindVertexArray)(bound);
+        GLX(glBindBuffer)(GL_ARRAY_BUFFER, buffers[0]);
+        GLX(glBufferData)(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+        GLX(glVertexAttribPointer)(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        GLX(glEnableVertexAttribArray)(0);
+        GLX(glBindBuffer)(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        GLX(glBufferData)(GL_ELEMENT_ARRAY_BUFFER, sizeof indices, indices, GL_STATIC_DRAW);
+        seen.add("vertex array %s set up: error 0x%x", bound ? "named" : "default", GLX(glGetError)());
+        GLX(glClearColor)(0.0f, 0.0f, 0.0f, 1.0f);
+        GLX(glClear)(GL_COLOR_BUFFER_BIT);
+        GLX(glDrawArraysIndirect)(GL_TRIANGLE_STRIP, nullptr);
+        seen.add("vertex array %s, arrays: error 0x%x", bound ? "named" : "default", GLX(glGetError)());
+        nativeoracle::readBlock(gl, seen, "after the arrays draw", 4, 4);
+        GLX(glClear)(GL_COLOR_BUFFER_BIT);
+        GLX(glDrawElementsIndirect)(GL_TRIANGLE_STRIP, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(16));
+        seen.add("vertex array %s, elements: error 0x%x", bound ? "named" : "default", GLX(glGetError)());
+        nativeoracle::readBlock(gl, seen, "after the elements draw", 4, 4);
+    }
+    GLX(glBindVertexArray)(0);
+    GLX(glDeleteVertexArrays)(1, &vertexArray);
+    GLX(glDeleteBuffers)(3, buffers);
+}
+
+// ---------------------------------------------------------------------------
+// GL_COMPUTE_WORK_GROUP_SIZE of programs that have no linked compute stage
+// is refused and writes nothing; a linked compute program answers its sizes.
+
+void workGroupSizeOfEveryKindOfProgram(Gl& gl, Observations& seen)
+{
+    const GLuint graphics = nativeoracle::buildProgram(gl, seen, kQuad310,
+                                                       "#version 310 es\n"
+                                                       "out mediump vec4 colour;\n"
+                                                       "void main() { colour = vec4(1.0); }\n");
+    const GLuint computing = compute(gl, seen,
+                                     "#version 310 es\n"
+                                     "layout(local_size_x = 4, local_size_y = 2, local_size_z = 3) in;\n"
+                                     "void main() {}\n");
+    const GLuint broken = compute(gl, seen,
+                                  "#version 310 es\n"
+                                  "layout(local_size_x = 4) in;\n"
+                                  "void main() { undefinedFunction(); }\n");
+    const GLuint neverLinked = GLX(glCreateProgram)();
+    const GLuint empty = GLX(glCreateProgram)();
+    GLX(glLinkProgram)(empty);
+    while (GLX(glGetError)() != GL_NO_ERROR) {
+    }
+    const struct {
+        const char* what;
+        GLuint program;
+    } programs[] = {{"linked compute", computing}, {"vertex and fragment", graphics}, {"failed compute", broken},
+                    {"never linked", neverLinked}, {"linked empty", empty}};
+    for (const auto& p : programs) {
+        GLint size[3] = {-1, -1, -1};
+        GLX(glGetProgramiv)(p.program, GL_COMPUTE_WORK_GROUP_SIZE, size);
+        seen.add("%s: error 0x%x, size %d %d %d", p.what, GLX(glGetError)(), size[0], size[1], size[2]);
+        GLX(glDeleteProgram)(p.program);
+    }
+}
+
 } // namespace
 
 TEST(Es31FeaturesAgainstNative, HelperInvocationReadByAFragmentShader)
@@ -780,4 +864,14 @@ TEST(Es31FeaturesAgainstNative, IndexedBindingNamesInBothWidths)
 TEST(Es31FeaturesAgainstNative, LimitsReadableThroughEveryGetter)
 {
     nativeoracle::expectSameAsNative(31, limitsThroughEveryGetter, {});
+}
+
+TEST(Es31FeaturesAgainstNative, IndirectDrawsNeedANamedVertexArray)
+{
+    nativeoracle::expectSameAsNative(31, indirectDrawsNeedANamedVertexArray, {0, false, {}, {"linked 0"}});
+}
+
+TEST(Es31FeaturesAgainstNative, WorkGroupSizeOnlyOfALinkedComputeProgram)
+{
+    nativeoracle::expectSameAsNative(31, workGroupSizeOfEveryKindOfProgram, {});
 }
