@@ -51,6 +51,9 @@ public:
                                                                const std::string& name) const = 0;
     // Whether the ES source declares an input or output `flat`.
     virtual bool declaresFlat(VariableKind kind, const std::string& name) const = 0;
+    // The type word of an input or output block member's declaration (a
+    // structure's name for a structure); empty for anything else.
+    virtual std::string findBlockMemberType(VariableKind kind, const std::string& name) const = 0;
 };
 
 } // namespace gles

@@ -3,6 +3,8 @@
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/HostTextLoader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -35,6 +37,7 @@ public:
     void setWasCompiled(bool compiled) override { m_wasCompiled = compiled; }
     Variable::Precision findVariablePrecisionQualifier(VariableKind kind, const std::string& name) const override;
     bool declaresFlat(VariableKind kind, const std::string& name) const override;
+    std::string findBlockMemberType(VariableKind kind, const std::string& name) const override;
 
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
     const std::string& getLabel() const override { return m_label; }
@@ -151,6 +154,149 @@ std::vector<std::string> declarationWords(const std::string& line)
     return words;
 }
 
+// One member declaration of an input or output block.
+struct BlockMember {
+    std::string precision; // the member's own precision word, or empty
+    std::string type;      // its type word: a basic type or a structure's name
+    bool flat = false;     // the member or its block declared flat
+    size_t blockAt = 0;    // where the block's declaration starts in the tokens
+};
+
+// Words and the punctuation that shapes declarations; comments and
+// preprocessor lines dropped.
+std::vector<std::string> tokens(const std::string& source)
+{
+    std::vector<std::string> out;
+    std::string word;
+    auto flush = [&]() {
+        if (!word.empty()) {
+            out.push_back(word);
+        }
+        word.clear();
+    };
+    bool lineStart = true;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (lineStart && c == '#') {
+            while (i < source.size() && source[i] != '\n') {
+                ++i;
+            }
+            flush();
+            continue;
+        }
+        if (c == '/' && i + 1 < source.size() && (source[i + 1] == '/' || source[i + 1] == '*')) {
+            flush();
+            const bool line = source[i + 1] == '/';
+            const size_t end = source.find(line ? "\n" : "*/", i + 2);
+            i = end == std::string::npos ? source.size() : (line ? end - 1 : end + 1);
+            continue;
+        }
+        if (c == '\n') {
+            lineStart = true;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            lineStart = false;
+        }
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            word += c;
+        } else {
+            flush();
+            if (!std::isspace(static_cast<unsigned char>(c))) {
+                out.push_back(std::string(1, c));
+            }
+        }
+    }
+    flush();
+    return out;
+}
+
+bool isQualifier(const std::string& word)
+{
+    static const char* const words[] = {"flat", "smooth", "centroid", "sample", "noperspective",
+                                        "invariant", "precise", "patch", "in", "out", "highp", "mediump",
+                                        "lowp", "const"};
+    for (const char* w : words) {
+        if (word == w) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The declaration of a block member named as the program interface names
+// it ("Block.member", "Block[1].member.field"): the block with the storage
+// word of kind, then the member's declaration in it. False when the name
+// is no block member of this source.
+bool findBlockMember(const std::vector<std::string>& t, IShaderObject::VariableKind kind, const std::string& name,
+                     BlockMember& found)
+{
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    const std::string block = name.substr(0, std::min(dot, name.find('[')));
+    const std::string rest = name.substr(dot + 1);
+    const std::string member = rest.substr(0, std::min(rest.find('.'), rest.find('[')));
+    size_t start = 0;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] == "{") {
+            ++depth;
+        } else if (t[i] == "}") {
+            --depth;
+        } else if (t[i] == ";" && depth == 0) {
+            start = i + 1;
+        }
+        if (depth != 0 || t[i] != block || t[i + 1] != "{") {
+            continue;
+        }
+        bool storage = false;
+        bool blockFlat = false;
+        for (size_t k = start; k < i; ++k) {
+            storage = storage || isKind(t[k], kind);
+            blockFlat = blockFlat || t[k] == "flat";
+        }
+        if (!storage) {
+            continue;
+        }
+        // Member declarations up to the closing brace.
+        size_t k = i + 2;
+        while (k < t.size() && t[k] != "}") {
+            BlockMember candidate;
+            candidate.flat = blockFlat;
+            candidate.blockAt = start;
+            bool named = false;
+            int parens = 0;
+            for (; k < t.size() && t[k] != ";" && t[k] != "}"; ++k) {
+                const std::string& w = t[k];
+                parens += w == "(" ? 1 : w == ")" ? -1 : 0;
+                const bool word = std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_';
+                if (!word || parens > 0 || w == "layout" || t[k - 1] == "[") {
+                    continue;
+                }
+                if (w == "highp" || w == "mediump" || w == "lowp") {
+                    candidate.precision = w;
+                }
+                candidate.flat = candidate.flat || w == "flat";
+                if (isQualifier(w)) {
+                    continue;
+                }
+                if (candidate.type.empty()) {
+                    candidate.type = w;
+                } else {
+                    named = named || w == member;
+                }
+            }
+            if (named) {
+                found = candidate;
+                return true;
+            }
+            if (k < t.size() && t[k] == ";") {
+                ++k;
+            }
+        }
+    }
+    return false;
+}
 } // namespace
 
 // Scans lines and words, not the shading language: the first line that
@@ -159,6 +305,21 @@ std::vector<std::string> declarationWords(const std::string& line)
 Variable::Precision ShaderObject::findVariablePrecisionQualifier(VariableKind kind, const std::string& name) const
 {
     PrecisionTable table = defaultPrecisions(m_type);
+    BlockMember member;
+    const std::vector<std::string> t = tokens(m_sourceFromGles);
+    if (findBlockMember(t, kind, name, member)) {
+        if (!member.precision.empty()) {
+            return precisionOf(member.precision);
+        }
+        // The default precision statements in force where the block stands.
+        for (size_t i = 0; i < member.blockAt && i + 3 < t.size(); ++i) {
+            if (t[i] == "precision" && t[i + 3] == ";") {
+                table[t[i + 2] == "uint" ? "int" : t[i + 2]] = precisionOf(t[i + 1]);
+            }
+        }
+        auto row = table.find(member.type == "uint" ? "int" : member.type);
+        return row == table.end() ? Variable::NO_PRECISION : row->second;
+    }
     std::string source = m_sourceFromGles;
     for (char& c : source) {
         if (c == ';') {
@@ -196,6 +357,10 @@ Variable::Precision ShaderObject::findVariablePrecisionQualifier(VariableKind ki
 // decides.
 bool ShaderObject::declaresFlat(VariableKind kind, const std::string& name) const
 {
+    BlockMember member;
+    if (findBlockMember(tokens(m_sourceFromGles), kind, name, member)) {
+        return member.flat;
+    }
     std::string source = m_sourceFromGles;
     for (char& c : source) {
         if (c == ';' || c == '{' || c == '}') {
@@ -224,6 +389,14 @@ bool ShaderObject::declaresFlat(VariableKind kind, const std::string& name) cons
         }
     }
     return false;
+}
+
+// A structure's name tells two members of the same shape apart, which the
+// desktop interface, naming only their fields, does not.
+std::string ShaderObject::findBlockMemberType(VariableKind kind, const std::string& name) const
+{
+    BlockMember member;
+    return findBlockMember(tokens(m_sourceFromGles), kind, name, member) ? member.type : std::string();
 }
 
 } // namespace gles

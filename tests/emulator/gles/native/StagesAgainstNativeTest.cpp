@@ -520,6 +520,31 @@ void pipelineInterfaces(Gl& gl, Observations& seen)
          "void main() { o.a = 1.0; o.b = vec2(0.0); gl_Position = vec4(0.0); }\n",
          "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
          "in B { highp float a; highp vec2 d; } i;\nout vec4 c;\nvoid main() { c = vec4(i.d, i.a, 1.0); }\n"},
+        {"block member precision",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; highp vec2 b; } o;\n"
+         "void main() { o.a = 1.0; o.b = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
+         "in B { mediump float a; highp vec2 b; } i;\nout vec4 c;\nvoid main() { c = vec4(i.b, i.a, 1.0); }\n"},
+        {"block member default precision, same",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { float a; } o;\n"
+         "void main() { o.a = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
+         "in B { float a; } i;\nout vec4 c;\nvoid main() { c = vec4(i.a); }\n"},
+        {"block member default precision, other",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { float a; } o;\n"
+         "void main() { o.a = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision mediump float;\n"
+         "in B { float a; } i;\nout vec4 c;\nvoid main() { c = vec4(i.a); }\n"},
+        {"block member struct name",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nstruct S { highp float f; };\n"
+         "out B { S s; } o;\nvoid main() { o.s.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
+         "struct T { highp float f; };\nin B { T s; } i;\nout vec4 c;\nvoid main() { c = vec4(i.s.f); }\n"},
+        {"block member struct, same name",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nstruct S { highp float f; };\n"
+         "out B { S s; } o;\nvoid main() { o.s.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
+         "struct S { highp float f; };\nin B { S s; } i;\nout vec4 c;\nvoid main() { c = vec4(i.s.f); }\n"},
     };
     for (const auto& c : cases) {
         const GLuint vertex = GLX(glCreateShaderProgramv)(GL_VERTEX_SHADER, 1, &c.vertex);
