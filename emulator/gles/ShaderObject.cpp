@@ -162,6 +162,11 @@ struct BlockMember {
     size_t blockAt = 0;    // where the block's declaration starts in the tokens
 };
 
+bool isMemberName(const std::string& name)
+{
+    return name.find('.') != std::string::npos;
+}
+
 // Words and the punctuation that shapes declarations; comments and
 // preprocessor lines dropped.
 std::vector<std::string> tokens(const std::string& source)
@@ -306,7 +311,8 @@ Variable::Precision ShaderObject::findVariablePrecisionQualifier(VariableKind ki
 {
     PrecisionTable table = defaultPrecisions(m_type);
     BlockMember member;
-    const std::vector<std::string> t = tokens(m_sourceFromGles);
+    // Only a dotted name can be a block member; the source is read whole for it.
+    const std::vector<std::string> t = isMemberName(name) ? tokens(m_sourceFromGles) : std::vector<std::string>();
     if (findBlockMember(t, kind, name, member)) {
         if (!member.precision.empty()) {
             return precisionOf(member.precision);
@@ -358,7 +364,7 @@ Variable::Precision ShaderObject::findVariablePrecisionQualifier(VariableKind ki
 bool ShaderObject::declaresFlat(VariableKind kind, const std::string& name) const
 {
     BlockMember member;
-    if (findBlockMember(tokens(m_sourceFromGles), kind, name, member)) {
+    if (isMemberName(name) && findBlockMember(tokens(m_sourceFromGles), kind, name, member)) {
         return member.flat;
     }
     std::string source = m_sourceFromGles;
@@ -396,7 +402,8 @@ bool ShaderObject::declaresFlat(VariableKind kind, const std::string& name) cons
 std::string ShaderObject::findBlockMemberType(VariableKind kind, const std::string& name) const
 {
     BlockMember member;
-    return findBlockMember(tokens(m_sourceFromGles), kind, name, member) ? member.type : std::string();
+    return isMemberName(name) && findBlockMember(tokens(m_sourceFromGles), kind, name, member) ? member.type
+                                                                                              : std::string();
 }
 
 } // namespace gles
