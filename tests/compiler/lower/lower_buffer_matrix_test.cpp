@@ -99,6 +99,10 @@ Buffers run(uint32_t stage, bool helper = false) {
     }
   ir_symbol* table = h.symbol(stage == STAGE_KIND_COMPUTE ? "gl_vorn_SSBOCompute" : "gl_vorn_SSBOFragment",
                               IR_SPACE_UNIFORM);
+  if (!table || blocks.size() != 2) {
+    r.error = "no descriptor table or blocks";
+    return r;
+  }
   ir_symbol* p = nullptr;
   ir_symbol* q = nullptr;
   for (ir_symbol* s : blocks) {
@@ -108,8 +112,8 @@ Buffers run(uint32_t stage, bool helper = false) {
     uint64_t pointer = vornoc_test::ir_interp_pointer(s, 0);
     std::memcpy(memory.objects[table].data() + 16 * binding, &pointer, 8);
   }
-  if (!table || !p || !q) {
-    r.error = "no descriptor table or blocks";
+  if (!p || !q) {
+    r.error = "no blocks at bindings 0 and 1";
     return r;
   }
   vornoc_test::IrRun run = vornoc_test::ir_interpret(main_function, {}, &memory, 100000);
