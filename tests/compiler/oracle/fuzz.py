@@ -25,9 +25,11 @@ With --sim, the code emitted for one core of each family also runs on the
 model of the core (vornoc-sim) and is compared with the IR interpreter.
 Prints the count, the disagreements and the time taken; exit 1 on any.
 With --gen new, a shader computing at lowp or mediump whose outputs differ
-is run again at highp on both sides: when that agrees, the case is listed
-as differing at reduced precision only (kept under KEEP/precision), not as a
-disagreement.
+is run again at highp on both sides, and the answer is printed with the
+disagreement. With --precision-latitude as well, a case whose highp twin
+agrees is listed apart as differing at reduced precision only (kept under
+KEEP/precision) and does not count: a fault of the precision rules alone
+looks the same, so each such case still needs a look by hand.
 """
 import argparse
 import collections
@@ -947,6 +949,8 @@ def main():
     ap.add_argument("--keep", default=None)
     ap.add_argument("--gen", choices=("fuzz", "new"), default="fuzz",
                     help="new: the compile sweep's generator with its newer pieces (vert, frag and comp only)")
+    ap.add_argument("--precision-latitude", action="store_true",
+                    help="with --gen new: do not count cases whose highp twin agrees")
     ap.add_argument("--sim", default=None, help="vornoc-sim: also run the emitted code on one core of each family")
     ap.add_argument("--sim-min", type=int, default=0,
                     help="with --sim: fail when fewer shader-core pairs than this run on the model and agree")
@@ -1039,11 +1043,14 @@ def main():
                                     tolerance[fs])
                     if problem and args.gen == "new" and tolerance[fs] > 1e-3 and \
                             highp_twin_agrees(args, stage, fs, vs, unwritten[fs]):
-                        precision_only += 1
-                        print("seed %d shader %d: at reduced precision only (the highp twin agrees): %s" %
-                              (args.seed, i, problem))
-                        keep(args, os.path.join(args.keep, "precision") if args.keep else None, i, stage, fs, vs)
-                        problem = ""
+                        if args.precision_latitude:
+                            precision_only += 1
+                            print("seed %d shader %d: at reduced precision only (the highp twin agrees): %s" %
+                                  (args.seed, i, problem))
+                            keep(args, os.path.join(args.keep, "precision") if args.keep else None, i, stage, fs, vs)
+                            problem = ""
+                        else:
+                            problem += " (the highp twin agrees)"
                 if args.sim and ours.returncode == 0:
                     problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally,
                                                                             tolerance[fs])) if p)
