@@ -412,6 +412,40 @@ int32_t fallback(rmu_state *s, uint32_t limit, uint32_t *uniform_count)
     return 1;
 }
 
+// An operand is noted when its instruction is made, while it reads a
+// uniform load; a copy of a load that also has a move of its own reads the
+// moved value, and allocation gives it that work register instead. Its
+// entry must neither count in the word groups nor follow the range when it
+// moves. Removal during a walk would disturb the iterator: count, collect,
+// then remove.
+int32_t drop_stale_operands(rmu_state *s)
+{
+    ptr_map_iter it;
+    void *value = nullptr;
+    uint32_t stale = 0;
+    ptr_map_iter_init(&it, &s->operand_ranges);
+    for (const void *key = ptr_map_iter_next(&it, &value); key; key = ptr_map_iter_next(&it, &value)) {
+        const uniform_range *r = (const uniform_range *)value;
+        if (r && r->slot != -1 && ((const gpu_operand *)key)->reg != 23 - r->slot)
+            ++stale;
+    }
+    if (!stale)
+        return 1;
+    const void **keys = (const void **)pool_alloc(s->pool, stale * sizeof(const void *));
+    if (!keys)
+        return 0;
+    uint32_t n = 0;
+    ptr_map_iter_init(&it, &s->operand_ranges);
+    for (const void *key = ptr_map_iter_next(&it, &value); key && n < stale; key = ptr_map_iter_next(&it, &value)) {
+        const uniform_range *r = (const uniform_range *)value;
+        if (r && r->slot != -1 && ((const gpu_operand *)key)->reg != 23 - r->slot)
+            keys[n++] = key;
+    }
+    for (uint32_t k = 0; k < n; ++k)
+        ptr_map_remove(&s->operand_ranges, keys[k]);
+    return 1;
+}
+
 } // namespace
 
 int32_t rmu_realloc(rmu_state *s, uint32_t max_work, uint32_t *uniform_count)
@@ -428,7 +462,7 @@ int32_t rmu_realloc(rmu_state *s, uint32_t max_work, uint32_t *uniform_count)
             limit = cap;
     }
     uint32_t cost = 0;
-    if (!build_word_groups(s, &cost))
+    if (!drop_stale_operands(s) || !build_word_groups(s, &cost))
         return 0;
     if (cost == 0)
         return 1;

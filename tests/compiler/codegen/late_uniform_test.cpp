@@ -80,6 +80,27 @@ TEST_F(Realloc, TwoEvenSlotsReadTogetherEndUpInOneRegister)
     EXPECT_EQ(0u, x->placed | y->placed);
 }
 
+TEST_F(Realloc, AnOperandThatCameToReadAWorkRegisterStaysThere)
+{
+    // A copy of a uniform load that also has a move of its own was noted
+    // with the load's range, but allocation gave it the moved value's work
+    // register: the range moving must leave it alone, lanes and all.
+    uniform_range *x = range(0, 0, vec2), *y = range(2, 0, vec2, true);
+    gpu_instr *i = reader(x, y);
+    gpu_instr *copy = arith(word(b, WORD_KIND_ARITH), UNIT_V0, 48, 1, 3, REG_NONE, 0x3);
+    copy->operands[0].swizzle.lanes[0] = 2;
+    copy->operands[0].swizzle.lanes[1] = 3;
+    ASSERT_TRUE(ptr_map_insert(&s->operand_ranges, &copy->operands[0], y));
+    uint32_t count = 3;
+    ASSERT_EQ(1, rmu_realloc(s, 4, &count));
+    ASSERT_EQ(0, y->slot) << "the range still moves";
+    EXPECT_EQ(23, i->operands[1].reg);
+    EXPECT_EQ(3, copy->operands[0].reg);
+    EXPECT_EQ(2, copy->operands[0].swizzle.lanes[0]);
+    EXPECT_EQ(3, copy->operands[0].swizzle.lanes[1]);
+    EXPECT_EQ(255, copy->operands[0].swizzle.lanes[2]);
+}
+
 TEST_F(Realloc, NothingMovesWithoutACostOrWithFewRegisters)
 {
     struct row {

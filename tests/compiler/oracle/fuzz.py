@@ -24,6 +24,12 @@ usage: fuzz.py VORNOC_RUN GLES_RUN [--seed S] [--count N] [--keep DIR] [--sim VO
 With --sim, the code emitted for one core of each family also runs on the
 model of the core (vornoc-sim) and is compared with the IR interpreter.
 Prints the count, the disagreements and the time taken; exit 1 on any.
+With --gen new, a shader computing at lowp or mediump whose outputs differ
+is run again at highp on both sides, and the answer is printed with the
+disagreement. With --precision-latitude as well, a case whose highp twin
+agrees is listed apart as differing at reduced precision only (kept under
+KEEP/precision) and does not count: a fault of the precision rules alone
+looks the same, so each such case still needs a look by hand.
 """
 import argparse
 import collections
@@ -822,8 +828,10 @@ def generated(seed):
                 if kind != "uniform" and (stage == "comp" or (stage == "vert" and kind == "varying")):
                     continue
                 kind = "uniform" if kind == "uniform" else "input"
-                # Inputs below highp carry values exact at 16 bits.
-                exact = kind == "input" and "highp" not in line
+                # Uniforms and inputs below highp carry values exact at 16
+                # bits: a driver may keep such a value in 32 bits and the
+                # compiler in 16, and a difference after rounding is no fault.
+                exact = "highp" not in line
                 for i in range(int(count) if count else 1):
                     values += "%s %s%s %s %s\n" % (kind, name, "[%d]" % i if count else "", t,
                                                   " ".join(gen_words(r, t, exact)))
@@ -835,7 +843,8 @@ def generated(seed):
                     mm = GEN_MEMBER.match(member.strip() + ";")
                     if mm:
                         t, name = mm.groups()
-                        values += "uniform %s.%s %s %s\n" % (block, name, t, " ".join(gen_words(r, t, False)))
+                        values += "uniform %s.%s %s %s\n" % (block, name, t,
+                                                             " ".join(gen_words(r, t, "highp" not in member)))
         # vornoc-run reads gl_FragCoord from here; the driver's one-pixel
         # draw gives it this (gles-run refuses any other value).
         if stage == "frag" and "gl_FragCoord" in text:
@@ -897,6 +906,40 @@ def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally, relative=1e-3):
     return "; ".join(problems)
 
 
+def keep(args, where, i, stage, fs, vs):
+    if where:
+        os.makedirs(where, exist_ok=True)
+        shutil.copy(fs, os.path.join(where, "%d_%d.%s" % (args.seed, i, stage)))
+        shutil.copy(vs, os.path.join(where, "%d_%d.values" % (args.seed, i)))
+
+
+def highp_twin(text):
+    """The shader with every lowp and mediump qualifier made highp."""
+    return re.sub(r"\b(?:lowp|mediump)\b", "highp", text)
+
+
+def highp_twin_agrees(args, stage, fs, vs, unwritten):
+    """Whether both runners agree, at the highp tolerance, on the shader's
+    highp twin. The newer generator's shaders compute at lowp and mediump
+    with no care for conditioning: a mod or a difference of nearly equal
+    values, a pow to the 30th, or a value past the 16-bit range (undefined
+    at mediump) makes the two runners' results, each a rounding the
+    precision allows, differ by far more than a few half ulps. When the
+    twin agrees, what differs is that latitude, and the case is listed
+    apart rather than as a disagreement; the twin's own disagreement is
+    a disagreement."""
+    twin = fs + ".highp." + stage
+    open(twin, "w").write(highp_twin(open(fs).read()))
+    try:
+        ref = subprocess.run([args.gles_run, stage, twin, vs], capture_output=True, text=True, timeout=600)
+        ours = subprocess.run([args.vornoc_run, stage, twin, vs], capture_output=True, text=True, timeout=120)
+    finally:
+        os.remove(twin)
+    if ref.returncode != 0 or ours.returncode != 0:
+        return False
+    return agree(without(outputs(ours.stdout), unwritten), without(outputs(ref.stdout), unwritten), 1e-3) == ""
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("vornoc_run")
@@ -906,6 +949,8 @@ def main():
     ap.add_argument("--keep", default=None)
     ap.add_argument("--gen", choices=("fuzz", "new"), default="fuzz",
                     help="new: the compile sweep's generator with its newer pieces (vert, frag and comp only)")
+    ap.add_argument("--precision-latitude", action="store_true",
+                    help="with --gen new: do not count cases whose highp twin agrees")
     ap.add_argument("--sim", default=None, help="vornoc-sim: also run the emitted code on one core of each family")
     ap.add_argument("--sim-min", type=int, default=0,
                     help="with --sim: fail when fewer shader-core pairs than this run on the model and agree")
@@ -940,6 +985,7 @@ def main():
         os.environ["DISPLAY"] = ":" + number
     work = tempfile.mkdtemp()
     bad = 0
+    precision_only = 0
     batch = 50
     try:
         for first in range(0, args.count, batch):
@@ -995,16 +1041,23 @@ def main():
                 else:
                     problem = agree(without(outputs(ours.stdout), unwritten[fs]), without(outputs(text), unwritten[fs]),
                                     tolerance[fs])
+                    if problem and args.gen == "new" and tolerance[fs] > 1e-3 and \
+                            highp_twin_agrees(args, stage, fs, vs, unwritten[fs]):
+                        if args.precision_latitude:
+                            precision_only += 1
+                            print("seed %d shader %d: at reduced precision only (the highp twin agrees): %s" %
+                                  (args.seed, i, problem))
+                            keep(args, os.path.join(args.keep, "precision") if args.keep else None, i, stage, fs, vs)
+                            problem = ""
+                        else:
+                            problem += " (the highp twin agrees)"
                 if args.sim and ours.returncode == 0:
                     problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally,
                                                                             tolerance[fs])) if p)
                 if problem:
                     bad += 1
                     print("seed %d shader %d: %s" % (args.seed, i, problem))
-                    if args.keep:
-                        os.makedirs(args.keep, exist_ok=True)
-                        shutil.copy(fs, os.path.join(args.keep, "%d_%d.%s" % (args.seed, i, stage)))
-                        shutil.copy(vs, os.path.join(args.keep, "%d_%d.values" % (args.seed, i)))
+                    keep(args, args.keep, i, stage, fs, vs)
                 os.remove(fs)
                 os.remove(vs)
     finally:
@@ -1020,6 +1073,8 @@ def main():
             bad += 1
     for why, n in skipped.most_common(20):
         print("fuzz: not compared x%d: %s" % (n, why))
+    if precision_only:
+        print("fuzz: %d differ at reduced precision only: the same shader at highp agrees" % precision_only)
     print("fuzz: %d shaders, %d compared, %d disagreements, %.1f s" %
           (args.count, args.count - sum(skipped.values()), bad, time.time() - start))
     return 1 if bad else 0

@@ -6,7 +6,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fuzz import agree, generated, never_written, outputs, reduced_precision, without  # noqa: E402
+from fuzz import agree, generated, highp_twin, never_written, outputs, reduced_precision, without  # noqa: E402
 
 BASE = "output a vec4 1 2 3 4\noutput b int 7\n---\n"
 CASES = [
@@ -74,6 +74,20 @@ def main():
     line = "input gl_FragCoord vec4 0.5 0.5 0.5 1\n"
     if stage != "frag" or "gl_FragCoord" not in text or values.count(line) != values.count("---"):
         print("FAIL: gl_FragCoord in the generated values")
+        failures += 1
+    # Values below highp are exact at 16 bits, block members too: a driver
+    # that keeps them in 32 bits must see what the compiler keeps in 16.
+    # Shader 1193 of seed 4111 declares a mediump vec3 u2 and a block whose
+    # mediump float s is read.
+    stage, text, values = generated(4111 * 1000003 + 1193)
+    for name in ("u2", "Block5.s"):
+        words = [w for line in values.splitlines() if line.startswith("uniform %s " % name) for w in line.split()[3:]]
+        if not words or any(float(w) * 4 != int(float(w) * 4) for w in words):
+            print("FAIL: %s below highp gets %s" % (name, words))
+            failures += 1
+    twin = highp_twin("precision mediump float;\nuniform lowp vec4 lowpish;\nflat in mediump int n;\n")
+    if twin != "precision highp float;\nuniform highp vec4 lowpish;\nflat in highp int n;\n":
+        print("FAIL: the highp twin %r" % twin)
         failures += 1
     print("fuzz agree: %d failures" % failures)
     return 1 if failures else 0
