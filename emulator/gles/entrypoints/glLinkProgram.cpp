@@ -358,11 +358,15 @@ static void refreshVariables(IGlesContext& context, const ProgramPtr& object, GL
         variable.location = values[0];
         variable.type = GLenum(values[1]);
         variable.arraySize = values[2];
-        variable.memberType.clear();
-        if (shader) {
+        variable.shape.clear();
+        IShaderObject::MemberDeclaration member;
+        if (shader && shader->describeMember(kind, variable.name, member)) {
+            variable.precision = member.precision;
+            variable.flat = member.flat;
+            variable.shape = member.shape;
+        } else if (shader) {
             variable.precision = shader->findVariablePrecisionQualifier(kind, variable.name);
             variable.flat = shader->declaresFlat(kind, variable.name);
-            variable.memberType = shader->findBlockMemberType(kind, variable.name);
         }
     }
 }

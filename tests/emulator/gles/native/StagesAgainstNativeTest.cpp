@@ -456,8 +456,9 @@ void feedbackOfTessellationAndGeometry(Gl& gl, Observations& seen)
 
 // Pipelines of a vertex and a fragment program made by
 // glCreateShaderProgramv whose interfaces agree or differ (interpolation,
-// type, array size, location, an output nothing reads, block members): the
-// validation's verdict and the draw's error.
+// type, array size, location, an output nothing reads, members of blocks
+// with and without instance names, structures): the validation's verdict
+// and the draw's error.
 void pipelineInterfaces(Gl& gl, Observations& seen)
 {
     const struct {
@@ -545,6 +546,66 @@ void pipelineInterfaces(Gl& gl, Observations& seen)
          "out B { S s; } o;\nvoid main() { o.s.f = 1.0; gl_Position = vec4(0.0); }\n",
          "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
          "struct S { highp float f; };\nin B { S s; } i;\nout vec4 c;\nvoid main() { c = vec4(i.s.f); }\n"},
+        {"unnamed block",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; highp vec2 b; };\n"
+         "void main() { a = 1.0; b = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { highp float a; highp vec2 b; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(b, a, 1.0); }\n"},
+        {"unnamed block member precision",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { mediump float a; };\n"
+         "void main() { a = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { highp float a; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(a); }\n"},
+        {"unnamed block member order",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; highp float b; };\n"
+         "void main() { a = 1.0; b = 2.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { highp float b; highp float a; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(a + b); }\n"},
+        {"unnamed block member struct name",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nstruct S { highp float f; };\nout B { S s; };\n"
+         "void main() { s.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nstruct T { highp float f; };\nin B { T s; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(s.f); }\n"},
+        {"unnamed block member struct member order",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nstruct S { highp float f; highp float g; };\nout B { S s; };\n"
+         "void main() { s.f = 1.0; s.g = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nstruct S { highp float g; highp float f; };\nin B { S s; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(s.f); }\n"},
+        {"block member struct member precision",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nstruct S { highp float f; };\nout B { S s; } o;\n"
+         "void main() { o.s.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nstruct S { mediump float f; };\nin B { S s; } i;\n"
+         "out vec4 c;\nvoid main() { c = vec4(i.s.f); }\n"},
+        {"block array size",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; } o[2];\n"
+         "void main() { o[0].a = 1.0; o[1].a = 2.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { highp float a; } i[1];\n"
+         "out vec4 c;\nvoid main() { c = vec4(i[0].a); }\n"},
+        {"block member vector at default precision",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { vec2 a; } o;\n"
+         "void main() { o.a = vec2(1.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { vec2 a; } i;\n"
+         "out vec4 c;\nvoid main() { c = i.a.xyxy; }\n"},
+        {"struct",
+         "#version 310 es\nstruct S { highp float f; highp vec2 g; };\nout S v;\n"
+         "void main() { v.f = 1.0; v.g = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nstruct S { highp float f; highp vec2 g; };\nin S v;\n"
+         "out vec4 c;\nvoid main() { c = vec4(v.g, v.f, 1.0); }\n"},
+        {"struct name",
+         "#version 310 es\nstruct S { highp float f; };\nout S v;\n"
+         "void main() { v.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nstruct T { highp float f; };\nin T v;\n"
+         "out vec4 c;\nvoid main() { c = vec4(v.f); }\n"},
+        {"struct member order",
+         "#version 310 es\nstruct S { highp float f; highp float g; };\nout S v;\n"
+         "void main() { v.f = 1.0; v.g = 2.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nstruct S { highp float g; highp float f; };\nin S v;\n"
+         "out vec4 c;\nvoid main() { c = vec4(v.f + v.g); }\n"},
+        {"struct member precision",
+         "#version 310 es\nstruct S { mediump float f; };\nout S v;\n"
+         "void main() { v.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nstruct S { highp float f; };\nin S v;\n"
+         "out vec4 c;\nvoid main() { c = vec4(v.f); }\n"},
     };
     for (const auto& c : cases) {
         const GLuint vertex = GLX(glCreateShaderProgramv)(GL_VERTEX_SHADER, 1, &c.vertex);
