@@ -233,6 +233,97 @@ const ProgramCase kEs31Cases[] = {
     {"advanced blending", kVertex310, nullptr, nullptr, nullptr, kMultiplyFragment, GL_MULTIPLY_KHR},
 };
 
+// A uniform that stages share, declared highp in the vertex stage.
+const char* const kUniformVertex310 = R"(#version 310 es
+in highp vec4 position;
+uniform highp float u_var;
+void main() { gl_Position = position + vec4(u_var); }
+)";
+
+const char* const kMediumUniformGeometry = R"(#version 310 es
+#extension GL_EXT_geometry_shader : require
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+uniform mediump float u_var;
+void main()
+{
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position + vec4(u_var);
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
+const char* const kHighUniformGeometry = R"(#version 310 es
+#extension GL_EXT_geometry_shader : require
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+uniform highp float u_var;
+void main()
+{
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position + vec4(u_var);
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
+// The uniform at the precision the stage's defaults give: highp.
+const char* const kDefaultUniformControl = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(vertices = 3) out;
+uniform float u_var;
+void main()
+{
+    gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position + vec4(u_var);
+    gl_TessLevelInner[0] = 1.0;
+    gl_TessLevelOuter[0] = 1.0;
+    gl_TessLevelOuter[1] = 1.0;
+    gl_TessLevelOuter[2] = 1.0;
+}
+)";
+
+const char* const kMediumUniformControl = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(vertices = 3) out;
+uniform mediump float u_var;
+void main()
+{
+    gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position + vec4(u_var);
+    gl_TessLevelInner[0] = 1.0;
+    gl_TessLevelOuter[0] = 1.0;
+    gl_TessLevelOuter[1] = 1.0;
+    gl_TessLevelOuter[2] = 1.0;
+}
+)";
+
+const char* const kHighUniformEvaluation = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(triangles) in;
+uniform highp float u_var;
+void main()
+{
+    gl_Position = gl_TessCoord.x * gl_in[0].gl_Position + gl_TessCoord.y * gl_in[1].gl_Position
+                  + gl_TessCoord.z * gl_in[2].gl_Position + vec4(u_var);
+}
+)";
+
+// Programs the driver may refuse: uniforms the stages declare at the same
+// or at other precisions.
+const ProgramCase kEs31UniformCases[] = {
+    {"geometry uniform of another precision", kUniformVertex310, nullptr, nullptr, kMediumUniformGeometry, kRed310,
+     0},
+    {"geometry uniform of the same precision", kUniformVertex310, nullptr, nullptr, kHighUniformGeometry, kRed310, 0},
+    {"control uniform of another precision", kUniformVertex310, kMediumUniformControl, kTriangleEvaluation, nullptr,
+     kRed310, 0},
+    {"control uniform of the default precision", kUniformVertex310, kDefaultUniformControl, kTriangleEvaluation,
+     nullptr, kRed310, 0},
+    {"evaluation and geometry uniforms of other precisions", kVertex310, kPassControl, kHighUniformEvaluation,
+     kMediumUniformGeometry, kRed310, 0},
+};
+
 const ProgramCase kEs30Cases[] = {
     {"invariant output", kInvariantVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
     {"invariant statements", kInvariantStatementVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
@@ -332,6 +423,13 @@ void linkAndDraw(Gl& gl, Observations& seen, const ProgramCase& c)
 void es31Programs(Gl& gl, Observations& seen)
 {
     for (const ProgramCase& c : kEs31Cases) {
+        linkAndDraw(gl, seen, c);
+    }
+}
+
+void es31Uniforms(Gl& gl, Observations& seen)
+{
+    for (const ProgramCase& c : kEs31UniformCases) {
         linkAndDraw(gl, seen, c);
     }
 }
@@ -652,6 +750,11 @@ TEST(StagesAgainstNative, FeedbackOfTessellationAndGeometryOnEs31)
 }
 
 TEST(StagesAgainstNative, PipelineInterfacesOnEs31) { expectSameAsNative(31, pipelineInterfaces); }
+
+TEST(StagesAgainstNative, UniformPrecisionsAcrossTessellationAndGeometryOnEs31)
+{
+    expectSameAsNative(31, es31Uniforms, false);
+}
 
 TEST(StagesAgainstNative, InvariantAndInterpolatedVaryingsOnEs30) { expectSameAsNative(30, es30Programs); }
 
