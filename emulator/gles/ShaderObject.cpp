@@ -312,13 +312,20 @@ struct Variables {
     std::vector<Field> fields;
 };
 
+// "precision mediump float;" at token `at`, anywhere in the source.
+struct DefaultPrecision {
+    size_t at;
+    std::string typeClass;
+    Variable::Precision precision;
+};
+
 } // namespace
 
 // The global declarations of the ES source that an interface name can go
 // through: input and output blocks, structures and variables. Tokens, not
 // grammar; function bodies are skipped.
 struct ShaderObject::DeclaredInterface {
-    std::vector<std::string> t;
+    std::vector<DefaultPrecision> defaults; // the precision statements in order
     std::vector<Aggregate> blocks;
     std::vector<Aggregate> structures;
     std::vector<Variables> variables;
@@ -329,7 +336,12 @@ namespace {
 std::unique_ptr<ShaderObject::DeclaredInterface> readInterface(const std::string& source)
 {
     auto found = std::make_unique<ShaderObject::DeclaredInterface>();
-    const std::vector<std::string>& t = found->t = tokens(source);
+    const std::vector<std::string> t = tokens(source);
+    for (size_t i = 0; i + 3 < t.size(); ++i) {
+        if (t[i] == "precision" && t[i + 3] == ";") {
+            found->defaults.push_back({i, precisionClass(t[i + 2]), precisionOf(t[i + 1])});
+        }
+    }
     size_t start = 0;
     bool hadBody = false;
     for (size_t i = 0; i < t.size(); ++i) {
@@ -580,10 +592,9 @@ bool ShaderObject::describeMember(VariableKind kind, const std::string& name, Me
         if (m_type != GL_FRAGMENT_SHADER) {
             defaults = {{"float", Variable::HIGHP}, {"int", Variable::HIGHP}};
         }
-        const std::vector<std::string>& t = source.t;
-        for (size_t i = 0; i + 3 < t.size() && i < at; ++i) {
-            if (t[i] == "precision" && t[i + 3] == ";") {
-                defaults[precisionClass(t[i + 2])] = precisionOf(t[i + 1]);
+        for (const DefaultPrecision& statement : source.defaults) {
+            if (statement.at < at) {
+                defaults[statement.typeClass] = statement.precision;
             }
         }
         const auto row = defaults.find(precisionClass(field->type));
