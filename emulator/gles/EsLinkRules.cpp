@@ -222,7 +222,44 @@ ShaderFacts readFacts(const std::string& esText, bool vertex)
     return facts;
 }
 
+// A uniform of both stages has one precision; ESSL 1.00 tolerates a
+// difference unless both stages use it.
+std::string uniformPrecisionMismatch(const ShaderFacts& first, const char* firstStage, const ShaderFacts& second,
+                                     const char* secondStage)
+{
+    for (const auto& [name, precision] : first.uniformPrecisions) {
+        const auto other = second.uniformPrecisions.find(name);
+        if (other == second.uniformPrecisions.end() || other->second == precision) {
+            continue;
+        }
+        const bool usedInBoth = first.mentions.count(name) && second.mentions.count(name);
+        if (!(first.essl100 && second.essl100) || usedInBoth) {
+            return "Linking failed: uniform " + name + " is declared " + precision + " in the " + firstStage
+                   + " shader and " + other->second + " in the " + secondStage + " shader.";
+        }
+    }
+    return std::string();
+}
+
 } // namespace
+
+std::string findUniformPrecisionMismatch(const std::vector<EsStageText>& stages)
+{
+    std::vector<ShaderFacts> facts;
+    for (const EsStageText& stage : stages) {
+        // every stage but the fragment stage starts with highp defaults
+        facts.push_back(readFacts(*stage.second, std::string(stage.first) != "fragment"));
+    }
+    for (size_t i = 0; i < stages.size(); ++i) {
+        for (size_t k = i + 1; k < stages.size(); ++k) {
+            const std::string mismatch = uniformPrecisionMismatch(facts[i], stages[i].first, facts[k], stages[k].first);
+            if (!mismatch.empty()) {
+                return mismatch;
+            }
+        }
+    }
+    return std::string();
+}
 
 std::string findEsLinkRuleViolation(const std::string& vertexEsText, const std::string& fragmentEsText)
 {
@@ -243,18 +280,9 @@ std::string findEsLinkRuleViolation(const std::string& vertexEsText, const std::
         }
     }
 
-    // A uniform of both stages has one precision; ESSL 1.00 tolerates a
-    // difference unless both stages use it.
-    for (const auto& [name, precision] : vertex.uniformPrecisions) {
-        const auto other = fragment.uniformPrecisions.find(name);
-        if (other == fragment.uniformPrecisions.end() || other->second == precision) {
-            continue;
-        }
-        const bool usedInBoth = vertex.mentions.count(name) && fragment.mentions.count(name);
-        if (!(vertex.essl100 && fragment.essl100) || usedInBoth) {
-            return "Linking failed: uniform " + name + " is declared " + precision + " in the vertex shader and "
-                   + other->second + " in the fragment shader.";
-        }
+    const std::string uniforms = uniformPrecisionMismatch(vertex, "vertex", fragment, "fragment");
+    if (!uniforms.empty()) {
+        return uniforms;
     }
     // ESSL 3.00: a fragment input that the fragment shader uses must be an
     // output of the vertex shader. Later versions also match by location and

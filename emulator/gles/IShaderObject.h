@@ -51,9 +51,17 @@ public:
                                                                const std::string& name) const = 0;
     // Whether the ES source declares an input or output `flat`.
     virtual bool declaresFlat(VariableKind kind, const std::string& name) const = 0;
-    // The type word of an input or output block member's declaration (a
-    // structure's name for a structure); empty for anything else.
-    virtual std::string findBlockMemberType(VariableKind kind, const std::string& name) const = 0;
+    // An input or output that the desktop interface names as a block
+    // member or a structure field: `shape` holds what that name leaves out
+    // (the block with its array size, the structures' names, each member's
+    // position), next to the field's precision and interpolation.
+    struct MemberDeclaration {
+        Variable::Precision precision = Variable::NO_PRECISION;
+        bool flat = false;
+        std::string shape;
+    };
+    // False for a plain variable, which the two scans above describe.
+    virtual bool describeMember(VariableKind kind, const std::string& name, MemberDeclaration& found) const = 0;
 };
 
 } // namespace gles

@@ -3,9 +3,9 @@
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/HostTextLoader.h"
 
-#include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -14,6 +14,7 @@ namespace gles {
 class ShaderObject : public virtual IShaderObject {
 public:
     ShaderObject(GLuint name, GLenum type) : m_name(name), m_type(type) {}
+    ~ShaderObject() override;
 
     GLuint getGlesId() const override { return m_name; }
     GLenum getType() const override { return m_type; }
@@ -33,11 +34,11 @@ public:
     void setShaderInfoLogFromGl(const std::string& log) override { m_logFromGl = log; }
     void setShaderInfoLogFromVornOsc(const std::string& log) override { m_logFromCompiler = log; }
     void setShaderSourceForGl(const std::string& source) override { m_sourceForGl = source; }
-    void setShaderSourceFromGles(const std::string& source) override { m_sourceFromGles = source; }
+    void setShaderSourceFromGles(const std::string& source) override;
     void setWasCompiled(bool compiled) override { m_wasCompiled = compiled; }
     Variable::Precision findVariablePrecisionQualifier(VariableKind kind, const std::string& name) const override;
     bool declaresFlat(VariableKind kind, const std::string& name) const override;
-    std::string findBlockMemberType(VariableKind kind, const std::string& name) const override;
+    bool describeMember(VariableKind kind, const std::string& name, MemberDeclaration& found) const override;
 
     void setLabel(const std::string& label) override { m_label = khrdebug::truncateLabel(label); }
     const std::string& getLabel() const override { return m_label; }
@@ -55,6 +56,13 @@ private:
     std::string m_sourceForGl;
     std::string m_sourceFromGles;
     std::string m_label;
+
+public:
+    struct DeclaredInterface;
+
+private:
+    // read from m_sourceFromGles on the first link that asks
+    mutable std::unique_ptr<DeclaredInterface> m_interface;
 };
 
 std::shared_ptr<IShaderObject> IShaderObject::create(GLuint name, GLenum type)
@@ -154,19 +162,6 @@ std::vector<std::string> declarationWords(const std::string& line)
     return words;
 }
 
-// One member declaration of an input or output block.
-struct BlockMember {
-    std::string precision; // the member's own precision word, or empty
-    std::string type;      // its type word: a basic type or a structure's name
-    bool flat = false;     // the member or its block declared flat
-    size_t blockAt = 0;    // where the block's declaration starts in the tokens
-};
-
-bool isMemberName(const std::string& name)
-{
-    return name.find('.') != std::string::npos;
-}
-
 // Words and the punctuation that shapes declarations; comments and
 // preprocessor lines dropped.
 std::vector<std::string> tokens(const std::string& source)
@@ -227,82 +222,233 @@ bool isQualifier(const std::string& word)
     return false;
 }
 
-// The declaration of a block member named as the program interface names
-// it ("Block.member", "Block[1].member.field"): the block with the storage
-// word of kind, then the member's declaration in it. False when the name
-// is no block member of this source.
-bool findBlockMember(const std::vector<std::string>& t, IShaderObject::VariableKind kind, const std::string& name,
-                     BlockMember& found)
+bool isPrecisionWord(const std::string& word)
 {
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos) {
-        return false;
-    }
-    const std::string block = name.substr(0, std::min(dot, name.find('[')));
-    const std::string rest = name.substr(dot + 1);
-    const std::string member = rest.substr(0, std::min(rest.find('.'), rest.find('[')));
-    size_t start = 0;
-    int depth = 0;
-    for (size_t i = 0; i + 1 < t.size(); ++i) {
-        if (t[i] == "{") {
-            ++depth;
-        } else if (t[i] == "}") {
-            --depth;
-        } else if (t[i] == ";" && depth == 0) {
-            start = i + 1;
-        }
-        if (depth != 0 || t[i] != block || t[i + 1] != "{") {
+    return word == "highp" || word == "mediump" || word == "lowp";
+}
+
+bool isWord(const std::string& token)
+{
+    return std::isalpha(static_cast<unsigned char>(token[0])) || token[0] == '_';
+}
+
+// The row of the default-precision statements a type falls under: float
+// for every float vector and matrix, int for every integer one.
+std::string precisionClass(const std::string& type)
+{
+    const bool isFloat = type == "float" || type.compare(0, 3, "vec") == 0 || type.compare(0, 3, "mat") == 0;
+    const bool isInt = type == "int" || type == "uint" || type.compare(0, 4, "ivec") == 0
+                       || type.compare(0, 4, "uvec") == 0;
+    return isFloat ? "float" : isInt ? "int" : type;
+}
+
+// One declared name of a declaration: a variable, or a member of a block
+// or a structure.
+struct Field {
+    std::string precision; // its own precision word, or empty
+    std::string type;      // a basic type or a structure's name
+    std::string name;
+    bool flat = false;
+    bool in = false;
+    bool out = false;
+};
+
+// "[layout(...)] qualifiers... type name[N], name..." in tokens [from, to):
+// one field per name.
+void readDeclaration(const std::vector<std::string>& t, size_t from, size_t to, std::vector<Field>& fields)
+{
+    Field common;
+    int parens = 0;
+    for (size_t k = from; k < to; ++k) {
+        const std::string& w = t[k];
+        parens += w == "(" ? 1 : w == ")" ? -1 : 0;
+        if (parens > 0 || w == ")" || w == "layout") {
             continue;
         }
-        bool storage = false;
-        bool blockFlat = false;
-        for (size_t k = start; k < i; ++k) {
-            storage = storage || isKind(t[k], kind);
-            blockFlat = blockFlat || t[k] == "flat";
-        }
-        if (!storage) {
-            continue;
-        }
-        // Member declarations up to the closing brace.
-        size_t k = i + 2;
-        while (k < t.size() && t[k] != "}") {
-            BlockMember candidate;
-            candidate.flat = blockFlat;
-            candidate.blockAt = start;
-            bool named = false;
-            int parens = 0;
-            for (; k < t.size() && t[k] != ";" && t[k] != "}"; ++k) {
-                const std::string& w = t[k];
-                parens += w == "(" ? 1 : w == ")" ? -1 : 0;
-                const bool word = std::isalpha(static_cast<unsigned char>(w[0])) || w[0] == '_';
-                if (!word || parens > 0 || w == "layout" || t[k - 1] == "[") {
-                    continue;
-                }
-                if (w == "highp" || w == "mediump" || w == "lowp") {
-                    candidate.precision = w;
-                }
-                candidate.flat = candidate.flat || w == "flat";
-                if (isQualifier(w)) {
-                    continue;
-                }
-                if (candidate.type.empty()) {
-                    candidate.type = w;
-                } else {
-                    named = named || w == member;
-                }
-            }
-            if (named) {
-                found = candidate;
-                return true;
-            }
-            if (k < t.size() && t[k] == ";") {
+        if (w == "[") {
+            // array sizes: the desktop interface tells them
+            while (k < to && t[k] != "]") {
                 ++k;
             }
+            continue;
+        }
+        if (w == ",") {
+            continue;
+        }
+        if (!isWord(w)) {
+            return; // an initialiser or anything else that is no declaration list
+        }
+        if (common.type.empty()) {
+            if (isPrecisionWord(w)) {
+                common.precision = w;
+            }
+            common.flat = common.flat || w == "flat";
+            common.in = common.in || w == "in";
+            common.out = common.out || w == "out";
+            if (!isQualifier(w)) {
+                common.type = w;
+            }
+            continue;
+        }
+        fields.push_back(common);
+        fields.back().name = w;
+    }
+}
+
+// A block or a structure, with its members in order.
+struct Aggregate {
+    std::string name;
+    size_t at = 0; // where its declaration starts: the defaults in force there count
+    bool in = false;
+    bool out = false;
+    bool flat = false;
+    std::string instance;      // a block's instance name, or empty
+    std::string instanceArray; // the instance's array size as written, or empty
+    std::vector<Field> members;
+};
+
+struct Variables {
+    size_t at = 0;
+    std::vector<Field> fields;
+};
+
+// "precision mediump float;" at token `at`, anywhere in the source.
+struct DefaultPrecision {
+    size_t at;
+    std::string typeClass;
+    Variable::Precision precision;
+};
+
+} // namespace
+
+// The global declarations of the ES source that an interface name can go
+// through: input and output blocks, structures and variables. Tokens, not
+// grammar; function bodies are skipped.
+struct ShaderObject::DeclaredInterface {
+    std::vector<DefaultPrecision> defaults; // the precision statements in order
+    std::vector<Aggregate> blocks;
+    std::vector<Aggregate> structures;
+    std::vector<Variables> variables;
+};
+
+namespace {
+
+std::unique_ptr<ShaderObject::DeclaredInterface> readInterface(const std::string& source)
+{
+    auto found = std::make_unique<ShaderObject::DeclaredInterface>();
+    const std::vector<std::string> t = tokens(source);
+    for (size_t i = 0; i + 3 < t.size(); ++i) {
+        if (t[i] == "precision" && t[i + 3] == ";") {
+            found->defaults.push_back({i, precisionClass(t[i + 2]), precisionOf(t[i + 1])});
         }
     }
-    return false;
+    size_t start = 0;
+    bool hadBody = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == ";") {
+            if (!hadBody) {
+                Variables declared;
+                declared.at = start;
+                readDeclaration(t, start, i, declared.fields);
+                found->variables.push_back(declared);
+            }
+            start = i + 1;
+            hadBody = false;
+            continue;
+        }
+        if (t[i] != "{") {
+            continue;
+        }
+        size_t end = i + 1;
+        for (int depth = 1; end < t.size(); ++end) {
+            depth += t[end] == "{" ? 1 : t[end] == "}" ? -1 : 0;
+            if (depth == 0) {
+                break;
+            }
+        }
+        if (i == 0 || t[i - 1] == ")" || !isWord(t[i - 1])) {
+            // a function body
+            i = end;
+            start = end + 1;
+            continue;
+        }
+        Aggregate aggregate;
+        aggregate.name = t[i - 1];
+        aggregate.at = start;
+        const bool structure = i >= 2 && t[i - 2] == "struct";
+        for (size_t k = start; k + 1 < i; ++k) {
+            aggregate.in = aggregate.in || t[k] == "in";
+            aggregate.out = aggregate.out || t[k] == "out";
+            aggregate.flat = aggregate.flat || t[k] == "flat";
+        }
+        size_t from = i + 1;
+        for (size_t k = from; k < end; ++k) {
+            if (t[k] == ";") {
+                readDeclaration(t, from, k, aggregate.members);
+                from = k + 1;
+            }
+        }
+        if (end + 1 < t.size() && isWord(t[end + 1])) {
+            aggregate.instance = t[end + 1];
+            for (size_t k = end + 2; k < t.size() && t[k] != ";" && t[k] != ","; ++k) {
+                aggregate.instanceArray += t[k];
+            }
+        }
+        if (structure) {
+            found->structures.push_back(aggregate);
+        } else if (aggregate.in || aggregate.out) {
+            found->blocks.push_back(aggregate);
+        }
+        hadBody = true;
+        i = end;
+    }
+    return found;
+}
+
+bool hasKind(const Field& field, IShaderObject::VariableKind kind)
+{
+    return kind == IShaderObject::INPUT ? field.in : field.out;
+}
+
+bool hasKind(const Aggregate& block, IShaderObject::VariableKind kind)
+{
+    return kind == IShaderObject::INPUT ? block.in : block.out;
+}
+
+// "Block[1].member.field" as {"Block", "member", "field"}.
+std::vector<std::string> nameParts(const std::string& name)
+{
+    std::vector<std::string> parts(1);
+    int bracket = 0;
+    for (char c : name) {
+        bracket += c == '[' ? 1 : c == ']' ? -1 : 0;
+        if (c == '.' && bracket == 0) {
+            parts.emplace_back();
+        } else if (bracket == 0 && c != ']') {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+int memberIndex(const std::vector<Field>& members, const std::string& name)
+{
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].name == name) {
+            return int(i);
+        }
+    }
+    return -1;
 }
 } // namespace
+
+ShaderObject::~ShaderObject() = default;
+
+void ShaderObject::setShaderSourceFromGles(const std::string& source)
+{
+    m_sourceFromGles = source;
+    m_interface.reset();
+}
 
 // Scans lines and words, not the shading language: the first line that
 // declares the name with the asked storage word decides, and only the
@@ -310,22 +456,6 @@ bool findBlockMember(const std::vector<std::string>& t, IShaderObject::VariableK
 Variable::Precision ShaderObject::findVariablePrecisionQualifier(VariableKind kind, const std::string& name) const
 {
     PrecisionTable table = defaultPrecisions(m_type);
-    BlockMember member;
-    // Only a dotted name can be a block member; the source is read whole for it.
-    const std::vector<std::string> t = isMemberName(name) ? tokens(m_sourceFromGles) : std::vector<std::string>();
-    if (findBlockMember(t, kind, name, member)) {
-        if (!member.precision.empty()) {
-            return precisionOf(member.precision);
-        }
-        // The default precision statements in force where the block stands.
-        for (size_t i = 0; i < member.blockAt && i + 3 < t.size(); ++i) {
-            if (t[i] == "precision" && t[i + 3] == ";") {
-                table[t[i + 2] == "uint" ? "int" : t[i + 2]] = precisionOf(t[i + 1]);
-            }
-        }
-        auto row = table.find(member.type == "uint" ? "int" : member.type);
-        return row == table.end() ? Variable::NO_PRECISION : row->second;
-    }
     std::string source = m_sourceFromGles;
     for (char& c : source) {
         if (c == ';') {
@@ -363,10 +493,6 @@ Variable::Precision ShaderObject::findVariablePrecisionQualifier(VariableKind ki
 // decides.
 bool ShaderObject::declaresFlat(VariableKind kind, const std::string& name) const
 {
-    BlockMember member;
-    if (isMemberName(name) && findBlockMember(tokens(m_sourceFromGles), kind, name, member)) {
-        return member.flat;
-    }
     std::string source = m_sourceFromGles;
     for (char& c : source) {
         if (c == ';' || c == '{' || c == '}') {
@@ -397,13 +523,87 @@ bool ShaderObject::declaresFlat(VariableKind kind, const std::string& name) cons
     return false;
 }
 
-// A structure's name tells two members of the same shape apart, which the
-// desktop interface, naming only their fields, does not.
-std::string ShaderObject::findBlockMemberType(VariableKind kind, const std::string& name) const
+// The desktop interface names a member of a block with an instance name
+// "Block.member", one of a block without "member", and a structure's field
+// "variable.field"; a name says nothing of the block's array size, the
+// structures' names, the members' order or their precisions, in all of
+// which ES stages must agree.
+bool ShaderObject::describeMember(VariableKind kind, const std::string& name, MemberDeclaration& found) const
 {
-    BlockMember member;
-    return isMemberName(name) && findBlockMember(tokens(m_sourceFromGles), kind, name, member) ? member.type
-                                                                                              : std::string();
+    if (!m_interface) {
+        m_interface = readInterface(m_sourceFromGles);
+    }
+    const DeclaredInterface& source = *m_interface;
+    const std::vector<std::string> parts = nameParts(name);
+    const Field* field = nullptr;
+    size_t at = 0;
+    bool flat = false;
+    std::string shape;
+    size_t next = 0;
+    for (const Aggregate& block : source.blocks) {
+        if (field != nullptr || !hasKind(block, kind)) {
+            continue;
+        }
+        const bool named = !block.instance.empty();
+        if (named && (parts.size() < 2 || parts[0] != block.name)) {
+            continue;
+        }
+        const int index = memberIndex(block.members, parts[named ? 1 : 0]);
+        if (index >= 0) {
+            field = &block.members[size_t(index)];
+            at = block.at;
+            flat = block.flat;
+            shape = block.name + block.instanceArray + "." + std::to_string(index);
+            next = named ? 2 : 1;
+        }
+    }
+    for (const Variables& declared : source.variables) {
+        for (const Field& variable : declared.fields) {
+            if (field == nullptr && parts.size() > 1 && variable.name == parts[0] && hasKind(variable, kind)) {
+                field = &variable;
+                at = declared.at;
+                next = 1;
+            }
+        }
+    }
+    if (field == nullptr) {
+        return false;
+    }
+    flat = flat || field->flat;
+    for (; next < parts.size(); ++next) {
+        const Aggregate* structure = nullptr;
+        for (const Aggregate& candidate : source.structures) {
+            structure = candidate.name == field->type ? &candidate : structure;
+        }
+        const int index = structure != nullptr ? memberIndex(structure->members, parts[next]) : -1;
+        if (index < 0) {
+            return false;
+        }
+        shape += " " + structure->name + "." + std::to_string(index);
+        field = &structure->members[size_t(index)];
+        at = structure->at;
+        flat = flat || field->flat;
+    }
+    Variable::Precision precision = precisionOf(field->precision);
+    if (field->precision.empty()) {
+        // the stage's defaults, then the precision statements above the
+        // declaration
+        std::map<std::string, Variable::Precision> defaults = {{"int", Variable::MEDIUMP}};
+        if (m_type != GL_FRAGMENT_SHADER) {
+            defaults = {{"float", Variable::HIGHP}, {"int", Variable::HIGHP}};
+        }
+        for (const DefaultPrecision& statement : source.defaults) {
+            if (statement.at < at) {
+                defaults[statement.typeClass] = statement.precision;
+            }
+        }
+        const auto row = defaults.find(precisionClass(field->type));
+        precision = row == defaults.end() ? Variable::NO_PRECISION : row->second;
+    }
+    found.precision = precision;
+    found.flat = flat;
+    found.shape = shape;
+    return true;
 }
 
 } // namespace gles

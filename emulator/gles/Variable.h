@@ -23,16 +23,15 @@ struct Variable {
     GLint arraySize = 0;
     Precision precision = NO_PRECISION;
     bool flat = false; // declared flat, not interpolated
-    std::string memberType; // a block member's declared type word, else empty
+    std::string shape; // a block member's or structure field's place (block, structures, positions), else empty
 
     // Called on a fragment-stage input with a vertex-stage output: equal
-    // precisions, interpolation, types (a block member's structure name
-    // too) and array sizes, then equal
+    // precisions, interpolation, types, array sizes and shapes, then equal
     // locations where either has one, else equal names.
     bool matchesInProgramPipeline(const Variable& other) const
     {
         if (precision != other.precision || flat != other.flat || type != other.type ||
-            arraySize != other.arraySize || memberType != other.memberType) {
+            arraySize != other.arraySize || shape != other.shape) {
             return false;
         }
         if (location != -1 || other.location != -1) {

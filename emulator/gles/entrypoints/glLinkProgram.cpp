@@ -358,11 +358,15 @@ static void refreshVariables(IGlesContext& context, const ProgramPtr& object, GL
         variable.location = values[0];
         variable.type = GLenum(values[1]);
         variable.arraySize = values[2];
-        variable.memberType.clear();
-        if (shader) {
+        variable.shape.clear();
+        IShaderObject::MemberDeclaration member;
+        if (shader && shader->describeMember(kind, variable.name, member)) {
+            variable.precision = member.precision;
+            variable.flat = member.flat;
+            variable.shape = member.shape;
+        } else if (shader) {
             variable.precision = shader->findVariablePrecisionQualifier(kind, variable.name);
             variable.flat = shader->declaresFlat(kind, variable.name);
-            variable.memberType = shader->findBlockMemberType(kind, variable.name);
         }
     }
 }
@@ -511,8 +515,23 @@ void GLES32Api::glLinkProgram(GLuint program)
             // The desktop linker knows nothing of precisions or of ES
             // invariance between stages.
             if (vertex && fragment) {
-                const std::string violation =
+                std::string violation =
                     findEsLinkRuleViolation(vertex->getShaderSourceFromGles(), fragment->getShaderSourceFromGles());
+                // Tessellation and geometry stages share the program's uniforms too.
+                const std::pair<const char*, IProgramObject::ShaderPtr> middle[] = {
+                    {"tessellation control", object->getTessControlShader()},
+                    {"tessellation evaluation", object->getTessEvaluationShader()},
+                    {"geometry", object->getGeometryShader()}};
+                std::vector<EsStageText> stages = {{"vertex", &vertex->getShaderSourceFromGles()}};
+                for (const auto& [stage, shader] : middle) {
+                    if (shader) {
+                        stages.emplace_back(stage, &shader->getShaderSourceFromGles());
+                    }
+                }
+                if (violation.empty() && stages.size() > 1) {
+                    stages.emplace_back("fragment", &fragment->getShaderSourceFromGles());
+                    violation = findUniformPrecisionMismatch(stages);
+                }
                 if (!violation.empty()) {
                     object->setProgramInfoLogFromGl(violation);
                     VORN_REPORT(ERROR, m_context, 8340, MEDIUM, "GLES: (%s %i) %s", __func__, __LINE__,

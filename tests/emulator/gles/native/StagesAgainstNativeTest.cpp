@@ -233,6 +233,97 @@ const ProgramCase kEs31Cases[] = {
     {"advanced blending", kVertex310, nullptr, nullptr, nullptr, kMultiplyFragment, GL_MULTIPLY_KHR},
 };
 
+// A uniform that stages share, declared highp in the vertex stage.
+const char* const kUniformVertex310 = R"(#version 310 es
+in highp vec4 position;
+uniform highp float u_var;
+void main() { gl_Position = position + vec4(u_var); }
+)";
+
+const char* const kMediumUniformGeometry = R"(#version 310 es
+#extension GL_EXT_geometry_shader : require
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+uniform mediump float u_var;
+void main()
+{
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position + vec4(u_var);
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
+const char* const kHighUniformGeometry = R"(#version 310 es
+#extension GL_EXT_geometry_shader : require
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+uniform highp float u_var;
+void main()
+{
+    for (int i = 0; i < 3; ++i) {
+        gl_Position = gl_in[i].gl_Position + vec4(u_var);
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+)";
+
+// The uniform at the precision the stage's defaults give: highp.
+const char* const kDefaultUniformControl = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(vertices = 3) out;
+uniform float u_var;
+void main()
+{
+    gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position + vec4(u_var);
+    gl_TessLevelInner[0] = 1.0;
+    gl_TessLevelOuter[0] = 1.0;
+    gl_TessLevelOuter[1] = 1.0;
+    gl_TessLevelOuter[2] = 1.0;
+}
+)";
+
+const char* const kMediumUniformControl = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(vertices = 3) out;
+uniform mediump float u_var;
+void main()
+{
+    gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position + vec4(u_var);
+    gl_TessLevelInner[0] = 1.0;
+    gl_TessLevelOuter[0] = 1.0;
+    gl_TessLevelOuter[1] = 1.0;
+    gl_TessLevelOuter[2] = 1.0;
+}
+)";
+
+const char* const kHighUniformEvaluation = R"(#version 310 es
+#extension GL_EXT_tessellation_shader : require
+layout(triangles) in;
+uniform highp float u_var;
+void main()
+{
+    gl_Position = gl_TessCoord.x * gl_in[0].gl_Position + gl_TessCoord.y * gl_in[1].gl_Position
+                  + gl_TessCoord.z * gl_in[2].gl_Position + vec4(u_var);
+}
+)";
+
+// Programs the driver may refuse: uniforms the stages declare at the same
+// or at other precisions.
+const ProgramCase kEs31UniformCases[] = {
+    {"geometry uniform of another precision", kUniformVertex310, nullptr, nullptr, kMediumUniformGeometry, kRed310,
+     0},
+    {"geometry uniform of the same precision", kUniformVertex310, nullptr, nullptr, kHighUniformGeometry, kRed310, 0},
+    {"control uniform of another precision", kUniformVertex310, kMediumUniformControl, kTriangleEvaluation, nullptr,
+     kRed310, 0},
+    {"control uniform of the default precision", kUniformVertex310, kDefaultUniformControl, kTriangleEvaluation,
+     nullptr, kRed310, 0},
+    {"evaluation and geometry uniforms of other precisions", kVertex310, kPassControl, kHighUniformEvaluation,
+     kMediumUniformGeometry, kRed310, 0},
+};
+
 const ProgramCase kEs30Cases[] = {
     {"invariant output", kInvariantVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
     {"invariant statements", kInvariantStatementVertex300, nullptr, nullptr, nullptr, kVaryingFragment300, 0},
@@ -332,6 +423,13 @@ void linkAndDraw(Gl& gl, Observations& seen, const ProgramCase& c)
 void es31Programs(Gl& gl, Observations& seen)
 {
     for (const ProgramCase& c : kEs31Cases) {
+        linkAndDraw(gl, seen, c);
+    }
+}
+
+void es31Uniforms(Gl& gl, Observations& seen)
+{
+    for (const ProgramCase& c : kEs31UniformCases) {
         linkAndDraw(gl, seen, c);
     }
 }
@@ -456,8 +554,9 @@ void feedbackOfTessellationAndGeometry(Gl& gl, Observations& seen)
 
 // Pipelines of a vertex and a fragment program made by
 // glCreateShaderProgramv whose interfaces agree or differ (interpolation,
-// type, array size, location, an output nothing reads, block members): the
-// validation's verdict and the draw's error.
+// type, array size, location, an output nothing reads, members of blocks
+// with and without instance names, structures): the validation's verdict
+// and the draw's error.
 void pipelineInterfaces(Gl& gl, Observations& seen)
 {
     const struct {
@@ -545,6 +644,66 @@ void pipelineInterfaces(Gl& gl, Observations& seen)
          "out B { S s; } o;\nvoid main() { o.s.f = 1.0; gl_Position = vec4(0.0); }\n",
          "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\n"
          "struct S { highp float f; };\nin B { S s; } i;\nout vec4 c;\nvoid main() { c = vec4(i.s.f); }\n"},
+        {"unnamed block",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; highp vec2 b; };\n"
+         "void main() { a = 1.0; b = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { highp float a; highp vec2 b; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(b, a, 1.0); }\n"},
+        {"unnamed block member precision",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { mediump float a; };\n"
+         "void main() { a = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { highp float a; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(a); }\n"},
+        {"unnamed block member order",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; highp float b; };\n"
+         "void main() { a = 1.0; b = 2.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { highp float b; highp float a; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(a + b); }\n"},
+        {"unnamed block member struct name",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nstruct S { highp float f; };\nout B { S s; };\n"
+         "void main() { s.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nstruct T { highp float f; };\nin B { T s; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(s.f); }\n"},
+        {"unnamed block member struct member order",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nstruct S { highp float f; highp float g; };\nout B { S s; };\n"
+         "void main() { s.f = 1.0; s.g = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nstruct S { highp float g; highp float f; };\nin B { S s; };\n"
+         "out vec4 c;\nvoid main() { c = vec4(s.f); }\n"},
+        {"block member struct member precision",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nstruct S { highp float f; };\nout B { S s; } o;\n"
+         "void main() { o.s.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nstruct S { mediump float f; };\nin B { S s; } i;\n"
+         "out vec4 c;\nvoid main() { c = vec4(i.s.f); }\n"},
+        {"block array size",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { highp float a; } o[2];\n"
+         "void main() { o[0].a = 1.0; o[1].a = 2.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { highp float a; } i[1];\n"
+         "out vec4 c;\nvoid main() { c = vec4(i[0].a); }\n"},
+        {"block member vector at default precision",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nout B { vec2 a; } o;\n"
+         "void main() { o.a = vec2(1.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\n#extension GL_EXT_shader_io_blocks : require\nprecision highp float;\nin B { vec2 a; } i;\n"
+         "out vec4 c;\nvoid main() { c = i.a.xyxy; }\n"},
+        {"struct",
+         "#version 310 es\nstruct S { highp float f; highp vec2 g; };\nout S v;\n"
+         "void main() { v.f = 1.0; v.g = vec2(0.0); gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nstruct S { highp float f; highp vec2 g; };\nin S v;\n"
+         "out vec4 c;\nvoid main() { c = vec4(v.g, v.f, 1.0); }\n"},
+        {"struct name",
+         "#version 310 es\nstruct S { highp float f; };\nout S v;\n"
+         "void main() { v.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nstruct T { highp float f; };\nin T v;\n"
+         "out vec4 c;\nvoid main() { c = vec4(v.f); }\n"},
+        {"struct member order",
+         "#version 310 es\nstruct S { highp float f; highp float g; };\nout S v;\n"
+         "void main() { v.f = 1.0; v.g = 2.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nstruct S { highp float g; highp float f; };\nin S v;\n"
+         "out vec4 c;\nvoid main() { c = vec4(v.f + v.g); }\n"},
+        {"struct member precision",
+         "#version 310 es\nstruct S { mediump float f; };\nout S v;\n"
+         "void main() { v.f = 1.0; gl_Position = vec4(0.0); }\n",
+         "#version 310 es\nprecision highp float;\nstruct S { highp float f; };\nin S v;\n"
+         "out vec4 c;\nvoid main() { c = vec4(v.f); }\n"},
     };
     for (const auto& c : cases) {
         const GLuint vertex = GLX(glCreateShaderProgramv)(GL_VERTEX_SHADER, 1, &c.vertex);
@@ -591,6 +750,11 @@ TEST(StagesAgainstNative, FeedbackOfTessellationAndGeometryOnEs31)
 }
 
 TEST(StagesAgainstNative, PipelineInterfacesOnEs31) { expectSameAsNative(31, pipelineInterfaces); }
+
+TEST(StagesAgainstNative, UniformPrecisionsAcrossTessellationAndGeometryOnEs31)
+{
+    expectSameAsNative(31, es31Uniforms, false);
+}
 
 TEST(StagesAgainstNative, InvariantAndInterpolatedVaryingsOnEs30) { expectSameAsNative(30, es30Programs); }
 
