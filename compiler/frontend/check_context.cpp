@@ -115,6 +115,7 @@ int checker_init(checker_context* c, mem_pool* pool, mem_pool* scratch, message_
   if (!builtin_table_load(&c->builtins)) return 0;
   if (!precision_pass_init(&c->precision, pool, scratch, ext, types, log, info ? info->block_members : nullptr))
     return oom(c), 0;
+  c->precision_defaults = c->precision.bottom.table;
   return 1;
 }
 

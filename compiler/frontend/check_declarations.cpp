@@ -635,6 +635,7 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
       if (!init) return fail_named(c, S0031, node, "const variable '%s' does not have an initializer\n", sym);
       if (!ast_is_constant_value(init))
         return fail_named(c, S0013, node, "Initializer for const variable '%s' must be a constant expression.\n", sym);
+      precision_mark_constant_value(c->precision_defaults, sym->type, &sym->qualifiers, init);
       break;
     case STORAGE_ATTRIBUTE:
       if (init) return fail_named(c, S0050, node, "Attribute variable '%s' with initializer\n", sym);

@@ -14,7 +14,36 @@ struct walk_frame {
   ast_node* parent;
   uint32_t next_child;
   uint32_t entered;
+  // For a node that opens a default-precision scope: 1, or 2 once it has
+  // a table of its own; and the table in force outside it.
+  uint32_t scope;
+  int32_t* outer_defaults;
 };
+
+walk_frame open_frame(checker_context* c, ast_node* node, ast_node* parent) {
+  return {node, parent, 0, 0, precision_opens_scope(node) ? 1u : 0u, c->precision_defaults};
+}
+
+// A precision statement changes the defaults of its scope only: the first
+// one there works on a copy, leaving the enclosing scopes' tables (and the
+// precision pass's, which starts from the same one) as they were.
+bool apply_precision_statement(checker_context* c, walk_frame* stack, uint32_t depth, const ast_node* node) {
+  walk_frame* scope = nullptr;
+  for (uint32_t i = depth; i-- > 0 && !scope;)
+    if (stack[i].scope) scope = &stack[i];
+  if (!scope || scope->scope == 1) {
+    int32_t* table = static_cast<int32_t*>(pool_alloc(c->scratch, sizeof(int32_t) * TYPE_KIND_COUNT));
+    if (!table) {
+      message_log_set_out_of_memory(c->log);
+      return false;
+    }
+    for (uint32_t k = 0; k < TYPE_KIND_COUNT; ++k) table[k] = c->precision_defaults ? c->precision_defaults[k] : 0;
+    c->precision_defaults = table;
+    if (scope) scope->scope = 2;
+  }
+  precision_apply_statement(c->precision_defaults, node);
+  return true;
+}
 
 bool operands_typed(const ast_node* node) {
   for (uint32_t i = 0; i < node->child_count; ++i)
@@ -90,7 +119,7 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
     message_log_set_out_of_memory(c->log);
     return nullptr;
   }
-  stack[depth++] = {root, root_parent, 0, 0};
+  stack[depth++] = open_frame(c, root, root_parent);
   ast_node* result = nullptr;
   while (depth) {
     walk_frame& f = stack[depth - 1];
@@ -118,7 +147,7 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
         stack = grown;
         capacity *= 2;
       }
-      stack[depth++] = {child, node, 0, 0};
+      stack[depth++] = open_frame(c, child, node);
       continue;
     }
     // All children done: the node's own rules, then folding.
@@ -134,6 +163,8 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
       if (checked && c->fold && kind >= 32 && kind < 64) checked = ast_fold_constants(c->fold, checked, parent);
     }
     if (!checked) return nullptr;
+    if (kind == AST_PRECISION_DECLARATION && !apply_precision_statement(c, stack, depth - 1, node)) return nullptr;
+    if (f.scope) c->precision_defaults = f.outer_defaults;
     --depth;
     if (!depth) {
       result = checked;

@@ -78,6 +78,9 @@ struct checker_context {
   ast_scope builtin_families;
   fold_context fold_state;
   precision_pass precision;
+  // The default precisions in force where the walk is (the pass's own
+  // start is never written): a const variable's value takes them.
+  int32_t* precision_defaults;
   // The lexer's keyword rows, indexed by token kind; when set, uses of
   // extension-gated types warn under an extension's warn behaviour.
   const struct token_row* keywords;

@@ -5,6 +5,7 @@
 #include "support/message_log.h"
 #include "frontend/extension.h"
 #include "frontend/parser.h"
+#include "frontend/precision.h"
 
 namespace {
 
@@ -295,6 +296,8 @@ ast_node* fold_binary(fold_context* f, ast_node* node) {
     ast_node* out = new_constant_like(f, node, n);
     if (!out) return nullptr;
     memcpy(ast_constant_slots(out), ast_constant_slots(left) + uint64_t(index) * n, n * sizeof(uint64_t));
+    // A part of a const variable's value keeps the variable's precision.
+    precision_mark(out, precision_recorded(left));
     return out;
   }
   if (op == OP_SEQUENCE) {
@@ -325,6 +328,18 @@ ast_node* fold_binary(fold_context* f, ast_node* node) {
   return f->eval.failed ? nullptr : out;
 }
 
+// A constant folded from operands that carry a precision (copies of const
+// variables' values) carries the highest of theirs, as the operation would
+// have had; a part chosen from one operand keeps its own.
+ast_node* carried(const ast_node* node, ast_node* out) {
+  if (!out || out == node || !is_constant(out) || !out->type || precision_has_record(out)) return out;
+  for (uint32_t i = 0; i < node->child_count; ++i)
+    if (node->children[i] == out) return out;
+  if (ast_type_base_kind(out->type) == TYPE_BOOL) return out;
+  precision_mark(out, precision_of_operands(node));
+  return out;
+}
+
 }  // namespace
 
 void fold_context_init(fold_context* f, mem_pool* pool, const ir_target* target, extension_state* ext,
@@ -343,8 +358,8 @@ void fold_context_init(fold_context* f, mem_pool* pool, const ir_target* target,
 ast_node* ast_fold_constants(fold_context* f, ast_node* node, ast_node* parent) {
   if (!node) return node;
   switch (ast_node_kind_of(node)) {
-    case AST_UNARY: return node->child_count == 1 ? fold_unary(f, node) : node;
-    case AST_BINARY: return node->child_count == 2 ? fold_binary(f, node) : node;
+    case AST_UNARY: return node->child_count == 1 ? carried(node, fold_unary(f, node)) : node;
+    case AST_BINARY: return node->child_count == 2 ? carried(node, fold_binary(f, node)) : node;
     case AST_SELECT:
       if (node->op == OP_CONDITIONAL && node->child_count == 3 && is_constant(node->children[0]) &&
           ast_is_constant_value(node->children[1]) && ast_is_constant_value(node->children[2]))
@@ -364,8 +379,11 @@ ast_node* ast_fold_constants(fold_context* f, ast_node* node, ast_node* parent) 
       if (copy) copy->position = node->position;
       return copy;
     }
-    case AST_BUILTIN_CALL: return fold_builtin(f, node);
-    case AST_CONSTRUCTOR: return fold_constructor(f, node);
+    case AST_BUILTIN_CALL:
+      // The language fixes these results' precision whatever the arguments'.
+      if (precision_builtin_is_fixed(node->op)) return fold_builtin(f, node);
+      return carried(node, fold_builtin(f, node));
+    case AST_CONSTRUCTOR: return carried(node, fold_constructor(f, node));
     case AST_TEXTURE_CALL: return check_texture_call(f, node) ? node : nullptr;
     default: return node;
   }

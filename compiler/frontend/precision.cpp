@@ -105,8 +105,7 @@ int default_for_expression(precision_pass* pass, ast_node* n) {
   return record(pass, n, p) && push_down(pass, n, p);
 }
 
-int from_operands(precision_pass* pass, ast_node* n) {
-  if (precision_recorded(n) != 0) return push_down(pass, n, precision_recorded(n));
+int32_t operands_precision(const ast_node* n) {
   uint32_t kind = ast_node_kind_of(n);
   uint32_t count = n->child_count;
   if ((kind == AST_BINARY && n->op == OP_INDEX) || kind == AST_ASSIGN || kind == AST_TEXTURE_CALL)
@@ -125,10 +124,15 @@ int from_operands(precision_pass* pass, ast_node* n) {
     if (p > best) best = p;
     if (p == PRECISION_LOWP && c->type && ast_type_base_kind(c->type) == TYPE_INT) lowp_int = true;
   }
-  if (best == 0) return 1;
-  uint32_t result = result_kind;
-  if (best == PRECISION_LOWP && lowp_int && (result == TYPE_FLOAT || (n->type && n->type->kind == TYPE_MATRIX)))
+  if (best == PRECISION_LOWP && lowp_int && (result_kind == TYPE_FLOAT || (n->type && n->type->kind == TYPE_MATRIX)))
     best = PRECISION_MEDIUMP;
+  return best;
+}
+
+int from_operands(precision_pass* pass, ast_node* n) {
+  if (precision_recorded(n) != 0) return push_down(pass, n, precision_recorded(n));
+  int32_t best = operands_precision(n);
+  if (best == 0) return 1;
   return record(pass, n, best) && push_down(pass, n, best);
 }
 
@@ -281,11 +285,9 @@ int resolve_fixed_builtin(precision_pass* pass, ast_node* n, const builtin_preci
 int resolve_node(precision_pass* pass, ast_node* n) {
   uint32_t kind = ast_node_kind_of(n);
   switch (kind) {
-    case AST_PRECISION_DECLARATION: {
-      uint32_t type_kind = uint32_t(n->payload[0]);
-      if (type_kind < TYPE_KIND_COUNT) pass->head->table[type_kind] = int32_t(n->payload[0] >> 32);
+    case AST_PRECISION_DECLARATION:
+      precision_apply_statement(pass->head->table, n);
       return 1;
-    }
     case AST_FUNCTION_DEFINITION: {
       ast_symbol* f = n->symbol;
       if (!f) return 1;
@@ -387,7 +389,9 @@ int resolve_node(precision_pass* pass, ast_node* n) {
       return record(pass, n, p);
     }
     case AST_CONSTANT:
-      if (n->type && !takes_precision(n->type)) return 1;
+      // A const variable's value carries the variable's precision (marked
+      // by the checker); other constants take the context's.
+      if (precision_recorded(n) != 0) return record(pass, n, precision_recorded(n));
       return 1;
     case AST_CALL: {
       ast_symbol* f = node_symbol(n);
@@ -458,7 +462,7 @@ int push_scope(precision_pass* pass) {
 int resolve_tree(precision_pass* pass, ast_node* n) {
   if (!n) return 1;
   uint32_t kind = ast_node_kind_of(n);
-  bool scoped = is_statement(n) || (kind == AST_SCOPE && n->scope);
+  bool scoped = precision_opens_scope(n);
   if (scoped && !push_scope(pass)) return 0;
   int ok = 1;
   const ast_symbol* enclosing = pass->function;
@@ -631,6 +635,48 @@ int check_shared_size(precision_pass* pass, ast_node* root) {
 
 int32_t precision_recorded(const ast_node* node) { return (node->kind & RECORD_MASK) >> RECORD_SHIFT; }
 int precision_has_record(const ast_node* node) { return (node->kind & RECORDED) != 0; }
+
+int precision_opens_scope(const ast_node* node) {
+  return is_statement(node) || (ast_node_kind_of(node) == AST_SCOPE && node->scope);
+}
+
+void precision_apply_statement(int32_t* table, const ast_node* statement) {
+  uint32_t type_kind = uint32_t(statement->payload[0]);
+  if (type_kind < TYPE_KIND_COUNT) table[type_kind] = int32_t(statement->payload[0] >> 32);
+}
+
+void precision_mark(ast_node* node, int32_t precision) {
+  if (precision == 0) return;
+  node->kind = uint16_t((node->kind & ~RECORD_MASK) | (uint16_t(precision & 3) << RECORD_SHIFT) | RECORDED);
+}
+
+int32_t precision_of_operands(const ast_node* node) { return operands_precision(node); }
+
+int precision_builtin_is_fixed(uint32_t op) { return builtin_precision_of(op) != nullptr; }
+
+void precision_mark_constant_value(const int32_t* defaults, const ast_type* type, const qualifier_block* qualifiers,
+                                   ast_node* value) {
+  if (!value || !type) return;
+  uint32_t kind = ast_node_kind_of(value);
+  if (type->kind == TYPE_STRUCT) {
+    if (kind != AST_STRUCT_CONSTRUCTOR) return;
+    const ast_member* m = type->members;
+    for (uint32_t i = 0; i < value->child_count && m; ++i, m = m->next)
+      precision_mark_constant_value(defaults, m->type, &m->qualifiers, value->children[i]);
+    return;
+  }
+  if ((type->kind == TYPE_ARRAY || type->kind == TYPE_UNRESOLVED_ARRAY) && kind == AST_CONSTRUCTOR) {
+    for (uint32_t i = 0; i < value->child_count; ++i)
+      precision_mark_constant_value(defaults, type->element, qualifiers, value->children[i]);
+    return;
+  }
+  if (kind != AST_CONSTANT || !takes_precision(type)) return;
+  uint32_t base = ast_type_base_kind(type);
+  if (base == TYPE_BOOL || base >= TYPE_KIND_COUNT) return;
+  int32_t p = qualifiers ? int32_t(qual_get(qualifiers, QF_PRECISION)) : 0;
+  if (p == 0 && defaults) p = defaults[base];
+  precision_mark(value, p);
+}
 
 ast_type* precision_for_target(type_store* types, ast_type* type, int32_t requested) {
   return ast_type_with_precision(types, type, effective(type, requested));

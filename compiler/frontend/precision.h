@@ -47,4 +47,24 @@ ast_type* precision_for_target(type_store* types, ast_type* type, int32_t reques
 int32_t precision_recorded(const ast_node* node);
 int precision_has_record(const ast_node* node);
 
+// The default-precision scopes as the checker's walk meets them: whether a
+// node opens a scope of its own, and a precision statement applied to a
+// table of defaults (TYPE_KIND_COUNT entries).
+int precision_opens_scope(const ast_node* node);
+void precision_apply_statement(int32_t* table, const ast_node* statement);
+
+// The folder puts a copy of a const variable's value wherever the variable
+// is read. The value's constants carry the variable's precision (that of
+// the member they fill in a structure): the qualifier's, else the default
+// in `defaults` where the variable is declared. Bools carry none.
+void precision_mark_constant_value(const int32_t* defaults, const ast_type* type, const qualifier_block* qualifiers,
+                                   ast_node* value);
+// A constant folded from the operands of `node` carries the highest
+// precision they carry, as the operation would have; 0 when none does.
+int32_t precision_of_operands(const ast_node* node);
+void precision_mark(ast_node* node, int32_t precision);
+// Built-ins whose result precision the language fixes whatever the
+// arguments'.
+int precision_builtin_is_fixed(uint32_t op);
+
 #endif
