@@ -35,7 +35,7 @@ struct half_edge {
 // Halves 2e and 2e + 1 of edge e, in fixed-size chunks so that growth never
 // copies.
 struct half_store {
-    enum { CHUNK_SHIFT = 12, CHUNK = 1u << CHUNK_SHIFT };
+    enum { CHUNK_SHIFT = 10, CHUNK = 1u << CHUNK_SHIFT };
     mem_pool *pool;
     half_edge **chunks = nullptr;
     uint32_t chunk_count = 0;

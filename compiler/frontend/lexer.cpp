@@ -26,7 +26,9 @@ int lexer_init(lexer* lx, mem_pool* pool, mem_pool* scratch, message_log* log,
   lx->log = log;
   lx->comment_mode = LEXER_COMMENTS_AS_SPACE;
   lx->table = static_cast<token_row*>(pool_alloc_table(scratch, sizeof(token_row) * TOK_KIND_COUNT));
-  if (!lx->table || !dict_init(&lx->keywords, scratch)) {
+  // Sized for the ESSL 3.10 keywords, which only the dictionary's lookups
+  // see: growing through five sizes on the way cost more than the words.
+  if (!lx->table || !dict_init_sized(&lx->keywords, scratch, 512)) {
     message_log_set_out_of_memory(log);
     return 0;
   }

@@ -209,6 +209,18 @@ int32_t dict_init(string_dict *dict, mem_pool *pool)
     return dict->slots != nullptr;
 }
 
+int32_t dict_init_sized(string_dict *dict, mem_pool *pool, uint32_t slots)
+{
+    if (slots < INITIAL_SLOTS || (slots & (slots - 1)))
+        slots = INITIAL_SLOTS;
+    dict->used = 0;
+    dict->live = 0;
+    dict->mask = slots - 1;
+    dict->pool = pool;
+    dict->slots = (dict_slot *)pool_alloc_table(pool, (uint64_t)slots * sizeof(dict_slot));
+    return dict->slots != nullptr;
+}
+
 string_dict *dict_new(mem_pool *pool)
 {
     string_dict *dict = (string_dict *)pool_alloc_table(pool, sizeof(string_dict));

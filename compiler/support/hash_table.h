@@ -49,6 +49,9 @@ struct dict_iter {
 
 uint64_t dict_hash(const char *key, int32_t length);
 int32_t dict_init(string_dict *dict, mem_pool *pool);
+// A dictionary whose expected size is known: slots (a power of two, else the
+// usual start) are taken at once, so filling it regrows nothing.
+int32_t dict_init_sized(string_dict *dict, mem_pool *pool, uint32_t slots);
 string_dict *dict_new(mem_pool *pool);
 void *dict_find(const string_dict *dict, const char *key, int32_t length);
 int32_t dict_contains(const string_dict *dict, const char *key, int32_t length);

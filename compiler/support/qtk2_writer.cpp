@@ -112,8 +112,89 @@ uint32_t field_size(const qtk2_field &f, const void *record)
     return 0;
 }
 
+// The payload sizes of the blocks one write emits, in the order it emits
+// them, found in one walk before the first byte: the size rules applied
+// afresh at each block would walk every nested block again at each level
+// above it. A tree of more blocks than there is room for is sized block by
+// block as it is written.
+struct size_plan {
+    enum { ROOM = 1024 };
+    uint32_t sizes[ROOM];
+    uint32_t count = 0;
+    uint32_t next = 0;
+    bool complete = true;
+};
+
+uint32_t plan_block(size_plan &plan, const qtk2_schema *schema, const void *record);
+
+// field_size, with every block's size also entered in the plan.
+uint32_t plan_field(size_plan &plan, const qtk2_field &f, const void *record)
+{
+    switch (f.kind) {
+    case QF_BLOCK:
+    case QF_BLOCK_OPT: {
+        const void *child = field_at<const void *>(record, f.offset);
+        return child ? 8 + plan_block(plan, f.child, child) : 0;
+    }
+    case QF_BLOCK_INLINE:
+        return 8 + plan_block(plan, f.child, (const uint8_t *)record + f.offset);
+    case QF_BLOCK_ARRAY: {
+        const void *const *items = field_at<const void *const *>(record, f.offset);
+        uint32_t n = count_of(record, f);
+        uint32_t size = 0;
+        for (uint32_t i = 0; items && i < n; ++i)
+            if (items[i])
+                size += 8 + plan_block(plan, f.child, items[i]);
+        return size;
+    }
+    case QF_RECORD_ARRAY: {
+        const uint8_t *items = field_at<const uint8_t *>(record, f.offset);
+        uint32_t n = count_of(record, f);
+        uint32_t size = 0;
+        for (uint32_t i = 0; items && i < n; ++i)
+            size += 8 + plan_block(plan, f.child, items + (uint64_t)i * f.child->record_size);
+        return size;
+    }
+    case QF_UNION: {
+        const qtk2_schema *schema = nullptr;
+        uint32_t set;
+        const void *member = union_member(record, f, &schema, &set);
+        return member ? 8 + plan_block(plan, schema, member) : 0;
+    }
+    default:
+        return field_size(f, record);
+    }
+}
+
+uint32_t plan_block(size_plan &plan, const qtk2_schema *schema, const void *record)
+{
+    uint32_t index = plan.count;
+    if (index < size_plan::ROOM)
+        plan.count += 1;
+    else
+        plan.complete = false;
+    uint32_t size = 0;
+    for (uint32_t i = 0; i < schema->field_count; ++i)
+        size += plan_field(plan, schema->fields[i], record);
+    if (index < size_plan::ROOM)
+        plan.sizes[index] = size;
+    return size;
+}
+
 int32_t put_bytes(qtk2_stream *stream, const uint8_t *bytes, uint32_t n)
 {
+    // What fits goes at once; growing is left to the byte-wise path.
+    if (n == 0)
+        return QTK2_OK;
+    if (n <= stream->capacity - stream->position) {
+        if (bytes)
+            memcpy(stream->buffer + stream->position, bytes, n);
+        else
+            memset(stream->buffer + stream->position, 0, n);
+        stream->position += n;
+        stream->size = stream->position;
+        return QTK2_OK;
+    }
     for (uint32_t i = 0; i < n; ++i) {
         int32_t code = qtk2_put_u8(stream, bytes ? bytes[i] : 0);
         if (code)
@@ -151,7 +232,7 @@ int32_t write_bytes_block(qtk2_stream *stream, const char *tag, const qtk2_bytes
     return code ? code : put_zeros(stream, size - b.length);
 }
 
-int32_t write_block(qtk2_stream *stream, const qtk2_schema *schema, const void *record);
+int32_t write_block(qtk2_stream *stream, const qtk2_schema *schema, const void *record, size_plan *plan);
 
 int32_t check_union(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_field &f, const void *record)
 {
@@ -169,7 +250,8 @@ int32_t check_union(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_f
     return QTK2_OK;
 }
 
-int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_field &f, const void *record)
+int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_field &f, const void *record,
+                    size_plan *plan)
 {
     switch (f.kind) {
     case QF_SCALAR: {
@@ -200,14 +282,14 @@ int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_f
     }
     case QF_BLOCK:
     case QF_BLOCK_OPT:
-        return write_block(stream, f.child, field_at<const void *>(record, f.offset));
+        return write_block(stream, f.child, field_at<const void *>(record, f.offset), plan);
     case QF_BLOCK_INLINE:
-        return write_block(stream, f.child, (const uint8_t *)record + f.offset);
+        return write_block(stream, f.child, (const uint8_t *)record + f.offset, plan);
     case QF_BLOCK_ARRAY: {
         const void *const *items = field_at<const void *const *>(record, f.offset);
         uint32_t n = count_of(record, f);
         for (uint32_t i = 0; items && i < n; ++i) {
-            int32_t code = write_block(stream, f.child, items[i]);
+            int32_t code = write_block(stream, f.child, items[i], plan);
             if (code)
                 return code;
         }
@@ -217,7 +299,7 @@ int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_f
         const uint8_t *items = field_at<const uint8_t *>(record, f.offset);
         uint32_t n = count_of(record, f);
         for (uint32_t i = 0; items && i < n; ++i) {
-            int32_t code = write_block(stream, f.child, items + (uint64_t)i * f.child->record_size);
+            int32_t code = write_block(stream, f.child, items + (uint64_t)i * f.child->record_size, plan);
             if (code)
                 return code;
         }
@@ -232,7 +314,7 @@ int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_f
         const qtk2_schema *chosen = nullptr;
         uint32_t set;
         const void *member = union_member(record, f, &chosen, &set);
-        return write_block(stream, chosen, member);
+        return write_block(stream, chosen, member, plan);
     }
     case QF_BYTE_ARRAY: {
         uint32_t n = count_of(record, f);
@@ -253,7 +335,7 @@ int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_f
     return QTK2_OK;
 }
 
-int32_t write_block(qtk2_stream *stream, const qtk2_schema *schema, const void *record)
+int32_t write_block(qtk2_stream *stream, const qtk2_schema *schema, const void *record, size_plan *plan)
 {
     if (!record)
         return QTK2_OK;
@@ -269,10 +351,20 @@ int32_t write_block(qtk2_stream *stream, const qtk2_schema *schema, const void *
             }
         }
     }
-    code = qtk2_put_u32(stream, qtk2_schema_payload_size(schema, record));
+    code = qtk2_put_u32(stream, plan ? plan->sizes[plan->next++] : qtk2_schema_payload_size(schema, record));
     for (uint32_t i = 0; !code && i < schema->field_count; ++i)
-        code = write_field(stream, schema, schema->fields[i], record);
+        code = write_field(stream, schema, schema->fields[i], record, plan);
     return code;
+}
+
+// One block and everything below it, sized before any byte goes out.
+int32_t write_root(qtk2_stream *stream, const qtk2_schema *schema, const void *record)
+{
+    if (!record)
+        return QTK2_OK;
+    size_plan plan;
+    plan_block(plan, schema, record);
+    return write_block(stream, schema, record, plan.complete ? &plan : nullptr);
 }
 
 } // namespace
@@ -338,7 +430,7 @@ int32_t qtk2_put_u32(qtk2_stream *stream, uint32_t value)
 
 int32_t qtk2_write(qtk2_stream *stream, const qtk2_block *root)
 {
-    return write_block(stream, &QTK2_SCHEMA_QTK2, root);
+    return write_root(stream, &QTK2_SCHEMA_QTK2, root);
 }
 
 int32_t qtk2_write_string(qtk2_stream *stream, const qtk2_string *string)
@@ -348,47 +440,47 @@ int32_t qtk2_write_string(qtk2_stream *stream, const qtk2_string *string)
 
 int32_t qtk2_write_type(qtk2_stream *stream, const qtk2_type *type)
 {
-    return write_block(stream, &QTK2_SCHEMA_TYPE, type);
+    return write_root(stream, &QTK2_SCHEMA_TYPE, type);
 }
 
 int32_t qtk2_write_member(qtk2_stream *stream, const qtk2_member *member)
 {
-    return write_block(stream, &QTK2_SCHEMA_TPSE, member);
+    return write_root(stream, &QTK2_SCHEMA_TPSE, member);
 }
 
 int32_t qtk2_write_tpge(qtk2_stream *stream, const qtk2_tpge *tpge)
 {
-    return write_block(stream, &QTK2_SCHEMA_TPGE, tpge);
+    return write_root(stream, &QTK2_SCHEMA_TPGE, tpge);
 }
 
 int32_t qtk2_write_relo(qtk2_stream *stream, const qtk2_relo *relo)
 {
-    return write_block(stream, &QTK2_SCHEMA_RELO, relo);
+    return write_root(stream, &QTK2_SCHEMA_RELO, relo);
 }
 
 int32_t qtk2_write_vela(qtk2_stream *stream, const qtk2_vela *vela)
 {
-    return write_block(stream, &QTK2_SCHEMA_VELA, vela);
+    return write_root(stream, &QTK2_SCHEMA_VELA, vela);
 }
 
 int32_t qtk2_write_ubuf(qtk2_stream *stream, const qtk2_ubuf *ubuf)
 {
-    return write_block(stream, &QTK2_SCHEMA_UBUF, ubuf);
+    return write_root(stream, &QTK2_SCHEMA_UBUF, ubuf);
 }
 
 int32_t qtk2_write_ssym(qtk2_stream *stream, const qtk2_ssym *ssym)
 {
-    return write_block(stream, &QTK2_SCHEMA_SSYM, ssym);
+    return write_root(stream, &QTK2_SCHEMA_SSYM, ssym);
 }
 
 int32_t qtk2_write_ebin(qtk2_stream *stream, const qtk2_ebin *ebin)
 {
-    return write_block(stream, &QTK2_SCHEMA_EBIN, ebin);
+    return write_root(stream, &QTK2_SCHEMA_EBIN, ebin);
 }
 
 int32_t qtk2_write_ccom(qtk2_stream *stream, const qtk2_ccom *ccom)
 {
-    return write_block(stream, &QTK2_SCHEMA_CCOM, ccom);
+    return write_root(stream, &QTK2_SCHEMA_CCOM, ccom);
 }
 
 int32_t qtk2_write_psir(qtk2_stream *stream, const qtk2_bytes *psir)
@@ -398,7 +490,7 @@ int32_t qtk2_write_psir(qtk2_stream *stream, const qtk2_bytes *psir)
 
 int32_t qtk2_write_mtse(qtk2_stream *stream, const qtk2_mtse *mtse)
 {
-    return write_block(stream, &QTK2_SCHEMA_MTSE, mtse);
+    return write_root(stream, &QTK2_SCHEMA_MTSE, mtse);
 }
 
 uint32_t qtk2_type_size(const qtk2_type *type)

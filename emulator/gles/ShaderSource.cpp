@@ -129,14 +129,20 @@ private:
     std::string processedSource;
 };
 
-void define(std::string& text, const char* name, const std::string& value)
+// Most texts use none of the several dozen names: a plain search for each
+// spares the rewriting's copies and its look for the version line.
+void define(std::string& text, const char* name, const char* value)
 {
-    text = ShaderSourceProcessor::replaceMacro(std::move(text), name, value);
+    if (text.find(name) != std::string::npos) {
+        text = ShaderSourceProcessor::replaceMacro(std::move(text), name, value);
+    }
 }
 
 void define(std::string& text, const char* name, int value)
 {
-    define(text, name, std::to_string(value));
+    if (text.find(name) != std::string::npos) {
+        text = ShaderSourceProcessor::replaceMacro(std::move(text), name, std::to_string(value));
+    }
 }
 
 } // namespace

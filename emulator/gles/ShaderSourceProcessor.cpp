@@ -4,6 +4,7 @@
 #include "gles/IGlesContext.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace gles {
@@ -195,44 +196,31 @@ std::string replaceString(std::string text, const char* name, const int& value)
     return replaceString(std::move(text), name, std::to_string(value).c_str());
 }
 
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = lineEndOf(text, start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string joinLines(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) {
-            out += '\n';
-        }
-        out += lines[i];
-    }
-    return out;
-}
-
 // In every directive line holding the marker and the name, the first
-// occurrence of the name is replaced.
-std::string rewriteTests(const std::string& text, const char* marker, const std::string& name, const char* replacement)
+// occurrence of the name is replaced. As when the text was split into lines
+// and joined again, a final newline goes.
+std::string rewriteTests(std::string text, const char* marker, const std::string& name, const char* replacement)
 {
-    std::vector<std::string> lines = splitLines(text);
-    for (std::string& line : lines) {
-        if (line.find('#') != std::string::npos && line.find(marker) != std::string::npos) {
-            const size_t at = line.find(name);
+    const size_t replacementLength = std::strlen(replacement);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = lineEndOf(text, start);
+        const auto inLine = [&](const char* what, size_t length) {
+            const size_t at = std::string_view(text).substr(start, end - start).find(what, 0, length);
+            return at == std::string_view::npos ? std::string::npos : start + at;
+        };
+        if (inLine("#", 1) != std::string::npos && inLine(marker, std::strlen(marker)) != std::string::npos) {
+            const size_t at = inLine(name.data(), name.size());
             if (at != std::string::npos) {
-                line.replace(at, name.size(), replacement);
+                text.replace(at, name.size(), replacement, replacementLength);
+                end = end + replacementLength - name.size();
             }
         }
+        start = end + 1;
     }
-    return joinLines(lines);
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
 }
 
 ShaderSourceProcessor::ValidationResult fault(std::string message, std::string text)

@@ -45,14 +45,22 @@ bool VornOfflineShaderCompilerIntegration::vorn_check_shader(const std::shared_p
         VORN_REPORT(WARNING, context, 0x2248, LOW, "GLES: (%s %i) GL ES shader source is empty. ", __func__,
                     __LINE__);
     } else {
-        const std::list<std::string> supported = m_compiler.supportedExtensions();
         const std::list<std::string> used = ShaderSourceProcessor::getUsedExtensions(source);
         const std::string* blocking = nullptr;
-        for (const std::string& name : aepExtensions) {
-            if (std::find(supported.begin(), supported.end(), name) == supported.end()
-                && std::find(used.begin(), used.end(), name) != used.end()) {
-                blocking = &name;
-                break;
+        // Only a listed extension that the shader uses can stop the compile:
+        // without one, the compiler's list (a copy, and at first a probe
+        // of the compiler) is not needed.
+        const bool usesListed = std::any_of(used.begin(), used.end(), [](const std::string& name) {
+            return std::find(aepExtensions.begin(), aepExtensions.end(), name) != aepExtensions.end();
+        });
+        if (usesListed) {
+            const std::list<std::string> supported = m_compiler.supportedExtensions();
+            for (const std::string& name : aepExtensions) {
+                if (std::find(supported.begin(), supported.end(), name) == supported.end()
+                    && std::find(used.begin(), used.end(), name) != used.end()) {
+                    blocking = &name;
+                    break;
+                }
             }
         }
         if (blocking) {

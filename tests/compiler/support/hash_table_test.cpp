@@ -97,6 +97,30 @@ TEST_F(HashTables, DictGrowsAtTwentiethKeyAndKeepsEntries)
     EXPECT_EQ(nullptr, value);
 }
 
+TEST_F(HashTables, SizedDictTakesItsSlotsAtOnce)
+{
+    string_dict odd;
+    ASSERT_EQ(1, dict_init_sized(&odd, &pool, 100));
+    EXPECT_EQ(31u, odd.mask) << "not a power of two: the usual start";
+    string_dict small;
+    ASSERT_EQ(1, dict_init_sized(&small, &pool, 16));
+    EXPECT_EQ(31u, small.mask);
+
+    string_dict dict;
+    ASSERT_EQ(1, dict_init_sized(&dict, &pool, 512));
+    std::vector<std::string> keys;
+    for (int i = 0; i < 321; ++i)
+        keys.push_back("word" + std::to_string(i));
+    // 62.5 % of 512 is 320: the 320th key grows the table, not one before.
+    for (int i = 0; i < 321; ++i) {
+        ASSERT_EQ(1, dict_insert(&dict, keys[i].data(), (int32_t)keys[i].size(), &keys[i]));
+        ASSERT_EQ(i + 1 < 320 ? 511u : 1023u, dict.mask) << "after key " << i + 1;
+    }
+    for (const std::string &k : keys)
+        EXPECT_EQ(&k, dict_find(&dict, k.data(), (int32_t)k.size())) << k;
+    EXPECT_EQ(321, dict_count(&dict));
+}
+
 TEST_F(HashTables, DictSameTextIsSameKeyAndTombstoneIsReused)
 {
     string_dict *dict = dict_new(&pool);

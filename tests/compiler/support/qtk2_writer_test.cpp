@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "Qtk2Support.h"
 #include "TestHeap.h"
@@ -155,6 +156,75 @@ TEST_F(Qtk2Writer, SymbolGolden)
         .u32(0).u16(0xFFFF).u16(0xFFFF).hdr("TYPE", 20).add(tpgeBlock(1, 1, 2, 1, 4)).u32(0).u32(1)
         .hdr("RELO", 12).u32(3).u32(16).u8(1).zeros(3).hdr("SINI", 8).u32(1).u32(0x3F800000);
     EXPECT_EQ(expected.b, streamBytes(s));
+}
+
+// A name too long for the room left in the stream's first buffer: it is
+// written across the growth, and every enclosing size counts all of it.
+TEST_F(Qtk2Writer, SizesOfBlocksAroundAGrowthAreThoseOfTheirPayloads)
+{
+    const std::string name(300, 'n');
+    qtk2_tpge f = floatHighp();
+    qtk2_relo relo = {3, 16, 1};
+    qtk2_relo *relos[] = {&relo};
+    uint32_t init[] = {0x3F800000};
+    qtk2_sini sini = {1, init};
+    qtk2_symb sym = {};
+    sym.name = {(uint32_t)name.size(), name.c_str()};
+    sym.flags = 4;
+    sym.binding = 0xFFFF;
+    sym.location = 0xFFFF;
+    sym.type.tpge = &f;
+    sym.relo_count = 1;
+    sym.relos = relos;
+    sym.sini = &sini;
+    qtk2_symb *syms[] = {&sym};
+    qtk2_ssym table = {1, syms};
+    ASSERT_EQ(QTK2_OK, qtk2_write_ssym(&s, &table));
+    EXPECT_EQ(1024u, s.capacity);
+    // The one-letter symbol of SymbolGolden is 100 bytes with a 4-byte
+    // string payload; this name's payload is 300 + terminator, padded: 304.
+    Bytes expected;
+    expected.hdr("SSYM", 4 + 8 + 400).u32(1).hdr("SYMB", 400).hdr("STRI", 304).text(name.c_str()).zeros(4).u8(4)
+        .zeros(3).u32(0).u32(0).u16(0xFFFF).u16(0xFFFF).hdr("TYPE", 20).add(tpgeBlock(1, 1, 2, 1, 4)).u32(0).u32(1)
+        .hdr("RELO", 12).u32(3).u32(16).u8(1).zeros(3).hdr("SINI", 8).u32(1).u32(0x3F800000);
+    EXPECT_EQ(expected.b, streamBytes(s));
+}
+
+// Sizes are found before the first byte of a write; a tree of more blocks
+// than the writer plans ahead for is sized block by block instead. Both give
+// the same bytes: here 100 symbols (500 blocks) and 300 (1500 blocks).
+TEST_F(Qtk2Writer, LargeTablesHaveTheSizesOfSmallOnes)
+{
+    qtk2_tpge f = floatHighp();
+    qtk2_relo relo = {3, 16, 1};
+    qtk2_relo *relos[] = {&relo};
+    uint32_t init[] = {0x3F800000};
+    qtk2_sini sini = {1, init};
+    qtk2_symb sym = {};
+    sym.name = {1, "u"};
+    sym.flags = 4;
+    sym.binding = 0xFFFF;
+    sym.location = 0xFFFF;
+    sym.type.tpge = &f;
+    sym.relo_count = 1;
+    sym.relos = relos;
+    sym.sini = &sini;
+    for (uint32_t n : {100u, 300u}) {
+        SCOPED_TRACE(n);
+        Qtk2Harness harness;
+        qtk2_stream out;
+        ASSERT_EQ(QTK2_OK, harness.initWriter(&out));
+        std::vector<qtk2_symb *> syms(n, &sym);
+        qtk2_ssym table = {n, syms.data()};
+        ASSERT_EQ(QTK2_OK, qtk2_write_ssym(&out, &table));
+        Bytes expected;
+        expected.hdr("SSYM", 4 + n * (8 + 100)).u32(n);
+        for (uint32_t i = 0; i < n; ++i)
+            expected.hdr("SYMB", 100).hdr("STRI", 4).text("u").zeros(3).u8(4).zeros(3).u32(0).u32(0).u16(0xFFFF)
+                .u16(0xFFFF).hdr("TYPE", 20).add(tpgeBlock(1, 1, 2, 1, 4)).u32(0).u32(1).hdr("RELO", 12).u32(3)
+                .u32(16).u8(1).zeros(3).hdr("SINI", 8).u32(1).u32(0x3F800000);
+        EXPECT_EQ(expected.b, streamBytes(out));
+    }
 }
 
 // The smallest complete vertex container: every size spelled out.

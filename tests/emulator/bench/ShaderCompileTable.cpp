@@ -4,8 +4,11 @@
 // glLinkProgram) and every ES parser test shader (glShaderSource +
 // glCompileShader). Each round runs this program again as a worker on each
 // side (LD_LIBRARY_PATH), alternating which side goes first; each round
-// gives every source a comment of its own, so that no cache of either side
-// serves a source it saw before. Prints the time of each phase, best round
+// gives every source a macro definition of its own, so that no cache of
+// either side serves a source it saw before (a comment would not do: the
+// package's rewriting drops comments, and the desktop driver's shader cache
+// then served the package side's compiles and links from the second round
+// on). Prints the time of each phase, best round
 // of each side, with ratios. Run by hand; not a test.
 //   vorn_bench_shader_compile [--package DIR[:DIR]] [--rounds N] [--limit N]
 //                             [--piglit DIR]
@@ -211,9 +214,10 @@ int worker(const std::string& piglit, size_t limit, int round, int repeat)
     Times times;
     for (size_t i = 0; i < units.size() * size_t(repeat); ++i) {
         const Unit& unit = units[i % units.size()];
-        // Not part of any source that a cache may have seen.
-        const std::string tag = "\n// round " + std::to_string(round) + " pass " + std::to_string(i / units.size()) +
-                                " of " + std::to_string(getpid()) + "\n";
+        // Not part of any source that a cache may have seen, on either side
+        // of the rewriting.
+        const std::string tag = "\n#define VORN_BENCH_ROUND_" + std::to_string(round) + "_PASS_" +
+                                std::to_string(i / units.size()) + "_OF_" + std::to_string(getpid()) + "\n";
         const double unitStart = nowNs();
         const long failedBefore = (times.shaders - times.compiled) + (times.programs - times.linked);
         GLuint shaders[2] = {0, 0};

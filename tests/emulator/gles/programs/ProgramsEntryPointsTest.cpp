@@ -401,9 +401,14 @@ public:
         const bool bad = source.find("bad") != std::string::npos;
         return {!bad, bad ? "Error: bad\n" : ""};
     }
-    std::list<std::string> supportedExtensions() override { return supported; }
+    std::list<std::string> supportedExtensions() override
+    {
+        ++asked;
+        return supported;
+    }
     std::list<std::string> supported = {"GL_OES_standard_derivatives"};
     int compiles = 0;
+    int asked = 0;
 };
 
 TEST_F(ProgramsTest, OfflineJudgementByShaderTypeSourceAndExtensions)
@@ -414,13 +419,14 @@ TEST_F(ProgramsTest, OfflineJudgementByShaderTypeSourceAndExtensions)
         bool result;
         bool verdict; // after a false start
         int compiles;
+        int asked; // for the compiler's extension list, which may probe the compiler
     };
     const Case cases[] = {
-        {GL_GEOMETRY_SHADER, "bad", true, false, 0},
-        {GL_VERTEX_SHADER, "", true, true, 0},
-        {GL_FRAGMENT_SHADER, "#extension GL_EXT_geometry_shader : enable\nbad", true, true, 0},
-        {GL_FRAGMENT_SHADER, "#extension GL_OES_standard_derivatives : enable\nbad", false, false, 1},
-        {GL_COMPUTE_SHADER, "fine", true, true, 1},
+        {GL_GEOMETRY_SHADER, "bad", true, false, 0, 0},
+        {GL_VERTEX_SHADER, "", true, true, 0, 0},
+        {GL_FRAGMENT_SHADER, "#extension GL_EXT_geometry_shader : enable\nbad", true, true, 0, 1},
+        {GL_FRAGMENT_SHADER, "#extension GL_OES_standard_derivatives : enable\nbad", false, false, 1, 0},
+        {GL_COMPUTE_SHADER, "fine", true, true, 1, 0},
     };
     for (const Case& c : cases) {
         FakeCompiler compiler;
@@ -432,6 +438,7 @@ TEST_F(ProgramsTest, OfflineJudgementByShaderTypeSourceAndExtensions)
         EXPECT_EQ(c.verdict, shader->isAcceptedByVornOfflineShaderCompiler()) << c.source;
         EXPECT_EQ(c.result ? "" : "Error: bad\n", shader->getShaderInfoLogFromVornOsc()) << c.source;
         EXPECT_EQ(c.compiles, compiler.compiles) << c.source;
+        EXPECT_EQ(c.asked, compiler.asked) << c.source;
     }
 }
 

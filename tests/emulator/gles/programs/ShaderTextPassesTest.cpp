@@ -295,6 +295,10 @@ TEST_P(OnContext, ExtensionLinesAreKeptRewrittenOrDisabled)
         << "rewriting the tests of an unsupported name drops the final newline";
     EXPECT_EQ("#ifdef VORN_EMULATOR____UNDEFINED_SYMBOL\n#if (0)\n#endif",
               validate("#extension GL_FOO_bar : enable\n#ifdef GL_FOO_bar\n#if GL_FOO_bar\n#endif\n").processedSource);
+    EXPECT_EQ("#ifdef OTHER\nint GL_FOO_bar;\n#if defined((0)) || GL_FOO_bar",
+              validate("#extension GL_FOO_bar : enable\n#ifdef OTHER\nint GL_FOO_bar;\n#if defined(GL_FOO_bar) || GL_FOO_bar\n")
+                  .processedSource)
+        << "only the first use in a directive line of the test's kind is rewritten, never one in another line";
     const std::string untouched = "#version 330\nvoid main(){}\n";
     EXPECT_EQ(untouched, validate(untouched).processedSource);
 }
