@@ -58,7 +58,11 @@ uint64_t ast_type_layout_size(const ast_type* t, uint32_t c, uint32_t m, uint32_
   if (is_record(t)) {
     uint64_t off = 0, maxa = 0;
     for (const ast_member* x = t->members; x; x = x->next) {
-      uint64_t a = ast_type_alignment(x->type, c, m, r);
+      // A block member's own row_major decides its matrix shape, as it does
+      // for the member offsets; measured otherwise the block ends before its
+      // last member does.
+      uint32_t mx = t->kind == TYPE_INTERFACE_BLOCK ? ((x->qualifiers.word & QUAL_ROW_MAJOR) ? 1 : 0) : m;
+      uint64_t a = ast_type_alignment(x->type, c, mx, r);
       if (!t->packed)
         off = round_up(off, a);
       else
@@ -66,7 +70,7 @@ uint64_t ast_type_layout_size(const ast_type* t, uint32_t c, uint32_t m, uint32_
       if (a > maxa) maxa = a;
       uint32_t member_mode = mode;
       if (mode == LAYOUT_LAST) member_mode = x->next ? LAYOUT_PADDED : LAYOUT_LAST;
-      off += ast_type_layout_size(x->type, c, m, r, member_mode);
+      off += ast_type_layout_size(x->type, c, mx, r, member_mode);
     }
     if (mode == LAYOUT_PADDED) {
       if (r == LAYOUT_STD140 && maxa < 16) maxa = 16;

@@ -8,6 +8,7 @@
 #include <GL/glext.h>
 #include <GL/glx.h>
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -168,6 +169,7 @@ TEST_F(LayoutOracle, OffsetsAndStridesMatchTheDriver) {
     GLuint program = build_program(glsl.str(), &log);
     ASSERT_NE(program, 0u) << log << glsl.str();
     GLenum interface = c.rule == LAYOUT_STD140 ? GL_UNIFORM : GL_BUFFER_VARIABLE;
+    int64_t last_offset = -1;
     for (size_t i = 0; i < members.size(); ++i) {
       const member_decl& d = c.members[i];
       std::string name = "m" + std::to_string(i) + (d.array ? "[0]" : "");
@@ -178,11 +180,20 @@ TEST_F(LayoutOracle, OffsetsAndStridesMatchTheDriver) {
       GLint values[2] = {-1, -1};
       glGetProgramResourceiv(program, interface, index, 2, props, 2, nullptr, values);
       EXPECT_EQ(ast_member_offset(members[i], 4, 0, c.rule), values[0]);
+      last_offset = values[0];
       if (d.array) {
         const ast_type* element = members[i]->type->element;
         EXPECT_EQ(int64_t(ast_type_padded_size(element, 4, d.row_major, c.rule)), values[1]);
       }
     }
+    // The whole block ends where the driver puts the end of its last member
+    // (a scalar or vector in every case), without the driver's trailing
+    // padding: a shorter size would let a buffer bound at it miss members.
+    const member_decl& last = c.members.back();
+    ASSERT_EQ(last.array, 0u);
+    const std::string last_type = last.type;
+    const int64_t last_bytes = 4 * (std::isdigit(static_cast<unsigned char>(last_type.back())) ? last_type.back() - '0' : 1);
+    EXPECT_EQ(int64_t(ast_type_size(block, 4, 0, c.rule)), last_offset + last_bytes);
     glDeleteProgram(program);
   }
 }
