@@ -388,8 +388,12 @@ def extensions(sh):
         if r.random() < 0.2:
             c = sh.name("cnt")
             n = r.randrange(2, 4)
-            sh.decls.append("layout(binding = 0, offset = 4) uniform atomic_uint %s[%d];" % (c, n))
-            sh.counters = (c, n)
+            # An array of arrays of counters too: an element spans the
+            # counters beneath it. Eight counters fill a binding.
+            inner = r.choice([0, 0, 2])
+            sh.decls.append("layout(binding = 0, offset = 4) uniform atomic_uint %s[%d]%s;"
+                            % (c, n, "[%d]" % inner if inner else ""))
+            sh.counters = (c, n, inner)
     for e, n in reads:
         sh.uniforms.append((e, n))
 
@@ -437,7 +441,7 @@ def stmt(sh, scope, ints, depth, body, out):
     ind = "    " * (depth + 1)
     target = r.choice(out)
     add = lambda e, n: body.append("%s%s += %s;" % (ind, target[0], sh.fit(e, n, target[1])))
-    k = r.randrange(15)
+    k = r.randrange(16)
     if depth > 2 and k == 4:
         k = 0
     if k == 0:
@@ -569,8 +573,12 @@ def stmt(sh, scope, ints, depth, body, out):
     elif k == 13 and getattr(sh, "derivatives", False):
         add("%s(%s)" % (r.choice(["dFdx", "dFdy", "fwidth"]), fvec(sh, 4, scope)), 4)
     elif k == 13 and getattr(sh, "counters", None):
-        c, n = sh.counters
+        c, n, inner = sh.counters
         i = "%d" % r.randrange(n)
+        if sh.ints and r.random() < 0.5:
+            i = "clamp(%s, 0, %d)" % (sh.ints[0], n - 1)
+        if inner:
+            i += "][%s" % (r.randrange(inner) if r.random() < 0.5 or not sh.ints else "%s & 1" % sh.ints[0])
         fn = r.choice(["atomicCounterIncrement", "atomicCounterDecrement", "atomicCounter"])
         add("float(%s(%s[%s]))" % (fn, c, i), 1)
     elif k == 14:
@@ -588,6 +596,8 @@ def stmt(sh, scope, ints, depth, body, out):
             body.append("%s%s.%s[%s & 1] = %s;" % (ind, lv, r.choice(["zy", "wx", "yzw"]), i, fvec(sh, 1, scope)))
             body.append("%s%s[%s & 3] += %s;" % (ind, lv, i, fvec(sh, 1, scope)))
             add(lv, 4)
+    elif k == 15 and v >= 300:
+        more_builtins(sh, scope, ind, body, add)
     elif k == 12 and v >= 300:
         # A switch nested in a switch, with fall-through.
         e = sh.int_expr(ints)
@@ -717,6 +727,40 @@ def bits(sh, scope, ints, ind, body, add):
         add("%s(isinf(%s))" % (FLOATS[n], fvec(sh, n, scope)), n)
 
 
+def more_builtins(sh, scope, ind, body, add):
+    """Inverse hyperbolic functions, the integer overloads of min, max,
+    clamp, abs and sign, and vectors and matrices built from matrices."""
+    r = sh.r
+    n = r.choice([1, 2, 3, 4])
+    T, I = FLOATS[n], INTS[n]
+    k = r.randrange(3)
+    if k == 0:
+        e = r.choice(["asinh(%s)" % fvec(sh, n, scope), "acosh(abs(%s) + %s(1.0))" % (fvec(sh, n, scope), T),
+                      "atanh(clamp(%s, -0.9, 0.9))" % fvec(sh, n, scope), "cosh(%s)" % fvec(sh, n, scope)])
+        add(e, n)
+    elif k == 1:
+        a, b = sh.name("si"), sh.name("sj")
+        body.append("%s%s%s %s = %s(%s * 8.0);" % (ind, P(sh), I, a, I, fvec(sh, n, scope)))
+        other = "%s(%s)" % (I, sh.ints[0]) if sh.ints else "%s(3)" % I
+        body.append("%s%s%s %s = %s;" % (ind, P(sh), I, b, r.choice([other, "%s(%s * -4.0)" % (I, fvec(sh, n, scope))])))
+        e = r.choice(["min(%s, %s)" % (a, b), "max(%s, %s)" % (a, b), "min(%s, %d)" % (a, r.randrange(-3, 4)),
+                      "max(%s, %d)" % (a, r.randrange(-3, 4)), "clamp(%s, %s(-2), %s)" % (a, I, b),
+                      "clamp(%s, -1, 5)" % a, "abs(%s)" % b, "sign(%s)" % a])
+        add("%s(%s)" % (T, e), n)
+    else:
+        cols = r.choice([2, 3, 4])
+        m = sh.name("mm")
+        body.append("%s%smat%d %s = mat%d(%s);" % (ind, P(sh), cols, m, cols, fvec(sh, 1, scope)))
+        to = r.choice([2, 3, 4])
+        rows = r.choice([2, 3, 4])
+        e = r.choice(["(mat%d(%s) * %s)" % (to, m, fvec(sh, to, scope)),
+                      "(mat%dx%d(%s) * %s)" % (to, rows, m, fvec(sh, to, scope)),
+                      "vec4(%s)" % m if cols == 2 else "vec%d(%s)" % (cols, m),
+                      "vec%d(%s)" % (r.choice([2, 3]), m)])
+        size = to if e.startswith("(mat%d(" % to) else rows if e.startswith("(mat") else int(e[3]) if e[3].isdigit() else 4
+        add(e, size)
+
+
 def matrices(sh, scope, ind, body, add):
     r = sh.r
     cols, rows = r.choice([(2, 3), (3, 2), (2, 4), (4, 2), (3, 4), (4, 3), (2, 2), (3, 3), (4, 4)])
@@ -803,7 +847,14 @@ def tile_access(sh, ins, pre, post):
         e = "GL_ZRV_shader_framebuffer_fetch_depth_stencil"
         guarded.append(e)
         pre += ["#ifdef %s" % e, "    color.x += gl_LastFragDepthZRV;", "    color.y += float(gl_LastFragStencilZRV) * 0.25;", "#endif"]
-    if v >= 300 and r.random() < 0.15:
+    if r.random() < 0.2:
+        # Two constant words: the render target and the word within it.
+        e = "GL_ZRV_shader_framebuffer_fetch_raw_explicit"
+        guarded.append(e)
+        read = r.choice(["tileBufferReadRGBA16ZRV(%d, %d)", "tileBufferReadRGBA32ZRV(%d, %d)",
+                         "vec4(tileBufferReadRG11B10ZRV(%d, %d), 1.0)"]) % (r.randrange(2), r.randrange(4))
+        pre += ["#ifdef %s" % e, "    color += %s;" % read, "#endif"]
+    if v == 100 and r.random() < 0.3:
         e = "GL_ZRV_color_space_conversion"
         guarded.append(e)
         pre += ["#ifdef %s" % e, "    color = convert_lRGB_to_sRGB(color) + vec4(convert_sRGB_to_lRGB(color.xyz), 0.0);",
@@ -859,6 +910,11 @@ def stage(sh, ins, outs, pre, post, scope):
         sh.exts.append("GL_EXT_primitive_bounding_box")
         post.append("    gl_BoundingBoxEXT[0] = vec4(-1.0); gl_BoundingBoxEXT[1] = color;")
     if st == "frag" and r.random() < 0.1:
+        # The primitive and layer of the fragment, with the geometry stage's
+        # extension (cores without that stage skip the shader).
+        sh.exts.append(r.choice(["GL_EXT_geometry_shader", "GL_OES_geometry_shader"]))
+        pre.append("    color += vec4(float(gl_PrimitiveID), float(gl_Layer), 0.0, 0.0);")
+    if st == "frag" and r.random() < 0.1:
         sh.exts.append("GL_KHR_blend_equation_advanced")
         ins.append("layout(%s) out;" % r.choice(["blend_support_all_equations", "blend_support_multiply",
                                                  "blend_support_screen, blend_support_overlay"]))
@@ -892,9 +948,13 @@ def stage(sh, ins, outs, pre, post, scope):
     if r.random() < 0.4:
         name = sh.name("ab")
         ins.append("layout(std430, binding = 3) buffer %s { highp int ia; highp uint ua; highp ivec4 iv; "
-                   "layout(row_major) highp mat3 rm; highp int arr[]; } %s;" % (name.upper(), name))
+                   "layout(row_major) highp mat3 rm; highp ivec4 iva[2]; highp int arr[]; } %s;" % (name.upper(), name))
         targets += [("%s.ia" % name, "i"), ("%s.ua" % name, "u"), ("%s.arr[%d]" % (name, r.randrange(4)), "i"),
-                    ("%s.iv.%s" % (name, r.choice("xyzw")), "i")]
+                    ("%s.iv.%s" % (name, r.choice("xyzw")), "i"),
+                    # A lane of a swizzle, by a constant index, of a vector and of an array element.
+                    ("%s.iv.wzy[%d]" % (name, r.randrange(3)), "i"),
+                    ("%s.iva[%s].%s[%d]" % (name, "%s & 1" % sh.ints[0] if sh.ints else "1", r.choice(["yx", "wzy", "zw"]),
+                                            r.randrange(2)), "i")]
         if sh.ints:
             i = sh.ints[0]
             targets.append(("%s.iv.wzy[%s & 1]" % (name, i), "i"))
