@@ -733,7 +733,52 @@ def more_builtins(sh, scope, ind, body, add):
     r = sh.r
     n = r.choice([1, 2, 3, 4])
     T, I = FLOATS[n], INTS[n]
-    k = r.randrange(3)
+    k = r.randrange(5)
+    if k == 3:
+        # Integer and boolean comparisons of every operator, scalar and by
+        # the vector relational functions, and reduced-precision ones.
+        U = UINTS[n]
+        a, b = sh.name("ca"), sh.name("cb")
+        T_ = r.choice([I, U])
+        body.append("%s%s%s %s = %s(%s * 6.0);" % (ind, P(sh), T_, a, T_, "abs(%s)" % fvec(sh, n, scope)))
+        body.append("%s%s%s %s = %s(%s * 6.0);" % (ind, P(sh), T_, b, T_, "abs(%s)" % fvec(sh, n, scope)))
+        if n == 1:
+            e = "(%s %s %s ? 1.0 : -1.0)" % (a, r.choice(["<", "<=", ">", ">=", "==", "!="]), b)
+        else:
+            rel = r.choice(["lessThan", "lessThanEqual", "greaterThan", "greaterThanEqual", "equal", "notEqual"])
+            e = r.choice(["(%s(%s(%s, %s)) ? 1.0 : -1.0)" % (r.choice(["any", "all"]), rel, a, b),
+                          "(%s %s %s ? 1.0 : -1.0)" % (a, r.choice(["==", "!="]), b),
+                          "(any(%s(%s(%s, %s), bvec%d(%s))) ? 1.0 : 0.5)" % (
+                              r.choice(["equal", "notEqual"]), rel, a, b, n, ", ".join(r.choice(["true", "false"]) for _ in range(n))),
+                          "(%s(lessThan(%s, %s)) == bvec%d(true) ? 1.0 : 0.0)" % (
+                              r.choice(["", "not"]), fvec(sh, n, scope), fvec(sh, n, scope), n),
+                          "float(%s(~(%s ^ %s)).x & 7u)" % (U, a, b)])
+        m = sh.name("mc")
+        body.append("%smediump %s %s = %s;" % (ind, T, m, fvec(sh, n, scope)))
+        if n > 1:
+            e2 = "(%s(%s(%s, %s(0.25))) ? 1.0 : 0.0)" % (r.choice(["any", "all"]), r.choice(
+                ["lessThan", "greaterThanEqual", "equal", "notEqual"]), m, T)
+            add("(%s + %s)" % (e, e2), 1)
+            if n == 3:
+                add("normalize(%s + vec3(0.5))" % m, 3)
+        else:
+            add("(%s + (%s <= 0.25 ? 1.0 : 0.0))" % (e, m), 1)
+        return
+    if k == 4:
+        # Powers by constant exponents, and narrow integer arrays indexed at
+        # run time.
+        x = "(abs(%s) + %s(0.5))" % (fvec(sh, n, scope), T)
+        add("pow(%s, %s(%s))" % (x, T, r.choice(["3.0", "-2.0", "1.0 / 3.0", "0.333333", "4.0", "-0.5", "1.5"])), n)
+        la = sh.name("na")
+        size = r.randrange(2, 5)
+        t = r.choice(["lowp int", "mediump int", "mediump uint", "lowp uint"])
+        body.append("%s%s %s[%d];" % (ind, t, la, size))
+        j = sh.name("nj")
+        body.append("%sfor (int %s = 0; %s < %d; ++%s) %s[%s] = %s(%s * float(%s - 2));" % (
+            ind, j, j, size, j, la, j, t.split()[1], "abs(%s)" % fvec(sh, 1, scope) if "uint" in t else fvec(sh, 1, scope), j))
+        idx = "clamp(%s, 0, %d)" % (sh.ints[0], size - 1) if sh.ints else str(r.randrange(size))
+        add("float(int(%s[%s]) - 100000)" % (la, idx), 1)
+        return
     if k == 0:
         e = r.choice(["asinh(%s)" % fvec(sh, n, scope), "acosh(abs(%s) + %s(1.0))" % (fvec(sh, n, scope), T),
                       "atanh(clamp(%s, -0.9, 0.9))" % fvec(sh, n, scope), "cosh(%s)" % fvec(sh, n, scope)])
