@@ -929,6 +929,50 @@ def tile_access(sh, ins, pre, post):
     sh.guarded_exts = guarded
 
 
+def user_varyings(sh, ins, outs, pre, post, scope):
+    """Integer and unsigned inputs and outputs of the stages before the
+    fragment stage, per-vertex arrays in the geometry and tessellation
+    stages, and outputs read back."""
+    r = sh.r
+    st = sh.stage
+    ni, nu = r.choice([1, 2, 3, 4]), r.choice([1, 2, 3, 4])
+    I, U = INTS[ni], UINTS[nu]
+    name = sh.name("io")
+    arr = "[]" if st in ("geom", "tesc", "tese") else ""
+    kw = "in"
+    ins.append("%s %s%s %si%s;" % ("flat in" if st != "vert" else kw, P(sh), I, name, arr))
+    ins.append("%s highp %s %su%s;" % ("flat in" if st != "vert" else kw, U, name, arr))
+    if st != "vert":
+        ins.append("in %svec4 %sf%s;" % (P(sh), name, arr))
+    at = {"vert": "", "geom": "[%d]" % r.randrange(1), "tesc": "[gl_InvocationID]", "tese": "[%d]" % r.randrange(2)}[st]
+    local = sh.name("iol")
+    e = "vec4(%s(%si%s)%s) + vec4(%s(%su%s)%s)" % (
+        FLOATS[ni], name, at, ", 0.0" * (4 - ni), FLOATS[nu], name, at, ", 0.0" * (4 - nu))
+    if st != "vert":
+        e += " + %sf%s" % (name, at)
+    pre.append("    vec4 %s = %s;" % (local, e))
+    scope.append((local, 4))
+    # Outputs: per-vertex arrays from the control stage, plain elsewhere.
+    oarr = "[]" if st == "tesc" else ""
+    oat = "[gl_InvocationID]" if st == "tesc" else ""
+    on, un = r.choice([1, 2, 3, 4]), r.choice([1, 2, 3, 4])
+    outs.append("flat out %s%s %so%s;" % (P(sh), INTS[on], name, oarr))
+    outs.append("flat out highp %s %sp%s;" % (UINTS[un], name, oarr))
+    outs.append("out %svec4 %sq%s;" % (P(sh), name, oarr))
+    writes = ["    %so%s = %s(clamp(%s, -100.0, 100.0));" % (name, oat, INTS[on], sh.fit(local, 4, on)),
+              "    %sp%s = %s(clamp(abs(%s), 0.0, 100.0));" % (name, oat, UINTS[un], sh.fit(local, 4, un)),
+              "    %sq%s = %s;" % (name, oat, local),
+              # read back
+              "    %sq%s.x += float(%so%s%s) + %sq%s.y;" % (name, oat, name, oat, ".x" if on > 1 else "", name, oat)]
+    if st == "geom":
+        anchor = "        EmitVertex();"
+        if anchor in post:
+            i = post.index(anchor)
+            post[i:i] = ["    " + w for w in writes]
+    else:
+        post[:0] = writes
+
+
 def stage(sh, ins, outs, pre, post, scope):
     r = sh.r
     v = sh.version
@@ -947,6 +991,8 @@ def stage(sh, ins, outs, pre, post, scope):
                 outs.append("invariant %s;" % name)
     if st == "frag":
         tile_access(sh, ins, pre, post)
+    if st != "frag" and st != "comp" and v >= 300 and r.random() < 0.4:
+        user_varyings(sh, ins, outs, pre, post, scope)
     if v < 310:
         return
     if st == "geom" and r.random() < 0.3 and "        gcolor = color;" in post:
