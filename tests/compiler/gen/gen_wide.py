@@ -9,7 +9,12 @@ invariant, unsigned and bit-field built-ins, non-square matrices and the
 matrix built-ins, uniform and storage blocks (arrays of blocks, unsized
 arrays of structures), images with their atomics, shared memory with
 barriers and atomics, preprocessor pragmas, #line and macros with
-arguments, do-while loops and nested switches. Every piece draws from the
+arguments, do-while loops and nested switches; also integer and unsigned
+inputs and outputs of the stages before the fragment stage with per-vertex
+arrays, fragment shaders writing only two-component outputs, counters in
+arrays of arrays, comparisons of every operator and kind, the compiler's
+own extensions (under the #ifdef of their macros) and gl_PrimitiveID in
+fragment shaders. Every piece draws from the
 generator only when the wide set is chosen, and only where its ESSL version
 and stage allow it.
 """
