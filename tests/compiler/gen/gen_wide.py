@@ -428,8 +428,10 @@ def storage_block(sh):
     inst = sh.name("sbk")
     st = sh.name("SI")
     sh.decls.append("struct %s { %svec4 a; %smat2x3 m; highp int n; };" % (st, P(sh), P(sh)))
-    sh.decls.append("layout(%sbinding = %d) buffer %s { %svec4 head; highp uint count; %s items[]; } %s;"
-                    % (r.choice(["std430, ", "std140, ", "std430, row_major, "]), r.randrange(1, 3), b, P(sh), st, inst))
+    # Only read: any memory qualifier fits.
+    memory = r.choice(["", "", "coherent ", "volatile ", "restrict ", "readonly ", "coherent restrict "])
+    sh.decls.append("layout(%sbinding = %d) %sbuffer %s { %svec4 head; highp uint count; %s items[]; } %s;"
+                    % (r.choice(["std430, ", "std140, ", "std430, row_major, "]), r.randrange(1, 3), memory, b, P(sh), st, inst))
     idx = "%s.items.length() - 1" % inst
     if sh.ints:
         idx = "clamp(%s, 0, %s.items.length() - 1)" % (sh.ints[0], inst)
@@ -968,7 +970,8 @@ def user_varyings(sh, ins, outs, pre, post, scope):
               "    %sp%s = %s(clamp(abs(%s), 0.0, 100.0));" % (name, oat, UINTS[un], sh.fit(local, 4, un)),
               "    %sq%s = %s;" % (name, oat, local),
               # read back
-              "    %sq%s.x += float(%so%s%s) + %sq%s.y;" % (name, oat, name, oat, ".x" if on > 1 else "", name, oat)]
+              "    %sq%s.x += float(%so%s%s) + float(%sp%s%s) + %sq%s.y;" % (
+                  name, oat, name, oat, ".x" if on > 1 else "", name, oat, ".y" if un > 1 else "", name, oat)]
     if st == "geom":
         anchor = "        EmitVertex();"
         if anchor in post:
