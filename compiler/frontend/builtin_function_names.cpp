@@ -53,6 +53,9 @@ const char* const kNames[] = {
     // geometry shader, barriers
     "EmitVertex", "EndPrimitive", "barrier", "memoryBarrier", "memoryBarrierAtomicCounter", "memoryBarrierBuffer",
     "memoryBarrierImage", "memoryBarrierShared", "groupMemoryBarrier",
+    // the compiler's own extensions
+    "convert_lRGB_to_sRGB", "convert_sRGB_to_lRGB", "loadExplicitZRV", "storeExplicitZRV", "tileBufferReadRGBA16ZRV",
+    "tileBufferReadRGBA32ZRV", "tileBufferReadRG11B10ZRV",
 };
 
 }  // namespace

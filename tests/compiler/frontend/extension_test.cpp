@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "CheckerHarness.h"
 #include "FrontendHarness.h"
 
+using vorn::test::CheckerHarness;
 using vorn::test::FrontendHarness;
 
 namespace {
@@ -203,6 +205,39 @@ TEST(Extensions, MultiviewRulesApplyToVertexShaders) {
   FrontendHarness fragment;
   ASSERT_EQ(fragment.preprocess("#version 300 es\n#extension GL_OVR_multiview : enable\n", "", STAGE_FRAGMENT), 1);
   EXPECT_FALSE(multiview_vertex_active(fragment.ext_));
+}
+
+// The functions of the compiler's own extensions are called by name once
+// the extension is enabled, and are unknown without it.
+TEST(Extensions, OwnExtensionFunctionsAreCallable) {
+  struct Case {
+    uint32_t stage;
+    const char* extension;
+    const char* source;
+  };
+  const Case kCases[] = {
+      {STAGE_KIND_FRAGMENT, "GL_ZRV_color_space_conversion",
+       "precision mediump float;\nvarying vec4 v;\n"
+       "void main() { gl_FragColor = convert_lRGB_to_sRGB(v) + vec4(convert_sRGB_to_lRGB(v.xyz), 0.0); }\n"},
+      {STAGE_KIND_FRAGMENT, "GL_ZRV_shader_framebuffer_fetch_raw_explicit",
+       "precision highp float;\n"
+       "void main() { gl_FragColor = tileBufferReadRGBA16ZRV(0, 1) + tileBufferReadRGBA32ZRV(1, 0)"
+       " + vec4(tileBufferReadRG11B10ZRV(0, 2), 1.0); }\n"},
+      {STAGE_KIND_COMPUTE, "GL_ZRV_explicit_attribute_access",
+       "layout(local_size_x = 4) in;\nlayout(location = 0) in highp vec4 attr;\n"
+       "layout(location = 1) out highp vec4 res;\n"
+       "void main() { storeExplicitZRV(res, 1, loadExplicitZRV(attr, int(gl_LocalInvocationIndex))); }\n"},
+  };
+  for (const Case& c : kCases) {
+    std::string version = c.stage == STAGE_KIND_COMPUTE ? "#version 310 es\n" : "";
+    for (bool enabled : {true, false}) {
+      SCOPED_TRACE(std::string(c.extension) + (enabled ? " enabled" : " not enabled"));
+      std::string source = version + (enabled ? "#extension " + std::string(c.extension) + " : enable\n" : "") + c.source;
+      CheckerHarness h;
+      bool parsed = h.check(source, c.stage);
+      EXPECT_EQ(enabled, parsed && h.accepted()) << h.log_text();
+    }
+  }
 }
 
 }  // namespace

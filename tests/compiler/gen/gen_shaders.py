@@ -63,6 +63,7 @@ class Shader:
         self.loop_depth = 0
         self.in_switch = 0
         self.helpers = []
+        self.two_outputs = False
 
     def name(self, base):
         self.counter += 1
@@ -409,6 +410,8 @@ class Shader:
             outs[-1] = "layout(location = 0) " + outs[-1]
             for loc in range(1, r.randrange(2, 4)):
                 n = r.choice([1, 2, 3, 4])
+                if self.two_outputs:
+                    n = 2
                 is_int = r.random() < 0.3
                 name = self.name("o")
                 outs.append("layout(location = %d) out %s%s %s;" % (loc, self.prec(), (INTS if is_int else FLOATS)[n], name))
@@ -599,8 +602,11 @@ class Shader:
             if v == 100:
                 post.append("    gl_FragColor = color;")
             else:
-                outs.append("out %svec4 fragColor;" % self.prec())
-                post.append("    fragColor = color;")
+                # Only two-component outputs: the cores without multiple
+                # render targets take them through one packed write.
+                self.two_outputs = self.wide and r.random() < 0.15
+                outs.append("out %svec%d fragColor;" % (self.prec(), 2 if self.two_outputs else 4))
+                post.append("    fragColor = color%s;" % (".xy" if self.two_outputs else ""))
                 if r.random() < 0.03:
                     post.append("    gl_FragDepth = clamp(color.x, 0.0, 1.0);")
             if v >= 310 and r.random() < 0.3:

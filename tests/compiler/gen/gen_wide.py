@@ -9,7 +9,12 @@ invariant, unsigned and bit-field built-ins, non-square matrices and the
 matrix built-ins, uniform and storage blocks (arrays of blocks, unsized
 arrays of structures), images with their atomics, shared memory with
 barriers and atomics, preprocessor pragmas, #line and macros with
-arguments, do-while loops and nested switches. Every piece draws from the
+arguments, do-while loops and nested switches; also integer and unsigned
+inputs and outputs of the stages before the fragment stage with per-vertex
+arrays, fragment shaders writing only two-component outputs, counters in
+arrays of arrays, comparisons of every operator and kind, the compiler's
+own extensions (under the #ifdef of their macros) and gl_PrimitiveID in
+fragment shaders. Every piece draws from the
 generator only when the wide set is chosen, and only where its ESSL version
 and stage allow it.
 """
@@ -388,8 +393,12 @@ def extensions(sh):
         if r.random() < 0.2:
             c = sh.name("cnt")
             n = r.randrange(2, 4)
-            sh.decls.append("layout(binding = 0, offset = 4) uniform atomic_uint %s[%d];" % (c, n))
-            sh.counters = (c, n)
+            # An array of arrays of counters too: an element spans the
+            # counters beneath it. Eight counters fill a binding.
+            inner = r.choice([0, 0, 2])
+            sh.decls.append("layout(binding = 0, offset = 4) uniform atomic_uint %s[%d]%s;"
+                            % (c, n, "[%d]" % inner if inner else ""))
+            sh.counters = (c, n, inner)
     for e, n in reads:
         sh.uniforms.append((e, n))
 
@@ -419,8 +428,10 @@ def storage_block(sh):
     inst = sh.name("sbk")
     st = sh.name("SI")
     sh.decls.append("struct %s { %svec4 a; %smat2x3 m; highp int n; };" % (st, P(sh), P(sh)))
-    sh.decls.append("layout(%sbinding = %d) buffer %s { %svec4 head; highp uint count; %s items[]; } %s;"
-                    % (r.choice(["std430, ", "std140, ", "std430, row_major, "]), r.randrange(1, 3), b, P(sh), st, inst))
+    # Only read: any memory qualifier fits.
+    memory = r.choice(["", "", "coherent ", "volatile ", "restrict ", "readonly ", "coherent restrict "])
+    sh.decls.append("layout(%sbinding = %d) %sbuffer %s { %svec4 head; highp uint count; %s items[]; } %s;"
+                    % (r.choice(["std430, ", "std140, ", "std430, row_major, "]), r.randrange(1, 3), memory, b, P(sh), st, inst))
     idx = "%s.items.length() - 1" % inst
     if sh.ints:
         idx = "clamp(%s, 0, %s.items.length() - 1)" % (sh.ints[0], inst)
@@ -437,7 +448,7 @@ def stmt(sh, scope, ints, depth, body, out):
     ind = "    " * (depth + 1)
     target = r.choice(out)
     add = lambda e, n: body.append("%s%s += %s;" % (ind, target[0], sh.fit(e, n, target[1])))
-    k = r.randrange(15)
+    k = r.randrange(16)
     if depth > 2 and k == 4:
         k = 0
     if k == 0:
@@ -569,8 +580,12 @@ def stmt(sh, scope, ints, depth, body, out):
     elif k == 13 and getattr(sh, "derivatives", False):
         add("%s(%s)" % (r.choice(["dFdx", "dFdy", "fwidth"]), fvec(sh, 4, scope)), 4)
     elif k == 13 and getattr(sh, "counters", None):
-        c, n = sh.counters
+        c, n, inner = sh.counters
         i = "%d" % r.randrange(n)
+        if sh.ints and r.random() < 0.5:
+            i = "clamp(%s, 0, %d)" % (sh.ints[0], n - 1)
+        if inner:
+            i += "][%s" % (r.randrange(inner) if r.random() < 0.5 or not sh.ints else "%s & 1" % sh.ints[0])
         fn = r.choice(["atomicCounterIncrement", "atomicCounterDecrement", "atomicCounter"])
         add("float(%s(%s[%s]))" % (fn, c, i), 1)
     elif k == 14:
@@ -588,6 +603,8 @@ def stmt(sh, scope, ints, depth, body, out):
             body.append("%s%s.%s[%s & 1] = %s;" % (ind, lv, r.choice(["zy", "wx", "yzw"]), i, fvec(sh, 1, scope)))
             body.append("%s%s[%s & 3] += %s;" % (ind, lv, i, fvec(sh, 1, scope)))
             add(lv, 4)
+    elif k == 15 and v >= 300:
+        more_builtins(sh, scope, ind, body, add)
     elif k == 12 and v >= 300:
         # A switch nested in a switch, with fall-through.
         e = sh.int_expr(ints)
@@ -717,6 +734,85 @@ def bits(sh, scope, ints, ind, body, add):
         add("%s(isinf(%s))" % (FLOATS[n], fvec(sh, n, scope)), n)
 
 
+def more_builtins(sh, scope, ind, body, add):
+    """Inverse hyperbolic functions, the integer overloads of min, max,
+    clamp, abs and sign, and vectors and matrices built from matrices."""
+    r = sh.r
+    n = r.choice([1, 2, 3, 4])
+    T, I = FLOATS[n], INTS[n]
+    k = r.randrange(5)
+    if k == 3:
+        # Integer and boolean comparisons of every operator, scalar and by
+        # the vector relational functions, and reduced-precision ones.
+        U = UINTS[n]
+        a, b = sh.name("ca"), sh.name("cb")
+        T_ = r.choice([I, U])
+        body.append("%s%s%s %s = %s(%s * 6.0);" % (ind, P(sh), T_, a, T_, "abs(%s)" % fvec(sh, n, scope)))
+        body.append("%s%s%s %s = %s(%s * 6.0);" % (ind, P(sh), T_, b, T_, "abs(%s)" % fvec(sh, n, scope)))
+        if n == 1:
+            e = "(%s %s %s ? 1.0 : -1.0)" % (a, r.choice(["<", "<=", ">", ">=", "==", "!="]), b)
+        else:
+            rel = r.choice(["lessThan", "lessThanEqual", "greaterThan", "greaterThanEqual", "equal", "notEqual"])
+            e = r.choice(["(%s(%s(%s, %s)) ? 1.0 : -1.0)" % (r.choice(["any", "all"]), rel, a, b),
+                          "(%s %s %s ? 1.0 : -1.0)" % (a, r.choice(["==", "!="]), b),
+                          "(any(%s(%s(%s, %s), bvec%d(%s))) ? 1.0 : 0.5)" % (
+                              r.choice(["equal", "notEqual"]), rel, a, b, n, ", ".join(r.choice(["true", "false"]) for _ in range(n))),
+                          "(%s(lessThan(%s, %s)) == bvec%d(true) ? 1.0 : 0.0)" % (
+                              r.choice(["", "not"]), fvec(sh, n, scope), fvec(sh, n, scope), n),
+                          "float(%s(~(%s ^ %s)).x & 7u)" % (U, a, b)])
+        m = sh.name("mc")
+        body.append("%smediump %s %s = %s;" % (ind, T, m, fvec(sh, n, scope)))
+        if n > 1:
+            e2 = "(%s(%s(%s, %s(0.25))) ? 1.0 : 0.0)" % (r.choice(["any", "all"]), r.choice(
+                ["lessThan", "greaterThanEqual", "equal", "notEqual"]), m, T)
+            add("(%s + %s)" % (e, e2), 1)
+            if n == 3:
+                add("normalize(%s + vec3(0.5))" % m, 3)
+        else:
+            add("(%s + (%s <= 0.25 ? 1.0 : 0.0))" % (e, m), 1)
+        return
+    if k == 4:
+        # Powers by constant exponents, and narrow integer arrays indexed at
+        # run time.
+        x = "(abs(%s) + %s(0.5))" % (fvec(sh, n, scope), T)
+        add("pow(%s, %s(%s))" % (x, T, r.choice(["3.0", "-2.0", "1.0 / 3.0", "0.333333", "4.0", "-0.5", "1.5"])), n)
+        la = sh.name("na")
+        size = r.randrange(2, 5)
+        t = r.choice(["lowp int", "mediump int", "mediump uint", "lowp uint"])
+        body.append("%s%s %s[%d];" % (ind, t, la, size))
+        j = sh.name("nj")
+        body.append("%sfor (int %s = 0; %s < %d; ++%s) %s[%s] = %s(%s * float(%s - 2));" % (
+            ind, j, j, size, j, la, j, t.split()[1], "abs(%s)" % fvec(sh, 1, scope) if "uint" in t else fvec(sh, 1, scope), j))
+        idx = "clamp(%s, 0, %d)" % (sh.ints[0], size - 1) if sh.ints else str(r.randrange(size))
+        add("float(int(%s[%s]) - 100000)" % (la, idx), 1)
+        return
+    if k == 0:
+        e = r.choice(["asinh(%s)" % fvec(sh, n, scope), "acosh(abs(%s) + %s(1.0))" % (fvec(sh, n, scope), T),
+                      "atanh(clamp(%s, -0.9, 0.9))" % fvec(sh, n, scope), "cosh(%s)" % fvec(sh, n, scope)])
+        add(e, n)
+    elif k == 1:
+        a, b = sh.name("si"), sh.name("sj")
+        body.append("%s%s%s %s = %s(%s * 8.0);" % (ind, P(sh), I, a, I, fvec(sh, n, scope)))
+        other = "%s(%s)" % (I, sh.ints[0]) if sh.ints else "%s(3)" % I
+        body.append("%s%s%s %s = %s;" % (ind, P(sh), I, b, r.choice([other, "%s(%s * -4.0)" % (I, fvec(sh, n, scope))])))
+        e = r.choice(["min(%s, %s)" % (a, b), "max(%s, %s)" % (a, b), "min(%s, %d)" % (a, r.randrange(-3, 4)),
+                      "max(%s, %d)" % (a, r.randrange(-3, 4)), "clamp(%s, %s(-2), %s)" % (a, I, b),
+                      "clamp(%s, -1, 5)" % a, "abs(%s)" % b, "sign(%s)" % a])
+        add("%s(%s)" % (T, e), n)
+    else:
+        cols = r.choice([2, 3, 4])
+        m = sh.name("mm")
+        body.append("%s%smat%d %s = mat%d(%s);" % (ind, P(sh), cols, m, cols, fvec(sh, 1, scope)))
+        to = r.choice([2, 3, 4])
+        rows = r.choice([2, 3, 4])
+        e = r.choice(["(mat%d(%s) * %s)" % (to, m, fvec(sh, to, scope)),
+                      "(mat%dx%d(%s) * %s)" % (to, rows, m, fvec(sh, to, scope)),
+                      "vec4(%s)" % m if cols == 2 else "vec%d(%s)" % (cols, m),
+                      "vec%d(%s)" % (r.choice([2, 3]), m)])
+        size = to if e.startswith("(mat%d(" % to) else rows if e.startswith("(mat") else int(e[3]) if e[3].isdigit() else 4
+        add(e, size)
+
+
 def matrices(sh, scope, ind, body, add):
     r = sh.r
     cols, rows = r.choice([(2, 3), (3, 2), (2, 4), (4, 2), (3, 4), (4, 3), (2, 2), (3, 3), (4, 4)])
@@ -803,7 +899,14 @@ def tile_access(sh, ins, pre, post):
         e = "GL_ZRV_shader_framebuffer_fetch_depth_stencil"
         guarded.append(e)
         pre += ["#ifdef %s" % e, "    color.x += gl_LastFragDepthZRV;", "    color.y += float(gl_LastFragStencilZRV) * 0.25;", "#endif"]
-    if v >= 300 and r.random() < 0.15:
+    if r.random() < 0.2:
+        # Two constant words: the render target and the word within it.
+        e = "GL_ZRV_shader_framebuffer_fetch_raw_explicit"
+        guarded.append(e)
+        read = r.choice(["tileBufferReadRGBA16ZRV(%d, %d)", "tileBufferReadRGBA32ZRV(%d, %d)",
+                         "vec4(tileBufferReadRG11B10ZRV(%d, %d), 1.0)"]) % (r.randrange(2), r.randrange(4))
+        pre += ["#ifdef %s" % e, "    color += %s;" % read, "#endif"]
+    if v == 100 and r.random() < 0.3:
         e = "GL_ZRV_color_space_conversion"
         guarded.append(e)
         pre += ["#ifdef %s" % e, "    color = convert_lRGB_to_sRGB(color) + vec4(convert_sRGB_to_lRGB(color.xyz), 0.0);",
@@ -833,6 +936,51 @@ def tile_access(sh, ins, pre, post):
     sh.guarded_exts = guarded
 
 
+def user_varyings(sh, ins, outs, pre, post, scope):
+    """Integer and unsigned inputs and outputs of the stages before the
+    fragment stage, per-vertex arrays in the geometry and tessellation
+    stages, and outputs read back."""
+    r = sh.r
+    st = sh.stage
+    ni, nu = r.choice([1, 2, 3, 4]), r.choice([1, 2, 3, 4])
+    I, U = INTS[ni], UINTS[nu]
+    name = sh.name("io")
+    arr = "[]" if st in ("geom", "tesc", "tese") else ""
+    kw = "in"
+    ins.append("%s %s%s %si%s;" % ("flat in" if st != "vert" else kw, P(sh), I, name, arr))
+    ins.append("%s highp %s %su%s;" % ("flat in" if st != "vert" else kw, U, name, arr))
+    if st != "vert":
+        ins.append("in %svec4 %sf%s;" % (P(sh), name, arr))
+    at = {"vert": "", "geom": "[%d]" % r.randrange(1), "tesc": "[gl_InvocationID]", "tese": "[%d]" % r.randrange(2)}[st]
+    local = sh.name("iol")
+    e = "vec4(%s(%si%s)%s) + vec4(%s(%su%s)%s)" % (
+        FLOATS[ni], name, at, ", 0.0" * (4 - ni), FLOATS[nu], name, at, ", 0.0" * (4 - nu))
+    if st != "vert":
+        e += " + %sf%s" % (name, at)
+    pre.append("    vec4 %s = %s;" % (local, e))
+    scope.append((local, 4))
+    # Outputs: per-vertex arrays from the control stage, plain elsewhere.
+    oarr = "[]" if st == "tesc" else ""
+    oat = "[gl_InvocationID]" if st == "tesc" else ""
+    on, un = r.choice([1, 2, 3, 4]), r.choice([1, 2, 3, 4])
+    outs.append("flat out %s%s %so%s;" % (P(sh), INTS[on], name, oarr))
+    outs.append("flat out highp %s %sp%s;" % (UINTS[un], name, oarr))
+    outs.append("out %svec4 %sq%s;" % (P(sh), name, oarr))
+    writes = ["    %so%s = %s(clamp(%s, -100.0, 100.0));" % (name, oat, INTS[on], sh.fit(local, 4, on)),
+              "    %sp%s = %s(clamp(abs(%s), 0.0, 100.0));" % (name, oat, UINTS[un], sh.fit(local, 4, un)),
+              "    %sq%s = %s;" % (name, oat, local),
+              # read back
+              "    %sq%s.x += float(%so%s%s) + float(%sp%s%s) + %sq%s.y;" % (
+                  name, oat, name, oat, ".x" if on > 1 else "", name, oat, ".y" if un > 1 else "", name, oat)]
+    if st == "geom":
+        anchor = "        EmitVertex();"
+        if anchor in post:
+            i = post.index(anchor)
+            post[i:i] = ["    " + w for w in writes]
+    else:
+        post[:0] = writes
+
+
 def stage(sh, ins, outs, pre, post, scope):
     r = sh.r
     v = sh.version
@@ -851,6 +999,8 @@ def stage(sh, ins, outs, pre, post, scope):
                 outs.append("invariant %s;" % name)
     if st == "frag":
         tile_access(sh, ins, pre, post)
+    if st != "frag" and st != "comp" and v >= 300 and r.random() < 0.4:
+        user_varyings(sh, ins, outs, pre, post, scope)
     if v < 310:
         return
     if st == "geom" and r.random() < 0.3 and "        gcolor = color;" in post:
@@ -858,6 +1008,11 @@ def stage(sh, ins, outs, pre, post, scope):
     if st == "tesc" and r.random() < 0.2:
         sh.exts.append("GL_EXT_primitive_bounding_box")
         post.append("    gl_BoundingBoxEXT[0] = vec4(-1.0); gl_BoundingBoxEXT[1] = color;")
+    if st == "frag" and r.random() < 0.1:
+        # The primitive and layer of the fragment, with the geometry stage's
+        # extension (cores without that stage skip the shader).
+        sh.exts.append(r.choice(["GL_EXT_geometry_shader", "GL_OES_geometry_shader"]))
+        pre.append("    color += vec4(float(gl_PrimitiveID), float(gl_Layer), 0.0, 0.0);")
     if st == "frag" and r.random() < 0.1:
         sh.exts.append("GL_KHR_blend_equation_advanced")
         ins.append("layout(%s) out;" % r.choice(["blend_support_all_equations", "blend_support_multiply",
@@ -892,9 +1047,13 @@ def stage(sh, ins, outs, pre, post, scope):
     if r.random() < 0.4:
         name = sh.name("ab")
         ins.append("layout(std430, binding = 3) buffer %s { highp int ia; highp uint ua; highp ivec4 iv; "
-                   "layout(row_major) highp mat3 rm; highp int arr[]; } %s;" % (name.upper(), name))
+                   "layout(row_major) highp mat3 rm; highp ivec4 iva[2]; highp int arr[]; } %s;" % (name.upper(), name))
         targets += [("%s.ia" % name, "i"), ("%s.ua" % name, "u"), ("%s.arr[%d]" % (name, r.randrange(4)), "i"),
-                    ("%s.iv.%s" % (name, r.choice("xyzw")), "i")]
+                    ("%s.iv.%s" % (name, r.choice("xyzw")), "i"),
+                    # A lane of a swizzle, by a constant index, of a vector and of an array element.
+                    ("%s.iv.wzy[%d]" % (name, r.randrange(3)), "i"),
+                    ("%s.iva[%s].%s[%d]" % (name, "%s & 1" % sh.ints[0] if sh.ints else "1", r.choice(["yx", "wzy", "zw"]),
+                                            r.randrange(2)), "i")]
         if sh.ints:
             i = sh.ints[0]
             targets.append(("%s.iv.wzy[%s & 1]" % (name, i), "i"))

@@ -5,7 +5,8 @@
 // "all" is every core the library lists; "sweep" keeps one core of every
 // family and every core whose issue and feature sets differ from those
 // already kept (the back end's choices follow those sets, not the name).
-// Geometry and tessellation shaders skip the cores without those stages.
+// Geometry and tessellation shaders, and shaders naming their extensions,
+// skip the cores without those stages.
 // --opcodes compiles each shader that produced a binary once more through
 // the library's inner entry and prints, after the last file, the opcodes of
 // every instruction in the final words of that code (one sorted line,
@@ -232,6 +233,10 @@ int main(int argc, char **argv)
         std::string source = text.str();
         const char *options[] = {"compiler_type", "openglessl", "shader_type", stage};
         bool needs_extension = std::strncmp(stage, "tess", 4) == 0 || std::strcmp(stage, "geometry") == 0;
+        // Other stages reach the same feature through these extensions
+        // (gl_PrimitiveID and gl_Layer in fragment shaders, bounding boxes).
+        for (const char *name : {"_geometry_shader", "_tessellation_shader", "_primitive_bounding_box", "_extension_pack_es31a"})
+            needs_extension = needs_extension || source.find(name) != std::string::npos;
         for (const core_choice &c : cores) {
             if (needs_extension && !hw_has_feature(c.hw_id, kFeatureGeometryTessellation)) {
                 if (verbose)
