@@ -15,5 +15,5 @@ const S arr[2] = S[2](S(1.0, ivec2(3, -4)), S(8192.5, ivec2(-7, 9)));
 const float t[3] = float[3](0.5, -2.25, 96.0);
 const vec4 v = vec4(10.0, 20.0, 30.0, 40.0);
 void main() {
-    o = vec4(arr[k].a, float(arr[k].b.y), t[k + 1], v[k + 2]);
+    o = vec4(arr[k].a, float(arr[k].b.y), t[k + 1], v[k + 2] + arr[1].a);
 }
