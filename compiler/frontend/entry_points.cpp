@@ -381,14 +381,16 @@ int emit_global_initializers(entry_builder* b, ast_node* body) {
     if (!d || ast_node_kind_of(d) != AST_VARIABLE_DECLARATION || !d->symbol || d->child_count == 0 ||
         !d->children[0])
       continue;
-    if (qual_get(&d->symbol->qualifiers, QF_STORAGE) == STORAGE_CONST) continue;
     ast_node* target = variable(b, d->symbol);
     if (!target) return 0;
     ast_node* assign = ast_new_assign(b->pool, target, OP_ASSIGN, d->children[0]);
     if (!assign) return 0;
     assign->type = d->symbol->type;
     if (!append(b, body, assign)) return 0;
-    d->symbol->flags = uint16_t(d->symbol->flags | SYMBOL_ENTRY_COPY);
+    // A const global is set too, since a read at a run-time index loads it,
+    // but it stays global rather than becoming a copy of the wrapper.
+    if (qual_get(&d->symbol->qualifiers, QF_STORAGE) != STORAGE_CONST)
+      d->symbol->flags = uint16_t(d->symbol->flags | SYMBOL_ENTRY_COPY);
   }
   if (b->unit->stage != STAGE_KIND_VERTEX) return 1;
   // Array and block outputs that the shader never writes still reach the

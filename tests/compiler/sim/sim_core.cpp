@@ -7,6 +7,7 @@
 #include <set>
 
 #include "codegen/cg_output.h"
+#include "codegen/emit.h"
 #include "ir/ir.h"
 #include "ir/ir_target.h"
 #include "sim_sfu.h"
@@ -15,13 +16,39 @@
 #include "simplify/lane_eval.h"
 #include "simplify/sfu.h"
 
+namespace {
+// The entry's stream, code and constant data, as the program counter
+// addresses it.
+const uint64_t kCodeBase = 0x100003ull << 32;
+}  // namespace
+
 bool sim_load_program(ir_module *module, ir_function *entry, const std::vector<uint32_t> &words, sim_program *out,
                       std::string *why) {
   out->module = module;
   out->words = words;
+  // The loader's part: an address of the entry's constant data (a 32-bit or
+  // 64-bit field the entry's relocations name) is made absolute by adding
+  // where the stream lies.
+  for (const code_reloc *r = static_cast<const code_reloc *>(entry->relocations); r; r = r->next) {
+    if (r->kind != 3 && r->kind != 4) continue;
+    uint64_t bytes = r->kind == 4 ? 8 : 4, at = uint64_t(uint32_t(r->byte_offset));
+    if (at + bytes > 4 * out->words.size()) {
+      *why = "a relocation outside the entry's stream";
+      return false;
+    }
+    auto byte = [&](uint64_t b) -> uint32_t & { return out->words[b / 4]; };
+    uint64_t field = 0;
+    for (uint64_t i = 0; i < bytes; ++i) field |= uint64_t((byte(at + i) >> (8 * ((at + i) % 4))) & 0xff) << (8 * i);
+    field += kCodeBase;
+    for (uint64_t i = 0; i < bytes; ++i) {
+      uint32_t shift = uint32_t(8 * ((at + i) % 4));
+      byte(at + i) = (byte(at + i) & ~(0xffu << shift)) | (uint32_t((field >> (8 * i)) & 0xff) << shift);
+    }
+  }
   out->stage = module->target->stage;
   out->code_end = entry->cfg ? entry->cfg->code_end : words.size();
-  std::vector<uint32_t> code(words.begin(), words.begin() + std::min<uint64_t>(out->code_end, words.size()));
+  std::vector<uint32_t> code(out->words.begin(),
+                             out->words.begin() + std::min<uint64_t>(out->code_end, out->words.size()));
   // Depth is lane 0 of register 1 in the bindings of a block that ends a
   // write-out; other blocks bind values held in fixed registers, such as
   // a texture result delivered straight into registers 0 and 1.
@@ -1158,9 +1185,6 @@ struct invocation {
 const uint64_t kSharedBase = 0x100000ull << 32, kStackBase = 0x100001ull << 32;
 // The spill slots lie below their base: it starts far into its memory.
 const uint64_t kSpillBase = (0x100002ull << 32) + 0x10000;
-// The entry's stream, code and constant data, as the program counter
-// addresses it.
-const uint64_t kCodeBase = 0x100003ull << 32;
 
 uint64_t bits_of(uint64_t raw, uint32_t at, uint32_t width) { return (raw >> at) & ((1ull << width) - 1); }
 
