@@ -320,8 +320,10 @@ int32_t codegen_retry_reset(ir_function *function, uint32_t ladder_state)
         ptr_set *edges = (ptr_set *)cf->added_edges;
         ptr_set_iter it;
         ptr_set_iter_init(&it, edges);
+        // Node dependency edges, not control flow: the block-edge removal
+        // would read the source node as a block.
         for (const void *e = ptr_set_iter_next(&it); e; e = ptr_set_iter_next(&it))
-            ir_cfg_remove_edge((ir_edge *)e);
+            graph_edge_delete((ir_edge *)e);
         ptr_set_clear(edges);
     }
     cg_function_fields *ff = (cg_function_fields *)function->codegen;

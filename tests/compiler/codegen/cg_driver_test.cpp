@@ -519,6 +519,7 @@ struct node_state {
     int32_t pending;
     uint32_t users_left;
     uint16_t flags;
+    std::vector<ir_node *> deps;
 };
 
 struct ir_snapshot {
@@ -539,6 +540,8 @@ struct ir_snapshot {
                 d += "block of node " + std::to_string(i) + "; ";
             if (a.pending != b.pending || a.users_left != b.users_left || a.flags != b.flags)
                 d += "annotation of node " + std::to_string(i) + "; ";
+            if (a.deps != b.deps)
+                d += "dependencies of node " + std::to_string(i) + "; ";
         }
         if (first_successors != o.first_successors || taken != o.taken)
             d += "successor edges; ";
@@ -553,7 +556,9 @@ ir_snapshot snapshot(ir_function *f, const std::vector<ir_node *> &nodes)
     ir_snapshot s;
     for (ir_node *n : nodes) {
         node_annot *a = node_annot_of(n);
-        s.nodes.push_back({n, n->block, a ? a->pending : -1, a ? a->users_left : 0, a ? a->flags : (uint16_t)0});
+        s.nodes.push_back({n, n->block, a ? a->pending : -1, a ? a->users_left : 0, a ? a->flags : (uint16_t)0, {}});
+        for (ir_edge *e = n->deps; e; e = e->next_in)
+            s.nodes.back().deps.push_back(ir_edge_source_node(e));
     }
     for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b)) {
         s.first_successors.push_back({b, b->succs});
@@ -591,7 +596,8 @@ TEST_F(CgLadder, RetryStartsFromThePreparedIr)
 
     // Each try, the selection sees the prepared IR and then disturbs it the
     // way the passes do: nodes move, counters run down, a register gets
-    // fixed, branch targets swap, an edge is added.
+    // fixed, branch targets swap, the spill clean-up adds a dependency edge
+    // (from a node that has no dependencies of its own).
     std::vector<std::string> seen_prepared;
     s.on_iselect = [&](ir_function *g) {
         seen_prepared.push_back(prepared.diff(snapshot(g, nodes)));
@@ -603,7 +609,7 @@ TEST_F(CgLadder, RetryStartsFromThePreparedIr)
         an->flags = (uint16_t)((an->flags & ~ANNOT_REGISTER_MASK) | ANNOT_FIXED_REGISTER | (7u << ANNOT_REGISTER_SHIFT));
         cg_block_swap_successors(entry);
         cg_block_of(entry)->cg_flags |= CG_BLOCK_SUCCESSORS_SWAPPED;
-        ir_edge *extra = ir_cfg_add_edge(g->cfg, left, right, 0);
+        ir_edge *extra = ir_node_add_dependency(g, flag, store);
         ASSERT_NE(nullptr, extra);
         ASSERT_TRUE(ptr_set_insert((ptr_set *)cg_cfg_of(g->cfg)->added_edges, extra));
     };
@@ -611,10 +617,11 @@ TEST_F(CgLadder, RetryStartsFromThePreparedIr)
     s.results = {failed(2, 100), failed(2, 100), failed(50, 100), fits(6)};
     ASSERT_EQ(1, codegen_try_configs(&ctx, list, FAKE_PASSES));
     EXPECT_EQ((std::vector<std::string>{"", "", "", ""}), seen_prepared);
-    uint32_t edges = 0;
-    for (ir_edge *e = left->succs; e; e = e->next_out)
-        ++edges;
-    EXPECT_EQ(2u, edges) << "the last try's added edge stays until a reset";
+    ASSERT_NE(nullptr, store->deps) << "the last try's added edge stays until a reset";
+    EXPECT_EQ(flag, ir_edge_source_node(store->deps));
+    ASSERT_TRUE(codegen_retry_reset(f, CG_LADDER_FIRST));
+    EXPECT_EQ(nullptr, store->deps);
+    EXPECT_EQ(nullptr, flag->dependents);
 }
 
 TEST_F(CgLadder, ResetKeepsTheLoweredLimitInStateThree)
