@@ -24,6 +24,7 @@
 namespace {
 
 enum {
+    CLASS_16 = 1u << SIZE_16,
     CLASS_32 = 1u << SIZE_32,
     CLASS_64 = 1u << SIZE_64,
     SHADER_VERTEX = 1,
@@ -332,6 +333,7 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
     }
     bool has_def = false;
     uint32_t copied = 0;
+    bool word_value = ir_type_size_class(n->value->type) == SIZE_32;
     for (live_event *e = seg.first;; e = e->next) {
         if (is_access(e) && !(phi_start && e == seg.first)) {
             has_def = has_def || e->kind == LIVE_DEF;
@@ -341,8 +343,12 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
                 return 0;
             // A 64-bit access keeps its class: a 32-bit value written or
             // read two lanes at a time by a 64-bit operation must stay on
-            // an aligned lane pair in its reload's register.
-            c->size_classes = (uint8_t)(CLASS_32 | (e->size_classes & CLASS_64));
+            // an aligned lane pair in its reload's register. So does the
+            // 16-bit class of a 32-bit value read by an operation of
+            // another size: it holds the reload's lanes in one 64-bit half,
+            // the only lanes a 64-bit operation can widen them from.
+            uint32_t kept = word_value ? CLASS_16 | CLASS_64 : CLASS_64;
+            c->size_classes = (uint8_t)(CLASS_32 | (e->size_classes & kept));
             c->spill_segment_end = 0;
             c->next = nullptr;
             *tail = c;

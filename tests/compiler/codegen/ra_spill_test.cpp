@@ -20,6 +20,7 @@
 #include "codegen/reg_class.h"
 #include "codegen/sched.h"
 #include "codegen/ra_events.h"
+#include "codegen/ra_occupancy.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
 #include "ir/shader_statistics.h"
@@ -1181,6 +1182,81 @@ TEST_F(Remat, ReloadsOfOneHalfOfA64BitValueAre32Bit)
         EXPECT_TRUE(swizzle_equal(late_before, reads[1]->swizzle)) << "undone, the operand reads as before";
         pool_release(&pool);
     }
+}
+
+// A two-lane 32-bit value spilled and reloaded for a 64-bit operation that
+// widens it: the operation reads its source from one 64-bit half of the
+// register only (lanes 0-1 or 2-3), so the reload must land there even when
+// the register's first lane is taken.
+TEST_F(Remat, AReloadReadByA64BitOperationStaysInOneHalf)
+{
+    ten_words();
+    ir_node *value = ir_new_int_splat(c, b, 7, 2, IR_SIZE_32);
+    ASSERT_NE(nullptr, node_annot_attach(c->pool, value));
+    value->flags |= 2;
+    instruction_word *w = cfg_word_by_index(c->pool, f->cfg, 3, nullptr);
+    ASSERT_NE(nullptr, w);
+    gpu_instr *widen = gpu_instr_create(c->pool, UNIT_V0, 188, 0);
+    widen->word_kind = WORD_KIND_ARITH;
+    widen->op_size = SIZE_64;
+    w->slot_v0 = widen;
+    w->slot_mask |= UNIT_V0;
+    gpu_operand *read = &widen->operands[0];
+    read->used = 1;
+    read->value = value;
+    read->size = SIZE_32;
+    swizzle_sequence(&read->swizzle, 0, 2);
+    mem_pool pool;
+    ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+    ra_state st;
+    range_table table;
+    ASSERT_TRUE(spill_state(&pool, &st, &table));
+    live_event *def = event(LIVE_DEF, 103), *use = event(LIVE_USE, 34);
+    def->mask = use->mask = 0xFF;
+    // The classes the reads of an instruction give a 32-bit operand of
+    // another element size.
+    use->size_classes = (1u << SIZE_32) | (1u << SIZE_16);
+    use->reference = &read->value;
+    def->next = use;
+    live_range *n = ra_range_new(&table, value, def);
+    ASSERT_NE(nullptr, n);
+    ra_range_recompute(n);
+    table.ranges = n;
+    ASSERT_TRUE(ptr_map_insert(&table.values, value, n));
+    ASSERT_TRUE(ptr_set_insert(&st.spill_set, n));
+    ASSERT_EQ(1, ra_spill_ranges(&st));
+    ASSERT_NE(value, read->value);
+    live_range *reload = nullptr;
+    {
+        void *v = nullptr;
+        ASSERT_TRUE(ptr_map_find(&table.values, read->value, &v));
+        reload = (live_range *)v;
+    }
+    ASSERT_NE(nullptr, reload);
+
+    // Lane 0 of every register is held across the whole block.
+    occupancy_timeline *t = timeline_create(c->pool, 0, nullptr, 4, 200);
+    ASSERT_NE(nullptr, t);
+    ir_node *held = ir_new_int_splat(c, b, 1, 1, IR_SIZE_32);
+    ASSERT_NE(nullptr, node_annot_attach(c->pool, held));
+    live_event *hd = event(LIVE_DEF, 150), *hu = event(LIVE_USE, 1);
+    hd->next = hu;
+    hu->live = 0xF;
+    live_range *h = ra_range_new(&table, held, hd);
+    ASSERT_NE(nullptr, h);
+    ra_range_recompute(h);
+    uint8_t lane0[16];
+    memset(lane0, 255, sizeof lane0);
+    lane0[0] = 0;
+    for (int32_t g = 0; g < 4; ++g)
+        ASSERT_EQ(1, timeline_mark(t, h, g, lane0));
+
+    uint8_t map[16];
+    ASSERT_GE(pick_register(t, reload, map, false), 0);
+    ASSERT_NE(255u, map[0]);
+    ASSERT_NE(255u, map[1]);
+    EXPECT_EQ(map[0] / 2, map[1] / 2) << "lanes " << int(map[0]) << " and " << int(map[1]);
+    pool_release(&pool);
 }
 
 // A spilled value defined in the block's last word, whose branch reads
