@@ -287,6 +287,13 @@ int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
 {
     instruction_word *a_word = node->word;
     const gpu_instr *a = a_word->slot_ls1;
+    // The words the first may pass down do not depend on the second, and
+    // nothing moves before a pair is returned: the words from a_word->next
+    // up to `checked` are known passable (and `checked` itself blocks once
+    // `blocked` is set), so each candidate tests only words not yet tested
+    // instead of all of them again.
+    instruction_word *checked = a_word->next;
+    bool blocked = false;
     for (pair_node *before = node, *n = node->next; n; before = n, n = n->next) {
         instruction_word *b_word = n->word;
         const gpu_instr *b = b_word->slot_ls1;
@@ -295,8 +302,13 @@ int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
         // How far down the first may go: just above the blocking word w.
         instruction_word *w = a_word->next;
         for (; w && w != b_word; w = w->next)
-            if (!ctx->may_pass_down(w, a))
-                break;
+            if (w == checked) {
+                if (blocked || !ctx->may_pass_down(w, a)) {
+                    blocked = true;
+                    break;
+                }
+                checked = w->next;
+            }
         if (w == b_word) {
             out->insert_after = b_word->prev == a_word ? a_word->prev : b_word->prev;
             out->second = b_word;
