@@ -186,6 +186,43 @@ int32_t remove_ordered(ir_node *n)
     return 1;
 }
 
+// Whether `later` reaches `n` through operands or ordering edges inside
+// their block. Ordering edges are not part of equality, so a representative
+// that stands after its duplicate may sit behind a store of the duplicate's
+// own user; moving the users over would then close a cycle. Nothing placed
+// before `n` can reach it.
+int32_t reaches(cse_state *s, ir_node *later, ir_node *n, int32_t *found)
+{
+    *found = 0;
+    if (later->position < n->position)
+        return 1;
+    int32_t mark = graph_mark_begin(s->function->nodes);
+    if (mark == GRAPH_MARK_NONE)
+        return 0;
+    node_list work = {};
+    int32_t ok = node_list_push(s->pool, &work, later);
+    graph_set_mark(&later->vertex, mark);
+    while (ok && work.count && !*found) {
+        ir_node *v = work.items[--work.count];
+        for (uint32_t kind = 0; ok && kind < 2 && !*found; ++kind) {
+            for (ir_edge *e = kind ? v->deps : v->operands; ok && e; e = e->next_in) {
+                ir_node *w = ir_edge_source_node(e);
+                if (w == n) {
+                    *found = 1;
+                    break;
+                }
+                if (w->block != n->block || w->opcode == IR_OP_PHI || w->list_state == IR_LIST_HOLDER ||
+                    w->position < n->position || graph_is_marked(&w->vertex, mark))
+                    continue;
+                graph_set_mark(&w->vertex, mark);
+                ok = node_list_push(s->pool, &work, w);
+            }
+        }
+    }
+    graph_mark_end(s->function->nodes, mark);
+    return ok;
+}
+
 int32_t apply_duplicates(cse_state *s)
 {
     ir_function *f = s->function;
@@ -200,6 +237,11 @@ int32_t apply_duplicates(cse_state *s)
             if (!ptr_map_find(&s->duplicates, e, &found))
                 continue;
             ir_node *r = (ir_node *)found;
+            int32_t cycle;
+            if (!reaches(s, r, e, &cycle))
+                return 0;
+            if (cycle)
+                continue;
             ir_node_replace_uses(e, r);
             if (!ir_node_is_ordered(r))
                 continue;

@@ -86,6 +86,37 @@ TEST_F(Cse, OnlyTheFirst101NodesOfAClassAreCompared)
     }
 }
 
+TEST_F(Cse, ANewerRepresentativeOrderedAfterTheDuplicatesUserKeepsTheDuplicate)
+{
+    // The later sample equals the first (ordering edges are not compared)
+    // but stands after the store of %4; %4 maps to the newer %7, whose
+    // operand tree then runs through that store back to %4's user.
+    const char *text_in =
+        "@t = addrspace(_thread_local), size(16), align(16)\n"
+        "define <4 x f32> @main(<4 x f32>) entrypoint {\nbb0:\n"
+        "  %0 = getparam <4 x f32> 0\n  %1 = addr_of p32 addrspace(_thread_local) @t\n"
+        "  %2 = fmul <4 x f32> %0, %0\n"
+        "  %3 = tex_tex {_float _2d } <4 x f32> %0, %0, %0, %0, %0\n    control_dep %3\n"
+        "  %4 = fmul <4 x f32> %3, %0\n"
+        "  %5 = store align(16) void %1, %4\n    control_dep %5: %3\n"
+        "  %6 = tex_tex {_float _2d } <4 x f32> %0, %0, %0, %0, %0\n    control_dep %6: %5\n"
+        "  %7 = fmul <4 x f32> %6, %0\n  %8 = fadd <4 x f32> %7, %2\n  ret %8\n}\n";
+    ASSERT_TRUE(read(text_in));
+    ASSERT_EQ(run(cse_nodes), 1);
+    EXPECT_EQ(ir_verify_function(f), "");
+    EXPECT_EQ(count_op(f, IR_OP_TEX_TEX), 1u) << text();
+    // Both products now read the one sample; the stored one stays before the store.
+    ir_node *store = nullptr;
+    for (ir_node *n = f->cfg->entry->first; n; n = n->next)
+        if (n->opcode == IR_OP_STORE)
+            store = n;
+    ASSERT_NE(store, nullptr);
+    ir_node *stored = ir_node_operand(store, 1);
+    ASSERT_EQ(stored->opcode, IR_OP_FMUL) << text();
+    EXPECT_LT(stored->position, store->position) << text();
+    EXPECT_EQ(ir_node_operand(stored, 0)->opcode, IR_OP_TEX_TEX) << text();
+}
+
 TEST_F(Cse, LateVaryingLoadsAndIdReadsGatherInTheEntryBlock)
 {
     const char *text_in =
