@@ -330,6 +330,17 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
                                : (u ? IR_OP_ATOMIC_UMIN : IR_OP_ATOMIC_SMIN);
       return lower_builtin_image_atomic(s, n, b, opcode, o);
     }
+    case 253: {
+      uint32_t opcode = n->type->kind == TYPE_FLOAT ? IR_OP_FLOAD_EI
+                        : n->type->is_unsigned      ? IR_OP_ULOAD_EI
+                                                    : IR_OP_SLOAD_EI;
+      return ir_build_op2_alt(c, b, opcode, t, o[0], o[1]);
+    }
+    case 254: {
+      const ast_type* v = n->children[0]->type;
+      uint32_t opcode = v->kind == TYPE_FLOAT ? IR_OP_FSTORE_EI : v->is_unsigned ? IR_OP_USTORE_EI : IR_OP_SSTORE_EI;
+      return ir_build_op3_alt(c, b, opcode, lower_ir_type(v), o[0], o[1], o[2]);
+    }
     default: break;
   }
   // The built-ins with routines of their own (maths, packing, images,

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Every shader under shapes/ is valid ESSL (glslangValidator accepts each)
-# and must compile to a binary on every core the library lists.
+# Every shader under shapes/ is valid ESSL (glslangValidator accepts each,
+# save those enabling one of the compiler's own extensions, which it does
+# not know) and must compile to a binary on every core the library lists.
 #   shapes.sh VORNOC_COMPILE
 set -u
 tool="$1"

@@ -1,6 +1,7 @@
 // Per-vertex inputs and outputs of the geometry and tessellation stages
 // are read and written by vertex number, through the front end's units on
-// a revision with those stages.
+// a revision with those stages; a compute shader's explicit attribute
+// accesses likewise go by element.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -142,6 +143,49 @@ TEST_P(LowerStageIo, TessellationEvaluationReadsItsPrimitivesVertices) {
   ASSERT_NE(nullptr, e);
   EXPECT_EQ(1u, count(e, IR_OP_FRCP));
   expect_verifier_clean(h);
+}
+
+// A compute shader's explicit attribute reads and writes name the
+// attribute and the element, with the load and store flavour of the
+// element type (the result's for a read, the written value's for a write).
+TEST(LowerExplicitAttributes, LoadAndStoreByElement) {
+  struct row {
+    const char* type;
+    uint32_t load, store;
+    ir_type ir;
+  } rows[] = {
+      {"vec4", IR_OP_FLOAD_EI, IR_OP_FSTORE_EI, ir_type_make(IR_KIND_FLOAT, IR_SIZE_32, 4)},
+      {"ivec2", IR_OP_SLOAD_EI, IR_OP_SSTORE_EI, ir_type_make(IR_KIND_INT, IR_SIZE_32, 2)},
+      {"uint", IR_OP_ULOAD_EI, IR_OP_USTORE_EI, ir_type_make(IR_KIND_INT, IR_SIZE_32, 1)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.type);
+    std::string t = std::string("highp ") + r.type;
+    UnitLowerHarness h;
+    ASSERT_TRUE(h.lower("#version 310 es\n#extension GL_ZRV_explicit_attribute_access : require\n"
+                        "layout(local_size_x = 4) in;\nlayout(location = 0) in " + t + " a;\n"
+                        "layout(location = 1) out " + t + " o;\n"
+                        "void main() { highp int i = int(gl_GlobalInvocationID.x);\n"
+                        "  storeExplicitZRV(o, i + 3, loadExplicitZRV(a, i)); }\n",
+                        STAGE_KIND_COMPUTE))
+        << h.log();
+    ir_function* f = h.function("main");
+    ASSERT_NE(nullptr, f);
+    std::vector<ir_node*> reads = accesses(f, r.load, "a");
+    ASSERT_EQ(1u, reads.size());
+    EXPECT_EQ(r.ir, reads[0]->type);
+    ir_node* at = ir_node_operand(reads[0], 1);
+    std::vector<ir_node*> writes = accesses(f, r.store, "o");
+    ASSERT_EQ(1u, writes.size());
+    EXPECT_EQ(r.ir, writes[0]->type);
+    EXPECT_EQ(reads[0], ir_node_operand(writes[0], 2));
+    // The write's element is the read's plus 3.
+    ir_node* sum = ir_node_operand(writes[0], 1);
+    ASSERT_EQ(uint32_t(IR_OP_ADD), sum->opcode);
+    EXPECT_EQ(at, ir_node_operand(sum, 0));
+    EXPECT_EQ(3u, ir_constant_element(ir_node_operand(sum, 1), 0));
+    expect_verifier_clean(h);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LaterStages, LowerStageIo, testing::Values(0x60100u, 0x80200u, 0xa0100u));
