@@ -24,6 +24,7 @@
 namespace {
 
 enum {
+    CLASS_8 = 1u << SIZE_8,
     CLASS_16 = 1u << SIZE_16,
     CLASS_32 = 1u << SIZE_32,
     CLASS_64 = 1u << SIZE_64,
@@ -346,8 +347,10 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
             // an aligned lane pair in its reload's register. So does the
             // 16-bit class of a 32-bit value read by an operation of
             // another size: it holds the reload's lanes in one 64-bit half,
-            // the only lanes a 64-bit operation can widen them from.
-            uint32_t kept = word_value ? CLASS_16 | CLASS_64 : CLASS_64;
+            // the only lanes a 64-bit operation can widen them from; and
+            // the 8-bit class of one whose bytes an 8-bit operation reads,
+            // eight at a time from one 64-bit half.
+            uint32_t kept = word_value ? CLASS_8 | CLASS_16 | CLASS_64 : CLASS_64;
             c->size_classes = (uint8_t)(CLASS_32 | (e->size_classes & kept));
             c->spill_segment_end = 0;
             c->next = nullptr;

@@ -1259,6 +1259,84 @@ TEST_F(Remat, AReloadReadByA64BitOperationStaysInOneHalf)
     pool_release(&pool);
 }
 
+// A three-lane 32-bit value spilled and reloaded for an 8-bit operation
+// that reads its bytes (a per-byte bit count): each eight source bytes of
+// such an operation come from one 64-bit half of the register, and the
+// third lane must sit at the first lane's place in its own half. With the
+// first lane taken in some registers, the reload must still land where the
+// encoder can read it.
+TEST_F(Remat, AReloadReadByAByteOperationKeepsEncodableLanes)
+{
+    ten_words();
+    ir_node *value = ir_new_int_splat(c, b, 7, 3, IR_SIZE_32);
+    ASSERT_NE(nullptr, node_annot_attach(c->pool, value));
+    value->flags |= 14;
+    instruction_word *w = cfg_word_by_index(c->pool, f->cfg, 3, nullptr);
+    ASSERT_NE(nullptr, w);
+    gpu_instr *count = gpu_instr_create(c->pool, UNIT_V0, 122, 0);
+    count->word_kind = WORD_KIND_ARITH;
+    count->op_size = SIZE_8;
+    w->slot_v0 = count;
+    w->slot_mask |= UNIT_V0;
+    gpu_operand *read = &count->operands[0];
+    read->used = 1;
+    read->value = value;
+    read->size = SIZE_8;
+    swizzle_sequence(&read->swizzle, 0, 12);
+    mem_pool pool;
+    ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
+    ra_state st;
+    range_table table;
+    ASSERT_TRUE(spill_state(&pool, &st, &table));
+    live_event *def = event(LIVE_DEF, 103), *use = event(LIVE_USE, 34);
+    def->mask = use->mask = 0xFFF;
+    // The class the reads of an instruction give an operand of the
+    // operation's own element size.
+    use->size_classes = 1u << SIZE_8;
+    use->reference = &read->value;
+    def->next = use;
+    live_range *n = ra_range_new(&table, value, def);
+    ASSERT_NE(nullptr, n);
+    ra_range_recompute(n);
+    table.ranges = n;
+    ASSERT_TRUE(ptr_map_insert(&table.values, value, n));
+    ASSERT_TRUE(ptr_set_insert(&st.spill_set, n));
+    ASSERT_EQ(1, ra_spill_ranges(&st));
+    ASSERT_NE(value, read->value);
+    live_range *reload = nullptr;
+    {
+        void *v = nullptr;
+        ASSERT_TRUE(ptr_map_find(&table.values, read->value, &v));
+        reload = (live_range *)v;
+    }
+    ASSERT_NE(nullptr, reload);
+
+    // Lane 0 of the first two registers is held across the whole block.
+    occupancy_timeline *t = timeline_create(c->pool, 0, nullptr, 4, 200);
+    ASSERT_NE(nullptr, t);
+    ir_node *held = ir_new_int_splat(c, b, 1, 1, IR_SIZE_32);
+    ASSERT_NE(nullptr, node_annot_attach(c->pool, held));
+    live_event *hd = event(LIVE_DEF, 150), *hu = event(LIVE_USE, 1);
+    hd->next = hu;
+    hu->live = 0xF;
+    live_range *h = ra_range_new(&table, held, hd);
+    ASSERT_NE(nullptr, h);
+    ra_range_recompute(h);
+    uint8_t lane0[16];
+    memset(lane0, 255, sizeof lane0);
+    lane0[0] = 0;
+    for (int32_t g = 0; g < 2; ++g)
+        ASSERT_EQ(1, timeline_mark(t, h, g, lane0));
+
+    uint8_t map[16];
+    ASSERT_GE(pick_register(t, reload, map, false), 0);
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_GT(4u, map[i]);
+    EXPECT_EQ(map[0] / 2, map[1] / 2) << "lanes " << int(map[0]) << " and " << int(map[1]);
+    EXPECT_EQ(map[0] % 2, map[2] % 2) << "lanes " << int(map[0]) << " and " << int(map[2]);
+    pool_release(&pool);
+}
+
 // A spilled value defined in the block's last word, whose branch reads
 // the condition another unit of the word forwards to it, while a third
 // unit forwards its result to a fourth that stays: the store goes in words
