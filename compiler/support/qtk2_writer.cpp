@@ -56,7 +56,10 @@ const void *union_member(const void *record, const qtk2_field &f, const qtk2_sch
     return chosen;
 }
 
-uint32_t field_size(const qtk2_field &f, const void *record)
+// A field's payload size, with `block` giving the payload size of each
+// nested block.
+template <typename BlockSize>
+uint32_t field_size_by(const qtk2_field &f, const void *record, BlockSize &&block)
 {
     switch (f.kind) {
     case QF_SCALAR:
@@ -77,17 +80,17 @@ uint32_t field_size(const qtk2_field &f, const void *record)
     case QF_BLOCK:
     case QF_BLOCK_OPT: {
         const void *child = field_at<const void *>(record, f.offset);
-        return child ? 8 + qtk2_schema_payload_size(f.child, child) : 0;
+        return child ? 8 + block(f.child, child) : 0;
     }
     case QF_BLOCK_INLINE:
-        return 8 + qtk2_schema_payload_size(f.child, (const uint8_t *)record + f.offset);
+        return 8 + block(f.child, (const uint8_t *)record + f.offset);
     case QF_BLOCK_ARRAY: {
         const void *const *items = field_at<const void *const *>(record, f.offset);
         uint32_t n = count_of(record, f);
         uint32_t size = 0;
         for (uint32_t i = 0; items && i < n; ++i)
             if (items[i])
-                size += 8 + qtk2_schema_payload_size(f.child, items[i]);
+                size += 8 + block(f.child, items[i]);
         return size;
     }
     case QF_RECORD_ARRAY: {
@@ -95,14 +98,14 @@ uint32_t field_size(const qtk2_field &f, const void *record)
         uint32_t n = count_of(record, f);
         uint32_t size = 0;
         for (uint32_t i = 0; items && i < n; ++i)
-            size += 8 + qtk2_schema_payload_size(f.child, items + (uint64_t)i * f.child->record_size);
+            size += 8 + block(f.child, items + (uint64_t)i * f.child->record_size);
         return size;
     }
     case QF_UNION: {
         const qtk2_schema *schema = nullptr;
         uint32_t set;
         const void *member = union_member(record, f, &schema, &set);
-        return member ? 8 + qtk2_schema_payload_size(schema, member) : 0;
+        return member ? 8 + block(schema, member) : 0;
     }
     case QF_BYTE_ARRAY:
         return padded4(count_of(record, f));
@@ -110,6 +113,11 @@ uint32_t field_size(const qtk2_field &f, const void *record)
         return 4 * count_of(record, f);
     }
     return 0;
+}
+
+uint32_t field_size(const qtk2_field &f, const void *record)
+{
+    return field_size_by(f, record, qtk2_schema_payload_size);
 }
 
 // The payload sizes of the blocks one write emits, in the order it emits
@@ -130,40 +138,8 @@ uint32_t plan_block(size_plan &plan, const qtk2_schema *schema, const void *reco
 // field_size, with every block's size also entered in the plan.
 uint32_t plan_field(size_plan &plan, const qtk2_field &f, const void *record)
 {
-    switch (f.kind) {
-    case QF_BLOCK:
-    case QF_BLOCK_OPT: {
-        const void *child = field_at<const void *>(record, f.offset);
-        return child ? 8 + plan_block(plan, f.child, child) : 0;
-    }
-    case QF_BLOCK_INLINE:
-        return 8 + plan_block(plan, f.child, (const uint8_t *)record + f.offset);
-    case QF_BLOCK_ARRAY: {
-        const void *const *items = field_at<const void *const *>(record, f.offset);
-        uint32_t n = count_of(record, f);
-        uint32_t size = 0;
-        for (uint32_t i = 0; items && i < n; ++i)
-            if (items[i])
-                size += 8 + plan_block(plan, f.child, items[i]);
-        return size;
-    }
-    case QF_RECORD_ARRAY: {
-        const uint8_t *items = field_at<const uint8_t *>(record, f.offset);
-        uint32_t n = count_of(record, f);
-        uint32_t size = 0;
-        for (uint32_t i = 0; items && i < n; ++i)
-            size += 8 + plan_block(plan, f.child, items + (uint64_t)i * f.child->record_size);
-        return size;
-    }
-    case QF_UNION: {
-        const qtk2_schema *schema = nullptr;
-        uint32_t set;
-        const void *member = union_member(record, f, &schema, &set);
-        return member ? 8 + plan_block(plan, schema, member) : 0;
-    }
-    default:
-        return field_size(f, record);
-    }
+    return field_size_by(f, record,
+                         [&plan](const qtk2_schema *schema, const void *item) { return plan_block(plan, schema, item); });
 }
 
 uint32_t plan_block(size_plan &plan, const qtk2_schema *schema, const void *record)
