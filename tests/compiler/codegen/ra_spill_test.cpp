@@ -893,6 +893,54 @@ struct Remat : HandWords {
         st->table = table;
         return true;
     }
+
+    // `value`, read by `read` with `lanes` live and the size classes the
+    // reading instruction gives it, spilled in the state's table: the
+    // reload's range, or null when the spill did not give the read one.
+    live_range *spill_for_read(ra_state *st, range_table *table, ir_node *value, gpu_operand *read, uint32_t lanes,
+                               uint32_t classes)
+    {
+        live_event *def = event(LIVE_DEF, 103), *use = event(LIVE_USE, 34);
+        def->mask = use->mask = lanes;
+        use->size_classes = classes;
+        use->reference = &read->value;
+        def->next = use;
+        live_range *n = ra_range_new(table, value, def);
+        if (!n)
+            return nullptr;
+        ra_range_recompute(n);
+        table->ranges = n;
+        if (!ptr_map_insert(&table->values, value, n) || !ptr_set_insert(&st->spill_set, n))
+            return nullptr;
+        if (ra_spill_ranges(st) != 1 || read->value == value)
+            return nullptr;
+        void *v = nullptr;
+        return ptr_map_find(&table->values, read->value, &v) ? (live_range *)v : nullptr;
+    }
+
+    // Four registers over the block, lane 0 of the first `registers` of
+    // them held throughout; null when the timeline cannot be made.
+    occupancy_timeline *lane0_held(range_table *table, int32_t registers)
+    {
+        occupancy_timeline *t = timeline_create(c->pool, 0, nullptr, 4, 200);
+        ir_node *held = ir_new_int_splat(c, b, 1, 1, IR_SIZE_32);
+        if (!t || !held || !node_annot_attach(c->pool, held))
+            return nullptr;
+        live_event *hd = event(LIVE_DEF, 150), *hu = event(LIVE_USE, 1);
+        hd->next = hu;
+        hu->live = 0xF;
+        live_range *h = ra_range_new(table, held, hd);
+        if (!h)
+            return nullptr;
+        ra_range_recompute(h);
+        uint8_t lane0[16];
+        memset(lane0, 255, sizeof lane0);
+        lane0[0] = 0;
+        for (int32_t g = 0; g < registers; ++g)
+            if (timeline_mark(t, h, g, lane0) != 1)
+                return nullptr;
+        return t;
+    }
 };
 
 // How many words one reload serves, from the events after it in one block
@@ -1211,45 +1259,12 @@ TEST_F(Remat, AReloadReadByA64BitOperationStaysInOneHalf)
     ra_state st;
     range_table table;
     ASSERT_TRUE(spill_state(&pool, &st, &table));
-    live_event *def = event(LIVE_DEF, 103), *use = event(LIVE_USE, 34);
-    def->mask = use->mask = 0xFF;
-    // The classes the reads of an instruction give a 32-bit operand of
-    // another element size.
-    use->size_classes = (1u << SIZE_32) | (1u << SIZE_16);
-    use->reference = &read->value;
-    def->next = use;
-    live_range *n = ra_range_new(&table, value, def);
-    ASSERT_NE(nullptr, n);
-    ra_range_recompute(n);
-    table.ranges = n;
-    ASSERT_TRUE(ptr_map_insert(&table.values, value, n));
-    ASSERT_TRUE(ptr_set_insert(&st.spill_set, n));
-    ASSERT_EQ(1, ra_spill_ranges(&st));
-    ASSERT_NE(value, read->value);
-    live_range *reload = nullptr;
-    {
-        void *v = nullptr;
-        ASSERT_TRUE(ptr_map_find(&table.values, read->value, &v));
-        reload = (live_range *)v;
-    }
+    // The classes a read gives a 32-bit operand of another element size.
+    live_range *reload = spill_for_read(&st, &table, value, read, 0xFF, (1u << SIZE_32) | (1u << SIZE_16));
     ASSERT_NE(nullptr, reload);
 
-    // Lane 0 of every register is held across the whole block.
-    occupancy_timeline *t = timeline_create(c->pool, 0, nullptr, 4, 200);
+    occupancy_timeline *t = lane0_held(&table, 4);
     ASSERT_NE(nullptr, t);
-    ir_node *held = ir_new_int_splat(c, b, 1, 1, IR_SIZE_32);
-    ASSERT_NE(nullptr, node_annot_attach(c->pool, held));
-    live_event *hd = event(LIVE_DEF, 150), *hu = event(LIVE_USE, 1);
-    hd->next = hu;
-    hu->live = 0xF;
-    live_range *h = ra_range_new(&table, held, hd);
-    ASSERT_NE(nullptr, h);
-    ra_range_recompute(h);
-    uint8_t lane0[16];
-    memset(lane0, 255, sizeof lane0);
-    lane0[0] = 0;
-    for (int32_t g = 0; g < 4; ++g)
-        ASSERT_EQ(1, timeline_mark(t, h, g, lane0));
 
     uint8_t map[16];
     ASSERT_GE(pick_register(t, reload, map, false), 0);
@@ -1288,45 +1303,12 @@ TEST_F(Remat, AReloadReadByAByteOperationKeepsEncodableLanes)
     ra_state st;
     range_table table;
     ASSERT_TRUE(spill_state(&pool, &st, &table));
-    live_event *def = event(LIVE_DEF, 103), *use = event(LIVE_USE, 34);
-    def->mask = use->mask = 0xFFF;
-    // The class the reads of an instruction give an operand of the
-    // operation's own element size.
-    use->size_classes = 1u << SIZE_8;
-    use->reference = &read->value;
-    def->next = use;
-    live_range *n = ra_range_new(&table, value, def);
-    ASSERT_NE(nullptr, n);
-    ra_range_recompute(n);
-    table.ranges = n;
-    ASSERT_TRUE(ptr_map_insert(&table.values, value, n));
-    ASSERT_TRUE(ptr_set_insert(&st.spill_set, n));
-    ASSERT_EQ(1, ra_spill_ranges(&st));
-    ASSERT_NE(value, read->value);
-    live_range *reload = nullptr;
-    {
-        void *v = nullptr;
-        ASSERT_TRUE(ptr_map_find(&table.values, read->value, &v));
-        reload = (live_range *)v;
-    }
+    // The class a read gives an operand of the operation's own element size.
+    live_range *reload = spill_for_read(&st, &table, value, read, 0xFFF, 1u << SIZE_8);
     ASSERT_NE(nullptr, reload);
 
-    // Lane 0 of the first two registers is held across the whole block.
-    occupancy_timeline *t = timeline_create(c->pool, 0, nullptr, 4, 200);
+    occupancy_timeline *t = lane0_held(&table, 2);
     ASSERT_NE(nullptr, t);
-    ir_node *held = ir_new_int_splat(c, b, 1, 1, IR_SIZE_32);
-    ASSERT_NE(nullptr, node_annot_attach(c->pool, held));
-    live_event *hd = event(LIVE_DEF, 150), *hu = event(LIVE_USE, 1);
-    hd->next = hu;
-    hu->live = 0xF;
-    live_range *h = ra_range_new(&table, held, hd);
-    ASSERT_NE(nullptr, h);
-    ra_range_recompute(h);
-    uint8_t lane0[16];
-    memset(lane0, 255, sizeof lane0);
-    lane0[0] = 0;
-    for (int32_t g = 0; g < 2; ++g)
-        ASSERT_EQ(1, timeline_mark(t, h, g, lane0));
 
     uint8_t map[16];
     ASSERT_GE(pick_register(t, reload, map, false), 0);
