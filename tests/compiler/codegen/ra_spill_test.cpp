@@ -894,6 +894,28 @@ struct Remat : HandWords {
         return true;
     }
 
+    // The first source of a vector instruction `opcode` at `op_size` in
+    // word 3, reading `value` at `size` through the first `count` swizzle
+    // entries in order; null when the word is missing.
+    gpu_operand *vector_read_in_word3(uint32_t opcode, uint32_t op_size, ir_node *value, uint32_t size,
+                                      uint32_t count)
+    {
+        instruction_word *w = cfg_word_by_index(c->pool, f->cfg, 3, nullptr);
+        if (!w)
+            return nullptr;
+        gpu_instr *instr = gpu_instr_create(c->pool, UNIT_V0, opcode, 0);
+        instr->word_kind = WORD_KIND_ARITH;
+        instr->op_size = op_size;
+        w->slot_v0 = instr;
+        w->slot_mask |= UNIT_V0;
+        gpu_operand *read = &instr->operands[0];
+        read->used = 1;
+        read->value = value;
+        read->size = size;
+        swizzle_sequence(&read->swizzle, 0, count);
+        return read;
+    }
+
     // `value`, read by `read` with `lanes` live and the size classes the
     // reading instruction gives it, spilled in the state's table: the
     // reload's range, or null when the spill did not give the read one.
@@ -1242,18 +1264,8 @@ TEST_F(Remat, AReloadReadByA64BitOperationStaysInOneHalf)
     ir_node *value = ir_new_int_splat(c, b, 7, 2, IR_SIZE_32);
     ASSERT_NE(nullptr, node_annot_attach(c->pool, value));
     value->flags |= 2;
-    instruction_word *w = cfg_word_by_index(c->pool, f->cfg, 3, nullptr);
-    ASSERT_NE(nullptr, w);
-    gpu_instr *widen = gpu_instr_create(c->pool, UNIT_V0, 188, 0);
-    widen->word_kind = WORD_KIND_ARITH;
-    widen->op_size = SIZE_64;
-    w->slot_v0 = widen;
-    w->slot_mask |= UNIT_V0;
-    gpu_operand *read = &widen->operands[0];
-    read->used = 1;
-    read->value = value;
-    read->size = SIZE_32;
-    swizzle_sequence(&read->swizzle, 0, 2);
+    gpu_operand *read = vector_read_in_word3(188, SIZE_64, value, SIZE_32, 2);
+    ASSERT_NE(nullptr, read);
     mem_pool pool;
     ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
     ra_state st;
@@ -1286,18 +1298,8 @@ TEST_F(Remat, AReloadReadByAByteOperationKeepsEncodableLanes)
     ir_node *value = ir_new_int_splat(c, b, 7, 3, IR_SIZE_32);
     ASSERT_NE(nullptr, node_annot_attach(c->pool, value));
     value->flags |= 14;
-    instruction_word *w = cfg_word_by_index(c->pool, f->cfg, 3, nullptr);
-    ASSERT_NE(nullptr, w);
-    gpu_instr *count = gpu_instr_create(c->pool, UNIT_V0, 122, 0);
-    count->word_kind = WORD_KIND_ARITH;
-    count->op_size = SIZE_8;
-    w->slot_v0 = count;
-    w->slot_mask |= UNIT_V0;
-    gpu_operand *read = &count->operands[0];
-    read->used = 1;
-    read->value = value;
-    read->size = SIZE_8;
-    swizzle_sequence(&read->swizzle, 0, 12);
+    gpu_operand *read = vector_read_in_word3(122, SIZE_8, value, SIZE_8, 12);
+    ASSERT_NE(nullptr, read);
     mem_pool pool;
     ASSERT_TRUE(pool_init(&pool, 0, pool_root(c->pool)));
     ra_state st;
