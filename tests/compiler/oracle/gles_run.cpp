@@ -82,6 +82,7 @@ uint32_t block_word(const std::string& w, uint32_t scalar) {
 struct block_store {
   std::vector<std::vector<uint8_t>> bytes;
   std::vector<GLuint> buffers;
+  std::vector<GLuint> textures;  // of the texture lines, unit k for the k-th
 
   void open(GLuint program) {
     GLint count = 0;
@@ -106,6 +107,7 @@ struct block_store {
   }
   ~block_store() {
     if (!buffers.empty()) glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
+    if (!textures.empty()) glDeleteTextures(GLsizei(textures.size()), textures.data());
   }
 };
 
@@ -206,12 +208,44 @@ void set_uniform(GLuint program, const vornoc_values::setting& s, block_store* b
   }
 }
 
+// A texture line: the texels uploaded to a texture of one level on `unit`,
+// sampled nearest and clamped to its edges, and the sampler named set to
+// the unit (skipped when inactive).
+void set_texture(GLuint program, const vornoc_values::setting& s, GLuint unit, block_store* blocks) {
+  std::vector<uint32_t> texels(s.words.size());
+  for (size_t k = 0; k < s.words.size(); ++k) vornoc_values::texel_word(s.words[k], s.type.scalar, &texels[k]);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  blocks->textures.push_back(texture);
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  GLenum format = s.type.scalar == 1 ? GL_RGBA32F : s.type.scalar == 2 ? GL_RGBA32I : GL_RGBA32UI;
+  glTexStorage2D(GL_TEXTURE_2D, 1, format, GLsizei(s.width), GLsizei(s.height));
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(s.width), GLsizei(s.height),
+                  s.type.scalar == 1 ? GL_RGBA : GL_RGBA_INTEGER,
+                  s.type.scalar == 1 ? GL_FLOAT : s.type.scalar == 2 ? GL_INT : GL_UNSIGNED_INT, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glActiveTexture(GL_TEXTURE0);
+  GLint at = glGetUniformLocation(program, s.name.c_str());
+  if (at >= 0) glUniform1i(at, GLint(unit));
+}
+
 // The uniforms of one invocation, the blocks' buffers updated; false for
 // an input, unless `inputs` (a vertex shader's, set apart).
 bool set_uniforms(GLuint program, const std::vector<vornoc_values::setting>& run, block_store* blocks,
                   bool inputs = false) {
+  if (!blocks->textures.empty()) glDeleteTextures(GLsizei(blocks->textures.size()), blocks->textures.data());
+  blocks->textures.clear();
   for (const vornoc_values::setting& v : run) {
     if (v.kind == "input" && inputs) continue;
+    if (v.kind == "texture") {
+      set_texture(program, v, GLuint(blocks->textures.size()), blocks);
+      continue;
+    }
     if (v.kind != "uniform") {
       std::fprintf(stderr, "gles-run: only uniforms are taken: %s\n", v.name.c_str());
       return false;

@@ -1,9 +1,14 @@
 // The VALUES text of vornoc-run and of the driver runner beside it: one
 // line per variable ("uniform|input NAME TYPE values"), "---" between
-// invocations, uniforms carried over.
+// invocations, uniforms carried over. A texture for a sampler uniform is a
+// line "texture NAME FORMAT WIDTH HEIGHT texels", carried over as a uniform
+// is: a 2D texture of one level, FORMAT rgba32f, rgba32i or rgba32ui, the
+// texels' four components each, row by row from the first (t = 0), sampled
+// with nearest filtering and clamped to its edges.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -64,7 +69,49 @@ struct setting {
   shape type;
   std::vector<std::string> words;
   int line = 0;
+  uint32_t width = 0, height = 0;  // a texture's; its format is `type`, four lanes
 };
+
+// A texture's format name and the scalar kind of its components.
+inline bool parse_texture_format(const std::string& name, uint32_t* scalar) {
+  static const struct {
+    const char* name;
+    uint32_t scalar;
+  } kFormats[] = {{"rgba32f", 1}, {"rgba32i", 2}, {"rgba32ui", 3}};
+  for (const auto& f : kFormats)
+    if (name == f.name) {
+      *scalar = f.scalar;
+      return true;
+    }
+  return false;
+}
+
+inline const char* texture_format_name(uint32_t scalar) {
+  return scalar == 1 ? "rgba32f" : scalar == 2 ? "rgba32i" : "rgba32ui";
+}
+
+// The 32-bit word of one texel component of a scalar kind; false for a
+// value that is not one of the kind.
+inline bool texel_word(const std::string& w, uint32_t scalar, uint32_t* bits) {
+  char* end = nullptr;
+  if (scalar == 1) {
+    float f = std::strtof(w.c_str(), &end);
+    std::memcpy(bits, &f, 4);
+  } else if (scalar == 2) {
+    long long v = std::strtoll(w.c_str(), &end, 0);
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    *bits = uint32_t(int32_t(v));
+  } else {
+    if (!w.empty() && w[0] == '-') return false;
+    unsigned long long v = std::strtoull(w.c_str(), &end, 0);
+    if (v > UINT32_MAX) return false;
+    *bits = uint32_t(v);
+  }
+  return !w.empty() && end && !*end;
+}
+
+// The largest width and height a texture line takes.
+const uint32_t kMaxTextureSide = 64;
 
 inline bool read_text(const char* path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -106,6 +153,36 @@ inline bool parse_values(const std::string& text, std::vector<std::vector<settin
     s.kind = word;
     s.line = number;
     std::string type;
+    if (word == "texture") {
+      long long w = 0, h = 0;
+      std::string format;
+      if (!(words >> s.name >> format >> w >> h) || !parse_texture_format(format, &s.type.scalar) || w < 1 ||
+          h < 1 || w > kMaxTextureSide || h > kMaxTextureSide) {
+        *error = "line " + std::to_string(number) +
+                 ": expected 'texture NAME rgba32f|rgba32i|rgba32ui WIDTH HEIGHT texels', sides 1 to " +
+                 std::to_string(kMaxTextureSide);
+        return false;
+      }
+      s.type.rows = 4;
+      s.width = uint32_t(w);
+      s.height = uint32_t(h);
+      for (std::string v; words >> v;) {
+        uint32_t bits = 0;
+        if (!texel_word(v, s.type.scalar, &bits)) {
+          *error = "line " + std::to_string(number) + ": bad texel value " + v;
+          return false;
+        }
+        s.words.push_back(v);
+      }
+      if (s.words.size() != size_t(4 * w * h)) {
+        *error = "line " + std::to_string(number) + ": a " + std::to_string(w) + " x " + std::to_string(h) +
+                 " texture takes " + std::to_string(4 * w * h) + " values";
+        return false;
+      }
+      if (!uniforms.count("texture " + s.name)) order.push_back("texture " + s.name);
+      uniforms["texture " + s.name] = s;
+      continue;
+    }
     if ((word != "uniform" && word != "input") || !(words >> s.name >> type) || !parse_type(type, &s.type)) {
       *error = "line " + std::to_string(number) + ": expected 'uniform|input NAME TYPE values'";
       return false;

@@ -7,6 +7,7 @@
 // descriptions. Exit status: 0 ran, 1 rejected, 2 internal error or bad
 // usage, 3 the interpreter cannot run the shader.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "ir/ir_text.h"
 #include "passes/passes.h"
 #include "run_placement.h"
+#include "run_texture.h"
 #include "run_values.h"
 #include "support/ir_interp.h"
 
@@ -85,16 +87,27 @@ public:
     prepare_memory(&memory);
     prepare_block_arrays(&memory);
     prepare_storage_buffers(&memory);
+    std::map<std::string, texture_image> textures = texture_lines(values);
+    std::map<uint64_t, const texture_image*> units;
+    if (!prepare_textures(textures, &memory, &units, why)) return 3;
+    // The hook has no way to stop the run: the first refusal is kept and
+    // reported when the run ends.
+    std::string texture_why;
+    memory.texture = [&](const ir_node* n, const std::vector<vornoc_test::IrValue>& in) {
+      vornoc_test::IrValue out;
+      if (texture_why.empty()) sample(n, in, units, &out, &texture_why);
+      return out;
+    };
     for (const setting& s : values)
-      if (!apply(s, &memory, why)) return 3;
+      if (s.kind != "texture" && !apply(s, &memory, why)) return 3;
     ir_function* entry = entry_point();
     if (!entry) {
       *why = "no entry point";
       return 3;
     }
     vornoc_test::IrRun run = vornoc_test::ir_interpret(entry, {}, &memory, 5000000);
-    if (!run.error.empty()) {
-      *why = run.error;
+    if (!run.error.empty() || !texture_why.empty()) {
+      *why = run.error.empty() ? texture_why : run.error;
       return 3;
     }
     return print_outputs(run, memory, out, why) ? 0 : 3;
@@ -173,6 +186,160 @@ private:
       uint64_t pointer = vornoc_test::ir_interp_pointer(s, 0);
       std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
     }
+  }
+
+  // The type description kinds of sampler2D, isampler2D and usampler2D.
+  static bool is_2d_sampler(const ir_symbol* s) {
+    return s->type && s->type->tpsa && (s->type->tpsa->kind == 5 || s->type->tpsa->kind == 35 || s->type->tpsa->kind == 36);
+  }
+
+  // Every sampler's unit is its address, or one given here before the
+  // passes assign it; the texture of a line is bound on its sampler's unit,
+  // whose record in the stage's hidden texture-size uniform gives its size
+  // less one (three 16-bit words) and the level-of-detail range of its one
+  // level (two floats, both 0).
+  bool prepare_textures(const std::map<std::string, texture_image>& textures, vornoc_test::IrMemory* memory,
+                        std::map<uint64_t, const texture_image*>* units, std::string* why) const {
+    int64_t next = 0;
+    for (ir_symbol* s = module_->symbols[IR_SPACE_SAMPLER]; s; s = s->next)
+      if (s->address >= 0) next = std::max<int64_t>(next, s->address + int64_t(std::max<uint64_t>(s->size, 1)));
+    std::map<std::string, uint64_t> by_name;
+    for (ir_symbol* s = module_->symbols[IR_SPACE_SAMPLER]; s; s = s->next) {
+      uint64_t unit = uint64_t(s->address >= 0 ? s->address : next);
+      if (s->address < 0) next += int64_t(std::max<uint64_t>(s->size, 1));
+      memory->addresses[s] = unit;
+      if (s->name) by_name[s->name] = unit;
+      if (s->name && textures.count(s->name) && !is_2d_sampler(s)) {
+        *why = std::string("texture ") + s->name + ": the sampler is not a plain 2D one";
+        return false;
+      }
+    }
+    ir_symbol* sizes = nullptr;
+    for (ir_symbol* s = module_->symbols[IR_SPACE_UNIFORM]; s; s = s->next)
+      if (s->name && std::strncmp(s->name, "gl_vorn_TextureSizes", 20) == 0) sizes = s;
+    for (const auto& t : textures) {
+      auto unit = by_name.find(t.first);
+      if (unit == by_name.end()) {
+        std::fprintf(stderr, "vornoc-run: note: no sampler %s in the compiled code\n", t.first.c_str());
+        continue;
+      }
+      (*units)[unit->second] = &t.second;
+      if (!sizes) continue;
+      std::vector<uint8_t>& bytes = memory->objects[sizes];
+      uint64_t at = 16 * unit->second;
+      if (bytes.size() < at + 16) bytes.resize(at + 16, 0);
+      uint16_t less_one[3] = {uint16_t(t.second.width - 1), uint16_t(t.second.height - 1), 0};
+      std::memcpy(bytes.data() + at, less_one, 6);
+      std::memset(bytes.data() + at + 8, 0, 8);
+    }
+    return true;
+  }
+
+  // One texture node at nearest filtering; false with the reason for a
+  // node the textures of VALUES give no defined value for.
+  static bool sample(const ir_node* n, const std::vector<vornoc_test::IrValue>& in,
+                     const std::map<uint64_t, const texture_image*>& units, vornoc_test::IrValue* out,
+                     std::string* why) {
+    uint32_t op = n->opcode;
+    const char* name = ir_opcode_name(op);
+    if (op != IR_OP_TEX_TEX && op != IR_OP_TEX_TEX_INDEX && op != IR_OP_TEX_TEX_GRD) {
+      *why = std::string(name) + ": only sampling and texel fetches are run, not derivatives or gradients";
+      return false;
+    }
+    const uint32_t* p = n->payload.u32;
+    if (in.size() < 5 || p[IR_TEX_DIMENSION] != 2 || p[IR_TEX_WORD4] != 0) {
+      *why = std::string(name) + ": only plain 2D reads are run (no cube, 3D, compare or gather)";
+      return false;
+    }
+    uint64_t unit = in[0].lanes[0] & 0xffff;
+    auto bound = units.find(unit);
+    if ((in[1].lanes[0] & 0xffff) != unit || bound == units.end()) {
+      *why = std::string(name) + ": no texture line for sampler unit " + std::to_string(unit);
+      return false;
+    }
+    const texture_image& image = *bound->second;
+    if (p[IR_TEX_FORMAT] != texture_result_kind(image.scalar)) {
+      *why = std::string(name) + ": result kind " + std::to_string(p[IR_TEX_FORMAT]) + " reads texture " +
+             image.name + " of another kind";
+      return false;
+    }
+    for (uint32_t i = 0; i < ir_type_lanes(in[4].type) && i < 3; ++i)
+      if (in[4].lanes[i] & 0xffff) {
+        *why = std::string(name) + ": a texel offset";
+        return false;
+      }
+    uint32_t coord_size = ir_type_size_class(in[2].type);
+    auto lane = [&](uint32_t i) {
+      uint64_t b = in[2].lanes[ir_type_lanes(in[2].type) == 1 ? 0 : i];
+      return coord_size == IR_SIZE_16 ? ir_half_bits_to_double(uint16_t(b))
+                                      : coord_size == IR_SIZE_32 ? ir_float_bits_to_double(uint32_t(b)) : ir_bits_to_double(b);
+    };
+    uint32_t i = 0, j = 0;
+    if (op == IR_OP_TEX_TEX_INDEX) {
+      // Integer texel coordinates at a level that must be the only one.
+      auto as_int = [](const vornoc_test::IrValue& v, uint32_t k) {
+        uint64_t b = v.lanes[ir_type_lanes(v.type) == 1 ? 0 : k];
+        uint32_t size = ir_type_size_class(v.type);
+        return size == IR_SIZE_16 ? int64_t(int16_t(b)) : size == IR_SIZE_32 ? int64_t(int32_t(b)) : int64_t(b);
+      };
+      int64_t x = as_int(in[2], 0), y = as_int(in[2], 1), level = as_int(in[3], 0);
+      if (level != 0 || x < 0 || y < 0 || x >= int64_t(image.width) || y >= int64_t(image.height)) {
+        *why = std::string(name) + ": texel (" + std::to_string(x) + ", " + std::to_string(y) + ") of level " +
+               std::to_string(level) + " is outside texture " + image.name;
+        return false;
+      }
+      i = uint32_t(x);
+      j = uint32_t(y);
+    } else {
+      // A texture of one level filtered nearest both ways reads that level
+      // whatever the bias or level of detail; gradients are not run.
+      if (ir_type_kind(in[3].type) != IR_KIND_FLOAT) {
+        *why = std::string(name) + ": explicit gradients";
+        return false;
+      }
+      if (!image.nearest(lane(0), lane(1), &i, &j)) {
+        *why = std::string(name) + ": a coordinate that is not a finite number";
+        return false;
+      }
+    }
+    const uint32_t* texel = image.texel(i, j);
+    uint32_t size = ir_type_size_class(n->type), clamp = p[IR_TEX_CLAMP];
+    out->type = n->type;
+    for (uint32_t k = 0; k < ir_type_lanes(n->type) && k < 4; ++k) {
+      if (image.scalar != 1) {
+        int64_t v = image.scalar == 2 ? int64_t(int32_t(texel[k])) : int64_t(texel[k]);
+        bool fits = size != IR_SIZE_16 || (image.scalar == 2 ? v >= -32768 && v <= 32767 : v <= 65535);
+        if (clamp || !fits) {
+          *why = std::string(name) + ": an integer texel " + (clamp ? "with an output clamp" : "past 16 bits");
+          return false;
+        }
+        out->lanes[k] = uint64_t(v) & (size == IR_SIZE_16 ? 0xffffu : 0xffffffffu);
+        continue;
+      }
+      double v = ir_float_bits_to_double(texel[k]);
+      if (clamp && std::isnan(v)) {
+        *why = std::string(name) + ": a NaN texel with an output clamp";
+        return false;
+      }
+      if (clamp == 1) v = std::fmax(v, 0.0);
+      if (clamp == 2) v = std::fmin(std::fmax(v, -1.0), 1.0);
+      if (clamp == 3) v = std::fmin(std::fmax(v, 0.0), 1.0);
+      if (clamp > 3) {
+        *why = std::string(name) + ": output clamp " + std::to_string(clamp);
+        return false;
+      }
+      if (size == IR_SIZE_16) {
+        uint16_t h = ir_double_to_half_bits(v);
+        if (!std::isnan(v) && ir_half_bits_to_double(h) != v) {
+          *why = std::string(name) + ": a float texel not exact at 16 bits";
+          return false;
+        }
+        out->lanes[k] = h;
+      } else {
+        out->lanes[k] = ir_double_to_float_bits(v);
+      }
+    }
+    return true;
   }
 
   ir_symbol* find(const std::string& name, bool uniform) const {
