@@ -11,6 +11,7 @@
 #include "ir/ir.h"
 #include "ir/ir_target.h"
 #include "sim_sfu.h"
+#include "run_texture.h"
 #include "sim_values.h"
 #include "simplify/gpu_float.h"
 #include "simplify/lane_eval.h"
@@ -347,7 +348,10 @@ uint64_t int_widen(uint64_t v, uint32_t from, uint32_t to, uint32_t modifier) {
 
 struct machine {
   reg128 r[26];
-  reg128 temp[2];
+  // The per-word temporaries: 32, 33 (load/store operands, and texture
+  // operands on the cores with feature 3), 34, 35 (texture operands on the
+  // others), then 38, 39 (texture results, read back by arithmetic).
+  reg128 temp[6];
   reg128 constants;
   // per-word forwarding results by unit, and whether the unit forwarded
   reg128 forward[5];
@@ -372,7 +376,7 @@ bool source_register(machine &m, uint32_t code, reg128 *out, std::string *why) {
     return true;
   }
   if (code == 28 || code == 29) {
-    *out = m.temp[code - 28];
+    *out = m.temp[4 + code - 28];
     return true;
   }
   if (code == 31) {  // the call's sub-instruction source: nothing to read outside calls
@@ -785,7 +789,7 @@ void write_dest(machine &m, uint32_t unit, uint32_t code, bool scalar_forward, c
     d = &m.r[code];
     if (code == 0) m.colour_size = size;
   } else if (code >= 26 && code <= 29) {
-    d = &m.temp[(code - 26) & 1];
+    d = &m.temp[code - 26];
   } else {
     return;
   }
@@ -1180,6 +1184,7 @@ struct invocation {
   bool has_depth = false;
   uint32_t depth = 0;
   bool discarded = false;  // a discard was taken: the fragment has no outputs
+  std::map<uint64_t, vornoc_values::texture_image> textures;  // by unit
 };
 
 const uint64_t kSharedBase = 0x100000ull << 32, kStackBase = 0x100001ull << 32;
@@ -1230,7 +1235,7 @@ uint64_t element_convert(uint64_t v, uint32_t from, uint32_t to) {
 }
 
 void write_words(machine &m, uint32_t dest, uint32_t mask, const uint32_t words[4]) {
-  reg128 *d = dest <= 25 ? &m.r[dest] : (dest >= 26 && dest <= 29) ? &m.temp[(dest - 26) & 1] : nullptr;
+  reg128 *d = dest <= 25 ? &m.r[dest] : (dest >= 26 && dest <= 29) ? &m.temp[dest - 26] : nullptr;
   if (!d) return;
   for (uint32_t i = 0; i < 4; ++i)
     if (mask & (1u << i)) d->put(4 * i, 4, words[i]);
@@ -1546,6 +1551,207 @@ bool unit_truth(const reg128 &value, const bool bytes[16], uint32_t size) {
   return false;
 }
 
+// Texture words. A field of `n` bits at bit `at` of the word's 128 bits.
+uint32_t tex_bits(const uint32_t words[4], uint32_t at, uint32_t n) {
+  uint64_t v = 0;
+  for (uint32_t k = 0; k < n; ++k) v |= uint64_t((words[(at + k) / 32] >> ((at + k) % 32)) & 1) << k;
+  return uint32_t(v);
+}
+
+// Hardware feature 3 (the cores K310, K510 and K540): texture operands are
+// read from temporaries 32 and 33 rather than 34 and 35, and the texture
+// result goes straight to work register 0 or 1 rather than to 38 or 39.
+bool tex_feature3(const invocation &inv) {
+  uint32_t core = ir_target_hw_id(inv.module->target) >> 16;
+  return core == 0x7 || core == 0xa || core == 0xb;
+}
+
+// One element of a register operand of a texture word: 32-bit at component
+// `lane`, 16-bit at 16-bit lane `lane` of the temporary the select names.
+uint64_t tex_element(const machine &m, const invocation &inv, uint32_t select, bool wide, uint32_t lane) {
+  const reg128 &r = m.temp[(tex_feature3(inv) ? 0 : 2) + (select & 1)];
+  return wide ? r.get(4 * (lane & 3), 4) : r.get(2 * (lane & 7), 2);
+}
+
+// An index field (16 bits): the unit itself, or where a register holds it.
+bool tex_index(const machine &m, const invocation &inv, const uint32_t words[4], uint32_t at, bool used,
+               uint64_t *unit, std::string *why) {
+  uint32_t f = tex_bits(words, at, 16);
+  if (!used) {
+    *unit = f;
+    return true;
+  }
+  // 32-bit, select, a lane bit, the component, modifiers at bits 11-12.
+  if (!(f & 1) || (f >> 11) & 3) {
+    *why = "a texture word whose unit is a 16-bit or modified register operand";
+    return false;
+  }
+  *unit = tex_element(m, inv, (f >> 1) & 1, true, (f >> 3) & 3);
+  return true;
+}
+
+// A texture word: sampling (op code 1), sampling at an explicit level
+// (2) and texel fetches (4) of a plain 2D texture, nearest-filtered; any
+// other operation or field value is refused.
+bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::string *why) {
+  const std::vector<uint32_t> &stream = inv.program->words;
+  if (w.first_word + 4 > stream.size()) {
+    *why = "a texture word past the stream";
+    return false;
+  }
+  const uint32_t *words = &stream[w.first_word];
+  uint32_t op = tex_bits(words, 8, 4), kind = tex_bits(words, 12, 4), dimension = tex_bits(words, 18, 2);
+  if (op != 1 && op != 2 && op != 4) {
+    *why = "texture op code " + std::to_string(op) + " (only sampling and texel fetches run)";
+    return false;
+  }
+  if (kind != 1 || dimension != 2) {
+    *why = "a texture word of kind code " + std::to_string(kind) + " and sampler code " + std::to_string(dimension) +
+           " (only plain 2D reads run)";
+    return false;
+  }
+  bool used0 = tex_bits(words, 20, 1), used1 = tex_bits(words, 21, 1), used4 = tex_bits(words, 23, 1);
+  uint64_t unit = 0, sampler = 0;
+  if (!tex_index(m, inv, words, 112, used0, &unit, why) || !tex_index(m, inv, words, 96, used1, &sampler, why))
+    return false;
+  auto bound = inv.textures.find(unit);
+  if (sampler != unit || bound == inv.textures.end()) {
+    *why = "a texture word on unit " + std::to_string(unit) + " with no texture line bound there";
+    return false;
+  }
+  const vornoc_values::texture_image &image = bound->second;
+  if (used4 || tex_bits(words, 68, 12) != 0) {
+    *why = "a texture word with a texel offset";
+    return false;
+  }
+  // Coordinates: 32-bit, select, upper half, four 2-bit positions, two
+  // modifier bits.
+  uint32_t coord = tex_bits(words, 24, 13);
+  bool wide = coord & 1;
+  uint32_t select = (coord >> 1) & 1, upper = (coord >> 2) & 1;
+  if ((coord >> 11) & 3) {
+    *why = "texture coordinates with modifiers";
+    return false;
+  }
+  uint64_t c[2];
+  for (uint32_t k = 0; k < 2; ++k) {
+    uint32_t pos = (coord >> (3 + 2 * k)) & 3;
+    c[k] = tex_element(m, inv, select, wide, wide ? pos : pos + 4 * upper);
+  }
+  uint32_t i = 0, j = 0;
+  if (op == 4) {
+    // The level: a constant (bits 80-95), or 32-bit, select, upper lanes
+    // and a 2-bit lane of a register.
+    uint32_t f = tex_bits(words, 80, 16);
+    int64_t level = 0;
+    if (tex_bits(words, 22, 1)) {
+      bool lw = f & 1;
+      uint64_t v = tex_element(m, inv, (f >> 1) & 1, lw, lw ? (f >> 3) & 3 : ((f >> 3) & 3) + 4 * ((f >> 2) & 1));
+      level = lw ? int64_t(int32_t(uint32_t(v))) : int64_t(int16_t(uint16_t(v)));
+    } else {
+      level = f;
+    }
+    int64_t x = wide ? int64_t(int32_t(uint32_t(c[0]))) : int64_t(int16_t(uint16_t(c[0])));
+    int64_t y = wide ? int64_t(int32_t(uint32_t(c[1]))) : int64_t(int16_t(uint16_t(c[1])));
+    if (level != 0 || x < 0 || y < 0 || x >= int64_t(image.width) || y >= int64_t(image.height)) {
+      *why = "a texel fetch of (" + std::to_string(x) + ", " + std::to_string(y) + ") at level field " +
+             std::to_string(level) + ", outside texture " + image.name;
+      return false;
+    }
+    i = uint32_t(x);
+    j = uint32_t(y);
+  } else {
+    // One level filtered nearest both ways: the bias or level of detail
+    // picks nothing.
+    double s = wide ? float_value(c[0], 2) : float_value(c[0], 1);
+    double t = wide ? float_value(c[1], 2) : float_value(c[1], 1);
+    if (!image.nearest(s, t, &i, &j)) {
+      *why = "a texture coordinate that is not a finite number";
+      return false;
+    }
+  }
+  // Destination: not 16-bit, result code, register, upper lanes, mask,
+  // modifiers, four 2-bit sources.
+  uint32_t dest = tex_bits(words, 37, 19);
+  bool dest_wide = dest & 1;
+  uint32_t result = (dest >> 1) & 3, reg = (dest >> 3) & 1, upper_lanes = (dest >> 4) & 1, mask = (dest >> 5) & 15;
+  static const uint32_t kResultCodes[4] = {0, 1, 3, 2};  // by the texture's scalar kind
+  if (result != kResultCodes[image.scalar]) {
+    *why = "a texture word of result code " + std::to_string(result) + " reading texture " + image.name +
+           " of another kind";
+    return false;
+  }
+  if ((dest >> 9) & 3) {
+    *why = "a texture result with modifiers";
+    return false;
+  }
+  const uint32_t *texel = image.texel(i, j);
+  reg128 &target = tex_feature3(inv) ? m.r[reg] : m.temp[4 + reg];
+  for (uint32_t k = 0; k < 4; ++k) {
+    if (!(mask & (1u << k))) continue;
+    uint32_t v = texel[(dest >> (11 + 2 * k)) & 3];
+    if (dest_wide) {
+      target.put(4 * k, 4, v);
+      continue;
+    }
+    // A 16-bit result only where the texel is exact at 16 bits.
+    uint64_t h = 0;
+    bool exact = false;
+    if (image.scalar == 1) {
+      h = f32_to_f16(v, 3);
+      exact = std::isnan(float_value(v, 2)) || float_value(h, 1) == float_value(v, 2);
+    } else {
+      h = v & 0xffff;
+      exact = image.scalar == 2 ? int32_t(v) >= -32768 && int32_t(v) <= 32767 : v <= 0xffff;
+    }
+    if (!exact) {
+      *why = "a 16-bit texture result of a texel not exact at 16 bits";
+      return false;
+    }
+    target.put(2 * (k + 4 * upper_lanes), 2, h);
+  }
+  return true;
+}
+
+// Binds the texture lines by the container's samplers: each on its unit,
+// whose record in the stage's hidden texture-size uniform gives the size
+// less one (three 16-bit words) and the level-of-detail range of its one
+// level (two floats, 0 and 0).
+bool bind_textures(invocation &inv, ir_module *module, const std::vector<vornoc_values::setting> &values,
+                   const sim_samplers *samplers, std::string *why) {
+  ir_symbol *sizes = nullptr;
+  for (ir_symbol *s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next)
+    if (s->name && std::strncmp(s->name, "gl_vorn_TextureSizes", 20) == 0) sizes = s;
+  for (const vornoc_values::setting &v : values) {
+    if (v.kind != "texture") continue;
+    if (!samplers) {
+      *why = "texture lines without the container's samplers";
+      return false;
+    }
+    auto found = samplers->find(v.name);
+    if (found == samplers->end()) {
+      std::fprintf(stderr, "vornoc-sim: note: line %d: no sampler %s in the container\n", v.line, v.name.c_str());
+      continue;
+    }
+    // The type description kinds of sampler2D, isampler2D, usampler2D.
+    uint32_t kind = found->second.kind;
+    if (kind != 5 && kind != 35 && kind != 36) {
+      *why = "texture " + v.name + ": the sampler is not a plain 2D one";
+      return false;
+    }
+    uint64_t unit = found->second.unit;
+    inv.textures.erase(unit);
+    inv.textures.emplace(unit, vornoc_values::texture_image(v));
+    if (!sizes) continue;
+    std::vector<uint8_t> &bytes = inv.memory.objects[sizes];
+    if (bytes.size() < 16 * unit + 16) bytes.resize(16 * unit + 16, 0);
+    uint16_t less_one[3] = {uint16_t(v.width - 1), uint16_t(v.height - 1), 0};
+    std::memcpy(bytes.data() + 16 * unit, less_one, 6);
+    std::memset(bytes.data() + 16 * unit + 8, 0, 8);
+  }
+  return true;
+}
+
 // Runs the words from the first; false with the reason when the model
 // cannot go on.
 bool run_words(machine &m, invocation &inv, std::string *why) {
@@ -1570,10 +1776,7 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
         if (!run_ls_slot(m, inv, w.ls_slots[s], why)) return false;
     } else if (w.kind == 4) {
       // Tag 4 is the barrier, nothing to wait for with one invocation.
-      if (w.tag != 4) {
-        *why = "a texture word";
-        return false;
-      }
+      if (w.tag != 4 && !run_texture_word(m, inv, w, why)) return false;
     } else {
       for (uint32_t j = 0; j < 8; ++j) m.constants.put(2 * j, 2, w.last_quad_halves[j]);
       for (uint32_t u = 0; u < 5; ++u) m.forwarded[u] = false;
@@ -1792,7 +1995,8 @@ bool print_slotted(const invocation &inv, const std::string &name, const qtk2_ty
 }  // namespace
 
 int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
-                       const std::vector<vornoc_values::setting> &values, std::string *out, std::string *why) {
+                       const std::vector<vornoc_values::setting> &values, std::string *out, std::string *why,
+                       const sim_samplers *samplers) {
   using namespace vornoc_sim_values;
   invocation inv;
   inv.module = module;
@@ -1834,7 +2038,8 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
   }
   sim_placer place(module, "vornoc-sim");
   for (const vornoc_values::setting &s : values)
-    if (!place.apply(s, &inv.memory, why)) return 3;
+    if (s.kind != "texture" && !place.apply(s, &inv.memory, why)) return 3;
+  if (!bind_textures(inv, module, values, samplers, why)) return 3;
   machine start;
   machine &m = start;
   // Uniforms: the default block at its symbols' addresses in buffer 0, the

@@ -39,7 +39,16 @@ bool sim_load_program(ir_module *module, ir_function *entry, const std::vector<u
                       sim_program *out, std::string *why);
 void sim_dump(const sim_program &program, FILE *to);
 
+// The samplers of the container the compiler emitted: by name, the unit
+// (its address) and the kind of its type description.
+struct sim_sampler {
+  uint32_t unit = 0, kind = 0;
+};
+using sim_samplers = std::map<std::string, sim_sampler>;
+
 // Runs one invocation; 0 with the outputs appended to `out`, 3 with `why`
-// when the model cannot run the code.
+// when the model cannot run the code. The texture lines of `values` are
+// bound by `samplers`, without which they are refused.
 int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
-                       const std::vector<vornoc_values::setting> &values, std::string *out, std::string *why);
+                       const std::vector<vornoc_values::setting> &values, std::string *out, std::string *why,
+                       const sim_samplers *samplers = nullptr);

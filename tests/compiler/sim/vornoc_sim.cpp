@@ -18,6 +18,7 @@
 #include "sim_core.h"
 #include "sim_values.h"
 #include "stream_decoder.h"
+#include "support/qtk2.h"
 
 using namespace vornoc_values;
 
@@ -39,6 +40,7 @@ struct sim_job {
   int status = 0;
   std::string out, why;
   bool ran = false;
+  const sim_samplers *samplers = nullptr;
 };
 sim_job g_job;
 ir_codegen_fn g_library_codegen = nullptr;
@@ -110,7 +112,7 @@ int32_t sim_codegen(mem_pool *pool, message_log *log, uint64_t context_word, ir_
     }
   }
   for (const std::vector<setting> &values : g_job.runs) {
-    int status = sim_run_invocation(programs, module, values, &g_job.out, &why);
+    int status = sim_run_invocation(programs, module, values, &g_job.out, &why, g_job.samplers);
     if (status) {
       g_job.status = status;
       g_job.why = why;
@@ -118,6 +120,50 @@ int32_t sim_codegen(mem_pool *pool, message_log *log, uint64_t context_word, ir_
     }
     g_job.out += "---\n";
   }
+  return ok;
+}
+
+// The samplers of a container: the first shader block's sampler symbols by
+// name, with their address and the kind of their type description (0 for
+// one that is no single sampler).
+void *container_alloc(void *user, uint32_t size) {
+  void *p = std::malloc(size ? size : 1);
+  if (p) static_cast<std::vector<void *> *>(user)->push_back(p);
+  return p;
+}
+void container_release(void *, void *) {}
+void container_error(qtk2_stream *, uint32_t, const char *) {}
+
+bool container_samplers(const std::vector<uint8_t> &binary, sim_samplers *out, std::string *why) {
+  std::vector<void *> blocks;
+  qtk2_stream s;
+  qtk2_stream_init_reader(&s, container_alloc, container_release, container_error, binary.data(),
+                          uint32_t(binary.size()));
+  s.user = &blocks;
+  qtk2_block *root = nullptr;
+  bool ok = qtk2_read(&s, &root) == QTK2_OK && root;
+  const qtk2_ssym *samplers = nullptr;
+  for (uint32_t k = 0; ok && k < root->count && !samplers; ++k) {
+    const qtk2_fmt0 *f = root->formats[k];
+    if (!f) continue;
+    samplers = f->cfra   ? f->cfra->samplers
+               : f->cver ? f->cver->samplers
+               : f->ccom ? f->ccom->samplers
+               : f->ctsc ? f->ctsc->samplers
+               : f->ctse ? f->ctse->samplers
+               : f->cgeo ? f->cgeo->samplers
+                         : nullptr;
+  }
+  for (uint32_t k = 0; ok && samplers && k < samplers->count; ++k) {
+    const qtk2_symb *y = samplers->symbols[k];
+    if (!y || !y->name.text) continue;
+    sim_sampler one;
+    one.unit = y->address;
+    one.kind = y->type.tpsa ? y->type.tpsa->kind : 0;
+    (*out)[std::string(y->name.text, y->name.length)] = one;
+  }
+  for (void *p : blocks) std::free(p);
+  if (!ok) *why = "the container does not read back";
   return ok;
 }
 
@@ -153,6 +199,43 @@ int main(int argc, char **argv) {
   if (!parse_values(values_text, &g_job.runs, &error)) {
     std::fprintf(stderr, "vornoc-sim: %s: %s\n", argv[i + 2], error.c_str());
     return 2;
+  }
+  // Textures are bound by the samplers of the container the compiler emits:
+  // a first compile gives it, the second runs.
+  bool textures = false;
+  for (const std::vector<setting> &run : g_job.runs)
+    for (const setting &v : run) textures = textures || v.kind == "texture";
+  sim_samplers samplers;
+  if (textures) {
+    int32_t first_length = int32_t(source.size());
+    compiler_context *first =
+        compiler_create(stage->index, source.data(), &first_length, 1, hw_id, nullptr, 0, tool_alloc, tool_free);
+    if (!first) return 2;
+    g_library_codegen = first->target->codegen ? first->target->codegen : &codegen_target_entry;
+    first->target->codegen = &sim_codegen;
+    std::vector<std::vector<setting>> runs;
+    runs.swap(g_job.runs);
+    bool dump = g_job.dump;
+    g_job.dump = false;
+    int32_t first_code = compiler_compile(first);
+    runs.swap(g_job.runs);
+    g_job.dump = dump;
+    g_job.ran = false;
+    g_job.status = 0;
+    g_job.out.clear();
+    g_job.why.clear();
+    if (first_code == COMPILER_OK) {
+      std::vector<uint8_t> binary(compiler_binary_size(first));
+      compiler_copy_binary(first, binary.data(), uint32_t(binary.size()));
+      std::string why;
+      if (!container_samplers(binary, &samplers, &why)) {
+        std::fprintf(stderr, "vornoc-sim: cannot run: %s\n", why.c_str());
+        compiler_destroy(first);
+        return 3;
+      }
+      g_job.samplers = &samplers;
+    }
+    compiler_destroy(first);
   }
   int32_t length = int32_t(source.size());
   compiler_context *c =
