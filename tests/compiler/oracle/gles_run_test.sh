@@ -248,5 +248,52 @@ output o vec4 0.25 1 0 0.5
 ---
 S
 check samplemask frag
+
+# Texture lines: the texels row by row, nearest sampling clamped to the
+# edges, a texel fetch and the sizes, in a fragment and a vertex shader.
+cat > "$tmp/tex.frag" <<'S'
+#version 300 es
+precision highp float;
+precision highp int;
+uniform highp sampler2D f;
+uniform highp usampler2D u;
+uniform vec2 p;
+layout(location = 0) out vec4 a;
+layout(location = 1) out uvec4 b;
+void main() { a = texture(f, p); b = texelFetch(u, ivec2(1, 0), 0) + uvec4(textureSize(u, 0), textureSize(f, 0)); }
+S
+cat > "$tmp/texv.vert" <<'S'
+#version 300 es
+uniform highp sampler2D f;
+uniform highp usampler2D u;
+uniform highp vec2 p;
+in highp vec4 v;
+out highp vec4 a;
+flat out highp uvec4 b;
+void main() { gl_Position = v; a = texture(f, p); b = texelFetch(u, ivec2(1, 0), 0) + uvec4(textureSize(u, 0), textureSize(f, 0)); }
+S
+cat > "$tmp/tex.values" <<'S'
+texture f rgba32f 2 2  1 2 3 4  5 6 7 8  -1 -2 -3 -4  0.5 0.25 0.125 9
+texture u rgba32ui 3 1  1 2 3 4  10 20 30 40  7 7 7 7
+uniform p vec2 0.7 0.2
+input v vec4 0 0 0 1
+---
+uniform p vec2 -3 1.5
+input v vec4 0 0 0 1
+S
+sed '/^input/d' "$tmp/tex.values" > "$tmp/tex.values.f" && mv "$tmp/tex.values.f" "$tmp/tex.values.frag"
+cp "$tmp/tex.values" "$tmp/texv.values"
+mv "$tmp/tex.values.frag" "$tmp/tex.values"
+cat > "$tmp/tex.expected" <<'S'
+output a vec4 5 6 7 8
+output b uvec4 13 21 32 42
+---
+output a vec4 -1 -2 -3 -4
+output b uvec4 13 21 32 42
+---
+S
+cp "$tmp/tex.expected" "$tmp/texv.expected"
+check tex frag
+check texv vert
 [ $fail -eq 0 ] && echo "gles-run: all cases agree"
 exit $fail

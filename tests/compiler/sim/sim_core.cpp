@@ -52,12 +52,14 @@ bool sim_load_program(ir_module *module, ir_function *entry, const std::vector<u
                              out->words.begin() + std::min<uint64_t>(out->code_end, out->words.size()));
   // Depth is lane 0 of register 1 in the bindings of a block that ends a
   // write-out; other blocks bind values held in fixed registers, such as
-  // a texture result delivered straight into registers 0 and 1.
+  // a texture result delivered straight into registers 0 and 1, which may
+  // also be bound at a write-out's block and is no depth either.
   if (entry->cfg && entry->cfg->layout)
     for (uint32_t k = 0; k < entry->cfg->layout_count; ++k) {
       const ir_block *b = entry->cfg->layout[k];
       for (ir_output_binding *o = b && b->kind == IR_TERM_BRNDOUT ? b->outputs : nullptr; o; o = o->next)
-        if (o->location == 1 && o->lanes[0] == 0) out->writes_depth = true;
+        if (o->location == 1 && o->lanes[0] == 0 && !(o->node && ir_op_is_texture(o->node)))
+          out->writes_depth = true;
     }
   std::string error;
   if (!decode_stream(code, &out->code, &error)) {

@@ -12,6 +12,23 @@ status=$?
 if [ $status -ne 3 ] || ! grep -q "cannot run: a texture word" "$tmp/err"; then
   echo "FAIL: a texture sample gives status $status, not 3"; cat "$tmp/err"; fail=1
 fi
+# Texture reads the textures of VALUES give no defined value for, or that
+# are not run: refused with status 3 and a reason, never guessed.
+printf 'uniform k int 2\ntexture s rgba32f 2 1 1 2 3 4 5 6 7 8\n' > "$tmp/tex.values"
+for c in 'sampler2DArray:not a plain 2D:texture(s, vec3(0.5))' 'samplerCube:not a plain 2D:texture(s, vec3(1.0))' \
+         'sampler2D:offset:textureOffset(s, vec2(0.5), ivec2(1, 0))' \
+         'sampler2D:(gradients|op code 9):textureGrad(s, vec2(0.5), vec2(0.1), vec2(0.1))' \
+         'sampler2D:(gather|kind code 8):textureGather(s, vec2(0.5))' \
+         'sampler2D:outside texture s:texelFetch(s, ivec2(k, 0), 0)'; do
+  type=${c%%:*}; rest=${c#*:}; reason=${rest%%:*}; call=${rest#*:}
+  printf '#version 310 es\nprecision highp float;\nuniform highp %s s;\nuniform int k;\nout vec4 o;\nvoid main() { o = %s; }\n' \
+    "$type" "$call" > "$tmp/tex.frag"
+  "$sim" frag "$tmp/tex.frag" "$tmp/tex.values" > /dev/null 2> "$tmp/err"
+  status=$?
+  if [ $status -ne 3 ] || ! grep -Eq "cannot run: .*$reason" "$tmp/err"; then
+    echo "FAIL: $call on a $type gives status $status"; cat "$tmp/err"; fail=1
+  fi
+done
 # Storage buffers hold what the block gives them: an access past the end is
 # refused, not grown into; the last element itself is still reached.
 for op in 'store:b.v[k] = 1;' 'load:b.v[0] = b.v[k];' 'atomic:atomicAdd(b.v[k], 1);'; do
