@@ -14,7 +14,8 @@ makes integer arithmetic of every precision, vector component writes under
 else-if chains, matrices built from mixed vectors and scalars with columns
 chosen by a uniform, discard, gl_FragDepth, flat and smooth fragment inputs
 and vertex attributes of every precision and type, several fragment outputs
-(some never written), sampler arrays indexed by a dynamically uniform
+(some never written), 2D textures read at texel centres whose texels
+VALUES gives (gen_textures.py), sampler arrays indexed by a dynamically uniform
 expression (GL_EXT_gpu_shader5), sample variables (GL_OES_sample_variables)
 and interpolateAt* (GL_OES_shader_multisample_interpolation), constants,
 macros under #if/#elif, more built-ins (trigonometry, matrix functions,
@@ -31,6 +32,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_textures  # noqa: E402
 import gen_wide as wide  # noqa: E402
 
 STAGES = ["vert", "frag", "comp", "geom", "tesc", "tese"]
@@ -684,6 +686,11 @@ class Shader:
             post.append("    gl_Position = color;")
         if self.wide:
             wide.stage(self, ins, outs, pre, post, scope)
+        if self.new and st in ("vert", "frag") and r.random() < 0.5:
+            # Textures that VALUES describes; one read reaches an output.
+            reads = gen_textures.piece(self, pre, post, scope)
+            target, n = (varyings[0] if st == "vert" else ("color", 4))
+            post.insert(0, "    %s += %s;" % (target, self.fit(reads[0], 4, n)))
         body = pre + self.main_body(scope, out, [] if v == 100 else [i for i in self.ints]) + post
         text = self.header() + self.decls + ins + outs + self.funcs + ["void main()", "{"] + body + ["}"]
         return "\n".join(text) + "\n"

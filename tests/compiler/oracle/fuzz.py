@@ -790,6 +790,8 @@ GEN_TYPE = r"((?:[iub]?vec[234])|float|int|uint|bool|mat[234](?:x[234])?)"
 GEN_DECL = re.compile(r"^(?:layout\([^)]*\)\s*)?(?:(?:flat|smooth|centroid)\s+)*(uniform|in|attribute|varying)\s+"
                       r"(?:(?:lowp|mediump|highp)\s+)?" + GEN_TYPE + r"\s+(\w+)\s*(?:\[(\d+)\])?\s*;")
 GEN_BLOCK = re.compile(r"^(?:layout\([^)]*\)\s*)?uniform\s+(\w+)\s*\{(.*)\}\s*\w*\s*;")
+# A texture of gen_textures.py: name, format, width, height, coordinate uniform.
+GEN_TEXTURE = re.compile(r"^// texture (\w+) (\w+) (\d+) (\d+) (\w+)$", re.M)
 GEN_MEMBER = re.compile(r"(?:(?:lowp|mediump|highp)\s+)?" + GEN_TYPE + r"\s+(\w+)\s*;")
 
 
@@ -819,12 +821,16 @@ def generated(seed):
     text = re.sub(r"local_size_([xyz])\s*=\s*\d+", r"local_size_\1 = 1", text)
     r = random.Random(seed)
     values = ""
-    for _ in range(2):
+    textures = GEN_TEXTURE.findall(text)
+    coordinates = set(tex[4] for tex in textures)
+    for run in range(2):
         for line in text.splitlines():
             line = line.strip()
             m = GEN_DECL.match(line)
             if m:
                 kind, t, name, count = m.groups()
+                if name in coordinates:
+                    continue
                 if kind != "uniform" and (stage == "comp" or (stage == "vert" and kind == "varying")):
                     continue
                 kind = "uniform" if kind == "uniform" else "input"
@@ -845,6 +851,15 @@ def generated(seed):
                         t, name = mm.groups()
                         values += "uniform %s.%s %s %s\n" % (block, name, t,
                                                              " ".join(gen_words(r, t, "highp" not in member)))
+        # Textures and the texels their reads pick: texel centres, one texel
+        # past each edge at most (clamped to the edge texel).
+        for name, fmt, w, h, coordinate in textures:
+            w, h = int(w), int(h)
+            if run == 0:
+                t = {"rgba32f": "vec4", "rgba32i": "ivec4", "rgba32ui": "uvec4"}[fmt]
+                texels = [x for _ in range(w * h) for x in gen_words(r, t, True)]
+                values += "texture %s %s %d %d %s\n" % (name, fmt, w, h, " ".join(texels))
+            values += "uniform %s ivec2 %d %d\n" % (coordinate, r.randint(-1, w), r.randint(-1, h))
         # vornoc-run reads gl_FragCoord from here; the driver's one-pixel
         # draw gives it this (gles-run refuses any other value).
         if stage == "frag" and "gl_FragCoord" in text:
@@ -956,6 +971,9 @@ def main():
                     help="with --sim: fail when fewer shader-core pairs than this run on the model and agree")
     args = ap.parse_args()
     sim_tally = {"tried": 0, "ran": 0, "refused": 0}
+    # Shaders that read textures VALUES describes, counted apart.
+    textures = collections.Counter()
+    texture_files = set()
     skipped = collections.Counter()
     tolerance, unwritten = {}, {}
     start = time.time()
@@ -998,6 +1016,9 @@ def main():
                 stage, text, fs, vs = made
                 tolerance[fs] = reduced_precision(text) if args.gen == "new" else 1e-3
                 unwritten[fs] = never_written(text)
+                if "// texture " in text:
+                    texture_files.add(fs)
+                    textures[stage + " made"] += 1
                 cases.append((i, stage, fs, vs))
             # The driver: one process per stage for the batch, each run after
             # "=== FILE" and ending in "=== status N".
@@ -1025,6 +1046,10 @@ def main():
             for i, stage, fs, vs in cases:
                 ours = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=120)
                 code, text = reference.get(fs, (2, ""))
+                tex = fs in texture_files
+                if tex:
+                    textures[stage + " driver ran"] += code == 0
+                    textures[stage + " vornoc-run ran"] += ours.returncode == 0
                 # The newer generator's shaders reach what a runner cannot
                 # run (a texture, an extension the driver lacks): counted
                 # apart, not compared.
@@ -1051,11 +1076,18 @@ def main():
                             problem = ""
                         else:
                             problem += " (the highp twin agrees)"
+                if tex:
+                    textures[stage + " compared"] += 1
+                    sim_before = dict(sim_tally)
                 if args.sim and ours.returncode == 0:
                     problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally,
                                                                             tolerance[fs])) if p)
+                if tex and args.sim:
+                    textures[stage + " vornoc-sim pairs tried"] += sim_tally["tried"] - sim_before["tried"]
+                    textures[stage + " vornoc-sim pairs ran"] += sim_tally["ran"] - sim_before["ran"]
                 if problem:
                     bad += 1
+                    textures[stage + " disagreements"] += tex
                     print("seed %d shader %d: %s" % (args.seed, i, problem))
                     keep(args, args.keep, i, stage, fs, vs)
                 os.remove(fs)
@@ -1071,6 +1103,8 @@ def main():
         if sim_tally["ran"] < args.sim_min:
             print("fuzz: vornoc-sim ran fewer pairs than the %d stated" % args.sim_min)
             bad += 1
+    for what in sorted(textures):
+        print("fuzz: texture reads: %s %d" % (what, textures[what]))
     for why, n in skipped.most_common(20):
         print("fuzz: not compared x%d: %s" % (n, why))
     if precision_only:

@@ -1731,7 +1731,8 @@ bool bind_textures(invocation &inv, ir_module *module, const std::vector<vornoc_
       return false;
     }
     auto found = samplers->find(v.name);
-    if (found == samplers->end()) {
+    // A sampler the code does not read has no unit (address 0xffffffff).
+    if (found == samplers->end() || found->second.unit == 0xffffffffu) {
       std::fprintf(stderr, "vornoc-sim: note: line %d: no sampler %s in the container\n", v.line, v.name.c_str());
       continue;
     }
@@ -1742,6 +1743,10 @@ bool bind_textures(invocation &inv, ir_module *module, const std::vector<vornoc_
       return false;
     }
     uint64_t unit = found->second.unit;
+    if (unit > 0xffff) {
+      *why = "texture " + v.name + ": sampler unit " + std::to_string(unit) + " past the 16-bit index field";
+      return false;
+    }
     inv.textures.erase(unit);
     inv.textures.emplace(unit, vornoc_values::texture_image(v));
     if (!sizes) continue;

@@ -40,7 +40,8 @@ def one(args, cores, work, i):
     if not made:
         return None
     stage, text, fs, vs = made
-    records = []
+    # Shaders that read textures VALUES describes are also counted apart.
+    records = [(stage, "tex", "reads", "")] if "// texture " in text else []
     try:
         ref = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=300)
         records.append((stage, "ir", "ran" if ref.returncode == 0 else "refused", reason(ref.stderr)))
@@ -102,6 +103,9 @@ def main():
                     skipped += 1
                     continue
                 ir_ran = any(hw == "ir" and what == "ran" for _, hw, what, _ in records)
+                if any(hw == "tex" for _, hw, _, _ in records):
+                    records = [r for r in records if r[1] != "tex"]
+                    records += [(stage + " textures", hw, what, "") for stage, hw, what, _ in records]
                 for stage, hw, what, detail in records:
                     tally[(stage, hw, what)] += 1
                     if hw != "ir":
@@ -110,14 +114,14 @@ def main():
                             tally[(stage, hw, "given_ir")] += 1
                     if what == "refused" and hw != "ir" and ir_ran:
                         tally[(stage, hw, "refused_ir")] += 1
-                    if what == "refused":
+                    if what == "refused" and not stage.endswith(" textures"):
                         refused[(stage, hw if hw == "ir" else "sim", detail)] += 1
-                    if what == "bad":
+                    if what == "bad" and not stage.endswith(" textures"):
                         bad += 1
                         print(detail, flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for stage in ("frag", "vert", "comp"):
+    for stage in ("frag", "vert", "comp", "frag textures", "vert textures"):
         given_ir = sum(tally[(stage, "ir", w)] for w in ("ran", "refused", "bad"))
         if given_ir:
             print("%s ir: ran %d of %d" % (stage, tally[(stage, "ir", "ran")], given_ir))
