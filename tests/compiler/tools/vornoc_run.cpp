@@ -69,7 +69,9 @@ int usage() {
                "  VALUES: lines 'uniform|input NAME TYPE v...', '---' between invocations; NAME is a variable,\n"
                "    NAME[i], a struct member NAME.MEMBER, or a uniform block member BLOCK.MEMBER or\n"
                "    BLOCK[i].MEMBER by the block's name (a member of a block without instance name by its own);\n"
-               "    a bool value is true, false or the stored word's bits as a number\n"
+               "    a bool value is true, false or the stored word's bits as a number; 'texture NAME\n"
+               "    rgba32f|rgba32i|rgba32ui WIDTH HEIGHT texels...' gives a sampler a 2D texture of one level,\n"
+               "    row by row, read with nearest filtering clamped to the edges\n"
                "  output: per invocation 'output NAME TYPE v...' for every shader output, then '---'; a\n"
                "    compute shader prints every member of its storage buffers after the run (they start\n"
                "    zeroed) as 'output BLOCK.MEMBER TYPE v...', an array member element by element\n");
