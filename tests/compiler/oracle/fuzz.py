@@ -792,6 +792,9 @@ GEN_DECL = re.compile(r"^(?:layout\([^)]*\)\s*)?(?:(?:flat|smooth|centroid)\s+)*
 GEN_BLOCK = re.compile(r"^(?:layout\([^)]*\)\s*)?uniform\s+(\w+)\s*\{(.*)\}\s*\w*\s*;")
 # A texture of gen_textures.py: name, format, width, height, coordinate uniform.
 GEN_TEXTURE = re.compile(r"^// texture (\w+) (\w+) (\d+) (\d+) (\w+)$", re.M)
+# Any other plain sampler2D gets a texture of one texel: whatever the
+# coordinate, nearest filtering clamped to the edges reads that texel.
+GEN_SAMPLER = re.compile(r"^uniform\s+(?:(?:lowp|mediump|highp)\s+)?sampler2D\s+(\w+)\s*;", re.M)
 GEN_MEMBER = re.compile(r"(?:(?:lowp|mediump|highp)\s+)?" + GEN_TYPE + r"\s+(\w+)\s*;")
 
 
@@ -823,6 +826,8 @@ def generated(seed):
     values = ""
     textures = GEN_TEXTURE.findall(text)
     coordinates = set(tex[4] for tex in textures)
+    described = set(tex[0] for tex in textures)
+    textures += [(name, "rgba32f", "1", "1", None) for name in GEN_SAMPLER.findall(text) if name not in described]
     for run in range(2):
         for line in text.splitlines():
             line = line.strip()
@@ -859,7 +864,8 @@ def generated(seed):
                 t = {"rgba32f": "vec4", "rgba32i": "ivec4", "rgba32ui": "uvec4"}[fmt]
                 texels = [x for _ in range(w * h) for x in gen_words(r, t, True)]
                 values += "texture %s %s %d %d %s\n" % (name, fmt, w, h, " ".join(texels))
-            values += "uniform %s ivec2 %d %d\n" % (coordinate, r.randint(-1, w), r.randint(-1, h))
+            if coordinate:
+                values += "uniform %s ivec2 %d %d\n" % (coordinate, r.randint(-1, w), r.randint(-1, h))
         # vornoc-run reads gl_FragCoord from here; the driver's one-pixel
         # draw gives it this (gles-run refuses any other value).
         if stage == "frag" and "gl_FragCoord" in text:
@@ -1016,7 +1022,7 @@ def main():
                 stage, text, fs, vs = made
                 tolerance[fs] = reduced_precision(text) if args.gen == "new" else 1e-3
                 unwritten[fs] = never_written(text)
-                if "// texture " in text:
+                if re.search(r"^texture ", open(vs).read(), re.M):
                     texture_files.add(fs)
                     textures[stage + " made"] += 1
                 cases.append((i, stage, fs, vs))

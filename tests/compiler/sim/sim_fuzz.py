@@ -40,8 +40,9 @@ def one(args, cores, work, i):
     if not made:
         return None
     stage, text, fs, vs = made
-    # Shaders that read textures VALUES describes are also counted apart.
-    records = [(stage, "tex", "reads", "")] if "// texture " in text else []
+    # Shaders given textures in VALUES are also counted apart.
+    with open(vs) as f:
+        records = [(stage, "tex", "reads", "")] if re.search(r"^texture ", f.read(), re.M) else []
     try:
         ref = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=300)
         records.append((stage, "ir", "ran" if ref.returncode == 0 else "refused", reason(ref.stderr)))
