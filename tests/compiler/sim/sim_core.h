@@ -1,9 +1,10 @@
 // The model of one core that vornoc-sim runs the emitted code on: the
 // register file of 24 registers of 16 byte lanes (work registers from 0,
-// uniform registers from 23 down), the two pipeline registers, the two
-// banks of per-word temporaries that also pass values between the pipes,
-// the embedded constants of each word, the branch unit, and the load/store
-// words for varyings, uniforms, buffers and outputs. The words come from
+// uniform registers from 23 down), the two pipeline registers, the six
+// per-word temporaries that also pass values between the pipes, the
+// embedded constants of each word, the branch unit, the load/store words
+// for varyings, uniforms, buffers and outputs, and the texture words for
+// nearest reads of 2D textures. The words come from
 // the test decoder; the meaning of each field is the model's own.
 #pragma once
 
