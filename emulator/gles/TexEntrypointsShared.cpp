@@ -344,6 +344,30 @@ bool isValidBoundPixelUnpackBufferForFormatAndType3D(IGlesContext& context, GLen
                                                              function, line);
 }
 
+namespace {
+
+// Stencil-index textures, as the stencil texture extension offers them: 2D,
+// 2D-array and both cube kinds, whose faces come here one at a time; 3D
+// textures take no stencil format.
+bool takesStencilIndex8(GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_2D_ARRAY:
+    case GL_TEXTURE_CUBE_MAP:
+    case GL_TEXTURE_CUBE_MAP_ARRAY:
+    case GL_TEXTURE_CUBE_MAP_POSITIVE_X:
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_X:
+    case GL_TEXTURE_CUBE_MAP_POSITIVE_Y:
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_Y:
+    case GL_TEXTURE_CUBE_MAP_POSITIVE_Z:
+    case GL_TEXTURE_CUBE_MAP_NEGATIVE_Z: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 void validateGLES20SizedTexture2DTexTuple(TexTupleValidator& v, GLenum target)
 {
     validateGLES20SizedTexture3DTexTuple(v, target);
@@ -368,7 +392,7 @@ void validateGLES30SizedTexture2DTexTuple(TexTupleValidator& v, GLenum target)
 {
     walk(v, {&validGLES30SizedFormatCombinations, &validGLES30SizedDepthFormatCombinations,
              &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations});
-    if (target == GL_TEXTURE_2D) {
+    if (takesStencilIndex8(target)) {
         walk(v, {&validStencilIndex8Combinations});
     }
 }
@@ -403,7 +427,7 @@ void validateGLES30SizedTexture3DTexTuple(TexTupleValidator& v, GLenum target)
     if (target != GL_TEXTURE_3D) {
         walk(v, {&validGLES30SizedDepthFormatCombinations});
     }
-    if (target == GL_TEXTURE_2D_ARRAY) {
+    if (takesStencilIndex8(target)) {
         walk(v, {&validStencilIndex8Combinations});
     }
 }

@@ -182,10 +182,104 @@ void rgb10Textures(Gl& gl, Observations& seen)
     }
 }
 
+// Stencil-index textures of the two cube targets, which the stencil texture
+// extension offers as it does 2D ones: storage and whole-image specification,
+// an upload per face, and each face's value sampled back through a 6x1 target
+// whose columns look along the six axes.
+void stencilCubeTextures(Gl& gl, Observations& seen)
+{
+    GLuint target = 0, fb = 0;
+    GLX(glGenTextures)(1, &target);
+    GLX(glBindTexture)(GL_TEXTURE_2D, target);
+    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 6, 1);
+    GLX(glGenFramebuffers)(1, &fb);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, fb);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    GLX(glViewport)(0, 0, 6, 1);
+    GLX(glPixelStorei)(GL_UNPACK_ALIGNMENT, 1);
+
+    const char* vertex = "#version 310 es\nin vec4 position;\nvoid main() { gl_Position = position; }\n";
+    const char* axes = "const vec3 axes[6] = vec3[6](vec3(1, 0, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, -1, 0),"
+                       " vec3(0, 0, 1), vec3(0, 0, -1));\n";
+    const std::string cube = std::string("#version 310 es\nprecision highp float;\nuniform highp usamplerCube s;\n"
+                                         "out vec4 color;\n") +
+                             axes +
+                             "void main() { color = vec4(float(texture(s, axes[int(gl_FragCoord.x)]).r) / 255.0,"
+                             " 0.0, 0.0, 1.0); }\n";
+    const std::string cubeArray =
+        std::string("#version 310 es\n#extension GL_EXT_texture_cube_map_array : require\n"
+                    "precision highp float;\nuniform highp usamplerCubeArray s;\nout vec4 color;\n") +
+        axes +
+        "void main() { color = vec4(float(texture(s, vec4(axes[int(gl_FragCoord.x)], 1.0)).r) / 255.0,"
+        " 0.0, 0.0, 1.0); }\n";
+    const GLuint cubeProgram = buildProgram(gl, seen, vertex, cube.c_str());
+    const GLuint arrayProgram = buildProgram(gl, seen, vertex, cubeArray.c_str());
+
+    // Face f of layer l holds 4 texels of 10 + 40 * f + l.
+    std::vector<GLubyte> faces(2 * 6 * 4);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        faces[i] = GLubyte(10 + 40 * ((i / 4) % 6) + i / 24);
+    }
+    const auto sample = [&](GLenum bound, GLuint texture, GLuint program, const char* what) {
+        GLX(glTexParameteri)(bound, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        GLX(glTexParameteri)(bound, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        seen.add("%s specified: error 0x%x", what, GLX(glGetError)());
+        GLX(glUseProgram)(program);
+        GLX(glClearColor)(0.0f, 0.0f, 1.0f, 1.0f);
+        GLX(glClear)(GL_COLOR_BUFFER_BIT);
+        drawQuad(gl);
+        readBlock(gl, seen, what, 0, 0, 6, 1);
+        GLX(glDeleteTextures)(1, &texture);
+    };
+    for (bool storage : {true, false}) {
+        GLuint t = 0;
+        GLX(glGenTextures)(1, &t);
+        GLX(glBindTexture)(GL_TEXTURE_CUBE_MAP, t);
+        if (storage) {
+            GLX(glTexStorage2D)(GL_TEXTURE_CUBE_MAP, 1, GL_STENCIL_INDEX8, 2, 2);
+            seen.add("cube storage: error 0x%x", GLX(glGetError)());
+        }
+        for (GLenum f = 0; f < 6; ++f) {
+            if (storage) {
+                GLX(glTexSubImage2D)(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, 0, 0, 2, 2, GL_STENCIL_INDEX,
+                                     GL_UNSIGNED_BYTE, &faces[f * 4]);
+            } else {
+                GLX(glTexImage2D)(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_STENCIL_INDEX8, 2, 2, 0,
+                                  GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &faces[f * 4]);
+            }
+            seen.add("cube face %u %s: error 0x%x", f, storage ? "sub-image" : "image", GLX(glGetError)());
+        }
+        sample(GL_TEXTURE_CUBE_MAP, t, cubeProgram, storage ? "cube storage sampled" : "cube image sampled");
+    }
+    for (bool storage : {true, false}) {
+        GLuint t = 0;
+        GLX(glGenTextures)(1, &t);
+        GLX(glBindTexture)(GL_TEXTURE_CUBE_MAP_ARRAY, t);
+        if (storage) {
+            GLX(glTexStorage3D)(GL_TEXTURE_CUBE_MAP_ARRAY, 1, GL_STENCIL_INDEX8, 2, 2, 12);
+            seen.add("cube array storage: error 0x%x", GLX(glGetError)());
+            GLX(glTexSubImage3D)(GL_TEXTURE_CUBE_MAP_ARRAY, 0, 0, 0, 0, 2, 2, 12, GL_STENCIL_INDEX,
+                                 GL_UNSIGNED_BYTE, faces.data());
+        } else {
+            GLX(glTexImage3D)(GL_TEXTURE_CUBE_MAP_ARRAY, 0, GL_STENCIL_INDEX8, 2, 2, 12, 0, GL_STENCIL_INDEX,
+                              GL_UNSIGNED_BYTE, faces.data());
+        }
+        seen.add("cube array %s: error 0x%x", storage ? "sub-image" : "image", GLX(glGetError)());
+        sample(GL_TEXTURE_CUBE_MAP_ARRAY, t, arrayProgram,
+               storage ? "cube array storage sampled" : "cube array image sampled");
+    }
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GLX(glDeleteFramebuffers)(1, &fb);
+    GLX(glDeleteTextures)(1, &target);
+}
+
 // A desktop compatibility context samples depth as luminance.
 TEST(TexturesAgainstNative, DepthTexturesSampleAsRed) { expectSameAsNative(30, depthTextures, 1); }
 
 // The desktop takes packed 2_10_10_10 words only as RGBA.
 TEST(TexturesAgainstNative, PackedRgbWordsEs20) { expectSameAsNative(20, rgb10Textures, 0); }
+
+// Stencil textures are offered on cube maps and cube-map arrays too.
+TEST(TexturesAgainstNative, StencilIndexCubeTextures) { expectSameAsNative(31, stencilCubeTextures, 1); }
 
 } // namespace
