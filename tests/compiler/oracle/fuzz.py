@@ -23,7 +23,9 @@ value, no NaN or infinity, bounded exponents, sin and cos only within
 usage: fuzz.py VORNOC_RUN GLES_RUN [--seed S] [--count N] [--keep DIR] [--sim VORNOC_SIM [--sim-min N]]
 With --sim, the code emitted for one core of each family also runs on the
 model of the core (vornoc-sim) and is compared with the IR interpreter.
-Prints the count, the disagreements and the time taken; exit 1 on any.
+Prints the count, the disagreements and the time taken, and per stage
+(ESSL 1.00 apart) how many shaders were made, run by each side and
+compared; exit 1 on any disagreement.
 With --gen new, a shader computing at lowp or mediump whose outputs differ
 is run again at highp on both sides, and the answer is printed with the
 disagreement. With --precision-latitude as well, a case whose highp twin
@@ -981,6 +983,8 @@ def main():
     textures = collections.Counter()
     texture_files = set()
     skipped = collections.Counter()
+    # Per stage, ESSL 1.00 shaders apart: made, run by each side, compared.
+    stages = collections.Counter()
     tolerance, unwritten = {}, {}
     start = time.time()
     xvfb = None
@@ -1031,28 +1035,39 @@ def main():
             reference, current, driver_errors = {}, None, ""
             for stage in ("frag", "vert", "comp"):
                 files = [x for _, st, fs, vs in cases if st == stage for x in (fs, vs)]
-                if not files:
-                    continue
-                ref = subprocess.run([args.gles_run, stage] + files, capture_output=True, text=True, timeout=600)
-                driver_errors += ref.stderr
-                # One shader is run as a plain run: no headers, its status
-                # the process's own.
-                if len(files) == 2:
-                    reference[files[0]] = (ref.returncode, ref.stdout)
-                    continue
-                current = None
-                for line in ref.stdout.splitlines(keepends=True):
-                    if line.startswith("=== status "):
-                        reference[current] = (int(line.split()[2]), reference[current][1])
-                    elif line.startswith("=== "):
-                        current = line[4:].strip()
-                        reference[current] = (2, "")
-                    elif current:
-                        reference[current] = (reference[current][0], reference[current][1] + line)
+                # A driver that crashes on one shader ends the process: that
+                # shader counts as refused, the ones after it run in a new one.
+                while files:
+                    ref = subprocess.run([args.gles_run, stage] + files, capture_output=True, text=True, timeout=600)
+                    driver_errors += ref.stderr
+                    # One shader is run as a plain run: no headers, its status
+                    # the process's own.
+                    if len(files) == 2:
+                        reference[files[0]] = (ref.returncode, ref.stdout)
+                        break
+                    current = None
+                    for line in ref.stdout.splitlines(keepends=True):
+                        if line.startswith("=== status "):
+                            reference[current] = (int(line.split()[2]), reference[current][1])
+                            files = files[2:] if files[0] == current else files
+                        elif line.startswith("=== "):
+                            current = line[4:].strip()
+                            reference[current] = (2, "")
+                        elif current:
+                            reference[current] = (reference[current][0], reference[current][1] + line)
+                    if ref.returncode >= 0 or not files:
+                        break
+                    driver_errors += "gles-run: died of signal %d on %s\n" % (-ref.returncode, files[0])
+                    reference[files[0]] = (ref.returncode, "")
+                    files = files[2:]
             for i, stage, fs, vs in cases:
                 ours = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=120)
                 code, text = reference.get(fs, (2, ""))
                 tex = fs in texture_files
+                kind = stage + (" 1.00" if not re.search(r"^\s*#\s*version\s+3", open(fs).read(), re.M) else "")
+                stages[(kind, "made")] += 1
+                stages[(kind, "driver ran")] += code == 0
+                stages[(kind, "vornoc-run ran")] += ours.returncode == 0
                 if tex:
                     textures[stage + " driver ran"] += code == 0
                     textures[stage + " vornoc-run ran"] += ours.returncode == 0
@@ -1082,6 +1097,7 @@ def main():
                             problem = ""
                         else:
                             problem += " (the highp twin agrees)"
+                stages[(kind, "compared")] += 1
                 if tex:
                     textures[stage + " compared"] += 1
                     sim_before = dict(sim_tally)
@@ -1093,6 +1109,7 @@ def main():
                     textures[stage + " vornoc-sim pairs ran"] += sim_tally["ran"] - sim_before["ran"]
                 if problem:
                     bad += 1
+                    stages[(kind, "disagreements")] += 1
                     textures[stage + " disagreements"] += tex
                     print("seed %d shader %d: %s" % (args.seed, i, problem))
                     keep(args, args.keep, i, stage, fs, vs)
@@ -1109,6 +1126,9 @@ def main():
         if sim_tally["ran"] < args.sim_min:
             print("fuzz: vornoc-sim ran fewer pairs than the %d stated" % args.sim_min)
             bad += 1
+    for kind in sorted(set(k for k, _ in stages)):
+        print("fuzz: %s: %s" % (kind, ", ".join("%s %d" % (what, stages[(kind, what)]) for what in
+                                                ("made", "driver ran", "vornoc-run ran", "compared", "disagreements"))))
     for what in sorted(textures):
         print("fuzz: texture reads: %s %d" % (what, textures[what]))
     for why, n in skipped.most_common(20):

@@ -7,7 +7,9 @@
 // survived), a vertex shader's scalar and vector outputs by transform
 // feedback, a compute shader's storage buffer members (the buffers start
 // zeroed) as "output BLOCK.MEMBER TYPE values". Uniform block members are
-// placed at the offsets and strides the driver reports. Exit status: 0 ran,
+// placed at the offsets and strides the driver reports. An ESSL 1.00 shader
+// gets helpers of its own version (attributes, varyings, gl_FragColor) and
+// its one colour is read from a float target too. Exit status: 0 ran,
 // 1 the driver refused the shader, 2 bad usage or no driver.
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -301,6 +304,19 @@ std::string input_qualifiers(const std::string& source, const std::string& name)
   return "";
 }
 
+// Whether a shader is written in ESSL 1.00: no #version line, or 100.
+bool essl_100(const std::string& source) {
+  size_t at = source.find("#version");
+  while (at != std::string::npos && at > 0 && source[at - 1] != '\n') at = source.find("#version", at + 1);
+  return at == std::string::npos || std::atoi(source.c_str() + at + 8) == 100;
+}
+
+// The #version line of a shader that starts with one, else nothing: the
+// helper shader of the other stage must be of the same version.
+std::string version_line(const std::string& source) {
+  return source.compare(0, 8, "#version") == 0 ? source.substr(0, source.find('\n') + 1) : "";
+}
+
 // A member of a storage buffer as printed: its name, shape and place.
 struct buffer_member {
   std::string name;
@@ -397,7 +413,8 @@ int run_compute(GLuint program, const std::vector<std::vector<vornoc_values::set
 }
 
 // The names of a vertex shader's outputs: the declarations at the start of
-// a line whose qualifiers end in "out" (the shaders are written that way).
+// a line whose qualifiers end in "out", or "varying" in ESSL 1.00 (the
+// shaders are written that way).
 std::vector<std::string> vertex_output_names(const std::string& source) {
   std::vector<std::string> names;
   std::istringstream lines(source);
@@ -406,8 +423,13 @@ std::vector<std::string> vertex_output_names(const std::string& source) {
     std::vector<std::string> w;
     for (std::string word; words >> word;) w.push_back(word);
     for (size_t k = 0; k < w.size(); ++k) {
-      if (w[k] != "out") continue;
-      if (k > 0 && w[k - 1] != "flat" && w[k - 1] != "smooth" && w[k - 1].back() != ')') break;
+      if (w[k] == "varying") {
+        if (k > 0 && w[k - 1] != "invariant") break;
+      } else if (w[k] != "out") {
+        continue;
+      } else if (k > 0 && w[k - 1] != "flat" && w[k - 1] != "smooth" && w[k - 1].back() != ')') {
+        break;
+      }
       size_t at = k + 1;
       if (at < w.size() && (w[at] == "highp" || w[at] == "mediump" || w[at] == "lowp")) ++at;
       // After the type, one name or a list ("a, b[2], c;").
@@ -468,8 +490,11 @@ void set_inputs(GLuint program, GLuint buffer, const std::vector<vornoc_values::
 int run_vertex(const std::string& vertex, const std::vector<std::vector<vornoc_values::setting>>& runs) {
   std::string log;
   size_t version_end = vertex.find('\n');
-  std::string fragment = vertex.substr(0, version_end + 1) +
-                         "precision highp float;\nout vec4 vorn_colour;\nvoid main() { vorn_colour = vec4(0.0); }\n";
+  std::string fragment =
+      essl_100(vertex)
+          ? version_line(vertex) + "precision mediump float;\nvoid main() { gl_FragColor = vec4(0.0); }\n"
+          : vertex.substr(0, version_end + 1) +
+                "precision highp float;\nout vec4 vorn_colour;\nvoid main() { vorn_colour = vec4(0.0); }\n";
   GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log);
   GLuint fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
   if (!vs || !fs) {
@@ -601,7 +626,11 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
     return run_compute(program, runs);
   }
   size_t version_end = fragment.find('\n');
-  std::string vertex = fragment.substr(0, version_end + 1);
+  // ESSL 1.00 has no gl_VertexID: its helper vertex shader takes the
+  // triangle's corners from an attribute.
+  bool old = essl_100(fragment);
+  std::string vertex = old ? version_line(fragment) + "attribute highp vec4 vorn_position;\n"
+                           : fragment.substr(0, version_end + 1);
   // A fragment shader's inputs come from the vertex shader, each the same
   // at every vertex (a uniform of the vertex shader, set from VALUES), with
   // the interpolation the fragment shader declares.
@@ -609,16 +638,21 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   std::string feed;
   for (const vornoc_values::setting& v : runs.empty() ? std::vector<vornoc_values::setting>() : runs[0]) {
     if (v.kind != "input" || v.name.find_first_of("[.") != std::string::npos || v.name == "gl_FragCoord") continue;
-    std::string qualifiers = input_qualifiers(fragment, v.name);
     std::string type = vornoc_values::type_name(v.type);
-    vertex += "uniform highp " + type + " vorn_in_" + v.name + ";\n" + qualifiers + "out highp " + type + " " +
-              v.name + ";\n";
+    if (old) {
+      vertex += "uniform highp " + type + " vorn_in_" + v.name + ";\nvarying highp " + type + " " + v.name + ";\n";
+    } else {
+      std::string qualifiers = input_qualifiers(fragment, v.name);
+      vertex += "uniform highp " + type + " vorn_in_" + v.name + ";\n" + qualifiers + "out highp " + type + " " +
+                v.name + ";\n";
+    }
     feed += v.name + " = vorn_in_" + v.name + "; ";
     inputs.push_back(v.name);
   }
   vertex += "void main() { " + feed +
-            "gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), "
-            "float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n";
+            (old ? std::string("gl_Position = vorn_position; }\n")
+                 : std::string("gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), "
+                               "float((gl_VertexID & 2) * 2 - 1), 0.0, 1.0); }\n"));
   GLuint vs = compileDriverShader(GL_VERTEX_SHADER, vertex, &log);
   GLuint fs = compileDriverShader(GL_FRAGMENT_SHADER, fragment, &log);
   if (!vs || !fs) {
@@ -632,7 +666,14 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   }
   std::vector<output> outputs;
   GLint count = 0;
-  glGetProgramInterfaceiv(program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &count);
+  // ESSL 1.00 writes one colour, gl_FragData[0] or gl_FragColor, at
+  // location 0; it goes to a float target as a 3.00 output would.
+  if (old && std::regex_search(fragment, std::regex("\\bgl_FragData\\b")))
+    outputs.push_back({"gl_FragData[0]", GL_FLOAT_VEC4, 0, 0});
+  else if (old && std::regex_search(fragment, std::regex("\\bgl_FragColor\\b")))
+    outputs.push_back({"gl_FragColor", GL_FLOAT_VEC4, 0, 0});
+  else if (!old)
+    glGetProgramInterfaceiv(program, GL_PROGRAM_OUTPUT, GL_ACTIVE_RESOURCES, &count);
   for (GLint k = 0; k < count; ++k) {
     char name[256] = {};
     glGetProgramResourceName(program, GL_PROGRAM_OUTPUT, GLuint(k), sizeof name, nullptr, name);
@@ -720,9 +761,21 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   }
   glViewport(0, 0, 1, 1);
   glUseProgram(program);
-  GLuint array = 0;
+  GLuint array = 0, corners = 0;
   glGenVertexArrays(1, &array);
   glBindVertexArray(array);
+  if (old) {
+    // The corners the 3.00 helper makes of gl_VertexID 0, 1 and 2.
+    const float at[12] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};
+    glGenBuffers(1, &corners);
+    glBindBuffer(GL_ARRAY_BUFFER, corners);
+    glBufferData(GL_ARRAY_BUFFER, sizeof at, at, GL_STATIC_DRAW);
+    GLint position = glGetAttribLocation(program, "vorn_position");
+    if (position >= 0) {
+      glVertexAttribPointer(GLuint(position), 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+      glEnableVertexAttribArray(GLuint(position));
+    }
+  }
   std::string out;
   // Whether the fragment survived: a discarded one leaves no sample, and
   // prints "discarded" as vornoc-run does.
@@ -783,6 +836,7 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
   std::fputs(out.c_str(), stdout);
   glDeleteQueries(1, &query);
   glDeleteVertexArrays(1, &array);
+  if (corners) glDeleteBuffers(1, &corners);
   glDeleteFramebuffers(1, &framebuffer);
   for (output& o : outputs) glDeleteTextures(1, &o.texture);
   if (depth_texture) glDeleteTextures(1, &depth_texture);

@@ -4,7 +4,7 @@
 # colours, one that writes gl_SampleMask, an array of colour outputs,
 # storage-buffer matrices printed column by column, a fragment dropped by a
 # discard, vertex outputs that are arrays and matrices, fragment inputs and
-# gl_FragCoord.
+# gl_FragCoord, and ESSL 1.00 fragment and vertex shaders.
 # usage: gles_run_test.sh GLES_RUN
 run=$1
 tmp=$(mktemp -d)
@@ -295,5 +295,55 @@ S
 cp "$tmp/tex.expected" "$tmp/texv.expected"
 check tex frag
 check texv vert
+# ESSL 1.00: a fragment shader's varyings, its gl_FragColor read back as
+# floats (past [0, 1]) and a discard; gl_FragData[0] under a #version
+# line; a vertex shader's attributes and varyings (one invariant).
+cat > "$tmp/old.frag" <<'S'
+precision mediump float;
+uniform vec4 u;
+varying vec2 w;
+varying float k;
+void main() { if (k < 0.0) discard; gl_FragColor = u * 2.0 + w.xyxy; }
+S
+cat > "$tmp/old.values" <<'S'
+uniform u vec4 1 -2 3.5 40
+input w vec2 0.5 0.25
+input k float 1
+---
+input k float -1
+S
+cat > "$tmp/old.expected" <<'S'
+output gl_FragColor vec4 2.5 -3.75 7.5 80.25
+---
+discarded
+---
+S
+check old frag
+cat > "$tmp/olddata.frag" <<'S'
+#version 100
+precision mediump float;
+uniform float u;
+void main() { gl_FragData[0] = vec4(u, -u, 1.0 / 4.0, 300.0); }
+S
+printf 'uniform u float 1.5\n' > "$tmp/olddata.values"
+printf 'output gl_FragData[0] vec4 1.5 -1.5 0.25 300\n---\n' > "$tmp/olddata.expected"
+check olddata frag
+cat > "$tmp/oldv.vert" <<'S'
+attribute vec3 a;
+uniform float s;
+varying vec4 p;
+invariant varying vec2 q;
+void main() { p = vec4(a * s, s); q = a.zy; gl_Position = vec4(a, 1.0); }
+S
+cat > "$tmp/oldv.values" <<'S'
+uniform s float 2
+input a vec3 1 2 -3
+S
+cat > "$tmp/oldv.expected" <<'S'
+output p vec4 2 4 -6 2
+output q vec2 -3 2
+---
+S
+check oldv vert
 [ $fail -eq 0 ] && echo "gles-run: all cases agree"
 exit $fail

@@ -84,44 +84,61 @@ public:
 
   // 0 ran, 3 with `why` when the interpreter cannot run the shader.
   int run(const std::vector<setting>& values, std::string* out, std::string* why) {
-    vornoc_test::IrMemory memory;
-    memory.varyings = true;
-    prepare_memory(&memory);
-    prepare_block_arrays(&memory);
-    prepare_storage_buffers(&memory);
-    std::map<std::string, texture_image> textures = texture_lines(values);
-    std::map<uint64_t, const texture_image*> units;
-    if (!prepare_textures(textures, &memory, &units, why)) return 3;
-    // The hook has no way to stop the run: the first refusal is kept and
-    // reported when the run ends.
-    std::string texture_why;
-    memory.texture = [&](const ir_node* n, const std::vector<vornoc_test::IrValue>& in) {
-      vornoc_test::IrValue out;
-      if (texture_why.empty()) sample(n, in, units, &out, &texture_why);
-      return out;
-    };
-    for (const setting& s : values)
-      if (s.kind != "texture" && !apply(s, &memory, why)) return 3;
-    ir_function* entry = entry_point();
-    if (!entry) {
+    std::vector<ir_function*> entries = entry_points();
+    if (entries.empty()) {
       *why = "no entry point";
       return 3;
     }
-    vornoc_test::IrRun run = vornoc_test::ir_interpret(entry, {}, &memory, 5000000);
-    if (!run.error.empty() || !texture_why.empty()) {
-      *why = run.error.empty() ? texture_why : run.error;
-      return 3;
+    // A fragment shader split into one entry per output location runs each
+    // entry from fresh memory; their write-outs together are the fragment's.
+    vornoc_test::IrRun all;
+    vornoc_test::IrMemory memory;
+    for (ir_function* entry : entries) {
+      memory = vornoc_test::IrMemory();
+      memory.varyings = true;
+      prepare_memory(&memory);
+      prepare_block_arrays(&memory);
+      prepare_storage_buffers(&memory);
+      std::map<std::string, texture_image> textures = texture_lines(values);
+      std::map<uint64_t, const texture_image*> units;
+      if (!prepare_textures(textures, &memory, &units, why)) return 3;
+      // The hook has no way to stop the run: the first refusal is kept and
+      // reported when the run ends.
+      std::string texture_why;
+      memory.texture = [&](const ir_node* n, const std::vector<vornoc_test::IrValue>& in) {
+        vornoc_test::IrValue out;
+        if (texture_why.empty()) sample(n, in, units, &out, &texture_why);
+        return out;
+      };
+      for (const setting& s : values)
+        if (s.kind != "texture" && !apply(s, &memory, why)) return 3;
+      vornoc_test::IrRun run = vornoc_test::ir_interpret(entry, {}, &memory, 5000000);
+      memory.texture = nullptr;
+      if (!run.error.empty() || !texture_why.empty()) {
+        *why = run.error.empty() ? texture_why : run.error;
+        return 3;
+      }
+      all.effects.insert(all.effects.end(), run.effects.begin(), run.effects.end());
     }
-    return print_outputs(run, memory, out, why) ? 0 : 3;
+    return print_outputs(all, memory, out, why) ? 0 : 3;
   }
 
 private:
-  ir_function* entry_point() const {
-    for (ir_function_list* l = module_->functions; l; l = l->next)
-      if (l->function->entry_point && !ir_meta_get_int(l->function->meta, "gles.is_pilot") &&
-          !ir_meta_get_int(l->function->meta, "gles.is_no_lod"))
-        return l->function;
-    return nullptr;
+  // The entries "__start0" to "__start3" of a fragment shader split by
+  // output location ("__startD" only repeats the depth), else the first
+  // entry point; never the variants the passes make.
+  std::vector<ir_function*> entry_points() const {
+    std::vector<ir_function*> split, first;
+    for (ir_function_list* l = module_->functions; l; l = l->next) {
+      ir_function* f = l->function;
+      if (!f->entry_point || ir_meta_get_int(f->meta, "gles.is_pilot") || ir_meta_get_int(f->meta, "gles.is_no_lod"))
+        continue;
+      if (first.empty()) first.push_back(f);
+      if (module_->target->stage == IR_STAGE_FRAGMENT && ir_meta_get_int(f->meta, "mrtt") == 1 &&
+          ir_meta_get_int(f->meta, "mrt_index") <= 3)
+        split.push_back(f);
+    }
+    return split.empty() ? first : split;
   }
 
   void prepare_memory(vornoc_test::IrMemory* memory) const {

@@ -312,4 +312,20 @@ printf '#version 310 es\nlayout(local_size_x = 1) in;\nuniform int k;\nlayout(st
 printf 'uniform k int -1\n' > "$dir/below.values"
 err=$("$tool" comp "$dir/below.comp" "$dir/below.values" 2>&1 >/dev/null); rc=$?
 [ $rc -eq 3 ] && echo "$err" | grep -q "outside memory" || fail "store below a buffer gave $rc: $err"
+# A core without a single entry for several outputs gets one entry per
+# location (and one for the depth alone): each entry's output is printed,
+# with the depth, as on a core with one entry. o = (1.5, -2, 1.5 * -2, 1),
+# p = (4, 4 * 3 - 1), depth 0.25 * 1.5.
+printf '#version 300 es\nprecision highp float;\nuniform vec2 a;\nuniform int k;\nlayout(location = 0) out vec4 o;\nlayout(location = 2) out ivec2 p;\nvoid main() {\n  o = vec4(a, a.x * a.y, 1.0);\n  p = ivec2(k, k * 3 - 1);\n  gl_FragDepth = 0.25 * a.x;\n}\n' > "$dir/split.frag"
+printf 'uniform a vec2 1.5 -2\nuniform k int 4\n' > "$dir/split.values"
+expected='output o vec4 1.5 -2 -3 1
+output p ivec2 4 11
+output gl_FragDepth float 0.375
+---'
+for hw in 0x80200 0x2ffff; do
+  for stop in lower pipeline2; do
+    out=$("$tool" --hw-id $hw --stop-after $stop frag "$dir/split.frag" "$dir/split.values" 2>&1)
+    [ "$out" = "$expected" ] || fail "two outputs on $hw after $stop: $out"
+  done
+done
 echo ok
