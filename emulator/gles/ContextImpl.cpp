@@ -844,11 +844,8 @@ void ContextImpl::setTransformFeedbackNumberOfBindingPointsUsed(int32_t count) {
 
 // ------------------------------------------------------------------ programs
 
-unsigned int ContextImpl::getUsedProgramObjectID() const
+unsigned int ContextImpl::pipelineProgramInUse() const
 {
-    if (m_usedProgram != 0) {
-        return m_usedProgram;
-    }
     if (m_boundProgramPipeline == 0) {
         return 0;
     }

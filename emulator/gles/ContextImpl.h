@@ -223,7 +223,12 @@ public:
     void setTFOProgramRelinkedWhileResumedStatus(bool relinked) override;
     int32_t getTransformFeedbackNumberOfBindingPointsUsed() const override;
     void setTransformFeedbackNumberOfBindingPointsUsed(int32_t count) override;
-    unsigned int getUsedProgramObjectID() const override;
+    // Inline: the uniform setters ask on every call, and a program in use
+    // answers without the pipeline.
+    unsigned int getUsedProgramObjectID() const final
+    {
+        return m_usedProgram != 0 ? m_usedProgram : pipelineProgramInUse();
+    }
     void setUsedProgramObjectID(unsigned int name) override;
     unsigned int getBoundProgramPipelineObjectID() const override;
     void setBoundProgramPipelineObjectID(unsigned int name) override;
@@ -257,6 +262,8 @@ public:
 
 private:
     void giveBackBindingUsages();
+    // The program in use through the bound pipeline, 0 when none.
+    unsigned int pipelineProgramInUse() const;
 
     khrdebug::ContextDebugOutput m_debugOutput;
     egl::Context& m_eglContext;

@@ -334,6 +334,11 @@ void FramebufferAttachmentPoint::addTextureMultisampleSupport(IGlesContext& cont
 bool FramebufferAttachmentPoint::isComplete(IGlesContext& context) const
 {
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    return isCompleteLocked(context);
+}
+
+bool FramebufferAttachmentPoint::isCompleteLocked(IGlesContext& context) const
+{
     if (m_type == GL_NONE) {
         return true;
     }

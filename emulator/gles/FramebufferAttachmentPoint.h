@@ -3,7 +3,8 @@
 
 namespace gles {
 
-class FramebufferAttachmentPoint : public IFramebufferAttachmentPoint {
+// Final: a framebuffer's completeness rules call its getters directly.
+class FramebufferAttachmentPoint final : public IFramebufferAttachmentPoint {
 public:
     FramebufferAttachmentPoint(GLenum attachment, GLuint ownerName);
     ~FramebufferAttachmentPoint() override;
@@ -46,6 +47,12 @@ public:
     void setDepthSize(GLint size) override { m_sizes[DEPTH] = size; }
     void setStencilSize(GLint size) override { m_sizes[STENCIL] = size; }
     bool isComplete(IGlesContext& context) const override;
+    // The same for a caller that already holds the share group's lock.
+    bool isCompleteLocked(IGlesContext& context) const;
+    // The attached objects without taking a share of them, for callers
+    // under the share group's lock.
+    const ITextureObject* attachedTexture() const { return m_texture.get(); }
+    const IRenderbufferObject* attachedRenderbuffer() const { return m_renderbuffer.get(); }
 
     // The channel sizes of a texture image from its format, internal format
     // and type; unsupported combinations leave every size 0.

@@ -1,6 +1,6 @@
 #include "gles/IFramebufferObject.h"
 
-#include "gles/IFramebufferAttachmentPoint.h"
+#include "gles/FramebufferAttachmentPoint.h"
 #include "gles/IGlesContext.h"
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IRenderbufferObject.h"
@@ -27,10 +27,10 @@ public:
         }
         m_points.reserve(static_cast<size_t>(colorAttachments) + 2);
         for (GLint i = 0; i < colorAttachments; ++i) {
-            m_points.push_back(IFramebufferAttachmentPoint::create(GL_COLOR_ATTACHMENT0 + i, glesName));
+            m_points.push_back(std::make_unique<FramebufferAttachmentPoint>(GL_COLOR_ATTACHMENT0 + i, glesName));
         }
-        m_points.push_back(IFramebufferAttachmentPoint::create(GL_DEPTH_ATTACHMENT, glesName));
-        m_points.push_back(IFramebufferAttachmentPoint::create(GL_STENCIL_ATTACHMENT, glesName));
+        m_points.push_back(std::make_unique<FramebufferAttachmentPoint>(GL_DEPTH_ATTACHMENT, glesName));
+        m_points.push_back(std::make_unique<FramebufferAttachmentPoint>(GL_STENCIL_ATTACHMENT, glesName));
     }
 
     // Turns this object into framebuffer 0 standing for the system framebuffer.
@@ -154,7 +154,9 @@ private:
     GLuint m_glName;
     GLuint m_glesName;
     bool m_hasBeenBound = false;
-    std::vector<std::unique_ptr<IFramebufferAttachmentPoint>> m_points;
+    // The concrete points, so that the completeness rules, run on every
+    // bind, call their getters directly.
+    std::vector<std::unique_ptr<FramebufferAttachmentPoint>> m_points;
     std::vector<GLenum> m_drawBuffers;
     GLenum m_readBuffer = GL_COLOR_ATTACHMENT0;
     GLuint m_samples = 0;
@@ -174,7 +176,7 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
             continue;
         }
         anyAttached = true;
-        if (!point->isComplete(context)) {
+        if (!point->isCompleteLocked(context)) {
             VORN_REPORT(INFO, context, 0x2037, NOTIFICATION,
                         "GLES: (%s %i) attachment 0x%X is framebuffer attachment-incomplete! FBO is not fb-complete.",
                         "updateCompletenessStatus", __LINE__, point->getAttachmentType());
@@ -187,14 +189,14 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
         GLuint referenceWidth = 0;
         GLuint referenceHeight = 0;
         for (size_t i = 0; i < getNumColorAttachments(); ++i) {
-            const IFramebufferAttachmentPoint& point = *m_points[i];
+            const FramebufferAttachmentPoint& point = *m_points[i];
             if (point.getAttachedObjectName() == 0) {
                 continue;
             }
             GLuint width = 0;
             GLuint height = 0;
             if (point.getAttachedObjectType() == GL_TEXTURE) {
-                const auto texture = point.getAttachedTexture();
+                const ITextureObject* texture = point.attachedTexture();
                 const GLenum target = texture->getTextureTarget() == GL_TEXTURE_CUBE_MAP
                                           ? point.getTextureCubeMapFace()
                                           : texture->getTextureTarget();
@@ -202,8 +204,8 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
                 width = image.getWidth();
                 height = image.getHeight();
             } else if (point.getAttachedObjectType() == GL_RENDERBUFFER) {
-                width = point.getAttachedRenderbuffer()->getWidth();
-                height = point.getAttachedRenderbuffer()->getHeight();
+                width = point.attachedRenderbuffer()->getWidth();
+                height = point.attachedRenderbuffer()->getHeight();
             } else {
                 continue;
             }
@@ -232,8 +234,8 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
         return GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT;
     }
 
-    const IFramebufferAttachmentPoint& depth = *getDepthAttachment();
-    const IFramebufferAttachmentPoint& stencil = *getStencilAttachment();
+    const FramebufferAttachmentPoint& depth = *m_points[m_points.size() - 2];
+    const FramebufferAttachmentPoint& stencil = *m_points.back();
     if (depth.getAttachedObjectType() != GL_NONE && stencil.getAttachedObjectType() != GL_NONE
         && (depth.getAttachedObjectType() != stencil.getAttachedObjectType()
             || depth.getAttachedObjectName() != stencil.getAttachedObjectName())) {
@@ -248,7 +250,7 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
     for (const auto& point : m_points) {
         GLint samples = 0;
         if (point->getAttachedObjectType() == GL_RENDERBUFFER) {
-            samples = point->getAttachedRenderbuffer()->getSamples();
+            samples = point->attachedRenderbuffer()->getSamples();
         } else if (point->getAttachedObjectType() == GL_TEXTURE) {
             samples = point->getTextureMultisampleIntermediateSamples();
         } else {
@@ -276,12 +278,16 @@ GLenum FramebufferObject::checkCompleteness(IGlesContext& context) const
 
 void FramebufferObject::updateCompletenessStatus(IGlesContext& context)
 {
-    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    GLenum reason = 0;
-    // Name 0 is the context's default framebuffer and no other object.
-    if (m_glesName != 0) {
-        reason = checkCompleteness(context);
+    // Name 0 is the context's default framebuffer and no other object. It
+    // reads nothing of the share group, so it needs no lock: the object
+    // belongs to the context alone.
+    if (m_glesName == 0) {
+        verdict.complete = true;
+        verdict.reason = 0;
+        return;
     }
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    const GLenum reason = checkCompleteness(context);
     verdict.complete = reason == 0;
     verdict.reason = reason;
 }

@@ -2,8 +2,6 @@
 
 #include "gles/entrypoints/ProgramsShared.h"
 
-#include <cstring>
-
 namespace gles {
 
 GLint GLES32Api::glGetUniformLocation(GLuint program, const GLchar* name)
@@ -20,7 +18,9 @@ GLint GLES32Api::glGetUniformLocation(GLuint program, const GLchar* name)
         recordError(m_context, programNameErrorLiveShader(m_context, program));
         return -1;
     }
-    if (name && std::strlen(name) > 2 && std::strncmp(name, "gl_", 3) == 0) {
+    // A name of at least three characters that starts with "gl_", read
+    // without measuring the whole name.
+    if (name && name[0] == 'g' && name[1] == 'l' && name[2] == '_') {
         VORN_REPORT(ERROR, m_context, 9745, MEDIUM, "GLES: (%s %i) name starts with gl_", __func__, __LINE__);
         return -1;
     }

@@ -722,6 +722,33 @@ TEST_F(ProgramsTest, UniformSetterChecks)
     EXPECT_EQ(0u, driver.gl.count("glUniform1iv") + driver.gl.count("glUniform4fv") + driver.gl.count("glUniform1f"));
 }
 
+// A name that starts with "gl_" is refused before the driver is asked, with
+// a message and no GL error; a name that only comes close is the driver's.
+TEST_F(ProgramsTest, UniformLocationOfAReservedNameIsNotAskedOfTheDriver)
+{
+    driver.uniforms = {{"gl_", 1, GL_FLOAT, 1}, {"gl_x", 1, GL_FLOAT, 2}, {"gl", 1, GL_FLOAT, 3},
+                       {"g", 1, GL_FLOAT, 4},   {"glx", 1, GL_FLOAT, 5},  {"GL_x", 1, GL_FLOAT, 6},
+                       {"gl x", 1, GL_FLOAT, 7}};
+    const GLuint program = linkedProgram();
+    api->glEnable(GL_DEBUG_OUTPUT);
+    messageIds();
+    const struct {
+        const char* name;
+        GLint location; // -1 with message 9745 when refused
+        bool refused;
+    } cases[] = {{"gl_", -1, true}, {"gl_x", -1, true}, {"gl", 3, false},   {"g", 4, false},
+                 {"glx", 5, false}, {"GL_x", 6, false}, {"gl x", 7, false}, {"", -1, false}};
+    for (const auto& c : cases) {
+        const size_t asked = driver.gl.count("glGetUniformLocation");
+        EXPECT_EQ(c.location, api->glGetUniformLocation(program, c.name)) << '"' << c.name << '"';
+        EXPECT_EQ(c.refused ? 0u : 1u, driver.gl.count("glGetUniformLocation") - asked) << '"' << c.name << '"';
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << '"' << c.name << '"';
+        EXPECT_EQ(c.refused ? std::vector<khrdebug::MessageId>{9745} : std::vector<khrdebug::MessageId>{},
+                  messageIds())
+            << '"' << c.name << '"';
+    }
+}
+
 TEST_F(ProgramsTest, MatrixSetterChecksByShape)
 {
     use(gles::CONTEXT_TYPE_GLES20);
