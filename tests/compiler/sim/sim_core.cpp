@@ -1175,6 +1175,7 @@ struct invocation {
   // their end is refused, where the model's own memories grow.
   std::set<uint64_t> sized;
   std::vector<uint8_t> shared, stack, spill, code;
+  std::vector<std::vector<uint8_t>> counters;  // atomic counter buffers by binding
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
   // The depth the last writeout carried (register 1, bytes 0-3).
   bool has_depth = false;
@@ -1789,6 +1790,25 @@ bool print_slotted(const invocation &inv, const std::string &name, const qtk2_ty
   return false;
 }
 
+// Atomic counter buffers: a zeroed buffer per binding, its address in the
+// stage's table of 8-byte addresses; a buffer grows to hold what the
+// counters touch.
+const uint64_t kCounterBase = 0x100010ull << 32;
+
+void place_counter_buffers(ir_module *module, invocation *inv) {
+  for (ir_symbol *s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+    if (!s->name || std::strcmp(s->name, "gl_vorn_AtomicCounters") != 0) continue;
+    std::vector<uint8_t> &entries = inv->memory.objects[s];
+    if (entries.size() < 64) entries.resize(64, 0);
+    inv->counters.resize(8);
+    for (uint64_t b = 0; b < 8; ++b) {
+      uint64_t pointer = kCounterBase + (b << 32);
+      inv->buffers[pointer >> 32] = &inv->counters[b];
+      std::memcpy(entries.data() + 8 * b, &pointer, 8);
+    }
+  }
+}
+
 }  // namespace
 
 int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
@@ -1832,6 +1852,7 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
     }
   }
+  place_counter_buffers(module, &inv);
   sim_placer place(module, "vornoc-sim");
   for (const vornoc_values::setting &s : values)
     if (!place.apply(s, &inv.memory, why)) return 3;

@@ -85,6 +85,7 @@ public:
     prepare_memory(&memory);
     prepare_block_arrays(&memory);
     prepare_storage_buffers(&memory);
+    prepare_counter_buffers(&memory);
     for (const setting& s : values)
       if (!apply(s, &memory, why)) return 3;
     ir_function* entry = entry_point();
@@ -172,6 +173,31 @@ private:
       if (descriptors.size() < 16 * (binding + 1)) descriptors.resize(16 * (binding + 1), 0);
       uint64_t pointer = vornoc_test::ir_interp_pointer(s, 0);
       std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
+    }
+  }
+
+  // Atomic counter buffers: a zeroed buffer per binding, through the
+  // stage's table of 8-byte addresses, long enough for every counter the
+  // shader places in it.
+  void prepare_counter_buffers(vornoc_test::IrMemory* memory) const {
+    static const char kKeys[8] = {};
+    ir_symbol* table = nullptr;
+    uint64_t ends[8] = {};
+    for (ir_symbol* s = module_->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+      if (s->name && std::strcmp(s->name, "gl_vorn_AtomicCounters") == 0) table = s;
+      const qtk2_type* t = s->type;
+      while (t && t->tpar) t = &t->tpar->element;
+      if (!t || !t->tpac) continue;
+      uint64_t binding = uint64_t(ir_meta_get_int(s->meta, "gles.binding"));
+      if (binding < 8) ends[binding] = std::max<uint64_t>(ends[binding], t->tpac->offset + s->size);
+    }
+    if (!table) return;
+    std::vector<uint8_t>& entries = memory->objects[table];
+    if (entries.size() < 64) entries.resize(64, 0);
+    for (uint32_t b = 0; b < 8; ++b) {
+      memory->objects[&kKeys[b]].assign(round_up(ends[b], 16) + 16, 0);
+      uint64_t pointer = vornoc_test::ir_interp_pointer(&kKeys[b], 0);
+      std::memcpy(entries.data() + 8 * b, &pointer, 8);
     }
   }
 
