@@ -1347,6 +1347,35 @@ bool run_atomic(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   return true;
 }
 
+// Texel loads (bytes 0xB4, 0xB6, 0xB7: float, unsigned, signed) and texel
+// stores (0xD8, 0xDA, 0xDB) of the image unit: operand 0 the unit,
+// operand 1 the packed coordinates. No image is bound to any unit: a load
+// gives {0, 0, 0, 1} in its kind, a store writes nothing. The 16-bit float
+// forms (0xB5, 0xD9) are refused.
+bool run_image_slot(machine &m, uint32_t byte, uint64_t raw, std::string *why) {
+  uint64_t unit = 0, coordinates = 0;
+  if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &unit, why) ||
+      !address_value(m, uint32_t(bits_of(raw, 25, 5)), &coordinates, why, bits_of(raw, 30, 1)))
+    return false;
+  if (byte == 0xB5 || byte == 0xD9) {
+    *why = "a 16-bit texel load or store";
+    return false;
+  }
+  if (byte >= 0xD8) {
+    uint32_t bank = uint32_t(bits_of(raw, 8, 3));
+    if (bank > 1 && bank != 7) {
+      *why = "a texel store of a value outside the temporaries";
+      return false;
+    }
+    return true;
+  }
+  uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4));
+  uint32_t texel[4] = {0, 0, 0, byte == 0xB4 ? 0x3f800000u : 1u}, words[4];
+  for (uint32_t i = 0; i < 4; ++i) words[i] = texel[bits_of(raw, 17 + 2 * i, 2)];
+  write_words(m, dest, mask, words);
+  return true;
+}
+
 bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   uint32_t byte = uint32_t(bits_of(raw, 0, 8));
   if (byte == 3) return true;
@@ -1502,6 +1531,7 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     write_words(m, dest, mask, words);
     return true;
   }
+  if ((byte >= 0xB4 && byte <= 0xB7) || (byte >= 0xD8 && byte <= 0xDB)) return run_image_slot(m, byte, raw, why);
   if (byte >= 0xA1 && byte <= 0xB0) {
     // Uniform loads: buffer and byte offset, plus an index register.
     uint32_t span = byte == 0xA5 ? 2 : byte == 0xA8 ? 4 : byte == 0xAC ? 8 : byte == 0xB0 ? 16 : 0;

@@ -323,6 +323,24 @@ double smoothstep(double e0, double e1, double x)
     return t * t * (3.0 - 2.0 * t);
 }
 
+// Texel loads and the texel address of an image atomic. No image is bound
+// to any unit: a load gives {0, 0, 0, 1} in the value's kind, as a load
+// outside an image does; an atomic on an unbound unit has no defined
+// texel, so the run stops.
+int32_t image_access(Frame &fr, ir_node *n, IrValue &out)
+{
+    if (n->opcode == IR_OP_LEA_TEX) {
+        fr.error = "an image atomic on an unbound image unit, which has no defined result";
+        return 0;
+    }
+    uint32_t size = ir_type_size_class(n->type), lanes = ir_type_lanes(n->type);
+    for (uint32_t i = 0; i < lanes && i < 16; ++i)
+        out.lanes[i] = 0;
+    if (lanes > 3)
+        out.lanes[3] = ir_type_kind(n->type) == IR_KIND_FLOAT ? from_double(1.0, size) : 1;
+    return 1;
+}
+
 int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &args)
 {
     out.type = n->type;
@@ -350,6 +368,8 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         out.type = n->type;
         return 1;
     }
+    if (op == IR_OP_FLD_TEX || op == IR_OP_SLD_TEX || op == IR_OP_ULD_TEX || op == IR_OP_LEA_TEX)
+        return image_access(fr, n, out);
     // Pointer arithmetic moves the offset inside the pointed-to object.
     if (op == IR_OP_ADD && count == 2 && ir_type_kind(n->type) == IR_KIND_POINTER) {
         uint32_t p = ir_type_kind(in[0].type) == IR_KIND_POINTER ? 0 : 1;
@@ -847,6 +867,9 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 }
                 continue;
             }
+            // A texel store to an unbound image unit writes nothing.
+            if (n->opcode == IR_OP_FST_TEX || n->opcode == IR_OP_SST_TEX || n->opcode == IR_OP_UST_TEX)
+                continue;
             if (n->opcode == IR_OP_MEMCPY) {
                 if (!copy_memory(fr, n)) {
                     result.error = fr.error;
