@@ -1348,17 +1348,17 @@ bool run_atomic(machine &m, invocation &inv, uint64_t raw, std::string *why) {
 }
 
 // Texel loads (bytes 0xB4, 0xB6, 0xB7: float, unsigned, signed) and texel
-// stores (0xD8, 0xDA, 0xDB) of the image unit: operand 0 the unit,
-// operand 1 the packed coordinates. No image is bound to any unit: a load
-// gives {0, 0, 0, 1} in its kind, a store writes nothing. The 16-bit float
-// forms (0xB5, 0xD9) are refused.
+// stores (0xD8, 0xD9 for 16-bit floats, 0xDA, 0xDB) of the image unit:
+// operand 0 the unit, operand 1 the packed coordinates. No image is bound
+// to any unit: a load gives {0, 0, 0, 1} in its kind, a store writes
+// nothing. The 16-bit float load (0xB5) is refused.
 bool run_image_slot(machine &m, uint32_t byte, uint64_t raw, std::string *why) {
   uint64_t unit = 0, coordinates = 0;
   if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &unit, why) ||
       !address_value(m, uint32_t(bits_of(raw, 25, 5)), &coordinates, why, bits_of(raw, 30, 1)))
     return false;
-  if (byte == 0xB5 || byte == 0xD9) {
-    *why = "a 16-bit texel load or store";
+  if (byte == 0xB5) {
+    *why = "a 16-bit texel load";
     return false;
   }
   if (byte >= 0xD8) {
