@@ -93,6 +93,7 @@ def main():
     work = tempfile.mkdtemp()
     tally = collections.Counter()
     refused = collections.Counter()
+    refused_on = collections.defaultdict(collections.Counter)  # (stage, reason) -> core -> shaders
     bad = 0
     skipped = 0
     try:
@@ -112,6 +113,8 @@ def main():
                         tally[(stage, hw, "refused_ir")] += 1
                     if what == "refused":
                         refused[(stage, hw if hw == "ir" else "sim", detail)] += 1
+                        if hw != "ir":
+                            refused_on[(stage, detail)][hw] += 1
                     if what == "bad":
                         bad += 1
                         print(detail, flush=True)
@@ -129,7 +132,10 @@ def main():
                       (stage, hw, ran, given, 100.0 * ran / given, tally[(stage, hw, "given_ir")],
                        tally[(stage, hw, "agree")], tally[(stage, hw, "refused_ir")]))
     for (stage, who, why), n in refused.most_common(40):
-        print("refused by %s, %s x%d: %s" % (who, stage, n, why))
+        cores_text = ""
+        if who == "sim":
+            cores_text = " (%s)" % ", ".join("%s x%d" % kv for kv in sorted(refused_on[(stage, why)].items()))
+        print("refused by %s, %s x%d: %s%s" % (who, stage, n, why, cores_text))
     print("sim_fuzz: %d shaders (%d of stages not run), %d disagreements, %.1f s" %
           (args.count, skipped, bad, time.time() - start))
     return 1 if bad else 0
