@@ -1376,6 +1376,37 @@ bool run_image_slot(machine &m, uint32_t byte, uint64_t raw, std::string *why) {
   return true;
 }
 
+// Loads of the special space (bytes 0x9C, 0x9E, 0x9F: float, unsigned,
+// signed 32-bit words): the word numbered by the 9-bit offset, then on by
+// the swizzle, from the one-pixel single-sample draw. With an address
+// register, or at a number below 96 (the tile buffer), they are refused.
+bool run_special_slot(machine &m, uint32_t byte, uint64_t raw, std::string *why) {
+  if (bits_of(raw, 33, 5) != 30) {
+    *why = "a special-space load with an address register";
+    return false;
+  }
+  uint64_t first = bits_of(raw, 51, 9);
+  if (first < 96) {
+    *why = "a tile buffer read";
+    return false;
+  }
+  uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4)), words[4] = {};
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (!(mask & (1u << i))) continue;
+    uint64_t number = first + bits_of(raw, 17 + 2 * i, 2);
+    bool found = false;
+    for (const auto &word : vornoc_values::kDrawSpecialWords)
+      if (word[0] == number) words[i] = uint32_t(word[1]), found = true;
+    if (!found) {
+      *why = "a load of special word " + std::to_string(number);
+      return false;
+    }
+  }
+  (void)byte;
+  write_words(m, dest, mask, words);
+  return true;
+}
+
 bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   uint32_t byte = uint32_t(bits_of(raw, 0, 8));
   if (byte == 3) return true;
@@ -1532,6 +1563,7 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     return true;
   }
   if ((byte >= 0xB4 && byte <= 0xB7) || (byte >= 0xD8 && byte <= 0xDB)) return run_image_slot(m, byte, raw, why);
+  if (byte == 0x9C || byte == 0x9E || byte == 0x9F) return run_special_slot(m, byte, raw, why);
   if (byte >= 0xA1 && byte <= 0xB0) {
     // Uniform loads: buffer and byte offset, plus an index register.
     uint32_t span = byte == 0xA5 ? 2 : byte == 0xA8 ? 4 : byte == 0xAC ? 8 : byte == 0xB0 ? 16 : 0;
@@ -1575,6 +1607,28 @@ bool unit_truth(const reg128 &value, const bool bytes[16], uint32_t size) {
   for (uint32_t i = at; i < at + (1u << size) && i < 16; ++i)
     if (bytes[i] && value.b[i]) return true;
   return false;
+}
+
+// What a discard or kill field asks by its two arguments: 0 for both zero
+// (the fragment is dropped when the branch is taken), 1 for a kill node's
+// first argument all ones and second zero (the samples whose lanes are
+// false are dropped), -1 with the reason for any other.
+int kill_kind(const decoded_branch &b, std::string *why) {
+  uint64_t raw = b.raw, first = 0, second = 0, ones = 0;
+  if (b.compact) {
+    first = bits_of(raw, 3, 4), second = bits_of(raw, 9, 4), ones = 0xF;
+  } else if (bits_of(raw, 3, 2) == 0) {
+    first = bits_of(raw, 9, 8), second = bits_of(raw, 17, 8), ones = 0xFF;
+  } else if (bits_of(raw, 3, 2) == 1) {
+    first = bits_of(raw, 9, 16), second = 0, ones = 0xFFFF;
+  } else {
+    *why = "a kill whose first argument the field does not hold";
+    return -1;
+  }
+  if (first == 0 && second == 0) return 0;
+  if (bits_of(raw, 7, 2) == 2 && first == ones && second == 0) return 1;
+  *why = "a kill with arguments " + std::to_string(first) + " and " + std::to_string(second);
+  return -1;
 }
 
 // Runs the words from the first; false with the reason when the model
@@ -1677,8 +1731,21 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
             next = found->second;
           }
         } else if (b.op == 4) {
-          // A discard: taken, it ends the fragment without outputs.
-          if (taken) {
+          int kill = kill_kind(b, why);
+          if (kill < 0) return false;
+          if (kill == 1) {
+            // The kill of a sample mask write: V1's lanes are the samples
+            // kept. The draw covers sample 0 only, so its lane decides.
+            if (!has[2]) {
+              *why = "a sample kill without its lanes";
+              return false;
+            }
+            if (!unit_truth(results[2].value, results[2].bytes, results[2].size)) {
+              inv.discarded = true;
+              return true;
+            }
+          } else if (taken) {
+            // A discard: taken, it ends the fragment without outputs.
             inv.discarded = true;
             return true;
           }
@@ -1883,6 +1950,7 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
     }
   }
   place_counter_buffers(module, &inv);
+  vornoc_values::place_draw_uniforms(module, &inv.memory.objects);
   sim_placer place(module, "vornoc-sim");
   for (const vornoc_values::setting &s : values)
     if (!place.apply(s, &inv.memory, why)) return 3;

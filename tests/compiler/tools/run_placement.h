@@ -58,6 +58,35 @@ inline uint64_t element_stride(const qtk2_type& t) {
   return 0;
 }
 
+// The draw the driver runner makes: one pixel of a single-sampled target,
+// covered, so sample 0 at the pixel's centre. The special words a fragment
+// reads of it by number (the coverage mask, the sample number, the coverage
+// with helper lanes), and the hidden uniforms the driver fills for it.
+const uint64_t kDrawSpecialWords[][2] = {{96, 1}, {97, 0}, {98, 1}};
+
+template <class Objects>
+void place_draw_uniforms(ir_module* module, Objects* objects) {
+  for (ir_symbol* s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+    if (!s->name || !s->type) continue;
+    const qtk2_type* t = s->type->tpar ? &s->type->tpar->element : s->type;
+    if (!t->tpge) continue;
+    uint32_t width = scalar_bytes(t->tpge->scalar_size);
+    auto put = [&](uint64_t at, const char* word) {
+      uint64_t bits = 0;
+      if (!scalar_bits(word, t->tpge->scalar_type, width, &bits)) return;
+      std::vector<uint8_t>& bytes = (*objects)[s];
+      if (bytes.size() < at + width) bytes.resize(at + width, 0);
+      for (uint32_t k = 0; k < width; ++k) bytes[at + k] = uint8_t(bits >> (8 * k));
+    };
+    if (std::strcmp(s->name, "gl_NumSamples") == 0 || std::strcmp(s->name, "gl_vorn_SampleNumMask") == 0) {
+      put(0, "1");
+    } else if (std::strcmp(s->name, "gl_vorn_SamplePosition") == 0) {
+      put(0, "0.5");
+      put(width, "0.5");
+    }
+  }
+}
+
 inline const qtk2_member* find_member(const qtk2_type& t, const std::string& name) {
   uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
   const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;

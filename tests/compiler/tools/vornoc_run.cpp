@@ -86,6 +86,9 @@ public:
     prepare_block_arrays(&memory);
     prepare_storage_buffers(&memory);
     prepare_counter_buffers(&memory);
+    place_draw_uniforms(module_, &memory.objects);
+    if (module_->target->stage == IR_STAGE_FRAGMENT)
+      for (const auto& word : kDrawSpecialWords) memory.special_words[word[0]] = word[1];
     for (const setting& s : values)
       if (!apply(s, &memory, why)) return 3;
     ir_function* entry = entry_point();
@@ -360,13 +363,16 @@ private:
     if (module_->target->stage == IR_STAGE_COMPUTE) return print_storage_buffers(memory, out, why);
     // A discard (a kill with the constants 0, 0) whose condition held drops
     // the fragment: it has no outputs, which one line says. The kill of a
-    // sample mask write (first constant -1) keeps samples by the coverage,
-    // which the interpreter does not model.
+    // sample mask write (first constant -1) keeps the samples whose lanes
+    // are true: the draw covers sample 0 only, so lane 0 decides.
     for (const vornoc_test::IrEffect& e : run.effects) {
       if (e.opcode != IR_OP_KILL && e.opcode != IR_OP_DISCARD) continue;
       if (e.operands.size() > 1 && int32_t(uint32_t(e.operands[1].lanes[0])) == -1) {
-        *why = "a kill by the sample coverage, which the interpreter does not model";
-        return false;
+        if (!e.operands[0].lanes[0]) {
+          *out += "discarded\n";
+          return true;
+        }
+        continue;
       }
       if (!e.operands.empty() && e.operands[0].lanes[0]) {
         *out += "discarded\n";
