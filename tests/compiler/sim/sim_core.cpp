@@ -1416,10 +1416,15 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   uint32_t base = byte & 0xFE;
   if (base == 0x94 || base == 0x98 || byte == 0x9A || byte == 0x9B || byte == 0x96 || byte == 0x97) {
     // Attribute and varying loads: the slot is the offset of operand 0.
-    if (bits_of(raw, 25, 5) != 30 || bits_of(raw, 33, 5) != 30) {
-      *why = "an input load with address registers";
+    // Operand 1 moves where a varying is interpolated (the sample or the
+    // offset of interpolateAt*): the draw gives every vertex the same
+    // inputs, so the value is the same wherever it is taken.
+    uint64_t where = 0;
+    if (bits_of(raw, 33, 5) != 30) {
+      *why = "an input load with an address register";
       return false;
     }
+    if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &where, why)) return false;
     uint32_t space = uint32_t(bits_of(raw, 32, 1));
     uint64_t slot = bits_of(raw, 51, 9);
     auto found = inv.inputs[space].find(slot);
