@@ -1176,6 +1176,10 @@ struct invocation {
   std::set<uint64_t> sized;
   std::vector<uint8_t> shared, stack, spill, code;
   std::vector<std::vector<uint8_t>> counters;  // atomic counter buffers by binding
+  // The images of VALUES by unit; each one's texels are also a buffer, at
+  // the address image_address gives, for image atomics and for the code
+  // that addresses texels itself.
+  std::map<uint64_t, vornoc_values::image_values> images;
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
   // The depth the last writeout carried (register 1, bytes 0-3).
   bool has_depth = false;
@@ -1347,31 +1351,88 @@ bool run_atomic(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   return true;
 }
 
-// Texel loads (bytes 0xB4, 0xB6, 0xB7: float, unsigned, signed) and texel
-// stores (0xD8, 0xD9 for 16-bit floats, 0xDA, 0xDB) of the image unit:
-// operand 0 the unit, operand 1 the packed coordinates. No image is bound
-// to any unit: a load gives {0, 0, 0, 1} in its kind, a store writes
-// nothing. The 16-bit float load (0xB5) is refused.
-bool run_image_slot(machine &m, uint32_t byte, uint64_t raw, std::string *why) {
+const uint64_t kImageBase = 0x100020ull << 32;
+uint64_t image_address(uint64_t unit) { return kImageBase + (unit << 32); }
+
+// The image unit and the texel coordinates of a texel access (operand 0 the
+// unit, a register or the offset; operand 1 the packed coordinates), and
+// the image bound there, null for none.
+bool image_operands(machine &m, invocation &inv, uint64_t raw, vornoc_values::image_values **image, int64_t *x,
+                    int64_t *y, std::string *why) {
   uint64_t unit = 0, coordinates = 0;
   if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &unit, why) ||
       !address_value(m, uint32_t(bits_of(raw, 25, 5)), &coordinates, why, bits_of(raw, 30, 1)))
     return false;
+  unit = (unit + bits_of(raw, 51, 9)) & 0xffff;
+  auto found = inv.images.find(unit);
+  *image = found == inv.images.end() ? nullptr : &found->second;
+  vornoc_values::unpack_image_coordinates(coordinates, x, y);
+  return true;
+}
+
+// Texel loads (bytes 0xB4, 0xB6, 0xB7: float, unsigned, signed) and texel
+// stores (0xD8, 0xD9 for 16-bit floats, 0xDA, 0xDB) of the image unit, on
+// the images of VALUES: a load outside the image or on an unbound unit gives
+// {0, 0, 0, 1} in its kind, a store there writes nothing. The 16-bit float
+// load (0xB5) is refused.
+bool run_image_slot(machine &m, invocation &inv, uint32_t byte, uint64_t raw, std::string *why) {
+  vornoc_values::image_values *image = nullptr;
+  int64_t x = 0, y = 0;
+  if (!image_operands(m, inv, raw, &image, &x, &y, why)) return false;
   if (byte == 0xB5) {
     *why = "a 16-bit texel load";
     return false;
   }
+  uint32_t sw[4];
+  for (uint32_t i = 0; i < 4; ++i) sw[i] = uint32_t(bits_of(raw, 17 + 2 * i, 2));
   if (byte >= 0xD8) {
     uint32_t bank = uint32_t(bits_of(raw, 8, 3));
     if (bank > 1 && bank != 7) {
       *why = "a texel store of a value outside the temporaries";
       return false;
     }
+    // The data by the swizzle's words; 16-bit floats two to a word, widened.
+    uint32_t data[4] = {};
+    for (uint32_t i = 0; i < 4; ++i) {
+      uint32_t word = bank == 7 ? 0 : uint32_t(m.temp[bank].get(4 * sw[byte == 0xD9 ? i / 2 : i], 4));
+      data[i] = byte == 0xD9 ? f16_to_f32(uint16_t(word >> (16 * (i % 2)))) : word;
+    }
+    vornoc_values::image_store(image, image ? &image->texels : nullptr, x, y, data);
     return true;
   }
   uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4));
-  uint32_t texel[4] = {0, 0, 0, byte == 0xB4 ? 0x3f800000u : 1u}, words[4];
-  for (uint32_t i = 0; i < 4; ++i) words[i] = texel[bits_of(raw, 17 + 2 * i, 2)];
+  uint32_t texel[4], words[4];
+  vornoc_values::image_load(image, image ? &image->texels : nullptr, x, y, byte == 0xB4, texel);
+  for (uint32_t i = 0; i < 4; ++i) words[i] = texel[sw[i]];
+  write_words(m, dest, mask, words);
+  return true;
+}
+
+// The texel address of an image atomic (byte 0x0D): the 64-bit address, its
+// low word at swizzle 0, its high word at 1. Outside the image or on an
+// unbound unit the atomic has no defined result: refused.
+bool run_texel_address(machine &m, invocation &inv, uint64_t raw, std::string *why) {
+  vornoc_values::image_values *image = nullptr;
+  int64_t x = 0, y = 0;
+  uint64_t byte = 0;
+  if (!image_operands(m, inv, raw, &image, &x, &y, why)) return false;
+  if (!image || !image->at(x, y, &byte)) {
+    *why = "an image atomic outside the image or on an unbound unit, which has no defined result";
+    return false;
+  }
+  uint64_t address = 0;
+  for (const auto &[unit, held] : inv.images)
+    if (&held == image) address = image_address(unit) + byte;
+  uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4)), words[4] = {};
+  for (uint32_t i = 0; i < 4; ++i) {
+    uint32_t sw = uint32_t(bits_of(raw, 17 + 2 * i, 2));
+    if (!(mask & (1u << i))) continue;
+    if (sw > 1) {
+      *why = "a texel address read into word " + std::to_string(i) + " from word " + std::to_string(sw);
+      return false;
+    }
+    words[i] = uint32_t(sw ? address >> 32 : address);
+  }
   write_words(m, dest, mask, words);
   return true;
 }
@@ -1567,7 +1628,8 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     write_words(m, dest, mask, words);
     return true;
   }
-  if ((byte >= 0xB4 && byte <= 0xB7) || (byte >= 0xD8 && byte <= 0xDB)) return run_image_slot(m, byte, raw, why);
+  if ((byte >= 0xB4 && byte <= 0xB7) || (byte >= 0xD8 && byte <= 0xDB)) return run_image_slot(m, inv, byte, raw, why);
+  if (byte == 0x0D) return run_texel_address(m, inv, raw, why);
   if (byte == 0x9C || byte == 0x9E || byte == 0x9F) return run_special_slot(m, byte, raw, why);
   if (byte >= 0xA1 && byte <= 0xB0) {
     // Uniform loads: buffer and byte offset, plus an index register.
@@ -1956,9 +2018,17 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
   }
   place_counter_buffers(module, &inv);
   vornoc_values::place_draw_uniforms(module, &inv.memory.objects);
+  for (const vornoc_values::setting &s : values) {
+    if (s.kind != "image") continue;
+    uint64_t unit = std::strtoull(s.name.c_str(), nullptr, 10);
+    if (!vornoc_values::read_image(s, &inv.images[unit], why)) return 3;
+    inv.buffers[image_address(unit) >> 32] = &inv.images[unit].texels;
+    inv.sized.insert(image_address(unit) >> 32);
+  }
+  vornoc_values::place_image_records(module, &inv.memory.objects, inv.images, image_address);
   sim_placer place(module, "vornoc-sim");
   for (const vornoc_values::setting &s : values)
-    if (!place.apply(s, &inv.memory, why)) return 3;
+    if (s.kind != "image" && !place.apply(s, &inv.memory, why)) return 3;
   machine start;
   machine &m = start;
   // Uniforms: the default block at its symbols' addresses in buffer 0, the
@@ -2037,6 +2107,7 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       if (!print_buffer(block ? block : "", *s->type, 0, block_rule(*s->type), inv.memory.objects[s], out, why))
         return 3;
     }
+    for (const auto &[unit, image] : inv.images) vornoc_values::print_image(unit, image, image.texels, out);
     return 0;
   }
   if (stage == IR_STAGE_VERTEX) {
