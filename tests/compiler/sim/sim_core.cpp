@@ -1802,12 +1802,13 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
           if (kill < 0) return false;
           if (kill == 1) {
             // The kill of a sample mask write: V1's lanes are the samples
-            // kept. The draw covers sample 0 only, so its lane decides.
-            if (!has[2]) {
+            // kept; without them the lanes were constants, all true. The
+            // draw covers sample 0 only, so its lane decides.
+            if (!has[2] && (b.truth & 3) != 3) {
               *why = "a sample kill without its lanes";
               return false;
             }
-            if (!unit_truth(results[2].value, results[2].bytes, results[2].size)) {
+            if (has[2] && !unit_truth(results[2].value, results[2].bytes, results[2].size)) {
               inv.discarded = true;
               return true;
             }
