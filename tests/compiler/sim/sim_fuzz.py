@@ -8,6 +8,8 @@ pieces (vertex, fragment and compute shaders; the other stages are
 skipped). Prints per stage and family the share of shaders vornoc-sim runs
 (of those it was given and of those the IR interpreter runs), the reasons
 it refuses the others, and every disagreement; exit 1 on any disagreement.
+With --gen new a shader whose highp twin agrees is counted apart, as
+differing at reduced precision only.
 
 usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--gen fuzz|new] [--jobs J]
                    [--cores all|first|HW,...] [--keep DIR]
@@ -24,13 +26,31 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, agree, outputs, reduced_precision, write_case  # noqa: E402
+from fuzz import FAMILY_CORES, agree, highp_twin, outputs, reduced_precision, write_case  # noqa: E402
 
 
 def reason(stderr):
     m = re.search(r"cannot run: (.*)", stderr)
     text = m.group(1) if m else stderr.strip().splitlines()[-1] if stderr.strip() else "?"
     return re.sub(r"\d+", "N", text) if "opcode" not in text else text
+
+
+def twin_agrees(args, hw, stage, fs, vs):
+    """Whether the shader's highp twin runs alike on the IR interpreter and
+    on the model of core hw. A shader at lowp or mediump leaves each core's
+    lowering its own roundings (the IR interpreter runs another core's), and
+    a mod or a cancellation makes a few half ulps of them large: when the
+    twin agrees, that latitude is what differs (as fuzz.py judges against
+    the driver)."""
+    twin = fs + ".highp." + stage
+    open(twin, "w").write(highp_twin(open(fs).read()))
+    try:
+        ref = subprocess.run([args.vornoc_run, stage, twin, vs], capture_output=True, text=True, timeout=300)
+        sim = subprocess.run([args.vornoc_sim, "--hw-id", hw, stage, twin, vs], capture_output=True, text=True,
+                             timeout=300)
+    finally:
+        os.remove(twin)
+    return ref.returncode == 0 and sim.returncode == 0 and agree(outputs(sim.stdout), outputs(ref.stdout), 1e-3) == ""
 
 
 def one(args, cores, work, i):
@@ -60,6 +80,9 @@ def one(args, cores, work, i):
                                 reduced_precision(text) if args.gen == "new" else 1e-3)
             else:
                 records.append((stage, hw, "ran", ""))
+                continue
+            if problem and args.gen == "new" and sim.returncode == 0 and twin_agrees(args, hw, stage, fs, vs):
+                records.append((stage, hw, "precision", ""))
                 continue
             if problem:
                 records.append((stage, hw, "bad", "seed %d shader %d core %s: %s" % (args.seed, i, hw, problem)))
@@ -127,10 +150,11 @@ def main():
         for hw in cores:
             given = tally[(stage, hw, "given")] - tally[(stage, hw, "rejected")]
             if given:
-                ran = tally[(stage, hw, "ran")] + tally[(stage, hw, "agree")]
-                print("%s %s: ran %d of %d (%.1f %%); of the %d the IR runs, %d agree, %d refused" %
+                ran = tally[(stage, hw, "ran")] + tally[(stage, hw, "agree")] + tally[(stage, hw, "precision")]
+                print("%s %s: ran %d of %d (%.1f %%); of the %d the IR runs, %d agree, %d differ at reduced "
+                      "precision only, %d refused" %
                       (stage, hw, ran, given, 100.0 * ran / given, tally[(stage, hw, "given_ir")],
-                       tally[(stage, hw, "agree")], tally[(stage, hw, "refused_ir")]))
+                       tally[(stage, hw, "agree")], tally[(stage, hw, "precision")], tally[(stage, hw, "refused_ir")]))
     for (stage, who, why), n in refused.most_common(40):
         cores_text = ""
         if who == "sim":
