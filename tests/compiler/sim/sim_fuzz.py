@@ -9,7 +9,8 @@ skipped). Prints per stage and family the share of shaders vornoc-sim runs
 (of those it was given and of those the IR interpreter runs), the reasons
 it refuses the others, and every disagreement; exit 1 on any disagreement.
 With --gen new a shader whose highp twin agrees is counted apart, as
-differing at reduced precision only.
+differing at reduced precision only, and each 2D image a compute shader
+declares is bound to an image of 2x2 texels.
 
 usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--gen fuzz|new] [--jobs J]
                    [--cores all|first|HW,...] [--keep DIR]
@@ -18,6 +19,7 @@ import argparse
 import collections
 import concurrent.futures
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -33,6 +35,25 @@ def reason(stderr):
     m = re.search(r"cannot run: (.*)", stderr)
     text = m.group(1) if m else stderr.strip().splitlines()[-1] if stderr.strip() else "?"
     return re.sub(r"\d+", "N", text) if "opcode" not in text else text
+
+
+IMAGE_DECL = re.compile(r"layout\((rgba32f|r32f|rgba32i|r32i|rgba32ui|r32ui), binding = (\d+)\)[^;]*\b[iu]?image2D\s+\w+\s*;")
+
+
+def with_images(text, values, seed):
+    """VALUES with a 2x2 image bound to each 2D image unit the shader
+    declares in a format the runners take, in every invocation: the driver
+    runner binds no image, so fuzz.py's VALUES give none, but both of this
+    comparison's runners do."""
+    r = random.Random(seed)
+    lines = ""
+    for fmt, unit in IMAGE_DECL.findall(text):
+        channels = 1 if fmt.startswith("r32") else 4
+        kind = fmt[len("rgba32" if channels == 4 else "r32"):]
+        words = [("%g" % (r.randint(-12, 12) / 4.0)) if kind == "f" else str(r.randint(-20, 20) if kind == "i" else
+                                                                         r.randint(0, 40)) for _ in range(4 * channels)]
+        lines += "image %s %s 2 2 %s\n" % (unit, fmt, " ".join(words))
+    return values.replace("---\n", lines + "---\n") if lines else values
 
 
 def twin_agrees(args, hw, stage, fs, vs):
@@ -60,6 +81,11 @@ def one(args, cores, work, i):
     if not made:
         return None
     stage, text, fs, vs = made
+    if args.gen == "new" and stage == "comp":
+        with open(vs) as f:
+            values = with_images(text, f.read(), args.seed * 1000003 + i)
+        with open(vs, "w") as f:
+            f.write(values)
     records = []
     try:
         ref = subprocess.run([args.vornoc_run, stage, fs, vs], capture_output=True, text=True, timeout=300)
