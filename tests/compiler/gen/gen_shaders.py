@@ -285,6 +285,13 @@ class Shader:
             return "float(%s(not(equal(%s, %s))))" % (rel, a3, b3)
         return "abs(%s)" % a()
 
+    def buffer_index(self, i):
+        """An index of the one-element storage array computed at run time:
+        the runners give a runtime-sized array one element and an int
+        uniform a value within +-20, so a plain uint(i) writes past the
+        buffer (undefined), where this stays on element 0."""
+        return "uint(abs(%s)) >> 5" % i
+
     def const_expr(self, n, depth=0):
         r = self.r
         lit = lambda: "%s(%s)" % (FLOATS[n], ", ".join("%.2f" % r.uniform(-2, 2) for _ in range(n)))
@@ -648,7 +655,7 @@ class Shader:
             out = [("color", 4)]
             idx = "gl_LocalInvocationIndex"
             if self.ints and r.random() < 0.5:
-                idx = "uint(%s)" % self.ints[0]
+                idx = self.buffer_index(self.ints[0]) if self.new else "uint(%s)" % self.ints[0]
             post.append("    data.values[%s] = color;" % idx)
         elif st == "geom":
             prim, outp, nv = r.choice([("points", "points", 1), ("lines", "line_strip", 2),

@@ -614,6 +614,12 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
     std::fprintf(stderr, "gles-run: %s\n", error.c_str());
     return 2;
   }
+  for (const auto& run : runs)
+    for (const vornoc_values::setting& v : run)
+      if (v.kind == "image") {
+        std::fprintf(stderr, "gles-run: line %d: images are not bound here\n", v.line);
+        return 2;
+      }
   if (vertex_stage) return run_vertex(fragment, runs);
   std::string log;
   if (compute) {

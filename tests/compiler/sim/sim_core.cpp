@@ -1181,6 +1181,11 @@ struct invocation {
   // their end is refused, where the model's own memories grow.
   std::set<uint64_t> sized;
   std::vector<uint8_t> shared, stack, spill, code;
+  std::vector<std::vector<uint8_t>> counters;  // atomic counter buffers by binding
+  // The images of VALUES by unit; each one's texels are also a buffer, at
+  // the address image_address gives, for image atomics and for the code
+  // that addresses texels itself.
+  std::map<uint64_t, vornoc_values::image_values> images;
   std::vector<std::pair<reg128, uint32_t>> colours;  // by writeout, with the element size
   // The depth the last writeout carried (register 1, bytes 0-3).
   bool has_depth = false;
@@ -1353,6 +1358,123 @@ bool run_atomic(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   return true;
 }
 
+const uint64_t kImageBase = 0x100020ull << 32;
+uint64_t image_address(uint64_t unit) { return kImageBase + (unit << 32); }
+
+// The image unit and the texel coordinates of a texel access (operand 0 the
+// unit, a register or the offset; operand 1 the packed coordinates), and
+// the image bound there, null for none.
+bool image_operands(machine &m, invocation &inv, uint64_t raw, vornoc_values::image_values **image, int64_t *x,
+                    int64_t *y, std::string *why) {
+  uint64_t unit = 0, coordinates = 0;
+  if (!address_value(m, uint32_t(bits_of(raw, 33, 5)), &unit, why) ||
+      !address_value(m, uint32_t(bits_of(raw, 25, 5)), &coordinates, why, bits_of(raw, 30, 1)))
+    return false;
+  unit = (unit + bits_of(raw, 51, 9)) & 0xffff;
+  auto found = inv.images.find(unit);
+  *image = found == inv.images.end() ? nullptr : &found->second;
+  vornoc_values::unpack_image_coordinates(coordinates, x, y);
+  return true;
+}
+
+// Texel loads (bytes 0xB4, 0xB6, 0xB7: float, unsigned, signed) and texel
+// stores (0xD8, 0xD9 for 16-bit floats, 0xDA, 0xDB) of the image unit, on
+// the images of VALUES: a load outside the image or on an unbound unit gives
+// {0, 0, 0, 1} in its kind, a store there writes nothing. The 16-bit float
+// load (0xB5) is refused.
+bool run_image_slot(machine &m, invocation &inv, uint32_t byte, uint64_t raw, std::string *why) {
+  vornoc_values::image_values *image = nullptr;
+  int64_t x = 0, y = 0;
+  if (!image_operands(m, inv, raw, &image, &x, &y, why)) return false;
+  if (byte == 0xB5) {
+    *why = "a 16-bit texel load";
+    return false;
+  }
+  uint32_t sw[4];
+  for (uint32_t i = 0; i < 4; ++i) sw[i] = uint32_t(bits_of(raw, 17 + 2 * i, 2));
+  if (byte >= 0xD8) {
+    uint32_t bank = uint32_t(bits_of(raw, 8, 3));
+    if (bank > 1 && bank != 7) {
+      *why = "a texel store of a value outside the temporaries";
+      return false;
+    }
+    // The data by the swizzle's words; 16-bit floats two to a word, widened.
+    uint32_t data[4] = {};
+    for (uint32_t i = 0; i < 4; ++i) {
+      uint32_t word = bank == 7 ? 0 : uint32_t(m.temp[bank].get(4 * sw[byte == 0xD9 ? i / 2 : i], 4));
+      data[i] = byte == 0xD9 ? f16_to_f32(uint16_t(word >> (16 * (i % 2)))) : word;
+    }
+    vornoc_values::image_store(image, image ? &image->texels : nullptr, x, y, data);
+    return true;
+  }
+  uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4));
+  uint32_t texel[4], words[4];
+  vornoc_values::image_load(image, image ? &image->texels : nullptr, x, y, byte == 0xB4, texel);
+  for (uint32_t i = 0; i < 4; ++i) words[i] = texel[sw[i]];
+  write_words(m, dest, mask, words);
+  return true;
+}
+
+// The texel address of an image atomic (byte 0x0D): the 64-bit address, its
+// low word at swizzle 0, its high word at 1. Outside the image or on an
+// unbound unit the atomic has no defined result: refused.
+bool run_texel_address(machine &m, invocation &inv, uint64_t raw, std::string *why) {
+  vornoc_values::image_values *image = nullptr;
+  int64_t x = 0, y = 0;
+  uint64_t byte = 0;
+  if (!image_operands(m, inv, raw, &image, &x, &y, why)) return false;
+  if (!image || !image->at(x, y, &byte)) {
+    *why = "an image atomic outside the image or on an unbound unit, which has no defined result";
+    return false;
+  }
+  uint64_t address = 0;
+  for (const auto &[unit, held] : inv.images)
+    if (&held == image) address = image_address(unit) + byte;
+  uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4)), words[4] = {};
+  for (uint32_t i = 0; i < 4; ++i) {
+    uint32_t sw = uint32_t(bits_of(raw, 17 + 2 * i, 2));
+    if (!(mask & (1u << i))) continue;
+    if (sw > 1) {
+      *why = "a texel address read into word " + std::to_string(i) + " from word " + std::to_string(sw);
+      return false;
+    }
+    words[i] = uint32_t(sw ? address >> 32 : address);
+  }
+  write_words(m, dest, mask, words);
+  return true;
+}
+
+// Loads of the special space (bytes 0x9C, 0x9E, 0x9F: float, unsigned,
+// signed 32-bit words): the word numbered by the 9-bit offset, then on by
+// the swizzle, from the one-pixel single-sample draw. With an address
+// register, or at a number below 96 (the tile buffer), they are refused.
+bool run_special_slot(machine &m, uint32_t byte, uint64_t raw, std::string *why) {
+  if (bits_of(raw, 33, 5) != 30) {
+    *why = "a special-space load with an address register";
+    return false;
+  }
+  uint64_t first = bits_of(raw, 51, 9);
+  if (first < 96) {
+    *why = "a tile buffer read";
+    return false;
+  }
+  uint32_t dest = uint32_t(bits_of(raw, 8, 5)), mask = uint32_t(bits_of(raw, 13, 4)), words[4] = {};
+  for (uint32_t i = 0; i < 4; ++i) {
+    if (!(mask & (1u << i))) continue;
+    uint64_t number = first + bits_of(raw, 17 + 2 * i, 2);
+    bool found = false;
+    for (const auto &word : vornoc_values::kDrawSpecialWords)
+      if (word[0] == number) words[i] = uint32_t(word[1]), found = true;
+    if (!found) {
+      *why = "a load of special word " + std::to_string(number);
+      return false;
+    }
+  }
+  (void)byte;
+  write_words(m, dest, mask, words);
+  return true;
+}
+
 bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   uint32_t byte = uint32_t(bits_of(raw, 0, 8));
   if (byte == 3) return true;
@@ -1362,10 +1484,15 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   uint32_t base = byte & 0xFE;
   if (base == 0x94 || base == 0x98 || byte == 0x9A || byte == 0x9B || byte == 0x96 || byte == 0x97) {
     // Attribute and varying loads: the slot is the offset of operand 0.
-    if (bits_of(raw, 25, 5) != 30 || bits_of(raw, 33, 5) != 30) {
-      *why = "an input load with address registers";
+    // Operand 1 moves where a varying is interpolated (the sample or the
+    // offset of interpolateAt*): the draw gives every vertex the same
+    // inputs, so the value is the same wherever it is taken.
+    uint64_t where = 0;
+    if (bits_of(raw, 33, 5) != 30) {
+      *why = "an input load with an address register";
       return false;
     }
+    if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &where, why)) return false;
     uint32_t space = uint32_t(bits_of(raw, 32, 1));
     uint64_t slot = bits_of(raw, 51, 9);
     auto found = inv.inputs[space].find(slot);
@@ -1508,6 +1635,9 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     write_words(m, dest, mask, words);
     return true;
   }
+  if ((byte >= 0xB4 && byte <= 0xB7) || (byte >= 0xD8 && byte <= 0xDB)) return run_image_slot(m, inv, byte, raw, why);
+  if (byte == 0x0D) return run_texel_address(m, inv, raw, why);
+  if (byte == 0x9C || byte == 0x9E || byte == 0x9F) return run_special_slot(m, byte, raw, why);
   if (byte >= 0xA1 && byte <= 0xB0) {
     // Uniform loads: buffer and byte offset, plus an index register.
     uint32_t span = byte == 0xA5 ? 2 : byte == 0xA8 ? 4 : byte == 0xAC ? 8 : byte == 0xB0 ? 16 : 0;
@@ -1759,6 +1889,28 @@ bool bind_textures(invocation &inv, ir_module *module, const std::vector<vornoc_
   return true;
 }
 
+// What a discard or kill field asks by its two arguments: 0 for both zero
+// (the fragment is dropped when the branch is taken), 1 for a kill node's
+// first argument all ones and second zero (the samples whose lanes are
+// false are dropped), -1 with the reason for any other.
+int kill_kind(const decoded_branch &b, std::string *why) {
+  uint64_t raw = b.raw, first = 0, second = 0, ones = 0;
+  if (b.compact) {
+    first = bits_of(raw, 3, 4), second = bits_of(raw, 9, 4), ones = 0xF;
+  } else if (bits_of(raw, 3, 2) == 0) {
+    first = bits_of(raw, 9, 8), second = bits_of(raw, 17, 8), ones = 0xFF;
+  } else if (bits_of(raw, 3, 2) == 1) {
+    first = bits_of(raw, 9, 16), second = 0, ones = 0xFFFF;
+  } else {
+    *why = "a kill whose first argument the field does not hold";
+    return -1;
+  }
+  if (first == 0 && second == 0) return 0;
+  if (bits_of(raw, 7, 2) == 2 && first == ones && second == 0) return 1;
+  *why = "a kill with arguments " + std::to_string(first) + " and " + std::to_string(second);
+  return -1;
+}
+
 // Runs the words from the first; false with the reason when the model
 // cannot go on.
 bool run_words(machine &m, invocation &inv, std::string *why) {
@@ -1856,8 +2008,22 @@ bool run_words(machine &m, invocation &inv, std::string *why) {
             next = found->second;
           }
         } else if (b.op == 4) {
-          // A discard: taken, it ends the fragment without outputs.
-          if (taken) {
+          int kill = kill_kind(b, why);
+          if (kill < 0) return false;
+          if (kill == 1) {
+            // The kill of a sample mask write: V1's lanes are the samples
+            // kept; without them the lanes were constants, all true. The
+            // draw covers sample 0 only, so its lane decides.
+            if (!has[2] && (b.truth & 3) != 3) {
+              *why = "a sample kill without its lanes";
+              return false;
+            }
+            if (has[2] && !unit_truth(results[2].value, results[2].bytes, results[2].size)) {
+              inv.discarded = true;
+              return true;
+            }
+          } else if (taken) {
+            // A discard: taken, it ends the fragment without outputs.
             inv.discarded = true;
             return true;
           }
@@ -1999,6 +2165,25 @@ bool print_slotted(const invocation &inv, const std::string &name, const qtk2_ty
   return false;
 }
 
+// Atomic counter buffers: a zeroed buffer per binding, its address in the
+// stage's table of 8-byte addresses; a buffer grows to hold what the
+// counters touch.
+const uint64_t kCounterBase = 0x100010ull << 32;
+
+void place_counter_buffers(ir_module *module, invocation *inv) {
+  for (ir_symbol *s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+    if (!s->name || std::strcmp(s->name, "gl_vorn_AtomicCounters") != 0) continue;
+    std::vector<uint8_t> &entries = inv->memory.objects[s];
+    if (entries.size() < 64) entries.resize(64, 0);
+    inv->counters.resize(8);
+    for (uint64_t b = 0; b < 8; ++b) {
+      uint64_t pointer = kCounterBase + (b << 32);
+      inv->buffers[pointer >> 32] = &inv->counters[b];
+      std::memcpy(entries.data() + 8 * b, &pointer, 8);
+    }
+  }
+}
+
 }  // namespace
 
 int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *module,
@@ -2043,9 +2228,19 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       std::memcpy(descriptors.data() + 16 * binding, &pointer, 8);
     }
   }
+  place_counter_buffers(module, &inv);
+  vornoc_values::place_draw_uniforms(module, &inv.memory.objects);
+  for (const vornoc_values::setting &s : values) {
+    if (s.kind != "image") continue;
+    uint64_t unit = std::strtoull(s.name.c_str(), nullptr, 10);
+    if (!vornoc_values::read_image(s, &inv.images[unit], why)) return 3;
+    inv.buffers[image_address(unit) >> 32] = &inv.images[unit].texels;
+    inv.sized.insert(image_address(unit) >> 32);
+  }
+  vornoc_values::place_image_records(module, &inv.memory.objects, inv.images, image_address);
   sim_placer place(module, "vornoc-sim");
   for (const vornoc_values::setting &s : values)
-    if (s.kind != "texture" && !place.apply(s, &inv.memory, why)) return 3;
+    if (s.kind != "texture" && s.kind != "image" && !place.apply(s, &inv.memory, why)) return 3;
   if (!bind_textures(inv, module, values, samplers, why)) return 3;
   machine start;
   machine &m = start;
@@ -2125,6 +2320,7 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       if (!print_buffer(block ? block : "", *s->type, 0, block_rule(*s->type), inv.memory.objects[s], out, why))
         return 3;
     }
+    for (const auto &[unit, image] : inv.images) vornoc_values::print_image(unit, image, image.texels, out);
     return 0;
   }
   if (stage == IR_STAGE_VERTEX) {

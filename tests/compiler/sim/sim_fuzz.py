@@ -8,6 +8,9 @@ pieces (vertex, fragment and compute shaders; the other stages are
 skipped). Prints per stage and family the share of shaders vornoc-sim runs
 (of those it was given and of those the IR interpreter runs), the reasons
 it refuses the others, and every disagreement; exit 1 on any disagreement.
+With --gen new a shader whose highp twin agrees is counted apart, as
+differing at reduced precision only, and each 2D image a compute shader
+declares is bound to an image of 2x2 texels.
 
 usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--gen fuzz|new] [--jobs J]
                    [--cores all|first|HW,...] [--keep DIR]
@@ -16,6 +19,7 @@ import argparse
 import collections
 import concurrent.futures
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -24,13 +28,50 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, agree, outputs, reduced_precision, write_case  # noqa: E402
+from fuzz import FAMILY_CORES, agree, highp_twin, outputs, reduced_precision, write_case  # noqa: E402
 
 
 def reason(stderr):
     m = re.search(r"cannot run: (.*)", stderr)
     text = m.group(1) if m else stderr.strip().splitlines()[-1] if stderr.strip() else "?"
     return re.sub(r"\d+", "N", text) if "opcode" not in text else text
+
+
+IMAGE_DECL = re.compile(r"layout\((rgba32f|r32f|rgba32i|r32i|rgba32ui|r32ui), binding = (\d+)\)[^;]*\b[iu]?image2D\s+\w+\s*;")
+
+
+def with_images(text, values, seed):
+    """VALUES with a 2x2 image bound to each 2D image unit the shader
+    declares in a format the runners take, in every invocation: the driver
+    runner binds no image, so fuzz.py's VALUES give none, but both of this
+    comparison's runners do."""
+    r = random.Random(seed)
+    lines = ""
+    for fmt, unit in IMAGE_DECL.findall(text):
+        channels = 1 if fmt.startswith("r32") else 4
+        kind = fmt[len("rgba32" if channels == 4 else "r32"):]
+        words = [("%g" % (r.randint(-12, 12) / 4.0)) if kind == "f" else str(r.randint(-20, 20) if kind == "i" else
+                                                                         r.randint(0, 40)) for _ in range(4 * channels)]
+        lines += "image %s %s 2 2 %s\n" % (unit, fmt, " ".join(words))
+    return values.replace("---\n", lines + "---\n") if lines else values
+
+
+def twin_agrees(args, hw, stage, fs, vs):
+    """Whether the shader's highp twin runs alike on the IR interpreter and
+    on the model of core hw. A shader at lowp or mediump leaves each core's
+    lowering its own roundings (the IR interpreter runs another core's), and
+    a mod or a cancellation makes a few half ulps of them large: when the
+    twin agrees, that latitude is what differs (as fuzz.py judges against
+    the driver)."""
+    twin = fs + ".highp." + stage
+    open(twin, "w").write(highp_twin(open(fs).read()))
+    try:
+        ref = subprocess.run([args.vornoc_run, stage, twin, vs], capture_output=True, text=True, timeout=300)
+        sim = subprocess.run([args.vornoc_sim, "--hw-id", hw, stage, twin, vs], capture_output=True, text=True,
+                             timeout=300)
+    finally:
+        os.remove(twin)
+    return ref.returncode == 0 and sim.returncode == 0 and agree(outputs(sim.stdout), outputs(ref.stdout), 1e-3) == ""
 
 
 def one(args, cores, work, i):
@@ -40,6 +81,11 @@ def one(args, cores, work, i):
     if not made:
         return None
     stage, text, fs, vs = made
+    if args.gen == "new" and stage == "comp":
+        with open(vs) as f:
+            values = with_images(text, f.read(), args.seed * 1000003 + i)
+        with open(vs, "w") as f:
+            f.write(values)
     # Shaders given textures in VALUES are also counted apart.
     with open(vs) as f:
         records = [(stage, "tex", "reads", "")] if re.search(r"^texture ", f.read(), re.M) else []
@@ -62,6 +108,9 @@ def one(args, cores, work, i):
                                 reduced_precision(text) if args.gen == "new" else 1e-3)
             else:
                 records.append((stage, hw, "ran", ""))
+                continue
+            if problem and args.gen == "new" and sim.returncode == 0 and twin_agrees(args, hw, stage, fs, vs):
+                records.append((stage, hw, "precision", ""))
                 continue
             if problem:
                 records.append((stage, hw, "bad", "seed %d shader %d core %s: %s" % (args.seed, i, hw, problem)))
@@ -95,6 +144,7 @@ def main():
     work = tempfile.mkdtemp()
     tally = collections.Counter()
     refused = collections.Counter()
+    refused_on = collections.defaultdict(collections.Counter)  # (stage, reason) -> core -> shaders
     bad = 0
     skipped = 0
     try:
@@ -117,6 +167,8 @@ def main():
                         tally[(stage, hw, "refused_ir")] += 1
                     if what == "refused" and not stage.endswith(" textures"):
                         refused[(stage, hw if hw == "ir" else "sim", detail)] += 1
+                        if hw != "ir":
+                            refused_on[(stage, detail)][hw] += 1
                     if what == "bad" and not stage.endswith(" textures"):
                         bad += 1
                         print(detail, flush=True)
@@ -129,12 +181,16 @@ def main():
         for hw in cores:
             given = tally[(stage, hw, "given")] - tally[(stage, hw, "rejected")]
             if given:
-                ran = tally[(stage, hw, "ran")] + tally[(stage, hw, "agree")]
-                print("%s %s: ran %d of %d (%.1f %%); of the %d the IR runs, %d agree, %d refused" %
+                ran = tally[(stage, hw, "ran")] + tally[(stage, hw, "agree")] + tally[(stage, hw, "precision")]
+                print("%s %s: ran %d of %d (%.1f %%); of the %d the IR runs, %d agree, %d differ at reduced "
+                      "precision only, %d refused" %
                       (stage, hw, ran, given, 100.0 * ran / given, tally[(stage, hw, "given_ir")],
-                       tally[(stage, hw, "agree")], tally[(stage, hw, "refused_ir")]))
+                       tally[(stage, hw, "agree")], tally[(stage, hw, "precision")], tally[(stage, hw, "refused_ir")]))
     for (stage, who, why), n in refused.most_common(40):
-        print("refused by %s, %s x%d: %s" % (who, stage, n, why))
+        cores_text = ""
+        if who == "sim":
+            cores_text = " (%s)" % ", ".join("%s x%d" % kv for kv in sorted(refused_on[(stage, why)].items()))
+        print("refused by %s, %s x%d: %s%s" % (who, stage, n, why, cores_text))
     print("sim_fuzz: %d shaders (%d of stages not run), %d disagreements, %.1f s" %
           (args.count, skipped, bad, time.time() - start))
     return 1 if bad else 0

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,148 @@ inline uint64_t element_stride(const qtk2_type& t) {
                                                                               : t.tpma->nof_columns);
   if (t.tpar) return t.tpar->array_size * element_stride(t.tpar->element);
   return 0;
+}
+
+// The draw the driver runner makes: one pixel of a single-sampled target,
+// covered, so sample 0 at the pixel's centre. The special words a fragment
+// reads of it by number (the coverage mask, the sample number, the coverage
+// with helper lanes), and the hidden uniforms the driver fills for it.
+const uint64_t kDrawSpecialWords[][2] = {{96, 1}, {97, 0}, {98, 1}};
+
+template <class Objects>
+void place_draw_uniforms(ir_module* module, Objects* objects) {
+  for (ir_symbol* s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+    if (!s->name || !s->type) continue;
+    const qtk2_type* t = s->type->tpar ? &s->type->tpar->element : s->type;
+    if (!t->tpge) continue;
+    uint32_t width = scalar_bytes(t->tpge->scalar_size);
+    auto put = [&](uint64_t at, const char* word) {
+      uint64_t bits = 0;
+      if (!scalar_bits(word, t->tpge->scalar_type, width, &bits)) return;
+      std::vector<uint8_t>& bytes = (*objects)[s];
+      if (bytes.size() < at + width) bytes.resize(at + width, 0);
+      for (uint32_t k = 0; k < width; ++k) bytes[at + k] = uint8_t(bits >> (8 * k));
+    };
+    if (std::strcmp(s->name, "gl_NumSamples") == 0 || std::strcmp(s->name, "gl_vorn_SampleNumMask") == 0) {
+      put(0, "1");
+    } else if (std::strcmp(s->name, "gl_vorn_SamplePosition") == 0) {
+      put(0, "0.5");
+      put(width, "0.5");
+    }
+  }
+}
+
+// An image of VALUES: its format and sizes, its texels row by row at 4
+// bytes a channel.
+struct image_values {
+  const image_format* format = nullptr;
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> texels;
+  uint32_t texel_bytes() const { return 4 * format->channels; }
+  // The byte of texel (x, y), false outside the image.
+  bool at(int64_t x, int64_t y, uint64_t* byte) const {
+    if (x < 0 || y < 0 || x >= int64_t(width) || y >= int64_t(height)) return false;
+    *byte = (uint64_t(y) * width + uint64_t(x)) * texel_bytes();
+    return true;
+  }
+};
+
+inline bool read_image(const setting& s, image_values* out, std::string* why) {
+  out->format = find_image_format(s.words[0]);
+  out->width = uint32_t(std::strtoul(s.words[1].c_str(), nullptr, 10));
+  out->height = uint32_t(std::strtoul(s.words[2].c_str(), nullptr, 10));
+  out->texels.clear();
+  for (size_t k = 3; k < s.words.size(); ++k) {
+    uint64_t bits = 0;
+    if (!scalar_bits(s.words[k], out->format->scalar, 4, &bits)) {
+      *why = "line " + std::to_string(s.line) + ": bad value " + s.words[k];
+      return false;
+    }
+    for (uint32_t b = 0; b < 4; ++b) out->texels.push_back(uint8_t(bits >> (8 * b)));
+  }
+  return true;
+}
+
+// The packed coordinates of a texel access: 16-bit lanes, x in the lowest.
+inline void unpack_image_coordinates(uint64_t packed, int64_t* x, int64_t* y) {
+  *x = int16_t(uint16_t(packed));
+  *y = int16_t(uint16_t(packed >> 16));
+}
+
+// A texel load of four 32-bit lanes from the texels where the tool holds
+// them: a one-channel format gives {r, 0, 0, 1}; outside the image or on
+// an unbound unit (image null) {0, 0, 0, 1}, the 1 in the load's kind.
+inline void image_load(const image_values* image, const std::vector<uint8_t>* texels, int64_t x, int64_t y,
+                       bool is_float, uint32_t out[4]) {
+  out[0] = out[1] = out[2] = 0;
+  out[3] = is_float ? 0x3f800000u : 1u;
+  uint64_t byte = 0;
+  if (!image || !texels || !image->at(x, y, &byte) || byte + image->texel_bytes() > texels->size()) return;
+  for (uint32_t c = 0; c < image->format->channels; ++c) std::memcpy(&out[c], texels->data() + byte + 4 * c, 4);
+}
+
+// A texel store of four 32-bit lanes: a one-channel format keeps lane 0;
+// outside the image or on an unbound unit nothing is written.
+inline void image_store(const image_values* image, std::vector<uint8_t>* texels, int64_t x, int64_t y,
+                        const uint32_t data[4]) {
+  uint64_t byte = 0;
+  if (!image || !texels || !image->at(x, y, &byte) || byte + image->texel_bytes() > texels->size()) return;
+  for (uint32_t c = 0; c < image->format->channels; ++c) std::memcpy(texels->data() + byte + 4 * c, &data[c], 4);
+}
+
+// The texels of an image after a run, one output line each, named by the
+// unit and the texel's number (row by row).
+inline void print_image(uint64_t unit, const image_values& image, const std::vector<uint8_t>& texels, std::string* out) {
+  static const char* const kTypes[4][2] = {{"", ""}, {"float", "vec4"}, {"int", "ivec4"}, {"uint", "uvec4"}};
+  uint32_t n = image.format->channels, kind = image.format->scalar;
+  for (uint64_t t = 0; t < uint64_t(image.width) * image.height; ++t) {
+    *out += "output image" + std::to_string(unit) + "[" + std::to_string(t) + "] " + kTypes[kind][n == 4];
+    for (uint32_t c = 0; c < n; ++c) {
+      uint32_t bits = 0;
+      if ((t * n + c) * 4 + 4 <= texels.size()) std::memcpy(&bits, texels.data() + (t * n + c) * 4, 4);
+      char text[32];
+      if (kind == 1) {
+        float f;
+        std::memcpy(&f, &bits, 4);
+        std::snprintf(text, sizeof text, " %.9g", double(f));
+      } else {
+        std::snprintf(text, sizeof text, kind == 2 ? " %d" : " %u", kind == 2 ? int(int32_t(bits)) : unsigned(bits));
+      }
+      *out += text;
+    }
+    *out += "\n";
+  }
+}
+
+// The per-unit image records the driver fills (the stage's hidden uniform
+// gl_vorn_ImageSizes..., 8 units): the sizes less one and a bound word, and
+// in records of 32 bytes the texel (0, 0) address, the slice and the row
+// strides.
+template <class Objects, class Address>
+void place_image_records(ir_module* module, Objects* objects, const std::map<uint64_t, image_values>& images,
+                         Address address_of) {
+  for (ir_symbol* s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+    if (!s->name || std::strncmp(s->name, "gl_vorn_ImageSizes", 18) != 0) continue;
+    uint64_t record = s->size / 8;
+    std::vector<uint8_t>& bytes = (*objects)[s];
+    if (bytes.size() < s->size) bytes.resize(s->size, 0);
+    auto put = [&](uint64_t at, uint64_t v, uint32_t width) {
+      for (uint32_t k = 0; k < width; ++k) bytes[at + k] = uint8_t(v >> (8 * k));
+    };
+    for (const auto& [unit, image] : images) {
+      if (unit >= 8) continue;
+      uint64_t at = unit * record, row = uint64_t(image.width) * image.texel_bytes();
+      put(at, image.width - 1, 4);
+      put(at + 4, image.height - 1, 4);
+      put(at + 8, 0, 4);
+      put(at + 12, 1, 4);
+      if (record >= 32) {
+        put(at + 16, address_of(unit), 8);
+        put(at + 24, row * image.height, 4);
+        put(at + 28, row, 4);
+      }
+    }
+  }
 }
 
 inline const qtk2_member* find_member(const qtk2_type& t, const std::string& name) {

@@ -122,6 +122,55 @@ inline bool read_text(const char* path, std::string* out) {
   return true;
 }
 
+// The formats an "image" line may give, each with its channels and its
+// scalar kind (1 float, 2 int, 3 uint), at 32 bits a channel.
+struct image_format {
+  const char* name;
+  uint32_t code, channels, scalar;  // code: the layout qualifier's format number
+};
+const image_format kImageFormats[] = {{"rgba32f", 1, 4, 1}, {"r32f", 3, 1, 1},  {"rgba32i", 6, 4, 2},
+                                      {"r32i", 8, 1, 2},    {"rgba32ui", 10, 4, 3}, {"r32ui", 12, 1, 3}};
+
+inline const image_format* find_image_format(const std::string& name) {
+  for (const image_format& f : kImageFormats)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
+// "image UNIT FORMAT WIDTH HEIGHT v...": the 2D image bound to an image
+// unit for one invocation, its texels row by row, channel by channel. The
+// setting's name is the unit, its words the format, the sizes and the
+// values.
+inline bool parse_image_line(std::istringstream& words, setting* s, std::string* error) {
+  std::string unit, format, width, height;
+  const std::string where = "line " + std::to_string(s->line) + ": ";
+  if (!(words >> unit >> format >> width >> height)) {
+    *error = where + "expected 'image UNIT FORMAT WIDTH HEIGHT values'";
+    return false;
+  }
+  const image_format* f = find_image_format(format);
+  char* end = nullptr;
+  unsigned long w = std::strtoul(width.c_str(), &end, 10), h = 0;
+  bool ok = f && end && !*end && w > 0 && w <= 64;
+  h = std::strtoul(height.c_str(), &end, 10);
+  ok = ok && end && !*end && h > 0 && h <= 64;
+  std::strtoul(unit.c_str(), &end, 10);
+  ok = ok && end && !*end && !unit.empty() && unit.size() < 3;
+  if (!ok) {
+    *error = where + "an image takes a unit, a format (rgba32f, r32f, rgba32i, r32i, rgba32ui, r32ui) and sizes "
+                     "of 1 to 64";
+    return false;
+  }
+  s->name = unit;
+  s->words = {format, width, height};
+  for (std::string v; words >> v;) s->words.push_back(v);
+  if (s->words.size() != 3 + w * h * f->channels) {
+    *error = where + "the image takes " + std::to_string(w * h * f->channels) + " values";
+    return false;
+  }
+  return true;
+}
+
 // The invocations of VALUES, each the settings in force for it.
 inline bool parse_values(const std::string& text, std::vector<std::vector<setting>>* runs, std::string* error) {
   std::istringstream lines(text);
@@ -152,6 +201,11 @@ inline bool parse_values(const std::string& text, std::vector<std::vector<settin
     setting s;
     s.kind = word;
     s.line = number;
+    if (word == "image") {
+      if (!parse_image_line(words, &s, error)) return false;
+      current.push_back(s);
+      continue;
+    }
     std::string type;
     if (word == "texture") {
       long long w = 0, h = 0;

@@ -71,10 +71,14 @@ int usage() {
                "    BLOCK[i].MEMBER by the block's name (a member of a block without instance name by its own);\n"
                "    a bool value is true, false or the stored word's bits as a number; 'texture NAME\n"
                "    rgba32f|rgba32i|rgba32ui WIDTH HEIGHT texels...' gives a sampler a 2D texture of one level,\n"
-               "    row by row, read with nearest filtering clamped to the edges\n"
+               "    row by row, read with nearest filtering clamped to the edges; 'image UNIT FORMAT W H v...'\n"
+               "    binds a 2D image (rgba32f, r32f, rgba32i, r32i, rgba32ui, r32ui) to an image unit, texels row\n"
+               "    by row; a unit without one is unbound\n"
                "  output: per invocation 'output NAME TYPE v...' for every shader output, then '---'; a\n"
                "    compute shader prints every member of its storage buffers after the run (they start\n"
-               "    zeroed) as 'output BLOCK.MEMBER TYPE v...', an array member element by element\n");
+               "    zeroed) as 'output BLOCK.MEMBER TYPE v...', an array member element by element, then the\n"
+               "    texels of its images as 'output imageUNIT[T] TYPE v...'; a fragment shader runs as the\n"
+               "    one-pixel single-sampled draw (sample 0 of 1, at the centre, covered)\n");
   return 2;
 }
 
@@ -99,6 +103,11 @@ public:
       prepare_memory(&memory);
       prepare_block_arrays(&memory);
       prepare_storage_buffers(&memory);
+      prepare_counter_buffers(&memory);
+      place_draw_uniforms(module_, &memory.objects);
+      if (module_->target->stage == IR_STAGE_FRAGMENT)
+        for (const auto& word : kDrawSpecialWords) memory.special_words[word[0]] = word[1];
+      if (!prepare_images(values, &memory, why)) return 3;
       std::map<std::string, texture_image> textures = texture_lines(values);
       std::map<uint64_t, const texture_image*> units;
       if (!prepare_textures(textures, &memory, &units, why)) return 3;
@@ -111,7 +120,7 @@ public:
         return out;
       };
       for (const setting& s : values)
-        if (s.kind != "texture" && !apply(s, &memory, why)) return 3;
+        if (s.kind != "texture" && s.kind != "image" && !apply(s, &memory, why)) return 3;
       vornoc_test::IrRun run = vornoc_test::ir_interpret(entry, {}, &memory, 5000000);
       memory.texture = nullptr;
       if (!run.error.empty() || !texture_why.empty()) {
@@ -361,6 +370,102 @@ private:
     return true;
   }
 
+  // Atomic counter buffers: a zeroed buffer per binding, through the
+  // stage's table of 8-byte addresses, long enough for every counter the
+  // shader places in it.
+  void prepare_counter_buffers(vornoc_test::IrMemory* memory) const {
+    static const char kKeys[8] = {};
+    ir_symbol* table = nullptr;
+    uint64_t ends[8] = {};
+    for (ir_symbol* s = module_->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
+      if (s->name && std::strcmp(s->name, "gl_vorn_AtomicCounters") == 0) table = s;
+      const qtk2_type* t = s->type;
+      while (t && t->tpar) t = &t->tpar->element;
+      if (!t || !t->tpac) continue;
+      uint64_t binding = uint64_t(ir_meta_get_int(s->meta, "gles.binding"));
+      if (binding < 8) ends[binding] = std::max<uint64_t>(ends[binding], t->tpac->offset + s->size);
+    }
+    if (!table) return;
+    std::vector<uint8_t>& entries = memory->objects[table];
+    if (entries.size() < 64) entries.resize(64, 0);
+    for (uint32_t b = 0; b < 8; ++b) {
+      memory->objects[&kKeys[b]].assign(round_up(ends[b], 16) + 16, 0);
+      uint64_t pointer = vornoc_test::ir_interp_pointer(&kKeys[b], 0);
+      std::memcpy(entries.data() + 8 * b, &pointer, 8);
+    }
+  }
+
+  // The images of VALUES, by unit: each one's texels are the memory object
+  // keyed by its entry here, which image atomics and the records' texel
+  // addresses point into.
+  bool prepare_images(const std::vector<setting>& values, vornoc_test::IrMemory* memory, std::string* why) {
+    images_.clear();
+    for (const setting& s : values) {
+      if (s.kind != "image") continue;
+      image_values& image = images_[std::strtoull(s.name.c_str(), nullptr, 10)];
+      if (!read_image(s, &image, why)) return false;
+      memory->objects[&image] = image.texels;
+    }
+    place_image_records(module_, &memory->objects, images_,
+                        [&](uint64_t unit) { return vornoc_test::ir_interp_pointer(&images_.at(unit), 0); });
+    memory->image = [this, memory](const ir_node* n, const std::vector<vornoc_test::IrValue>& in,
+                                   vornoc_test::IrValue* out, std::string* error) {
+      return image_access(n, in, memory, out, error);
+    };
+    return true;
+  }
+
+  bool image_access(const ir_node* n, const std::vector<vornoc_test::IrValue>& in, vornoc_test::IrMemory* memory,
+                    vornoc_test::IrValue* out, std::string* why) {
+    if (in.size() < 2) {
+      *why = "a texel access without its coordinates";
+      return false;
+    }
+    auto found = images_.find(in[0].lanes[0] & 0xffff);
+    const image_values* image = found == images_.end() ? nullptr : &found->second;
+    std::vector<uint8_t>* texels = image ? &memory->objects[image] : nullptr;
+    int64_t x = 0, y = 0;
+    unpack_image_coordinates(in[1].lanes[0], &x, &y);
+    uint32_t words[4] = {};
+    switch (n->opcode) {
+      case IR_OP_LEA_TEX: {
+        uint64_t byte = 0;
+        if (!image || !image->at(x, y, &byte)) {
+          *why = "an image atomic outside the image or on an unbound unit, which has no defined result";
+          return false;
+        }
+        out->lanes[0] = vornoc_test::ir_interp_pointer(image, byte);
+        return true;
+      }
+      case IR_OP_FLD_TEX: case IR_OP_SLD_TEX: case IR_OP_ULD_TEX:
+        if (ir_type_size_class(n->type) != IR_SIZE_32) {
+          *why = "a texel load of other than 32-bit lanes";
+          return false;
+        }
+        image_load(image, texels, x, y, n->opcode == IR_OP_FLD_TEX, words);
+        for (uint32_t i = 0; i < ir_type_lanes(n->type) && i < 4; ++i) out->lanes[i] = words[i];
+        return true;
+      default: {
+        // A store: float data of 16 bits widened to 32.
+        if (in.size() < 3) {
+          *why = "a texel store without its data";
+          return false;
+        }
+        const vornoc_test::IrValue& data = in[2];
+        bool half = ir_type_kind(data.type) == IR_KIND_FLOAT && ir_type_size_class(data.type) == IR_SIZE_16;
+        if (!half && ir_type_size_class(data.type) != IR_SIZE_32) {
+          *why = "a texel store of other than 16-bit floats or 32-bit lanes";
+          return false;
+        }
+        for (uint32_t i = 0; i < ir_type_lanes(data.type) && i < 4; ++i)
+          words[i] = half ? ir_double_to_float_bits(ir_half_bits_to_double(uint16_t(data.lanes[i])))
+                          : uint32_t(data.lanes[i]);
+        image_store(image, texels, x, y, words);
+        return true;
+      }
+    }
+  }
+
   ir_symbol* find(const std::string& name, bool uniform) const {
     for (uint32_t space = 0; space < IR_SYMBOL_LISTS; ++space)
       for (ir_symbol* s = module_->symbols[space]; s; s = s->next)
@@ -517,16 +622,23 @@ private:
       print_vertex_outputs(memory, out);
       return true;
     }
-    if (module_->target->stage == IR_STAGE_COMPUTE) return print_storage_buffers(memory, out, why);
+    if (module_->target->stage == IR_STAGE_COMPUTE) {
+      if (!print_storage_buffers(memory, out, why)) return false;
+      for (const auto& [unit, image] : images_) print_image(unit, image, memory.objects.at(&image), out);
+      return true;
+    }
     // A discard (a kill with the constants 0, 0) whose condition held drops
     // the fragment: it has no outputs, which one line says. The kill of a
-    // sample mask write (first constant -1) keeps samples by the coverage,
-    // which the interpreter does not model.
+    // sample mask write (first constant -1) keeps the samples whose lanes
+    // are true: the draw covers sample 0 only, so lane 0 decides.
     for (const vornoc_test::IrEffect& e : run.effects) {
       if (e.opcode != IR_OP_KILL && e.opcode != IR_OP_DISCARD) continue;
       if (e.operands.size() > 1 && int32_t(uint32_t(e.operands[1].lanes[0])) == -1) {
-        *why = "a kill by the sample coverage, which the interpreter does not model";
-        return false;
+        if (!e.operands[0].lanes[0]) {
+          *out += "discarded\n";
+          return true;
+        }
+        continue;
       }
       if (!e.operands.empty() && e.operands[0].lanes[0]) {
         *out += "discarded\n";
@@ -565,6 +677,7 @@ private:
 
   ir_context* ir_;
   ir_module* module_;
+  std::map<uint64_t, image_values> images_;
 };
 
 // Every invocation's outputs as one text, or the reason it cannot run.

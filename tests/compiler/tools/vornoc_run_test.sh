@@ -299,12 +299,12 @@ printf 'texture s rgba32ui 1 1 1 2 3 -4\n' > "$dir/tex.values"
 "$tool" frag "$dir/tex.frag" "$dir/tex.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "negative uint texel not 2"
 printf 'texture s rgba32f 2 1 1 2 3 4\n' > "$dir/tex.values"
 "$tool" frag "$dir/tex.frag" "$dir/tex.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "short texture line not 2"
-# A sample mask write keeps samples by a coverage the interpreter does not
-# model: refused, neither printed as drawn nor as discarded.
+# A sample mask write on the single-sampled draw: multisampling is off, so
+# every sample is kept, a mask without bit 0 too.
 printf '#version 310 es\n#extension GL_OES_sample_variables : require\nprecision highp float;\nuniform int k;\nout vec4 o;\nvoid main() { gl_SampleMask[0] = k; o = vec4(1.0); }\n' > "$dir/mask.frag"
-printf 'uniform k int 1\n' > "$dir/mask.values"
-err=$("$tool" frag "$dir/mask.frag" "$dir/mask.values" 2>&1 >/dev/null); rc=$?
-[ $rc -eq 3 ] && echo "$err" | grep -q "sample coverage" || fail "sample mask shader gave $rc: $err"
+printf 'uniform k int 0\n' > "$dir/mask.values"
+got=$("$tool" frag "$dir/mask.frag" "$dir/mask.values" 2>&1); rc=$?
+[ $rc -eq 0 ] && [ "$got" = "$(printf 'output o vec4 1 1 1 1\n---')" ] || fail "sample mask shader gave $rc: $got"
 # A store or load at a negative index of a storage buffer (the 32-bit
 # index times the stride wraps below the buffer): refused, not written
 # before the buffer.

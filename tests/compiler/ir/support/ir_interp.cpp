@@ -323,6 +323,28 @@ double smoothstep(double e0, double e1, double x)
     return t * t * (3.0 - 2.0 * t);
 }
 
+// Texel loads and the texel address of an image atomic, through the
+// memory's images when given. Without them no image is bound to any unit:
+// a load gives {0, 0, 0, 1} in the value's kind, as a load outside an image
+// does; an atomic on an unbound unit has no defined texel, so the run stops.
+int32_t image_access(Frame &fr, ir_node *n, const IrValue *in, uint32_t count, IrValue &out)
+{
+    if (fr.memory && fr.memory->image) {
+        out.type = n->type;
+        return fr.memory->image(n, std::vector<IrValue>(in, in + count), &out, &fr.error);
+    }
+    if (n->opcode == IR_OP_LEA_TEX) {
+        fr.error = "an image atomic on an unbound image unit, which has no defined result";
+        return 0;
+    }
+    uint32_t size = ir_type_size_class(n->type), lanes = ir_type_lanes(n->type);
+    for (uint32_t i = 0; i < lanes && i < 16; ++i)
+        out.lanes[i] = 0;
+    if (lanes > 3)
+        out.lanes[3] = ir_type_kind(n->type) == IR_KIND_FLOAT ? from_double(1.0, size) : 1;
+    return 1;
+}
+
 int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &args)
 {
     out.type = n->type;
@@ -350,6 +372,8 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         out.type = n->type;
         return 1;
     }
+    if (op == IR_OP_FLD_TEX || op == IR_OP_SLD_TEX || op == IR_OP_ULD_TEX || op == IR_OP_LEA_TEX)
+        return image_access(fr, n, in, count < 9 ? count : 9, out);
     // Pointer arithmetic moves the offset inside the pointed-to object.
     if (op == IR_OP_ADD && count == 2 && ir_type_kind(n->type) == IR_KIND_POINTER) {
         uint32_t p = ir_type_kind(in[0].type) == IR_KIND_POINTER ? 0 : 1;
@@ -844,6 +868,21 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 if (!store(fr, n)) {
                     result.error = fr.error;
                     return result;
+                }
+                continue;
+            }
+            // A texel store: to the memory's images when given, else to an
+            // unbound unit, which writes nothing.
+            if (n->opcode == IR_OP_FST_TEX || n->opcode == IR_OP_SST_TEX || n->opcode == IR_OP_UST_TEX) {
+                if (fr.memory && fr.memory->image) {
+                    std::vector<IrValue> operands;
+                    for (uint32_t k = 0; k < ir_node_operand_count(n); ++k)
+                        operands.push_back(fr.values[ir_node_operand(n, k)]);
+                    IrValue none;
+                    if (!fr.memory->image(n, operands, &none, &fr.error)) {
+                        result.error = fr.error;
+                        return result;
+                    }
                 }
                 continue;
             }

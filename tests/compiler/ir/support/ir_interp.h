@@ -49,6 +49,12 @@ struct IrMemory {
     // Texture operations, when set: the node and its operands' values give
     // the sample.
     std::function<IrValue(const ir_node *, const std::vector<IrValue> &)> texture;
+    // Texel loads, texel stores and the texel address of an image atomic
+    // (FLD_TEX to UST_TEX, LEA_TEX), when set: the node and its operands'
+    // values give a load's lanes or the address; a store writes where the
+    // caller keeps the image. False with the reason stops the run. Unset,
+    // no image is bound to any unit.
+    std::function<bool(const ir_node *, const std::vector<IrValue> &, IrValue *, std::string *)> image;
     // The number a symbol's address becomes when converted to an integer
     // (a storage buffer's binding, which indexes its descriptor table); a
     // symbol not listed converts to its pointer handle.
