@@ -528,18 +528,36 @@ ast_node* highp_value(entry_builder* b, ast_node* value) {
   return n;
 }
 
+struct input_pair {
+  ast_symbol* hidden;
+  ast_symbol* variable;
+};
+enum { MAX_INPUT_PAIRS = 16 };
+
 // The fragment outputs at locations 0 to 3, arrays element by element and
-// blocks member by member.
-int collect_fragment_outputs(entry_builder* b, ast_node* values[4], bool* block_output) {
+// blocks member by member. A local storage block counts where the shader
+// writes it: one only read (a resolve pass) leaves the ordinary outputs in
+// charge.
+int collect_fragment_outputs(entry_builder* b, const input_pair* pairs, uint32_t pair_count, ast_node* values[4],
+                             bool* block_output) {
   for (list_node* l = b->unit->lists[TU_FRAGMENT_OUT]; l; l = l->next) {
     ast_symbol* s = tu_symbol(l);
-    if (qual_get(&s->qualifiers, QF_STORAGE) != STORAGE_OUT || !s->type || (s->flags & SYMBOL_BUILTIN)) continue;
+    uint32_t storage = qual_get(&s->qualifiers, QF_STORAGE);
+    bool local = storage == STORAGE_PIXEL_LOCAL_OUT || storage == STORAGE_PIXEL_LOCAL;
+    if ((storage != STORAGE_OUT && !local) || (local && !(s->flags & SYMBOL_FLAG_WRITTEN)) || !s->type ||
+        (s->flags & SYMBOL_BUILTIN))
+      continue;
     uint64_t base = s->qualifiers.location == 0xffff ? 0 : s->qualifiers.location;
     if (ast_type_innermost(s->type)->kind == TYPE_INTERFACE_BLOCK) {
       *block_output = true;
+      // A block both read and written was split: what the shader wrote is
+      // in its own variable, the interface copy holds what it read.
+      ast_symbol* written = s;
+      for (uint32_t k = 0; k < pair_count; ++k)
+        if (pairs[k].hidden == s) written = pairs[k].variable;
       for (ast_member* m = ast_type_innermost(s->type)->members; m; m = m->next) {
         uint64_t at = m->qualifiers.location == 0xffff ? base : m->qualifiers.location;
-        if (at < 4 && !values[at] && !(values[at] = variable(b, s))) return 0;
+        if (at < 4 && !values[at] && !(values[at] = variable(b, written))) return 0;
       }
     } else if (s->type->kind == TYPE_ARRAY || s->type->kind == TYPE_UNRESOLVED_ARRAY) {
       uint64_t length = interface_array_length(s->type);
@@ -608,12 +626,6 @@ int fragment_depth_stencil(entry_builder* b, uint32_t slot, ast_node* body) {
 
 // Built-in fragment inputs that the shader reads through a plain global,
 // filled from a hidden copy at the start of every wrapper.
-struct input_pair {
-  ast_symbol* hidden;
-  ast_symbol* variable;
-};
-enum { MAX_INPUT_PAIRS = 16 };
-
 int prepare_fragment_inputs(entry_builder* b, input_pair* pairs, uint32_t* pair_count) {
   const struct {
     const char* name;
@@ -700,7 +712,7 @@ int build_fragment_entries(entry_builder* b) {
     if (!tu_list_push(b->pool, &u->lists[TU_GLOBALS], chosen)) return oom(b);
     type = WRAPPER_SINGLE;
   } else {
-    if (!collect_fragment_outputs(b, values, &block_output)) return oom(b);
+    if (!collect_fragment_outputs(b, pairs, pair_count, values, &block_output)) return oom(b);
     u->block_output = block_output ? 1 : 0;
     type = block_output ? WRAPPER_BLOCK : hw_has_feature(u->hw_id, FEATURE_MRT) ? WRAPPER_MRT : WRAPPER_PER_TARGET;
   }

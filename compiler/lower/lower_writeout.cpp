@@ -63,7 +63,8 @@ bool lower_present(lower_state* s, ast_node* e, ir_node** out) {
 const ast_symbol* root_of(const ast_node* e) {
   while (e) {
     uint32_t k = ast_node_kind_of(e);
-    if (k == AST_VARIABLE_REF || k == AST_SLOT) return reinterpret_cast<const ast_symbol*>(uintptr_t(e->payload[0]));
+    if (k == AST_VARIABLE_REF || k == AST_SLOT)
+      return reinterpret_cast<const ast_symbol*>(uintptr_t(e->payload[k == AST_SLOT ? 1 : 0]));
     if (e->child_count == 0) return nullptr;
     e = e->children[0];
   }
@@ -248,9 +249,8 @@ uint32_t output_member_location_offset(const ast_symbol* v, const ast_node* e) {
 uint32_t output_format_code(const ast_node* e) {
   while (is_index(e)) e = e->children[0];
   if (const ast_member* m = member_of(e)) return qual_get(&m->qualifiers, QF_PIXEL_FORMAT) & 15;
-  const ast_symbol* v = e && (ast_node_kind_of(e) == AST_VARIABLE_REF || ast_node_kind_of(e) == AST_SLOT)
-                            ? reinterpret_cast<const ast_symbol*>(uintptr_t(e->payload[0]))
-                            : nullptr;
+  const ast_symbol* v = e && (ast_node_kind_of(e) == AST_VARIABLE_REF || ast_node_kind_of(e) == AST_SLOT) ? root_of(e)
+                                                                                                         : nullptr;
   return v ? qual_get(&v->qualifiers, QF_PIXEL_FORMAT) & 15 : 0;
 }
 

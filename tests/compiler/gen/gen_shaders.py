@@ -23,7 +23,9 @@ packing, derivatives, vector relations) and texture lookup variants. The base se
 keeps what every seed made before those pieces. The "wide" set adds, on top
 of "new", what gen_wide.py describes (local arrays and structures, out
 parameters, every sampler kind and lookup, bit built-ins, non-square
-matrices, blocks, images, shared memory, listed extensions).
+matrices, blocks, images, shared memory, listed extensions) and what
+gen_ops.py describes (conversions of floor and ceil, negated logic, narrow
+integer arrays, texel fetches at a run-time level, volatile blocks).
 
     gen_shaders.py SEED COUNT DIR [FEATURES]   writes COUNT shaders named by seed
 """
@@ -33,6 +35,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_textures  # noqa: E402
+import gen_ops as ops  # noqa: E402
 import gen_wide as wide  # noqa: E402
 
 STAGES = ["vert", "frag", "comp", "geom", "tesc", "tese"]
@@ -693,6 +696,7 @@ class Shader:
             post.append("    gl_Position = color;")
         if self.wide:
             wide.stage(self, ins, outs, pre, post, scope)
+            ops.stage(self, ins, pre, post, out[0][0])
         if self.new and st in ("vert", "frag") and r.random() < 0.5:
             # Textures that VALUES describes; one read reaches an output.
             reads = gen_textures.piece(self, pre, post, scope)

@@ -932,7 +932,8 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
                 fr.values[n] = old;
                 continue;
             }
-            if (n->opcode == IR_OP_KILL || n->opcode == IR_OP_DISCARD || n->opcode == IR_OP_WRITEOUT) {
+            if (n->opcode == IR_OP_KILL || n->opcode == IR_OP_DISCARD || n->opcode == IR_OP_WRITEOUT ||
+                n->opcode == IR_OP_ST_TILEBUFFER_RAW) {
                 IrEffect effect{n->opcode, {}};
                 for (uint32_t i = 0; i < ir_node_operand_count(n); ++i)
                     effect.operands.push_back(fr.values[ir_node_operand(n, i)]);

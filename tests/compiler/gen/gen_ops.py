@@ -1,0 +1,71 @@
+"""The generator's operation pieces (gen_shaders.py --features wide): the
+shapes that reach instructions the other pieces never ask for.
+
+- float to integer conversions of floor() and ceil() (the conversions
+  rounding down and up);
+- complements of integer or and xor (the negated logic operations);
+- mediump and lowp integer local arrays read by a run-time index into a
+  highp integer (the 16-bit loads that sign- or zero-extend);
+- texelFetch at a level chosen at run time (on the cores that cannot fetch
+  at such a level: a sampled read at the texel centre, with its division
+  and conversions);
+- reads of volatile storage-block members in compute shaders.
+
+Each piece draws from a generator of its own, seeded by the shader made so
+far, so the other pieces' draws stay as they were.
+"""
+import random
+
+
+def stage(sh, ins, pre, post, target):
+    """Adds some of the pieces to a shader of ESSL version sh.version;
+    `target` names the vec4 the stage writes out, declared in pre."""
+    if sh.version < 300:
+        r = random.Random("\n".join(ins + pre))
+        if r.random() < 0.3:
+            u = sh.name("opsF")
+            ins.append("uniform highp vec2 %s;" % u)
+            pre.append("    %s.x += float(int(floor(%s.x)) - int(ceil(%s.y)));" % (target, u, u))
+        return
+    r = random.Random("\n".join(ins + pre))
+    u, k = sh.name("opsF"), sh.name("opsI")
+    declared = []
+
+    def uniforms():
+        if not declared:
+            ins.append("uniform highp vec4 %s;" % u)
+            ins.append("uniform %sivec4 %s;" % (r.choice(["mediump ", "highp "]), k))
+            declared.append(True)
+
+    if r.random() < 0.35:
+        uniforms()
+        pre.append("    %s.x += float(int(floor(%s.x)) + int(ceil(%s.y)));" % (target, u, u))
+        pre.append("    %s.y += float(uint(floor(abs(%s.z))) + uint(ceil(abs(%s.w))));" % (target, u, u))
+    if r.random() < 0.3:
+        uniforms()
+        pre.append("    %s.z += float((~(%s.x | %s.y)) & 7) + float((~(%s.z ^ %s.w)) & 7);" % (target, k, k, k, k))
+        pre.append("    %s.w += float((~(uint(%s.x) ^ uint(%s.w))) & 7u);" % (target, k, k))
+    if r.random() < 0.35:
+        uniforms()
+        a, j = sh.name("opsA"), sh.name("j")
+        unsigned = r.random() < 0.4
+        elem = "uint" if unsigned else "int"
+        prec = r.choice(["mediump", "lowp"])
+        pre.append("    %s %s %s[4];" % (prec, elem, a))
+        pre.append("    for (int %s = 0; %s < 4; ++%s) %s[%s] = %s(%s[%s] * (%s - 1));" % (j, j, j, a, j, elem, k, j, j))
+        w = sh.name("opsW")
+        pre.append("    highp %s %s = %s[%s.x & 3];" % (elem, w, a, k))
+        pre.append("    %s.x += float(%s);" % (target, w))
+    if r.random() < 0.3:
+        uniforms()
+        t = sh.name("opsT")
+        kind = r.choice(["", "i", "u"])
+        ins.append("uniform highp %ssampler2D %s;" % (kind, t))
+        fetch = "texelFetch(%s, %s.xy & 3, %s.z & 1)" % (t, k, k)
+        pre.append("    %s += %s;" % (target, "vec4(%s)" % fetch if kind else fetch))
+    if sh.stage == "comp" and sh.version >= 310 and r.random() < 0.4:
+        uniforms()
+        b = sh.name("OpsV")
+        ins.append("layout(std430, binding = 3) volatile buffer %s { highp int head; highp int values[]; } %s;"
+                   % (b, b.lower()))
+        pre.append("    %s.x += float(%s.values[%s.x & 7] + %s.head);" % (target, b.lower(), k, b.lower()))
