@@ -250,42 +250,71 @@ bool ShaderSourceProcessor::isWhiteSpace(char c)
 
 std::string ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(std::string source)
 {
-    replaceAllFrom(source, "\r\n", "\n");
-    replaceAllFrom(source, "\r", "\n");
-    replaceAllFrom(source, "\\\n", "");
-
-    size_t pos = 0;
-    while ((pos = source.find('/', pos)) != std::string::npos) {
-        if (pos + 1 >= source.size()) {
-            break;
-        }
-        if (source[pos + 1] == '/') {
-            source.erase(pos, lineEndOf(source, pos) - pos);
-        } else if (source[pos + 1] == '*') {
-            const size_t end = source.find("*/", pos + 2);
-            if (end == std::string::npos) {
-                break; // an unterminated comment stays, and so does the rest
+    // One pass each, in place: line ends, then continuations. Neither step
+    // looks back, so the result is that of replacing from left to right.
+    size_t kept = 0;
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\r') {
+            source[kept++] = '\n';
+            if (i + 1 < source.size() && source[i + 1] == '\n') {
+                ++i;
             }
-            source.erase(pos, end + 2 - pos);
         } else {
-            ++pos;
+            source[kept++] = source[i];
         }
     }
+    source.resize(kept);
+    kept = 0;
+    for (size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '\n') {
+            ++i;
+        } else {
+            source[kept++] = source[i];
+        }
+    }
+    source.resize(kept);
 
+    // Comments go and blank runs become one blank, in one copy: the blanks
+    // on either side of a removed comment meet as they would after an erase.
     std::string out;
     out.reserve(source.size());
     bool inBlanks = false;
-    for (char c : source) {
-        if (isWhiteSpace(c)) {
-            if (!inBlanks) {
-                out += ' ';
+    auto keep = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const char c = source[i];
+            if (isWhiteSpace(c)) {
+                if (!inBlanks) {
+                    out += ' ';
+                }
+                inBlanks = true;
+            } else {
+                out += c;
+                inBlanks = false;
             }
-            inBlanks = true;
+        }
+    };
+    size_t at = 0;
+    while (at < source.size()) {
+        const size_t slash = source.find('/', at);
+        if (slash == std::string::npos || slash + 1 >= source.size()) {
+            break;
+        }
+        keep(at, slash);
+        if (source[slash + 1] == '/') {
+            at = lineEndOf(source, slash);
+        } else if (source[slash + 1] == '*') {
+            const size_t end = source.find("*/", slash + 2);
+            if (end == std::string::npos) {
+                at = slash; // an unterminated comment stays, and so does the rest
+                break;
+            }
+            at = end + 2;
         } else {
-            out += c;
-            inBlanks = false;
+            keep(slash, slash + 1);
+            at = slash + 1;
         }
     }
+    keep(at, source.size());
     return out;
 }
 
