@@ -689,7 +689,7 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
         source = rewriteTests(source, "ifdef", name, UNDEFINED_SYMBOL);
         source = rewriteTests(source, "if", name, "(0)");
     }
-    return {true, std::string(), source};
+    return {true, std::string(), std::move(source)};
 }
 
 } // namespace gles
