@@ -250,47 +250,60 @@ bool ShaderSourceProcessor::isWhiteSpace(char c)
 
 std::string ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(std::string source)
 {
-    // One pass each, in place: line ends, then continuations. Neither step
-    // looks back, so the result is that of replacing from left to right.
-    size_t kept = 0;
-    for (size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == '\r') {
+    // Line ends, then continuations, each in one pass in place and only when
+    // present. Neither step looks back, so the result is that of replacing
+    // from left to right.
+    if (source.find('\r') != std::string::npos) {
+        size_t kept = 0;
+        for (size_t i = 0; i < source.size(); ++i) {
+            if (source[i] != '\r') {
+                source[kept++] = source[i];
+                continue;
+            }
             source[kept++] = '\n';
             if (i + 1 < source.size() && source[i + 1] == '\n') {
                 ++i;
             }
-        } else {
-            source[kept++] = source[i];
         }
+        source.resize(kept);
     }
-    source.resize(kept);
-    kept = 0;
-    for (size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '\n') {
-            ++i;
-        } else {
-            source[kept++] = source[i];
+    if (source.find("\\\n") != std::string::npos) {
+        size_t kept = 0;
+        for (size_t i = 0; i < source.size(); ++i) {
+            if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '\n') {
+                ++i;
+            } else {
+                source[kept++] = source[i];
+            }
         }
+        source.resize(kept);
     }
-    source.resize(kept);
 
-    // Comments go and blank runs become one blank, in one copy: the blanks
-    // on either side of a removed comment meet as they would after an erase.
+    // Comments go and blank runs become one blank, in one copy made of whole
+    // spans: the blanks on either side of a removed comment meet as they
+    // would after an erase.
     std::string out;
     out.reserve(source.size());
     bool inBlanks = false;
+    const char* const data = source.data();
     auto keep = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            const char c = source[i];
-            if (isWhiteSpace(c)) {
+        while (from < to) {
+            size_t span = from;
+            while (span < to && !isWhiteSpace(data[span])) {
+                ++span;
+            }
+            if (span > from) {
+                out.append(data + from, span - from);
+                inBlanks = false;
+            }
+            if (span < to) {
                 if (!inBlanks) {
                     out += ' ';
                 }
                 inBlanks = true;
-            } else {
-                out += c;
-                inBlanks = false;
+                ++span;
             }
+            from = span;
         }
     };
     size_t at = 0;
@@ -299,18 +312,18 @@ std::string ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(std::string
         if (slash == std::string::npos || slash + 1 >= source.size()) {
             break;
         }
-        keep(at, slash);
         if (source[slash + 1] == '/') {
+            keep(at, slash);
             at = lineEndOf(source, slash);
         } else if (source[slash + 1] == '*') {
             const size_t end = source.find("*/", slash + 2);
             if (end == std::string::npos) {
-                at = slash; // an unterminated comment stays, and so does the rest
-                break;
+                break; // an unterminated comment stays, and so does the rest
             }
+            keep(at, slash);
             at = end + 2;
         } else {
-            keep(slash, slash + 1);
+            keep(at, slash + 1);
             at = slash + 1;
         }
     }
