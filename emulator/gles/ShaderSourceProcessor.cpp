@@ -250,42 +250,84 @@ bool ShaderSourceProcessor::isWhiteSpace(char c)
 
 std::string ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(std::string source)
 {
-    replaceAllFrom(source, "\r\n", "\n");
-    replaceAllFrom(source, "\r", "\n");
-    replaceAllFrom(source, "\\\n", "");
-
-    size_t pos = 0;
-    while ((pos = source.find('/', pos)) != std::string::npos) {
-        if (pos + 1 >= source.size()) {
-            break;
-        }
-        if (source[pos + 1] == '/') {
-            source.erase(pos, lineEndOf(source, pos) - pos);
-        } else if (source[pos + 1] == '*') {
-            const size_t end = source.find("*/", pos + 2);
-            if (end == std::string::npos) {
-                break; // an unterminated comment stays, and so does the rest
+    // Line ends, then continuations, each in one pass in place and only when
+    // present. Neither step looks back, so the result is that of replacing
+    // from left to right.
+    if (source.find('\r') != std::string::npos) {
+        size_t kept = 0;
+        for (size_t i = 0; i < source.size(); ++i) {
+            if (source[i] != '\r') {
+                source[kept++] = source[i];
+                continue;
             }
-            source.erase(pos, end + 2 - pos);
-        } else {
-            ++pos;
+            source[kept++] = '\n';
+            if (i + 1 < source.size() && source[i + 1] == '\n') {
+                ++i;
+            }
         }
+        source.resize(kept);
+    }
+    if (source.find("\\\n") != std::string::npos) {
+        size_t kept = 0;
+        for (size_t i = 0; i < source.size(); ++i) {
+            if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '\n') {
+                ++i;
+            } else {
+                source[kept++] = source[i];
+            }
+        }
+        source.resize(kept);
     }
 
+    // Comments go and blank runs become one blank, in one copy made of whole
+    // spans: the blanks on either side of a removed comment meet as they
+    // would after an erase.
     std::string out;
     out.reserve(source.size());
     bool inBlanks = false;
-    for (char c : source) {
-        if (isWhiteSpace(c)) {
-            if (!inBlanks) {
-                out += ' ';
+    const char* const data = source.data();
+    auto keep = [&](size_t from, size_t to) {
+        while (from < to) {
+            size_t span = from;
+            while (span < to && !isWhiteSpace(data[span])) {
+                ++span;
             }
-            inBlanks = true;
+            if (span > from) {
+                out.append(data + from, span - from);
+                inBlanks = false;
+            }
+            if (span < to) {
+                if (!inBlanks) {
+                    out += ' ';
+                }
+                inBlanks = true;
+                ++span;
+            }
+            from = span;
+        }
+    };
+    size_t at = 0;
+    while (at < source.size()) {
+        const size_t slash = source.find('/', at);
+        if (slash == std::string::npos || slash + 1 >= source.size()) {
+            break;
+        }
+        if (source[slash + 1] == '/') {
+            keep(at, slash);
+            at = lineEndOf(source, slash);
+        } else if (source[slash + 1] == '*') {
+            const size_t end = source.find("*/", slash + 2);
+            if (end == std::string::npos) {
+                break; // an unterminated comment stays, and so does the rest
+            }
+            keep(at, slash);
+            at = end + 2;
         } else {
-            out += c;
-            inBlanks = false;
+            keep(at, slash + 1);
+            at = slash + 1;
         }
     }
+    keep(at, source.size());
     return out;
 }
 
@@ -660,7 +702,7 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
         source = rewriteTests(source, "ifdef", name, UNDEFINED_SYMBOL);
         source = rewriteTests(source, "if", name, "(0)");
     }
-    return {true, std::string(), source};
+    return {true, std::string(), std::move(source)};
 }
 
 } // namespace gles

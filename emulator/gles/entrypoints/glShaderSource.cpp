@@ -1,6 +1,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gles/IShaderSource.h"
+#include "gles/khrdebug/MessageStore.h"
 #include "gles/entrypoints/ProgramsShared.h"
 
 #include <map>
@@ -74,7 +75,13 @@ void GLES32Api::glShaderSource(GLuint shader, GLsizei count, const GLchar* const
     object->setShaderInfoLogFromGl(IShaderObject::loadShaderInfoLog(m_context, shader, nullptr));
     object->setShaderSourceFromGles(source->getOriginalSource());
     object->setShaderSourceForGl(source->getProcessedSource());
-    const std::string returned = IShaderObject::loadShaderSource(m_context, shader, nullptr);
+    // The text read back is shown only in the INFO record and the debug
+    // message below: unread, it is not asked for (unless the native calls
+    // themselves are traced).
+    const bool shown = LoggingManager::enabled(LOG_GLES, log4cplus::INFO_LOG_LEVEL) ||
+                       m_context.filterControl().isEnabled() ||
+                       LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL);
+    const std::string returned = shown ? IShaderObject::loadShaderSource(m_context, shader, nullptr) : std::string();
     _after_gl_shader_source_call(m_context, shader, object, source, returned);
 }
 

@@ -270,6 +270,35 @@ TEST_F(ProgramsTest, ShaderSourceArgumentsAndTheTextReadBack)
     EXPECT_EQ(GLenum(GL_INVALID_ENUM), error());
 }
 
+TEST_F(ProgramsTest, TheDriversTextIsReadBackOnlyForItsDebugMessage)
+{
+    // A driver whose copy differs from what it was given shows which text
+    // the message carries.
+    driver.gl.setHandler("glGetShaderSource", [](const gles::test::RecordedGLCall& c) {
+        const std::string copy = "the driver's own copy";
+        const GLsizei n = std::min<GLsizei>(GLsizei(copy.size()), GLsizei(c.asInt(1)) - 1);
+        copy.copy(c.asPointer<GLchar>(3), size_t(n));
+        c.asPointer<GLchar>(3)[n] = 0;
+        *c.asPointer<GLsizei>(2) = n;
+    });
+    context->filterControl().setSeverityFiltering(khrdebug::NOTIFICATION, true);
+    const size_t before = driver.gl.count("glGetShaderSource");
+    shader(GL_VERTEX_SHADER, VERTEX);
+    EXPECT_EQ(before + 1, driver.gl.count("glGetShaderSource")) << "debug output is on";
+    bool shown = false;
+    for (const auto& m : gles::test::drainMessages(*context)) {
+        shown = shown || (m.id == 8784 && m.text.find("GL RETURNED SOURCE: \n=====\nthe driver's own copy\n====\n") !=
+                                              std::string::npos);
+    }
+    EXPECT_TRUE(shown);
+
+    context->filterControl().disable();
+    const GLuint name = shader(GL_VERTEX_SHADER, VERTEX);
+    EXPECT_EQ(before + 1, driver.gl.count("glGetShaderSource")) << "no message, no read-back";
+    EXPECT_EQ(GLint(std::string(VERTEX).size() + 1), shaderParam(name, GL_SHADER_SOURCE_LENGTH));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+}
+
 // ------------------------------------------------------------ compilation
 
 struct CompileCase {
