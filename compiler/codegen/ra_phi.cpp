@@ -16,6 +16,7 @@
 #include "codegen/cg_prepare.h"
 #include "codegen/cg_rmu.h"
 #include "codegen/op_props.h"
+#include "codegen/ra_events.h"
 #include "codegen/reg_class.h"
 #include "codegen/sched.h"
 #include "ir/ir.h"
@@ -916,9 +917,12 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
             if ((reg != 38 && reg != 39) || !r->events)
                 continue;
             // The texture word itself writes the result into the bound
-            // register, so the range is pinned from its definition on.
+            // register, so the range is pinned from its definition on, and
+            // the lanes it writes that nothing reads are taken there too.
             r->events->fixed = 1;
             r->marks |= RANGE_FIXED_REGISTER;
+            if (!ra_add_dead_write_events(t, r))
+                return 0;
             instruction_word *w = nullptr;
             ir_block *home = nullptr;
             if (!(w = cfg_word_by_index(caller_pool, cfg, (uint32_t)(r->first_position / 10), &home)) || !home)

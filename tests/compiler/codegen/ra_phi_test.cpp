@@ -822,6 +822,32 @@ TEST_P(FixedAlloc, ValuesFromRegisters38And39AreWrittenToRegisters0And1)
     check_value_flow();
 }
 
+// That word writes every lane of the value, read or not: a value live
+// across it may not sit in a lane of the register that nothing reads.
+TEST_P(FixedAlloc, LanesOfAValueFromRegister38ThatNothingReadsStayTaken)
+{
+    if (!hw_has_feature(GetParam(), 3))
+        GTEST_SKIP() << "no special-register feature";
+    const ir_type ivec4 = ir_type_make(IR_KIND_INT, IR_SIZE_32, 4);
+    ir_node *w = load(entry, IR_TYPE_INT32, 16);
+    ir_node *v = load(entry, ivec4, 0);
+    ir_node *x = ir_new_swizzle(c, entry, IR_TYPE_INT32, 0xFFFFFFFFFFFFFF00ull, ~0ull, v);
+    store(entry, ir_new_op2(c, entry, IR_OP_ADD, IR_TYPE_INT32, x, w), 48);
+    ASSERT_TRUE(ir_block_set_return(c, entry, 0, nullptr));
+    ASSERT_TRUE(schedule());
+    node_annot *a = node_annot_of(v) ? node_annot_of(v) : node_annot_attach(c->pool, v);
+    ASSERT_NE(nullptr, a);
+    a->flags = (uint16_t)((a->flags & ~ANNOT_REGISTER_MASK) | (38u << ANNOT_REGISTER_SHIFT));
+    memset(a->lane_map, SWIZZLE_UNUSED, 16);
+    for (uint8_t l = 0; l < 4; ++l)
+        a->lane_map[l] = l;
+    record_accesses();
+    alloc_result r = {};
+    ASSERT_EQ(1, allocate(2, &r));
+    ASSERT_EQ(1u, r.done);
+    check_value_flow();
+}
+
 // A copy of a uniform that lives in components 2 and 3 of its register
 // reads the copy's lanes 0 and 1 from there, straight from the register.
 TEST_P(FixedAlloc, ACopyOfAUniformReadsTheComponentsItsLaneMapNames)
