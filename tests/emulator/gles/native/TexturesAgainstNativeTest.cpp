@@ -45,6 +45,19 @@ void readBlock(Gl& gl, Observations& seen, const char* what, int x0, int y0, int
 const char* kVertex30 = "#version 300 es\nin vec4 position;\nout vec2 uv;\n"
                         "void main() { uv = position.xy * 0.5 + 0.5; gl_Position = position; }\n";
 
+// An RGBA8 texture of width x height bound as the colour target of a new
+// framebuffer, with the viewport on it.
+void colourTarget(Gl& gl, GLsizei width, GLsizei height, GLuint* texture, GLuint* fb)
+{
+    GLX(glGenTextures)(1, texture);
+    GLX(glBindTexture)(GL_TEXTURE_2D, *texture);
+    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    GLX(glGenFramebuffers)(1, fb);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, *fb);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texture, 0);
+    GLX(glViewport)(0, 0, width, height);
+}
+
 void depthTextures(Gl& gl, Observations& seen)
 {
     const char* fragment2d = "#version 300 es\nprecision highp float;\nin vec2 uv;\nuniform highp sampler2D s;\n"
@@ -53,13 +66,7 @@ void depthTextures(Gl& gl, Observations& seen)
                                 "uniform highp sampler2DArray s;\nout vec4 color;\n"
                                 "void main() { color = texture(s, vec3(uv, 1.0)); }\n";
     GLuint fbTexture = 0, fb = 0;
-    GLX(glGenTextures)(1, &fbTexture);
-    GLX(glBindTexture)(GL_TEXTURE_2D, fbTexture);
-    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
-    GLX(glGenFramebuffers)(1, &fb);
-    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, fb);
-    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fbTexture, 0);
-    GLX(glViewport)(0, 0, 4, 4);
+    colourTarget(gl, 4, 4, &fbTexture, &fb);
 
     std::vector<GLuint> depth(16 * 2);
     for (size_t i = 0; i < depth.size(); ++i) {
@@ -189,13 +196,7 @@ void rgb10Textures(Gl& gl, Observations& seen)
 void stencilCubeTextures(Gl& gl, Observations& seen)
 {
     GLuint target = 0, fb = 0;
-    GLX(glGenTextures)(1, &target);
-    GLX(glBindTexture)(GL_TEXTURE_2D, target);
-    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 6, 1);
-    GLX(glGenFramebuffers)(1, &fb);
-    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, fb);
-    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    GLX(glViewport)(0, 0, 6, 1);
+    colourTarget(gl, 6, 1, &target, &fb);
     GLX(glPixelStorei)(GL_UNPACK_ALIGNMENT, 1);
 
     const char* vertex = "#version 310 es\nin vec4 position;\nvoid main() { gl_Position = position; }\n";
