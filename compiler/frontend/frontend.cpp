@@ -200,8 +200,13 @@ int inline_globals(frontend_context* fe, translation_unit* unit) {
         take = !(s->flags & SYMBOL_BUILTIN) &&
                ((s->flags & SYMBOL_ENTRY_COPY) ||
                 (storage != STORAGE_CONST && !has_matrix_or_array(s->type) && !(s->descriptor & SYMBOL_PIXEL_LOCAL)));
+      else if (storage == STORAGE_PIXEL_LOCAL)
+        // A used in-out local storage block was split: this is the copy the
+        // wrapper reads the incoming tile words from, which a wrapper local
+        // would never hold.
+        take = false;
       else
-        take = storage == STORAGE_OUT || storage == STORAGE_PIXEL_LOCAL || storage == STORAGE_PIXEL_LOCAL_OUT ||
+        take = storage == STORAGE_OUT || storage == STORAGE_PIXEL_LOCAL_OUT ||
                (storage != STORAGE_CONST && !has_matrix_or_array(s->type));
       if (take && !ptr_set_insert(candidates, s)) return 0;
     }

@@ -321,5 +321,45 @@ TEST(LowerWriteout, LocalStorageWritesCarryThePackedMembers) {
   }
 }
 
+// An in-out block starts from the tile's words: the wrapper reads them
+// (through the raw tile load on hardware with direct tile access, else
+// through the special space), the shader changes two members, and the
+// member it leaves alone goes back unchanged.
+TEST(LowerWriteout, LocalStorageReadModifyWriteStartsFromTheTile) {
+  const char* source =
+      "#version 300 es\n#extension GL_EXT_shader_pixel_local_storage : require\nprecision mediump float;\n"
+      "__pixel_localEXT FragData { layout(rgba8) highp vec4 colour; layout(r32f) highp float depth;\n"
+      "  layout(r32ui) highp uint count; } pls;\n"
+      "void main() { pls.count = pls.count + 3u; pls.depth = pls.depth * 2.0; }\n";
+  // In: rgba8 (1.0, 0.0, 0.2, 0.6), 2.5 (0x40200000), 7, and a fourth word
+  // the block does not cover. Out: the colour as it came, 5.0 is
+  // 0x40a00000, 7 + 3 = 10.
+  const std::vector<uint64_t> tile = {0x993300ffu, 0x40200000u, 7u, 0x12345678u};
+  const uint64_t words[3] = {0x993300ffu, 0x40a00000u, 10u};
+  for (uint32_t hw : {0x70000u, 0x80200u}) {
+    SCOPED_TRACE(hw);
+    bool direct = hw_has_feature(hw, 4) != 0;
+    UnitLowerHarness h;
+    ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, hw)) << h.log();
+    ir_function* f = h.function("__start");
+    ASSERT_NE(nullptr, f);
+    vornoc_test::IrMemory memory;
+    for (ir_symbol* list : h.ir_->module->symbols)
+      for (ir_symbol* y = list; y; y = y->next) memory.objects[y].assign(y->size < 64 ? 64 : y->size, 0);
+    memory.special_words[98] = 1;  // the fragment is covered
+    if (direct)
+      memory.tile_raw[{1, 0}] = tile;
+    else
+      memory.special_vectors[16] = tile;
+    vornoc_test::IrRun run = vornoc_test::ir_interpret(f, {}, &memory);
+    ASSERT_EQ("", run.error);
+    ASSERT_FALSE(run.effects.empty());
+    const vornoc_test::IrEffect& last = run.effects.back();
+    ASSERT_EQ(uint32_t(direct ? IR_OP_ST_TILEBUFFER_RAW : IR_OP_WRITEOUT), last.opcode);
+    const vornoc_test::IrValue& packed = last.operands.at(direct ? 3 : 1);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(words[i], packed.lanes[i] & 0xffffffffu) << "word " << i;
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test

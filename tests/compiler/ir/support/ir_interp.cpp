@@ -613,7 +613,27 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             fr.locals[n].assign(n->payload.words[0], 0);
             r = make_pointer(n, 0);
             break;
+        case IR_OP_LD_TILEBUFFER_RAW: {
+            const std::vector<uint64_t> *words = nullptr;
+            if (fr.memory) {
+                auto t = fr.memory->tile_raw.find({in[0].lanes[0], in[1].lanes[0]});
+                if (t != fr.memory->tile_raw.end())
+                    words = &t->second;
+            }
+            if (!words || i >= words->size()) {
+                fr.error = "raw tile load of no given words";
+                return 0;
+            }
+            r = (*words)[i] & width_mask(size);
+            break;
+        }
         case IR_OP_LOAD: case IR_OP_FLOAD: case IR_OP_SLOAD: case IR_OP_ULOAD: case IR_OP_VOLATILE_LOAD: {
+            if (ir_type_address_space(in[0].type) == IR_SPACE_SPECIAL && fr.memory &&
+                fr.memory->special_vectors.count(in[0].lanes[0]) &&
+                i < fr.memory->special_vectors.at(in[0].lanes[0]).size()) {
+                r = fr.memory->special_vectors.at(in[0].lanes[0])[i] & width_mask(size);
+                break;
+            }
             if (ir_type_address_space(in[0].type) == IR_SPACE_SPECIAL && fr.memory &&
                 fr.memory->special_words.count(in[0].lanes[0])) {
                 r = fr.memory->special_words.at(in[0].lanes[0]) & width_mask(size);

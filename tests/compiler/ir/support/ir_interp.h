@@ -69,6 +69,12 @@ struct IrMemory {
     // fragment coverage word that gl_HelperInvocation tests); a load of one
     // not listed here stops the run.
     std::map<uint64_t, uint64_t> special_words;
+    // Multi-lane words of the special space (a tile's local storage words),
+    // lane by lane; they take precedence over special_words.
+    std::map<uint64_t, std::vector<uint64_t>> special_vectors;
+    // What a raw tile load (LD_TILEBUFFER_RAW) reads, lane by lane, by its
+    // two operands; a load not listed here stops the run.
+    std::map<std::pair<uint64_t, uint64_t>, std::vector<uint64_t>> tile_raw;
 };
 
 // A pointer value to `offset` bytes into a memory object, for memory that
