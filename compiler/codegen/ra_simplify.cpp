@@ -117,12 +117,16 @@ struct event_heap {
 };
 
 // A vertex's halves side by side: the weighing and every removal walk whole
-// neighbourhoods, and the linked halves scatter over the whole store.
-struct flat_half {
-    uint32_t other;
-    int16_t weight;
-    int16_t secondary;
-};
+// neighbourhoods, and the linked halves scatter over the whole store. One
+// word a half, as a dense graph has millions: the neighbour, the weight
+// (at most 8) and the secondary weight (0 or 1).
+typedef uint32_t flat_half;
+enum : uint32_t { FLAT_OTHER_BITS = 27, FLAT_OTHER = (1u << FLAT_OTHER_BITS) - 1 };
+
+flat_half flat_pack(uint32_t other, int16_t weight, int16_t secondary)
+{
+    return other | (uint32_t)weight << FLAT_OTHER_BITS | (uint32_t)secondary << 31;
+}
 
 // A simplify's arrays, kept for the next simplify on the same pool: the
 // attempts and spill rounds of one allocation rebuild graphs of about the
@@ -476,6 +480,8 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             return 0;
         scratch->vertex_room = room;
     }
+    if (vertex_count > FLAT_OTHER)
+        return 0;
     if (half_count > scratch->flat_room || !scratch->flat) {
         uint32_t room = half_count ? half_count : 1;
         scratch->flat = (flat_half *)pool_alloc(pool, (uint64_t)room * sizeof(flat_half));
@@ -523,7 +529,7 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         }
         vertices[ui].primary += weight;
         vertices[ui].secondary += secondary;
-        flat[fill[vi]++] = flat_half{ui, weight, secondary};
+        flat[fill[vi]++] = flat_pack(ui, weight, secondary);
     }
     ra_vertex *stack = nullptr;
     auto remove = [&](ra_vertex *v, ra_vertex **link) {
@@ -532,13 +538,13 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         v->next = stack;
         stack = v;
         for (uint32_t j = first[v->index], end = first[v->index + 1]; j < end; ++j) {
-            const flat_half *h = &flat[j];
-            ra_vertex *u = &vertices[h->other];
+            flat_half h = flat[j];
+            ra_vertex *u = &vertices[h & FLAT_OTHER];
             if (u->removed)
                 continue;
             u->degree -= 1;
-            u->primary -= h->weight;
-            u->secondary -= h->secondary;
+            u->primary -= (int32_t)(h >> FLAT_OTHER_BITS & 15);
+            u->secondary -= (int32_t)(h >> 31);
         }
     };
     while (list) {
