@@ -28,14 +28,12 @@ struct half_edge {
     uint32_t other;      // the neighbour's vertex index
     uint16_t own;
     uint16_t theirs;
-    int16_t weight;
-    int16_t secondary;
 };
 
 // Halves 2e and 2e + 1 of edge e, in fixed-size chunks so that growth never
 // copies.
 struct half_store {
-    enum { CHUNK_SHIFT = 10, CHUNK = 1u << CHUNK_SHIFT };
+    enum { CHUNK_SHIFT = 14, CHUNK = 1u << CHUNK_SHIFT };
     mem_pool *pool;
     half_edge **chunks = nullptr;
     uint32_t chunk_count = 0;
@@ -64,68 +62,6 @@ struct half_store {
         }
         count += 2;
         return count - 2;
-    }
-};
-
-// Edge lookup by the unordered pair of vertex indices: open addressing over
-// slots holding edge index + 1.
-struct edge_table {
-    mem_pool *pool;
-    uint32_t *slots = nullptr;
-    uint32_t mask = 0;
-    uint32_t used = 0;
-
-    static uint32_t hash(uint32_t lo, uint32_t hi)
-    {
-        uint64_t x = ((uint64_t)hi << 32 | lo) * 0x9e3779b97f4a7c15ull;
-        return (uint32_t)(x >> 32);
-    }
-    bool init(uint32_t *cached, uint32_t cached_mask)
-    {
-        if (cached) {
-            slots = cached;
-            mask = cached_mask;
-            memset(slots, 0, ((uint64_t)mask + 1) * sizeof(uint32_t));
-            return true;
-        }
-        mask = 1023;
-        slots = (uint32_t *)pool_alloc(pool, (mask + 1) * sizeof(uint32_t));
-        return slots != nullptr;
-    }
-    // Slot of the edge between a and b, or of the empty slot to take for it.
-    uint32_t *find(half_store &halves, uint32_t a, uint32_t b)
-    {
-        uint32_t lo = a < b ? a : b, hi = a < b ? b : a;
-        for (uint32_t i = hash(lo, hi) & mask;; i = (i + 1) & mask) {
-            uint32_t e = slots[i];
-            if (!e)
-                return &slots[i];
-            uint32_t x = halves.at(2 * (e - 1)).other, y = halves.at(2 * (e - 1) + 1).other;
-            if ((x == lo && y == hi) || (x == hi && y == lo))
-                return &slots[i];
-        }
-    }
-    // Records that the edge now held in *slot was added; false without memory.
-    bool added(half_store &halves)
-    {
-        if (++used * 2 <= mask + 1)
-            return true;
-        uint32_t old_mask = mask;
-        uint32_t *old = slots;
-        mask = 2 * mask + 1;
-        slots = (uint32_t *)pool_alloc(pool, ((uint64_t)mask + 1) * sizeof(uint32_t));
-        if (!slots)
-            return false;
-        for (uint32_t i = 0; i <= old_mask; ++i)
-            if (uint32_t e = old[i]) {
-                uint32_t x = halves.at(2 * (e - 1)).other, y = halves.at(2 * (e - 1) + 1).other;
-                uint32_t lo = x < y ? x : y, hi = x < y ? y : x;
-                uint32_t j = hash(lo, hi) & mask;
-                while (slots[j])
-                    j = (j + 1) & mask;
-                slots[j] = e;
-            }
-        return true;
     }
 };
 
@@ -180,6 +116,18 @@ struct event_heap {
     }
 };
 
+// A vertex's halves side by side: the weighing and every removal walk whole
+// neighbourhoods, and the linked halves scatter over the whole store. One
+// word a half, as a dense graph has millions: the neighbour, the weight
+// (at most 8) and the secondary weight (0 or 1).
+typedef uint32_t flat_half;
+enum : uint32_t { FLAT_OTHER_BITS = 27, FLAT_OTHER = (1u << FLAT_OTHER_BITS) - 1 };
+
+flat_half flat_pack(uint32_t other, int16_t weight, int16_t secondary)
+{
+    return other | (uint32_t)weight << FLAT_OTHER_BITS | (uint32_t)secondary << 31;
+}
+
 // A simplify's arrays, kept for the next simplify on the same pool: the
 // attempts and spill rounds of one allocation rebuild graphs of about the
 // same size, and fresh memory costs a page fault per page.
@@ -191,9 +139,18 @@ struct simplify_scratch {
     half_edge **chunks;
     uint32_t chunk_count;
     uint32_t chunk_capacity;
-    uint32_t *slots;
-    uint32_t mask;
+    uint32_t *seen;             // vertex i is a neighbour of the current one when seen[i] == stamp
+    uint32_t *edge_of;          // then its edge index + 1
+    uint32_t stamp;
+    uint32_t *first;            // vertex i's flat halves start at first[i]
+    uint8_t *traits;
+    live_range **owners;
+    uint32_t vertex_room;
+    flat_half *flat;
+    uint32_t flat_room;
 };
+
+enum : uint8_t { TRAIT_FIXED = 0x80, TRAIT_EXCLUSIVE = 0x40, TRAIT_SMALLEST = 0x20, TRAIT_SHAPE = 0x07 };
 
 uint32_t nibble_shape16(uint32_t nibble, bool full)
 {
@@ -368,7 +325,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         uint32_t room = participants ? participants : 1;
         scratch->vertices = (ra_vertex *)pool_alloc(pool, (uint64_t)room * sizeof(ra_vertex));
         scratch->entries = (event_heap::entry *)pool_alloc(pool, (uint64_t)room * sizeof(event_heap::entry));
-        if (!scratch->vertices || !scratch->entries)
+        scratch->seen = (uint32_t *)pool_alloc(pool, (uint64_t)room * sizeof(uint32_t));
+        scratch->edge_of = (uint32_t *)pool_alloc(pool, (uint64_t)room * sizeof(uint32_t));
+        if (!scratch->vertices || !scratch->entries || !scratch->seen || !scratch->edge_of)
             return 0;
         scratch->room = room;
     } else {
@@ -382,30 +341,18 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     halves.chunks = scratch->chunks;
     halves.chunk_count = scratch->chunk_count;
     halves.chunk_capacity = scratch->chunk_capacity;
-    edge_table edges;
-    edges.pool = pool;
-    // A kept table far larger than this graph can fill costs more to clear
-    // than a new small one.
-    uint64_t most_slots = 4 * (uint64_t)participants * participants;
-    bool reuse = scratch->slots && (uint64_t)scratch->mask + 1 <= (most_slots > 1024 ? most_slots : 1024);
-    if (!edges.init(reuse ? scratch->slots : nullptr, scratch->mask))
-        return 0;
+    uint32_t *seen = scratch->seen, *edge_of = scratch->edge_of;
     // Whatever the graph grew to is kept for the next simplify, on every way out.
     struct keep {
         simplify_scratch *scratch;
         half_store &halves;
-        edge_table &edges;
         ~keep()
         {
             scratch->chunks = halves.chunks;
             scratch->chunk_count = halves.chunk_count;
             scratch->chunk_capacity = halves.chunk_capacity;
-            if (edges.slots && (!scratch->slots || edges.mask >= scratch->mask)) {
-                scratch->slots = edges.slots;
-                scratch->mask = edges.mask;
-            }
         }
-    } keeper{scratch, halves, edges};
+    } keeper{scratch, halves};
     for (live_range *r = t->ranges; r; r = r->next)
         if (!(r->marks & (RANGE_ASSIGNED | RANGE_SPILLED)) && r->events)
             queue.push(r->events, r);
@@ -445,11 +392,26 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         }
         uint16_t now = e->next->live;
         if (now & ~v->current) {
+            // Nearly always the value's first definition, before it has any
+            // edge: its neighbours are looked up only when it has some.
+            uint32_t stamp = 0;
+            if (v->adjacency) {
+                stamp = ++scratch->stamp;
+                if (!stamp) {
+                    memset(seen, 0, (uint64_t)scratch->room * sizeof(uint32_t));
+                    stamp = scratch->stamp = 1;
+                }
+                for (uint32_t i = v->adjacency; i; i = halves.at(i - 1).next) {
+                    uint32_t other = halves.at(i - 1).other;
+                    seen[other] = stamp;
+                    edge_of[other] = (i - 1) / 2 + 1;
+                }
+            }
             for (ra_vertex *u = active; u; u = u->next_active) {
                 if (u == v)
                     continue;
-                uint32_t *slot = edges.find(halves, u->index, v->index);
-                if (!*slot) {
+                uint32_t edge = stamp && seen[u->index] == stamp ? edge_of[u->index] : 0;
+                if (!edge) {
                     uint32_t h = halves.add_pair();
                     if (h == UINT32_MAX)
                         return 0;
@@ -464,11 +426,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                     v->adjacency = h + 2;
                     u->degree += 1;
                     v->degree += 1;
-                    *slot = h / 2 + 1;
-                    if (!edges.added(halves))
-                        return 0;
+                    edge = h / 2 + 1;
                 }
-                uint32_t h = 2 * (*slot - 1);
+                uint32_t h = 2 * (edge - 1);
                 bool first_is_u = halves.at(h).other == v->index;
                 half_edge &hu = halves.at(first_is_u ? h : h + 1);
                 half_edge &hv = halves.at(first_is_u ? h + 1 : h);
@@ -510,39 +470,81 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             v->secondary = s == 4 ? -k : 0;
         }
     }
-    for (ra_vertex *v = list; v; v = v->next)
-        for (uint32_t i = v->adjacency; i; i = halves.at(i - 1).next) {
-            half_edge *h = &halves.at(i - 1);
-            ra_vertex *u = &vertices[h->other];
-            live_range *vr = v->range, *ur = u->range;
-            if (ur->marks & RANGE_FIXED_REGISTER) {
-                h->weight = (vr->marks & RANGE_FIXED_REGISTER) ? 0 : 1;
-                h->secondary = 0;
-            } else if (ur->marks & RANGE_EXCLUSIVE) {
-                h->weight = !(vr->marks & RANGE_EXCLUSIVE) || (h->own & h->theirs) ? 1 : 0;
-                h->secondary = 0;
-            } else {
-                uint32_t p = ra_shape_class(vr, h->own), e = ra_shape_class(ur, ur->ever_live);
-                h->weight = (int16_t)(p == 2 && e == 2 ? ((ur->size_classes & 1) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p]);
-                h->secondary = (int16_t)(e == 4 ? SECONDARY[p] : 0);
-            }
-            u->primary += h->weight;
-            u->secondary += h->secondary;
+    uint32_t half_count = halves.count;
+    if (vertex_count + 1 > scratch->vertex_room || !scratch->first) {
+        uint32_t room = vertex_count + 1;
+        scratch->first = (uint32_t *)pool_alloc(pool, 2 * (uint64_t)room * sizeof(uint32_t));
+        scratch->traits = (uint8_t *)pool_alloc(pool, room);
+        scratch->owners = (live_range **)pool_alloc(pool, (uint64_t)room * sizeof(live_range *));
+        if (!scratch->first || !scratch->traits || !scratch->owners)
+            return 0;
+        scratch->vertex_room = room;
+    }
+    if (vertex_count > FLAT_OTHER)
+        return 0;
+    if (half_count > scratch->flat_room || !scratch->flat) {
+        uint32_t room = half_count ? half_count : 1;
+        scratch->flat = (flat_half *)pool_alloc(pool, (uint64_t)room * sizeof(flat_half));
+        if (!scratch->flat)
+            return 0;
+        scratch->flat_room = room;
+    }
+    uint32_t *first = scratch->first, *fill = scratch->first + vertex_count + 1;
+    uint8_t *traits = scratch->traits;
+    live_range **owners = scratch->owners;
+    flat_half *flat = scratch->flat;
+    memset(first, 0, ((uint64_t)vertex_count + 1) * sizeof(uint32_t));
+    for (uint32_t h = 0; h < half_count; ++h)
+        ++first[halves.at(h ^ 1).other + 1];
+    for (uint32_t i = 0; i < vertex_count; ++i) {
+        first[i + 1] += first[i];
+        fill[i] = first[i];
+        live_range *r = vertices[i].range;
+        owners[i] = r;
+        uint8_t t = (uint8_t)ra_shape_class(r, r->ever_live);
+        if (r->marks & RANGE_FIXED_REGISTER)
+            t |= TRAIT_FIXED;
+        if (r->marks & RANGE_EXCLUSIVE)
+            t |= TRAIT_EXCLUSIVE;
+        if (r->size_classes & 1)
+            t |= TRAIT_SMALLEST;
+        traits[i] = t;
+    }
+    // Newest half first, the order of the linked lists.
+    for (uint32_t h = half_count; h-- > 0;) {
+        const half_edge &half = halves.at(h);
+        uint32_t vi = halves.at(h ^ 1).other, ui = half.other;
+        uint8_t vt = traits[vi], ut = traits[ui];
+        int16_t weight, secondary;
+        if (ut & TRAIT_FIXED) {
+            weight = (vt & TRAIT_FIXED) ? 0 : 1;
+            secondary = 0;
+        } else if (ut & TRAIT_EXCLUSIVE) {
+            weight = !(vt & TRAIT_EXCLUSIVE) || (half.own & half.theirs) ? 1 : 0;
+            secondary = 0;
+        } else {
+            uint32_t p = ra_shape_class(owners[vi], half.own), e = ut & TRAIT_SHAPE;
+            weight = (int16_t)(p == 2 && e == 2 ? ((ut & TRAIT_SMALLEST) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p]);
+            secondary = (int16_t)(e == 4 ? SECONDARY[p] : 0);
         }
+        vertices[ui].primary += weight;
+        vertices[ui].secondary += secondary;
+        flat[fill[vi]++] = flat_pack(ui, weight, secondary);
+    }
     ra_vertex *stack = nullptr;
     auto remove = [&](ra_vertex *v, ra_vertex **link) {
         *link = v->next;
         v->removed = 1;
         v->next = stack;
         stack = v;
-        for (uint32_t i = v->adjacency; i; i = halves.at(i - 1).next) {
-            const half_edge *h = &halves.at(i - 1);
-            ra_vertex *u = &vertices[h->other];
+        for (uint32_t j = first[v->index], end = first[v->index + 1]; j < end; ++j) {
+            flat_half h = flat[j];
+            ra_vertex *u = &vertices[h & FLAT_OTHER];
             if (u->removed)
                 continue;
             u->degree -= 1;
-            u->primary -= h->weight;
-            u->secondary -= h->secondary;
+            u->primary -= (int32_t)(h >> FLAT_OTHER_BITS & 15);
+            u->secondary -= (int32_t)(h >> 31);
         }
     };
     while (list) {

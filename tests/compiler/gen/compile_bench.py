@@ -12,6 +12,10 @@ texture samples, fresh samples in each block). One line is one operation;
         time and peak memory against length, and the log-log slope of each
     compile_bench.py write LINES FILE [PER_LINE]
         writes the shader of LINES operations
+    compile_bench.py TOOL files [FILE...] [--cores families|CORE:REV,...]
+        each file's time and peak memory on each core; without FILEs the
+        saved inputs of bench/ (a conformance suite's random uniform-block
+        pair, whose vertex shader builds a register graph of a million edges)
 
 TOOL is vornoc-compile. Each compile runs alone under /usr/bin/time -v: the
 time is user + system CPU seconds (steadier than wall time on a busy host),
@@ -89,7 +93,8 @@ def main():
         return 0
     ap = argparse.ArgumentParser()
     ap.add_argument("tool")
-    ap.add_argument("mode", choices=["filter", "curve"])
+    ap.add_argument("mode", choices=["filter", "curve", "files"])
+    ap.add_argument("files", nargs="*")
     ap.add_argument("--lines", type=int, default=64)
     ap.add_argument("--lengths", default="100,200,500,1000,2000,5000,10000")
     ap.add_argument("--per-line", type=int, default=1)
@@ -98,6 +103,17 @@ def main():
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as work:
         path = os.path.join(work, "filter.frag")
+        if args.mode == "files":
+            cores = (args.cores or "families")
+            cores = FAMILIES.split(",") if cores == "families" else cores.split(",")
+            bench = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench")
+            files = args.files or [os.path.join(bench, f) for f in sorted(os.listdir(bench))]
+            for file in files:
+                print(os.path.basename(file))
+                for core in cores:
+                    t, mem, ok = measure(args.tool, file, core, args.repeat)
+                    print("  %-18s %8.2f s %8.1f MiB%s" % (core, t, mem, "" if ok else "  FAILED"), flush=True)
+            return 0
         if args.mode == "filter":
             cores = (args.cores or "families")
             cores = FAMILIES.split(",") if cores == "families" else cores.split(",")
