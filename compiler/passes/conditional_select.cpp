@@ -223,7 +223,31 @@ void move_work(ir_block *from, ir_block *to)
     }
 }
 
-int32_t convert(pass_context *pass, ir_block *h, ir_block *side_t, ir_block *side_f, ir_block *j, ptr_set *gone)
+// Reused by every conversion of one run.
+struct node_buffer {
+    ir_node **items;
+    uint32_t count;
+    uint32_t capacity;
+};
+
+int32_t node_buffer_push(mem_pool *pool, node_buffer *buffer, ir_node *n)
+{
+    if (buffer->count == buffer->capacity) {
+        uint32_t capacity = buffer->capacity ? buffer->capacity * 2 : 64;
+        ir_node **items = (ir_node **)pool_alloc(pool, sizeof(ir_node *) * capacity);
+        if (!items)
+            return 0;
+        for (uint32_t i = 0; i < buffer->count; ++i)
+            items[i] = buffer->items[i];
+        buffer->items = items;
+        buffer->capacity = capacity;
+    }
+    buffer->items[buffer->count++] = n;
+    return 1;
+}
+
+int32_t convert(pass_context *pass, ir_block *h, ir_block *side_t, ir_block *side_f, ir_block *j, ptr_set *gone,
+                node_buffer *ordered)
 {
     ir_context *c = pass->context;
     ir_function *f = h->function;
@@ -256,17 +280,20 @@ int32_t convert(pass_context *pass, ir_block *h, ir_block *side_t, ir_block *sid
     }
     control_dep_state state;
     control_dep_state_init(&state, pass->pool);
-    ir_node_iter it;
-    if (!ir_node_iter_init(pass->pool, h, &it))
-        return 0;
-    for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it))
-        if (ir_node_is_ordered(n) && !control_dep_add_node(&state, n))
+    // Adding a dependency can reorder the head, so its ordered nodes are fed
+    // in the order they stand now. Only they are read, and nothing here
+    // changes which nodes are ordered.
+    ordered->count = 0;
+    for (ir_node *n = h->first; n; n = n->next)
+        if (ir_node_is_ordered(n) && !node_buffer_push(pass->pool, ordered, n))
             return 0;
-    if (!ir_node_iter_init(pass->pool, j, &it))
-        return 0;
-    for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it)) {
-        if (n->block != j)
-            continue;
+    for (uint32_t i = 0; i < ordered->count; ++i)
+        if (!control_dep_add_node(&state, ordered->items[i]))
+            return 0;
+    // Each node leaves the join when its turn comes and every reordering
+    // stays inside the head, so the join's own list keeps the order.
+    for (ir_node *n = j->first, *next; n; n = next) {
+        next = n->next;
         if (ir_node_is_ordered(n)) {
             ir_node_pin(n, h);
             if (!control_dep_add_node(&state, n))
@@ -321,6 +348,7 @@ int32_t if_convert(pass_context *pass, int32_t *converted)
         return 0;
     ptr_set gone;
     ptr_set_init(&gone, pass->pool);
+    node_buffer ordered = {nullptr, 0, 0};
     for (ir_block *h = ir_block_iter_next(&blocks); h; h = ir_block_iter_next(&blocks)) {
         if (ptr_set_contains(&gone, h) || !is_two_way(h))
             continue;
@@ -368,7 +396,7 @@ int32_t if_convert(pass_context *pass, int32_t *converted)
         graph_mark_end(f->nodes, mark);
         if (sum1 >= limit || sum2 >= limit)
             continue;
-        if (!convert(pass, h, side_t, side_f, j, &gone))
+        if (!convert(pass, h, side_t, side_f, j, &gone, &ordered))
             return 0;
         *converted = 1;
     }
