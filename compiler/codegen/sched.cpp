@@ -722,6 +722,65 @@ bool in_current_block(const sched_state *s, const gpu_instr *i)
     return current_block_instr(s, i);
 }
 
+bool is_order_dep_of(const gpu_instr *instr, const ir_node *v)
+{
+    if (!instr->node || !ir_node_is_ordered(instr->node))
+        return false;
+    for (ir_edge *e = instr->node->deps; e; e = e->next_in)
+        if ((const ir_node *)e->source == v)
+            return true;
+    return false;
+}
+
+// True when every value in `bank` must be defined before `instr`, a
+// word-of-its-own side effect: evicting one only reads it again below it.
+bool bank_held_by_order_deps(const sched_state *s, const gpu_instr *instr, int32_t bank)
+{
+    if (instr->opcode != OP_NEW_WORD_ONLY)
+        return false;
+    const sreg_bank &b = s->banks.bank[bank];
+    if (!b.count)
+        return false;
+    for (uint32_t i = 0; i < b.count; ++i)
+        if (!is_order_dep_of(instr, b.entries[i].value))
+            return false;
+    return true;
+}
+
+// Splits every operand value of `instr` (and of its folded sub-instructions)
+// that waits for `bank` and is not yet in it into a work-register copy that
+// takes all its pending reads.
+int32_t split_operand_values(sched_state *s, gpu_instr *instr, int32_t bank, uint32_t depth)
+{
+    if (depth > 8)
+        return 0;
+    for (gpu_operand &op : instr->operands) {
+        if (!op.used)
+            continue;
+        if (op.sub_instr) {
+            if (!split_operand_values(s, op.sub_instr, bank, depth + 1))
+                return 0;
+            continue;
+        }
+        ir_node *v = op.value;
+        node_instr_entry *e = v ? sched_entry(s, v) : nullptr;
+        if (!e || e->split_node || e->scheduled_users || e->pending_users <= 0 ||
+            sreg_bank_of(s->target, e) != bank || sreg_entry_index(&s->banks.bank[bank], v) >= 0)
+            continue;
+        swizzle_mask lanes;
+        for (uint32_t i = 0; i < 16; ++i)
+            lanes.lanes[i] = (uint8_t)(i < ir_type_lanes(v->type) ? i : 255);
+        ir_node *c = nullptr;
+        if (!sched_split_value(s, v, lanes, 1, 0, &c))
+            return 0;
+        sched_entry(s, c)->pending_users = e->pending_users;
+        e->pending_users = 1;
+        e->split_node = c;
+        e->split_owner = nullptr;
+    }
+    return 1;
+}
+
 // C: one instruction placed, or 0.
 int32_t selection_step(sched_state *s)
 {
@@ -752,7 +811,13 @@ int32_t selection_step(sched_state *s)
         }
         int32_t failing = -1;
         if (best && sreg_fits(&s->banks, best, &failing) && failing >= 0 && !bank_best[failing]) {
-            if (!sreg_evict(&s->banks, best))
+            // Values whose definitions must stay above a side effect cannot
+            // leave the bank before it is placed: the side effect reads its
+            // own operands through copies instead.
+            if (bank_held_by_order_deps(s, best, failing)) {
+                if (!split_operand_values(s, best, failing, 0))
+                    return 0;
+            } else if (!sreg_evict(&s->banks, best))
                 return 0;
             ++s->priority_epoch;
         }
