@@ -287,18 +287,12 @@ TEST(LowerWriteout, TheSampleMaskKillKeepsTheMaskedSamples) {
   }
 }
 
-// A shader writing local storage writes the packed words of its members
-// (rgba8 by packUnorm4x8, r32f as its bits, r32ui as is): through the
-// write-out on hardware without direct tile access, else through the raw
-// tile store after an empty write-out.
-TEST(LowerWriteout, LocalStorageWritesCarryThePackedMembers) {
-  const char* source =
-      "#version 300 es\n#extension GL_EXT_shader_pixel_local_storage : require\nprecision mediump float;\n"
-      "__pixel_local_outEXT FragData { layout(rgba8) highp vec4 colour; layout(r32f) highp float depth;\n"
-      "  layout(r32ui) highp uint count; } pls;\n"
-      "void main() { pls.colour = vec4(1.0, 0.0, 0.2, 0.6); pls.depth = 2.5; pls.count = 7u; }\n";
-  // round(0.2 * 255) = 51, round(0.6 * 255) = 153; 2.5 is 0x40200000.
-  const uint64_t words[3] = {0x993300ffu, 0x40200000u, 7u};
+// Lowers a local storage shader on hardware with and without direct tile
+// access, runs its entry on a covered fragment whose tile holds `tile` (none
+// when empty) and expects the first three words it stores: through the raw
+// tile store after an empty write-out where the tile is direct, else through
+// the write-out.
+void expectStoredTileWords(const char* source, const std::vector<uint64_t>& tile, const uint64_t (&words)[3]) {
   for (uint32_t hw : {0x70000u, 0x80200u}) {
     SCOPED_TRACE(hw);
     bool direct = hw_has_feature(hw, 4) != 0;
@@ -310,6 +304,10 @@ TEST(LowerWriteout, LocalStorageWritesCarryThePackedMembers) {
     for (ir_symbol* list : h.ir_->module->symbols)
       for (ir_symbol* y = list; y; y = y->next) memory.objects[y].assign(y->size < 64 ? 64 : y->size, 0);
     memory.special_words[98] = 1;  // the fragment is covered
+    if (!tile.empty() && direct)
+      memory.tile_raw[{1, 0}] = tile;
+    else if (!tile.empty())
+      memory.special_vectors[16] = tile;
     vornoc_test::IrRun run = vornoc_test::ir_interpret(f, {}, &memory);
     ASSERT_EQ("", run.error);
     ASSERT_FALSE(run.effects.empty());
@@ -319,6 +317,19 @@ TEST(LowerWriteout, LocalStorageWritesCarryThePackedMembers) {
     ASSERT_EQ(uint32_t(IR_SIZE_32), ir_type_size_class(packed.type));
     for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(words[i], packed.lanes[i] & 0xffffffffu) << "word " << i;
   }
+}
+
+// A shader writing local storage writes the packed words of its members
+// (rgba8 by packUnorm4x8, r32f as its bits, r32ui as is).
+TEST(LowerWriteout, LocalStorageWritesCarryThePackedMembers) {
+  const char* source =
+      "#version 300 es\n#extension GL_EXT_shader_pixel_local_storage : require\nprecision mediump float;\n"
+      "__pixel_local_outEXT FragData { layout(rgba8) highp vec4 colour; layout(r32f) highp float depth;\n"
+      "  layout(r32ui) highp uint count; } pls;\n"
+      "void main() { pls.colour = vec4(1.0, 0.0, 0.2, 0.6); pls.depth = 2.5; pls.count = 7u; }\n";
+  // round(0.2 * 255) = 51, round(0.6 * 255) = 153; 2.5 is 0x40200000.
+  const uint64_t words[3] = {0x993300ffu, 0x40200000u, 7u};
+  expectStoredTileWords(source, {}, words);
 }
 
 // An in-out block starts from the tile's words: the wrapper reads them
@@ -334,31 +345,8 @@ TEST(LowerWriteout, LocalStorageReadModifyWriteStartsFromTheTile) {
   // In: rgba8 (1.0, 0.0, 0.2, 0.6), 2.5 (0x40200000), 7, and a fourth word
   // the block does not cover. Out: the colour as it came, 5.0 is
   // 0x40a00000, 7 + 3 = 10.
-  const std::vector<uint64_t> tile = {0x993300ffu, 0x40200000u, 7u, 0x12345678u};
   const uint64_t words[3] = {0x993300ffu, 0x40a00000u, 10u};
-  for (uint32_t hw : {0x70000u, 0x80200u}) {
-    SCOPED_TRACE(hw);
-    bool direct = hw_has_feature(hw, 4) != 0;
-    UnitLowerHarness h;
-    ASSERT_TRUE(h.lower(source, STAGE_KIND_FRAGMENT, hw)) << h.log();
-    ir_function* f = h.function("__start");
-    ASSERT_NE(nullptr, f);
-    vornoc_test::IrMemory memory;
-    for (ir_symbol* list : h.ir_->module->symbols)
-      for (ir_symbol* y = list; y; y = y->next) memory.objects[y].assign(y->size < 64 ? 64 : y->size, 0);
-    memory.special_words[98] = 1;  // the fragment is covered
-    if (direct)
-      memory.tile_raw[{1, 0}] = tile;
-    else
-      memory.special_vectors[16] = tile;
-    vornoc_test::IrRun run = vornoc_test::ir_interpret(f, {}, &memory);
-    ASSERT_EQ("", run.error);
-    ASSERT_FALSE(run.effects.empty());
-    const vornoc_test::IrEffect& last = run.effects.back();
-    ASSERT_EQ(uint32_t(direct ? IR_OP_ST_TILEBUFFER_RAW : IR_OP_WRITEOUT), last.opcode);
-    const vornoc_test::IrValue& packed = last.operands.at(direct ? 3 : 1);
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(words[i], packed.lanes[i] & 0xffffffffu) << "word " << i;
-  }
+  expectStoredTileWords(source, {0x993300ffu, 0x40200000u, 7u, 0x12345678u}, words);
 }
 
 }  // namespace
