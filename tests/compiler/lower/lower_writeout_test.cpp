@@ -209,6 +209,12 @@ TEST(LowerVertexOutputs, PositionAndPointSizeStoresTakeTheHooks) {
   }
 }
 
+// Every symbol of the lowered module as zeroed memory of at least 64 bytes.
+void zeroSymbols(UnitLowerHarness& h, vornoc_test::IrMemory* memory) {
+  for (ir_symbol* list : h.ir_->module->symbols)
+    for (ir_symbol* y = list; y; y = y->next) memory->objects[y].assign(y->size < 64 ? 64 : y->size, 0);
+}
+
 // Run through the interpreter: each write-out carries the colour the shader
 // wrote to its target, widened to the whole register.
 TEST(LowerWriteout, WriteOutsCarryTheWrittenColours) {
@@ -235,8 +241,7 @@ TEST(LowerWriteout, WriteOutsCarryTheWrittenColours) {
     ir_function* f = h.function(k.entry);
     ASSERT_NE(nullptr, f);
     vornoc_test::IrMemory memory;
-    for (ir_symbol* list : h.ir_->module->symbols)
-      for (ir_symbol* y = list; y; y = y->next) memory.objects[y].assign(y->size < 64 ? 64 : y->size, 0);
+    zeroSymbols(h, &memory);
     vornoc_test::IrRun run = vornoc_test::ir_interpret(f, {}, &memory);
     ASSERT_EQ("", run.error);
     ASSERT_EQ(k.colours.size(), run.effects.size());
@@ -266,8 +271,7 @@ TEST(LowerWriteout, TheSampleMaskKillKeepsTheMaskedSamples) {
       ir_function* f = h.function("__startMRT");
       ASSERT_NE(nullptr, f);
       vornoc_test::IrMemory memory;
-      for (ir_symbol* list : h.ir_->module->symbols)
-        for (ir_symbol* y = list; y; y = y->next) memory.objects[y].assign(y->size < 64 ? 64 : y->size, 0);
+      zeroSymbols(h, &memory);
       ir_symbol* buffers = h.symbol_named("gl_vorn_SampleBuffers");
       ASSERT_NE(nullptr, buffers);
       memcpy(memory.objects[buffers].data(), &multisampled, 2);
@@ -301,8 +305,7 @@ void expectStoredTileWords(const char* source, const std::vector<uint64_t>& tile
     ir_function* f = h.function("__start");
     ASSERT_NE(nullptr, f);
     vornoc_test::IrMemory memory;
-    for (ir_symbol* list : h.ir_->module->symbols)
-      for (ir_symbol* y = list; y; y = y->next) memory.objects[y].assign(y->size < 64 ? 64 : y->size, 0);
+    zeroSymbols(h, &memory);
     memory.special_words[98] = 1;  // the fragment is covered
     if (!tile.empty() && direct)
       memory.tile_raw[{1, 0}] = tile;
