@@ -1829,9 +1829,12 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
     *why = "texture op code " + std::to_string(op) + " (only sampling and texel fetches run)";
     return false;
   }
-  if ((kind != 1 && kind != 5) || dimension == 1 || (kind == 5 && op == 4)) {
+  // Kind codes: 1 plain, 5 compared, 6 a compared gather, 8-11 the gathers
+  // of the red, green, blue and alpha components.
+  bool gather = kind == 6 || (kind >= 8 && kind <= 11), compared = kind == 5 || kind == 6;
+  if ((kind != 1 && !compared && !gather) || dimension == 1 || (kind != 1 && op == 4)) {
     *why = "a texture word of kind code " + std::to_string(kind) + " and sampler code " + std::to_string(dimension) +
-           " (only plain and compared reads of 2D, 3D and cube textures run)";
+           " (only plain, compared and gathered reads of 2D, 3D and cube textures run)";
     return false;
   }
   bool used0 = tex_bits(words, 20, 1), used1 = tex_bits(words, 21, 1), used4 = tex_bits(words, 23, 1);
@@ -1845,9 +1848,16 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
   }
   const vornoc_values::texture_image &image = bound->second;
   static const uint32_t kSamplerCodes[4] = {2, 3, 2, 0};  // by the texture's kind
-  if (dimension != kSamplerCodes[image.kind] || (kind == 5) != image.depth_format) {
+  if (dimension != kSamplerCodes[image.kind] || compared != image.depth_format) {
     *why = "a texture word of kind code " + std::to_string(kind) + " and sampler code " + std::to_string(dimension) +
            " reading texture " + image.name + " of another kind";
+    return false;
+  }
+  // A gather's four texels come in an order of the core's: the model runs
+  // it where they are one texel (one a slice, clamped to the edges); a
+  // cube's footprint crosses faces.
+  if (gather && (image.kind == 3 || image.width != 1 || image.height != 1)) {
+    *why = "a gather on a cube or on a texture of more than one texel a slice, whose texels' order is the core's";
     return false;
   }
   // Offsets: three signed 4-bit constants, or 32-bit, select, upper half
@@ -1962,34 +1972,49 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
            " of another kind";
     return false;
   }
-  // The modifier bits carry a compared read's mode (2) ORed with any clamp,
-  // and every clamp leaves its 0.0 and 1.0 as they are.
-  if (kind == 1 && ((dest >> 9) & 3)) {
-    *why = "a texture result with modifiers";
+  // The modifier bits: the destination clamp (1 to [0, +inf), 2 to
+  // [-1, 1], 3 to [0, 1]) of a float result.
+  uint32_t clamp = (dest >> 9) & 3;
+  if (clamp && image.scalar != 1) {
+    *why = "an integer texture result with a clamp";
     return false;
   }
   const uint32_t *texel = image.texel(i, j, slice);
-  uint32_t compared[4] = {};
-  if (kind == 5) {
+  uint32_t four[4] = {};
+  if (compared) {
     // The reference in lane 2 against the texel: 1.0 where it is at most
-    // the texel (LEQUAL), else 0.0, in the first component; what the other
-    // components hold is the core's.
+    // the texel (LEQUAL), else 0.0, in the first component (every one of a
+    // gather's); what the others of a plain compared read hold is the
+    // core's.
     double reference = image.kind == 3 ? float_value(c[2], 2) : as_float(2), d = float_value(texel[0], 2);
     if (std::isnan(reference)) {
       *why = "a depth comparison with a reference that is not a number";
       return false;
     }
-    compared[0] = reference <= d ? 0x3f800000u : 0;
-    for (uint32_t k = 0; k < 4; ++k)
+    for (uint32_t k = 0; k < 4; ++k) four[k] = reference <= d ? 0x3f800000u : 0;
+    for (uint32_t k = 0; k < 4 && !gather; ++k)
       if ((mask & (1u << k)) && ((dest >> (11 + 2 * k)) & 3) != 0) {
         *why = "a compared texture read into a component other than the first";
         return false;
       }
-    texel = compared;
+    texel = four;
+  } else if (gather) {
+    for (uint32_t k = 0; k < 4; ++k) four[k] = texel[kind - 8];
+    texel = four;
   }
   for (uint32_t k = 0; k < 4; ++k) {
     if (!(mask & (1u << k))) continue;
     uint32_t v = texel[(dest >> (11 + 2 * k)) & 3];
+    if (clamp) {
+      double x = float_value(v, 2);
+      if (std::isnan(x)) {
+        *why = "a clamped texture result of a NaN texel";
+        return false;
+      }
+      double low = clamp == 2 ? -1.0 : 0.0, high = clamp == 1 ? INFINITY : 1.0;
+      float y = float(x < low ? low : x > high ? high : x);
+      std::memcpy(&v, &y, 4);
+    }
     if (dest_wide) {
       target.put(4 * k, 4, v);
       continue;

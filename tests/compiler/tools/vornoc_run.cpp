@@ -292,9 +292,12 @@ private:
     }
     const uint32_t* p = n->payload.u32;
     uint32_t dimension = p[IR_TEX_DIMENSION], mode = p[IR_TEX_WORD4];
-    if (in.size() < 5 || (mode != 0 && mode != 2) || dimension == 1) {
-      *why = std::string(name) + ": only plain and compare reads of 2D, 3D, array and cube textures are run (no "
-                                 "gather, mode " + std::to_string(mode) + ", dimension " + std::to_string(dimension) + ")";
+    // Modes: 0 plain, 2 compared, 3 a compared gather, 4-7 the gathers of
+    // one component.
+    bool gather = mode >= 3 && mode <= 7, compared = mode == 2 || mode == 3;
+    if (in.size() < 5 || mode == 1 || mode > 7 || dimension == 1) {
+      *why = std::string(name) + ": only plain, compared and gathered reads of 2D, 3D, array and cube textures are "
+                                 "run (not mode " + std::to_string(mode) + ", dimension " + std::to_string(dimension) + ")";
       return false;
     }
     uint64_t unit = in[0].lanes[0] & 0xffff;
@@ -305,7 +308,7 @@ private:
     }
     const texture_image& image = *bound->second;
     static const uint32_t kDimensions[4] = {2, 3, 2, 0};  // by the texture's kind
-    if (dimension != kDimensions[image.kind] || (mode == 2) != image.depth_format ||
+    if (dimension != kDimensions[image.kind] || compared != image.depth_format ||
         p[IR_TEX_FORMAT] != texture_result_kind(image.scalar)) {
       *why = std::string(name) + ": dimension " + std::to_string(dimension) + ", mode " + std::to_string(mode) +
              ", result kind " + std::to_string(p[IR_TEX_FORMAT]) + " read texture " + image.name + " of another kind";
@@ -330,6 +333,15 @@ private:
     for (uint32_t i = 0; i < 3 && i < (image.kind == 1 ? 3u : 2u); ++i) offset[i] = integer(in[4], i);
     if (image.kind == 3 && (offset[0] || offset[1] || integer(in[4], 2))) {
       *why = std::string(name) + ": a texel offset on a cube texture";
+      return false;
+    }
+    // A gather reads the 2 x 2 texels around the sample, in an order of the
+    // core's: only where they are all one texel (one texel a slice, clamped
+    // to the edges) is the result defined here. A cube's footprint crosses
+    // faces.
+    if (gather && (image.kind == 3 || image.width != 1 || image.height != 1)) {
+      *why = std::string(name) + ": a gather on a cube or on a texture of more than one texel a slice, whose "
+                                 "texels' order is the core's";
       return false;
     }
     uint32_t i = 0, j = 0, k = 0;
@@ -376,7 +388,7 @@ private:
       }
       double r = image.kind == 1 ? real(in[2], 2) : image.kind == 2 ? real(in[2], 3) : 0;
       reference = real(in[2], 2);
-      if (!std::isfinite(s) || !std::isfinite(t) || !std::isfinite(r) || (mode == 2 && std::isnan(reference))) {
+      if (!std::isfinite(s) || !std::isfinite(t) || !std::isfinite(r) || (compared && std::isnan(reference))) {
         *why = std::string(name) + ": a coordinate that is not a finite number";
         return false;
       }
@@ -391,7 +403,7 @@ private:
     }
     const uint32_t* texel = image.texel(i, j, k);
     uint32_t size = ir_type_size_class(n->type), clamp = p[IR_TEX_CLAMP];
-    if (mode == 2) {
+    if (compared) {
       // Compared with LEQUAL: 1.0 when the reference is at most the texel.
       double passes = reference <= ir_float_bits_to_double(texel[0]) ? 1.0 : 0.0;
       for (uint32_t c = 0; c < ir_type_lanes(n->type) && c < 4; ++c)
@@ -399,8 +411,9 @@ private:
       return true;
     }
     for (uint32_t c = 0; c < ir_type_lanes(n->type) && c < 4; ++c) {
+      uint32_t component = gather ? mode - 4 : c;
       if (image.scalar != 1) {
-        int64_t v = image.scalar == 2 ? int64_t(int32_t(texel[c])) : int64_t(texel[c]);
+        int64_t v = image.scalar == 2 ? int64_t(int32_t(texel[component])) : int64_t(texel[component]);
         bool fits = size != IR_SIZE_16 || (image.scalar == 2 ? v >= -32768 && v <= 32767 : v <= 65535);
         if (clamp || !fits) {
           *why = std::string(name) + ": an integer texel " + (clamp ? "with an output clamp" : "past 16 bits");
@@ -409,7 +422,7 @@ private:
         out->lanes[c] = uint64_t(v) & (size == IR_SIZE_16 ? 0xffffu : 0xffffffffu);
         continue;
       }
-      double v = ir_float_bits_to_double(texel[c]);
+      double v = ir_float_bits_to_double(texel[component]);
       if (clamp && std::isnan(v)) {
         *why = std::string(name) + ": a NaN texel with an output clamp";
         return false;
