@@ -1487,18 +1487,23 @@ bool run_coordinate_slot(machine &m, uint32_t byte, uint32_t dest, uint32_t mask
     *why = "a coordinate transform of address register " + std::to_string(reg);
     return false;
   }
+  // The swizzle names 32-bit words either way: 16-bit lanes 2k and 2k + 1
+  // are the halves of the word lane k names.
   const reg128 &src = m.temp[reg];
-  auto lane = [&](uint32_t i) { return wide ? float_value(src.get(4 * sw[i], 4), 2) : float_value(src.get(2 * sw[i], 2), 1); };
+  auto bits16 = [&](uint32_t i) { return uint32_t(src.get(4 * sw[i / 2] + 2 * (i % 2), 2)); };
+  auto lane = [&](uint32_t i) { return wide ? float_value(src.get(4 * sw[i], 4), 2) : float_value(bits16(i), 1); };
   uint32_t words[4] = {};
   if (byte != 0x0E) {
-    if (!wide) {
-      *why = "a 16-bit projective divide";
-      return false;
-    }
-    float divisor = float(lane(byte == 0x12 ? 2 : 3));
-    for (uint32_t i = 0; i < 4; ++i) {
-      float q = float(lane(i)) / divisor;
-      std::memcpy(&words[i], &q, 4);
+    // Every lane divided by lane 2 or 3.
+    double divisor = lane(byte == 0x12 ? 2 : 3);
+    for (uint32_t i = 0; i < (wide ? 4u : 8u); ++i) {
+      float q = float(lane(i) / divisor);
+      uint32_t b = 0;
+      std::memcpy(&b, &q, 4);
+      if (wide)
+        words[i] = b;
+      else
+        words[i / 2] |= uint32_t(f32_to_f16(b, 3)) << (16 * (i % 2));
     }
     write_words(m, dest, mask, words);
     return true;
@@ -1509,7 +1514,7 @@ bool run_coordinate_slot(machine &m, uint32_t byte, uint32_t dest, uint32_t mask
   // with the face plus one in its top three bits.
   uint32_t bits[3];
   for (uint32_t i = 0; i < 3; ++i) {
-    uint64_t b = wide ? src.get(4 * sw[i], 4) : f16_to_f32(uint32_t(src.get(2 * sw[i], 2)));
+    uint64_t b = wide ? src.get(4 * sw[i], 4) : f16_to_f32(uint16_t(bits16(i)));
     bits[i] = uint32_t(b);
     if ((bits[i] & 0x7f800000u) == 0x7f800000u) {
       *why = "a cube-map transform of a direction that is not finite";
