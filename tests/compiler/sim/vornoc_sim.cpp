@@ -74,13 +74,15 @@ int32_t sim_codegen(mem_pool *pool, message_log *log, uint64_t context_word, ir_
                    l->function->entry_point, (int)ir_meta_get_int(l->function->meta, "gles.is_pilot"),
                    (unsigned long long)(l->function->code ? l->function->code->word_count : 0));
   // The entries to run: one per output when the code generator split the
-  // outputs ("__start" and the location), else the first entry point.
+  // outputs ("__start" and the location), else the first entry point; never
+  // the variants the passes make (a pilot, one without level of detail).
   std::vector<ir_function *> entries;
   std::vector<int> locations;
   for (ir_function_list *l = module->functions; l; l = l->next) {
     const char *name = l->function->name;
     if (l->function->entry_point && name && std::strncmp(name, "__start", 7) == 0 && name[7] >= '0' &&
-        name[7] <= '9' && l->function->code) {
+        name[7] <= '9' && l->function->code && !ir_meta_get_int(l->function->meta, "gles.is_pilot") &&
+        !ir_meta_get_int(l->function->meta, "gles.is_no_lod")) {
       entries.push_back(l->function);
       locations.push_back(std::atoi(name + 7));
     }
