@@ -1956,8 +1956,8 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
     i = at[0], j = at[1], slice = face_plus_one - 1;
   } else {
     // One level filtered nearest both ways: the bias or level of detail
-    // picks nothing. The layer of an array is the nearest integer, halves
-    // up, clamped to the layers.
+    // picks nothing. The layer of an array is the nearest integer, clamped
+    // to the layers.
     double s = as_float(0), t = as_float(1), r = image.kind == 1 ? as_float(2) : image.kind == 2 ? as_float(3) : 0;
     if (!std::isfinite(s) || !std::isfinite(t) || !std::isfinite(r)) {
       *why = "a texture coordinate that is not a finite number";
@@ -1968,6 +1968,10 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
     if (image.kind == 1) slice = tex_nearest(r, image.depth, offset[2]);
     if (image.kind == 2) {
       double layer = std::floor(r + 0.5);
+      if (r + 0.5 == layer && layer > 0 && layer < image.depth) {
+        *why = "a layer coordinate halfway between two layers, whose rounding is the core's";
+        return false;
+      }
       slice = layer <= 0 ? 0 : layer >= image.depth ? image.depth - 1 : uint32_t(layer);
     }
   }

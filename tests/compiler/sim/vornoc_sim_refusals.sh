@@ -30,6 +30,14 @@ for c in 'sampler2DArray:another kind of sampler:texture(s, vec3(0.5))' \
     echo "FAIL: $call on a $type gives status $status"; cat "$tmp/err"; fail=1
   fi
 done
+# A layer halfway between two layers: implementations round it either way.
+printf 'texture s 2darray rgba32f 1 1 2 1 2 3 4 5 6 7 8\n' > "$tmp/layer.values"
+printf '#version 300 es\nprecision highp float;\nuniform highp sampler2DArray s;\nout vec4 o;\nvoid main() { o = texture(s, vec3(0.5, 0.5, 0.5)); }\n' > "$tmp/layer.frag"
+"$sim" frag "$tmp/layer.frag" "$tmp/layer.values" > /dev/null 2> "$tmp/err"
+status=$?
+if [ $status -ne 3 ] || ! grep -q "cannot run: a layer coordinate halfway" "$tmp/err"; then
+  echo "FAIL: a layer halfway between two gives status $status"; cat "$tmp/err"; fail=1
+fi
 # Storage buffers hold what the block gives them: an access past the end is
 # refused, not grown into; the last element itself is still reached.
 for op in 'store:b.v[k] = 1;' 'load:b.v[0] = b.v[k];' 'atomic:atomicAdd(b.v[k], 1);'; do

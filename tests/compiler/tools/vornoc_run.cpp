@@ -396,8 +396,13 @@ private:
       j = nearest_index(t, image.height, offset[1]);
       if (image.kind == 1) k = nearest_index(r, image.depth, offset[2]);
       if (image.kind == 2) {
-        // The layer: the nearest integer, halves rounded up, clamped.
+        // The layer: the nearest integer, clamped. Halfway between two
+        // layers the rounding is the implementation's.
         double layer = std::floor(r + 0.5);
+        if (layer - r == 0.5 && layer > 0 && layer < image.depth) {
+          *why = std::string(name) + ": a layer coordinate halfway between two layers";
+          return false;
+        }
         k = layer < 0 ? 0 : layer >= image.depth ? image.depth - 1 : uint32_t(layer);
       }
     }

@@ -296,6 +296,11 @@ for c in 'sampler2DArray:another kind of sampler:texture(s, vec3(0.5))' \
   err=$("$tool" frag "$dir/tex.frag" "$dir/tex.values" 2>&1 >/dev/null); rc=$?
   [ $rc -eq 3 ] && echo "$err" | grep -q "cannot run: .*$reason" || fail "$call on a $type gave $rc: $err"
 done
+# A layer halfway between two layers: implementations round it either way.
+printf 'texture s 2darray rgba32f 1 1 2 1 2 3 4 5 6 7 8\n' > "$dir/layer.values"
+printf '#version 300 es\nprecision highp float;\nuniform highp sampler2DArray s;\nout vec4 o;\nvoid main() { o = texture(s, vec3(0.5, 0.5, 0.5)); }\n' > "$dir/layer.frag"
+err=$("$tool" frag "$dir/layer.frag" "$dir/layer.values" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 3 ] && echo "$err" | grep -q "cannot run: .*halfway between two layers" || fail "a halfway layer gave $rc: $err"
 # A texture line must match its format and size.
 printf 'texture s rgba32ui 1 1 1 2 3 -4\n' > "$dir/tex.values"
 "$tool" frag "$dir/tex.frag" "$dir/tex.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "negative uint texel not 2"
