@@ -1149,7 +1149,7 @@ static int32_t select_operands_body(isel_context *ctx, gpu_instr *instr, ir_node
     if (hw_has_issue(ctx->hw_id, ISSUE_GRDESC_FLAGS) && (instr->opcode == OP_GRDESC || instr->opcode == OP_GRDESC_DER))
         node->flags = (node->flags & ~0x1FFFEu) | (0x1Eu << 1);
     if (ir_op_is_texture(node))
-        instr->dest_mods |= node->payload.u32[IR_TEX_WORD4] & 3;
+        instr->dest_mods |= node->payload.u32[IR_TEX_CLAMP] & 3;
     instr->units = instr_unit_mask(instr);
     if (instr->opcode == OP_KILL) {
         if (!isel_kill_condition(ctx, instr, node))

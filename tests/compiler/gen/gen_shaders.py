@@ -647,7 +647,10 @@ class Shader:
                 post.append("    imageStore(dst, ivec2(gl_LocalInvocationID.xy), color);")
             if r.random() < 0.4:
                 ins.append("uniform highp isampler2DArray layers;")
-                pre.append("    vec4 fetched = vec4(texelFetch(layers, ivec3(0, 0, %s), 0));" % (self.ints[0] if self.ints else "1"))
+                # A layer past the array is undefined: the runners take
+                # VALUES' ints, which stay below 21, as layers of 21.
+                pre.append("    vec4 fetched = vec4(texelFetch(layers, ivec3(0, 0, abs(%s)), 0));"
+                           % (self.ints[0] if self.ints else "1"))
                 scope.append(("fetched", 4))
             if r.random() < 0.3:
                 ins.append("shared %svec4 tile[4];" % self.prec())

@@ -794,9 +794,61 @@ GEN_DECL = re.compile(r"^(?:layout\([^)]*\)\s*)?(?:(?:flat|smooth|centroid)\s+)*
 GEN_BLOCK = re.compile(r"^(?:layout\([^)]*\)\s*)?uniform\s+(\w+)\s*\{(.*)\}\s*\w*\s*;")
 # A texture of gen_textures.py: name, format, width, height, coordinate uniform.
 GEN_TEXTURE = re.compile(r"^// texture (\w+) (\w+) (\d+) (\d+) (\w+)$", re.M)
-# Any other plain sampler2D gets a texture of one texel: whatever the
-# coordinate, nearest filtering clamped to the edges reads that texel.
-GEN_SAMPLER = re.compile(r"^uniform\s+(?:(?:lowp|mediump|highp)\s+)?sampler2D\s+(\w+)\s*;", re.M)
+# Every other sampler the shader declares (alone, in arrays, in structs)
+# gets a texture of one texel a slice, layer or face: whatever the
+# coordinate, nearest filtering clamped to the edges reads that texel (a
+# cube's faces differ, so the face a direction picks shows). By sampler
+# type: the texture line's kind and format.
+GEN_SAMPLER_KINDS = {
+    "sampler2D": ("2d", "rgba32f"), "isampler2D": ("2d", "rgba32i"), "usampler2D": ("2d", "rgba32ui"),
+    "sampler3D": ("3d", "rgba32f"), "isampler3D": ("3d", "rgba32i"), "usampler3D": ("3d", "rgba32ui"),
+    "sampler2DArray": ("2darray", "rgba32f"), "isampler2DArray": ("2darray", "rgba32i"),
+    "usampler2DArray": ("2darray", "rgba32ui"), "samplerCube": ("cube", "rgba32f"),
+    "isamplerCube": ("cube", "rgba32i"), "usamplerCube": ("cube", "rgba32ui"),
+    "sampler2DShadow": ("2d", "depth32f"), "sampler2DArrayShadow": ("2darray", "depth32f"),
+    "samplerCubeShadow": ("cube", "depth32f"),
+}
+GEN_STRUCT = re.compile(r"^\s*struct\s+(\w+)\s*\{([^}]*)\}\s*;", re.M)
+GEN_UNIFORM_VAR = re.compile(r"^\s*(?:layout\([^)]*\)\s*)?uniform\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*"
+                             r"(?:\[(\d+)\])?\s*;", re.M)
+GEN_FIELD = re.compile(r"(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[(\d+)\])?$")
+# The layers of the compute shaders' isampler2DArray "layers", which a
+# texel fetch reads at a layer an int gives (VALUES' ints are below 21).
+GEN_LAYERS = 21
+
+
+def gen_samplers(text):
+    """(name, sampler type) of every single sampler the shader declares, by
+    the names the runners take: NAME, NAME[i], NAME.MEMBER."""
+    structs = {}
+    for name, body in GEN_STRUCT.findall(text):
+        structs[name] = [m.groups() for m in (GEN_FIELD.match(f.strip()) for f in body.split(";")) if m]
+
+    def leaves(t, name):
+        if t in GEN_SAMPLER_KINDS:
+            return [(name, t)]
+        out = []
+        for mt, mn, mc in structs.get(t, []):
+            for k in range(int(mc)) if mc else [None]:
+                out += leaves(mt, "%s.%s%s" % (name, mn, "" if k is None else "[%d]" % k))
+        return out
+
+    found = []
+    for t, name, count in GEN_UNIFORM_VAR.findall(text):
+        for k in range(int(count)) if count else [None]:
+            found += leaves(t, name if k is None else "%s[%d]" % (name, k))
+    return found
+
+
+def gen_texture_line(r, name, sampler):
+    kind, fmt = GEN_SAMPLER_KINDS[sampler]
+    depth = 6 if kind == "cube" else GEN_LAYERS if name == "layers" else 1
+    if fmt == "depth32f":
+        texels = ["%g" % (r.randint(0, 8) / 8.0) for _ in range(depth)]
+    else:
+        t = {"rgba32f": "vec4", "rgba32i": "ivec4", "rgba32ui": "uvec4"}[fmt]
+        texels = [x for _ in range(depth) for x in gen_words(r, t, True)]
+    return "texture %s %s %s 1 1 %d %s\n" % (name, kind, fmt, depth, " ".join(texels))
 GEN_MEMBER = re.compile(r"(?:(?:lowp|mediump|highp)\s+)?" + GEN_TYPE + r"\s+(\w+)\s*;")
 
 
@@ -829,7 +881,7 @@ def generated(seed):
     textures = GEN_TEXTURE.findall(text)
     coordinates = set(tex[4] for tex in textures)
     described = set(tex[0] for tex in textures)
-    textures += [(name, "rgba32f", "1", "1", None) for name in GEN_SAMPLER.findall(text) if name not in described]
+    others = [(name, t) for name, t in gen_samplers(text) if name not in described]
     for run in range(2):
         for line in text.splitlines():
             line = line.strip()
@@ -868,6 +920,9 @@ def generated(seed):
                 values += "texture %s %s %d %d %s\n" % (name, fmt, w, h, " ".join(texels))
             if coordinate:
                 values += "uniform %s ivec2 %d %d\n" % (coordinate, r.randint(-1, w), r.randint(-1, h))
+        if run == 0:
+            for name, sampler in others:
+                values += gen_texture_line(r, name, sampler)
         # vornoc-run reads gl_FragCoord from here; the driver's one-pixel
         # draw gives it this (gles-run refuses any other value).
         if stage == "frag" and "gl_FragCoord" in text:

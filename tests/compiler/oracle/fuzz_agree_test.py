@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The fuzzers' comparison of two runs' outputs (fuzz.agree) on a table of
 pairs: what must agree and what must not; the outputs a shader never writes,
-left out of it; the gl_FragCoord the generated values give vornoc-run."""
+left out of it; the gl_FragCoord the generated values give vornoc-run; the
+texture lines of the samplers a shader declares."""
 import os
+import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fuzz import agree, generated, highp_twin, never_written, outputs, reduced_precision, without  # noqa: E402
+from fuzz import agree, gen_samplers, gen_texture_line, generated, highp_twin, never_written, outputs, reduced_precision, \
+    without  # noqa: E402
 
 BASE = "output a vec4 1 2 3 4\noutput b int 7\n---\n"
 CASES = [
@@ -85,6 +88,24 @@ def main():
         if not words or any(float(w) * 4 != int(float(w) * 4) for w in words):
             print("FAIL: %s below highp gets %s" % (name, words))
             failures += 1
+    # Every single sampler gets a texture line by the name the runners bind
+    # (elements, members, their nestings) and a kind its type reads.
+    text = ("struct Inner { lowp sampler2D tex; vec2 s; };\n"
+            "struct Outer { float b; Inner inner[2]; highp isampler2D t2; };\n"
+            "uniform Outer u;\nuniform highp samplerCube c[2];\nuniform sampler2DArrayShadow sh;\n"
+            "layout(binding = 1) uniform highp usampler3D v;\n")
+    found = gen_samplers(text)
+    if found != [("u.inner[0].tex", "sampler2D"), ("u.inner[1].tex", "sampler2D"), ("u.t2", "isampler2D"),
+                 ("c[0]", "samplerCube"), ("c[1]", "samplerCube"), ("sh", "sampler2DArrayShadow"),
+                 ("v", "usampler3D")]:
+        print("FAIL: the samplers found: %s" % found)
+        failures += 1
+    lines = [gen_texture_line(random.Random(1), name, t).split() for name, t in found]
+    if [l[2:7] for l in lines[2:]] != [["2d", "rgba32i", "1", "1", "1"], ["cube", "rgba32f", "1", "1", "6"],
+                                       ["cube", "rgba32f", "1", "1", "6"], ["2darray", "depth32f", "1", "1", "1"],
+                                       ["3d", "rgba32ui", "1", "1", "1"]] or len(lines[3]) != 7 + 24:
+        print("FAIL: the texture lines %s" % lines)
+        failures += 1
     twin = highp_twin("precision mediump float;\nuniform lowp vec4 lowpish;\nflat in mediump int n;\n")
     if twin != "precision highp float;\nuniform highp vec4 lowpish;\nflat in highp int n;\n":
         print("FAIL: the highp twin %r" % twin)

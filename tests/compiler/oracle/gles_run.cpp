@@ -212,8 +212,8 @@ void set_uniform(GLuint program, const vornoc_values::setting& s, block_store* b
 }
 
 // A texture line: the texels uploaded to a texture of one level on `unit`,
-// sampled nearest and clamped to its edges, and the sampler named set to
-// the unit (skipped when inactive).
+// sampled nearest and clamped to its edges (a depth texture compared with
+// LEQUAL), and the sampler named set to the unit (skipped when inactive).
 void set_texture(GLuint program, const vornoc_values::setting& s, GLuint unit, block_store* blocks) {
   std::vector<uint32_t> texels(s.words.size());
   for (size_t k = 0; k < s.words.size(); ++k) vornoc_values::texel_word(s.words[k], s.type.scalar, &texels[k]);
@@ -221,17 +221,36 @@ void set_texture(GLuint program, const vornoc_values::setting& s, GLuint unit, b
   glGenTextures(1, &texture);
   blocks->textures.push_back(texture);
   glActiveTexture(GL_TEXTURE0 + unit);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  GLenum format = s.type.scalar == 1 ? GL_RGBA32F : s.type.scalar == 2 ? GL_RGBA32I : GL_RGBA32UI;
-  glTexStorage2D(GL_TEXTURE_2D, 1, format, GLsizei(s.width), GLsizei(s.height));
+  static const GLenum kTargets[] = {GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP};
+  GLenum target = kTargets[s.texture_kind];
+  glBindTexture(target, texture);
+  GLenum format = s.depth_format ? GL_DEPTH_COMPONENT32F
+                  : s.type.scalar == 1 ? GL_RGBA32F : s.type.scalar == 2 ? GL_RGBA32I : GL_RGBA32UI;
+  GLenum layout = s.depth_format ? GL_DEPTH_COMPONENT : s.type.scalar == 1 ? GL_RGBA : GL_RGBA_INTEGER;
+  GLenum type = s.type.scalar == 1 ? GL_FLOAT : s.type.scalar == 2 ? GL_INT : GL_UNSIGNED_INT;
+  GLsizei w = GLsizei(s.width), h = GLsizei(s.height), d = GLsizei(s.depth);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(s.width), GLsizei(s.height),
-                  s.type.scalar == 1 ? GL_RGBA : GL_RGBA_INTEGER,
-                  s.type.scalar == 1 ? GL_FLOAT : s.type.scalar == 2 ? GL_INT : GL_UNSIGNED_INT, texels.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (target == GL_TEXTURE_2D || target == GL_TEXTURE_CUBE_MAP) {
+    glTexStorage2D(target, 1, format, w, h);
+    size_t face_words = size_t(s.depth_format ? 1 : 4) * s.width * s.height;
+    if (target == GL_TEXTURE_2D)
+      glTexSubImage2D(target, 0, 0, 0, w, h, layout, type, texels.data());
+    else
+      for (GLuint f = 0; f < 6; ++f)
+        glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, 0, 0, w, h, layout, type, texels.data() + f * face_words);
+  } else {
+    glTexStorage3D(target, 1, format, w, h, d);
+    glTexSubImage3D(target, 0, 0, 0, 0, w, h, d, layout, type, texels.data());
+  }
+  glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  if (s.depth_format) {
+    glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  }
   glActiveTexture(GL_TEXTURE0);
   GLint at = glGetUniformLocation(program, s.name.c_str());
   if (at >= 0) glUniform1i(at, GLint(unit));

@@ -1475,6 +1475,77 @@ bool run_special_slot(machine &m, uint32_t byte, uint64_t raw, std::string *why)
   return true;
 }
 
+// The coordinate transforms of the load/store unit (bytes 0x0E cube map,
+// 0x12 and 0x13 projective divides by the third and the fourth lane): the
+// source a temporary by its swizzle (bits 17-24, register code at 27-29),
+// bit 30 set for 32-bit lanes.
+bool run_coordinate_slot(machine &m, uint32_t byte, uint32_t dest, uint32_t mask, const uint32_t sw[4], uint64_t raw,
+                         std::string *why) {
+  uint32_t reg = uint32_t(bits_of(raw, 27, 3));
+  bool wide = bits_of(raw, 30, 1);
+  if (reg > 1) {
+    *why = "a coordinate transform of address register " + std::to_string(reg);
+    return false;
+  }
+  // The swizzle names 32-bit words either way: 16-bit lanes 2k and 2k + 1
+  // are the halves of the word lane k names.
+  const reg128 &src = m.temp[reg];
+  auto bits16 = [&](uint32_t i) { return uint32_t(src.get(4 * sw[i / 2] + 2 * (i % 2), 2)); };
+  auto lane = [&](uint32_t i) { return wide ? float_value(src.get(4 * sw[i], 4), 2) : float_value(bits16(i), 1); };
+  uint32_t words[4] = {};
+  if (byte != 0x0E) {
+    // Every lane divided by lane 2 or 3.
+    double divisor = lane(byte == 0x12 ? 2 : 3);
+    for (uint32_t i = 0; i < (wide ? 4u : 8u); ++i) {
+      float q = float(lane(i) / divisor);
+      uint32_t b = 0;
+      std::memcpy(&b, &q, 4);
+      if (wide)
+        words[i] = b;
+      else
+        words[i / 2] |= uint32_t(f32_to_f16(b, 3)) << (16 * (i % 2));
+    }
+    write_words(m, dest, mask, words);
+    return true;
+  }
+  // The major axis by magnitudes compared as integers, x before y before
+  // z; the face 2 x axis + sign; the face coordinates (sc, tc) by the face;
+  // each (c / major + 1) / 2 fixed at 27 fraction bits, the second word
+  // with the face plus one in its top three bits.
+  uint32_t bits[3];
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint64_t b = wide ? src.get(4 * sw[i], 4) : f16_to_f32(uint16_t(bits16(i)));
+    bits[i] = uint32_t(b);
+    if ((bits[i] & 0x7f800000u) == 0x7f800000u) {
+      *why = "a cube-map transform of a direction that is not finite";
+      return false;
+    }
+  }
+  uint32_t mag[3] = {bits[0] & 0x7fffffffu, bits[1] & 0x7fffffffu, bits[2] & 0x7fffffffu};
+  uint32_t axis = mag[0] > mag[2] && mag[0] > mag[1] ? 0 : mag[1] > mag[2] ? 1 : 2;
+  if (!mag[axis]) {
+    *why = "a cube-map transform of the zero direction";
+    return false;
+  }
+  uint32_t face = 2 * axis + (bits[axis] >> 31);
+  auto value = [&](uint32_t i) { return float_value(bits[i], 2); };
+  double major = float_value(mag[axis], 2);
+  double sc = face == 0 ? -value(2) : face == 1 ? value(2) : face == 5 ? -value(0) : value(0);
+  double tc = face == 2 ? value(2) : face == 3 ? -value(2) : -value(1);
+  auto fixed = [&](double c) {
+    double u = (c / major + 1) / 2;
+    return uint32_t(std::nearbyint(std::ldexp(u < 0 ? 0 : u > 1 ? 1 : u, 27)));
+  };
+  words[0] = fixed(sc);
+  words[1] = fixed(tc) | (face + 1) << 29;
+  if (mask & 12) {
+    *why = "a cube-map transform into more than two words";
+    return false;
+  }
+  write_words(m, dest, mask, words);
+  return true;
+}
+
 bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
   uint32_t byte = uint32_t(bits_of(raw, 0, 8));
   if (byte == 3) return true;
@@ -1557,6 +1628,7 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     }
     return true;
   }
+  if (byte == 0x0E || byte == 0x12 || byte == 0x13) return run_coordinate_slot(m, byte, dest, mask, sw, raw, why);
   if (byte >= 0x40 && byte <= 0x67) return run_atomic(m, inv, raw, why);
   if (byte == 0x0C) {
     // An address computed into a register: the 64-bit address, its low
@@ -1713,17 +1785,31 @@ bool tex_index(const machine &m, const invocation &inv, const uint32_t words[4],
     *unit = f;
     return true;
   }
-  // 32-bit, select, a lane bit, the component, modifiers at bits 11-12.
-  if (!(f & 1) || (f >> 11) & 3) {
-    *why = "a texture word whose unit is a 16-bit or modified register operand";
+  // 32-bit, select, the upper-half bit, the component, modifiers at bits
+  // 11-12 (which an index has no use for).
+  if ((f >> 11) & 3) {
+    *why = "a texture word whose unit is a modified register operand";
     return false;
   }
-  *unit = tex_element(m, inv, (f >> 1) & 1, true, (f >> 3) & 3);
+  bool wide = f & 1;
+  uint32_t component = (f >> 3) & 3;
+  *unit = tex_element(m, inv, (f >> 1) & 1, wide, wide ? component : component + 4 * ((f >> 2) & 1));
   return true;
 }
 
-// A texture word: sampling (op code 1), sampling at an explicit level
-// (2) and texel fetches (4) of a plain 2D texture, nearest-filtered; any
+// The texel nearest filtering picks on an axis of `side` texels at the
+// normalised coordinate u moved by `offset` texels, clamped to the edges.
+uint32_t tex_nearest(double u, uint32_t side, int32_t offset) {
+  double texel = std::floor(u * side) + offset;
+  if (texel < 0) return 0;
+  return texel >= side ? side - 1 : uint32_t(texel);
+}
+
+// A texture word: sampling (op code 1), sampling at an explicit level (2)
+// and texel fetches (4), plain (kind code 1) or compared (5), of 2D (sampler
+// code 2, arrays too), 3D (3) and cube (0) textures of one level, nearest-
+// filtered; a gradient descriptor (op code 9) is opaque, as on one level
+// filtered nearest both ways no level of detail changes the texel. Any
 // other operation or field value is refused.
 bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::string *why) {
   const std::vector<uint32_t> &stream = inv.program->words;
@@ -1733,13 +1819,27 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
   }
   const uint32_t *words = &stream[w.first_word];
   uint32_t op = tex_bits(words, 8, 4), kind = tex_bits(words, 12, 4), dimension = tex_bits(words, 18, 2);
+  // Destination: not 16-bit, result code, register, upper lanes, mask,
+  // modifiers, four 2-bit sources.
+  uint32_t dest = tex_bits(words, 37, 19);
+  bool dest_wide = dest & 1;
+  uint32_t result = (dest >> 1) & 3, reg = (dest >> 3) & 1, upper_lanes = (dest >> 4) & 1, mask = (dest >> 5) & 15;
+  reg128 &target = tex_feature3(inv) ? m.r[reg] : m.temp[4 + reg];
+  if (op == 9) {
+    for (uint32_t k = 0; k < 4; ++k)
+      if (mask & (1u << k)) target.put(dest_wide ? 4 * k : 2 * (k + 4 * upper_lanes), dest_wide ? 4 : 2, 0);
+    return true;
+  }
   if (op != 1 && op != 2 && op != 4) {
     *why = "texture op code " + std::to_string(op) + " (only sampling and texel fetches run)";
     return false;
   }
-  if (kind != 1 || dimension != 2) {
+  // Kind codes: 1 plain, 5 compared, 6 a compared gather, 8-11 the gathers
+  // of the red, green, blue and alpha components.
+  bool gather = kind == 6 || (kind >= 8 && kind <= 11), compared = kind == 5 || kind == 6;
+  if ((kind != 1 && !compared && !gather) || dimension == 1 || (kind != 1 && op == 4)) {
     *why = "a texture word of kind code " + std::to_string(kind) + " and sampler code " + std::to_string(dimension) +
-           " (only plain 2D reads run)";
+           " (only plain, compared and gathered reads of 2D, 3D and cube textures run)";
     return false;
   }
   bool used0 = tex_bits(words, 20, 1), used1 = tex_bits(words, 21, 1), used4 = tex_bits(words, 23, 1);
@@ -1752,8 +1852,36 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
     return false;
   }
   const vornoc_values::texture_image &image = bound->second;
-  if (used4 || tex_bits(words, 68, 12) != 0) {
-    *why = "a texture word with a texel offset";
+  static const uint32_t kSamplerCodes[4] = {2, 3, 2, 0};  // by the texture's kind
+  if (dimension != kSamplerCodes[image.kind] || compared != image.depth_format) {
+    *why = "a texture word of kind code " + std::to_string(kind) + " and sampler code " + std::to_string(dimension) +
+           " reading texture " + image.name + " of another kind";
+    return false;
+  }
+  // A gather's four texels come in an order of the core's: the model runs
+  // it where they are one texel (one a slice, clamped to the edges); a
+  // cube's footprint crosses faces.
+  if (gather && (image.kind == 3 || image.width != 1 || image.height != 1)) {
+    *why = "a gather on a cube or on a texture of more than one texel a slice, whose texels' order is the core's";
+    return false;
+  }
+  // Offsets: three signed 4-bit constants, or 32-bit, select, upper half
+  // and three 2-bit lanes of a register. A 2D read (arrays too) takes two.
+  int32_t offset[3] = {};
+  uint32_t of = tex_bits(words, 68, 12);
+  for (uint32_t k = 0; k < 3; ++k) {
+    if (!used4) {
+      offset[k] = int32_t((of >> (4 * k)) & 15) - (((of >> (4 * k)) & 8) ? 16 : 0);
+      continue;
+    }
+    bool ow = of & 1;
+    uint32_t pos = (of >> (3 + 2 * k)) & 3;
+    uint64_t v = tex_element(m, inv, (of >> 1) & 1, ow, ow ? pos : pos + 4 * ((of >> 2) & 1));
+    offset[k] = ow ? int32_t(uint32_t(v)) : int32_t(int16_t(uint16_t(v)));
+  }
+  if (image.kind != 1) offset[2] = 0;
+  if (image.kind == 3 && (offset[0] || offset[1])) {
+    *why = "a texel offset on a cube texture";
     return false;
   }
   // Coordinates: 32-bit, select, upper half, four 2-bit positions, two
@@ -1765,12 +1893,14 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
     *why = "texture coordinates with modifiers";
     return false;
   }
-  uint64_t c[2];
-  for (uint32_t k = 0; k < 2; ++k) {
+  uint64_t c[4];
+  for (uint32_t k = 0; k < 4; ++k) {
     uint32_t pos = (coord >> (3 + 2 * k)) & 3;
     c[k] = tex_element(m, inv, select, wide, wide ? pos : pos + 4 * upper);
   }
-  uint32_t i = 0, j = 0;
+  auto as_float = [&](uint32_t k) { return wide ? float_value(c[k], 2) : float_value(c[k], 1); };
+  auto as_int = [&](uint32_t k) { return wide ? int64_t(int32_t(uint32_t(c[k]))) : int64_t(int16_t(uint16_t(c[k]))); };
+  uint32_t i = 0, j = 0, slice = 0;
   if (op == 4) {
     // The level: a constant (bits 80-95), or 32-bit, select, upper lanes
     // and a 2-bit lane of a register.
@@ -1783,45 +1913,117 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
     } else {
       level = f;
     }
-    int64_t x = wide ? int64_t(int32_t(uint32_t(c[0]))) : int64_t(int16_t(uint16_t(c[0])));
-    int64_t y = wide ? int64_t(int32_t(uint32_t(c[1]))) : int64_t(int16_t(uint16_t(c[1])));
-    if (level != 0 || x < 0 || y < 0 || x >= int64_t(image.width) || y >= int64_t(image.height)) {
-      *why = "a texel fetch of (" + std::to_string(x) + ", " + std::to_string(y) + ") at level field " +
-             std::to_string(level) + ", outside texture " + image.name;
+    // Lane 2 the slice of a 3D texture, lane 3 the layer of an array.
+    int64_t x = as_int(0) + offset[0], y = as_int(1) + offset[1];
+    int64_t z = image.kind == 1 ? as_int(2) + offset[2] : image.kind == 2 ? as_int(3) : 0;
+    if (image.kind == 3 || level != 0 || x < 0 || y < 0 || z < 0 || x >= int64_t(image.width) ||
+        y >= int64_t(image.height) || z >= int64_t(image.depth)) {
+      *why = "a texel fetch of (" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(z) +
+             ") at level field " + std::to_string(level) + ", outside texture " + image.name;
       return false;
     }
-    i = uint32_t(x);
-    j = uint32_t(y);
+    i = uint32_t(x), j = uint32_t(y), slice = uint32_t(z);
+  } else if (image.kind == 3) {
+    // Cube: two 32-bit words, each a face coordinate fixed at 27 fraction
+    // bits (1.0 is 1 << 27) under four bits, the second's top three the
+    // face plus one. The transform's rounding of the coordinate is the
+    // core's: a coordinate within it of a texel edge, yet not on the edge,
+    // has no texel the model can name.
+    if (!wide) {
+      *why = "cube coordinates of 16 bits";
+      return false;
+    }
+    uint32_t face_plus_one = uint32_t(c[1] >> 29);
+    if (face_plus_one < 1 || face_plus_one > 6) {
+      *why = "cube coordinates whose face field names no face";
+      return false;
+    }
+    uint32_t at[2];
+    for (uint32_t k = 0; k < 2; ++k) {
+      uint64_t fixed = c[k] & 0x0fffffffu;
+      if (fixed > (1u << 27)) {
+        *why = "a cube face coordinate past 1";
+        return false;
+      }
+      uint64_t texels = fixed * image.width, within = texels & ((1u << 27) - 1);
+      if (within && (within <= image.width || (1u << 27) - within <= image.width)) {
+        *why = "a cube face coordinate within the transform's rounding of a texel edge";
+        return false;
+      }
+      uint64_t texel = texels >> 27;
+      at[k] = uint32_t(texel >= image.width ? image.width - 1 : texel);
+    }
+    i = at[0], j = at[1], slice = face_plus_one - 1;
   } else {
     // One level filtered nearest both ways: the bias or level of detail
-    // picks nothing.
-    double s = wide ? float_value(c[0], 2) : float_value(c[0], 1);
-    double t = wide ? float_value(c[1], 2) : float_value(c[1], 1);
-    if (!image.nearest(s, t, &i, &j)) {
+    // picks nothing. The layer of an array is the nearest integer, clamped
+    // to the layers.
+    double s = as_float(0), t = as_float(1), r = image.kind == 1 ? as_float(2) : image.kind == 2 ? as_float(3) : 0;
+    if (!std::isfinite(s) || !std::isfinite(t) || !std::isfinite(r)) {
       *why = "a texture coordinate that is not a finite number";
       return false;
     }
+    i = tex_nearest(s, image.width, offset[0]);
+    j = tex_nearest(t, image.height, offset[1]);
+    if (image.kind == 1) slice = tex_nearest(r, image.depth, offset[2]);
+    if (image.kind == 2) {
+      double layer = std::floor(r + 0.5);
+      if (r + 0.5 == layer && layer > 0 && layer < image.depth) {
+        *why = "a layer coordinate halfway between two layers, whose rounding is the core's";
+        return false;
+      }
+      slice = layer <= 0 ? 0 : layer >= image.depth ? image.depth - 1 : uint32_t(layer);
+    }
   }
-  // Destination: not 16-bit, result code, register, upper lanes, mask,
-  // modifiers, four 2-bit sources.
-  uint32_t dest = tex_bits(words, 37, 19);
-  bool dest_wide = dest & 1;
-  uint32_t result = (dest >> 1) & 3, reg = (dest >> 3) & 1, upper_lanes = (dest >> 4) & 1, mask = (dest >> 5) & 15;
   static const uint32_t kResultCodes[4] = {0, 1, 3, 2};  // by the texture's scalar kind
   if (result != kResultCodes[image.scalar]) {
     *why = "a texture word of result code " + std::to_string(result) + " reading texture " + image.name +
            " of another kind";
     return false;
   }
-  if ((dest >> 9) & 3) {
-    *why = "a texture result with modifiers";
+  // The modifier bits: the destination clamp (1 to [0, +inf), 2 to
+  // [-1, 1], 3 to [0, 1]) of a float result.
+  uint32_t clamp = (dest >> 9) & 3;
+  if (clamp && image.scalar != 1) {
+    *why = "an integer texture result with a clamp";
     return false;
   }
-  const uint32_t *texel = image.texel(i, j);
-  reg128 &target = tex_feature3(inv) ? m.r[reg] : m.temp[4 + reg];
+  const uint32_t *texel = image.texel(i, j, slice);
+  uint32_t four[4] = {};
+  if (compared) {
+    // The reference in lane 2 against the texel: 1.0 where it is at most
+    // the texel (LEQUAL), else 0.0, in the first component (every one of a
+    // gather's); what the others of a plain compared read hold is the
+    // core's.
+    double reference = image.kind == 3 ? float_value(c[2], 2) : as_float(2), d = float_value(texel[0], 2);
+    if (std::isnan(reference)) {
+      *why = "a depth comparison with a reference that is not a number";
+      return false;
+    }
+    for (uint32_t k = 0; k < 4; ++k) four[k] = reference <= d ? 0x3f800000u : 0;
+    for (uint32_t k = 0; k < 4 && !gather; ++k)
+      if ((mask & (1u << k)) && ((dest >> (11 + 2 * k)) & 3) != 0) {
+        *why = "a compared texture read into a component other than the first";
+        return false;
+      }
+    texel = four;
+  } else if (gather) {
+    for (uint32_t k = 0; k < 4; ++k) four[k] = texel[kind - 8];
+    texel = four;
+  }
   for (uint32_t k = 0; k < 4; ++k) {
     if (!(mask & (1u << k))) continue;
     uint32_t v = texel[(dest >> (11 + 2 * k)) & 3];
+    if (clamp) {
+      double x = float_value(v, 2);
+      if (std::isnan(x)) {
+        *why = "a clamped texture result of a NaN texel";
+        return false;
+      }
+      double low = clamp == 2 ? -1.0 : 0.0, high = clamp == 1 ? INFINITY : 1.0;
+      float y = float(x < low ? low : x > high ? high : x);
+      std::memcpy(&v, &y, 4);
+    }
     if (dest_wide) {
       target.put(4 * k, 4, v);
       continue;
@@ -1847,8 +2049,8 @@ bool run_texture_word(machine &m, invocation &inv, const decoded_word &w, std::s
 
 // Binds the texture lines by the container's samplers: each on its unit,
 // whose record in the stage's hidden texture-size uniform gives the size
-// less one (three 16-bit words) and the level-of-detail range of its one
-// level (two floats, 0 and 0).
+// less one (three 16-bit words: width, height, then depth or layers) and
+// the level-of-detail range of its one level (two floats, 0 and 0).
 bool bind_textures(invocation &inv, ir_module *module, const std::vector<vornoc_values::setting> &values,
                    const sim_samplers *samplers, std::string *why) {
   ir_symbol *sizes = nullptr;
@@ -1866,10 +2068,10 @@ bool bind_textures(invocation &inv, ir_module *module, const std::vector<vornoc_
       std::fprintf(stderr, "vornoc-sim: note: line %d: no sampler %s in the container\n", v.line, v.name.c_str());
       continue;
     }
-    // The type description kinds of sampler2D, isampler2D, usampler2D.
-    uint32_t kind = found->second.kind;
-    if (kind != 5 && kind != 35 && kind != 36) {
-      *why = "texture " + v.name + ": the sampler is not a plain 2D one";
+    vornoc_values::texture_image image(v);
+    std::string mismatch = vornoc_values::texture_mismatch(image, found->second.kind);
+    if (!mismatch.empty()) {
+      *why = "texture " + v.name + ": " + mismatch;
       return false;
     }
     uint64_t unit = found->second.unit;
@@ -1878,11 +2080,12 @@ bool bind_textures(invocation &inv, ir_module *module, const std::vector<vornoc_
       return false;
     }
     inv.textures.erase(unit);
-    inv.textures.emplace(unit, vornoc_values::texture_image(v));
+    inv.textures.emplace(unit, image);
     if (!sizes) continue;
     std::vector<uint8_t> &bytes = inv.memory.objects[sizes];
     if (bytes.size() < 16 * unit + 16) bytes.resize(16 * unit + 16, 0);
-    uint16_t less_one[3] = {uint16_t(v.width - 1), uint16_t(v.height - 1), 0};
+    uint16_t less_one[3] = {uint16_t(v.width - 1), uint16_t(v.height - 1),
+                            uint16_t(image.kind == 1 || image.kind == 2 ? v.depth - 1 : 0)};
     std::memcpy(bytes.data() + 16 * unit, less_one, 6);
     std::memset(bytes.data() + 16 * unit + 8, 0, 8);
   }

@@ -3,8 +3,10 @@
 // uniform registers from 23 down), the two pipeline registers, the six
 // per-word temporaries that also pass values between the pipes, the
 // embedded constants of each word, the branch unit, the load/store words
-// for varyings, uniforms, buffers and outputs, and the texture words for
-// nearest reads of 2D textures. The words come from
+// for varyings, uniforms, buffers and outputs, the cube-map and projective
+// coordinate transforms, and the texture words for nearest reads, compares
+// and one-texel gathers of 2D, 3D, array and cube textures of one level.
+// The words come from
 // the test decoder; the meaning of each field is the model's own.
 #pragma once
 
@@ -40,8 +42,9 @@ bool sim_load_program(ir_module *module, ir_function *entry, const std::vector<u
                       sim_program *out, std::string *why);
 void sim_dump(const sim_program &program, FILE *to);
 
-// The samplers of the container the compiler emitted: by name, the unit
-// (its address) and the kind of its type description.
+// The single samplers of the container the compiler emitted: by the name
+// VALUES gives them (NAME, NAME[i], NAME.MEMBER), the unit and the kind of
+// their type description.
 struct sim_sampler {
   uint32_t unit = 0, kind = 0;
 };

@@ -16,6 +16,7 @@
 #include "ir/ir_target.h"
 #include "run_values.h"
 #include "sim_core.h"
+#include "run_texture.h"
 #include "sim_values.h"
 #include "stream_decoder.h"
 #include "support/qtk2.h"
@@ -73,13 +74,15 @@ int32_t sim_codegen(mem_pool *pool, message_log *log, uint64_t context_word, ir_
                    l->function->entry_point, (int)ir_meta_get_int(l->function->meta, "gles.is_pilot"),
                    (unsigned long long)(l->function->code ? l->function->code->word_count : 0));
   // The entries to run: one per output when the code generator split the
-  // outputs ("__start" and the location), else the first entry point.
+  // outputs ("__start" and the location), else the first entry point; never
+  // the variants the passes make (a pilot, one without level of detail).
   std::vector<ir_function *> entries;
   std::vector<int> locations;
   for (ir_function_list *l = module->functions; l; l = l->next) {
     const char *name = l->function->name;
     if (l->function->entry_point && name && std::strncmp(name, "__start", 7) == 0 && name[7] >= '0' &&
-        name[7] <= '9' && l->function->code) {
+        name[7] <= '9' && l->function->code && !ir_meta_get_int(l->function->meta, "gles.is_pilot") &&
+        !ir_meta_get_int(l->function->meta, "gles.is_no_lod")) {
       entries.push_back(l->function);
       locations.push_back(std::atoi(name + 7));
     }
@@ -123,9 +126,8 @@ int32_t sim_codegen(mem_pool *pool, message_log *log, uint64_t context_word, ir_
   return ok;
 }
 
-// The samplers of a container: the first shader block's sampler symbols by
-// name, with their address and the kind of their type description (0 for
-// one that is no single sampler).
+// The samplers of a container: the first shader block's single samplers by
+// name, with their unit and the kind of their type description.
 void *container_alloc(void *user, uint32_t size) {
   void *p = std::malloc(size ? size : 1);
   if (p) static_cast<std::vector<void *> *>(user)->push_back(p);
@@ -157,10 +159,16 @@ bool container_samplers(const std::vector<uint8_t> &binary, sim_samplers *out, s
   for (uint32_t k = 0; ok && samplers && k < samplers->count; ++k) {
     const qtk2_symb *y = samplers->symbols[k];
     if (!y || !y->name.text) continue;
-    sim_sampler one;
-    one.unit = y->address;
-    one.kind = y->type.tpsa ? y->type.tpsa->kind : 0;
-    (*out)[std::string(y->name.text, y->name.length)] = one;
+    // Arrays and structs of samplers: one entry per single sampler, by the
+    // name VALUES gives it, on consecutive units.
+    std::vector<vornoc_values::sampler_leaf> leaves;
+    vornoc_values::sampler_leaves(y->type, std::string(y->name.text, y->name.length), y->address, &leaves);
+    for (const vornoc_values::sampler_leaf &l : leaves) {
+      sim_sampler one;
+      one.unit = y->address == 0xffffffffu ? 0xffffffffu : l.unit;
+      one.kind = l.kind;
+      (*out)[l.name] = one;
+    }
   }
   for (void *p : blocks) std::free(p);
   if (!ok) *why = "the container does not read back";

@@ -15,11 +15,12 @@ fi
 # Texture reads the textures of VALUES give no defined value for, or that
 # are not run: refused with status 3 and a reason, never guessed.
 printf 'uniform k int 2\ntexture s rgba32f 2 1 1 2 3 4 5 6 7 8\n' > "$tmp/tex.values"
-for c in 'sampler2DArray:not a plain 2D:texture(s, vec3(0.5))' 'samplerCube:not a plain 2D:texture(s, vec3(1.0))' \
-         'sampler2D:offset:textureOffset(s, vec2(0.5), ivec2(1, 0))' \
-         'sampler2D:(gradients|op code 9):textureGrad(s, vec2(0.5), vec2(0.1), vec2(0.1))' \
-         'sampler2D:(gather|kind code 8):textureGather(s, vec2(0.5))' \
-         'sampler2D:outside texture s:texelFetch(s, ivec2(k, 0), 0)'; do
+for c in 'sampler2DArray:another kind of sampler:texture(s, vec3(0.5))' \
+         'samplerCube:another kind of sampler:texture(s, vec3(1.0))' \
+         'sampler2DShadow:reads depth32f textures only:vec4(texture(s, vec3(0.5)))' \
+         'sampler2D:gather on a cube or on a texture of more than one texel:textureGather(s, vec2(0.5))' \
+         'sampler2D:outside texture s:texelFetch(s, ivec2(k, 0), 0)' \
+         'sampler2D:outside texture s:texelFetchOffset(s, ivec2(0), 0, ivec2(2, 0))'; do
   type=${c%%:*}; rest=${c#*:}; reason=${rest%%:*}; call=${rest#*:}
   printf '#version 310 es\nprecision highp float;\nuniform highp %s s;\nuniform int k;\nout vec4 o;\nvoid main() { o = %s; }\n' \
     "$type" "$call" > "$tmp/tex.frag"
@@ -29,6 +30,14 @@ for c in 'sampler2DArray:not a plain 2D:texture(s, vec3(0.5))' 'samplerCube:not 
     echo "FAIL: $call on a $type gives status $status"; cat "$tmp/err"; fail=1
   fi
 done
+# A layer halfway between two layers: implementations round it either way.
+printf 'texture s 2darray rgba32f 1 1 2 1 2 3 4 5 6 7 8\n' > "$tmp/layer.values"
+printf '#version 300 es\nprecision highp float;\nuniform highp sampler2DArray s;\nout vec4 o;\nvoid main() { o = texture(s, vec3(0.5, 0.5, 0.5)); }\n' > "$tmp/layer.frag"
+"$sim" frag "$tmp/layer.frag" "$tmp/layer.values" > /dev/null 2> "$tmp/err"
+status=$?
+if [ $status -ne 3 ] || ! grep -q "cannot run: a layer coordinate halfway" "$tmp/err"; then
+  echo "FAIL: a layer halfway between two gives status $status"; cat "$tmp/err"; fail=1
+fi
 # Storage buffers hold what the block gives them: an access past the end is
 # refused, not grown into; the last element itself is still reached.
 for op in 'store:b.v[k] = 1;' 'load:b.v[0] = b.v[k];' 'atomic:atomicAdd(b.v[k], 1);'; do

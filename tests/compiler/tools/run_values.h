@@ -1,10 +1,15 @@
 // The VALUES text of vornoc-run and of the driver runner beside it: one
 // line per variable ("uniform|input NAME TYPE values"), "---" between
 // invocations, uniforms carried over. A texture for a sampler uniform is a
-// line "texture NAME FORMAT WIDTH HEIGHT texels", carried over as a uniform
-// is: a 2D texture of one level, FORMAT rgba32f, rgba32i or rgba32ui, the
-// texels' four components each, row by row from the first (t = 0), sampled
-// with nearest filtering and clamped to its edges.
+// line "texture NAME FORMAT WIDTH HEIGHT texels" (2D) or "texture NAME KIND
+// FORMAT WIDTH HEIGHT DEPTH texels", carried over as a uniform is: a texture
+// of one level, KIND 2d (DEPTH 1), 3d (DEPTH slices), 2darray (DEPTH
+// layers) or cube (square, DEPTH 6: the faces +x, -x, +y, -y, +z, -z),
+// FORMAT rgba32f, rgba32i or rgba32ui (four components a texel) or depth32f
+// (one, read through shadow samplers, compared with LEQUAL), texels row by
+// row from the first (t = 0), slice by slice; sampled with nearest
+// filtering and clamped to its edges. NAME is a sampler, an element NAME[i]
+// or a struct member NAME.MEMBER.
 #pragma once
 
 #include <cstdint>
@@ -70,14 +75,19 @@ struct setting {
   std::vector<std::string> words;
   int line = 0;
   uint32_t width = 0, height = 0;  // a texture's; its format is `type`, four lanes
+  uint32_t depth = 1;              // slices, layers or faces
+  uint32_t texture_kind = 0;       // 0 2D, 1 3D, 2 2D array, 3 cube
+  bool depth_format = false;       // depth32f: one component a texel
 };
+
+inline const char* const kTextureKinds[] = {"2d", "3d", "2darray", "cube"};
 
 // A texture's format name and the scalar kind of its components.
 inline bool parse_texture_format(const std::string& name, uint32_t* scalar) {
   static const struct {
     const char* name;
     uint32_t scalar;
-  } kFormats[] = {{"rgba32f", 1}, {"rgba32i", 2}, {"rgba32ui", 3}};
+  } kFormats[] = {{"rgba32f", 1}, {"rgba32i", 2}, {"rgba32ui", 3}, {"depth32f", 1}};
   for (const auto& f : kFormats)
     if (name == f.name) {
       *scalar = f.scalar;
@@ -208,18 +218,30 @@ inline bool parse_values(const std::string& text, std::vector<std::vector<settin
     }
     std::string type;
     if (word == "texture") {
-      long long w = 0, h = 0;
+      long long w = 0, h = 0, d = 1;
       std::string format;
-      if (!(words >> s.name >> format >> w >> h) || !parse_texture_format(format, &s.type.scalar) || w < 1 ||
-          h < 1 || w > kMaxTextureSide || h > kMaxTextureSide) {
+      bool ok = bool(words >> s.name >> format);
+      for (uint32_t k = 0; ok && k < 4; ++k)
+        if (format == kTextureKinds[k]) {
+          s.texture_kind = k;
+          ok = bool(words >> format);
+          d = -1;
+        }
+      ok = ok && parse_texture_format(format, &s.type.scalar) && (words >> w >> h) && (d == 1 || (words >> d));
+      s.depth_format = format == "depth32f";
+      if (!ok || w < 1 || h < 1 || d < 1 || w > kMaxTextureSide || h > kMaxTextureSide || d > kMaxTextureSide ||
+          (s.texture_kind == 0 && d != 1) || (s.texture_kind == 3 && (w != h || d != 6)) ||
+          (s.depth_format && s.texture_kind == 1)) {
         *error = "line " + std::to_string(number) +
-                 ": expected 'texture NAME rgba32f|rgba32i|rgba32ui WIDTH HEIGHT texels', sides 1 to " +
-                 std::to_string(kMaxTextureSide);
+                 ": expected 'texture NAME [2d|3d|2darray|cube] rgba32f|rgba32i|rgba32ui|depth32f WIDTH HEIGHT "
+                 "[DEPTH] texels', sides 1 to " + std::to_string(kMaxTextureSide) +
+                 ", a 2d texture of depth 1, a cube square of depth 6, no 3d depth texture";
         return false;
       }
       s.type.rows = 4;
       s.width = uint32_t(w);
       s.height = uint32_t(h);
+      s.depth = uint32_t(d);
       for (std::string v; words >> v;) {
         uint32_t bits = 0;
         if (!texel_word(v, s.type.scalar, &bits)) {
@@ -228,9 +250,10 @@ inline bool parse_values(const std::string& text, std::vector<std::vector<settin
         }
         s.words.push_back(v);
       }
-      if (s.words.size() != size_t(4 * w * h)) {
-        *error = "line " + std::to_string(number) + ": a " + std::to_string(w) + " x " + std::to_string(h) +
-                 " texture takes " + std::to_string(4 * w * h) + " values";
+      size_t lanes = s.depth_format ? 1 : 4;
+      if (s.words.size() != size_t(lanes * w * h * d)) {
+        *error = "line " + std::to_string(number) + ": a " + std::to_string(w) + " x " + std::to_string(h) + " x " +
+                 std::to_string(d) + " texture takes " + std::to_string(lanes * w * h * d) + " values";
         return false;
       }
       if (!uniforms.count("texture " + s.name)) order.push_back("texture " + s.name);

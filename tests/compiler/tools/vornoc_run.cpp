@@ -69,9 +69,11 @@ int usage() {
                "  VALUES: lines 'uniform|input NAME TYPE v...', '---' between invocations; NAME is a variable,\n"
                "    NAME[i], a struct member NAME.MEMBER, or a uniform block member BLOCK.MEMBER or\n"
                "    BLOCK[i].MEMBER by the block's name (a member of a block without instance name by its own);\n"
-               "    a bool value is true, false or the stored word's bits as a number; 'texture NAME\n"
-               "    rgba32f|rgba32i|rgba32ui WIDTH HEIGHT texels...' gives a sampler a 2D texture of one level,\n"
-               "    row by row, read with nearest filtering clamped to the edges; 'image UNIT FORMAT W H v...'\n"
+               "    a bool value is true, false or the stored word's bits as a number; 'texture NAME [2d|3d|\n"
+               "    2darray|cube] rgba32f|rgba32i|rgba32ui|depth32f WIDTH HEIGHT [DEPTH] texels...' gives a\n"
+               "    sampler (NAME[i], NAME.MEMBER) a texture of one level, row by row, slice by slice (a cube's\n"
+               "    faces +x -x +y -y +z -z), read with nearest filtering clamped to the edges, depth compared\n"
+               "    with LEQUAL; 'image UNIT FORMAT W H v...'\n"
                "    binds a 2D image (rgba32f, r32f, rgba32i, r32i, rgba32ui, r32ui) to an image unit, texels row\n"
                "    by row; a unit without one is unbound\n"
                "  output: per invocation 'output NAME TYPE v...' for every shader output, then '---'; a\n"
@@ -216,67 +218,86 @@ private:
     }
   }
 
-  // The type description kinds of sampler2D, isampler2D and usampler2D.
-  static bool is_2d_sampler(const ir_symbol* s) {
-    return s->type && s->type->tpsa && (s->type->tpsa->kind == 5 || s->type->tpsa->kind == 35 || s->type->tpsa->kind == 36);
-  }
-
   // Every sampler's unit is its address, or one given here before the
-  // passes assign it; the texture of a line is bound on its sampler's unit,
-  // whose record in the stage's hidden texture-size uniform gives its size
-  // less one (three 16-bit words) and the level-of-detail range of its one
-  // level (two floats, both 0).
+  // passes assign it; the texture of a line is bound on the unit of the
+  // sampler it names, whose record in the stage's hidden texture-size
+  // uniform gives its size less one (three 16-bit words: width, height,
+  // depth or layers) and the level-of-detail range of its one level (two
+  // floats, both 0).
   bool prepare_textures(const std::map<std::string, texture_image>& textures, vornoc_test::IrMemory* memory,
                         std::map<uint64_t, const texture_image*>* units, std::string* why) const {
     int64_t next = 0;
     for (ir_symbol* s = module_->symbols[IR_SPACE_SAMPLER]; s; s = s->next)
       if (s->address >= 0) next = std::max<int64_t>(next, s->address + int64_t(std::max<uint64_t>(s->size, 1)));
-    std::map<std::string, uint64_t> by_name;
+    std::map<std::string, sampler_leaf> by_name;
     for (ir_symbol* s = module_->symbols[IR_SPACE_SAMPLER]; s; s = s->next) {
       uint64_t unit = uint64_t(s->address >= 0 ? s->address : next);
       if (s->address < 0) next += int64_t(std::max<uint64_t>(s->size, 1));
       memory->addresses[s] = unit;
-      if (s->name) by_name[s->name] = unit;
-      if (s->name && textures.count(s->name) && !is_2d_sampler(s)) {
-        *why = std::string("texture ") + s->name + ": the sampler is not a plain 2D one";
-        return false;
-      }
+      std::vector<sampler_leaf> leaves;
+      if (s->name && s->type) sampler_leaves(*s->type, s->name, uint32_t(unit), &leaves);
+      for (const sampler_leaf& l : leaves) by_name[l.name] = l;
     }
     ir_symbol* sizes = nullptr;
     for (ir_symbol* s = module_->symbols[IR_SPACE_UNIFORM]; s; s = s->next)
       if (s->name && std::strncmp(s->name, "gl_vorn_TextureSizes", 20) == 0) sizes = s;
     for (const auto& t : textures) {
-      auto unit = by_name.find(t.first);
-      if (unit == by_name.end()) {
+      auto leaf = by_name.find(t.first);
+      if (leaf == by_name.end()) {
         std::fprintf(stderr, "vornoc-run: note: no sampler %s in the compiled code\n", t.first.c_str());
         continue;
       }
-      (*units)[unit->second] = &t.second;
+      std::string mismatch = texture_mismatch(t.second, leaf->second.kind);
+      if (!mismatch.empty()) {
+        *why = "texture " + t.first + ": " + mismatch;
+        return false;
+      }
+      (*units)[leaf->second.unit] = &t.second;
       if (!sizes) continue;
       std::vector<uint8_t>& bytes = memory->objects[sizes];
-      uint64_t at = 16 * unit->second;
+      uint64_t at = 16 * uint64_t(leaf->second.unit);
       if (bytes.size() < at + 16) bytes.resize(at + 16, 0);
-      uint16_t less_one[3] = {uint16_t(t.second.width - 1), uint16_t(t.second.height - 1), 0};
+      const texture_image& image = t.second;
+      uint16_t less_one[3] = {uint16_t(image.width - 1), uint16_t(image.height - 1),
+                              uint16_t(image.kind == 1 || image.kind == 2 ? image.depth - 1 : 0)};
       std::memcpy(bytes.data() + at, less_one, 6);
       std::memset(bytes.data() + at + 8, 0, 8);
     }
     return true;
   }
 
-  // One texture node at nearest filtering; false with the reason for a
-  // node the textures of VALUES give no defined value for.
+  // The texel index nearest filtering picks on an axis of `side` texels at
+  // the normalised coordinate u moved by `offset` texels, clamped to the
+  // edges.
+  static uint32_t nearest_index(double u, uint32_t side, int64_t offset) {
+    double at = std::floor(u * side) + double(offset);
+    return at < 0 ? 0 : at >= double(side) ? side - 1 : uint32_t(at);
+  }
+
+  // One texture node on a texture of one level at nearest filtering (plain
+  // reads, texel fetches and depth comparisons); false with the reason for
+  // a node the textures of VALUES give no defined value for. A gradient
+  // descriptor is opaque: on one level filtered nearest both ways no level
+  // of detail changes the texel.
   static bool sample(const ir_node* n, const std::vector<vornoc_test::IrValue>& in,
                      const std::map<uint64_t, const texture_image*>& units, vornoc_test::IrValue* out,
                      std::string* why) {
     uint32_t op = n->opcode;
     const char* name = ir_opcode_name(op);
+    out->type = n->type;
+    if (op == IR_OP_TEX_GRDESC_DER) return true;
     if (op != IR_OP_TEX_TEX && op != IR_OP_TEX_TEX_INDEX && op != IR_OP_TEX_TEX_GRD) {
-      *why = std::string(name) + ": only sampling and texel fetches are run, not derivatives or gradients";
+      *why = std::string(name) + ": only sampling and texel fetches are run, not derivatives";
       return false;
     }
     const uint32_t* p = n->payload.u32;
-    if (in.size() < 5 || p[IR_TEX_DIMENSION] != 2 || p[IR_TEX_WORD4] != 0) {
-      *why = std::string(name) + ": only plain 2D reads are run (no cube, 3D, compare or gather)";
+    uint32_t dimension = p[IR_TEX_DIMENSION], mode = p[IR_TEX_WORD4];
+    // Modes: 0 plain, 2 compared, 3 a compared gather, 4-7 the gathers of
+    // one component.
+    bool gather = mode >= 3 && mode <= 7, compared = mode == 2 || mode == 3;
+    if (in.size() < 5 || mode == 1 || mode > 7 || dimension == 1) {
+      *why = std::string(name) + ": only plain, compared and gathered reads of 2D, 3D, array and cube textures are "
+                                 "run (not mode " + std::to_string(mode) + ", dimension " + std::to_string(dimension) + ")";
       return false;
     }
     uint64_t unit = in[0].lanes[0] & 0xffff;
@@ -286,65 +307,127 @@ private:
       return false;
     }
     const texture_image& image = *bound->second;
-    if (p[IR_TEX_FORMAT] != texture_result_kind(image.scalar)) {
-      *why = std::string(name) + ": result kind " + std::to_string(p[IR_TEX_FORMAT]) + " reads texture " +
-             image.name + " of another kind";
+    static const uint32_t kDimensions[4] = {2, 3, 2, 0};  // by the texture's kind
+    if (dimension != kDimensions[image.kind] || compared != image.depth_format ||
+        p[IR_TEX_FORMAT] != texture_result_kind(image.scalar)) {
+      *why = std::string(name) + ": dimension " + std::to_string(dimension) + ", mode " + std::to_string(mode) +
+             ", result kind " + std::to_string(p[IR_TEX_FORMAT]) + " read texture " + image.name + " of another kind";
       return false;
     }
-    for (uint32_t i = 0; i < ir_type_lanes(in[4].type) && i < 3; ++i)
-      if (in[4].lanes[i] & 0xffff) {
-        *why = std::string(name) + ": a texel offset";
-        return false;
-      }
-    uint32_t coord_size = ir_type_size_class(in[2].type);
-    auto lane = [&](uint32_t i) {
-      uint64_t b = in[2].lanes[ir_type_lanes(in[2].type) == 1 ? 0 : i];
-      return coord_size == IR_SIZE_16 ? ir_half_bits_to_double(uint16_t(b))
-                                      : coord_size == IR_SIZE_32 ? ir_float_bits_to_double(uint32_t(b)) : ir_bits_to_double(b);
+    auto lane_bits = [](const vornoc_test::IrValue& v, uint32_t i) {
+      return v.lanes[ir_type_lanes(v.type) == 1 ? 0 : i];
     };
-    uint32_t i = 0, j = 0;
+    auto real = [&](const vornoc_test::IrValue& v, uint32_t i) {
+      uint32_t size = ir_type_size_class(v.type);
+      uint64_t b = lane_bits(v, i);
+      return size == IR_SIZE_16 ? ir_half_bits_to_double(uint16_t(b))
+                                : size == IR_SIZE_32 ? ir_float_bits_to_double(uint32_t(b)) : ir_bits_to_double(b);
+    };
+    auto integer = [&](const vornoc_test::IrValue& v, uint32_t i) {
+      uint64_t b = lane_bits(v, i);
+      uint32_t size = ir_type_size_class(v.type);
+      return size == IR_SIZE_16 ? int64_t(int16_t(b)) : size == IR_SIZE_32 ? int64_t(int32_t(b)) : int64_t(b);
+    };
+    // Offsets: three 16-bit lanes; a 2D (or 2D array) read takes two.
+    int64_t offset[3] = {};
+    for (uint32_t i = 0; i < 3 && i < (image.kind == 1 ? 3u : 2u); ++i) offset[i] = integer(in[4], i);
+    if (image.kind == 3 && (offset[0] || offset[1] || integer(in[4], 2))) {
+      *why = std::string(name) + ": a texel offset on a cube texture";
+      return false;
+    }
+    // A gather reads the 2 x 2 texels around the sample, in an order of the
+    // core's: only where they are all one texel (one texel a slice, clamped
+    // to the edges) is the result defined here. A cube's footprint crosses
+    // faces.
+    if (gather && (image.kind == 3 || image.width != 1 || image.height != 1)) {
+      *why = std::string(name) + ": a gather on a cube or on a texture of more than one texel a slice, whose "
+                                 "texels' order is the core's";
+      return false;
+    }
+    uint32_t i = 0, j = 0, k = 0;
+    double reference = 0;
     if (op == IR_OP_TEX_TEX_INDEX) {
-      // Integer texel coordinates at a level that must be the only one.
-      auto as_int = [](const vornoc_test::IrValue& v, uint32_t k) {
-        uint64_t b = v.lanes[ir_type_lanes(v.type) == 1 ? 0 : k];
-        uint32_t size = ir_type_size_class(v.type);
-        return size == IR_SIZE_16 ? int64_t(int16_t(b)) : size == IR_SIZE_32 ? int64_t(int32_t(b)) : int64_t(b);
-      };
-      int64_t x = as_int(in[2], 0), y = as_int(in[2], 1), level = as_int(in[3], 0);
-      if (level != 0 || x < 0 || y < 0 || x >= int64_t(image.width) || y >= int64_t(image.height)) {
-        *why = std::string(name) + ": texel (" + std::to_string(x) + ", " + std::to_string(y) + ") of level " +
-               std::to_string(level) + " is outside texture " + image.name;
+      // Integer texel coordinates at a level that must be the only one;
+      // the layer of an array in lane 3.
+      int64_t x = integer(in[2], 0) + offset[0], y = integer(in[2], 1) + offset[1];
+      int64_t z = image.kind == 1 ? integer(in[2], 2) + offset[2] : image.kind == 2 ? integer(in[2], 3) : 0;
+      int64_t level = integer(in[3], 0);
+      if (image.kind == 3 || image.depth_format || level != 0 || x < 0 || y < 0 || z < 0 ||
+          x >= int64_t(image.width) || y >= int64_t(image.height) || z >= int64_t(image.depth)) {
+        *why = std::string(name) + ": texel (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+               std::to_string(z) + ") of level " + std::to_string(level) + " is outside texture " + image.name;
         return false;
       }
-      i = uint32_t(x);
-      j = uint32_t(y);
+      i = uint32_t(x), j = uint32_t(y), k = uint32_t(z);
     } else {
-      // A texture of one level filtered nearest both ways reads that level
-      // whatever the bias or level of detail; gradients are not run.
-      if (ir_type_kind(in[3].type) != IR_KIND_FLOAT) {
-        *why = std::string(name) + ": explicit gradients";
-        return false;
+      // One level filtered nearest both ways: neither the bias nor the
+      // level of detail picks anything.
+      double s = 0, t = 0;
+      if (image.kind == 3) {
+        // Face coordinates fixed at 27 fraction bits: one that is not
+        // exactly on a texel edge yet within its rounding of one has no
+        // defined texel.
+        uint32_t w0 = uint32_t(lane_bits(in[2], 0)), w1 = uint32_t(lane_bits(in[2], 1));
+        uint32_t face = (w1 >> 29) - 1;
+        uint32_t fixed[2] = {w0 & 0x0fffffffu, w1 & 0x0fffffffu};
+        if (face > 5 || fixed[0] > 0x8000000u || fixed[1] > 0x8000000u) {
+          *why = std::string(name) + ": cube coordinates that name no face";
+          return false;
+        }
+        for (uint32_t c = 0; c < 2; ++c) {
+          uint64_t scaled = uint64_t(fixed[c]) * image.width, rest = scaled & 0x7ffffffu;
+          if (rest != 0 && (rest <= image.width || rest >= 0x8000000u - image.width)) {
+            *why = std::string(name) + ": a cube face coordinate within its rounding of a texel edge";
+            return false;
+          }
+        }
+        s = fixed[0] / 134217728.0, t = fixed[1] / 134217728.0;
+        k = face;
+      } else {
+        s = real(in[2], 0), t = real(in[2], 1);
       }
-      if (!image.nearest(lane(0), lane(1), &i, &j)) {
+      double r = image.kind == 1 ? real(in[2], 2) : image.kind == 2 ? real(in[2], 3) : 0;
+      reference = real(in[2], 2);
+      if (!std::isfinite(s) || !std::isfinite(t) || !std::isfinite(r) || (compared && std::isnan(reference))) {
         *why = std::string(name) + ": a coordinate that is not a finite number";
         return false;
       }
+      i = nearest_index(s, image.width, offset[0]);
+      j = nearest_index(t, image.height, offset[1]);
+      if (image.kind == 1) k = nearest_index(r, image.depth, offset[2]);
+      if (image.kind == 2) {
+        // The layer: the nearest integer, clamped. Halfway between two
+        // layers the rounding is the implementation's.
+        double layer = std::floor(r + 0.5);
+        if (layer - r == 0.5 && layer > 0 && layer < image.depth) {
+          *why = std::string(name) + ": a layer coordinate halfway between two layers";
+          return false;
+        }
+        k = layer < 0 ? 0 : layer >= image.depth ? image.depth - 1 : uint32_t(layer);
+      }
     }
-    const uint32_t* texel = image.texel(i, j);
+    const uint32_t* texel = image.texel(i, j, k);
     uint32_t size = ir_type_size_class(n->type), clamp = p[IR_TEX_CLAMP];
-    out->type = n->type;
-    for (uint32_t k = 0; k < ir_type_lanes(n->type) && k < 4; ++k) {
+    if (compared) {
+      // Compared with LEQUAL: 1.0 when the reference is at most the texel.
+      double passes = reference <= ir_float_bits_to_double(texel[0]) ? 1.0 : 0.0;
+      for (uint32_t c = 0; c < ir_type_lanes(n->type) && c < 4; ++c)
+        out->lanes[c] = size == IR_SIZE_16 ? ir_double_to_half_bits(passes) : ir_double_to_float_bits(passes);
+      return true;
+    }
+    for (uint32_t c = 0; c < ir_type_lanes(n->type) && c < 4; ++c) {
+      uint32_t component = gather ? mode - 4 : c;
       if (image.scalar != 1) {
-        int64_t v = image.scalar == 2 ? int64_t(int32_t(texel[k])) : int64_t(texel[k]);
+        int64_t v = image.scalar == 2 ? int64_t(int32_t(texel[component])) : int64_t(texel[component]);
         bool fits = size != IR_SIZE_16 || (image.scalar == 2 ? v >= -32768 && v <= 32767 : v <= 65535);
         if (clamp || !fits) {
           *why = std::string(name) + ": an integer texel " + (clamp ? "with an output clamp" : "past 16 bits");
           return false;
         }
-        out->lanes[k] = uint64_t(v) & (size == IR_SIZE_16 ? 0xffffu : 0xffffffffu);
+        out->lanes[c] = uint64_t(v) & (size == IR_SIZE_16 ? 0xffffu : 0xffffffffu);
         continue;
       }
-      double v = ir_float_bits_to_double(texel[k]);
+      double v = ir_float_bits_to_double(texel[component]);
       if (clamp && std::isnan(v)) {
         *why = std::string(name) + ": a NaN texel with an output clamp";
         return false;
@@ -362,9 +445,9 @@ private:
           *why = std::string(name) + ": a float texel not exact at 16 bits";
           return false;
         }
-        out->lanes[k] = h;
+        out->lanes[c] = h;
       } else {
-        out->lanes[k] = ir_double_to_float_bits(v);
+        out->lanes[c] = ir_double_to_float_bits(v);
       }
     }
     return true;

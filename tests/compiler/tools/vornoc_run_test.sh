@@ -284,21 +284,30 @@ echo "$err" | grep -q "cannot run" || fail "no reason given: $err"
 # Texture reads the textures of VALUES give no defined value for, or that
 # are not run: refused with a reason, never guessed.
 printf 'uniform k int 2\ntexture s rgba32f 2 1 1 2 3 4 5 6 7 8\n' > "$dir/tex.values"
-for c in 'sampler2DArray:not a plain 2D:texture(s, vec3(0.5))' 'samplerCube:not a plain 2D:texture(s, vec3(1.0))' \
-         'sampler2D:offset:textureOffset(s, vec2(0.5), ivec2(1, 0))' \
-         'sampler2D:gradients:textureGrad(s, vec2(0.5), vec2(0.1), vec2(0.1))' \
-         'sampler2D:gather:textureGather(s, vec2(0.5))' 'sampler2D:outside texture s:texelFetch(s, ivec2(k, 0), 0)'; do
+for c in 'sampler2DArray:another kind of sampler:texture(s, vec3(0.5))' \
+         'samplerCube:another kind of sampler:texture(s, vec3(1.0))' \
+         'sampler2DShadow:reads depth32f textures only:vec4(texture(s, vec3(0.5)))' \
+         'sampler2D:gather on a cube or on a texture of more than one texel:textureGather(s, vec2(0.5))' \
+         'sampler2D:outside texture s:texelFetch(s, ivec2(k, 0), 0)' \
+         'sampler2D:outside texture s:texelFetchOffset(s, ivec2(0), 0, ivec2(2, 0))'; do
   type=${c%%:*}; rest=${c#*:}; reason=${rest%%:*}; call=${rest#*:}
   printf '#version 310 es\nprecision highp float;\nuniform highp %s s;\nuniform int k;\nout vec4 o;\nvoid main() { o = %s; }\n' \
     "$type" "$call" > "$dir/tex.frag"
   err=$("$tool" frag "$dir/tex.frag" "$dir/tex.values" 2>&1 >/dev/null); rc=$?
   [ $rc -eq 3 ] && echo "$err" | grep -q "cannot run: .*$reason" || fail "$call on a $type gave $rc: $err"
 done
+# A layer halfway between two layers: implementations round it either way.
+printf 'texture s 2darray rgba32f 1 1 2 1 2 3 4 5 6 7 8\n' > "$dir/layer.values"
+printf '#version 300 es\nprecision highp float;\nuniform highp sampler2DArray s;\nout vec4 o;\nvoid main() { o = texture(s, vec3(0.5, 0.5, 0.5)); }\n' > "$dir/layer.frag"
+err=$("$tool" frag "$dir/layer.frag" "$dir/layer.values" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 3 ] && echo "$err" | grep -q "cannot run: .*halfway between two layers" || fail "a halfway layer gave $rc: $err"
 # A texture line must match its format and size.
 printf 'texture s rgba32ui 1 1 1 2 3 -4\n' > "$dir/tex.values"
 "$tool" frag "$dir/tex.frag" "$dir/tex.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "negative uint texel not 2"
 printf 'texture s rgba32f 2 1 1 2 3 4\n' > "$dir/tex.values"
 "$tool" frag "$dir/tex.frag" "$dir/tex.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "short texture line not 2"
+printf 'texture s cube rgba32f 1 1 1 1 2 3 4\n' > "$dir/tex.values"
+"$tool" frag "$dir/tex.frag" "$dir/tex.values" > /dev/null 2>&1; [ $? -eq 2 ] || fail "cube of one face not 2"
 # A sample mask write on the single-sampled draw: multisampling is off, so
 # every sample is kept, a mask without bit 0 too.
 printf '#version 310 es\n#extension GL_OES_sample_variables : require\nprecision highp float;\nuniform int k;\nout vec4 o;\nvoid main() { gl_SampleMask[0] = k; o = vec4(1.0); }\n' > "$dir/mask.frag"

@@ -413,6 +413,54 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
     uint32_t in_lanes = count ? ir_type_lanes(in[0].type) : 0;
     if (in_lanes > 16)
         in_lanes = 16;
+    // Projective divides: every lane by the third (MOVDZ) or fourth (MOVDW).
+    if ((op == IR_OP_MOVDZ || op == IR_OP_MOVDW) && count == 1) {
+        uint32_t d = op == IR_OP_MOVDZ ? 2 : 3;
+        if (in_lanes <= d) {
+            fr.error = std::string(ir_opcode_name(op)) + " of a vector without the divisor's lane";
+            return 0;
+        }
+        for (uint32_t i = 0; i < lanes; ++i)
+            out.lanes[i] = from_double(real(0, i) / real(0, d), size);
+        return 1;
+    }
+    // The cube face of a direction and the face coordinates on it: two
+    // words, each a coordinate in [0, 1] fixed at 27 fraction bits, the
+    // second with the face number plus one in its top three bits. The
+    // coordinates are rounded to nearest; what texel a rounded one picks
+    // is the texture hook's to judge.
+    if (op == IR_OP_CUBEMAP && count == 1) {
+        if (in_lanes < 3) {
+            fr.error = "CUBEMAP of fewer than three lanes";
+            return 0;
+        }
+        double x = real(0, 0), y = real(0, 1), z = real(0, 2);
+        if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isinf(x) || std::isinf(y) || std::isinf(z)) {
+            fr.error = "CUBEMAP of a direction that is not finite";
+            return 0;
+        }
+        double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+        uint32_t face = ax > az && ax > ay ? (x < 0) : ay > az ? 2 + (y < 0) : 4 + (z < 0);
+        double ma = face < 2 ? ax : face < 4 ? ay : az;
+        if (ma == 0) {
+            fr.error = "CUBEMAP of the zero direction";
+            return 0;
+        }
+        static const double kSc[6][3] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {-1, 0, 0}};
+        static const double kTc[6][3] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+        double sc = kSc[face][0] * x + kSc[face][1] * y + kSc[face][2] * z;
+        double tc = kTc[face][0] * x + kTc[face][1] * y + kTc[face][2] * z;
+        auto fixed = [](double c) { return uint32_t(std::nearbyint(std::fmin(std::fmax(c, 0.0), 1.0) * 134217728.0)); };
+        uint32_t words[2] = {fixed((sc / ma + 1) / 2), fixed((tc / ma + 1) / 2) | (face + 1) << 29};
+        if (size == IR_SIZE_16) {
+            for (uint32_t i = 0; i < lanes && i < 4; ++i)
+                out.lanes[i] = (words[i / 2] >> (16 * (i % 2))) & 0xffff;
+        } else {
+            for (uint32_t i = 0; i < lanes && i < 2; ++i)
+                out.lanes[i] = words[i];
+        }
+        return 1;
+    }
     // Whole-vector operations.
     if (op == IR_OP_LENGTH || op == IR_OP_LENGTH_FAST || op == IR_OP_DISTANCE || op == IR_OP_DISTANCE_FAST ||
         op == IR_OP_NORMALIZE || op == IR_OP_CROSS || op == IR_OP_REFLECT || op == IR_OP_FACEFORWARD) {
