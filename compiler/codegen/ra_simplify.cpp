@@ -30,21 +30,31 @@ struct half_edge {
     uint16_t theirs;
 };
 
-// Halves 2e and 2e + 1 of edge e, in fixed-size chunks so that growth never
-// copies.
+// Halves 2e and 2e + 1 of edge e, in chunks so that growth never copies.
+// Chunk 0 holds the first FIRST halves and chunk c > 0 the next FIRST << (c - 1):
+// pool memory comes zeroed, and a small shader's graph should not clear (and
+// fault in) room for a dense one's.
 struct half_store {
-    enum { CHUNK_SHIFT = 14, CHUNK = 1u << CHUNK_SHIFT };
+    enum { FIRST_SHIFT = 10, FIRST = 1u << FIRST_SHIFT };
     mem_pool *pool;
     half_edge **chunks = nullptr;
     uint32_t chunk_count = 0;
     uint32_t chunk_capacity = 0;
     uint32_t count = 0;
 
-    half_edge &at(uint32_t i) { return chunks[i >> CHUNK_SHIFT][i & (CHUNK - 1)]; }
+    static uint32_t chunk_of(uint32_t i) { return i < FIRST ? 0 : 32 - (uint32_t)__builtin_clz(i >> FIRST_SHIFT); }
+    // Where chunk c starts, which is also the room of the chunks before it.
+    static uint64_t chunk_start(uint32_t c) { return c ? (uint64_t)FIRST << (c - 1) : 0; }
+    static uint64_t chunk_size(uint32_t c) { return c ? (uint64_t)FIRST << (c - 1) : FIRST; }
+    half_edge &at(uint32_t i)
+    {
+        uint32_t c = chunk_of(i);
+        return chunks[c][i - chunk_start(c)];
+    }
     // The index of a new pair of halves, or UINT32_MAX without memory.
     uint32_t add_pair()
     {
-        if (count + 2 > chunk_count * CHUNK) {
+        if ((uint64_t)count + 2 > chunk_start(chunk_count)) {
             if (chunk_count == chunk_capacity) {
                 uint32_t capacity = chunk_capacity ? 2 * chunk_capacity : 16;
                 half_edge **grown = (half_edge **)pool_alloc(pool, (uint64_t)capacity * sizeof(half_edge *));
@@ -55,7 +65,7 @@ struct half_store {
                 chunks = grown;
                 chunk_capacity = capacity;
             }
-            chunks[chunk_count] = (half_edge *)pool_alloc(pool, CHUNK * sizeof(half_edge));
+            chunks[chunk_count] = (half_edge *)pool_alloc(pool, chunk_size(chunk_count) * sizeof(half_edge));
             if (!chunks[chunk_count])
                 return UINT32_MAX;
             ++chunk_count;

@@ -46,5 +46,6 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
 extern const std::string GLES30_ADDITIONAL_FUNCTIONS;
 extern const std::string GLES31_ADDITIONAL_FUNCTIONS;
 extern const std::string ESSL_PRECISION_FUNCTIONS;
+extern const std::string ESSL_PRECISION_FUNCTIONS_SELECT;
 
 } // namespace gles

@@ -322,7 +322,8 @@ TEST_P(OnContext, RewritingDefinesConstantsAndAddsFunctions)
     // functions instead of the #extension line.
     EXPECT_EQ(std::string::npos, out.find("GL_ARB_shading_language_packing"));
     EXPECT_EQ(type() > 29, out.find("uint packHalf2x16(vec2 v)") != std::string::npos);
-    EXPECT_EQ(gles::ESSL_PRECISION_FUNCTIONS, out.substr(out.size() - gles::ESSL_PRECISION_FUNCTIONS.size()));
+    EXPECT_EQ(gles::ESSL_PRECISION_FUNCTIONS_SELECT,
+              out.substr(out.size() - gles::ESSL_PRECISION_FUNCTIONS_SELECT.size()));
 }
 
 TEST_P(OnContext, VersionSpecificRewrites)
@@ -346,6 +347,9 @@ TEST_P(OnContext, VersionSpecificRewrites)
     const std::string invalid = rewrite("#version 300\nvoid main(){}");
     EXPECT_EQ(0u, invalid.find("#version 300\n"));
     EXPECT_EQ(std::string::npos, invalid.find("__VERSION__"));
+    // Its language is unknown: the max functions use nothing newer than
+    // GLSL 1.10.
+    EXPECT_EQ(gles::ESSL_PRECISION_FUNCTIONS, invalid.substr(invalid.size() - gles::ESSL_PRECISION_FUNCTIONS.size()));
 }
 
 // ES leaves gl_Position undefined where a vertex shader does not write it;
@@ -355,7 +359,7 @@ TEST_P(OnContext, Essl100VertexShaderWithoutPositionRunsInsideAMainThatWritesIt)
     const std::string wrapped = rewrite("void main(){ }", IShaderSource::VERTEX_SHADER);
     EXPECT_EQ(0u, wrapped.find("#version 130\n#define main VORN_EMULATOR_REPLACEMENT_main\n")) << wrapped;
     const std::string tail = "\n#undef main\nvoid main() { gl_Position = vec4(0.0); VORN_EMULATOR_REPLACEMENT_main(); }\n"
-                             + gles::ESSL_PRECISION_FUNCTIONS;
+                             + gles::ESSL_PRECISION_FUNCTIONS_SELECT;
     ASSERT_GE(wrapped.size(), tail.size());
     EXPECT_EQ(tail, wrapped.substr(wrapped.size() - tail.size())) << "the wrapper comes before the max functions";
 
