@@ -813,6 +813,14 @@ int run_bisect(ir_context* ir, const std::vector<std::vector<setting>>& runs, ui
         return 2;
       }
       std::string after = run_all(ir, runs);
+      // An opcode only lowered by a later pass stops the run: start
+      // comparing from the first pass after which the IR runs.
+      if (before.rfind("cannot run", 0) == 0 && after.rfind("cannot run", 0) != 0) {
+        std::printf("runs after pass %u %s:\n%s", number, e->pass->name, after.c_str());
+        before = after;
+        if (print_ir) text = ir_text(ir);
+        continue;
+      }
       if (after != before) {
         std::printf("after pass %u %s:\n%s", number, e->pass->name, after.c_str());
         if (print_ir) std::fprintf(stderr, "before:\n%s\nafter:\n%s", text.c_str(), ir_text(ir).c_str());
