@@ -156,6 +156,7 @@ struct instruction_word {
     uint32_t held_temps_initial;
     gpu_instr *attached_instr;
     uint32_t pipeline_flags;
+    uint64_t pair_key;          // the pairing passes' order of the block's words; 0: not in it
 };
 
 // The code generator's annotation of an IR value, kept in the node's first
