@@ -172,6 +172,11 @@ struct node_annot {
     uint32_t instr_kind;
     uint16_t flags;             // bit 0 initialised, 1 uniform register, 2 fixed, 3-10 register
     uint8_t lane_map[16];
+    // The scheduler's entry of the value, found in scheduler run sched_run:
+    // its map lookups are most of a long block's scheduling otherwise.
+    uint64_t sched_run;
+    const ir_node *sched_node;
+    void *sched_entry;
 };
 
 enum {

@@ -2,6 +2,7 @@
 // to its first. An instruction becomes ready once every reader of its value
 // is placed, and each free unit slot takes the best ready instruction that
 // fits it.
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -1079,8 +1080,20 @@ uint32_t instr_result_bytes(const gpu_instr *instr)
 
 node_instr_entry *sched_entry(const sched_state *s, const ir_node *value)
 {
+    // A value's entry, once made, stays for the map's life: the scheduler
+    // adds entries only for its own new values.
+    node_annot *a = node_annot_of(value);
+    if (a && a->sched_run == s->run_id && a->sched_node == value)
+        return (node_instr_entry *)a->sched_entry;
     void *e = nullptr;
-    return s->node_map && ptr_map_find(s->node_map, value, &e) ? (node_instr_entry *)e : nullptr;
+    if (!s->node_map || !ptr_map_find(s->node_map, value, &e))
+        return nullptr;
+    if (a) {
+        a->sched_run = s->run_id;
+        a->sched_node = value;
+        a->sched_entry = e;
+    }
+    return (node_instr_entry *)e;
 }
 
 int32_t sched_make_ready(sched_state *s, ir_node *value)
@@ -1139,6 +1152,9 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->target = context->module->target;
     s->hw_id = ir_target_hw_id(s->target);
     s->node_map = cf->node_instr_map;
+    // Compiles may run on several threads at once: the runs number alike.
+    static std::atomic<uint64_t> runs{0};
+    s->run_id = ++runs;
     s->work_regs = context->reg_config.work_regs;
     s->pressure_mode =
         context->ladder_state == CG_LADDER_SMALL_OVERFLOW || context->ladder_state == CG_LADDER_SPILL ? 1 : 0;
