@@ -1054,13 +1054,15 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
 
 int32_t op_has_no_result(int32_t opcode)
 {
-    static const int32_t LIST[] = {448,  450,  468,  470,  471,  472,   474,   475,   476,   478,   479,   496,
-                                   497,  498,  523,  768,  772,  775,   4544,  4564,  4566,  4567,  4568,  4570,
-                                   4571, 8660, 8662, 8663, 12756, 12758, 12759, 16852, 20948, 25044, 29140};
-    for (int32_t x : LIST)
-        if (x == opcode)
-            return 1;
-    return 0;
+    switch (opcode) {
+    case 448: case 450: case 468: case 470: case 471: case 472: case 474: case 475: case 476: case 478: case 479:
+    case 496: case 497: case 498: case 523: case 768: case 772: case 775: case 4544: case 4564: case 4566:
+    case 4567: case 4568: case 4570: case 4571: case 8660: case 8662: case 8663: case 12756: case 12758:
+    case 12759: case 16852: case 20948: case 25044: case 29140:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 uint32_t node_value_bytes(const ir_node *node)

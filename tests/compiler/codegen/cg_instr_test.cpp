@@ -41,6 +41,16 @@ TEST(Lanes, WidenNarrowAndMasks)
     EXPECT_EQ(0x2u, lane_mask_16_to_2(0x0100));
 }
 
+TEST(Lanes, BitCountOverTheWholeWord)
+{
+    const struct {
+        uint32_t mask, count;
+    } cases[] = {{0u, 0u}, {1u, 1u}, {0x80000000u, 1u}, {0xFFFFFFFFu, 32u}, {0xF0F0u, 8u},
+                 {0x12345678u, 13u}, {0xFFFF0000u, 16u}, {0x7FFFFFFFu, 31u}};
+    for (const auto &c : cases)
+        EXPECT_EQ(c.count, bit_count(c.mask)) << std::hex << c.mask;
+}
+
 TEST(Lanes, HalfSplitAndNarrowHalf)
 {
     uint32_t h[2];
