@@ -8,8 +8,8 @@ not a test).
 The shaders are compare_builds.py's: piglit's GLSL ES shaders and the
 generator's seeds S.. S+N-1. Each compile runs alone under /usr/bin/time -v
 (user + system CPU seconds, maximum resident set). Prints, per core, the
-maximum time and memory over the corpus with the shaders that reach them,
-then the K slowest compiles overall.
+maximum time and memory over each of the two sets with the shaders that
+reach them, then the K slowest compiles overall.
 """
 import argparse
 import concurrent.futures
@@ -55,13 +55,19 @@ def main():
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
             results = list(pool.map(lambda fc: measure(args.tool, fc[0], fc[1]), runs))
         print("%d shaders x %d cores" % (len(files), len(cores)))
-        print("%-18s %9s %-16s %9s %-16s" % ("core", "max s", "shader", "max MiB", "shader"))
-        for c in cores:
-            rows = [(r, f) for (f, cc), r in zip(runs, results) if cc == c]
-            t = max(rows, key=lambda x: x[0][0])
-            m = max(rows, key=lambda x: x[0][1])
-            print("%-18s %9.2f %-16s %9.1f %-16s" % (c, t[0][0], os.path.basename(t[1]), m[0][1],
-                                                     os.path.basename(m[1])))
+        # compare_builds names piglit's shaders p..., the generator's s...
+        for group, prefix in (("piglit", "p"), ("sweep", "s")):
+            chosen = [(f, c, r) for (f, c), r in zip(runs, results) if os.path.basename(f).startswith(prefix)]
+            if not chosen:
+                continue
+            print("%s: %d shaders" % (group, len(chosen) // len(cores)))
+            print("  %-18s %9s %-16s %9s %-16s" % ("core", "max s", "shader", "max MiB", "shader"))
+            for c in cores:
+                rows = [(r, f) for f, cc, r in chosen if cc == c]
+                t = max(rows, key=lambda x: x[0][0])
+                m = max(rows, key=lambda x: x[0][1])
+                print("  %-18s %9.2f %-16s %9.1f %-16s" % (c, t[0][0], os.path.basename(t[1]), m[0][1],
+                                                         os.path.basename(m[1])))
         slowest = sorted(zip(runs, results), key=lambda x: -x[1][0])[:args.top]
         print("slowest:")
         for (f, c), (t, m) in slowest:
