@@ -37,6 +37,9 @@ TEST(Lanes, WidenNarrowAndMasks)
     EXPECT_EQ(0x0Fu, lane_mask_resize(0xFF, 0, 1));
     EXPECT_EQ(0x0Fu, lane_mask_resize(0x3, 1, 0));
     EXPECT_EQ(0x81u, lane_mask_16_to_8(0x4001));
+    EXPECT_EQ(0xFFu, lane_mask_16_to_8(0xAAAA));
+    EXPECT_EQ(0x6Eu, lane_mask_16_to_8(0x2C98));
+    EXPECT_EQ(0x00u, lane_mask_16_to_8(0xFFFF0000u)) << "only the low 16 lanes count";
     EXPECT_EQ(0x9u, lane_mask_16_to_4(0x8001));
     EXPECT_EQ(0x2u, lane_mask_16_to_2(0x0100));
 }
