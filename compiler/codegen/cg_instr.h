@@ -156,6 +156,7 @@ struct instruction_word {
     uint32_t held_temps_initial;
     gpu_instr *attached_instr;
     uint32_t pipeline_flags;
+    uint64_t pair_key;          // the pairing passes' order of the block's words; 0: not in it
 };
 
 // The code generator's annotation of an IR value, kept in the node's first
@@ -171,6 +172,11 @@ struct node_annot {
     uint32_t instr_kind;
     uint16_t flags;             // bit 0 initialised, 1 uniform register, 2 fixed, 3-10 register
     uint8_t lane_map[16];
+    // The scheduler's entry of the value, found in scheduler run sched_run:
+    // its map lookups are most of a long block's scheduling otherwise.
+    uint64_t sched_run;
+    const ir_node *sched_node;
+    void *sched_entry;
 };
 
 enum {

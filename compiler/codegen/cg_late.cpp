@@ -268,6 +268,7 @@ pair_context *pair_context_create(mem_pool *scratch, codegen_context *context, i
     pc->target = context->module->target;
     pc->cfg = cfg;
     pc->within_distance = nullptr;
+    pc->keyed = 0;
     pc->ir = ir;
     pc->features = late_hw_features(pc->target);
     return pc;
@@ -281,6 +282,45 @@ pair_context *pair_context_open(late_scope *scope, codegen_context *context, ir_
     if (!pc)
         pool_release(&scope->scratch);
     return pc;
+}
+
+namespace {
+
+const uint64_t KEY_STEP = 1ull << 32;
+
+} // namespace
+
+void pair_keys_assign(pair_context *ctx, ir_block *block)
+{
+    uint64_t key = KEY_STEP;
+    for (instruction_word *w = cg_block_of(block)->word_head; w; w = w->next, key += KEY_STEP)
+        w->pair_key = key;
+    ctx->keyed = 1;
+}
+
+void pair_key_moved(pair_context *ctx, instruction_word *word)
+{
+    if (!ctx->keyed)
+        return;
+    uint64_t old = word->pair_key;
+    uint64_t lo = word->prev ? word->prev->pair_key : 0;
+    uint64_t hi = word->next ? word->next->pair_key : lo + 2 * KEY_STEP;
+    // A new key even where the word went back to its own place: its
+    // instructions may have changed, and the blockers seen keyed by the old
+    // key must not pass for current.
+    uint64_t key = lo + (hi - lo) / 2;
+    if (key == old)
+        key = lo + (hi - lo) / 4;
+    if ((!lo && word->prev) || !hi || hi <= lo || key <= lo || key >= hi || key == old) {
+        ctx->keyed = 0;
+        return;
+    }
+    word->pair_key = key;
+}
+
+void pair_key_dropped(instruction_word *word)
+{
+    word->pair_key = 0;
 }
 
 int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
@@ -297,18 +337,37 @@ int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
     for (pair_node *before = node, *n = node->next; n; before = n, n = n->next) {
         instruction_word *b_word = n->word;
         const gpu_instr *b = b_word->slot_ls1;
+        // With keys the candidates follow in order, each below `checked`:
+        // the walk below resumes at `checked` instead of at a_word.
+        bool ordered = ctx->keyed && checked && checked->pair_key && checked->pair_key <= b_word->pair_key;
+        // Once blocked, the second must climb over `checked`: a blocker it
+        // met before, still in place at or below `checked`, stops it.
+        if (blocked && ordered && n->blocker && n->blocker->pair_key == n->blocker_key &&
+            n->blocker_key >= checked->pair_key)
+            continue;
         if (!instrs_pairable(ctx->ir, ctx->features, ctx->conflict, a, b))
             continue;
         // How far down the first may go: just above the blocking word w.
-        instruction_word *w = a_word->next;
-        for (; w && w != b_word; w = w->next)
-            if (w == checked) {
-                if (blocked || !ctx->may_pass_down(w, a)) {
+        instruction_word *w;
+        if (ordered) {
+            while (!blocked && checked != b_word) {
+                if (!ctx->may_pass_down(checked, a))
                     blocked = true;
-                    break;
-                }
-                checked = w->next;
+                else
+                    checked = checked->next;
             }
+            w = blocked ? checked : b_word;
+        } else {
+            w = a_word->next;
+            for (; w && w != b_word; w = w->next)
+                if (w == checked) {
+                    if (blocked || !ctx->may_pass_down(w, a)) {
+                        blocked = true;
+                        break;
+                    }
+                    checked = w->next;
+                }
+        }
         if (w == b_word) {
             out->insert_after = b_word->prev == a_word ? a_word->prev : b_word->prev;
             out->second = b_word;
@@ -325,8 +384,15 @@ int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
                 before->next = n->next;
                 return 1;
             }
-            if (!v || !ctx->may_pass_up(v, b))
+            if (!v)
                 break;
+            if (!ctx->may_pass_up(v, b)) {
+                if (ctx->keyed && v->pair_key) {
+                    n->blocker = v;
+                    n->blocker_key = v->pair_key;
+                }
+                break;
+            }
         }
     }
     return 0;

@@ -78,6 +78,11 @@ struct ir_cfg;
 struct pair_node {
     pair_node *next;
     instruction_word *word;
+    // A word that keeps this one's load or store from climbing above it,
+    // and that word's key when it was seen: while the key still holds, the
+    // word is where it was, with the same instructions.
+    instruction_word *blocker;
+    uint64_t blocker_key;
 };
 
 typedef int32_t (*pair_distance_fn)(const instruction_word *w, const instruction_word *b);
@@ -93,6 +98,7 @@ struct pair_context {
     pair_distance_fn within_distance; // null: no limit
     const emit_ir_access *ir;
     uint32_t features;
+    int32_t keyed; // the block's words carry keys in list order (pair_keys_assign)
 };
 
 struct pair_found {
@@ -107,6 +113,14 @@ pair_context *pair_context_create(mem_pool *scratch, codegen_context *context, i
 // The scope opened and a context made in it; null, with nothing held, when
 // out of memory.
 pair_context *pair_context_open(late_scope *scope, codegen_context *context, ir_cfg *cfg);
+
+// Keys the block's words in list order and marks the context keyed. A word
+// moved within the block afterwards takes a new key (pair_key_moved), one
+// taken out of it loses its key (pair_key_dropped); when no key fits between
+// two neighbours the context stops being keyed. Keys only speed find_pair up.
+void pair_keys_assign(pair_context *context, ir_block *block);
+void pair_key_moved(pair_context *context, instruction_word *word);
+void pair_key_dropped(instruction_word *word);
 
 // The first later candidate that can be brought next to `node`'s word;
 // it leaves the list. 0 when there is none.

@@ -14,13 +14,15 @@ namespace {
 
 enum { OP_TEX_TWO_WORDS = 783, OP_TEX_FIRST_HALF = 522, OP_TEX_SECOND_HALF = 0xCAFE004 };
 
-void merge(ir_block *block, instruction_word *p, instruction_word *a, instruction_word *b)
+void merge(pair_context *pc, ir_block *block, instruction_word *p, instruction_word *a, instruction_word *b)
 {
     gpu_instr *first = a->slot_ls1;
     word_place_instr(b, first, word_unit_slot{UNIT_LS0, 1}, 0, 0);
     block_unlink_word(a, block);
     block_unlink_word(b, block);
     block_insert_word_after(b, p, block);
+    pair_key_dropped(a);
+    pair_key_moved(pc, b);
 }
 
 bool append(mem_pool *scratch, pair_node **head, pair_node **tail, instruction_word *w)
@@ -49,6 +51,7 @@ int32_t pair_block(pair_context *pc, ir_block *block)
         if (w->kind == WORD_KIND_LS && !w->slot_ls1)
             block_unlink_word(w, block);
     }
+    pair_keys_assign(pc, block);
     pair_node *head = nullptr, *tail = nullptr;
     for (instruction_word *w = bf->word_head; w;) {
         instruction_word *n = w->next;
@@ -57,7 +60,7 @@ int32_t pair_block(pair_context *pc, ir_block *block)
         if (x && y && x->pair_mark == 1 && y->pair_mark == 2) {
             instruction_word *after = n->next;
             if (instrs_pairable(pc->ir, pc->features, pc->conflict, x, y))
-                merge(block, w->prev, w, n);
+                merge(pc, block, w->prev, w, n);
             else if (!append(pc->scratch, &head, &tail, w) || !append(pc->scratch, &head, &tail, n))
                 return 0;
             w = after;
@@ -71,7 +74,7 @@ int32_t pair_block(pair_context *pc, ir_block *block)
     for (pair_node *n = head; n && n->next; n = n->next) {
         pair_found found;
         if (find_pair(pc, n, &found))
-            merge(block, found.insert_after, n->word, found.second);
+            merge(pc, block, found.insert_after, n->word, found.second);
     }
     block_mark_end(block, ended);
     return 1;

@@ -129,10 +129,11 @@ int32_t within_pair_distance(const instruction_word *w, const instruction_word *
     return distance <= (klass == 2 || klass == 3 ? 11 : 6);
 }
 
-void move_after(instruction_word *w, instruction_word *after, ir_block *block)
+void move_after(pair_context *pc, instruction_word *w, instruction_word *after, ir_block *block)
 {
     block_unlink_word(w, block);
     block_insert_word_after(w, after, block);
+    pair_key_moved(pc, w);
 }
 
 // Lanes of registers 32 and 33 live after each word, bottom-up per block.
@@ -203,6 +204,7 @@ int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *,
             continue;
         uint32_t ended = bf->word_tail->ends_block;
         bf->word_tail->ends_block = 0;
+        pair_keys_assign(pc, block);
         pair_node *list = nullptr;
         for (instruction_word *w = bf->word_tail; w; w = w->prev) {
             if (w->kind != WORD_KIND_LS || !ls_pair_candidate(pc->ir, pc->features, w))
@@ -223,8 +225,8 @@ int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *,
             instruction_word *a = n->word, *b = found.second;
             if (a->next != b) {
                 if (found.insert_after)
-                    move_after(a, found.insert_after, block);
-                move_after(b, a, block);
+                    move_after(pc, a, found.insert_after, block);
+                move_after(pc, b, a, block);
                 any = true;
             }
             a->slot_ls1->pair_mark = 1;

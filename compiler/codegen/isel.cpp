@@ -1,6 +1,7 @@
 #include "codegen/isel.h"
 
 #include <cstring>
+#include <vector>
 
 #include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
@@ -207,25 +208,6 @@ int32_t note_use(isel_context *ctx, ir_node *n, ir_block *b, int32_t d, int32_t 
     return 1;
 }
 
-bool walker_has_ready(isel_context *ctx)
-{
-    ptr_set_iter it;
-    ptr_set_iter_init(&it, &ctx->walker.ready);
-    bool any = false;
-    ir_node *drop[64];
-    uint32_t dropped = 0;
-    for (const void *item = ptr_set_iter_next(&it); item; item = ptr_set_iter_next(&it)) {
-        ir_node *n = (ir_node *)item;
-        if (annot(ctx, n)->pending > 0)
-            any = true;
-        else if (dropped < 64)
-            drop[dropped++] = n;
-    }
-    for (uint32_t i = 0; i < dropped; ++i)
-        ptr_set_remove(&ctx->walker.ready, drop[i]);
-    return any;
-}
-
 ir_node *walker_pick(isel_context *ctx)
 {
     ptr_set_iter it;
@@ -255,6 +237,62 @@ ir_node *walker_pick(isel_context *ctx)
         ptr_set_remove(&ctx->walker.ready, best);
         ctx->walker.current_node = best;
     }
+    return best;
+}
+
+// The next pick while some ready node has something pending, else null; a
+// walk of the set drops up to 64 nodes with nothing pending first, and when
+// there is a pick it frees every other node's pipeline register, drops up
+// to 64 more and takes the first of the highest priority. One walk: asking
+// first whether there is a pick and then picking walked the set twice.
+ir_node *walker_pick_ready(isel_context *ctx)
+{
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, &ctx->walker.ready);
+    ir_node *first_drop[64], *second_drop[64];
+    uint32_t first = 0, second = 0;
+    // Nodes the pick would free, met before any with something pending:
+    // without one there is no pick and they stay as they are.
+    std::vector<node_annot *> unsure;
+    bool any = false;
+    ir_node *best = nullptr;
+    int32_t best_priority = PRIORITY_FLOOR;
+    for (const void *item = ptr_set_iter_next(&it); item; item = ptr_set_iter_next(&it)) {
+        ir_node *n = (ir_node *)item;
+        node_annot *a = annot(ctx, n);
+        if (a->pending == 0) {
+            if (first < 64) {
+                first_drop[first++] = n;
+                continue;
+            }
+            if (second < 64)
+                second_drop[second++] = n;
+            if (any)
+                release_pipeline_register(a);
+            else
+                unsure.push_back(a);
+            continue;
+        }
+        if (!any) {
+            any = true;
+            for (node_annot *u : unsure)
+                release_pipeline_register(u);
+        }
+        release_pipeline_register(a);
+        int32_t p = isel_priority(n);
+        if (!best || p > best_priority) {
+            best = n;
+            best_priority = p;
+        }
+    }
+    for (uint32_t i = 0; i < first; ++i)
+        ptr_set_remove(&ctx->walker.ready, first_drop[i]);
+    if (!any)
+        return nullptr;
+    for (uint32_t i = 0; i < second; ++i)
+        ptr_set_remove(&ctx->walker.ready, second_drop[i]);
+    ptr_set_remove(&ctx->walker.ready, best);
+    ctx->walker.current_node = best;
     return best;
 }
 
@@ -1142,10 +1180,7 @@ int32_t cg_pass_iselect(codegen_context *c, ir_function *f, void *, int32_t *res
             if (!isel_select_node(&ctx, n))
                 return 0;
         }
-        while (walker_has_ready(&ctx)) {
-            ir_node *n = walker_pick(&ctx);
-            if (!n)
-                break;
+        while (ir_node *n = walker_pick_ready(&ctx)) {
             ir_block *p = placement_of(&ctx, n);
             if (p && p != b) {
                 if (!walker_defer(&ctx, n))
@@ -1154,11 +1189,9 @@ int32_t cg_pass_iselect(codegen_context *c, ir_function *f, void *, int32_t *res
                 return 0;
             }
         }
-        while (walker_has_ready(&ctx)) {
-            ir_node *n = walker_pick(&ctx);
-            if (!n || !walker_defer(&ctx, n))
+        while (ir_node *n = walker_pick_ready(&ctx))
+            if (!walker_defer(&ctx, n))
                 return 0;
-        }
         w.current_block = nullptr;
         if (!count_block_end_uses(&ctx, b))
             return 0;

@@ -65,7 +65,7 @@ struct half_store {
                 chunks = grown;
                 chunk_capacity = capacity;
             }
-            chunks[chunk_count] = (half_edge *)pool_alloc(pool, chunk_size(chunk_count) * sizeof(half_edge));
+            chunks[chunk_count] = (half_edge *)pool_alloc_uninit(pool, chunk_size(chunk_count) * sizeof(half_edge));
             if (!chunks[chunk_count])
                 return UINT32_MAX;
             ++chunk_count;
@@ -334,9 +334,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     if (participants > scratch->room || !scratch->vertices) {
         uint32_t room = participants ? participants : 1;
         scratch->vertices = (ra_vertex *)pool_alloc(pool, (uint64_t)room * sizeof(ra_vertex));
-        scratch->entries = (event_heap::entry *)pool_alloc(pool, (uint64_t)room * sizeof(event_heap::entry));
+        scratch->entries = (event_heap::entry *)pool_alloc_uninit(pool, (uint64_t)room * sizeof(event_heap::entry));
         scratch->seen = (uint32_t *)pool_alloc(pool, (uint64_t)room * sizeof(uint32_t));
-        scratch->edge_of = (uint32_t *)pool_alloc(pool, (uint64_t)room * sizeof(uint32_t));
+        scratch->edge_of = (uint32_t *)pool_alloc_uninit(pool, (uint64_t)room * sizeof(uint32_t));
         if (!scratch->vertices || !scratch->entries || !scratch->seen || !scratch->edge_of)
             return 0;
         scratch->room = room;
@@ -483,7 +483,7 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     uint32_t half_count = halves.count;
     if (vertex_count + 1 > scratch->vertex_room || !scratch->first) {
         uint32_t room = vertex_count + 1;
-        scratch->first = (uint32_t *)pool_alloc(pool, 2 * (uint64_t)room * sizeof(uint32_t));
+        scratch->first = (uint32_t *)pool_alloc_uninit(pool, 2 * (uint64_t)room * sizeof(uint32_t));
         scratch->traits = (uint8_t *)pool_alloc(pool, room);
         scratch->owners = (live_range **)pool_alloc(pool, (uint64_t)room * sizeof(live_range *));
         if (!scratch->first || !scratch->traits || !scratch->owners)
@@ -494,7 +494,7 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         return 0;
     if (half_count > scratch->flat_room || !scratch->flat) {
         uint32_t room = half_count ? half_count : 1;
-        scratch->flat = (flat_half *)pool_alloc(pool, (uint64_t)room * sizeof(flat_half));
+        scratch->flat = (flat_half *)pool_alloc_uninit(pool, (uint64_t)room * sizeof(flat_half));
         if (!scratch->flat)
             return 0;
         scratch->flat_room = room;

@@ -2,6 +2,7 @@
 // to its first. An instruction becomes ready once every reader of its value
 // is placed, and each free unit slot takes the best ready instruction that
 // fits it.
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -1053,13 +1054,15 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
 
 int32_t op_has_no_result(int32_t opcode)
 {
-    static const int32_t LIST[] = {448,  450,  468,  470,  471,  472,   474,   475,   476,   478,   479,   496,
-                                   497,  498,  523,  768,  772,  775,   4544,  4564,  4566,  4567,  4568,  4570,
-                                   4571, 8660, 8662, 8663, 12756, 12758, 12759, 16852, 20948, 25044, 29140};
-    for (int32_t x : LIST)
-        if (x == opcode)
-            return 1;
-    return 0;
+    switch (opcode) {
+    case 448: case 450: case 468: case 470: case 471: case 472: case 474: case 475: case 476: case 478: case 479:
+    case 496: case 497: case 498: case 523: case 768: case 772: case 775: case 4544: case 4564: case 4566:
+    case 4567: case 4568: case 4570: case 4571: case 8660: case 8662: case 8663: case 12756: case 12758:
+    case 12759: case 16852: case 20948: case 25044: case 29140:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 uint32_t node_value_bytes(const ir_node *node)
@@ -1079,8 +1082,20 @@ uint32_t instr_result_bytes(const gpu_instr *instr)
 
 node_instr_entry *sched_entry(const sched_state *s, const ir_node *value)
 {
+    // A value's entry, once made, stays for the map's life: the scheduler
+    // adds entries only for its own new values.
+    node_annot *a = node_annot_of(value);
+    if (a && a->sched_run == s->run_id && a->sched_node == value)
+        return (node_instr_entry *)a->sched_entry;
     void *e = nullptr;
-    return s->node_map && ptr_map_find(s->node_map, value, &e) ? (node_instr_entry *)e : nullptr;
+    if (!s->node_map || !ptr_map_find(s->node_map, value, &e))
+        return nullptr;
+    if (a) {
+        a->sched_run = s->run_id;
+        a->sched_node = value;
+        a->sched_entry = e;
+    }
+    return (node_instr_entry *)e;
 }
 
 int32_t sched_make_ready(sched_state *s, ir_node *value)
@@ -1139,6 +1154,9 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->target = context->module->target;
     s->hw_id = ir_target_hw_id(s->target);
     s->node_map = cf->node_instr_map;
+    // Compiles may run on several threads at once: the runs number alike.
+    static std::atomic<uint64_t> runs{0};
+    s->run_id = ++runs;
     s->work_regs = context->reg_config.work_regs;
     s->pressure_mode =
         context->ladder_state == CG_LADDER_SMALL_OVERFLOW || context->ladder_state == CG_LADDER_SPILL ? 1 : 0;

@@ -86,6 +86,9 @@ static void push_in(ir_edge *e, graph_vertex *target)
     ir_edge **head = &graph_heads(target)[e->kind * 2 + GRAPH_SIDE_IN];
     e->target = target;
     e->next_in = *head;
+    if (*head)
+        (*head)->link_in = &e->next_in;
+    e->link_in = head;
     *head = e;
 }
 
@@ -94,6 +97,9 @@ static void push_out(ir_edge *e, graph_vertex *source)
     ir_edge **head = &graph_heads(source)[e->kind * 2 + GRAPH_SIDE_OUT];
     e->source = source;
     e->next_out = *head;
+    if (*head)
+        (*head)->link_out = &e->next_out;
+    e->link_out = head;
     *head = e;
 }
 
@@ -110,13 +116,25 @@ ir_edge *graph_edge_add(graph_arena *arena, graph_vertex *a, graph_vertex *b, in
 void graph_edge_unlink_end(ir_edge *e, uint32_t side)
 {
     graph_vertex *owner = side == GRAPH_SIDE_IN ? e->target : e->source;
+    ir_edge **&hint = side == GRAPH_SIDE_IN ? e->link_in : e->link_out;
     if (owner) {
-        ir_edge **link = &graph_heads(owner)[e->kind * 2 + side];
-        while (*link && *link != e)
-            link = side == GRAPH_SIDE_IN ? &(*link)->next_in : &(*link)->next_out;
-        if (*link)
-            *link = graph_next_edge(e, side);
+        // A link still pointing here is this edge's place in its one list
+        // of that side: an unlinked edge's own link is cleared, and the
+        // lists that reorder or splice only leave hints that point elsewhere.
+        ir_edge **link = hint;
+        if (!link || *link != e) {
+            link = &graph_heads(owner)[e->kind * 2 + side];
+            while (*link && *link != e)
+                link = side == GRAPH_SIDE_IN ? &(*link)->next_in : &(*link)->next_out;
+        }
+        if (*link) {
+            ir_edge *next = graph_next_edge(e, side);
+            *link = next;
+            if (next)
+                (side == GRAPH_SIDE_IN ? next->link_in : next->link_out) = link;
+        }
     }
+    hint = nullptr;
     if (side == GRAPH_SIDE_IN)
         e->next_in = nullptr;
     else
@@ -242,10 +260,17 @@ void graph_move_edges(graph_arena *arena, graph_vertex *a, graph_vertex *b, uint
             last = e;
         }
         ir_edge **to = &graph_heads(b)[kind * 2 + side];
-        if (side == GRAPH_SIDE_IN)
+        if (side == GRAPH_SIDE_IN) {
             last->next_in = *to;
-        else
+            if (*to)
+                (*to)->link_in = &last->next_in;
+            list->link_in = to;
+        } else {
             last->next_out = *to;
+            if (*to)
+                (*to)->link_out = &last->next_out;
+            list->link_out = to;
+        }
         *to = list;
     }
 }

@@ -26,6 +26,11 @@ struct ir_edge {
     graph_vertex *target;
     ir_edge *next_in;   // in the target's incoming list of this kind
     ir_edge *next_out;  // in the source's outgoing list of this kind
+    // The links that reached this edge when it last entered the lists: hints
+    // for unlinking without a walk of a long list, used only while the link
+    // still points here.
+    ir_edge **link_in;
+    ir_edge **link_out;
     int8_t kind;
     ir_edge *clone;
     // User words. Node edges: flag 1 marks a PHI input, whose word is the

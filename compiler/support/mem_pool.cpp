@@ -72,7 +72,9 @@ int32_t pool_reset(mem_pool *pool)
     return pool_init(pool, pool->block_size, pool->root);
 }
 
-void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category)
+namespace {
+
+void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zero)
 {
     mem_root *root = pool->root;
     if (size > UINT64_MAX - 7) {
@@ -117,8 +119,21 @@ void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category)
     block->used_by_category[category] += rounded;
     root->bytes_handed_out += rounded;
     root->bytes_by_category[category] += rounded;
-    memset(result, 0, size);
+    if (zero)
+        memset(result, 0, size);
     return result;
+}
+
+} // namespace
+
+void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category)
+{
+    return pool_take(pool, size, category, true);
+}
+
+void *pool_alloc_uninit(mem_pool *pool, uint64_t size)
+{
+    return pool_take(pool, size, MEM_CATEGORY_GENERAL, false);
 }
 
 void *pool_alloc(mem_pool *pool, uint64_t size)

@@ -64,5 +64,9 @@ int32_t pool_reset(mem_pool *pool);
 
 void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category);
 void *pool_alloc(mem_pool *pool, uint64_t size);
+// Like pool_alloc but the bytes are left as they are: for big arrays
+// written in full before they are read, where zeroing would only touch
+// every page twice.
+void *pool_alloc_uninit(mem_pool *pool, uint64_t size);
 void *pool_alloc_table(mem_pool *pool, uint64_t size);
 mem_root *pool_root(mem_pool *pool);

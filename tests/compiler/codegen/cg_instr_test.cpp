@@ -37,8 +37,21 @@ TEST(Lanes, WidenNarrowAndMasks)
     EXPECT_EQ(0x0Fu, lane_mask_resize(0xFF, 0, 1));
     EXPECT_EQ(0x0Fu, lane_mask_resize(0x3, 1, 0));
     EXPECT_EQ(0x81u, lane_mask_16_to_8(0x4001));
+    EXPECT_EQ(0xFFu, lane_mask_16_to_8(0xAAAA));
+    EXPECT_EQ(0x6Eu, lane_mask_16_to_8(0x2C98));
+    EXPECT_EQ(0x00u, lane_mask_16_to_8(0xFFFF0000u)) << "only the low 16 lanes count";
     EXPECT_EQ(0x9u, lane_mask_16_to_4(0x8001));
     EXPECT_EQ(0x2u, lane_mask_16_to_2(0x0100));
+}
+
+TEST(Lanes, BitCountOverTheWholeWord)
+{
+    const struct {
+        uint32_t mask, count;
+    } cases[] = {{0u, 0u}, {1u, 1u}, {0x80000000u, 1u}, {0xFFFFFFFFu, 32u}, {0xF0F0u, 8u},
+                 {0x12345678u, 13u}, {0xFFFF0000u, 16u}, {0x7FFFFFFFu, 31u}};
+    for (const auto &c : cases)
+        EXPECT_EQ(c.count, bit_count(c.mask)) << std::hex << c.mask;
 }
 
 TEST(Lanes, HalfSplitAndNarrowHalf)

@@ -107,7 +107,7 @@ def main():
             cores = (args.cores or "families")
             cores = FAMILIES.split(",") if cores == "families" else cores.split(",")
             bench = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench")
-            files = args.files or [os.path.join(bench, f) for f in sorted(os.listdir(bench))]
+            files = args.files or [os.path.join(bench, f) for f in sorted(os.listdir(bench)) if not f.endswith(".py")]
             for file in files:
                 print(os.path.basename(file))
                 for core in cores:

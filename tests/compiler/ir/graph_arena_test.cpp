@@ -106,6 +106,41 @@ TEST_F(GraphArena, MoveSplicesInFront)
     EXPECT_EQ(far_ends(p, 0, GRAPH_SIDE_IN), (std::vector<graph_vertex *>{b}));
 }
 
+// Unlinking from the middle, the head and the tail of lists that were
+// reordered, spliced and re-ended since the edges went in, on both sides.
+TEST_F(GraphArena, UnlinkAfterSwapSpliceAndSetEnd)
+{
+    graph_vertex *a = vertex(), *b = vertex(), *p = vertex(), *q = vertex(), *r = vertex(), *s = vertex(),
+                 *t = vertex();
+    ir_edge *at = graph_edge_add(arena, a, t, 0);
+    ir_edge *as = graph_edge_add(arena, a, s, 0);
+    ir_edge *ar = graph_edge_add(arena, a, r, 0);
+    ir_edge *aq = graph_edge_add(arena, a, q, 0);
+    ir_edge *ap = graph_edge_add(arena, a, p, 0);  // a: [p, q, r, s, t]
+    graph_edges_swap(ap, aq);                      // a: [q, p, r, s, t]
+    ASSERT_EQ(far_ends(a, 0, GRAPH_SIDE_OUT), (std::vector<graph_vertex *>{q, p, r, s, t}));
+    graph_edge_delete(ap);
+    EXPECT_EQ(far_ends(a, 0, GRAPH_SIDE_OUT), (std::vector<graph_vertex *>{q, r, s, t}));
+    ir_edge *bp = graph_edge_add(arena, b, p, 0);
+    graph_move_out_edges(arena, a, b, 0);  // b: [q, r, s, t, p]
+    graph_edge_delete(bp);
+    graph_edge_delete(aq);
+    EXPECT_EQ(far_ends(b, 0, GRAPH_SIDE_OUT), (std::vector<graph_vertex *>{r, s, t}));
+    graph_edge_set_end(as, 1, r);  // r's incoming: [b, b], the moved edge first
+    EXPECT_EQ(far_ends(r, 0, GRAPH_SIDE_IN).size(), 2u);
+    EXPECT_TRUE(far_ends(s, 0, GRAPH_SIDE_IN).empty());
+    graph_edge_delete(ar);
+    EXPECT_EQ(graph_first_edge(r, 0, GRAPH_SIDE_IN), as);
+    EXPECT_EQ(as->next_in, nullptr);
+    graph_edge_delete(at);
+    graph_edge_delete(as);
+    EXPECT_TRUE(far_ends(b, 0, GRAPH_SIDE_OUT).empty());
+    EXPECT_TRUE(far_ends(r, 0, GRAPH_SIDE_IN).empty());
+    EXPECT_TRUE(far_ends(t, 0, GRAPH_SIDE_IN).empty());
+    for (graph_vertex *v : {a, p, q, s})
+        EXPECT_TRUE(far_ends(v, 0, GRAPH_SIDE_IN).empty() && far_ends(v, 0, GRAPH_SIDE_OUT).empty());
+}
+
 TEST_F(GraphArena, MarksSlotsAndGenerationOverflow)
 {
     graph_vertex *v = vertex();
