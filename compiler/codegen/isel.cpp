@@ -1,7 +1,6 @@
 #include "codegen/isel.h"
 
 #include <cstring>
-#include <vector>
 
 #include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
@@ -251,9 +250,6 @@ ir_node *walker_pick_ready(isel_context *ctx)
     ptr_set_iter_init(&it, &ctx->walker.ready);
     ir_node *first_drop[64], *second_drop[64];
     uint32_t first = 0, second = 0;
-    // Nodes the pick would free, met before any with something pending:
-    // without one there is no pick and they stay as they are.
-    std::vector<node_annot *> unsure;
     bool any = false;
     ir_node *best = nullptr;
     int32_t best_priority = PRIORITY_FLOOR;
@@ -267,16 +263,27 @@ ir_node *walker_pick_ready(isel_context *ctx)
             }
             if (second < 64)
                 second_drop[second++] = n;
+            // Until a node with something pending is met there may be no
+            // pick, and then nothing is freed.
             if (any)
                 release_pipeline_register(a);
-            else
-                unsure.push_back(a);
             continue;
         }
         if (!any) {
             any = true;
-            for (node_annot *u : unsure)
-                release_pipeline_register(u);
+            // Free the nodes with nothing pending met so far past the first
+            // 64 (those are dropped): walked again up to this node rather
+            // than kept in a list, which would allocate on every pick.
+            if (first == 64) {
+                ptr_set_iter again;
+                ptr_set_iter_init(&again, &ctx->walker.ready);
+                uint32_t idle = 0;
+                for (const void *m = ptr_set_iter_next(&again); m && m != item; m = ptr_set_iter_next(&again)) {
+                    node_annot *b = annot(ctx, (ir_node *)m);
+                    if (b->pending == 0 && ++idle > 64)
+                        release_pipeline_register(b);
+                }
+            }
         }
         release_pipeline_register(a);
         int32_t p = isel_priority(n);
