@@ -230,11 +230,14 @@ ir_node *algebraic_simplify_node(ir_context *c, ir_node *n)
     ir_node *r = reassociate(c, n);
     if (r != n)
         return r;
+    // Asked before the rules run: a store's rule deletes the store it
+    // replaces, which leaves an undefined node in its place.
+    bool store = n->opcode == IR_OP_STORE;
     r = dispatch(c, n);
     // A rule's replacement computes the node's value in the node's type;
     // anything else would retype every user, so the node stays. A store
     // has no users and its replacement has taken its place already.
-    if (n->opcode == IR_OP_STORE)
+    if (store)
         return r;
     return r && r != n && r->type != n->type ? n : r;
 }
