@@ -14,25 +14,19 @@ reach them, then the K slowest compiles overall.
 import argparse
 import concurrent.futures
 import os
-import re
-import subprocess
 import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from compare_builds import piglit_shaders, sweep_shaders  # noqa: E402
+from compile_bench import measure_once  # noqa: E402
 from sweep import FAMILIES  # noqa: E402
 
 
 def measure(tool, path, core):
-    r = subprocess.run(["/usr/bin/time", "-v", tool, "--cores", core, path], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE)
-    err = r.stderr.decode(errors="replace")
-    user = float(re.search(r"User time \(seconds\): ([\d.]+)", err).group(1))
-    system = float(re.search(r"System time \(seconds\): ([\d.]+)", err).group(1))
-    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", err).group(1))
-    return user + system, rss / 1024.0
+    seconds, mib, _ = measure_once(tool, path, core)
+    return seconds, mib
 
 
 def main():
