@@ -1,12 +1,14 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IFramebufferAttachmentPoint.h"
 #include "gles/IFramebufferObject.h"
 #include "gles/IGlesContext.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
+#include "gles/LogAndPost.h"
 #include "gles/entrypoints/FramebufferShared.h"
 #include "platform/CriticalSection.h"
 
@@ -24,9 +26,16 @@ void GLES32Api::glFramebufferTextureEXT(GLenum target, GLenum attachment, GLuint
     GLuint desktopName = 0;
     if (texture != 0) {
         object = m_context.getSharedContext()->getTextureObject(texture);
-        if (object) {
-            desktopName = hostBackendTextureGLid(m_context, object);
+        if (!object) {
+            // Passing the desktop name 0 on would detach the desktop point
+            // and report success while the emulated point keeps its image.
+            VORN_REPORT(ERROR, m_context, 8513, MEDIUM,
+                        "GLES: (%s %i) Could not find texture descriptor for texture [%d]", __func__, __LINE__,
+                        int(texture));
+            m_context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
+            return;
         }
+        desktopName = hostBackendTextureGLid(m_context, object);
     }
     m_context.glProxy()->glFramebufferTexture(target, attachment, desktopName, level);
     if (desktopCallFailed(m_context)) {
@@ -40,7 +49,7 @@ void GLES32Api::glFramebufferTextureEXT(GLenum target, GLenum attachment, GLuint
             }
         }
     } else {
-        if (object && level >= 0 && size_t(level) < object->getNumMipLevels()) {
+        if (level >= 0 && size_t(level) < object->getNumMipLevels()) {
             const GLenum textarget = object->getTextureTarget() == GL_TEXTURE_CUBE_MAP
                                          ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X)
                                          : object->getTextureTarget();

@@ -295,6 +295,40 @@ void cubeArrayAndLayeredAttachments(Gl& gl, Observations& seen)
 }
 
 // ---------------------------------------------------------------------------
+// glFramebufferTexture given a name that is no texture: the call is refused,
+// and the image already attached there stays attached, drawable and readable.
+
+void layeredAttachmentOfNoTexture(Gl& gl, Observations& seen)
+{
+    GLuint framebuffer = 0;
+    GLX(glGenFramebuffers)(1, &framebuffer);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+    GLuint texture = 0;
+    GLX(glGenTextures)(1, &texture);
+    GLX(glBindTexture)(GL_TEXTURE_2D, texture);
+    GLX(glTexStorage2D)(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
+    GLX(glFramebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    GLX(glViewport)(0, 0, 4, 4);
+    const GLuint names[] = {texture + 1000, 0xFFFFFFFFu};
+    for (GLuint name : names) {
+        GLX(glFramebufferTexture)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, name, 0);
+        seen.add("name %u: error 0x%x", name, GLX(glGetError)());
+        GLint attached = -1;
+        GLX(glGetFramebufferAttachmentParameteriv)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+        seen.add("  status 0x%x, attached %s, error 0x%x", GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER),
+                 GLuint(attached) == texture ? "the texture" : "something else", GLX(glGetError)());
+        GLX(glClearColor)(name == names[0] ? 1.0f : 0.0f, 0.5f, 0.25f, 1.0f);
+        GLX(glClear)(GL_COLOR_BUFFER_BIT);
+        seen.add("  clear: error 0x%x", GLX(glGetError)());
+        readBlock(gl, seen, "  cleared", 4, 1);
+    }
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GLX(glDeleteFramebuffers)(1, &framebuffer);
+    GLX(glDeleteTextures)(1, &texture);
+}
+
+// ---------------------------------------------------------------------------
 // Debug output: its switches through every getter.
 
 // Drains the log of the messages that the driver posted on its own.
@@ -371,6 +405,11 @@ TEST(ImagesAgainstNative, BufferTexturesOnImageUnitsEs32)
 TEST(ImagesAgainstNative, CubeMapArrayAndLayeredAttachmentsEs32)
 {
     expectSameAsNative(32, false, cubeArrayAndLayeredAttachments, 0);
+}
+
+TEST(ImagesAgainstNative, LayeredAttachmentOfNoTextureRefusedEs32)
+{
+    expectSameAsNative(32, false, layeredAttachmentOfNoTexture, 0);
 }
 
 TEST(ImagesAgainstNative, DebugOutputStateEs32) { expectSameAsNative(32, false, debugOutputState, 0); }
