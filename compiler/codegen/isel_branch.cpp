@@ -171,16 +171,24 @@ int32_t isel_branch_inputs(isel_context *ctx, gpu_instr *instr, ir_node *leaves[
 {
     swizzle_mask lane0;
     swizzle_single(&lane0, 0);
+    // The inputs share one word and so one constant block: each leaf's
+    // selection packs into the same trial block instead of starting its own,
+    // so constants that would overflow the word stay in registers.
+    memset(&ctx->scratch_consts, 0, sizeof ctx->scratch_consts);
+    ++ctx->operand_depth;
     // Operand i is placed in the unit of input i, which the truth table
     // reads: a leaf keeps its own operand slot even when one before it is
     // empty.
-    for (uint32_t i = 0; i < ISEL_LEAVES; ++i) {
+    int32_t ok = 1;
+    for (uint32_t i = 0; i < ISEL_LEAVES && ok; ++i) {
         if (!leaves[i])
             continue;
         uint32_t used = 0;
-        if (!isel_match_operand(ctx, 0, 1, INPUT_UNITS[i], instr, i, &used, leaves[i], lane0, nullptr, 0))
-            return 0;
+        ok = isel_match_operand(ctx, 0, 1, INPUT_UNITS[i], instr, i, &used, leaves[i], lane0, nullptr, 0);
     }
+    --ctx->operand_depth;
+    if (!ok)
+        return 0;
     instr->units = instr_unit_mask(instr);
     return 1;
 }
