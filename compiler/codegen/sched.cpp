@@ -842,8 +842,36 @@ int32_t selection_step(sched_state *s)
                 best_p = pr;
             }
         }
+        if (!best) {
+            // Every ready instruction conflicts with the banks, which can be
+            // because one instruction's own operand values need more of a bank
+            // than it has (a select of two texture results whose condition
+            // reads a third): nothing held can be evicted then, so the best
+            // one reads the values waiting for the bank through copies.
+            gpu_instr *blocked = nullptr;
+            int32_t blocked_p = 0;
+            ptr_set_iter_init(&it, &s->ready);
+            for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+                gpu_instr *c = (gpu_instr *)p;
+                if (!in_current_block(s, c))
+                    continue;
+                int32_t pr = priority(s, c, live);
+                if (!blocked || pr > blocked_p) {
+                    blocked = c;
+                    blocked_p = pr;
+                }
+            }
+            int32_t bank = -1;
+            if (!blocked || !sreg_conflict(&s->banks, blocked, &bank) || bank < 0 ||
+                !split_operand_values(s, blocked, bank, 0))
+                return 0;
+            ++s->priority_epoch;
+            // The copies' values still wait for the bank: only a step that
+            // then finds the instruction free goes on.
+            return !sreg_conflict(&s->banks, blocked, &bank);
+        }
         // Nothing can be placed at all: stop instead of opening words for ever.
-        if (!best || !open_word(s, best->word_kind))
+        if (!open_word(s, best->word_kind))
             return 0;
         if (best->opcode == OP_NEW_WORD_ONLY) {
             slot = *s->cursor++;
