@@ -198,7 +198,7 @@ class Shader:
             i = self.name("i")
             bound = str(r.randrange(1, 5))
             if self.version >= 300 and self.ints and r.random() < 0.5:
-                bound = r.choice(self.ints)
+                bound = self.loop_bound(r.choice(self.ints))
             body.append("%sfor (int %s = 0; %s < %s; %s++) {" % (ind, i, i, bound, i))
             self.loop_depth += 1
             body += self.block(scope, ints + [i], depth + 1, out)
@@ -221,7 +221,7 @@ class Shader:
         elif k == 7 and self.version >= 300:
             i = self.name("w")
             body.append("%sint %s = 0;" % (ind, i))
-            body.append("%swhile (%s < %s) {" % (ind, i, self.int_expr(ints) if self.ints else "3"))
+            body.append("%swhile (%s < %s) {" % (ind, i, self.loop_bound(self.int_expr(ints)) if self.ints else "3"))
             body.append("%s    %s++;" % (ind, i))
             self.loop_depth += 1
             body += self.block(scope, ints + [i], depth + 1, out)
@@ -306,6 +306,13 @@ class Shader:
                 return "(%s(%s(%s, %s)) ? 1.0 : 0.0)" % (rel, r.choice(["lessThan", "greaterThanEqual", "notEqual"]), a3, b3)
             return "float(%s(not(equal(%s, %s))))" % (rel, a3, b3)
         return "abs(%s)" % a()
+
+    def loop_bound(self, e):
+        """A loop bound read from an int; in the defined set at most 4: nested
+        loops up to the uniforms' 20 run thousands of times, and a value fed
+        back through them turns the last-place latitude of sin or exp into
+        any result at all."""
+        return "min(%s, 4)" % e if self.defined else e
 
     def fetched_texel(self, s, e):
         """A texel coordinate e of sampler s; in the defined set clamped into
