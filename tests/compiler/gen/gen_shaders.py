@@ -563,8 +563,11 @@ class Shader:
             size = r.randrange(2, 5)
             self.decls.append("uniform %ssampler2D %s[%d];" % (sp, s, size))
             u = r.choice(self.ints)
+            # A % of a negative operand is undefined: the defined set takes
+            # the remainder of a non-negative one.
+            rem = "(abs(%s) + 1) %% %d" if self.defined else "(%s + 1) %% %d"
             self.samplers.append("%s[%s]" % (s, r.choice(["%s & 1" % u, "clamp(%s, 0, %d)" % (u, size - 1),
-                                                          "(%s + 1) %% %d" % (u, size)])))
+                                                          rem % (u, size)])))
             if r.random() < 0.5:
                 self.samplers.append("%s[%d]" % (s, r.randrange(size)))
         if k == 0:
