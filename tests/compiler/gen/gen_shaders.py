@@ -14,7 +14,7 @@ makes integer arithmetic of every precision, vector component writes under
 else-if chains, matrices built from mixed vectors and scalars with columns
 chosen by a uniform, discard, gl_FragDepth, flat and smooth fragment inputs
 and vertex attributes of every precision and type, several fragment outputs
-(some never written), 2D textures read at texel centres whose texels
+(in the wide set some never written), 2D textures read at texel centres whose texels
 VALUES gives (gen_textures.py), sampler arrays indexed by a dynamically uniform
 expression (GL_EXT_gpu_shader5), sample variables (GL_OES_sample_variables)
 and interpolateAt* (GL_OES_shader_multisample_interpolation), constants,
