@@ -14,7 +14,7 @@ makes integer arithmetic of every precision, vector component writes under
 else-if chains, matrices built from mixed vectors and scalars with columns
 chosen by a uniform, discard, gl_FragDepth, flat and smooth fragment inputs
 and vertex attributes of every precision and type, several fragment outputs
-(some never written), 2D textures read at texel centres whose texels
+(in the wide set some never written), 2D textures read at texel centres whose texels
 VALUES gives (gen_textures.py), sampler arrays indexed by a dynamically uniform
 expression (GL_EXT_gpu_shader5), sample variables (GL_OES_sample_variables)
 and interpolateAt* (GL_OES_shader_multisample_interpolation), constants,
@@ -52,6 +52,11 @@ class Shader:
         # the base set keeps each seed's shader.
         self.new = features in ("new", "wide")
         self.wide = features == "wide"
+        # The new set is also what the runners compare values of: each
+        # value it makes must be one the language defines (every output
+        # written, results that stay finite, texel fetches inside the
+        # texture). The wide set is only compiled and keeps its shaders.
+        self.defined = features == "new"
         self.structs = []    # (type name, has an array member)
         self.procs = []      # callables of wide_stmt: functions taking a float vec4
         self.wide_samplers = []  # (expression, kind)
@@ -104,7 +109,10 @@ class Shader:
         if k == 0:
             return "(%s %s %s)" % (a(), r.choice("+-*"), a())
         if k == 1:
-            return "%s(%s)" % (r.choice(["sin", "cos", "abs", "fract", "floor", "exp2"]), a())
+            fn = r.choice(["sin", "cos", "abs", "fract", "floor", "exp2"])
+            if fn == "exp2" and self.defined:
+                return "exp2(%s)" % self.finite_exponent(a(), n)
+            return "%s(%s)" % (fn, a())
         if k == 2:
             return "%s(%s, %s)" % (r.choice(["max", "min"]), a(), a())
         if k == 3:
@@ -118,7 +126,12 @@ class Shader:
         if k == 7 and n > 1:
             return "reflect(%s, %s)" % (a(), a())
         if k == 8:
-            return "pow(abs(%s) + %s(0.1), %s(%s))" % (a(), FLOATS[n], FLOATS[n], r.choice(["2.0", "30.0", "0.5"]))
+            x = a()
+            e = r.choice(["2.0", "30.0", "0.5"])
+            if self.defined:
+                # At most 1.1 to the 30th: finite at every precision.
+                x = "min(abs(%s), %s(1.0))" % (x, FLOATS[n])
+            return "pow(abs(%s) + %s(0.1), %s(%s))" % (x, FLOATS[n], FLOATS[n], e)
         if k == 9:
             return "(%s ? %s : %s)" % (self.cond(scope, depth + 1), a(), a())
         if k == 10 and self.samplers and self.stage in ("frag",) and n == 4:
@@ -185,7 +198,7 @@ class Shader:
             i = self.name("i")
             bound = str(r.randrange(1, 5))
             if self.version >= 300 and self.ints and r.random() < 0.5:
-                bound = r.choice(self.ints)
+                bound = self.loop_bound(r.choice(self.ints))
             body.append("%sfor (int %s = 0; %s < %s; %s++) {" % (ind, i, i, bound, i))
             self.loop_depth += 1
             body += self.block(scope, ints + [i], depth + 1, out)
@@ -208,7 +221,7 @@ class Shader:
         elif k == 7 and self.version >= 300:
             i = self.name("w")
             body.append("%sint %s = 0;" % (ind, i))
-            body.append("%swhile (%s < %s) {" % (ind, i, self.int_expr(ints) if self.ints else "3"))
+            body.append("%swhile (%s < %s) {" % (ind, i, self.loop_bound(self.int_expr(ints)) if self.ints else "3"))
             body.append("%s    %s++;" % (ind, i))
             self.loop_depth += 1
             body += self.block(scope, ints + [i], depth + 1, out)
@@ -221,6 +234,11 @@ class Shader:
             body.append("%s%s += %s;" % (ind, target[0], self.expr(target[1], scope)))
 
     # ---- new pieces ----
+    def finite_exponent(self, e, n):
+        """e bounded above so that exp2, exp and sinh of it stay below a
+        16-bit float's largest value."""
+        return "min(%s, %s(10.0))" % (e, FLOATS[n])
+
     def fit(self, e, m, n):
         """An m-component float expression e as n components."""
         if m == n:
@@ -239,10 +257,11 @@ class Shader:
         if k == 0:
             fns = ["sqrt(abs(%s))", "inversesqrt(abs(%s) + %s(0.5))" % ("%s", T), "sign(%s)", "radians(%s)",
                    "degrees(%s)", "tan(%s)", "asin(clamp(%s, -1.0, 1.0))", "acos(clamp(%s, -1.0, 1.0))",
-                   "atan(%s)", "exp(%s)", "log(abs(%s) + %s(1.0))" % ("%s", T), "log2(abs(%s) + %s(1.0))" % ("%s", T),
+                   "atan(%s)", "exp(%s)" % (self.finite_exponent("%s", n) if self.defined else "%s"),
+                   "log(abs(%s) + %s(1.0))" % ("%s", T), "log2(abs(%s) + %s(1.0))" % ("%s", T),
                    "ceil(%s)"]
             if v >= 300:
-                fns += ["trunc(%s)", "round(%s)", "roundEven(%s)", "sinh(%s)", "tanh(%s)",
+                fns += ["trunc(%s)", "round(%s)", "roundEven(%s)", "sinh(%s)" % (self.finite_exponent("%s", n) if self.defined else "%s"), "tanh(%s)",
                         "%s(isnan(%s))" % (T, "%s"), "%s(floatBitsToInt(%s) >> 3)" % (T, "%s")]
             if self.stage == "frag" and v >= 300:
                 fns += ["dFdx(%s)", "dFdy(%s)", "fwidth(%s)"]
@@ -278,7 +297,7 @@ class Shader:
                              "textureOffset(%s, %s, ivec2(1, -2))" % (s, c),
                              "texture(%s, %s, -0.5)" % (s, c),
                              "vec4(vec2(textureSize(%s, 0)), 0.0, 1.0)" % s,
-                             "texelFetch(%s, ivec2(%s * 8.0), 0)" % (s, c)])
+                             "texelFetch(%s, %s, 0)" % (s, self.fetched_texel(s, "ivec2(%s * 8.0)" % c))])
         if k == 8 and n == 1:
             a3 = self.expr(3, scope, depth + 1)
             b3 = self.expr(3, scope, depth + 1)
@@ -287,6 +306,20 @@ class Shader:
                 return "(%s(%s(%s, %s)) ? 1.0 : 0.0)" % (rel, r.choice(["lessThan", "greaterThanEqual", "notEqual"]), a3, b3)
             return "float(%s(not(equal(%s, %s))))" % (rel, a3, b3)
         return "abs(%s)" % a()
+
+    def loop_bound(self, e):
+        """A loop bound read from an int; in the defined set at most 4: nested
+        loops up to the uniforms' 20 run thousands of times, and a value fed
+        back through them turns the last-place latitude of sin or exp into
+        any result at all."""
+        return "min(%s, 4)" % e if self.defined else e
+
+    def fetched_texel(self, s, e):
+        """A texel coordinate e of sampler s; in the defined set clamped into
+        the texture (a fetch outside it has no defined result)."""
+        if not self.defined:
+            return e
+        return "clamp(%s, ivec2(0), textureSize(%s, 0) - 1)" % (e, s)
 
     def buffer_index(self, i):
         """An index of the one-element storage array computed at run time:
@@ -418,7 +451,8 @@ class Shader:
         r = self.r
         v = self.version
         if v >= 300 and r.random() < 0.3:
-            # Further outputs, one of them sometimes never written.
+            # Further outputs, one of them sometimes never written (not in
+            # the defined set: nothing defines what such an output holds).
             outs[-1] = "layout(location = 0) " + outs[-1]
             for loc in range(1, r.randrange(2, 4)):
                 n = r.choice([1, 2, 3, 4])
@@ -427,7 +461,7 @@ class Shader:
                 is_int = r.random() < 0.3
                 name = self.name("o")
                 outs.append("layout(location = %d) out %s%s %s;" % (loc, self.prec(), (INTS if is_int else FLOATS)[n], name))
-                if r.random() < 0.7:
+                if r.random() < 0.7 or self.defined:
                     e = self.fit("color", 4, n)
                     # Clamped into the range of a lowp int: converting a
                     # float out of an int's range (color is often infinite)
@@ -529,8 +563,11 @@ class Shader:
             size = r.randrange(2, 5)
             self.decls.append("uniform %ssampler2D %s[%d];" % (sp, s, size))
             u = r.choice(self.ints)
+            # A % of a negative operand is undefined: the defined set takes
+            # the remainder of a non-negative one.
+            rem = "(abs(%s) + 1) %% %d" if self.defined else "(%s + 1) %% %d"
             self.samplers.append("%s[%s]" % (s, r.choice(["%s & 1" % u, "clamp(%s, 0, %d)" % (u, size - 1),
-                                                          "(%s + 1) %% %d" % (u, size)])))
+                                                          rem % (u, size)])))
             if r.random() < 0.5:
                 self.samplers.append("%s[%d]" % (s, r.randrange(size)))
         if k == 0:

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -315,7 +316,7 @@ std::string input_qualifiers(const std::string& source, const std::string& name)
     std::string q;
     bool input = false;
     for (const std::string& word : w) {
-      if (word == "flat" || word == "smooth" || word == "centroid") q += word + " ";
+      if (word == "flat" || word == "smooth" || word == "centroid" || word == "sample") q += word + " ";
       input = input || word == "in";
     }
     if (input) return q;
@@ -621,6 +622,21 @@ bool fragcoord_of_the_draw(const vornoc_values::setting& v) {
   return true;
 }
 
+// The fragment shader with each input that an interpolateAt* call reads
+// declared highp: the driver's link crashes on such a call of a lowp or
+// mediump input, and computing at a higher precision than declared is one
+// of the results the shader allows.
+std::string interpolated_at_highp(std::string fragment) {
+  static const std::regex call("interpolateAt(?:Centroid|Sample|Offset)\\s*\\(\\s*(\\w+)");
+  std::set<std::string> names;
+  for (std::sregex_iterator m(fragment.begin(), fragment.end(), call), end; m != end; ++m) names.insert((*m)[1]);
+  for (const std::string& name : names) {
+    std::regex declaration("(\\bin\\s+)(?:(?:lowp|mediump|highp)\\s+)?((?:float|vec[234])\\s+" + name + "\\s*;)");
+    fragment = std::regex_replace(fragment, declaration, "$1highp $2");
+  }
+  return fragment;
+}
+
 // One shader with its VALUES; the exit status of a single run.
 int run_one(bool compute, const char* fragment_path, const char* values_path, bool vertex_stage = false) {
   std::string fragment, values, error;
@@ -640,6 +656,7 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
         return 2;
       }
   if (vertex_stage) return run_vertex(fragment, runs);
+  if (!compute) fragment = interpolated_at_highp(fragment);
   std::string log;
   if (compute) {
     GLuint cs = compileDriverShader(GL_COMPUTE_SHADER, fragment, &log);
@@ -668,6 +685,11 @@ int run_one(bool compute, const char* fragment_path, const char* values_path, bo
       vertex += "uniform highp " + type + " vorn_in_" + v.name + ";\nvarying highp " + type + " " + v.name + ";\n";
     } else {
       std::string qualifiers = input_qualifiers(fragment, v.name);
+      // The driver wants a sample input's output sample too, which takes
+      // the extension in the vertex shader.
+      if (qualifiers.find("sample ") != std::string::npos &&
+          vertex.find("GL_OES_shader_multisample_interpolation") == std::string::npos)
+        vertex.insert(version_end + 1, "#extension GL_OES_shader_multisample_interpolation : require\n");
       vertex += "uniform highp " + type + " vorn_in_" + v.name + ";\n" + qualifiers + "out highp " + type + " " +
                 v.name + ";\n";
     }

@@ -345,5 +345,22 @@ output q vec2 -3 2
 ---
 S
 check oldv vert
+# interpolateAt* of lowp and mediump inputs (each the same at every
+# vertex, so every position gives the input's value).
+cat > "$tmp/interp.frag" <<'S'
+#version 310 es
+#extension GL_OES_shader_multisample_interpolation : require
+precision mediump float;
+in lowp vec4 a;
+centroid in vec2 b;
+sample in mediump float c;
+out vec4 o;
+void main() {
+  o = interpolateAtOffset(a, vec2(0.25, -0.375)) + vec4(interpolateAtCentroid(b), interpolateAtSample(c, 0), 0.0);
+}
+S
+printf 'input a vec4 0.5 -1 0.25 1\ninput b vec2 0.75 2\ninput c float -0.5\n' > "$tmp/interp.values"
+printf 'output o vec4 1.25 1 -0.25 1\n---\n' > "$tmp/interp.expected"
+check interp frag
 [ $fail -eq 0 ] && echo "gles-run: all cases agree"
 exit $fail

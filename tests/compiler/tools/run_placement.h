@@ -59,6 +59,15 @@ inline uint64_t element_stride(const qtk2_type& t) {
   return 0;
 }
 
+inline const qtk2_member* find_member(const qtk2_type& t, const std::string& name) {
+  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
+  const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
+  for (uint32_t i = 0; i < count; ++i)
+    if (members[i].name.length == name.size() && std::memcmp(members[i].name.text, name.data(), name.size()) == 0)
+      return &members[i];
+  return nullptr;
+}
+
 // The draw the driver runner makes: one pixel of a single-sampled target,
 // covered, so sample 0 at the pixel's centre. The special words a fragment
 // reads of it by number (the coverage mask, the sample number, the coverage
@@ -70,15 +79,26 @@ void place_draw_uniforms(ir_module* module, Objects* objects) {
   for (ir_symbol* s = module->symbols[IR_SPACE_UNIFORM]; s; s = s->next) {
     if (!s->name || !s->type) continue;
     const qtk2_type* t = s->type->tpar ? &s->type->tpar->element : s->type;
-    if (!t->tpge) continue;
-    uint32_t width = scalar_bytes(t->tpge->scalar_size);
-    auto put = [&](uint64_t at, const char* word) {
+    auto put_scalar = [&](const qtk2_tpge& g, uint64_t at, const char* word) {
+      uint32_t width = scalar_bytes(g.scalar_size);
       uint64_t bits = 0;
-      if (!scalar_bits(word, t->tpge->scalar_type, width, &bits)) return;
+      if (!scalar_bits(word, g.scalar_type, width, &bits)) return;
       std::vector<uint8_t>& bytes = (*objects)[s];
       if (bytes.size() < at + width) bytes.resize(at + width, 0);
       for (uint32_t k = 0; k < width; ++k) bytes[at + k] = uint8_t(bits >> (8 * k));
     };
+    if (t->tpst && std::strcmp(s->name, "gl_DepthRange") == 0) {
+      // The draw's depth range is the default one, 0 to 1.
+      static const char* const kRange[][2] = {{"near", "0"}, {"far", "1"}, {"diff", "1"}};
+      for (const auto& m : kRange) {
+        const qtk2_member* member = find_member(*t, m[0]);
+        if (member && member->type.tpge) put_scalar(*member->type.tpge, member->offset, m[1]);
+      }
+      continue;
+    }
+    if (!t->tpge) continue;
+    uint32_t width = scalar_bytes(t->tpge->scalar_size);
+    auto put = [&](uint64_t at, const char* word) { put_scalar(*t->tpge, at, word); };
     if (std::strcmp(s->name, "gl_NumSamples") == 0 || std::strcmp(s->name, "gl_vorn_SampleNumMask") == 0) {
       put(0, "1");
     } else if (std::strcmp(s->name, "gl_vorn_SamplePosition") == 0) {
@@ -199,15 +219,6 @@ void place_image_records(ir_module* module, Objects* objects, const std::map<uin
       }
     }
   }
-}
-
-inline const qtk2_member* find_member(const qtk2_type& t, const std::string& name) {
-  uint32_t count = t.tpst ? t.tpst->nof_members : t.tpib ? t.tpib->nof_members : 0;
-  const qtk2_member* members = t.tpst ? t.tpst->members : t.tpib ? t.tpib->members : nullptr;
-  for (uint32_t i = 0; i < count; ++i)
-    if (members[i].name.length == name.size() && std::memcmp(members[i].name.text, name.data(), name.size()) == 0)
-      return &members[i];
-  return nullptr;
 }
 
 inline uint64_t round_up(uint64_t x, uint64_t a) { return a ? (x + a - 1) / a * a : x; }

@@ -588,9 +588,22 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FPEXT: case IR_OP_FPTRUNC: r = from_double(to_double(a, in_size), size); break;
         case IR_OP_ZEXT: case IR_OP_ITRUNC: case IR_OP_BITCAST:
             r = a & width_mask(in_size);
-            if (op == IR_OP_BITCAST && fr.memory && ir_type_kind(in[0].type) == IR_KIND_POINTER &&
+            // A sampler unit made from an integer (a dynamically indexed
+            // sampler array) is that number itself, not a pointer handle.
+            if (op == IR_OP_BITCAST && ir_type_kind(in[0].type) != IR_KIND_POINTER &&
+                ir_type_kind(n->type) == IR_KIND_POINTER && ir_type_address_space(n->type) == IR_SPACE_SAMPLER) {
+                r = make_pointer(nullptr, r);
+                break;
+            }
+            if (op == IR_OP_BITCAST && ir_type_kind(in[0].type) == IR_KIND_POINTER &&
                 ir_type_kind(n->type) != IR_KIND_POINTER) {
                 auto p = pointer_table().find(a);
+                if (p != pointer_table().end() && !p->second.object) {
+                    r = p->second.offset & width_mask(size);
+                    break;
+                }
+                if (!fr.memory)
+                    break;
                 auto address = p == pointer_table().end() ? fr.memory->addresses.end()
                                                           : fr.memory->addresses.find(p->second.object);
                 if (address != fr.memory->addresses.end())
