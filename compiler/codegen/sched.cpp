@@ -341,7 +341,9 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
         ptr_set_iter_init(&it, &s->ready);
         for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
             gpu_instr *c = (gpu_instr *)p;
-            if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind)
+            // The slot refuses a candidate without its unit whatever else
+            // holds: most of a big ready set, on every slot of every word.
+            if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
                 continue;
             node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
             if (skip_candidate_quick(s, c, e, position))
