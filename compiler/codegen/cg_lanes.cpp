@@ -197,12 +197,3 @@ uint32_t lane_mask_16_to_2(uint32_t mask)
     return fold_groups(mask, 8);
 }
 
-uint32_t bit_count(uint32_t mask)
-{
-    // Without a population-count instruction in the target baseline the
-    // builtin is a library call, and the scheduler and allocator count bits
-    // of every candidate at every step.
-    mask = mask - ((mask >> 1) & 0x55555555u);
-    mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
-    return (((mask + (mask >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
-}
