@@ -158,6 +158,8 @@ struct simplify_scratch {
     uint32_t vertex_room;
     flat_half *flat;
     uint32_t flat_room;
+    uint64_t *ready;            // bit i: vertex i may leave the graph
+    uint32_t ready_room;
 };
 
 enum : uint8_t { TRAIT_FIXED = 0x80, TRAIT_EXCLUSIVE = 0x40, TRAIT_SMALLEST = 0x20, TRAIT_SHAPE = 0x07 };
@@ -530,9 +532,43 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         vertices[ui].secondary += secondary;
         flat[fill[vi]++] = flat_pack(ui, weight, secondary);
     }
+    // The list keeps vertex order, so a round's walk in list order is a walk
+    // by index. The vertices a round would take are kept as bits by index
+    // (a vertex's count only falls while the graph shrinks, so once it may
+    // go it stays so): a round visits those, not the whole list.
+    uint32_t words = (vertex_count + 63) / 64;
+    if (words > scratch->ready_room || !scratch->ready) {
+        scratch->ready = (uint64_t *)pool_alloc_uninit(pool, (uint64_t)(words ? words : 1) * sizeof(uint64_t));
+        if (!scratch->ready)
+            return 0;
+        scratch->ready_room = words ? words : 1;
+    }
+    uint64_t *ready = scratch->ready;
+    memset(ready, 0, (uint64_t)words * sizeof(uint64_t));
+    auto lowest = [](const ra_vertex *v) {
+        return v->primary + v->secondary < v->primary ? v->primary + v->secondary : v->primary;
+    };
+    uint32_t unfixed = 0;
+    ra_vertex *before = nullptr;
+    for (ra_vertex *v = list; v; v = v->next) {
+        v->prev = before;
+        before = v;
+        if (!(v->range->marks & RANGE_FIXED_REGISTER))
+            ++unfixed;
+        if (lowest(v) < 0)
+            ready[v->index >> 6] |= 1ull << (v->index & 63);
+    }
     ra_vertex *stack = nullptr;
-    auto remove = [&](ra_vertex *v, ra_vertex **link) {
-        *link = v->next;
+    auto remove = [&](ra_vertex *v) {
+        if (v->prev)
+            v->prev->next = v->next;
+        else
+            list = v->next;
+        if (v->next)
+            v->next->prev = v->prev;
+        if (!(v->range->marks & RANGE_FIXED_REGISTER))
+            --unfixed;
+        ready[v->index >> 6] &= ~(1ull << (v->index & 63));
         v->removed = 1;
         v->next = stack;
         stack = v;
@@ -544,59 +580,62 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             u->degree -= 1;
             u->primary -= (int32_t)(h >> FLAT_OTHER_BITS & 15);
             u->secondary -= (int32_t)(h >> 31);
+            if (lowest(u) < 0)
+                ready[u->index >> 6] |= 1ull << (u->index & 63);
         }
     };
     while (list) {
-        bool all_fixed = true;
-        for (ra_vertex *v = list; v && all_fixed; v = v->next)
-            all_fixed = (v->range->marks & RANGE_FIXED_REGISTER) != 0;
-        if (all_fixed) {
+        if (!unfixed) {
             while (list)
-                remove(list, &list);
+                remove(list);
             break;
         }
+        // One round: vertices that may go, by index; one that becomes able to
+        // behind the walk waits for the next round, as in a walk of the list.
         bool any = false;
-        for (ra_vertex **l = &list; *l;) {
-            ra_vertex *v = *l;
-            int32_t lowest = v->primary + v->secondary < v->primary ? v->primary + v->secondary : v->primary;
-            if (lowest < 0) {
-                if (doubled)
-                    v->range->marks |= RANGE_OPTIMISTIC;
-                remove(v, l);
-                any = true;
-            } else {
-                l = &v->next;
+        for (uint32_t at = 0, w = 0; w < words;) {
+            uint64_t bits = ready[w] & (~0ull << (at & 63));
+            if (!bits) {
+                at = ++w * 64;
+                continue;
             }
+            ra_vertex *v = &vertices[w * 64 + (uint32_t)__builtin_ctzll(bits)];
+            if (doubled)
+                v->range->marks |= RANGE_OPTIMISTIC;
+            remove(v);
+            any = true;
+            at = v->index + 1;
+            w = at / 64;
         }
         if (any)
             continue;
-        ra_vertex **best_link = nullptr;
+        ra_vertex *best_vertex = nullptr;
         float best = NO_CANDIDATE;
-        for (ra_vertex **l = &list; *l; l = &(*l)->next) {
-            live_range *r = (*l)->range;
+        for (ra_vertex *v = list; v; v = v->next) {
+            live_range *r = v->range;
             float cost = r->spill_cost;
             if (cost == 0 || doubled) {
                 // Nothing the cost reads changes while the graph simplifies:
                 // one computation per vertex serves every round.
-                if (!(*l)->cost_known) {
-                    (*l)->cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
-                    (*l)->cost_known = 1;
+                if (!v->cost_known) {
+                    v->cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
+                    v->cost_known = 1;
                 }
-                cost = (*l)->cost;
+                cost = v->cost;
             }
-            float q = cost / (float)(bit_count(r->ever_live) * (uint32_t)((*l)->degree ? (*l)->degree : 1));
+            float q = cost / (float)(bit_count(r->ever_live) * (uint32_t)(v->degree ? v->degree : 1));
             if (q < best) {
                 best = q;
-                best_link = l;
+                best_vertex = v;
             }
         }
-        if (!best_link) {
+        if (!best_vertex) {
             if (result)
                 *result = 0;
             return 1;
         }
-        (*best_link)->range->marks |= RANGE_OPTIMISTIC;
-        remove(*best_link, best_link);
+        best_vertex->range->marks |= RANGE_OPTIMISTIC;
+        remove(best_vertex);
     }
     // Ranges that took no part keep their order in front; then the removal
     // stack from the last removed.
