@@ -177,16 +177,6 @@ uint32_t fold_groups(uint32_t mask, uint32_t group)
 
 } // namespace
 
-uint32_t lane_mask_16_to_8(uint32_t mask)
-{
-    // fold_groups(mask, 2) without its loop: the register picker asks it of
-    // every segment of every range it places.
-    uint32_t m = (mask | (mask >> 1)) & 0x5555u;
-    m = (m | (m >> 1)) & 0x3333u;
-    m = (m | (m >> 2)) & 0x0F0Fu;
-    return (m | (m >> 4)) & 0x00FFu;
-}
-
 uint32_t lane_mask_16_to_4(uint32_t mask)
 {
     return fold_groups(mask, 4);
