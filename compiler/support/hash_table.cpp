@@ -672,11 +672,6 @@ const void *ptr_map_iter_step(ptr_map_iter *iter, void **value, bool forward)
 
 } // namespace
 
-const void *ptr_map_iter_next(ptr_map_iter *iter, void **value)
-{
-    return ptr_map_iter_step(iter, value, true);
-}
-
 const void *ptr_map_iter_prev(ptr_map_iter *iter, void **value)
 {
     return ptr_map_iter_step(iter, value, false);
@@ -725,11 +720,6 @@ uint32_t ptr_set_size(const ptr_set *set)
 void ptr_set_iter_init(ptr_set_iter *iter, const ptr_set *set)
 {
     ptr_map_iter_init(&iter->inner, &set->map);
-}
-
-const void *ptr_set_iter_next(ptr_set_iter *iter)
-{
-    return ptr_map_iter_next(&iter->inner, nullptr);
 }
 
 void ptr_set_iter_init_reverse(ptr_set_iter *iter, const ptr_set *set)
