@@ -177,16 +177,6 @@ uint32_t fold_groups(uint32_t mask, uint32_t group)
 
 } // namespace
 
-uint32_t lane_mask_16_to_8(uint32_t mask)
-{
-    // fold_groups(mask, 2) without its loop: the register picker asks it of
-    // every segment of every range it places.
-    uint32_t m = (mask | (mask >> 1)) & 0x5555u;
-    m = (m | (m >> 1)) & 0x3333u;
-    m = (m | (m >> 2)) & 0x0F0Fu;
-    return (m | (m >> 4)) & 0x00FFu;
-}
-
 uint32_t lane_mask_16_to_4(uint32_t mask)
 {
     return fold_groups(mask, 4);
@@ -197,12 +187,3 @@ uint32_t lane_mask_16_to_2(uint32_t mask)
     return fold_groups(mask, 8);
 }
 
-uint32_t bit_count(uint32_t mask)
-{
-    // Without a population-count instruction in the target baseline the
-    // builtin is a library call, and the scheduler and allocator count bits
-    // of every candidate at every step.
-    mask = mask - ((mask >> 1) & 0x55555555u);
-    mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
-    return (((mask + (mask >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
-}

@@ -33,7 +33,26 @@ int32_t half_split(swizzle_mask lanes, uint32_t first_group, uint32_t *out_pair,
 int32_t narrow_half(swizzle_mask lanes, uint32_t operand_size, uint32_t *out_code);
 
 uint32_t lane_mask_resize(uint32_t mask, uint32_t from_size, uint32_t to_size);
-uint32_t lane_mask_16_to_8(uint32_t mask);
+// fold_groups(mask, 2) without its loop, in the header: the register picker
+// asks it of every segment of every range it places.
+inline uint32_t lane_mask_16_to_8(uint32_t mask)
+{
+    uint32_t m = (mask | (mask >> 1)) & 0x5555u;
+    m = (m | (m >> 1)) & 0x3333u;
+    m = (m | (m >> 2)) & 0x0F0Fu;
+    return (m | (m >> 4)) & 0x00FFu;
+}
 uint32_t lane_mask_16_to_4(uint32_t mask);
 uint32_t lane_mask_16_to_2(uint32_t mask);
-uint32_t bit_count(uint32_t mask);
+// In the header so that the counts of the scheduler's and allocator's
+// inner loops are not calls, and the allocator's tables are built by the
+// compiler.
+constexpr uint32_t bit_count(uint32_t mask)
+{
+    // Without a population-count instruction in the target baseline the
+    // builtin is a library call, and the scheduler and allocator count bits
+    // of every candidate at every step.
+    mask = mask - ((mask >> 1) & 0x55555555u);
+    mask = (mask & 0x33333333u) + ((mask >> 2) & 0x33333333u);
+    return (((mask + (mask >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}

@@ -19,6 +19,7 @@ struct ra_spill_data;
 
 struct ra_vertex {
     ra_vertex *next;            // vertex list, then removal stack
+    ra_vertex *prev;            // vertex list
     ra_vertex *next_active;
     ra_vertex *prev_active;
     uint32_t adjacency;         // index + 1 of the first half edge, 0 for none

@@ -11,7 +11,7 @@
 #include "ir/ir_target.h"
 #include "ir/ir_type.h"
 
-const uint8_t placement_groups[PLACEMENTS_32][4] = {
+constexpr uint8_t placement_groups[PLACEMENTS_32][4] = {
     {0, 1, 2, 3}, {0, 2, 1, 3}, {1, 0, 2, 3}, {1, 2, 0, 3}, {2, 0, 1, 3}, {2, 1, 0, 3},
     {0, 1, 3, 2}, {0, 2, 3, 1}, {1, 0, 3, 2}, {1, 2, 3, 0}, {2, 0, 3, 1}, {2, 1, 3, 0},
     {0, 3, 1, 2}, {0, 3, 2, 1}, {1, 3, 0, 2}, {1, 3, 2, 0}, {2, 3, 0, 1}, {2, 3, 1, 0},
@@ -22,7 +22,7 @@ namespace {
 
 enum { WRITE_COUNTERS = 8, READ_PEAK = 0, WRITE_PEAK = 1, SECOND_READ_PEAK = 2, SECOND_WRITE_PEAK = 3 };
 
-uint32_t moved_groups(uint32_t value, uint32_t r)
+constexpr uint32_t moved_groups(uint32_t value, uint32_t r)
 {
     uint32_t out = 0;
     for (uint32_t k = 0; k < 4; ++k)
@@ -345,7 +345,7 @@ namespace {
 struct fit_tables {
     uint32_t free_set[16][16];
     uint32_t aligned_set[16][16];
-    fit_tables()
+    constexpr fit_tables() : free_set{}, aligned_set{}
     {
         for (uint32_t value = 0; value < 16; ++value)
             for (uint32_t busy = 0; busy < 16; ++busy) {
@@ -364,10 +364,13 @@ struct fit_tables {
     }
 };
 
+// Made by the compiler: a function-local table paid a guard check on each
+// of the picker's millions of questions.
+constexpr fit_tables FITS{};
+
 const fit_tables &fits()
 {
-    static const fit_tables tables;
-    return tables;
+    return FITS;
 }
 
 } // namespace

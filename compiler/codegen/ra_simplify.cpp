@@ -158,69 +158,57 @@ struct simplify_scratch {
     uint32_t vertex_room;
     flat_half *flat;
     uint32_t flat_room;
+    uint64_t *ready;            // bit i: vertex i may leave the graph
+    uint32_t ready_room;
 };
 
 enum : uint8_t { TRAIT_FIXED = 0x80, TRAIT_EXCLUSIVE = 0x40, TRAIT_SMALLEST = 0x20, TRAIT_SHAPE = 0x07 };
 
+// The shape of a nibble of halfword pairs (a second row for a value written
+// whole) and of a nibble of words, by table: asked of every half edge.
+const uint8_t NIBBLE_SHAPE16[32] = {0, 1, 1, 2, 1, 5, 5, 5, 1, 5, 5, 5, 2, 5, 5, 5,
+                                    0, 1, 1, 2, 1, 2, 2, 5, 1, 2, 2, 5, 2, 5, 5, 5};
+const uint8_t NIBBLE_SHAPE32[16] = {0, 3, 3, 4, 3, 4, 4, 6, 3, 4, 4, 6, 4, 6, 6, 7};
+
 uint32_t nibble_shape16(uint32_t nibble, bool full)
 {
-    switch (nibble) {
-    case 0:
-        return 0;
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-        return 1;
-    case 3:
-    case 12:
-        return 2;
-    case 5:
-    case 6:
-    case 9:
-    case 10:
-        return full ? 2 : 5;
-    default:
-        return 5;
-    }
+    return NIBBLE_SHAPE16[(full ? 16 : 0) | nibble];
 }
 
 uint32_t nibble_shape32(uint32_t nibble)
 {
-    switch (nibble) {
-    case 0:
-        return 0;
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-        return 3;
-    case 3:
-    case 12:
-    case 5:
-    case 6:
-    case 9:
-    case 10:
-        return 4;
-    case 15:
-        return 7;
-    default:
-        return 6;
-    }
+    return NIBBLE_SHAPE32[nibble];
+}
+
+// Bit i: halfword pair i of the mask (bits 2i, 2i + 1) has a lane.
+uint32_t fold_pairs(uint32_t m)
+{
+    uint32_t x = (m | m >> 1) & 0x5555;
+    x = (x | x >> 1) & 0x3333;
+    x = (x | x >> 2) & 0x0F0F;
+    return (x | x >> 4) & 0xFF;
+}
+
+// Bit i: word i of the mask (bits 4i .. 4i + 3) has a lane.
+uint32_t fold_words(uint32_t m)
+{
+    uint32_t x = m | m >> 1;
+    x = (x | x >> 2) & 0x1111;
+    x = (x | x >> 3) & 0x0303;
+    return (x | x >> 6) & 0xF;
 }
 
 } // namespace
 
+// Asked once per half edge of every graph: the lane folds are bit
+// arithmetic rather than loops over the lanes.
 uint32_t ra_shape_class(const live_range *r, uint16_t m)
 {
     bool full = m == r->ever_live && m == r->written;
     uint32_t classes = r->size_classes & 15;
     uint32_t shape;
     if (classes & 3) {
-        uint32_t halves = 0;
-        for (uint32_t i = 0; i < 8; ++i)
-            if (m & (3u << (2 * i)))
-                halves |= 1u << i;
+        uint32_t halves = fold_pairs(m);
         uint32_t lo = nibble_shape16(halves & 15, full), hi = nibble_shape16(halves >> 4, full);
         if (lo && hi) {
             shape = 7;
@@ -234,20 +222,13 @@ uint32_t ra_shape_class(const live_range *r, uint16_t m)
             }
         }
     } else {
-        uint32_t lanes = 0;
-        for (uint32_t i = 0; i < 4; ++i)
-            if (m & (0xFu << (4 * i)))
-                lanes |= 1u << i;
-        shape = nibble_shape32(lanes);
+        shape = nibble_shape32(fold_words(m));
     }
     if (classes & 8) {
         if (shape >= 1 && shape <= 3) {
             shape = 5;
         } else if (shape == 4) {
-            uint32_t lanes = 0;
-            for (uint32_t i = 0; i < 4; ++i)
-                if (m & (0xFu << (4 * i)))
-                    lanes |= 1u << i;
+            uint32_t lanes = fold_words(m);
             shape = full ? 5 : ((lanes & 3) && (lanes & 12)) ? 7 : 5;
         } else if (shape == 6) {
             shape = 7;
@@ -504,8 +485,14 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     live_range **owners = scratch->owners;
     flat_half *flat = scratch->flat;
     memset(first, 0, ((uint64_t)vertex_count + 1) * sizeof(uint32_t));
-    for (uint32_t h = 0; h < half_count; ++h)
-        ++first[halves.at(h ^ 1).other + 1];
+    // Chunk by chunk: a chunk holds whole pairs, so half h ^ 1 is beside h.
+    for (uint32_t c = 0; c < halves.chunk_count && half_store::chunk_start(c) < half_count; ++c) {
+        const half_edge *chunk = halves.chunks[c];
+        uint64_t base = half_store::chunk_start(c), end = base + half_store::chunk_size(c);
+        uint32_t n = (uint32_t)((end < half_count ? end : half_count) - base);
+        for (uint32_t j = 0; j < n; ++j)
+            ++first[chunk[j ^ 1].other + 1];
+    }
     for (uint32_t i = 0; i < vertex_count; ++i) {
         first[i + 1] += first[i];
         fill[i] = first[i];
@@ -521,9 +508,13 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         traits[i] = t;
     }
     // Newest half first, the order of the linked lists.
-    for (uint32_t h = half_count; h-- > 0;) {
-        const half_edge &half = halves.at(h);
-        uint32_t vi = halves.at(h ^ 1).other, ui = half.other;
+    for (uint32_t h = half_count, c = half_count ? half_store::chunk_of(half_count - 1) : 0; h-- > 0;) {
+        if (h < half_store::chunk_start(c))
+            --c;
+        const half_edge *chunk = halves.chunks[c];
+        uint32_t j = (uint32_t)(h - half_store::chunk_start(c));
+        const half_edge &half = chunk[j];
+        uint32_t vi = chunk[j ^ 1].other, ui = half.other;
         uint8_t vt = traits[vi], ut = traits[ui];
         int16_t weight, secondary;
         if (ut & TRAIT_FIXED) {
@@ -541,9 +532,43 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         vertices[ui].secondary += secondary;
         flat[fill[vi]++] = flat_pack(ui, weight, secondary);
     }
+    // The list keeps vertex order, so a round's walk in list order is a walk
+    // by index. The vertices a round would take are kept as bits by index
+    // (a vertex's count only falls while the graph shrinks, so once it may
+    // go it stays so): a round visits those, not the whole list.
+    uint32_t words = (vertex_count + 63) / 64;
+    if (words > scratch->ready_room || !scratch->ready) {
+        scratch->ready = (uint64_t *)pool_alloc_uninit(pool, (uint64_t)(words ? words : 1) * sizeof(uint64_t));
+        if (!scratch->ready)
+            return 0;
+        scratch->ready_room = words ? words : 1;
+    }
+    uint64_t *ready = scratch->ready;
+    memset(ready, 0, (uint64_t)words * sizeof(uint64_t));
+    auto lowest = [](const ra_vertex *v) {
+        return v->primary + v->secondary < v->primary ? v->primary + v->secondary : v->primary;
+    };
+    uint32_t unfixed = 0;
+    ra_vertex *before = nullptr;
+    for (ra_vertex *v = list; v; v = v->next) {
+        v->prev = before;
+        before = v;
+        if (!(v->range->marks & RANGE_FIXED_REGISTER))
+            ++unfixed;
+        if (lowest(v) < 0)
+            ready[v->index >> 6] |= 1ull << (v->index & 63);
+    }
     ra_vertex *stack = nullptr;
-    auto remove = [&](ra_vertex *v, ra_vertex **link) {
-        *link = v->next;
+    auto remove = [&](ra_vertex *v) {
+        if (v->prev)
+            v->prev->next = v->next;
+        else
+            list = v->next;
+        if (v->next)
+            v->next->prev = v->prev;
+        if (!(v->range->marks & RANGE_FIXED_REGISTER))
+            --unfixed;
+        ready[v->index >> 6] &= ~(1ull << (v->index & 63));
         v->removed = 1;
         v->next = stack;
         stack = v;
@@ -555,59 +580,62 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             u->degree -= 1;
             u->primary -= (int32_t)(h >> FLAT_OTHER_BITS & 15);
             u->secondary -= (int32_t)(h >> 31);
+            if (lowest(u) < 0)
+                ready[u->index >> 6] |= 1ull << (u->index & 63);
         }
     };
     while (list) {
-        bool all_fixed = true;
-        for (ra_vertex *v = list; v && all_fixed; v = v->next)
-            all_fixed = (v->range->marks & RANGE_FIXED_REGISTER) != 0;
-        if (all_fixed) {
+        if (!unfixed) {
             while (list)
-                remove(list, &list);
+                remove(list);
             break;
         }
+        // One round: vertices that may go, by index; one that becomes able to
+        // behind the walk waits for the next round, as in a walk of the list.
         bool any = false;
-        for (ra_vertex **l = &list; *l;) {
-            ra_vertex *v = *l;
-            int32_t lowest = v->primary + v->secondary < v->primary ? v->primary + v->secondary : v->primary;
-            if (lowest < 0) {
-                if (doubled)
-                    v->range->marks |= RANGE_OPTIMISTIC;
-                remove(v, l);
-                any = true;
-            } else {
-                l = &v->next;
+        for (uint32_t at = 0, w = 0; w < words;) {
+            uint64_t bits = ready[w] & (~0ull << (at & 63));
+            if (!bits) {
+                at = ++w * 64;
+                continue;
             }
+            ra_vertex *v = &vertices[w * 64 + (uint32_t)__builtin_ctzll(bits)];
+            if (doubled)
+                v->range->marks |= RANGE_OPTIMISTIC;
+            remove(v);
+            any = true;
+            at = v->index + 1;
+            w = at / 64;
         }
         if (any)
             continue;
-        ra_vertex **best_link = nullptr;
+        ra_vertex *best_vertex = nullptr;
         float best = NO_CANDIDATE;
-        for (ra_vertex **l = &list; *l; l = &(*l)->next) {
-            live_range *r = (*l)->range;
+        for (ra_vertex *v = list; v; v = v->next) {
+            live_range *r = v->range;
             float cost = r->spill_cost;
             if (cost == 0 || doubled) {
                 // Nothing the cost reads changes while the graph simplifies:
                 // one computation per vertex serves every round.
-                if (!(*l)->cost_known) {
-                    (*l)->cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
-                    (*l)->cost_known = 1;
+                if (!v->cost_known) {
+                    v->cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
+                    v->cost_known = 1;
                 }
-                cost = (*l)->cost;
+                cost = v->cost;
             }
-            float q = cost / (float)(bit_count(r->ever_live) * (uint32_t)((*l)->degree ? (*l)->degree : 1));
+            float q = cost / (float)(bit_count(r->ever_live) * (uint32_t)(v->degree ? v->degree : 1));
             if (q < best) {
                 best = q;
-                best_link = l;
+                best_vertex = v;
             }
         }
-        if (!best_link) {
+        if (!best_vertex) {
             if (result)
                 *result = 0;
             return 1;
         }
-        (*best_link)->range->marks |= RANGE_OPTIMISTIC;
-        remove(*best_link, best_link);
+        best_vertex->range->marks |= RANGE_OPTIMISTIC;
+        remove(best_vertex);
     }
     // Ranges that took no part keep their order in front; then the removal
     // stack from the last removed.

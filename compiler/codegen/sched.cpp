@@ -341,7 +341,9 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
         ptr_set_iter_init(&it, &s->ready);
         for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
             gpu_instr *c = (gpu_instr *)p;
-            if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind)
+            // The slot refuses a candidate without its unit whatever else
+            // holds: most of a big ready set, on every slot of every word.
+            if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
                 continue;
             node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
             if (skip_candidate_quick(s, c, e, position))
@@ -782,14 +784,29 @@ int32_t split_operand_values(sched_state *s, gpu_instr *instr, int32_t bank, uin
     return 1;
 }
 
+// Whether a ready instruction of the block whose value goes to `bank`, of a
+// priority above the floor, fits the banks as they are.
+bool bank_has_candidate(sched_state *s, int32_t bank, uint32_t live)
+{
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, &s->ready);
+    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+        gpu_instr *c = (gpu_instr *)p;
+        if (!in_current_block(s, c) || sreg_bank_of(s->target, entry_or_null(s, c->node)) != bank)
+            continue;
+        int32_t conflict_bank = -1;
+        if (priority(s, c, live) > PRIORITY_FLOOR && !sreg_conflict(&s->banks, c, &conflict_bank))
+            return true;
+    }
+    return false;
+}
+
 // C: one instruction placed, or 0.
 int32_t selection_step(sched_state *s)
 {
     ++s->priority_epoch;
     if (sreg_any_held(&s->banks)) {
         uint32_t live = live_bytes(s);
-        gpu_instr *bank_best[SREG_BANKS] = {nullptr, nullptr, nullptr};
-        int32_t bank_p[SREG_BANKS] = {PRIORITY_FLOOR, PRIORITY_FLOOR, PRIORITY_FLOOR};
         gpu_instr *best = nullptr;
         int32_t best_p = PRIORITY_FLOOR;
         ptr_set_iter it;
@@ -799,19 +816,17 @@ int32_t selection_step(sched_state *s)
             if (!in_current_block(s, c))
                 continue;
             int32_t pr = priority(s, c, live);
-            int32_t bank = sreg_bank_of(s->target, entry_or_null(s, c->node));
-            int32_t conflict_bank = -1;
-            if (bank >= 0 && pr > bank_p[bank] && !sreg_conflict(&s->banks, c, &conflict_bank)) {
-                bank_p[bank] = pr;
-                bank_best[bank] = c;
-            }
             if (pr > best_p) {
                 best_p = pr;
                 best = c;
             }
         }
+        // Whether any candidate of the bank the best does not fit could go
+        // without a conflict is asked only of that bank, and only when the
+        // best does not fit: the walk above costs one priority a candidate.
         int32_t failing = -1;
-        if (best && sreg_fits(&s->banks, best, &failing) && failing >= 0 && !bank_best[failing]) {
+        if (best && sreg_fits(&s->banks, best, &failing) && failing >= 0 &&
+            !bank_has_candidate(s, failing, live)) {
             // Values whose definitions must stay above a side effect cannot
             // leave the bank before it is placed: the side effect reads its
             // own operands through copies instead.

@@ -151,6 +151,8 @@ int32_t instr_fits_unit(const ptr_map *alt_forms, const instruction_word *word, 
 int32_t instr_fits_unit_in_word(const ptr_map *alt_forms, const instruction_word *word, gpu_instr *instr,
                                 uint32_t unit, const ir_target *target)
 {
+    if (!(instr->units & unit) || (word->slot_mask & unit))
+        return 0;
     const_block copy = word->consts;
     return instr_fits_unit(alt_forms, word, instr, unit, &copy, target);
 }

@@ -590,13 +590,24 @@ int32_t ptr_map_remove(ptr_map *map, const void *key)
 
 void ptr_map_clear(ptr_map *map)
 {
-    map->live = 0;
     if (!map->inline_mode) {
+        uint64_t size = (uint64_t)map->mask + 1;
+        // A map cleared again and again keeps the table of its biggest fill:
+        // without tombstones the live entries are all there is to zero.
+        if (map->used == map->live && (uint64_t)map->live * 16 < size) {
+            for (int32_t i = map->oldest; i >= 0;) {
+                int32_t next = map->table[i].newer;
+                memset(&map->table[i], 0, sizeof(ptr_map_entry));
+                i = next;
+            }
+        } else {
+            memset(map->table, 0, size * sizeof(ptr_map_entry));
+        }
         map->used = 0;
         map->oldest = -1;
         map->newest = -1;
-        memset(map->table, 0, ((uint64_t)map->mask + 1) * sizeof(ptr_map_entry));
     }
+    map->live = 0;
 }
 
 void ptr_map_release_table(ptr_map *map)
@@ -661,11 +672,6 @@ const void *ptr_map_iter_step(ptr_map_iter *iter, void **value, bool forward)
 
 } // namespace
 
-const void *ptr_map_iter_next(ptr_map_iter *iter, void **value)
-{
-    return ptr_map_iter_step(iter, value, true);
-}
-
 const void *ptr_map_iter_prev(ptr_map_iter *iter, void **value)
 {
     return ptr_map_iter_step(iter, value, false);
@@ -714,11 +720,6 @@ uint32_t ptr_set_size(const ptr_set *set)
 void ptr_set_iter_init(ptr_set_iter *iter, const ptr_set *set)
 {
     ptr_map_iter_init(&iter->inner, &set->map);
-}
-
-const void *ptr_set_iter_next(ptr_set_iter *iter)
-{
-    return ptr_map_iter_next(&iter->inner, nullptr);
 }
 
 void ptr_set_iter_init_reverse(ptr_set_iter *iter, const ptr_set *set)

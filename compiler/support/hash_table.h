@@ -145,7 +145,31 @@ int32_t ptr_map_remove(ptr_map *map, const void *key);
 void ptr_map_clear(ptr_map *map);
 void ptr_map_release_table(ptr_map *map);
 void ptr_map_iter_init(ptr_map_iter *iter, const ptr_map *map);
-const void *ptr_map_iter_next(ptr_map_iter *iter, void **value);
+// Inline, with ptr_set_iter_next: the scheduler walks its ready set several
+// times a step.
+inline const void *ptr_map_iter_next(ptr_map_iter *iter, void **value)
+{
+    const ptr_map *map = iter->map;
+    const void *key = nullptr;
+    void *found = nullptr;
+    if (iter->next >= 0) {
+        if (map->inline_mode) {
+            if (map->live) {
+                key = map->inline_key;
+                found = map->inline_value;
+            }
+            iter->next = -1;
+        } else {
+            const ptr_map_entry *entry = &map->table[iter->next];
+            key = entry->key;
+            found = entry->value;
+            iter->next = entry->newer;
+        }
+    }
+    if (value)
+        *value = found;
+    return key;
+}
 void ptr_map_iter_init_reverse(ptr_map_iter *iter, const ptr_map *map);
 const void *ptr_map_iter_prev(ptr_map_iter *iter, void **value);
 uint64_t ptr_map_hash(const ptr_map *map, const void *key);
@@ -170,7 +194,10 @@ int32_t ptr_set_remove(ptr_set *set, const void *item);
 void ptr_set_clear(ptr_set *set);
 uint32_t ptr_set_size(const ptr_set *set);
 void ptr_set_iter_init(ptr_set_iter *iter, const ptr_set *set);
-const void *ptr_set_iter_next(ptr_set_iter *iter);
+inline const void *ptr_set_iter_next(ptr_set_iter *iter)
+{
+    return ptr_map_iter_next(&iter->inner, nullptr);
+}
 void ptr_set_iter_init_reverse(ptr_set_iter *iter, const ptr_set *set);
 const void *ptr_set_iter_prev(ptr_set_iter *iter);
 int32_t ptr_set_insert_all(ptr_set *set, const ptr_set *other);

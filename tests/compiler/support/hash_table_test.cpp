@@ -358,6 +358,48 @@ TEST_F(HashTables, PtrMapRemovingDuringIterationIsSafe)
     EXPECT_TRUE(keysInOrder(map).empty());
 }
 
+// Whatever the clear zeroes (all slots, or only the live ones of a sparse
+// table), the table must end as a fresh one: no key, tombstone or order
+// link left for a later probe or walk to find.
+TEST_F(HashTables, PtrMapClearLeavesEveryGrownSlotEmpty)
+{
+    ptr_map map;
+    ptr_map_init(&map, &pool, ptr_map_pool_alloc, nullptr);
+    static char items[3000];
+    auto tableIsZero = [&map] {
+        const unsigned char *bytes = (const unsigned char *)map.table;
+        size_t n = ((size_t)map.mask + 1) * sizeof(ptr_map_entry);
+        return std::all_of(bytes, bytes + n, [](unsigned char b) { return b == 0; });
+    };
+    struct Case {
+        const char *what;
+        int fill;
+        int removed;
+    } cases[] = {
+        {"dense", 3000, 0}, {"sparse", 40, 0}, {"sparse with tombstones", 40, 7}, {"sparse, all removed", 40, 40}};
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(1, ptr_map_insert(&map, &items[i], nullptr));
+    const uint32_t grown = map.mask;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ptr_map_clear(&map);
+        for (int i = 0; i < c.fill; ++i)
+            ASSERT_EQ(1, ptr_map_insert(&map, &items[(i * 37) % 3000], &items[i]));
+        for (int i = 0; i < c.removed; ++i)
+            ASSERT_EQ(1, ptr_map_remove(&map, &items[(i * 37) % 3000]));
+        ptr_map_clear(&map);
+        EXPECT_EQ(grown, map.mask);
+        EXPECT_EQ(0u, map.live);
+        EXPECT_EQ(0u, map.used);
+        EXPECT_TRUE(tableIsZero());
+        EXPECT_TRUE(keysInOrder(map).empty());
+        EXPECT_FALSE(ptr_map_contains(&map, &items[0]));
+        ASSERT_EQ(1, ptr_map_insert(&map, &items[2], nullptr));
+        ASSERT_EQ(1, ptr_map_insert(&map, &items[1], nullptr));
+        EXPECT_EQ((std::vector<const void *>{&items[2], &items[1]}), keysInOrder(map));
+    }
+}
+
 int g_released = 0;
 void count_release(void *)
 {
