@@ -168,8 +168,28 @@ void follow_lanes(gpu_instr *i, swizzle_mask dest)
             op.swizzle = read;
             continue;
         }
-        swizzle_used_lanes_identity(&op.swizzle, read);
-        swizzle_mask moved = lanes_in_size(read.lanes, i->dest_size, sub->dest_size);
+        swizzle_mask moved;
+        if (i->dest_size < i->op_size && (uint32_t)op.size == i->op_size) {
+            // A narrowed result keeps the operation's lanes: destination lane
+            // r comes from lane r modulo the lane count at the operation's
+            // size, in whichever half of the register it is written. The
+            // sub-instruction is addressed in those lanes, not in the
+            // destination's.
+            uint32_t n = 16u >> (i->op_size & 3);
+            swizzle_mask wide;
+            swizzle_from_lane_bits(&wide, 0);
+            for (uint32_t r = 0; r < 16; ++r) {
+                op.swizzle.lanes[r] = (uint8_t)SWIZZLE_UNUSED;
+                if (read.lanes[r] == SWIZZLE_UNUSED)
+                    continue;
+                wide.lanes[r & (n - 1)] = read.lanes[r];
+                op.swizzle.lanes[r] = (uint8_t)(r & (n - 1));
+            }
+            moved = lanes_in_size(wide.lanes, i->op_size, sub->dest_size);
+        } else {
+            swizzle_used_lanes_identity(&op.swizzle, read);
+            moved = lanes_in_size(read.lanes, i->dest_size, sub->dest_size);
+        }
         swizzle_mask sub_dest = swizzle_compose(sub->dest_lanes, moved);
         if (!swizzle_equal(sub_dest, sub->dest_lanes))
             follow_lanes(sub, sub_dest);
