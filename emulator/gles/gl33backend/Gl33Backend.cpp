@@ -20,6 +20,7 @@
 #include "platform/CriticalSection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -170,7 +171,15 @@ GL33Backend::~GL33Backend()
 
 IAPIBackend* IAPIBackend::instance()
 {
-    std::call_once(creationFlag(), [] { apiBackendSingleton() = std::make_unique<GL33Backend>(); });
+    // Asked on every texture call and commit: once the backend exists, one
+    // load instead of call_once's thread-local set-up and pthread_once.
+    static std::atomic<IAPIBackend*> created{nullptr};
+    if (IAPIBackend* backend = created.load(std::memory_order_acquire))
+        return backend;
+    std::call_once(creationFlag(), [] {
+        apiBackendSingleton() = std::make_unique<GL33Backend>();
+        created.store(apiBackendSingleton().get(), std::memory_order_release);
+    });
     return apiBackendSingleton().get();
 }
 
