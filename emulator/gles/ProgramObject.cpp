@@ -181,6 +181,8 @@ public:
     }
     IUniformProperties* findUniformPropertiesLocation(GLint location) const override
     {
+        if (static_cast<GLuint>(location) < m_uniformsAtLocation.size())
+            return m_uniformsAtLocation[static_cast<GLuint>(location)];
         auto it = m_uniformsByLocation.find(location);
         return it == m_uniformsByLocation.end() ? nullptr : it->second.get();
     }
@@ -213,6 +215,11 @@ public:
     void setUniformPropertiesLocation(GLint location, const std::shared_ptr<IUniformProperties>& properties) override
     {
         m_uniformsByLocation[location] = properties;
+        if (location >= 0 && location < kDenseLocations) {
+            if (static_cast<size_t>(location) >= m_uniformsAtLocation.size())
+                m_uniformsAtLocation.resize(static_cast<size_t>(location) + 1, nullptr);
+            m_uniformsAtLocation[static_cast<size_t>(location)] = properties.get();
+        }
     }
     void removeProgramObjectVAOBinding(const IVertexArrayObject* vao) override { m_vaoBindings.erase(vao); }
     std::vector<Variable>& inputVariables() override { return m_inputs; }
@@ -254,6 +261,11 @@ private:
     std::vector<std::shared_ptr<IUniformProperties>> m_uniforms;
     std::map<GLint, std::shared_ptr<IUniformProperties>> m_uniformsByIndex;
     std::map<GLint, std::shared_ptr<IUniformProperties>> m_uniformsByLocation;
+    // The same descriptions by low location, for the uniform setters' lookup
+    // on every call: a null slot is a location without one. The map keeps
+    // them alive; locations from kDenseLocations on are looked up there.
+    static constexpr GLint kDenseLocations = 4096;
+    std::vector<IUniformProperties*> m_uniformsAtLocation;
     std::shared_ptr<TextureSamplerLocation> m_externalSamplers = std::make_shared<TextureSamplerLocationImpl>();
     std::shared_ptr<TextureSamplerLocation> m_allSamplers = std::make_shared<TextureSamplerLocationImpl>();
     std::shared_ptr<TextureSamplerLocation> m_samplers2d = std::make_shared<TextureSamplerLocationImpl>();

@@ -176,6 +176,39 @@ TEST(ProgramObject, NewProgramHasNothingAttachedAndNineInterfaces)
     EXPECT_EQ((std::vector<GLint>{4, 2}), seen);
 }
 
+// A link registers each uniform under its locations and a relink clears
+// them again; low and high locations alike are found, and a cleared one is
+// gone, through both lookups.
+TEST(ProgramObject, UniformsAreFoundUnderEveryLocationTheyWereGiven)
+{
+    auto program = IProgramObject::create(9);
+    auto low = std::make_shared<UniformProperties>(0, "low", 1, GL_FLOAT, 0);
+    auto high = std::make_shared<UniformProperties>(1, "high", 1, GL_FLOAT, 0);
+    const GLint lowLocations[] = {0, 7, 4095};
+    const GLint highLocations[] = {4096, 70000};
+    for (GLint location : lowLocations)
+        program->setUniformPropertiesLocation(location, low);
+    for (GLint location : highLocations)
+        program->setUniformPropertiesLocation(location, high);
+    for (GLint location : lowLocations) {
+        EXPECT_EQ(low.get(), program->findUniformPropertiesLocation(location)) << location;
+        EXPECT_EQ(low, program->getUniformPropertiesLocation(location)) << location;
+    }
+    for (GLint location : highLocations)
+        EXPECT_EQ(high.get(), program->findUniformPropertiesLocation(location)) << location;
+    for (GLint location : {-1, 1, 6, 8, 4094, 4097, 69999})
+        EXPECT_EQ(nullptr, program->findUniformPropertiesLocation(location)) << location;
+
+    for (GLint location : {7, 70000})
+        program->setUniformPropertiesLocation(location, nullptr);
+    for (GLint location : {7, 70000}) {
+        EXPECT_EQ(nullptr, program->findUniformPropertiesLocation(location)) << location;
+        EXPECT_FALSE(program->getUniformPropertiesLocation(location)) << location;
+    }
+    EXPECT_EQ(low.get(), program->findUniformPropertiesLocation(0));
+    EXPECT_EQ(high.get(), program->findUniformPropertiesLocation(4096));
+}
+
 struct ExternalSamplerCase {
     const char* source;
     const char* name;
