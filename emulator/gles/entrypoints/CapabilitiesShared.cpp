@@ -7,6 +7,7 @@
 #include "gles/ErrorStack.h"
 #include "gles/LogAndPost.h"
 #include "gles/LoggingManager.h"
+#include "gles/khrdebug/MessageStore.h"
 
 #include <memory>
 
@@ -57,9 +58,22 @@ const CapabilityEntry* const CAPABILITY_SLOTS[32] = {
 namespace {
 
 // The refusals live out of line, so that the common switch keeps few
-// registers of its own.
-[[gnu::cold, gnu::noinline]] void refuseUnknownCapability(IGlesContext& context, GLenum cap, const char* function)
+// registers of its own. The two debug capabilities, which the table does
+// not hold, are handled there too, so that the common switch does not test
+// for them first.
+[[gnu::cold, gnu::noinline]] void switchOtherCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
 {
+    if (cap == GL_DEBUG_OUTPUT) {
+        if (enable)
+            context.filterControl().enable();
+        else
+            context.filterControl().disable();
+        return;
+    }
+    if (cap == GL_DEBUG_OUTPUT_SYNCHRONOUS) {
+        context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
+        return;
+    }
     VORN_REPORT(ERROR, context, 12342, MEDIUM, "GLES: (%s %i) Unrecognized mode [%d] requested", function, __LINE__,
                 int(cap));
     context.getErrorStack().addCallResult(GL_INVALID_ENUM, false);
@@ -117,7 +131,7 @@ template <typename Context>
 {
     const CapabilityEntry* entry = findCapability(cap);
     if (entry == nullptr) {
-        refuseUnknownCapability(refusing, cap, function);
+        switchOtherCapability(refusing, cap, enable, function);
         return;
     }
     if (entry->switchableFrom > 20 && int(context.getType()) < entry->switchableFrom) {

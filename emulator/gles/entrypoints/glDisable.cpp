@@ -13,14 +13,8 @@ void GLES32Api::glDisable(GLenum cap)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDisable(cap=[0x%x])", __func__, __LINE__, cap);
     hostBackendCommitChanges(m_context);
-    if (cap == GL_DEBUG_OUTPUT) {
-        m_context.filterControl().disable();
-        return;
-    }
-    if (cap == GL_DEBUG_OUTPUT_SYNCHRONOUS) {
-        m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
-        return;
-    }
+    // GL_DEBUG_OUTPUT and GL_DEBUG_OUTPUT_SYNCHRONOUS are handled where the
+    // capability table does not know the cap.
     switchCapability(m_impl, m_context, cap, false, __func__);
 }
 

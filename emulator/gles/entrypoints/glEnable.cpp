@@ -12,14 +12,8 @@ namespace gles {
 void GLES32Api::glEnable(GLenum cap)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glEnable(cap=[0x%x])", __func__, __LINE__, cap);
-    if (cap == GL_DEBUG_OUTPUT) {
-        m_context.filterControl().enable();
-        return;
-    }
-    if (cap == GL_DEBUG_OUTPUT_SYNCHRONOUS) {
-        m_context.getErrorStack().addCallResult(GL_INVALID_OPERATION, false);
-        return;
-    }
+    // GL_DEBUG_OUTPUT and GL_DEBUG_OUTPUT_SYNCHRONOUS are handled where the
+    // capability table does not know the cap.
     switchCapability(m_impl, m_context, cap, true, __func__);
 }
 
