@@ -162,6 +162,7 @@ struct Desktop {
     GLenum (*checkFramebufferStatus)(GLenum) = nullptr;
     void (*clear)(GLbitfield) = nullptr;
     void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
+    void (*texSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) = nullptr;
     GLint uniform = -1;
     GLint matrix = -1;
     GLint framebuffer = 0;  // the desktop name behind the bound ES framebuffer
@@ -192,8 +193,10 @@ const char* setupDesktopFloor()
     desktopEntry(library, d.checkFramebufferStatus, "glCheckFramebufferStatus");
     desktopEntry(library, d.clear, "glClear");
     desktopEntry(library, d.scissor, "glScissor");
+    desktopEntry(library, d.texSubImage2D, "glTexSubImage2D");
     return d.enable && d.disable && d.getError && d.uniform4f && d.uniformMatrix4fv && d.getUniformLocation &&
-                   d.getIntegerv && d.bindFramebuffer && d.checkFramebufferStatus && d.clear && d.scissor
+                   d.getIntegerv && d.bindFramebuffer && d.checkFramebufferStatus && d.clear && d.scissor &&
+                   d.texSubImage2D
                ? nullptr
                : "libGL lacks an entry point";
 }
@@ -300,6 +303,20 @@ const char* setupFramebufferFloor()
         return refused;
     g_desktop.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &g_desktop.framebuffer);
     return g_desktop.framebuffer != g_desktop.defaultFramebuffer ? nullptr : "no desktop framebuffer";
+}
+
+// The desktop texture behind the ES one of setupTexture, bound on the
+// desktop context once an ES upload has made the package bind it.
+const char* setupTextureFloor()
+{
+    if (const char* refused = setupDesktopFloor())
+        return refused;
+    if (const char* refused = setupTexture())
+        return refused;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, g_subImage);
+    GLint bound = 0;
+    g_desktop.getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    return bound != 0 && glGetError() == GL_NO_ERROR ? nullptr : "no desktop texture";
 }
 
 const Row kRows[] = {
@@ -488,6 +505,24 @@ const Row kRows[] = {
          const Desktop& d = g_desktop;
          for (long i = 0; i < n; ++i) {
              d.clear(GL_COLOR_BUFFER_BIT);
+             d.getError();
+         }
+     }},
+    // The program's ES name is its desktop name.
+    {"floor: glGetUniformLocation + glGetError, libGL", setupMatrixFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.getUniformLocation(g_programs.program, "m");
+             d.getError();
+         }
+     }},
+    {"floor: glTexSubImage2D 16x16 RGBA + glGetError, libGL", setupTextureFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             g_subImage[0] = static_cast<unsigned char>(i);
+             d.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 16, 16, GL_RGBA, GL_UNSIGNED_BYTE, g_subImage);
              d.getError();
          }
      }},
