@@ -801,6 +801,30 @@ bool bank_has_candidate(sched_state *s, int32_t bank, uint32_t live)
     return false;
 }
 
+// The ready instruction of the current block with the highest priority
+// (the first of equals). With `conflict_free`, only one the banks can take
+// now, and a best that only opens a word gives way to any later one.
+gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
+{
+    gpu_instr *best = nullptr;
+    int32_t best_p = 0;
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, &s->ready);
+    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+        gpu_instr *c = (gpu_instr *)p;
+        if (!in_current_block(s, c))
+            continue;
+        int32_t pr = priority(s, c, live);
+        int32_t bank = -1;
+        if ((!best || pr > best_p || (conflict_free && best->opcode == OP_NEW_WORD_ONLY)) &&
+            !(conflict_free && sreg_conflict(&s->banks, c, &bank))) {
+            best = c;
+            best_p = pr;
+        }
+    }
+    return best;
+}
+
 // C: one instruction placed, or 0.
 int32_t selection_step(sched_state *s)
 {
@@ -842,40 +866,14 @@ int32_t selection_step(sched_state *s)
     gpu_instr *chosen = pick_for_slot(s, &slot);
     if (!chosen) {
         uint32_t live = live_bytes(s);
-        gpu_instr *best = nullptr;
-        int32_t best_p = 0;
-        ptr_set_iter it;
-        ptr_set_iter_init(&it, &s->ready);
-        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
-            gpu_instr *c = (gpu_instr *)p;
-            int32_t bank = -1;
-            if (!in_current_block(s, c))
-                continue;
-            int32_t pr = priority(s, c, live);
-            if ((!best || pr > best_p || best->opcode == OP_NEW_WORD_ONLY) && !sreg_conflict(&s->banks, c, &bank)) {
-                best = c;
-                best_p = pr;
-            }
-        }
+        gpu_instr *best = best_ready(s, live, true);
         if (!best) {
             // Every ready instruction conflicts with the banks, which can be
             // because one instruction's own operand values need more of a bank
             // than it has (a select of two texture results whose condition
             // reads a third): nothing held can be evicted then, so the best
             // one reads the values waiting for the bank through copies.
-            gpu_instr *blocked = nullptr;
-            int32_t blocked_p = 0;
-            ptr_set_iter_init(&it, &s->ready);
-            for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
-                gpu_instr *c = (gpu_instr *)p;
-                if (!in_current_block(s, c))
-                    continue;
-                int32_t pr = priority(s, c, live);
-                if (!blocked || pr > blocked_p) {
-                    blocked = c;
-                    blocked_p = pr;
-                }
-            }
+            gpu_instr *blocked = best_ready(s, live, false);
             int32_t bank = -1;
             if (!blocked || !sreg_conflict(&s->banks, blocked, &bank) || bank < 0 ||
                 !split_operand_values(s, blocked, bank, 0))

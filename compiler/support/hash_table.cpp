@@ -644,34 +644,6 @@ void ptr_map_iter_init_reverse(ptr_map_iter *iter, const ptr_map *map)
     ptr_map_iter_start(iter, map, map->newest);
 }
 
-namespace {
-
-const void *ptr_map_iter_step(ptr_map_iter *iter, void **value, bool forward)
-{
-    const ptr_map *map = iter->map;
-    const void *key = nullptr;
-    void *found = nullptr;
-    if (iter->next >= 0) {
-        if (map->inline_mode) {
-            if (map->live) {
-                key = map->inline_key;
-                found = map->inline_value;
-            }
-            iter->next = -1;
-        } else {
-            const ptr_map_entry *entry = &map->table[iter->next];
-            key = entry->key;
-            found = entry->value;
-            iter->next = forward ? entry->newer : entry->older;
-        }
-    }
-    if (value)
-        *value = found;
-    return key;
-}
-
-} // namespace
-
 const void *ptr_map_iter_prev(ptr_map_iter *iter, void **value)
 {
     return ptr_map_iter_step(iter, value, false);

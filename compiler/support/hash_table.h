@@ -146,8 +146,8 @@ void ptr_map_clear(ptr_map *map);
 void ptr_map_release_table(ptr_map *map);
 void ptr_map_iter_init(ptr_map_iter *iter, const ptr_map *map);
 // Inline, with ptr_set_iter_next: the scheduler walks its ready set several
-// times a step.
-inline const void *ptr_map_iter_next(ptr_map_iter *iter, void **value)
+// times a step. Towards newer entries when forward, else towards older ones.
+inline const void *ptr_map_iter_step(ptr_map_iter *iter, void **value, bool forward)
 {
     const ptr_map *map = iter->map;
     const void *key = nullptr;
@@ -163,12 +163,16 @@ inline const void *ptr_map_iter_next(ptr_map_iter *iter, void **value)
             const ptr_map_entry *entry = &map->table[iter->next];
             key = entry->key;
             found = entry->value;
-            iter->next = entry->newer;
+            iter->next = forward ? entry->newer : entry->older;
         }
     }
     if (value)
         *value = found;
     return key;
+}
+inline const void *ptr_map_iter_next(ptr_map_iter *iter, void **value)
+{
+    return ptr_map_iter_step(iter, value, true);
 }
 void ptr_map_iter_init_reverse(ptr_map_iter *iter, const ptr_map *map);
 const void *ptr_map_iter_prev(ptr_map_iter *iter, void **value);
