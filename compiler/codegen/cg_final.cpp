@@ -261,7 +261,7 @@ bool unit_ok(instruction_word *y, const gpu_instr *i, uint32_t unit, uint32_t di
     auto into = [&](const gpu_instr *z) { return overlap(i, z) || feeds(i, z); };
     // The word's branch reads its condition with the later units: it must
     // not see what the moved instruction writes.
-    if (feeds(i, y->slot_branch))
+    if (feeds(i, y->slot_branch) || (unit == UNIT_V1 && word_v1_reserved(y)))
         return false;
     if (direction == 1) {
         switch (unit) {
@@ -590,7 +590,7 @@ int32_t fold_pair(final_state *s, ir_block *block, instruction_word *x, instruct
     if (!a || x->slot_v0 || x->slot_s0 || x->slot_s1 || x->slot_lut || x->slot_branch)
         return 1;
     if (!(a->opcode == 16 || (a->opcode >= 152 && a->opcode <= 159)) || a->op_size != SIZE_32 ||
-        !tracked_operands(a) || n->slot_v1)
+        !tracked_operands(a) || n->slot_v1 || word_v1_reserved(n))
         return 1;
     gpu_instr *m = n->slot_s0;
     if (m) {

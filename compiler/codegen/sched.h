@@ -95,6 +95,9 @@ int32_t word_place_instr(instruction_word *word, gpu_instr *instr, word_unit_slo
                          int32_t partner);
 void word_replace_in_unit(instruction_word *word, gpu_instr *instr, uint32_t unit, uint32_t units_to_clear);
 const word_unit_slot *arith_slot_entry_for_unit(uint32_t unit);
+// Whether V1 of `word` must stay empty: its kill would read the lanes to
+// keep from there.
+int32_t word_v1_reserved(const instruction_word *word);
 int32_t instr_fits_unit(const ptr_map *alt_forms, const instruction_word *word, gpu_instr *instr, uint32_t unit,
                         const_block *block, const ir_target *target);
 int32_t instr_fits_unit_in_word(const ptr_map *alt_forms, const instruction_word *word, gpu_instr *instr,

@@ -17,6 +17,7 @@ namespace {
 enum {
     OP_MOV_CALL = 64,
     OP_BRANCH = 770,
+    OP_KILL = 772,
     OP_WRITEOUT = 775,
     FEATURE_SMALL_SCALAR = 2,
     MOD_SIGN_EXTEND = 12,
@@ -118,10 +119,22 @@ void word_replace_in_unit(instruction_word *word, gpu_instr *instr, uint32_t uni
         word_place_instr(word, instr, *slot, 0, 1);
 }
 
+int32_t word_v1_reserved(const instruction_word *word)
+{
+    // A kill that keeps lanes (its arguments not both zero) and always
+    // fires takes the lanes to keep from whatever V1 computes: the field
+    // says nothing of whether V1 is its input. With the condition folded
+    // to a constant there is no input, and an instruction there would
+    // decide which samples survive.
+    const gpu_instr *b = word->slot_branch;
+    return b && b->opcode == OP_KILL && b->branch_truth == 0xFFFF && (b->kill_args[0] || b->kill_args[1]) &&
+           !b->operands[3].sub_instr;
+}
+
 int32_t instr_fits_unit(const ptr_map *alt_forms, const instruction_word *word, gpu_instr *instr, uint32_t unit,
                         const_block *block, const ir_target *target)
 {
-    if (!(instr->units & unit) || (word->slot_mask & unit))
+    if (!(instr->units & unit) || (word->slot_mask & unit) || (unit == UNIT_V1 && word_v1_reserved(word)))
         return 0;
     void *found = nullptr;
     sched_alt_form *alt = alt_forms && ptr_map_find(alt_forms, instr, &found) ? (sched_alt_form *)found : nullptr;
@@ -165,7 +178,7 @@ int32_t instr_may_move_to_unit(const instruction_word *word, const gpu_instr *in
     for (uint32_t step = 0; instr && step < 8; ++step) {
         if (!(instr->units & unit) && !(instr_unit_mask(instr) & unit))
             return 0;
-        if (word->slot_mask & unit)
+        if ((word->slot_mask & unit) || (unit == UNIT_V1 && word_v1_reserved(word)))
             return 0;
         const gpu_operand &o = instr->operands[0];
         if (instr->opcode == OP_MOV_CALL && o.used && o.reg == REG_CALL_SOURCE &&

@@ -335,4 +335,50 @@ TEST_F(Slots, PartnersAndSubOperationsGoWithTheirInstruction)
     EXPECT_EQ(nullptr, arith_slot_entry_for_unit(UNIT_TEX));
 }
 
+// A kill that keeps lanes reads them from V1 whenever that unit is filled:
+// with no input of its own there, V1 stays empty.
+TEST_F(Slots, SampleKillWithoutLanesKeepsV1Empty)
+{
+    compiler_options *o = compiler_options_create(c->pool);
+    compiler_options_set_hw_id(o, hw_known_cores[0].hw_id);
+    ir_target *target = ir_target_create(c->pool, IR_STAGE_FRAGMENT, o);
+    struct {
+        const char *what;
+        int32_t opcode;
+        uint16_t truth;
+        uint32_t args[2];
+        bool v1_free;
+    } cases[] = {
+        {"sample kill, lanes folded to a constant", 772, 0xFFFF, {0xFFFFFFFFu, 0}, false},
+        {"discard, always", 772, 0xFFFF, {0, 0}, true},
+        {"discard on S1's condition", 772, 0xAAAA, {0, 0}, true},
+        {"jump", 770, 0xFFFF, {0, 0}, true},
+    };
+    for (const auto &k : cases) {
+        instruction_word *word = instruction_word_create(c->pool, WORD_KIND_ARITH, 2, nullptr);
+        gpu_instr *branch = instr(k.opcode, SIZE_32, UNIT_BRANCH);
+        branch->operands[0].used = branch->operands[1].used = 0;
+        branch->branch_truth = k.truth;
+        branch->kill_args[0] = k.args[0];
+        branch->kill_args[1] = k.args[1];
+        word_place_instr(word, branch, *arith_slot_entry_for_unit(UNIT_BRANCH), 0, 1);
+        gpu_instr *v = instr(16, SIZE_32, UNIT_V0 | UNIT_V1);
+        EXPECT_EQ(k.v1_free, instr_fits_unit_in_word(nullptr, word, v, UNIT_V1, target) != 0) << k.what;
+        EXPECT_EQ(k.v1_free, instr_may_move_to_unit(word, v, UNIT_V1, target) != 0) << k.what;
+        EXPECT_EQ(1, instr_fits_unit_in_word(nullptr, word, v, UNIT_V0, target)) << k.what << ": other units stay open";
+    }
+    // With its lanes in V1 the kill fills the unit itself.
+    instruction_word *word = instruction_word_create(c->pool, WORD_KIND_ARITH, 2, nullptr);
+    gpu_instr *kill = instr(772, SIZE_32, UNIT_BRANCH);
+    gpu_instr *lanes = instr(48, SIZE_16, UNIT_V1);
+    kill->operands[0].used = kill->operands[1].used = 0;
+    kill->operands[3].used = 1;
+    kill->operands[3].sub_instr = lanes;
+    kill->branch_truth = 0xFFFF;
+    kill->kill_args[0] = 0xFFFFFFFFu;
+    word_place_instr(word, kill, *arith_slot_entry_for_unit(UNIT_BRANCH), 0, 1);
+    EXPECT_EQ(lanes, word->slot_v1);
+    EXPECT_EQ(0, word_v1_reserved(word));
+}
+
 } // namespace

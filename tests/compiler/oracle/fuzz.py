@@ -30,7 +30,8 @@ With --gen new, a shader computing at lowp or mediump whose outputs differ
 is run again at highp on both sides, and the answer is printed with the
 disagreement. With --precision-latitude as well, a case whose highp twin
 agrees is listed apart as differing at reduced precision only (kept under
-KEEP/precision) and does not count: a fault of the precision rules alone
+KEEP/precision) and does not count, unless a fragment is discarded on one
+side only: a fault of the precision rules alone
 looks the same, so each such case still needs a look by hand.
 """
 import argparse
@@ -784,6 +785,16 @@ def agree(a, b, relative=1e-3):
     return ""
 
 
+def discard_differs(a, b):
+    """Whether some invocation is discarded in one run of `a` and `b` (as
+    outputs() gives them) and writes outputs in the other. Such a
+    difference always counts, whatever the highp twin says: the latitude of
+    reduced precision is one of values, and a kill the emitted code gets
+    wrong drops fragments in just this way."""
+    return any(any(o[0] == "discarded" for o in xs) != any(o[0] == "discarded" for o in ys)
+               for xs, ys in zip(a, b))
+
+
 # The compile sweep's generator with its newer pieces (tests/compiler/gen),
 # for the stages the three runners run; its shaders declare what they read,
 # and VALUES gives each plain uniform, uniform block member and input a value.
@@ -1140,10 +1151,10 @@ def main():
                 elif ours.returncode != 0:
                     problem = "vornoc-run exit %d: %s" % (ours.returncode, ours.stderr.strip()[:300])
                 else:
-                    problem = agree(without(outputs(ours.stdout), unwritten[fs]), without(outputs(text), unwritten[fs]),
-                                    tolerance[fs])
-                    if problem and args.gen == "new" and tolerance[fs] > 1e-3 and \
-                            highp_twin_agrees(args, stage, fs, vs, unwritten[fs]):
+                    mine, theirs = without(outputs(ours.stdout), unwritten[fs]), without(outputs(text), unwritten[fs])
+                    problem = agree(mine, theirs, tolerance[fs])
+                    if problem and args.gen == "new" and tolerance[fs] > 1e-3 and not discard_differs(mine, theirs) \
+                            and highp_twin_agrees(args, stage, fs, vs, unwritten[fs]):
                         if args.precision_latitude:
                             precision_only += 1
                             print("seed %d shader %d: at reduced precision only (the highp twin agrees): %s" %

@@ -8,8 +8,8 @@ import random
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fuzz import agree, gen_samplers, gen_texture_line, generated, highp_twin, never_written, outputs, reduced_precision, \
-    without  # noqa: E402
+from fuzz import agree, discard_differs, gen_samplers, gen_texture_line, generated, highp_twin, never_written, outputs, \
+    reduced_precision, without  # noqa: E402
 
 BASE = "output a vec4 1 2 3 4\noutput b int 7\n---\n"
 CASES = [
@@ -32,6 +32,17 @@ CASES = [
     ("NaN against a number", "output a vec4 nan 2 3 4\noutput b int 7\n---\n", False),
 ]
 
+# (name, two runs that disagree, whether a fragment survives in one only:
+# the highp twin may not excuse those)
+KEPT = "output a vec4 1 2 3 4\n---\n"
+DISCARDS = [
+    ("values apart", KEPT, "output a vec4 1 2 3 5\n---\n", False),
+    ("discarded against written", "discarded\n---\n", KEPT, True),
+    ("in the second invocation", KEPT + "discarded\n---\n", KEPT + KEPT, True),
+    ("both discarded, values apart later", "discarded\n---\n" + KEPT, "discarded\n---\noutput a vec4 0 2 3 4\n---\n",
+     False),
+]
+
 # (shader, the outputs it never writes)
 UNWRITTEN = [
     ("out vec4 c;\nlayout(location = 1) out highp vec4 o1;\nvoid main() { c = vec4(1.0); }", {"o1"}),
@@ -49,6 +60,11 @@ def main():
             problem = agree(outputs(a), outputs(b))
             if (problem == "") != expected:
                 print("FAIL %s: %s" % (name, problem or "agreed"))
+                failures += 1
+    for name, a, b, expected in DISCARDS:
+        for x, y in ((a, b), (b, a)):
+            if discard_differs(outputs(x), outputs(y)) != expected:
+                print("FAIL discarded on one side only, %s: %s" % (name, not expected))
                 failures += 1
     nan = "output x float nan\n---\n"
     if agree(outputs(nan), outputs(nan)):

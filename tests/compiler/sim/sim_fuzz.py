@@ -9,7 +9,7 @@ skipped). Prints per stage and family the share of shaders vornoc-sim runs
 (of those it was given and of those the IR interpreter runs), the reasons
 it refuses the others, and every disagreement; exit 1 on any disagreement.
 With --gen new a shader whose highp twin agrees is counted apart, as
-differing at reduced precision only, and each 2D image a compute shader
+differing at reduced precision only (never one discarded on one side only), and each 2D image a compute shader
 declares is bound to an image of 2x2 texels.
 
 usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--gen fuzz|new] [--jobs J]
@@ -28,7 +28,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, agree, highp_twin, outputs, reduced_precision, write_case  # noqa: E402
+from fuzz import FAMILY_CORES, agree, discard_differs, highp_twin, outputs, reduced_precision, write_case  # noqa: E402
 
 
 def reason(stderr):
@@ -109,7 +109,8 @@ def one(args, cores, work, i):
             else:
                 records.append((stage, hw, "ran", ""))
                 continue
-            if problem and args.gen == "new" and sim.returncode == 0 and twin_agrees(args, hw, stage, fs, vs):
+            if problem and args.gen == "new" and sim.returncode == 0 and \
+                    not discard_differs(outputs(sim.stdout), outputs(ref.stdout)) and twin_agrees(args, hw, stage, fs, vs):
                 records.append((stage, hw, "precision", ""))
                 continue
             if problem:
