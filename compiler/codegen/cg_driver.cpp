@@ -349,8 +349,16 @@ int32_t codegen_try_configs(codegen_context *c, const codegen_reg_config *list,
         c->reg_config = list[index];
         c->spilled = 0;
         mf->stack_bytes = 0;
-        if (c->reg_config.work_regs == CG_CONFIG_END)
-            return 0;
+        if (c->reg_config.work_regs == CG_CONFIG_END) {
+            // Every configuration failed: the largest tries once more with
+            // register allocation spilling around the ranges it may not
+            // spill, rather than failing a valid shader.
+            if (!index || !m->functions || c->spill_neighbours)
+                return 0;
+            c->spill_neighbours = 1;
+            index -= 1;
+            continue;
+        }
         if (!first_try)
             for (ir_function_list *l = m->functions; l; l = l->next)
                 if (!codegen_retry_reset(l->function, c->ladder_state))

@@ -66,6 +66,10 @@ struct codegen_context {
     uint32_t ladder_mask;
     uint32_t has_setup_callback;
     uint32_t spilled;
+    // The ladder's last try, after every configuration failed: register
+    // allocation may spill the values that hold a range it may not spill
+    // out of every register.
+    uint32_t spill_neighbours;
 };
 
 typedef int32_t (*codegen_function_pass_fn)(codegen_context *context, ir_function *function, void *argument,

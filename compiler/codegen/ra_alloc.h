@@ -49,6 +49,9 @@ struct ra_state {
     ptr_set spill_set;
     ptr_set spilled;
     ra_spill_data *spill;
+    // Values holding a range that may not be spilled out of every register
+    // may go to the spill set in its place (see ra_spill_iterations).
+    uint32_t spill_neighbours;
 };
 
 // Shape class (0-7) of lane mask `m` for the range.

@@ -456,6 +456,7 @@ int32_t ra_run_allocation(codegen_context *context, ir_function *function, alloc
         s->target = context->module->target;
         s->rmu = context->rmu;
         s->budget = context->reg_config.work_regs;
+        s->spill_neighbours = context->spill_neighbours;
         ptr_set_init(&s->spill_set, &pool);
         ptr_set_init(&s->spilled, &pool);
         if (!ra_spill_init(s))

@@ -9,6 +9,7 @@
 #include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
+#include "codegen/cg_lanes.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/op_props.h"
 #include "codegen/op_tables.h"
@@ -740,6 +741,71 @@ int32_t ra_take_back(ra_state *s)
     return prune(1);
 }
 
+namespace {
+
+// Lanes of the range live just above position p.
+uint16_t live_above(const live_range *r, int32_t p)
+{
+    for (const live_event *e = r->events; e; e = e->next)
+        if (e->position < p)
+            return e->live;
+    return 0;
+}
+
+// A range that may not be spilled and found no register at the shortest
+// reach is kept out by the values living across it. One of them with no
+// access in the range's words frees its register there once cut: each such
+// range puts the one cheapest per lane into the spill set. The number put.
+int32_t spill_neighbours(ra_state *s, uint32_t *added)
+{
+    *added = 0;
+    ptr_set held_out;
+    ptr_set_init(&held_out, s->pool);
+    for (live_range *r = s->table->ranges; r; r = r->next)
+        if (r->events && !ra_spill_cuttable(r) && ptr_set_contains(&s->spill_set, r) &&
+            !ptr_set_insert(&held_out, r))
+            return 0;
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, &held_out);
+    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+        const live_range *r = (const live_range *)p;
+        int32_t high = r->events->position / 10, low = high;
+        for (const live_event *e = r->events; e; e = e->next)
+            low = e->position / 10;
+        live_range *best = nullptr;
+        float best_cost = 0;
+        for (live_range *q = s->table->ranges; q; q = q->next) {
+            if (!(q->marks & RANGE_ASSIGNED) || !ra_spill_cuttable(q) || ptr_set_contains(&s->spill_set, q))
+                continue;
+            const node_annot *a = node_annot_of(q->value);
+            uint32_t reg = a ? (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT : 255;
+            if ((int32_t)reg >= s->timeline->count || !live_above(q, low * 10))
+                continue;
+            bool inside = false;
+            for (const live_event *e = q->events; e && !inside; e = e->next)
+                inside = is_access(e) && e->position / 10 <= high && e->position / 10 >= low;
+            if (inside)
+                continue;
+            // The simplification's cached cost stays as it would find it.
+            float cached = q->spill_cost;
+            float cost = ra_spill_cost(s->caller_pool, s->cfg, q, s->budget) / (float)bit_count(q->ever_live);
+            q->spill_cost = cached;
+            if (!best || cost < best_cost) {
+                best = q;
+                best_cost = cost;
+            }
+        }
+        if (best) {
+            if (!ptr_set_insert(&s->spill_set, best))
+                return 0;
+            *added += 1;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
 int32_t ra_spill_iterations(ra_state *s, int32_t spill_allowed, alloc_result *result, int32_t *finished)
 {
     ra_spill_data *d = s->spill;
@@ -764,7 +830,15 @@ int32_t ra_spill_iterations(ra_state *s, int32_t spill_allowed, alloc_result *re
         for (live_range *r = s->table->ranges; r && !stuck; r = r->next)
             stuck = !ra_spill_cuttable(r) && ptr_set_contains(&s->spill_set, r);
         if (stuck) {
-            if (d->reload_reach == 1 || d->widest_reload == 1) {
+            // Where giving up fails the shader (the largest budget, or the
+            // ladder's last try) the values keeping the range out are
+            // spilled instead, once the reach is down to one word.
+            bool neighbours = s->spill_neighbours || s->budget > 15;
+            uint32_t added = 0;
+            if (neighbours && d->reload_reach == 1 && !spill_neighbours(s, &added))
+                return 0;
+            bool last = d->reload_reach == 1 || (d->widest_reload == 1 && !neighbours);
+            if (last && !added) {
                 if (s->budget > 15)
                     return 0;
                 result->excess_values = ptr_set_size(&s->spill_set);

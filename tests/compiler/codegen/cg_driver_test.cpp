@@ -213,6 +213,7 @@ struct ladder_call {
     uint32_t work_regs;
     uint32_t state;
     std::string function;
+    uint32_t spill_neighbours;
 };
 
 struct ladder_script {
@@ -241,7 +242,7 @@ int32_t fake_iselect(codegen_context *, ir_function *f, void *, int32_t *)
 int32_t fake_allocation(codegen_context *ctx, ir_function *f, void *argument, int32_t *)
 {
     size_t i = script->calls.size();
-    script->calls.push_back({ctx->reg_config.work_regs, ctx->ladder_state, f->name});
+    script->calls.push_back({ctx->reg_config.work_regs, ctx->ladder_state, f->name, ctx->spill_neighbours});
     alloc_result *r = (alloc_result *)argument;
     EXPECT_EQ(0u, r->done) << "the driver zeroes the result before every call";
     if (i < script->results.size())
@@ -320,7 +321,8 @@ struct CgLadder : CgDriver {
     {
         std::vector<std::string> out;
         for (const ladder_call &call : s.calls)
-            out.push_back(call.function + ":" + std::to_string(call.work_regs) + "/" + std::to_string(call.state));
+            out.push_back(call.function + ":" + std::to_string(call.work_regs) + "/" + std::to_string(call.state) +
+                          (call.spill_neighbours ? "+" : ""));
         return out;
     }
 };
@@ -361,17 +363,47 @@ TEST_F(CgLadder, LoweredWordLimitRepeatsUntilFour)
     const codegen_reg_config list[5] = {{8, 1, 1, 0, 0, 1}, {255}, {255}, {255}, {255}};
     ir_function *f = c->module->functions->function;
     auto *ff = (cg_function_fields *)f->codegen;
-    s.results = {failed(9, 10), failed(9, 10), failed(9, 10), failed(9, 10), failed(9, 10)};
-    s.peaks = {12, 9, 6, 0};
+    s.results = std::vector<alloc_result>(7, failed(9, 10));
+    s.peaks = {12, 9, 6, 0, 0, 0};
     std::vector<uint32_t> limits;
     s.on_iselect = [&](ir_function *g) { limits.push_back(((cg_function_fields *)g->codegen)->word_value_limit); };
     EXPECT_EQ(0, codegen_try_configs(&ctx, list, FAKE_PASSES)) << "the list runs out";
     // 99 → min(12, 99) − 2 = 10 → min(9, 10) − 2 = 7 → min(6, 7) − 1 = 5 →
     // min(0, 5) − 1 stays at 0 instead of wrapping to 255 (which would retry
-    // for ever); at 0 the ladder moves on and the list ends.
-    EXPECT_EQ((std::vector<uint32_t>{99, 10, 7, 5, 0}), limits);
-    EXPECT_EQ((std::vector<std::string>{"main:8/0", "main:8/3", "main:8/3", "main:8/3", "main:8/3"}), trace());
+    // for ever); at 0 the ladder moves on and the list ends. The last
+    // configuration's try with neighbour spilling starts at 99 again.
+    EXPECT_EQ((std::vector<uint32_t>{99, 10, 7, 5, 0, 99, 0}), limits);
+    EXPECT_EQ((std::vector<std::string>{"main:8/0", "main:8/3", "main:8/3", "main:8/3", "main:8/3", "main:8/0+",
+                                        "main:8/3+"}),
+              trace());
     EXPECT_EQ(0u, ff->word_value_limit);
+    EXPECT_EQ("", log_text()) << "an exhausted list logs nothing of its own";
+}
+
+// Once every configuration failed, the largest is tried once more with
+// register allocation spilling the values that keep a reload out; when
+// that fails too, the run fails.
+TEST_F(CgLadder, AnExhaustedListTriesTheLargestOnceMoreSpillingNeighbours)
+{
+    simple_function("main");
+    prepare(IR_STAGE_FRAGMENT);
+    const codegen_reg_config list[5] = {{4, 0, 0, 1, 1, 0}, {8, 1, 0, 0, 0, 0}, {255}, {255}, {255}};
+    struct row {
+        const char *name;
+        std::vector<alloc_result> results;
+        int32_t ok;
+    } rows[] = {
+        {"fits on the last try", {failed(6, 100), failed(3, 100), fits(8, 2, 1)}, 1},
+        {"fails on the last try too", {failed(6, 100), failed(3, 100), failed(3, 100)}, 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        s.calls.clear();
+        s.results = r.results;
+        ctx.spill_neighbours = 0;
+        EXPECT_EQ(r.ok, codegen_try_configs(&ctx, list, FAKE_PASSES));
+        EXPECT_EQ((std::vector<std::string>{"main:4/0", "main:8/0", "main:8/0+"}), trace());
+    }
     EXPECT_EQ("", log_text()) << "an exhausted list logs nothing of its own";
 }
 
