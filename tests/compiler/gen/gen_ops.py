@@ -6,9 +6,9 @@ shapes that reach instructions the other pieces never ask for.
 - complements of integer or and xor (the negated logic operations);
 - mediump and lowp integer local arrays read by a run-time index into a
   highp integer (the 16-bit loads that sign- or zero-extend);
-- texelFetch at a level chosen at run time (on the cores that cannot fetch
-  at such a level: a sampled read at the texel centre, with its division
-  and conversions);
+- texelFetch and texelFetchOffset at a level chosen at run time (on the
+  cores that cannot fetch at such a level: a sampled read at the texel
+  centre, with its offset, division and conversions);
 - reads of volatile storage-block members in compute shaders.
 
 Each piece draws from a generator of its own, seeded by the shader made so
@@ -63,6 +63,11 @@ def stage(sh, ins, pre, post, target):
         ins.append("uniform highp %ssampler2D %s;" % (kind, t))
         fetch = "texelFetch(%s, %s.xy & 3, %s.z & 1)" % (t, k, k)
         pre.append("    %s += %s;" % (target, "vec4(%s)" % fetch if kind else fetch))
+        if r.random() < 0.5:
+            # With an offset: added to the texel before the centre's division.
+            fetch = "texelFetchOffset(%s, %s.xy & 3, %s.w & 1, ivec2(%d, %d))" % (t, k, k, r.randrange(-8, 8),
+                                                                                 r.randrange(-8, 8))
+            pre.append("    %s += %s;" % (target, "vec4(%s)" % fetch if kind else fetch))
     if sh.stage == "comp" and sh.version >= 310 and r.random() < 0.4:
         uniforms()
         b = sh.name("OpsV")
