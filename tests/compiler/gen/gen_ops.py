@@ -6,10 +6,14 @@ shapes that reach instructions the other pieces never ask for.
 - complements of integer or and xor (the negated logic operations);
 - mediump and lowp integer local arrays read by a run-time index into a
   highp integer (the 16-bit loads that sign- or zero-extend);
-- texelFetch at a level chosen at run time (on the cores that cannot fetch
-  at such a level: a sampled read at the texel centre, with its division
-  and conversions);
-- reads of volatile storage-block members in compute shaders.
+- texelFetch and texelFetchOffset at a level chosen at run time (on the
+  cores that cannot fetch at such a level: a sampled read at the texel
+  centre, with its offset, division and conversions);
+- reads of volatile storage-block members in compute shaders;
+- a uniform array read at more literal indices than the uniform
+  registers hold;
+- stage inputs read and compute outputs written at an explicit index (the
+  compiler's own extension, under the #ifdef of its macro).
 
 Each piece draws from a generator of its own, seeded by the shader made so
 far, so the other pieces' draws stay as they were.
@@ -63,9 +67,56 @@ def stage(sh, ins, pre, post, target):
         ins.append("uniform highp %ssampler2D %s;" % (kind, t))
         fetch = "texelFetch(%s, %s.xy & 3, %s.z & 1)" % (t, k, k)
         pre.append("    %s += %s;" % (target, "vec4(%s)" % fetch if kind else fetch))
+        if r.random() < 0.5:
+            # With an offset: added to the texel before the centre's division.
+            fetch = "texelFetchOffset(%s, %s.xy & 3, %s.w & 1, ivec2(%d, %d))" % (t, k, k, r.randrange(-8, 8),
+                                                                                 r.randrange(-8, 8))
+            pre.append("    %s += %s;" % (target, "vec4(%s)" % fetch if kind else fetch))
+    if r.random() < 0.2:
+        # More uniform words read than the uniform registers hold: the
+        # allocator ranks the requests by weight alone.
+        big, n = sh.name("opsU"), r.choice([24, 32, 48])
+        ins.append("uniform highp vec4 %s[%d];" % (big, n))
+        reads = sorted(r.sample(range(n), r.randrange(n // 2, n)))
+        pre.append("    %s += %s;" % (target, " + ".join("%s[%d] * %s.%s" % (big, i, target, "xyzw"[i % 4])
+                                                       for i in reads)))
+    if sh.version >= 310 and sh.stage in ("vert", "frag", "comp") and r.random() < 0.25:
+        explicit_access(sh, r, ins, pre, target)
     if sh.stage == "comp" and sh.version >= 310 and r.random() < 0.4:
         uniforms()
         b = sh.name("OpsV")
         ins.append("layout(std430, binding = 3) volatile buffer %s { highp int head; highp int values[]; } %s;"
                    % (b, b.lower()))
         pre.append("    %s.x += float(%s.values[%s.x & 7] + %s.head);" % (target, b.lower(), k, b.lower()))
+
+
+EXPLICIT = "GL_ZRV_explicit_attribute_access"
+
+
+def explicit_access(sh, r, ins, pre, target):
+    """Reads of a stage input at an explicit index (vertex attributes,
+    fragment inputs, compute inputs) and, in compute shaders, writes of an
+    output at one, under the #ifdef of the compiler's own extension (the
+    reference validator checks the other side). Vertex and fragment outputs
+    are not written so."""
+    sh.guarded_exts = getattr(sh, "guarded_exts", []) + [EXPLICIT]
+    index = r.choice(["0", "1", "3"])
+    if sh.stage == "vert":
+        pre += ["#ifdef %s" % EXPLICIT, "    %s += loadExplicitZRV(pos, %s);" % (target, index), "#endif"]
+        return
+    a, b = sh.name("xa"), sh.name("xb")
+    kind = r.choice([("vec4", "%s"), ("ivec2", "vec4(%s, 0.0, 1.0)"), ("uvec3", "vec4(%s, 1.0)")])
+    if sh.stage == "frag":
+        ins += ["#ifdef %s" % EXPLICIT, "in highp vec4 %s;" % a,
+                "flat in highp %s %s;" % (kind[0], b), "#endif"]
+    else:
+        ins += ["#ifdef %s" % EXPLICIT, "layout(location = 0) in highp vec4 %s;" % a,
+                "layout(location = 1) in highp %s %s;" % (kind[0], b),
+                "layout(location = 0) out highp vec4 %s;" % sh.name("xo"), "#endif"]
+        index = r.choice([index, "int(gl_LocalInvocationIndex & 3u)"])
+    pre += ["#ifdef %s" % EXPLICIT,
+            "    %s += loadExplicitZRV(%s, %s) + %s;" % (target, a, index, kind[1] % ("loadExplicitZRV(%s, 2)" % b))]
+    if sh.stage == "comp":
+        out = [x for x in ins if x.startswith("layout(location = 0) out")][-1].split()[-1].rstrip(";")
+        pre.append("    storeExplicitZRV(%s, %s, %s);" % (out, r.choice(["0", "1", index]), target))
+    pre.append("#endif")

@@ -19,7 +19,9 @@ VALUES gives (gen_textures.py), sampler arrays indexed by a dynamically uniform
 expression (GL_EXT_gpu_shader5), sample variables (GL_OES_sample_variables)
 and interpolateAt* (GL_OES_shader_multisample_interpolation), constants,
 macros under #if/#elif, more built-ins (trigonometry, matrix functions,
-packing, derivatives, vector relations) and texture lookup variants. The base set
+packing, vector relations; derivatives outside the values the runners
+compare) and texture lookup variants, whose coordinates the compared set
+makes of uniforms and literals only. The base set
 keeps what every seed made before those pieces. The "wide" set adds, on top
 of "new", what gen_wide.py describes (local arrays and structures, out
 parameters, every sampler kind and lookup, bit built-ins, non-square
@@ -137,7 +139,7 @@ class Shader:
         if k == 10 and self.samplers and self.stage in ("frag",) and n == 4:
             s = r.choice(self.samplers)
             fn = "texture2D" if self.version == 100 else "texture"
-            return "%s(%s, %s)" % (fn, s, self.expr(2, scope, depth + 1))
+            return "%s(%s, %s)" % (fn, s, self.coord(scope, depth + 1))
         if k == 11 and self.helpers and n == 3:
             return "%s(%s, %s)" % (r.choice(self.helpers), self.expr(4, scope, depth + 1), self.expr(4, scope, depth + 1))
         return "(%s * %s)" % (a(), self.leaf(1, scope))
@@ -263,7 +265,9 @@ class Shader:
             if v >= 300:
                 fns += ["trunc(%s)", "round(%s)", "roundEven(%s)", "sinh(%s)" % (self.finite_exponent("%s", n) if self.defined else "%s"), "tanh(%s)",
                         "%s(isnan(%s))" % (T, "%s"), "%s(floatBitsToInt(%s) >> 3)" % (T, "%s")]
-            if self.stage == "frag" and v >= 300:
+            if self.stage == "frag" and v >= 300 and not self.defined:
+                # Not in the defined set: the runners draw one pixel, no
+                # quad, so neither gives a derivative a value.
                 fns += ["dFdx(%s)", "dFdy(%s)", "fwidth(%s)"]
             return r.choice(fns) % a()
         if k == 1:
@@ -289,7 +293,7 @@ class Shader:
                              "unpackUnorm2x16(packUnorm2x16(%s))"]) % a()
         if k == 7 and n == 4 and self.stage == "frag" and self.plain_samplers:
             s = r.choice(self.plain_samplers)
-            c = self.expr(2, scope, depth + 1)
+            c = self.coord(scope, depth + 1)
             if v == 100:
                 return r.choice(["texture2DProj(%s, vec3(%s, 2.0))" % (s, c), "texture2D(%s, %s, 0.5)" % (s, c)])
             return r.choice(["textureLod(%s, %s, 1.5)" % (s, c), "textureProj(%s, vec3(%s, 2.0))" % (s, c),
@@ -306,6 +310,25 @@ class Shader:
                 return "(%s(%s(%s, %s)) ? 1.0 : 0.0)" % (rel, r.choice(["lessThan", "greaterThanEqual", "notEqual"]), a3, b3)
             return "float(%s(not(equal(%s, %s))))" % (rel, a3, b3)
         return "abs(%s)" % a()
+
+    def coord(self, scope, depth):
+        """A vec2 texture coordinate. In the defined set it is made of
+        uniforms and literals through bounded operations only: any local
+        may hold an infinity or a NaN (products fed back through loops,
+        normalize of zero, sinh), and a lookup at a coordinate that is not
+        a finite number has no defined result."""
+        if not self.defined:
+            return self.expr(2, scope, depth)
+        r = self.r
+        e = self.leaf(2, [])
+        k = r.randrange(4)
+        if k == 0:
+            return "sin(%s)" % e
+        if k == 1:
+            return "fract(%s)" % e
+        if k == 2:
+            return "(%s * %.2f + %s)" % (e, r.uniform(-2, 2), self.leaf(2, []))
+        return e
 
     def loop_bound(self, e):
         """A loop bound read from an int; in the defined set at most 4: nested
