@@ -1,8 +1,10 @@
 #pragma once
+#include "gles/CompletenessInputs.h"
 #include "gles/GLESTypes.h"
 #include "gles/khrdebug/ILabelable.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -66,11 +68,24 @@ public:
     // keeps its verdict in 'verdict'.
     bool completeVerdict() const { return verdict.complete; }
     GLenum incompletenessVerdict() const { return verdict.reason; }
+    // Whether updateCompletenessStatus would reach the verdict it holds, so
+    // that callers on hot paths can leave it out: a complete verdict holds
+    // until one of its inputs changes. An incomplete one is judged again, as
+    // judging it reports why.
+    bool completeVerdictHolds() const
+    {
+        return verdict.complete && (verdict.inputs == Verdict::ALWAYS ||
+                                    verdict.inputs == completenessInputsGeneration.load(std::memory_order_acquire));
+    }
 
 protected:
     struct Verdict {
+        // The inputs value of a verdict that no input can change.
+        static constexpr uint64_t ALWAYS = ~uint64_t(0);
         bool complete = false;
         GLenum reason = GL_FRAMEBUFFER_COMPLETE;
+        // completenessInputsGeneration when the verdict was reached.
+        uint64_t inputs = 0;
     } verdict;
 };
 

@@ -70,7 +70,10 @@ void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuf
     default:
         break;
     }
-    object->updateCompletenessStatus(context);
+    // Most binds find the verdict of the last one still holding.
+    if (!object->completeVerdictHolds()) {
+        object->updateCompletenessStatus(context);
+    }
 }
 
 void GLES32Api::glBindFramebuffer(GLenum target, GLuint framebuffer)
