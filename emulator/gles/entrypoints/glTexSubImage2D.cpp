@@ -38,14 +38,20 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
                      {height < 0, "Height cannot be less than zero"},
                      {xoffset < 0, "Xoffset cannot be less than zero"},
                      {yoffset < 0, "Yoffset cannot be less than zero"}};
-    for (const auto& n : negatives) {
-        if (n.bad) {
-            glErrorAndLog(m_context, GL_INVALID_VALUE, n.text, checks, __LINE__);
-            return;
+    // One test for the common call; the table names the first negative.
+    if ((level | width | height | xoffset | yoffset) < 0) {
+        for (const auto& n : negatives) {
+            if (n.bad) {
+                glErrorAndLog(m_context, GL_INVALID_VALUE, n.text, checks, __LINE__);
+                return;
+            }
         }
     }
-    const std::shared_ptr<ITextureObject> texture = boundTextureForImageTarget(m_context, target);
-    if (!texture) {
+    // The unit's binding keeps the texture while this call runs on the
+    // context's thread: no share of it is taken.
+    const ITextureObject* const texture = m_context.getActiveTextureUnit().findBoundTexture(
+        isCubeMapFaceTarget(target) ? GLenum(GL_TEXTURE_CUBE_MAP) : target);
+    if (texture == nullptr) {
         return;
     }
     if (static_cast<std::size_t>(level) >= texture->getNumMipLevels()) {
@@ -82,7 +88,7 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
         return;
     }
     if (width == 0 || height == 0
-        || (pixels == nullptr && !m_context.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER))) {
+        || (pixels == nullptr && m_context.findBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER) == nullptr)) {
         return;
     }
     const GLenum result = runBackendHook(m_context, [&] {
