@@ -359,10 +359,29 @@ GLuint FramebufferObjectContainer::getFirstUnusedFramebufferObjectGLESid() const
     return name;
 }
 
-IFramebufferObject* FramebufferObjectContainer::getFramebufferObject(GLuint name)
+IFramebufferObject* FramebufferObjectContainer::findAndRemember(GLuint name)
 {
     auto it = m_framebuffers.find(name);
-    return it == m_framebuffers.end() ? nullptr : it->second.get();
+    if (it == m_framebuffers.end()) {
+        return nullptr;
+    }
+    if (name == 0) {
+        m_default = it->second.get();
+    } else {
+        m_last = it->second.get();
+        m_lastName = name;
+    }
+    return it->second.get();
+}
+
+void FramebufferObjectContainer::forget(GLuint name)
+{
+    if (name == 0) {
+        m_default = nullptr;
+    }
+    if (name == m_lastName) {
+        m_last = nullptr;
+    }
 }
 
 const IFramebufferObject* FramebufferObjectContainer::getFramebufferObject(GLuint name) const
@@ -378,6 +397,7 @@ void FramebufferObjectContainer::removeFramebufferObject(IGlesContext& context, 
         return;
     }
     it->second->releaseResources(context);
+    forget(name);
     m_framebuffers.erase(it);
 }
 
@@ -386,6 +406,8 @@ void FramebufferObjectContainer::clear(IGlesContext& context)
     for (auto& entry : m_framebuffers) {
         entry.second->releaseResources(context);
     }
+    m_default = nullptr;
+    m_last = nullptr;
     m_framebuffers.clear();
 }
 

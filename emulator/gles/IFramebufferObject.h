@@ -102,7 +102,18 @@ public:
     IFramebufferObject* addFramebufferObject(IGlesContext& context, GLuint glesName, GLuint glName);
     IFramebufferObject* addDefaultFramebufferObject(IGlesContext& context);
     GLuint getFirstUnusedFramebufferObjectGLESid() const;
-    IFramebufferObject* getFramebufferObject(GLuint name);
+    // Binds alternate between a few names, 0 among them: those are found
+    // without walking the map.
+    IFramebufferObject* getFramebufferObject(GLuint name)
+    {
+        if (name == m_lastName && m_last != nullptr) {
+            return m_last;
+        }
+        if (name == 0 && m_default != nullptr) {
+            return m_default;
+        }
+        return findAndRemember(name);
+    }
     const IFramebufferObject* getFramebufferObject(GLuint name) const;
     void removeFramebufferObject(IGlesContext& context, GLuint name);
     void clear(IGlesContext& context);
@@ -113,7 +124,14 @@ public:
     Map::const_iterator end() const { return m_framebuffers.end(); }
 
 private:
+    IFramebufferObject* findAndRemember(GLuint name);
+    void forget(GLuint name);
+
     Map m_framebuffers;
+    // Entries of the map (owned there), null once their entry is gone.
+    IFramebufferObject* m_default = nullptr;
+    IFramebufferObject* m_last = nullptr;
+    GLuint m_lastName = 0;
 };
 
 } // namespace gles

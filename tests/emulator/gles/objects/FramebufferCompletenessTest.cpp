@@ -303,6 +303,19 @@ TEST_F(FramebufferTest, ContainerNamesAndRemoval)
     EXPECT_EQ(3u, container.getFirstUnusedFramebufferObjectGLESid());
     container.removeFramebufferObject(context, 1);
     EXPECT_EQ(1u, container.getFirstUnusedFramebufferObjectGLESid());
+    // Names just looked up are no longer found once removed, and a name made
+    // again is its new object.
+    EXPECT_EQ(nullptr, container.getFramebufferObject(1));
+    EXPECT_NE(nullptr, container.getFramebufferObject(0));
+    container.removeFramebufferObject(context, 0);
+    EXPECT_EQ(nullptr, container.getFramebufferObject(0));
+    IFramebufferObject* again = container.addFramebufferObject(context, 1, 61);
+    EXPECT_EQ(again, container.getFramebufferObject(1));
+    EXPECT_EQ(61u, container.getFramebufferObject(1)->getGLid());
+    EXPECT_EQ(52u, container.getFramebufferObject(2)->getGLid());
+    container.clear(context);
+    EXPECT_EQ(nullptr, container.getFramebufferObject(2));
+    EXPECT_EQ(nullptr, container.getFramebufferObject(1));
 }
 
 // Removing a framebuffer deletes the host intermediates of its points
