@@ -42,7 +42,7 @@ constexpr GLenum texTupleWalker(bool es2, bool is3D)
 }
 
 // The walk and its error report, out of line.
-bool walkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format, GLenum type);
+[[gnu::noinline]] bool walkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format, GLenum type);
 
 // The texture an image call on `target` acts on: a cube-map face's is the
 // one bound to GL_TEXTURE_CUBE_MAP.
@@ -116,8 +116,8 @@ void onGLESCompressedTexImage3D(IGlesContext& context, GLenum target, GLint leve
 
 namespace gles {
 
-inline bool checkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format,
-                          GLenum type)
+[[gnu::always_inline]] inline bool checkTexTuple(IGlesContext& context, bool is3D, GLenum target,
+                                                 GLenum internalformat, GLenum format, GLenum type)
 {
     const AcceptedTexTuple& last = lastAcceptedTexTuple;
     if (last.walker == texTupleWalker(context.getType() <= 29, is3D) && last.target == target &&

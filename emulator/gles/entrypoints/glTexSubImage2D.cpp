@@ -3,6 +3,7 @@
 #include "egl/imagekhr/IImageKHRInstance.h"
 #include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
+#include "gles/IBufferObject.h"
 #include "gles/IGlesContext.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
@@ -81,14 +82,15 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
     if (!checkTexTuple(m_context, false, target, internalformat, format, type)) {
         return;
     }
-    if (m_context.getType() > 29
+    // Without an unpack buffer there is nothing of one to check.
+    const IBufferObject* const unpackBuffer = m_context.findBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
+    if (m_context.getType() > 29 && unpackBuffer != nullptr
         && !isValidBoundPixelUnpackBufferForFormatAndType2D(m_context, format, type, static_cast<unsigned>(width),
                                                             static_cast<unsigned>(height), pixels,
                                                             "areArgumentsValidForGLES30", __LINE__)) {
         return;
     }
-    if (width == 0 || height == 0
-        || (pixels == nullptr && m_context.findBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER) == nullptr)) {
+    if (width == 0 || height == 0 || (pixels == nullptr && unpackBuffer == nullptr)) {
         return;
     }
     const GLenum result = runBackendHook(m_context, [&] {

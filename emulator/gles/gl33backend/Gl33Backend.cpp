@@ -631,9 +631,13 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
     if (!hostBackendCommitted(ctx)) {
         commitChanges(ctx);
     }
-    SectionHold hold(ctx.getSharedContext().getCriticalSection());
-    // A multisampled rendering waiting for this level lands before the upload.
-    mrtt_do_a_texsubimage_call_resolve_check(ctx, target, level);
+    const ISharedContext& group = ctx.getSharedContext();
+    SectionHold hold(group.getCriticalSection());
+    // A multisampled rendering waiting for this level lands before the
+    // upload; with no texture rendered that way there is none to look for.
+    if (group.hasTextureToMultisampledRTTMappings()) {
+        mrtt_do_a_texsubimage_call_resolve_check(ctx, target, level);
+    }
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
     // Most uploads read client memory: no share of a buffer is taken then.
