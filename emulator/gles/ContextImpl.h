@@ -42,7 +42,7 @@ public:
     ContextType getType() const final { return m_type; }
     bool isCompatibleContext(const IGlesContext& other) const override;
     const IContextModifiers& getModifiers() const override;
-    IContextModifiers& getModifiers() override;
+    IContextModifiers& getModifiers() final;
     bool supportsExtension(Extension extension) const override;
     void setExtensionSupported(Extension extension, bool supported) override;
     bool isModeEnabled(Mode mode) const final { return uint32_t(mode) < 32 && (m_enabledModes >> mode & 1u); }
@@ -173,11 +173,11 @@ public:
     unsigned int getFirstUnusedFramebufferObjectGLESid() const override;
     IFramebufferObject* getBoundDrawFramebuffer() final { return m_boundDrawFramebuffer; }
     const IFramebufferObject* getBoundDrawFramebuffer() const override;
-    void bindDrawFramebuffer(IFramebufferObject& framebuffer) override;
+    void bindDrawFramebuffer(IFramebufferObject& framebuffer) final;
     IFramebufferObject* getBoundReadFramebuffer() final { return m_boundReadFramebuffer; }
     const IFramebufferObject* getBoundReadFramebuffer() const override;
-    void bindReadFramebuffer(IFramebufferObject& framebuffer) override;
-    IFramebufferObject* getFramebufferObject(unsigned int name) override;
+    void bindReadFramebuffer(IFramebufferObject& framebuffer) final;
+    IFramebufferObject* getFramebufferObject(unsigned int name) final;
     const IFramebufferObject* getFramebufferObject(unsigned int name) const override;
     void deleteFramebufferObject(IFramebufferObject& framebuffer) override;
     void forEachFramebufferObject(const FramebufferVisitor& visit) override;

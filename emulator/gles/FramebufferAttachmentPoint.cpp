@@ -1,6 +1,7 @@
 #include "gles/FramebufferAttachmentPoint.h"
 
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/CompletenessInputs.h"
 #include "gles/IGlesContext.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ISharedContext.h"
@@ -228,6 +229,7 @@ void FramebufferAttachmentPoint::resetFields()
     }
     m_layout = 0;
     m_internalFormat = 0;
+    noteCompletenessInputChanged();
 }
 
 void FramebufferAttachmentPoint::detachObject(IGlesContext& context)
@@ -273,6 +275,7 @@ void FramebufferAttachmentPoint::attachTexture(IGlesContext& context, const std:
     m_colorEncoding =
         isSrgbInternalFormat(internalFormat) && !isDepthOrStencilPoint(m_attachment) ? GL_SRGB : GL_LINEAR;
     determineInternalFormat(context);
+    noteCompletenessInputChanged();
 }
 
 void FramebufferAttachmentPoint::attachRenderbuffer(IGlesContext& context,
@@ -293,12 +296,14 @@ void FramebufferAttachmentPoint::attachRenderbuffer(IGlesContext& context,
     m_internalFormat = static_cast<GLenum>(renderbuffer->getInternalFormat());
     m_colorEncoding = !isDepthOrStencilPoint(m_attachment) && m_internalFormat == GL_SRGB8_ALPHA8 ? GL_SRGB : GL_LINEAR;
     determineInternalFormat(context);
+    noteCompletenessInputChanged();
 }
 
 void FramebufferAttachmentPoint::attachDefaultFramebuffer(IGlesContext& context)
 {
     detachObject(context);
     m_type = GL_FRAMEBUFFER_DEFAULT;
+    noteCompletenessInputChanged();
 }
 
 void FramebufferAttachmentPoint::addTextureMultisampleSupport(IGlesContext& context, GLsizei samples)
@@ -319,6 +324,7 @@ void FramebufferAttachmentPoint::addTextureMultisampleSupport(IGlesContext& cont
     m_width = width;
     m_height = height;
     m_samples = samples;
+    noteCompletenessInputChanged();
 
     ISharedContext& shared = *context.getSharedContext();
     if (shared.getTextureToMultisampledRTT(m_texture->getGLESid())) {

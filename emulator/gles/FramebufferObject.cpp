@@ -14,6 +14,9 @@
 
 namespace gles {
 
+// Starts above 0, the inputs value of a framebuffer never judged.
+std::atomic<uint64_t> completenessInputsGeneration{1};
+
 class FramebufferObject : public IFramebufferObject {
 public:
     FramebufferObject(IGlesContext& context, GLuint glesName, GLuint glName) : m_glName(glName), m_glesName(glesName)
@@ -37,6 +40,7 @@ public:
     void makeDefault(IGlesContext& context, const ISystemFBO& system)
     {
         verdict.complete = true;
+        verdict.inputs = Verdict::ALWAYS;
         if (!m_drawBuffers.empty()) {
             m_drawBuffers[0] = GL_BACK;
         }
@@ -120,8 +124,16 @@ public:
     GLuint getGLESid() const override { return m_glesName; }
     GLint getDefaultHeight() const override { return m_defaultHeight; }
     GLint getDefaultWidth() const override { return m_defaultWidth; }
-    void setDefaultHeight(GLint height) override { m_defaultHeight = height; }
-    void setDefaultWidth(GLint width) override { m_defaultWidth = width; }
+    void setDefaultHeight(GLint height) override
+    {
+        m_defaultHeight = height;
+        noteCompletenessInputChanged();
+    }
+    void setDefaultWidth(GLint width) override
+    {
+        m_defaultWidth = width;
+        noteCompletenessInputChanged();
+    }
     GLint getDefaultSamples() const override { return m_defaultSamples; }
     GLint getDefaultFixedSampleLocations() const override { return m_defaultFixedSampleLocations; }
     void setDefaultSamples(GLint samples) override { m_defaultSamples = samples; }
@@ -284,12 +296,20 @@ void FramebufferObject::updateCompletenessStatus(IGlesContext& context)
     if (m_glesName == 0) {
         verdict.complete = true;
         verdict.reason = 0;
+        verdict.inputs = Verdict::ALWAYS;
+        return;
+    }
+    if (completeVerdictHolds()) {
         return;
     }
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    // Read before the rules run: a change made while they run moves the
+    // value past the one kept, and the next update judges again.
+    const uint64_t inputs = completenessInputsGeneration.load(std::memory_order_acquire);
     const GLenum reason = checkCompleteness(context);
     verdict.complete = reason == 0;
     verdict.reason = reason;
+    verdict.inputs = inputs;
 }
 
 std::unique_ptr<IFramebufferObject> IFramebufferObject::create(IGlesContext& context, GLuint glesName, GLuint glName)
@@ -339,10 +359,29 @@ GLuint FramebufferObjectContainer::getFirstUnusedFramebufferObjectGLESid() const
     return name;
 }
 
-IFramebufferObject* FramebufferObjectContainer::getFramebufferObject(GLuint name)
+IFramebufferObject* FramebufferObjectContainer::findAndRemember(GLuint name)
 {
     auto it = m_framebuffers.find(name);
-    return it == m_framebuffers.end() ? nullptr : it->second.get();
+    if (it == m_framebuffers.end()) {
+        return nullptr;
+    }
+    if (name == 0) {
+        m_default = it->second.get();
+    } else {
+        m_last = it->second.get();
+        m_lastName = name;
+    }
+    return it->second.get();
+}
+
+void FramebufferObjectContainer::forget(GLuint name)
+{
+    if (name == 0) {
+        m_default = nullptr;
+    }
+    if (name == m_lastName) {
+        m_last = nullptr;
+    }
 }
 
 const IFramebufferObject* FramebufferObjectContainer::getFramebufferObject(GLuint name) const
@@ -358,6 +397,7 @@ void FramebufferObjectContainer::removeFramebufferObject(IGlesContext& context, 
         return;
     }
     it->second->releaseResources(context);
+    forget(name);
     m_framebuffers.erase(it);
 }
 
@@ -366,6 +406,8 @@ void FramebufferObjectContainer::clear(IGlesContext& context)
     for (auto& entry : m_framebuffers) {
         entry.second->releaseResources(context);
     }
+    m_default = nullptr;
+    m_last = nullptr;
     m_framebuffers.clear();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
+#include "gles/CompletenessInputs.h"
 #include "gles/GLESTypes.h"
 #include "gles/khrdebug/ILabelable.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -66,11 +68,24 @@ public:
     // keeps its verdict in 'verdict'.
     bool completeVerdict() const { return verdict.complete; }
     GLenum incompletenessVerdict() const { return verdict.reason; }
+    // Whether updateCompletenessStatus would reach the verdict it holds, so
+    // that callers on hot paths can leave it out: a complete verdict holds
+    // until one of its inputs changes. An incomplete one is judged again, as
+    // judging it reports why.
+    bool completeVerdictHolds() const
+    {
+        return verdict.complete && (verdict.inputs == Verdict::ALWAYS ||
+                                    verdict.inputs == completenessInputsGeneration.load(std::memory_order_acquire));
+    }
 
 protected:
     struct Verdict {
+        // The inputs value of a verdict that no input can change.
+        static constexpr uint64_t ALWAYS = ~uint64_t(0);
         bool complete = false;
         GLenum reason = GL_FRAMEBUFFER_COMPLETE;
+        // completenessInputsGeneration when the verdict was reached.
+        uint64_t inputs = 0;
     } verdict;
 };
 
@@ -87,7 +102,18 @@ public:
     IFramebufferObject* addFramebufferObject(IGlesContext& context, GLuint glesName, GLuint glName);
     IFramebufferObject* addDefaultFramebufferObject(IGlesContext& context);
     GLuint getFirstUnusedFramebufferObjectGLESid() const;
-    IFramebufferObject* getFramebufferObject(GLuint name);
+    // Binds alternate between a few names, 0 among them: those are found
+    // without walking the map.
+    IFramebufferObject* getFramebufferObject(GLuint name)
+    {
+        if (name == m_lastName && m_last != nullptr) {
+            return m_last;
+        }
+        if (name == 0 && m_default != nullptr) {
+            return m_default;
+        }
+        return findAndRemember(name);
+    }
     const IFramebufferObject* getFramebufferObject(GLuint name) const;
     void removeFramebufferObject(IGlesContext& context, GLuint name);
     void clear(IGlesContext& context);
@@ -98,7 +124,14 @@ public:
     Map::const_iterator end() const { return m_framebuffers.end(); }
 
 private:
+    IFramebufferObject* findAndRemember(GLuint name);
+    void forget(GLuint name);
+
     Map m_framebuffers;
+    // Entries of the map (owned there), null once their entry is gone.
+    IFramebufferObject* m_default = nullptr;
+    IFramebufferObject* m_last = nullptr;
+    GLuint m_lastName = 0;
 };
 
 } // namespace gles

@@ -1,4 +1,5 @@
 #pragma once
+#include "gles/CompletenessInputs.h"
 #include "gles/EglImagePtr.h"
 #include "gles/GLESTypes.h"
 #include "gles/khrdebug/ILabelable.h"
@@ -49,6 +50,7 @@ public:
         m_format = format;
         m_datatype = datatype;
         m_specified = true;
+        noteCompletenessInputChanged();
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "egl/ApiProvider.h"
 #include "egl/Context.h"
 #include "egl/IApi.h"
+#include "gles/CompletenessInputs.h"
 #include "gles/EglImageTarget.h"
 
 namespace gles {
@@ -51,12 +52,29 @@ public:
     void setBlueSize(GLint size) override { m_blue = size; }
     void setDepthSize(GLint size) override { m_depth = size; }
     void setGreenSize(GLint size) override { m_green = size; }
-    void setHeight(GLuint height) override { m_height = height; }
-    void setInternalFormat(GLint format) override { m_internalFormat = format; }
+    // What completeness reads of a renderbuffer: size, format, samples.
+    void setHeight(GLuint height) override
+    {
+        m_height = height;
+        noteCompletenessInputChanged();
+    }
+    void setInternalFormat(GLint format) override
+    {
+        m_internalFormat = format;
+        noteCompletenessInputChanged();
+    }
     void setRedSize(GLint size) override { m_red = size; }
-    void setSamples(GLint samples) override { m_samples = samples; }
+    void setSamples(GLint samples) override
+    {
+        m_samples = samples;
+        noteCompletenessInputChanged();
+    }
     void setStencilSize(GLint size) override { m_stencil = size; }
-    void setWidth(GLuint width) override { m_width = width; }
+    void setWidth(GLuint width) override
+    {
+        m_width = width;
+        noteCompletenessInputChanged();
+    }
 
 private:
     bool m_hasBeenBound = false;

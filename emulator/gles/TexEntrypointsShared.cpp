@@ -299,8 +299,9 @@ bool isValidBoundPixelUnpackBufferForFormatAndTypeImpl(IGlesContext& context, GL
                                                        const void* data, bool is2D, const char* function,
                                                        unsigned line)
 {
-    const auto buffer = context.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
-    if (!buffer) {
+    // Asked on every upload: the binding is looked at without a share of it.
+    const IBufferObject* const buffer = context.findBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
+    if (buffer == nullptr) {
         return true;
     }
     if (buffer->isMappingActive()) {

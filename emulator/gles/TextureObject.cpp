@@ -203,6 +203,7 @@ public:
         for (MipmapLevels& face : m_levels) {
             std::fill(face.begin(), face.end(), MipmapProperties());
         }
+        noteCompletenessInputChanged();
     }
 
     bool isImmutable() const override { return m_parameters->isImmutableFormat(); }

@@ -132,6 +132,11 @@ void mrtt_blit_multisampled_color_attachment_for_bound_fbo(const IGlesContext& c
 {
     // The binding is an object of the context's map already: no lookup of
     // its name.
+    // Nothing renders through an intermediate while the group's map is
+    // empty, and a resolve needs the map's entry: one look suffices.
+    if (!constContext.getSharedContext().hasTextureToMultisampledRTTMappings()) {
+        return;
+    }
     IGlesContext& context = mutableContext(constContext);
     const IFramebufferObject& bound = *context.getBoundDrawFramebuffer();
     if (bound.getGLESid() != 0) {

@@ -1,6 +1,8 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gl_error_proxy/GLErrorProxy.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ContextImpl.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -20,7 +22,48 @@
 
 namespace gles {
 
-void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuffer)
+namespace {
+
+// The desktop calls: through the interface, or over the library's own
+// context straight to its error proxy, without the virtual calls.
+inline void desktopBind(IGlesContext& context, GLenum target, GLuint name)
+{
+    context.glProxy()->glBindFramebuffer(target, name);
+}
+
+inline void desktopBind(ContextImpl& context, GLenum target, GLuint name)
+{
+    context.errorProxy()->GLErrorProxy::glBindFramebuffer(target, name);
+}
+
+inline void setFramebufferSrgb(IGlesContext& context, bool enable)
+{
+    _shared_set_framebuffer_srgb(context, enable);
+}
+
+// The same two desktop calls as _shared_set_framebuffer_srgb.
+inline void setFramebufferSrgb(ContextImpl& context, bool enable)
+{
+    constexpr GLenum DESKTOP_FRAMEBUFFER_SRGB = 0x8DB9;
+    if (enable) {
+        context.errorProxy()->GLErrorProxy::glEnable(DESKTOP_FRAMEBUFFER_SRGB);
+    } else {
+        context.errorProxy()->GLErrorProxy::glDisable(DESKTOP_FRAMEBUFFER_SRGB);
+    }
+}
+
+inline bool bindFailed(IGlesContext& context)
+{
+    return desktopCallFailed(context);
+}
+
+inline bool bindFailed(ContextImpl& context)
+{
+    return context.getErrorStack().lastResult() != GL_NO_ERROR;
+}
+
+template <typename Context>
+[[gnu::always_inline]] inline void bindFramebuffer(Context& context, GLenum target, GLuint framebuffer)
 {
     if (context.getModifiers().shouldExecuteGlBindFramebufferApiChecks()) {
         if (context.getType() == CONTEXT_TYPE_GLES20) {
@@ -33,11 +76,10 @@ void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuf
             return;
         }
     }
-    GLApiInterface* gl = context.glProxy();
     IFramebufferObject* object = context.getFramebufferObject(framebuffer);
     if (object == nullptr) {
         GLuint desktopName = 0;
-        gl->glGenFramebuffers(1, &desktopName);
+        context.glProxy()->glGenFramebuffers(1, &desktopName);
         if (desktopCallFailed(context)) {
             VORN_REPORT(FATAL, context, 10384, HIGH,
                         "GLES: (%s %i) Underlying glGenFramebuffers failed. This should never happen.", __func__,
@@ -47,8 +89,8 @@ void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuf
         object = context.addFramebufferObject(framebuffer, desktopName);
     }
     mrtt_do_a_bindframebuffer_call_resolve_check(context);
-    gl->glBindFramebuffer(target, object->getGLid());
-    if (desktopCallFailed(context)) {
+    desktopBind(context, target, object->getGLid());
+    if (bindFailed(context)) {
         VORN_REPORT(FATAL, context, 10375, HIGH,
                     "GLES: (%s %i) Underlying glBindFramebuffer failed. This should never happen.", __func__, __LINE__);
         return;
@@ -57,12 +99,12 @@ void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuf
     switch (target) {
     case GL_DRAW_FRAMEBUFFER:
         context.bindDrawFramebuffer(*object);
-        _shared_set_framebuffer_srgb(context, object->getGLESid() != 0);
+        setFramebufferSrgb(context, object->getGLESid() != 0);
         break;
     case GL_FRAMEBUFFER:
         context.bindDrawFramebuffer(*object);
         context.bindReadFramebuffer(*object);
-        _shared_set_framebuffer_srgb(context, object->getGLESid() != 0);
+        setFramebufferSrgb(context, object->getGLESid() != 0);
         break;
     case GL_READ_FRAMEBUFFER:
         context.bindReadFramebuffer(*object);
@@ -70,7 +112,17 @@ void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuf
     default:
         break;
     }
-    object->updateCompletenessStatus(context);
+    // Most binds find the verdict of the last one still holding.
+    if (!object->completeVerdictHolds()) {
+        object->updateCompletenessStatus(context);
+    }
+}
+
+} // namespace
+
+void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuffer)
+{
+    bindFramebuffer(context, target, framebuffer);
 }
 
 void GLES32Api::glBindFramebuffer(GLenum target, GLuint framebuffer)
@@ -78,7 +130,11 @@ void GLES32Api::glBindFramebuffer(GLenum target, GLuint framebuffer)
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBindFramebuffer(target=[0x%x] framebuffer=[%u])", __func__, __LINE__, target,
                framebuffer);
     hostBackendCommitChanges(m_context);
-    onGLESBindFramebuffer(m_context, target, framebuffer);
+    if (m_impl != nullptr) {
+        bindFramebuffer(*m_impl, target, framebuffer);
+    } else {
+        onGLESBindFramebuffer(m_context, target, framebuffer);
+    }
 }
 
 } // namespace gles

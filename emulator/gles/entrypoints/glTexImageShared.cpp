@@ -30,19 +30,22 @@ std::shared_ptr<ITextureObject> boundTextureForImageTarget(IGlesContext& context
                                                                                       : target);
 }
 
-bool checkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format, GLenum type)
+__thread AcceptedTexTuple lastAcceptedTexTuple __attribute__((tls_model("initial-exec"))) = {0, 0, 0, 0, 0};
+
+bool walkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format, GLenum type)
 {
+    const bool es2 = context.getType() <= 29;
     TexTupleValidator v;
     v.internalformat = internalformat;
     v.format = format;
     v.type = type;
-    const bool es2 = context.getType() <= 29;
     if (es2) {
         (is3D ? validateGLES20Texture3DTexTuple : validateGLES20Texture2DTexTuple)(v, target);
     } else {
         (is3D ? validateGLES30Texture3DTexTuple : validateGLES30Texture2DTexTuple)(v, target);
     }
     if (v.matchFound) {
+        lastAcceptedTexTuple = AcceptedTexTuple{texTupleWalker(es2, is3D), target, internalformat, format, type};
         return true;
     }
     const char* function = es2 ? "areArgumentsValidForGLES20" : "areArgumentsValidForGLES30";

@@ -20,7 +20,29 @@ class ITextureObject;
 
 // The tuple check of the image calls: the walker of the context's version,
 // then the error the walk's flags select. `is3D` picks the 3D walkers.
-bool checkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format, GLenum type);
+inline bool checkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format,
+                          GLenum type);
+
+// The calling thread's last accepted tuple with what chose its walker: an
+// application uploads in the same few formats over and over, and a walk is
+// a pure function of these. Only acceptance is kept; a refusal walks again
+// for the flags that pick its error.
+struct AcceptedTexTuple {
+    GLenum walker; // 0 until a tuple is accepted, else texTupleWalker()
+    GLenum target;
+    GLenum internalformat;
+    GLenum format;
+    GLenum type;
+};
+extern __thread AcceptedTexTuple lastAcceptedTexTuple __attribute__((tls_model("initial-exec")));
+
+constexpr GLenum texTupleWalker(bool es2, bool is3D)
+{
+    return 1 + (es2 ? 2 : 0) + (is3D ? 1 : 0);
+}
+
+// The walk and its error report, out of line.
+[[gnu::noinline]] bool walkTexTuple(IGlesContext& context, bool is3D, GLenum target, GLenum internalformat, GLenum format, GLenum type);
 
 // The texture an image call on `target` acts on: a cube-map face's is the
 // one bound to GL_TEXTURE_CUBE_MAP.
@@ -89,5 +111,20 @@ namespace gles {
 void onGLESCompressedTexImage3D(IGlesContext& context, GLenum target, GLint level, GLenum internalformat,
                                 GLsizei width, GLsizei height, GLsizei depth, GLint border, GLsizei imageSize,
                                 const void* data);
+
+} // namespace gles
+
+namespace gles {
+
+[[gnu::always_inline]] inline bool checkTexTuple(IGlesContext& context, bool is3D, GLenum target,
+                                                 GLenum internalformat, GLenum format, GLenum type)
+{
+    const AcceptedTexTuple& last = lastAcceptedTexTuple;
+    if (last.walker == texTupleWalker(context.getType() <= 29, is3D) && last.target == target &&
+        last.internalformat == internalformat && last.format == format && last.type == type) {
+        return true;
+    }
+    return walkTexTuple(context, is3D, target, internalformat, format, type);
+}
 
 } // namespace gles

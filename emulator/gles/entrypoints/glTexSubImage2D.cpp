@@ -3,6 +3,7 @@
 #include "egl/imagekhr/IImageKHRInstance.h"
 #include "gles/EGLImage.h"
 #include "gles/EntrypointsShared.h"
+#include "gles/IBufferObject.h"
 #include "gles/IGlesContext.h"
 #include "gles/ISharedContext.h"
 #include "gles/ITextureObject.h"
@@ -38,14 +39,20 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
                      {height < 0, "Height cannot be less than zero"},
                      {xoffset < 0, "Xoffset cannot be less than zero"},
                      {yoffset < 0, "Yoffset cannot be less than zero"}};
-    for (const auto& n : negatives) {
-        if (n.bad) {
-            glErrorAndLog(m_context, GL_INVALID_VALUE, n.text, checks, __LINE__);
-            return;
+    // One test for the common call; the table names the first negative.
+    if ((level | width | height | xoffset | yoffset) < 0) {
+        for (const auto& n : negatives) {
+            if (n.bad) {
+                glErrorAndLog(m_context, GL_INVALID_VALUE, n.text, checks, __LINE__);
+                return;
+            }
         }
     }
-    const std::shared_ptr<ITextureObject> texture = boundTextureForImageTarget(m_context, target);
-    if (!texture) {
+    // The unit's binding keeps the texture while this call runs on the
+    // context's thread: no share of it is taken.
+    const ITextureObject* const texture = m_context.getActiveTextureUnit().findBoundTexture(
+        isCubeMapFaceTarget(target) ? GLenum(GL_TEXTURE_CUBE_MAP) : target);
+    if (texture == nullptr) {
         return;
     }
     if (static_cast<std::size_t>(level) >= texture->getNumMipLevels()) {
@@ -75,14 +82,15 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
     if (!checkTexTuple(m_context, false, target, internalformat, format, type)) {
         return;
     }
-    if (m_context.getType() > 29
+    // Without an unpack buffer there is nothing of one to check.
+    const IBufferObject* const unpackBuffer = m_context.findBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
+    if (m_context.getType() > 29 && unpackBuffer != nullptr
         && !isValidBoundPixelUnpackBufferForFormatAndType2D(m_context, format, type, static_cast<unsigned>(width),
                                                             static_cast<unsigned>(height), pixels,
                                                             "areArgumentsValidForGLES30", __LINE__)) {
         return;
     }
-    if (width == 0 || height == 0
-        || (pixels == nullptr && !m_context.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER))) {
+    if (width == 0 || height == 0 || (pixels == nullptr && unpackBuffer == nullptr)) {
         return;
     }
     const GLenum result = runBackendHook(m_context, [&] {

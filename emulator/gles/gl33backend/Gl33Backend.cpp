@@ -575,11 +575,24 @@ GLenum upload(const IGlesContext& ctx, ConvertedBuffer converted, const UnpackBu
               Upload&& call)
 {
     GLApiInterface* const gl = ctx.glProxy();
-    setUpGLStateBeforeTextureUpload(*gl, ctx, converted, unpack);
+    // Without converted data the unpack state stays the context's: the
+    // neutral state is set and restored only around a converted buffer.
+    if (converted) {
+        setUpGLStateBeforeTextureUpload(*gl, ctx, converted, unpack);
+    }
     call(*gl, converted ? static_cast<const void*>(converted->data()) : pixels);
     const GLenum error = ctx.getErrorStack().lastResult();
-    restoreGLStateAfterTextureUpload(ctx, *gl, ctx.getErrorStack(), converted, unpack);
+    if (converted) {
+        restoreGLStateAfterTextureUpload(ctx, *gl, ctx.getErrorStack(), converted, unpack);
+    }
     return error;
+}
+
+// Whether the desktop takes the upload's data as the ES tuple gives it, so
+// that there is nothing to convert (the conversion would give no buffer).
+bool takenAsGiven(const GLESTexFormatTuple& es, const GLESTexFormatTuple& desktop)
+{
+    return es.type == desktop.type && es.format == desktop.format;
 }
 
 UnpackBuffer unpackBufferOf(const IGlesContext& ctx)
@@ -615,15 +628,26 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
     // A sub-image update moves no binding, parameter or active unit: the
     // commit brings the units in line (once, while nothing changes) and
     // stays valid after the upload.
-    commitChanges(ctx);
-    SectionHold hold(ctx.getSharedContext().getCriticalSection());
-    // A multisampled rendering waiting for this level lands before the upload.
-    mrtt_do_a_texsubimage_call_resolve_check(ctx, target, level);
+    if (!hostBackendCommitted(ctx)) {
+        commitChanges(ctx);
+    }
+    const ISharedContext& group = ctx.getSharedContext();
+    SectionHold hold(group.getCriticalSection());
+    // A multisampled rendering waiting for this level lands before the
+    // upload; with no texture rendered that way there is none to look for.
+    if (group.hasTextureToMultisampledRTTMappings()) {
+        mrtt_do_a_texsubimage_call_resolve_check(ctx, target, level);
+    }
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
-    const UnpackBuffer unpack = unpackBufferOf(ctx);
-    ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
-                                                               desktop, unpack, width, height, pixels);
+    // Most uploads read client memory: no share of a buffer is taken then.
+    const UnpackBuffer unpack =
+        ctx.findBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER) != nullptr ? unpackBufferOf(ctx) : UnpackBuffer();
+    ConvertedBuffer converted;
+    if (!takenAsGiven(es, desktop)) {
+        converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es, desktop, unpack,
+                                                   width, height, pixels);
+    }
     return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         gl.glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format, desktop.type, data);
     });

@@ -110,6 +110,34 @@ TEST_P(RealFramebuffers, CompletenessReasonsAndTheDriversVerdict)
     EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
 }
 
+// The desktop driver renders to a luminance texture (it holds it as RGB8),
+// so only the emulator's own verdict, judged again at the bind, refuses it.
+TEST_P(RealFramebuffers, RebindJudgesAnAttachedTextureRespecifiedSinceTheLastBind)
+{
+    GLuint texture = 0;
+    GLES::glGenTextures(1, &texture);
+    GLES::glBindTexture(GL_TEXTURE_2D, texture);
+    GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint fbo = 0;
+    GLES::glGenFramebuffers(1, &fbo);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    GLES::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 16, 16, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, nullptr);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLES::glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
 TEST_P(RealFramebuffers, ClearsReachTheRenderbufferAndAreReadBack)
 {
     colorFramebuffer(GL_RGBA8_OES);

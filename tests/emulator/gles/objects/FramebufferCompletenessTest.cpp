@@ -160,6 +160,98 @@ const CompletenessCase COMPLETENESS_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rules, FramebufferCompleteness, ::testing::ValuesIn(COMPLETENESS_CASES));
 
+// A complete framebuffer whose inputs then change, each by the means that
+// the entry points use, with no attachment call on the framebuffer itself.
+struct LaterChangeCase {
+    const char* change;
+    std::function<void(IGlesContext&, ITextureObject&, IRenderbufferObject&, IFramebufferObject&)> apply;
+    GLenum reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const LaterChangeCase& c)
+{
+    return out << c.change;
+}
+
+class CompleteVerdictAfterAChange : public FramebufferTest, public ::testing::WithParamInterface<LaterChangeCase> {};
+
+TEST_P(CompleteVerdictAfterAChange, IsJudgedAgain)
+{
+    context.type = CONTEXT_TYPE_GLES30;
+    IFramebufferObject& fbo = framebuffer();
+    const auto texture = texture2D(1, 16, 16);
+    const auto rb = renderbuffer(2, 16, 16, GL_RGBA8);
+    fbo.getColorAttachment(0)->attachTexture(context, texture, GL_TEXTURE_2D, 0, 0);
+    fbo.getColorAttachment(1)->attachRenderbuffer(context, rb);
+    fbo.updateCompletenessStatus(context);
+    ASSERT_TRUE(fbo.isComplete());
+    ASSERT_TRUE(fbo.completeVerdictHolds());
+
+    GetParam().apply(context, *texture, *rb, fbo);
+    EXPECT_FALSE(fbo.completeVerdictHolds());
+    fbo.updateCompletenessStatus(context);
+    EXPECT_EQ(GetParam().reason == 0, fbo.isComplete());
+    EXPECT_EQ(GetParam().reason, fbo.getIncompletenessReason());
+}
+
+const LaterChangeCase LATER_CHANGES[] = {
+    {"texture level respecified unrenderable",
+     [](IGlesContext&, ITextureObject& t, IRenderbufferObject&, IFramebufferObject&) {
+         t.getMipLevelByTarget(GL_TEXTURE_2D, 0).set(1, 16, 16, GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE);
+     },
+     GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT},
+    {"texture made immutable, its levels cleared",
+     [](IGlesContext&, ITextureObject& t, IRenderbufferObject&, IFramebufferObject&) {
+         t.setImmutableAndClearAllMipMaps(1);
+     },
+     GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT},
+    {"renderbuffer storage of width 0",
+     [](IGlesContext&, ITextureObject&, IRenderbufferObject& rb, IFramebufferObject&) { rb.setWidth(0); },
+     GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT},
+    {"renderbuffer storage of height 0",
+     [](IGlesContext&, ITextureObject&, IRenderbufferObject& rb, IFramebufferObject&) { rb.setHeight(0); },
+     GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT},
+    {"renderbuffer storage in a depth format",
+     [](IGlesContext&, ITextureObject&, IRenderbufferObject& rb, IFramebufferObject&) {
+         rb.setInternalFormat(GL_DEPTH_COMPONENT16);
+     },
+     GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT},
+    {"renderbuffer storage multisampled",
+     [](IGlesContext&, ITextureObject&, IRenderbufferObject& rb, IFramebufferObject&) { rb.setSamples(4); },
+     GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE},
+    {"texture point rendered multisampled",
+     [](IGlesContext& ctx, ITextureObject&, IRenderbufferObject&, IFramebufferObject& fbo) {
+         fbo.getColorAttachment(0)->addTextureMultisampleSupport(ctx, 4);
+     },
+     GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE},
+    {"both points detached, no default size",
+     [](IGlesContext& ctx, ITextureObject&, IRenderbufferObject&, IFramebufferObject& fbo) {
+         fbo.getColorAttachment(0)->detachObject(ctx);
+         fbo.getColorAttachment(1)->detachObject(ctx);
+     },
+     GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT},
+    {"a depth renderbuffer on the stencil point",
+     [](IGlesContext& ctx, ITextureObject&, IRenderbufferObject&, IFramebufferObject& fbo) {
+         fbo.getStencilAttachment()->attachRenderbuffer(ctx, renderbuffer(3, 16, 16, GL_DEPTH_COMPONENT16));
+     },
+     GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, CompleteVerdictAfterAChange, ::testing::ValuesIn(LATER_CHANGES));
+
+TEST_F(FramebufferTest, EmptyFramebufferStaysCompleteUntilItsDefaultSizeChanges)
+{
+    context.type = CONTEXT_TYPE_GLES31;
+    IFramebufferObject& fbo = framebuffer();
+    fbo.setDefaultWidth(16);
+    fbo.setDefaultHeight(8);
+    fbo.updateCompletenessStatus(context);
+    ASSERT_TRUE(fbo.completeVerdictHolds());
+    fbo.setDefaultHeight(0);
+    fbo.updateCompletenessStatus(context);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT), fbo.getIncompletenessReason());
+}
+
 TEST_F(FramebufferTest, DefaultFramebufferIsCompleteAndCarriesTheSystemSizes)
 {
     context.systemFbo.reset(new SystemFBO(24, 8, 640, 480));
@@ -211,6 +303,19 @@ TEST_F(FramebufferTest, ContainerNamesAndRemoval)
     EXPECT_EQ(3u, container.getFirstUnusedFramebufferObjectGLESid());
     container.removeFramebufferObject(context, 1);
     EXPECT_EQ(1u, container.getFirstUnusedFramebufferObjectGLESid());
+    // Names just looked up are no longer found once removed, and a name made
+    // again is its new object.
+    EXPECT_EQ(nullptr, container.getFramebufferObject(1));
+    EXPECT_NE(nullptr, container.getFramebufferObject(0));
+    container.removeFramebufferObject(context, 0);
+    EXPECT_EQ(nullptr, container.getFramebufferObject(0));
+    IFramebufferObject* again = container.addFramebufferObject(context, 1, 61);
+    EXPECT_EQ(again, container.getFramebufferObject(1));
+    EXPECT_EQ(61u, container.getFramebufferObject(1)->getGLid());
+    EXPECT_EQ(52u, container.getFramebufferObject(2)->getGLid());
+    container.clear(context);
+    EXPECT_EQ(nullptr, container.getFramebufferObject(2));
+    EXPECT_EQ(nullptr, container.getFramebufferObject(1));
 }
 
 // Removing a framebuffer deletes the host intermediates of its points

@@ -515,6 +515,58 @@ TEST_P(TextureState, StorageAllocatesWholeChainsAndFreezesTheTexture)
     EXPECT_FALSE(bound(GL_TEXTURE_2D)->isImmutable());
 }
 
+// A tuple accepted once is accepted again without a walk; the acceptance must
+// not carry over to a context of another version, another target or another
+// member of the tuple, all on the same thread.
+TEST(TextureTupleChecks, AnAcceptedTupleCountsOnlyForItsVersionTargetAndFormats)
+{
+    LoggingManager::expectedLevel = 0;
+    gles::test::UnusedEglContext egl;
+    gles::test::ScriptedDriver driver;
+    gles::test::DriverInstallation installation{driver};
+    auto es3 = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES30);
+    auto es2 = gles::test::makeContext(egl, gles::CONTEXT_TYPE_GLES20);
+    struct Upload {
+        gles::ContextImpl& context;
+        GLenum target;
+        GLenum internalformat;
+        GLenum format;
+        GLenum type;
+        bool accepted;
+    };
+    const Upload uploads[] = {
+        {*es3, GL_TEXTURE_2D, GL_RGBA32F, GL_RGBA, GL_FLOAT, true},
+        {*es2, GL_TEXTURE_2D, GL_RGBA32F, GL_RGBA, GL_FLOAT, false},
+        {*es3, GL_TEXTURE_2D, GL_RGBA32F, GL_RGBA, GL_FLOAT, true},
+        {*es3, GL_TEXTURE_2D, GL_RGBA32F, GL_RGB, GL_FLOAT, false},
+        {*es3, GL_TEXTURE_2D, GL_RGBA32F, GL_RGBA, GL_UNSIGNED_BYTE, false},
+        {*es3, GL_TEXTURE_2D, GL_RGBA16F, GL_RGBA, GL_FLOAT, true},
+        {*es3, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_RGBA16F, GL_RGBA, GL_FLOAT, true},
+        {*es2, GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_RGBA16F, GL_RGBA, GL_FLOAT, false},
+        {*es2, GL_TEXTURE_2D, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, true},
+        {*es2, GL_TEXTURE_2D, GL_RGBA, GL_RGB, GL_UNSIGNED_BYTE, false},
+    };
+    for (const Upload& u : uploads) {
+        SCOPED_TRACE(::testing::Message() << "ES " << u.context.getType() << " target 0x" << std::hex << u.target
+                                          << " internalformat 0x" << u.internalformat << " format 0x" << u.format
+                                          << " type 0x" << u.type);
+        u.context.doOnMakeCurrent();
+        u.context.getErrorStack().popCallResult();
+        auto* api = dynamic_cast<gles::GLES32Api*>(&u.context.getGlesApi());
+        ASSERT_NE(nullptr, api);
+        const bool face = u.target != GL_TEXTURE_2D;
+        api->glBindTexture(face ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, face ? 2 : 1);
+        api->glTexImage2D(u.target, 0, GLint(u.internalformat), 1, 1, 0, u.format, u.type, nullptr);
+        const GLenum error = u.context.getErrorStack().popCallResult();
+        if (u.accepted) {
+            EXPECT_EQ(GLenum(GL_NO_ERROR), error);
+        } else {
+            EXPECT_NE(GLenum(GL_NO_ERROR), error);
+        }
+    }
+    LoggingManager::expectedLevel = 50000;
+}
+
 class SamplerState : public TextureState {
 protected:
     // The desktop driver hands out 40, 41, ... as sampler names.
