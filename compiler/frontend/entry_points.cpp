@@ -373,6 +373,40 @@ ast_node* assignment(entry_builder* b, ast_symbol* target, ast_node* value) {
   return n;
 }
 
+enum : uint32_t { BUILTIN_STORE_EXPLICIT = 254 };
+
+const ast_symbol* referenced_symbol(const ast_node* n) {
+  return reinterpret_cast<const ast_symbol*>(uintptr_t(n->payload[0]));
+}
+
+// Counts the references to s below n: `explicit_refs` those that name the
+// variable (or an element of it) an explicit-index store writes, `others`
+// the rest. With `to` set, the explicit ones are made to name `to`.
+void explicit_store_refs(ast_node* n, const ast_symbol* s, ast_symbol* to, uint32_t* explicit_refs,
+                         uint32_t* others) {
+  if (!n) return;
+  if (ast_node_kind_of(n) == AST_VARIABLE_REF) {
+    if (referenced_symbol(n) == s) ++*others;
+    return;
+  }
+  for (uint32_t i = 0; i < n->child_count; ++i) {
+    ast_node* c = n->children[i];
+    if (!c) continue;
+    if (i == 0 && ast_node_kind_of(n) == AST_BUILTIN_CALL && n->op == BUILTIN_STORE_EXPLICIT) {
+      bool element = ast_node_kind_of(c) == AST_BINARY && c->op == OP_INDEX && c->child_count > 0;
+      ast_node* ref = element ? c->children[0] : c;
+      if (ref && ast_node_kind_of(ref) == AST_VARIABLE_REF && referenced_symbol(ref) == s) {
+        ++*explicit_refs;
+        if (to) ref->payload[0] = reinterpret_cast<uintptr_t>(to);
+        for (uint32_t k = 1; element && k < c->child_count; ++k)
+          explicit_store_refs(c->children[k], s, to, explicit_refs, others);
+        continue;
+      }
+    }
+    explicit_store_refs(c, s, to, explicit_refs, others);
+  }
+}
+
 // The global initialisers, in root order.
 int emit_global_initializers(entry_builder* b, ast_node* body) {
   uint32_t count = b->root->child_count;
@@ -403,6 +437,11 @@ int emit_global_initializers(entry_builder* b, ast_node* body) {
       continue;
     uint32_t kind = s->type->kind;
     if (kind != TYPE_ARRAY && kind != TYPE_UNRESOLVED_ARRAY && kind != TYPE_INTERFACE_BLOCK) continue;
+    // Explicit-index stores write it too (the checker marks assignments
+    // only); a default written out after them would undo them.
+    uint32_t explicit_refs = 0, others = 0;
+    explicit_store_refs(b->root, s, nullptr, &explicit_refs, &others);
+    if (explicit_refs) continue;
     if (!append(b, body, assignment(b, s, default_value_of(b, s->type)))) return 0;
     s->flags = uint16_t(s->flags | SYMBOL_FLAG_WRITTEN);
   }
@@ -463,39 +502,6 @@ ast_symbol* split_variable(entry_builder* b, ast_symbol* s, list_node** list) {
 }
 
 enum : uint32_t { BUILTIN_XFB_POSITION = 70, BUILTIN_XFB_POINT_SIZE = 71, BUILTIN_LAYER = 58 };
-enum : uint32_t { BUILTIN_STORE_EXPLICIT = 254 };
-
-const ast_symbol* referenced_symbol(const ast_node* n) {
-  return reinterpret_cast<const ast_symbol*>(uintptr_t(n->payload[0]));
-}
-
-// Counts the references to s below n: `explicit_refs` those that name the
-// variable (or an element of it) an explicit-index store writes, `others`
-// the rest. With `to` set, the explicit ones are made to name `to`.
-void explicit_store_refs(ast_node* n, const ast_symbol* s, ast_symbol* to, uint32_t* explicit_refs,
-                         uint32_t* others) {
-  if (!n) return;
-  if (ast_node_kind_of(n) == AST_VARIABLE_REF) {
-    if (referenced_symbol(n) == s) ++*others;
-    return;
-  }
-  for (uint32_t i = 0; i < n->child_count; ++i) {
-    ast_node* c = n->children[i];
-    if (!c) continue;
-    if (i == 0 && ast_node_kind_of(n) == AST_BUILTIN_CALL && n->op == BUILTIN_STORE_EXPLICIT) {
-      bool element = ast_node_kind_of(c) == AST_BINARY && c->op == OP_INDEX && c->child_count > 0;
-      ast_node* ref = element ? c->children[0] : c;
-      if (ref && ast_node_kind_of(ref) == AST_VARIABLE_REF && referenced_symbol(ref) == s) {
-        ++*explicit_refs;
-        if (to) ref->payload[0] = reinterpret_cast<uintptr_t>(to);
-        for (uint32_t k = 1; element && k < c->child_count; ++k)
-          explicit_store_refs(c->children[k], s, to, explicit_refs, others);
-        continue;
-      }
-    }
-    explicit_store_refs(c, s, to, explicit_refs, others);
-  }
-}
 
 // Splits an output into its real output and the shader's copy, as
 // split_variable does, except where explicit-index stores write it: they
