@@ -373,6 +373,40 @@ ast_node* assignment(entry_builder* b, ast_symbol* target, ast_node* value) {
   return n;
 }
 
+enum : uint32_t { BUILTIN_STORE_EXPLICIT = 254 };
+
+const ast_symbol* referenced_symbol(const ast_node* n) {
+  return reinterpret_cast<const ast_symbol*>(uintptr_t(n->payload[0]));
+}
+
+// Counts the references to s below n: `explicit_refs` those that name the
+// variable (or an element of it) an explicit-index store writes, `others`
+// the rest. With `to` set, the explicit ones are made to name `to`.
+void explicit_store_refs(ast_node* n, const ast_symbol* s, ast_symbol* to, uint32_t* explicit_refs,
+                         uint32_t* others) {
+  if (!n) return;
+  if (ast_node_kind_of(n) == AST_VARIABLE_REF) {
+    if (referenced_symbol(n) == s) ++*others;
+    return;
+  }
+  for (uint32_t i = 0; i < n->child_count; ++i) {
+    ast_node* c = n->children[i];
+    if (!c) continue;
+    if (i == 0 && ast_node_kind_of(n) == AST_BUILTIN_CALL && n->op == BUILTIN_STORE_EXPLICIT) {
+      bool element = ast_node_kind_of(c) == AST_BINARY && c->op == OP_INDEX && c->child_count > 0;
+      ast_node* ref = element ? c->children[0] : c;
+      if (ref && ast_node_kind_of(ref) == AST_VARIABLE_REF && referenced_symbol(ref) == s) {
+        ++*explicit_refs;
+        if (to) ref->payload[0] = reinterpret_cast<uintptr_t>(to);
+        for (uint32_t k = 1; element && k < c->child_count; ++k)
+          explicit_store_refs(c->children[k], s, to, explicit_refs, others);
+        continue;
+      }
+    }
+    explicit_store_refs(c, s, to, explicit_refs, others);
+  }
+}
+
 // The global initialisers, in root order.
 int emit_global_initializers(entry_builder* b, ast_node* body) {
   uint32_t count = b->root->child_count;
@@ -403,6 +437,11 @@ int emit_global_initializers(entry_builder* b, ast_node* body) {
       continue;
     uint32_t kind = s->type->kind;
     if (kind != TYPE_ARRAY && kind != TYPE_UNRESOLVED_ARRAY && kind != TYPE_INTERFACE_BLOCK) continue;
+    // Explicit-index stores write it too (the checker marks assignments
+    // only); a default written out after them would undo them.
+    uint32_t explicit_refs = 0, others = 0;
+    explicit_store_refs(b->root, s, nullptr, &explicit_refs, &others);
+    if (explicit_refs) continue;
     if (!append(b, body, assignment(b, s, default_value_of(b, s->type)))) return 0;
     s->flags = uint16_t(s->flags | SYMBOL_FLAG_WRITTEN);
   }
@@ -464,6 +503,22 @@ ast_symbol* split_variable(entry_builder* b, ast_symbol* s, list_node** list) {
 
 enum : uint32_t { BUILTIN_XFB_POSITION = 70, BUILTIN_XFB_POINT_SIZE = 71, BUILTIN_LAYER = 58 };
 
+// Splits an output into its real output and the shader's copy, as
+// split_variable does, except where explicit-index stores write it: they
+// name an element of the interface output (another vertex's, say), which
+// the copy cannot hold, so they keep the real output. An output written
+// only that way stays whole: it has no copy to write out. *copied tells
+// which happened; the result is the real output, or null on failure.
+ast_symbol* split_output(entry_builder* b, ast_symbol* s, list_node** list, bool* copied) {
+  uint32_t explicit_refs = 0, others = 0;
+  explicit_store_refs(b->root, s, nullptr, &explicit_refs, &others);
+  *copied = !(explicit_refs && !others);
+  if (!*copied) return s;
+  ast_symbol* output = split_variable(b, s, list);
+  if (output && explicit_refs) explicit_store_refs(b->root, s, output, &explicit_refs, &others);
+  return output;
+}
+
 // Every used output of the list gets its real output and a copy into it
 // at the end of the wrapper.
 int redirect_outputs(entry_builder* b, ast_node* body, uint32_t list) {
@@ -477,9 +532,10 @@ int redirect_outputs(entry_builder* b, ast_node* body, uint32_t list) {
     if (!used(s) || (s->variable_class != CLASS_PER_VERTEX_OUT && s->variable_class != CLASS_VERTEX_OUT) ||
         id == BUILTIN_XFB_POSITION || id == BUILTIN_XFB_POINT_SIZE)
       continue;
-    ast_symbol* output = split_variable(b, s, &b->unit->lists[list]);
+    bool copied = true;
+    ast_symbol* output = split_output(b, s, &b->unit->lists[list], &copied);
     if (!output) return 0;
-    if (b->unit->stage == STAGE_KIND_GEOMETRY && id == BUILTIN_LAYER) continue;
+    if (!copied || (b->unit->stage == STAGE_KIND_GEOMETRY && id == BUILTIN_LAYER)) continue;
     if (!append(b, body, assignment(b, output, variable(b, s)))) return 0;
   }
   return 1;
@@ -810,9 +866,11 @@ int finish_multiview_entry(frontend_context* fe, translation_unit* unit, ast_sym
   for (uint32_t i = n; i > 0; --i) {
     ast_symbol* s = outputs[i - 1];
     if (!used(s) || s->variable_class != CLASS_VERTEX_OUT) continue;
-    bool dependent = (s->flags & SYMBOL_VIEW_DEPENDENT) != 0;
-    ast_symbol* output = split_variable(b, s, &unit->lists[TU_VERTEX_OUT]);
+    bool dependent = (s->flags & SYMBOL_VIEW_DEPENDENT) != 0, copied = true;
+    ast_symbol* output = dependent ? split_variable(b, s, &unit->lists[TU_VERTEX_OUT])
+                                   : split_output(b, s, &unit->lists[TU_VERTEX_OUT], &copied);
     if (!output) return oom(b);
+    if (!copied) continue;
     if (!dependent) {
       if (!append(b, body, assignment(b, output, variable(b, s)))) return oom(b);
       continue;

@@ -338,6 +338,12 @@ ir_node* lower_dispatch(lower_state* s, ast_node* n, ir_node** o) {
     }
     case 254: {
       const ast_type* v = n->children[0]->type;
+      if (o[0]->opcode != IR_OP_BUILTIN_CONSTRUCTOR && ir_type_address_space(o[0]->type) > 1) {
+        // Fragment colours leave through the write-out, not an attribute
+        // space: the one element a fragment can name is its own.
+        if (!lower_store_value(s, n->children[0], v, o[0], o[2])) return nullptr;
+        return s->block->last;
+      }
       uint32_t opcode = v->kind == TYPE_FLOAT ? IR_OP_FSTORE_EI : v->is_unsigned ? IR_OP_USTORE_EI : IR_OP_SSTORE_EI;
       return ir_build_op3_alt(c, b, opcode, lower_ir_type(v), o[0], o[1], o[2]);
     }

@@ -95,14 +95,22 @@ EXPLICIT = "GL_ZRV_explicit_attribute_access"
 
 def explicit_access(sh, r, ins, pre, target):
     """Reads of a stage input at an explicit index (vertex attributes,
-    fragment inputs, compute inputs) and, in compute shaders, writes of an
-    output at one, under the #ifdef of the compiler's own extension (the
-    reference validator checks the other side). Vertex and fragment outputs
-    are not written so."""
+    fragment inputs, compute inputs) and, in compute and vertex shaders,
+    writes of an output at one, under the #ifdef of the compiler's own
+    extension (the reference validator checks the other side). A vertex
+    output so written may be written plainly too (it then has a private
+    copy), and may be an array element at a run-time index."""
     sh.guarded_exts = getattr(sh, "guarded_exts", []) + [EXPLICIT]
     index = r.choice(["0", "1", "3"])
     if sh.stage == "vert":
-        pre += ["#ifdef %s" % EXPLICIT, "    %s += loadExplicitZRV(pos, %s);" % (target, index), "#endif"]
+        pre += ["#ifdef %s" % EXPLICIT, "    %s += loadExplicitZRV(pos, %s);" % (target, index)]
+        o = sh.name("xv")
+        shape = r.choice(["plain", "copied", "array"])
+        ins += ["#ifdef %s" % EXPLICIT, "out highp vec4 %s%s;" % (o, "[3]" if shape == "array" else ""), "#endif"]
+        if shape == "copied":
+            pre.append("    %s = %s.yxwz;" % (o, target))
+        element = "%s[int(%s.x) & 1]" % (o, target) if shape == "array" else o
+        pre += ["    storeExplicitZRV(%s, %s, %s);" % (element, r.choice(["0", "1", index]), target), "#endif"]
         return
     a, b = sh.name("xa"), sh.name("xb")
     kind = r.choice([("vec4", "%s"), ("ivec2", "vec4(%s, 0.0, 1.0)"), ("uvec3", "vec4(%s, 1.0)")])

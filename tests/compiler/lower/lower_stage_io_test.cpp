@@ -188,6 +188,51 @@ TEST(LowerExplicitAttributes, LoadAndStoreByElement) {
   }
 }
 
+// The symbol an address is based on (through offsets), in its space.
+const ir_symbol* base_symbol(const ir_node* a, uint32_t* space) {
+  while (a && a->opcode == IR_OP_ADD) a = ir_node_operand(a, 0);
+  if (a && space) *space = ir_type_address_space(a->type);
+  return symbol_of(a);
+}
+
+// The stores of one opcode to the named symbol in the given space.
+size_t stores_to(ir_function* f, uint32_t opcode, const char* name, uint32_t space) {
+  size_t k = 0;
+  for (ir_block* b = ir_function_first_block(f); b; b = ir_block_next(b))
+    for (ir_node* n = b->first; n; n = n->next) {
+      uint32_t at = ~0u;
+      const ir_symbol* y = n->opcode == opcode ? base_symbol(ir_node_operand(n, 0), &at) : nullptr;
+      k += y && !std::strcmp(y->name, name) && at == space;
+    }
+  return k;
+}
+
+// Explicit-index stores to vertex outputs write the interface output (the
+// attribute space), not the private copy that plain writes go to and that
+// the entry writes out at the end; an output, or an output array, written
+// only that way has no copy, and no default is written out over it.
+TEST(LowerExplicitAttributes, VertexOutputStoresGoToTheOutput) {
+  const uint32_t attribute_secondary = 1;
+  UnitLowerHarness h;
+  ASSERT_TRUE(h.lower("#version 310 es\n#extension GL_ZRV_explicit_attribute_access : require\n"
+                      "in highp vec4 p;\nuniform int k;\nout highp vec4 v;\nout highp vec4 w;\n"
+                      "out highp vec4 a[2];\n"
+                      "void main() { v = p; storeExplicitZRV(v, 1, p); storeExplicitZRV(w, k, p);\n"
+                      "  storeExplicitZRV(a[k], 0, p); gl_Position = p; }\n",
+                      STAGE_KIND_VERTEX))
+      << h.log();
+  ir_function* m = h.function("main");
+  ir_function* e = h.function("__start");
+  ASSERT_NE(nullptr, m);
+  ASSERT_NE(nullptr, e);
+  for (const char* name : {"v", "w", "a"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(1u, stores_to(m, IR_OP_FSTORE_EI, name, attribute_secondary));
+    EXPECT_EQ(std::strcmp(name, "v") ? 0u : 1u, stores_to(e, IR_OP_FSTORE, name, attribute_secondary));
+  }
+  expect_verifier_clean(h);
+}
+
 INSTANTIATE_TEST_SUITE_P(LaterStages, LowerStageIo, testing::Values(0x60100u, 0x80200u, 0xa0100u));
 
 }  // namespace

@@ -1610,9 +1610,18 @@ bool run_ls_slot(machine &m, invocation &inv, uint64_t raw, std::string *why) {
     // Stores of outputs: the value from a temporary bank, by its swizzle,
     // or the zero source (code 7).
     uint32_t bank = uint32_t(bits_of(raw, 8, 3));
-    if ((bank > 1 && bank != 7) || bits_of(raw, 25, 5) != 30 || bits_of(raw, 33, 5) != 30) {
+    // An explicit-index store (bit 30) names its element with operand 1:
+    // the invocation the model runs is element 0, whose outputs are the
+    // ones seen; a store to another element is not.
+    bool explicit_index = bits_of(raw, 30, 1) != 0;
+    if ((bank > 1 && bank != 7) || (!explicit_index && bits_of(raw, 25, 5) != 30) || bits_of(raw, 33, 5) != 30) {
       *why = "a store with address registers";
       return false;
+    }
+    if (explicit_index) {
+      uint64_t element = 0;
+      if (!address_value(m, uint32_t(bits_of(raw, 25, 5)), &element, why)) return false;
+      if (uint32_t(element) != 0) return true;
     }
     if (!bits_of(raw, 32, 1)) {
       *why = "a store to the attribute space";

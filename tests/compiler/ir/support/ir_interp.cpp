@@ -851,10 +851,28 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
     return 1;
 }
 
+bool is_explicit_store(uint32_t op)
+{
+    return op == IR_OP_FSTORE_EI || op == IR_OP_SSTORE_EI || op == IR_OP_USTORE_EI;
+}
+
 int32_t store(Frame &fr, ir_node *n)
 {
+    // An explicit-index store (address, element, value) writes the element
+    // it names; the invocation run here is element 0, whose outputs are the
+    // ones seen, so a store to any other element is not.
+    bool explicit_index = is_explicit_store(n->opcode);
+    if (explicit_index) {
+        auto element = fr.values.find(ir_node_operand(n, 1));
+        if (element == fr.values.end()) {
+            fr.error = "store operand without a value";
+            return 0;
+        }
+        if (element->second.lanes[0] & width_mask(ir_type_size_class(element->second.type)))
+            return 1;
+    }
     auto address = fr.values.find(ir_node_operand(n, 0));
-    auto value = fr.values.find(ir_node_operand(n, 1));
+    auto value = fr.values.find(ir_node_operand(n, explicit_index ? 2 : 1));
     if (address == fr.values.end() || value == fr.values.end()) {
         fr.error = "store operand without a value";
         return 0;
@@ -867,7 +885,8 @@ int32_t store(Frame &fr, ir_node *n)
     // An output store of another float width converts, as the hardware's
     // varying store does (a pass-through of a narrowed input, say).
     uint32_t to = width;
-    if (n->opcode == IR_OP_FSTORE && ir_type_kind(n->type) == IR_KIND_FLOAT && ir_type_kind(t) == IR_KIND_FLOAT)
+    bool float_store = n->opcode == IR_OP_FSTORE || n->opcode == IR_OP_FSTORE_EI;
+    if (float_store && ir_type_kind(n->type) == IR_KIND_FLOAT && ir_type_kind(t) == IR_KIND_FLOAT)
         to = ir_size_class_bytes(ir_type_size_class(n->type));
     if ((to != 2 && to != 4) || (width != 2 && width != 4))
         to = width;
@@ -875,7 +894,7 @@ int32_t store(Frame &fr, ir_node *n)
         fr.error = "store outside memory";
         return 0;
     }
-    if (n->opcode == IR_OP_FSTORE && fr.memory)
+    if (float_store && fr.memory)
         fr.memory->float_stores[{p.object, p.offset}] = to;
     for (uint32_t i = 0; i < lanes; ++i) {
         uint64_t bits = to != width ? float_bits_as(value->second.lanes[i], width, to) : value->second.lanes[i];
@@ -945,7 +964,7 @@ IrRun run(ir_function *f, const std::vector<IrValue> &args, IrMemory *memory, ui
             if (n->opcode == IR_OP_PHI || n->opcode == IR_OP_RET)
                 continue;
             if (n->opcode == IR_OP_STORE || n->opcode == IR_OP_FSTORE || n->opcode == IR_OP_SSTORE ||
-                n->opcode == IR_OP_USTORE || n->opcode == IR_OP_VOLATILE_STORE) {
+                n->opcode == IR_OP_USTORE || n->opcode == IR_OP_VOLATILE_STORE || is_explicit_store(n->opcode)) {
                 if (!store(fr, n)) {
                     result.error = fr.error;
                     return result;
