@@ -94,4 +94,20 @@ private:
     std::unique_ptr<NamePool> m_namePool;
 };
 
+// A share group's lock and program lookup, direct on the library's store
+// and through the interface on any other.
+inline platform::CriticalSection& sectionOf(const SharedContext& group)
+{
+    return group.SharedContext::getCriticalSection();
+}
+inline platform::CriticalSection& sectionOf(const ISharedContext& group) { return group.getCriticalSection(); }
+inline IProgramObject* programOf(const SharedContext& group, GLuint program)
+{
+    return group.SharedContext::findProgramObject(program);
+}
+inline IProgramObject* programOf(const ISharedContext& group, GLuint program)
+{
+    return group.findProgramObject(program);
+}
+
 } // namespace gles

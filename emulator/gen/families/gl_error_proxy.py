@@ -65,7 +65,9 @@ def gen_header(funcs):
            "// One per ES context: forwards each call to the next interface, then\n"
            "// reads the driver's error and records it, zero included, in the\n"
            "// context's error slot. glGetError is answered from the slot.\n",
-           "class GLErrorProxy : public GLApiInterface {\npublic:\n",
+           "// Final: a caller that holds the proxy by its own type calls its members\n"
+           "// directly.\n"
+           "class GLErrorProxy final : public GLApiInterface {\npublic:\n",
            "    GLErrorProxy(std::shared_ptr<GLApiInterface> const& next, gles::IErrorStack& errorStack);\n",
            "    ~GLErrorProxy() override;\n",
            "    GLErrorProxy(const GLErrorProxy&) = delete;\n",
