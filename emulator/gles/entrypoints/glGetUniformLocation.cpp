@@ -1,6 +1,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gles/ContextImpl.h"
+#include "gles/SectionHold.h"
 #include "gles/SharedContext.h"
 #include "gles/entrypoints/ProgramsShared.h"
 
@@ -15,7 +16,7 @@ GLint GLES32Api::glGetUniformLocation(GLuint program, const GLchar* name)
     // and the desktop call are direct.
     const SharedContext* const own = m_impl != nullptr ? m_impl->ownSharedContext() : nullptr;
     const ISharedContext* const group = own != nullptr ? nullptr : m_context.getSharedContext().get();
-    platform::CriticalSection::Lock lock(own != nullptr ? sectionOf(*own) : sectionOf(*group));
+    SectionHold hold(own != nullptr ? sectionOf(*own) : sectionOf(*group));
     // Used only under the lock, so no share of the program is taken.
     IProgramObject* object = own != nullptr ? programOf(*own, program) : programOf(*group, program);
     if (!object) {

@@ -7,6 +7,7 @@
 #include "gles/IProgramObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/ISharedContext.h"
+#include "gles/SectionHold.h"
 #include "gles/SharedContext.h"
 #include "platform/CriticalSection.h"
 
@@ -39,7 +40,7 @@ void set_uniform_matrix_locked(IGlesContext& context, const Group& group, GLuint
 {
     // Held through the desktop call, so that a relink on another context
     // cannot replace the description between the lookup and the call.
-    platform::CriticalSection::Lock lock(sectionOf(group));
+    SectionHold hold(sectionOf(group));
     // The common call passes every check here; any other goes through the
     // checks in their order, which report the refusal.
     const IProgramObject* object = programOf(group, program);

@@ -6,6 +6,7 @@
 #include "gles/IProgramObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/ISharedContext.h"
+#include "gles/SectionHold.h"
 #include "gles/SharedContext.h"
 #include "platform/CriticalSection.h"
 
@@ -94,8 +95,9 @@ void do_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location, GLsi
         reportNoProgramInUse(context);
         return;
     }
-    platform::CriticalSection::Lock lock(group->SharedContext::getCriticalSection());
-    const IProgramObject* object = group->SharedContext::findProgramObject(program);
+    // A plain hold: nothing here leaves the section before the end.
+    SectionHold hold(sectionOf(*group));
+    const IProgramObject* object = programOf(*group, program);
     IUniformProperties* uniform = object ? object->findUniformPropertiesLocation(location) : nullptr;
     if (__builtin_expect(!uniform || count < 0 || _is_uniform_image_type(uniform->getType()), 0)) {
         uniform = settableUniform(context, program, location, count);
