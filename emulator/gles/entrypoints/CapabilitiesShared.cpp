@@ -1,6 +1,7 @@
 #include "gles/entrypoints/CapabilitiesShared.h"
 
 #include "gl_error_proxy/GLErrorProxy.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ContextImpl.h"
 
@@ -103,10 +104,11 @@ inline void desktopSwitch(IGlesContext& context, GLenum cap, bool enable)
 
 inline void desktopSwitch(ContextImpl& context, GLenum cap, bool enable)
 {
+    GLErrorProxyInline proxy(*context.errorProxy());
     if (enable)
-        context.errorProxy()->GLErrorProxy::glEnable(cap);
+        proxy.glEnable(cap);
     else
-        context.errorProxy()->GLErrorProxy::glDisable(cap);
+        proxy.glDisable(cap);
 }
 
 inline void recordMode(IGlesContext& context, IGlesContext::Mode mode, bool enable)

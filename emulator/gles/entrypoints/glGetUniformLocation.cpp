@@ -1,5 +1,6 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gles/ContextImpl.h"
 #include "gles/SectionHold.h"
 #include "gles/SharedContext.h"
@@ -43,7 +44,7 @@ GLint GLES32Api::glGetUniformLocation(GLuint program, const GLchar* name)
         return -1;
     }
     if (own != nullptr)
-        return m_impl->errorProxy()->glGetUniformLocation(program, name);
+        return GLErrorProxyInline(*m_impl->errorProxy()).glGetUniformLocation(program, name);
     return m_context.glProxy()->glGetUniformLocation(program, name);
 }
 

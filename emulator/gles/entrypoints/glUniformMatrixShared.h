@@ -1,5 +1,6 @@
 #pragma once
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gles/ContextImpl.h"
 #include "gles/GLESTypes.h"
 #include "gles/HostBackendHooks.h"
@@ -58,8 +59,8 @@ void set_uniform_matrix_locked(IGlesContext& context, const Group& group, GLuint
 // setter directly; the rare paths are out of line. impl is the context's
 // own implementation, null when it is not the library's: over the library's
 // context and share group the program in use, the lock and the program are
-// reached without virtual calls, and gl is the context's error proxy by its
-// own type. Elsewhere gl is the context's desktop interface.
+// reached without virtual calls, and gl is the context's error proxy with
+// its common path inline. Elsewhere gl is the context's desktop interface.
 template <MatrixShape shape, typename Set>
 void do_uniform_matrix(IGlesContext& context, ContextImpl* impl, GLint location, GLsizei count, GLboolean transpose,
                        const GLfloat* value, const char* function, Set set)
@@ -78,7 +79,7 @@ void do_uniform_matrix(IGlesContext& context, ContextImpl* impl, GLint location,
         return;
     }
     if (__builtin_expect(own != nullptr, 1)) {
-        GLErrorProxy& gl = *impl->errorProxy();
+        GLErrorProxyInline gl(*impl->errorProxy());
         set_uniform_matrix_locked(context, *own, program, location, count, transpose, value, function,
                                   [&](GLint l, GLsizei c, GLboolean t, const GLfloat* v) { set(gl, l, c, t, v); });
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gles/ContextImpl.h"
 #include "gles/GLESTypes.h"
 #include "gles/HostBackendHooks.h"
@@ -78,8 +79,8 @@ void do_uniform1x(IGlesContext& context, GLint location, GLsizei count, Action&&
 // implementation (impl, null when the context is not the library's): over
 // the library's context and share group the program in use, the lock and
 // the program are reached without virtual calls, and action(uniform, gl)
-// gets the context's error proxy by its own type, so that its desktop call
-// is direct. Elsewhere gl is the context's desktop interface.
+// gets the context's error proxy with its common path inline. Elsewhere gl
+// is the context's desktop interface.
 template <typename Action>
 void do_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location, GLsizei count, Action&& action)
 {
@@ -104,7 +105,8 @@ void do_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location, GLsi
         if (!uniform)
             return;
     }
-    action(*uniform, *impl->errorProxy());
+    GLErrorProxyInline gl(*impl->errorProxy());
+    action(*uniform, gl);
 }
 
 // The glUniform1i rule: a sampler's value must name a texture unit. False
