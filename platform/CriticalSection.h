@@ -7,6 +7,19 @@
 
 namespace platform {
 
+// The calling thread's pthread_t without a call: on x86-64 glibc a thread's
+// handle is the address of its thread control block, which is the thread
+// pointer. The section asks for it twice per use, and through the PLT that
+// was a good part of an uncontended enter and leave.
+inline pthread_t currentThreadHandle()
+{
+#if defined(__x86_64__) && defined(__GLIBC__)
+    return reinterpret_cast<pthread_t>(__builtin_thread_pointer());
+#else
+    return pthread_self();
+#endif
+}
+
 // The library's one lock type: recursive, so code holding a share group's
 // lock may call code that takes it again. Most entry points take a share
 // group's lock, so the uncontended paths are inline and cheap: a thread that
@@ -28,7 +41,7 @@ public:
 
     void enter()
     {
-        const pthread_t self = pthread_self();
+        const pthread_t self = currentThreadHandle();
         if (m_owner.load(std::memory_order_relaxed) == self) {
             if (__builtin_expect(m_depth == UINT_MAX, 0))
                 throwLockFailure();
@@ -102,7 +115,7 @@ private:
     // section (as a recursive mutex refuses such an unlock).
     bool release() noexcept
     {
-        if (__builtin_expect(m_owner.load(std::memory_order_relaxed) != pthread_self(), 0))
+        if (__builtin_expect(m_owner.load(std::memory_order_relaxed) != currentThreadHandle(), 0))
             return false;
         if (--m_depth != 0)
             return true;

@@ -1,4 +1,5 @@
 #include "gles/ContextImpl.h"
+#include "gles/SharedContext.h"
 
 #include "gl_error_proxy/GLErrorProxy.h"
 #include "gl_native_proxy/GLApiInterface.h"
@@ -85,6 +86,7 @@ ContextImpl::ContextImpl(egl::Context& eglContext, const std::shared_ptr<IShared
     , m_type(type)
     , m_modifiers(IContextModifiers::create(type))
     , m_sharedContext(sharedContext ? sharedContext : ISharedContext::create())
+    , m_ownSharedContext(dynamic_cast<SharedContext*>(m_sharedContext.get()))
     , m_limits(std::make_unique<ImplementationDependentValues>(true))
     , m_activeExtensions(joinExtensions(embeddedExtensions(type)))
     , m_blendingInfo(IBlendingInfo::create())

@@ -17,6 +17,7 @@
 namespace gles {
 
 class ImplementationDependentValues;
+class SharedContext;
 
 // Where contexts get the desktop interface that their error proxy wraps: the
 // process's desktop library unless a test puts a recording interface there.
@@ -142,6 +143,10 @@ public:
     IImplementationDependentValues& getImplementationDependentConstants() override;
     std::shared_ptr<ISharedContext>& getSharedContext() override;
     const ISharedContext& getSharedContext() const override;
+    // The share group by its own type when it is the library's store (else
+    // null), so that the hottest entry points reach its lock and objects
+    // without virtual calls. The group never changes for a context.
+    SharedContext* ownSharedContext() const { return m_ownSharedContext; }
     bool hasSiblingContexts() const override;
     bool isEGLEnabled() const override;
     void setEGLEnabled() override;
@@ -270,6 +275,7 @@ private:
     ContextType m_type;
     std::unique_ptr<IContextModifiers> m_modifiers;
     std::shared_ptr<ISharedContext> m_sharedContext;
+    SharedContext* const m_ownSharedContext;
     // Counted among the group's contexts: from construction until doRelease
     // (or destruction without one) lets it leave.
     bool m_inShareGroup = false;

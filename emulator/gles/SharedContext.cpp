@@ -98,10 +98,8 @@ std::shared_ptr<IProgramObject> SharedContext::getProgramObject(GLuint name) con
     return findOrEmpty(m_programs, name);
 }
 
-IProgramObject* SharedContext::findProgramObject(GLuint name) const
+IProgramObject* SharedContext::findProgramObjectInStore(GLuint name) const
 {
-    if (m_foundProgram && name == m_foundProgramName)
-        return m_foundProgram;
     auto it = m_programs.find(name);
     if (it == m_programs.end())
         return nullptr;

@@ -21,7 +21,14 @@ public:
 
     std::shared_ptr<IBufferObject> getBufferObject(GLuint name) const override;
     std::shared_ptr<IProgramObject> getProgramObject(GLuint name) const override;
-    IProgramObject* findProgramObject(GLuint name) const override;
+    // The last program found is answered inline: the uniform setters ask
+    // for the program in use on every call.
+    IProgramObject* findProgramObject(GLuint name) const override
+    {
+        if (m_foundProgram != nullptr && name == m_foundProgramName)
+            return m_foundProgram;
+        return findProgramObjectInStore(name);
+    }
     std::shared_ptr<IProgramPipelineObject> getProgramPipelineObject(GLuint name) const override;
     IProgramPipelineObject* findProgramPipelineObject(GLuint name) const override;
     std::shared_ptr<IRenderbufferObject> getRenderbufferObject(GLuint name) const override;
@@ -73,6 +80,8 @@ private:
     // The interface through which host objects of this group may be deleted
     // on the calling thread; empty when no context of the group is current.
     std::shared_ptr<GLApiInterface> hostDeletionProxy(IGlesContext& context, const char* what, GLuint name) const;
+    // findProgramObject past the last program found.
+    IProgramObject* findProgramObjectInStore(GLuint name) const;
 
     std::map<GLuint, std::shared_ptr<IBufferObject>> m_buffers;
     std::map<GLuint, std::shared_ptr<IProgramObject>> m_programs;
@@ -93,5 +102,21 @@ private:
     unsigned int m_contexts = 0;
     std::unique_ptr<NamePool> m_namePool;
 };
+
+// A share group's lock and program lookup, direct on the library's store
+// and through the interface on any other.
+inline platform::CriticalSection& sectionOf(const SharedContext& group)
+{
+    return group.SharedContext::getCriticalSection();
+}
+inline platform::CriticalSection& sectionOf(const ISharedContext& group) { return group.getCriticalSection(); }
+inline IProgramObject* programOf(const SharedContext& group, GLuint program)
+{
+    return group.SharedContext::findProgramObject(program);
+}
+inline IProgramObject* programOf(const ISharedContext& group, GLuint program)
+{
+    return group.findProgramObject(program);
+}
 
 } // namespace gles

@@ -233,6 +233,25 @@ TEST(CriticalSection, LeaveByAThreadThatDoesNotHoldItIsRefused)
     EXPECT_THROW(cs.leave(), std::runtime_error); // this thread no longer holds it
 }
 
+// The section's owner mark is the handle that pthread_self gives, on the
+// main thread and on every other one.
+TEST(CriticalSection, OwnerHandleIsTheThreadsPthreadSelf)
+{
+    EXPECT_TRUE(pthread_equal(platform::currentThreadHandle(), pthread_self()));
+    static std::atomic<bool> same{false};
+    static std::atomic<pthread_t> other{pthread_t()};
+    platform::ThreadID t = platform::Thread::createThread(
+        [](void*) -> void* {
+            same = pthread_equal(platform::currentThreadHandle(), pthread_self()) != 0;
+            other = platform::currentThreadHandle();
+            return nullptr;
+        },
+        nullptr);
+    EXPECT_TRUE(platform::Thread::waitForThreadToTerminate(t));
+    EXPECT_TRUE(same.load());
+    EXPECT_FALSE(pthread_equal(other.load(), pthread_self()));
+}
+
 TEST(Thread, CreateJoinAndIds)
 {
     static std::atomic<platform::ThreadID> seen{0};

@@ -6,7 +6,7 @@ from genlib import GenerationError, banner
 from families import _gl_desktop as gl
 
 INPUTS = [gl.LIST]
-OUTPUTS = ["GLErrorProxy.h", "GLErrorProxy.cpp"]
+OUTPUTS = ["GLErrorProxy.h", "GLErrorProxy.cpp", "GLErrorProxyInline.h"]
 
 SOURCE_NAME = "build/emulator/gen/generated/gl_error_proxy"
 
@@ -65,7 +65,9 @@ def gen_header(funcs):
            "// One per ES context: forwards each call to the next interface, then\n"
            "// reads the driver's error and records it, zero included, in the\n"
            "// context's error slot. glGetError is answered from the slot.\n",
-           "class GLErrorProxy : public GLApiInterface {\npublic:\n",
+           "// Final: a caller that holds the proxy by its own type calls its members\n"
+           "// directly.\n"
+           "class GLErrorProxy final : public GLApiInterface {\npublic:\n",
            "    GLErrorProxy(std::shared_ptr<GLApiInterface> const& next, gles::IErrorStack& errorStack);\n",
            "    ~GLErrorProxy() override;\n",
            "    GLErrorProxy(const GLErrorProxy&) = delete;\n",
@@ -74,7 +76,8 @@ def gen_header(funcs):
            "    bool hasExtension(const std::string& name) const override;\n\n"]
     for f in funcs:
         out.append("    %s %s(%s) override;\n" % (f.ret, f.name, f.decl_params()))
-    out.append("\nprivate:\n    void recordFailure(GLenum error) __attribute__((noinline, cold));\n\n"
+    out.append("\nprivate:\n    friend class GLErrorProxyInline;\n\n"
+               "    void recordFailure(GLenum error) __attribute__((noinline, cold));\n\n"
                "    std::shared_ptr<GLApiInterface> next;\n    gles::IErrorStack& errorStack;\n"
                "    // next's driver entry points when next is the native interface itself,\n"
                "    // else null: with tracing off its operations only call them.\n"
@@ -157,7 +160,48 @@ def gen_source(funcs):
     return "".join(out)
 
 
+def gen_inline_header(funcs):
+    out = [banner("gl_error_proxy"), "#pragma once\n",
+           '#include "gl_error_proxy/GLErrorProxy.h"\n'
+           '#include "gl_native_proxy/GLNativeProxyFunctionTable.h"\n'
+           '#include "gles/ErrorStack.h"\n#include "gles/LoggingManager.h"\n\n',
+           "#include <algorithm>\n\n",
+           "// A context's error proxy whose members' common path is inline, for the\n"
+           "// callers on the hottest paths: over the native interface with tracing\n"
+           "// off, the driver's entry point, the driver's error and its record;\n"
+           "// anything else goes to the proxy's own member. Held for one call.\n",
+           "class GLErrorProxyInline {\npublic:\n",
+           "    explicit GLErrorProxyInline(GLErrorProxy& proxy) : proxy(proxy) {}\n\n"]
+    for f in funcs:
+        if f.name == "glGetError":
+            out.append("    GLenum glGetError() { return proxy.glGetError(); }\n")
+            continue
+        out.append("    %s %s(%s)\n    {\n" % (f.ret, f.name, f.decl_params()))
+        out.append("        if (__builtin_expect(proxy.native == nullptr || tracing(), 0))\n"
+                   "            return proxy.GLErrorProxy::%s(%s);\n" % (f.name, f.arg_names()))
+        call = "proxy.native->direct.%s(%s)" % (f.name, f.arg_names())
+        if f.ret == "void":
+            out.append("        %s;\n" % call)
+        else:
+            out.append("        %s result = %s;\n" % (f.ret, call))
+        out.append("        record(proxy.native->direct.glGetError());\n")
+        if f.ret != "void":
+            out.append("        return result;\n")
+        out.append("    }\n")
+    out.append("\nprivate:\n"
+               "    // As the proxy's own members decide it.\n"
+               "    static bool tracing()\n    {\n"
+               "        const int32_t lowest = std::min(LoggingManager::expectedLevel, LoggingManager::expectedGlLevel);\n"
+               "        return log4cplus::TRACE_LOG_LEVEL >= lowest;\n    }\n"
+               "    void record(GLenum error)\n    {\n"
+               "        if (__builtin_expect(error != 0, 0))\n            proxy.recordFailure(error);\n"
+               "        else\n            proxy.errorStack.addSuccess();\n    }\n\n"
+               "    GLErrorProxy& proxy;\n};\n")
+    return "".join(out)
+
+
 def generate(ctx):
     funcs = gl.load(ctx)
     check_census(funcs)
-    return {"GLErrorProxy.h": gen_header(funcs), "GLErrorProxy.cpp": gen_source(funcs)}
+    return {"GLErrorProxy.h": gen_header(funcs), "GLErrorProxy.cpp": gen_source(funcs),
+            "GLErrorProxyInline.h": gen_inline_header(funcs)}

@@ -131,7 +131,11 @@ def wrapper_lines(f):
         "        static const egl::WrapperSite site = {",
         '            "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
         "            __LINE__};",
-        "        return egl::tracedGlesApi(site, %s).%s(%s);" % (gate, n, f.arg_names()),
+        # The slow path is a function of its own, handed the arguments: the
+        # common call above then keeps none of them across a call, and needs
+        # no saved registers.
+        "        return [](%s) __attribute__((noinline, cold)) { return egl::tracedGlesApi(site, %s).%s(%s); }(%s);"
+        % (f.decl_params(), gate, n, f.arg_names(), f.arg_names()),
         # Two blank lines keep the handlers below on the lines their
         # records have always named.
         "",

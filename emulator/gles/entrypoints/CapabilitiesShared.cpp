@@ -1,6 +1,7 @@
 #include "gles/entrypoints/CapabilitiesShared.h"
 
 #include "gl_error_proxy/GLErrorProxy.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ContextImpl.h"
 
@@ -103,10 +104,11 @@ inline void desktopSwitch(IGlesContext& context, GLenum cap, bool enable)
 
 inline void desktopSwitch(ContextImpl& context, GLenum cap, bool enable)
 {
+    GLErrorProxyInline proxy(*context.errorProxy());
     if (enable)
-        context.errorProxy()->GLErrorProxy::glEnable(cap);
+        proxy.glEnable(cap);
     else
-        context.errorProxy()->GLErrorProxy::glDisable(cap);
+        proxy.glDisable(cap);
 }
 
 inline void recordMode(IGlesContext& context, IGlesContext::Mode mode, bool enable)
@@ -149,6 +151,30 @@ template <typename Context>
 }
 
 } // namespace
+
+template <bool enable>
+void switchOwnCapability(ContextImpl& context, GLenum cap)
+{
+    const CapabilityEntry* entry = findCapability(cap);
+    if (__builtin_expect(entry == nullptr, 0))
+        return switchOtherCapability(context, cap, enable, enable ? "glEnable" : "glDisable");
+    // Every context type is at least 2.0, so an entry switchable from 2.0
+    // passes this test without asking for it first.
+    if (__builtin_expect(int(context.getType()) < entry->switchableFrom, 0))
+        return refuseNewerCapability(context, *entry, enable, enable ? "glEnable" : "glDisable");
+    // Blending is also switched per draw buffer, past the record, so a
+    // recorded GL_BLEND may no longer hold for every draw buffer.
+    const IGlesContext::Mode mode = entry->mode;
+    if (context.isModeEnabled(mode) == enable && mode != IGlesContext::MODE_BLEND)
+        return;
+    desktopSwitch(context, entry->desktopCap, enable);
+    if (context.getErrorStack().lastResult() != GL_NO_ERROR)
+        return;
+    recordMode(context, mode, enable);
+}
+
+template void switchOwnCapability<true>(ContextImpl& context, GLenum cap);
+template void switchOwnCapability<false>(ContextImpl& context, GLenum cap);
 
 void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
 {

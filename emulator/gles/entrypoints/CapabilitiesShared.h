@@ -45,6 +45,13 @@ void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char
 // (impl non-null): its getters and desktop calls are then direct.
 class ContextImpl;
 void switchCapability(ContextImpl* impl, IGlesContext& context, GLenum cap, bool enable, const char* function);
+// glEnable (enable true) or glDisable over the library's own context, once
+// the caller has traced and committed: the common switch, with the
+// refusals out of line. Messages name glEnable or glDisable.
+template <bool enable>
+void switchOwnCapability(ContextImpl& context, GLenum cap);
+extern template void switchOwnCapability<true>(ContextImpl& context, GLenum cap);
+extern template void switchOwnCapability<false>(ContextImpl& context, GLenum cap);
 
 // Desktop capability that carries out GL_PRIMITIVE_RESTART_FIXED_INDEX.
 constexpr GLenum DESKTOP_PRIMITIVE_RESTART = 0x8F9D;

@@ -9,13 +9,29 @@
 
 namespace gles {
 
+namespace {
+
+// The traced call, one with texture state to commit first, and any over a
+// context that is not the library's own, out of line: the common one is
+// then a jump to the switch.
+[[gnu::cold, gnu::noinline]] void disableInGeneral(ContextImpl* impl, IGlesContext& context, GLenum cap)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDisable(cap=[0x%x])", "glDisable", __LINE__, cap);
+    hostBackendCommitChanges(context);
+    switchCapability(impl, context, cap, false, "glDisable");
+}
+
+} // namespace
+
 void GLES32Api::glDisable(GLenum cap)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glDisable(cap=[0x%x])", __func__, __LINE__, cap);
-    hostBackendCommitChanges(m_context);
+    if (__builtin_expect(m_impl == nullptr || LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL) ||
+                             !hostBackendCommitted(m_context),
+                         0))
+        return disableInGeneral(m_impl, m_context, cap);
     // GL_DEBUG_OUTPUT and GL_DEBUG_OUTPUT_SYNCHRONOUS are handled where the
     // capability table does not know the cap.
-    switchCapability(m_impl, m_context, cap, false, __func__);
+    switchOwnCapability<false>(*m_impl, cap);
 }
 
 } // namespace gles

@@ -13,10 +13,10 @@ void GLES32Api::glUniform1f(GLint location, GLfloat x)
     const struct {
         GLint location; GLfloat x;
     } a{location, x};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform1f(a.location, a.x);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform1f(a.location, a.x);
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

@@ -12,16 +12,16 @@ void GLES32Api::glUniform1i(GLint location, GLint x)
     const struct {
         GLint location; GLint x;
     } a{location, x};
-    auto action = [this, &a](IUniformProperties& uniform) {
+    auto action = [this, &a](IUniformProperties& uniform, auto& gl) {
         if (!checkSamplerValue(m_context, uniform, a.x, "operator()", __LINE__)) {
             return;
         }
-        m_context.glProxy()->glUniform1i(a.location, a.x);
+        gl.glUniform1i(a.location, a.x);
         if (hostSucceeded(m_context)) {
             uniform.setSamplerAssignedTextureUnit(a.x);
         }
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

@@ -13,16 +13,16 @@ void GLES32Api::glUniform1iv(GLint location, GLsizei count, const GLint* v)
     const struct {
         GLint location; GLsizei count; const GLint* v;
     } a{location, count, v};
-    auto action = [this, &a](IUniformProperties& uniform) {
+    auto action = [this, &a](IUniformProperties& uniform, auto& gl) {
         if (a.v && a.count >= 1 && !checkSamplerValue(m_context, uniform, a.v[0], "operator()", __LINE__)) {
             return;
         }
-        m_context.glProxy()->glUniform1iv(a.location, a.count, a.v);
+        gl.glUniform1iv(a.location, a.count, a.v);
         if (hostSucceeded(m_context) && a.count >= 1 && a.v) {
             uniform.setSamplerAssignedTextureUnit(a.v[0]);
         }
     };
-    do_uniform1x(m_context, location, count, action);
+    do_uniform1x(m_context, m_impl, location, count, action);
 }
 
 } // namespace gles

@@ -13,13 +13,13 @@ void GLES32Api::glUniform1ui(GLint location, GLuint v0)
     const struct {
         GLint location; GLuint v0;
     } a{location, v0};
-    auto action = [this, &a](IUniformProperties& uniform) {
-        m_context.glProxy()->glUniform1ui(a.location, a.v0);
+    auto action = [this, &a](IUniformProperties& uniform, auto& gl) {
+        gl.glUniform1ui(a.location, a.v0);
         if (hostSucceeded(m_context)) {
             uniform.setSamplerAssignedTextureUnit(GLint(a.v0));
         }
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

@@ -13,13 +13,13 @@ void GLES32Api::glUniform1uiv(GLint location, GLsizei count, const GLuint* value
     const struct {
         GLint location; GLsizei count; const GLuint* value;
     } a{location, count, value};
-    auto action = [this, &a](IUniformProperties& uniform) {
-        m_context.glProxy()->glUniform1uiv(a.location, a.count, a.value);
+    auto action = [this, &a](IUniformProperties& uniform, auto& gl) {
+        gl.glUniform1uiv(a.location, a.count, a.value);
         if (hostSucceeded(m_context) && a.count >= 1 && a.value) {
             uniform.setSamplerAssignedTextureUnit(GLint(a.value[0]));
         }
     };
-    do_uniform1x(m_context, location, count, action);
+    do_uniform1x(m_context, m_impl, location, count, action);
 }
 
 } // namespace gles

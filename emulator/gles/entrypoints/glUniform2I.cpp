@@ -13,10 +13,10 @@ void GLES32Api::glUniform2i(GLint location, GLint x, GLint y)
     const struct {
         GLint location; GLint x; GLint y;
     } a{location, x, y};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform2i(a.location, a.x, a.y);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform2i(a.location, a.x, a.y);
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

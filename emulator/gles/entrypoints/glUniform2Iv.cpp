@@ -13,10 +13,10 @@ void GLES32Api::glUniform2iv(GLint location, GLsizei count, const GLint* v)
     const struct {
         GLint location; GLsizei count; const GLint* v;
     } a{location, count, v};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform2iv(a.location, a.count, a.v);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform2iv(a.location, a.count, a.v);
     };
-    do_uniform1x(m_context, location, count, action);
+    do_uniform1x(m_context, m_impl, location, count, action);
 }
 
 } // namespace gles

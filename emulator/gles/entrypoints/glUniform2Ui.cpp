@@ -13,10 +13,10 @@ void GLES32Api::glUniform2ui(GLint location, GLuint v0, GLuint v1)
     const struct {
         GLint location; GLuint v0; GLuint v1;
     } a{location, v0, v1};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform2ui(a.location, a.v0, a.v1);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform2ui(a.location, a.v0, a.v1);
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

@@ -13,10 +13,10 @@ void GLES32Api::glUniform3i(GLint location, GLint x, GLint y, GLint z)
     const struct {
         GLint location; GLint x; GLint y; GLint z;
     } a{location, x, y, z};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform3i(a.location, a.x, a.y, a.z);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform3i(a.location, a.x, a.y, a.z);
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

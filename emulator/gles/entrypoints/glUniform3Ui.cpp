@@ -13,10 +13,10 @@ void GLES32Api::glUniform3ui(GLint location, GLuint v0, GLuint v1, GLuint v2)
     const struct {
         GLint location; GLuint v0; GLuint v1; GLuint v2;
     } a{location, v0, v1, v2};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform3ui(a.location, a.v0, a.v1, a.v2);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform3ui(a.location, a.v0, a.v1, a.v2);
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

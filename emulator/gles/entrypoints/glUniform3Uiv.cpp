@@ -13,10 +13,10 @@ void GLES32Api::glUniform3uiv(GLint location, GLsizei count, const GLuint* value
     const struct {
         GLint location; GLsizei count; const GLuint* value;
     } a{location, count, value};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform3uiv(a.location, a.count, a.value);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform3uiv(a.location, a.count, a.value);
     };
-    do_uniform1x(m_context, location, count, action);
+    do_uniform1x(m_context, m_impl, location, count, action);
 }
 
 } // namespace gles

@@ -13,10 +13,10 @@ void GLES32Api::glUniform4fv(GLint location, GLsizei count, const GLfloat* v)
     const struct {
         GLint location; GLsizei count; const GLfloat* v;
     } a{location, count, v};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform4fv(a.location, a.count, a.v);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform4fv(a.location, a.count, a.v);
     };
-    do_uniform1x(m_context, location, count, action);
+    do_uniform1x(m_context, m_impl, location, count, action);
 }
 
 } // namespace gles

@@ -13,10 +13,10 @@ void GLES32Api::glUniform4i(GLint location, GLint x, GLint y, GLint z, GLint w)
     const struct {
         GLint location; GLint x; GLint y; GLint z; GLint w;
     } a{location, x, y, z, w};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform4i(a.location, a.x, a.y, a.z, a.w);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform4i(a.location, a.x, a.y, a.z, a.w);
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

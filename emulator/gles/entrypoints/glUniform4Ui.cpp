@@ -13,10 +13,10 @@ void GLES32Api::glUniform4ui(GLint location, GLuint v0, GLuint v1, GLuint v2, GL
     const struct {
         GLint location; GLuint v0; GLuint v1; GLuint v2; GLuint v3;
     } a{location, v0, v1, v2, v3};
-    auto action = [this, &a](IUniformProperties&) {
-        m_context.glProxy()->glUniform4ui(a.location, a.v0, a.v1, a.v2, a.v3);
+    auto action = [&a](IUniformProperties&, auto& gl) {
+        gl.glUniform4ui(a.location, a.v0, a.v1, a.v2, a.v3);
     };
-    do_uniform1x(m_context, location, 1, action);
+    do_uniform1x(m_context, m_impl, location, 1, action);
 }
 
 } // namespace gles

@@ -8,8 +8,8 @@ namespace gles {
 void GLES32Api::glUniformMatrix3x4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniformMatrix3x4fv()", __func__, __LINE__);
-    do_uniform_matrix<MatrixShape::NON_SQUARE, &GLApiInterface::glUniformMatrix3x4fv>(
-        m_context, location, count, transpose, value, __func__);
+    do_uniform_matrix<MatrixShape::NON_SQUARE>(m_context, m_impl, location, count, transpose, value,
+                                               __func__, VORN_MATRIX_SETTER(glUniformMatrix3x4fv));
 }
 
 } // namespace gles

@@ -8,8 +8,8 @@ namespace gles {
 void GLES32Api::glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniformMatrix4fv()", __func__, __LINE__);
-    do_uniform_matrix<MatrixShape::SQUARE_TRANSPOSE_FIRST, &GLApiInterface::glUniformMatrix4fv>(
-        m_context, location, count, transpose, value, __func__);
+    do_uniform_matrix<MatrixShape::SQUARE_TRANSPOSE_FIRST>(m_context, m_impl, location, count, transpose, value,
+                                                           __func__, VORN_MATRIX_SETTER(glUniformMatrix4fv));
 }
 
 } // namespace gles

@@ -9,8 +9,8 @@ void GLES32Api::glUniformMatrix4x3fv(GLint location, GLsizei count, GLboolean tr
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniformMatrix4x3fv(location=[%d] count=[%d] transpose=[%d] value=[%p])",
                __func__, __LINE__, int(location), int(count), int(transpose), static_cast<const void*>(value));
-    do_uniform_matrix<MatrixShape::NON_SQUARE, &GLApiInterface::glUniformMatrix4x3fv>(
-        m_context, location, count, transpose, value, __func__);
+    do_uniform_matrix<MatrixShape::NON_SQUARE>(m_context, m_impl, location, count, transpose, value,
+                                               __func__, VORN_MATRIX_SETTER(glUniformMatrix4x3fv));
 }
 
 } // namespace gles

@@ -1,16 +1,18 @@
 #pragma once
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
+#include "gles/ContextImpl.h"
 #include "gles/GLESTypes.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IGlesContext.h"
 #include "gles/IProgramObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/ISharedContext.h"
+#include "gles/SectionHold.h"
+#include "gles/SharedContext.h"
 #include "platform/CriticalSection.h"
 
 namespace gles {
-
-using MatrixSetter = void (GLApiInterface::*)(GLint, GLsizei, GLboolean, const GLfloat*);
 
 enum class MatrixShape {
     SQUARE_TRANSPOSE_FIRST, // glUniformMatrix2fv, glUniformMatrix4fv
@@ -30,15 +32,42 @@ bool matrixArgumentsAccepted(IGlesContext& context, MatrixShape shape, GLint loc
 const IUniformProperties* settableMatrixUniform(IGlesContext& context, const ISharedContext& group, GLuint program,
                                                 GLint location, GLsizei count, const char* function);
 
-// The checks of the matrix uniform setters, then the desktop call. A
-// template, so that the common call passes its arguments in registers and
-// calls the desktop setter directly; the rare paths are out of line.
-template <MatrixShape shape, MatrixSetter setter>
-void do_uniform_matrix(IGlesContext& context, GLint location, GLsizei count, GLboolean transpose, const GLfloat* value,
-                       const char* function)
+// The part of a matrix setter under the share group's lock: the lookups,
+// their checks, then the desktop call set(gl, ...). Group is the library's
+// SharedContext or the interface.
+template <typename Group, typename Set>
+void set_uniform_matrix_locked(IGlesContext& context, const Group& group, GLuint program, GLint location, GLsizei count,
+                               GLboolean transpose, const GLfloat* value, const char* function, Set&& set)
 {
+    // Held through the desktop call, so that a relink on another context
+    // cannot replace the description between the lookup and the call.
+    SectionHold hold(sectionOf(group));
+    // The common call passes every check here; any other goes through the
+    // checks in their order, which report the refusal.
+    const IProgramObject* object = programOf(group, program);
+    const IUniformProperties* uniform = object ? object->findUniformPropertiesLocation(location) : nullptr;
+    if (__builtin_expect(!uniform || count < 0 || (count > 1 && uniform->getSize() == 1), 0) &&
+        !settableMatrixUniform(context, group, program, location, count, function)) {
+        return;
+    }
+    set(location, count, transpose, value);
+}
+
+// The checks of the matrix uniform setters, then the desktop call
+// set(gl, location, count, transpose, value). A template, so that the
+// common call passes its arguments in registers and calls the desktop
+// setter directly; the rare paths are out of line. impl is the context's
+// own implementation, null when it is not the library's: over the library's
+// context and share group the program in use, the lock and the program are
+// reached without virtual calls, and gl is the context's error proxy with
+// its common path inline. Elsewhere gl is the context's desktop interface.
+template <MatrixShape shape, typename Set>
+void do_uniform_matrix(IGlesContext& context, ContextImpl* impl, GLint location, GLsizei count, GLboolean transpose,
+                       const GLfloat* value, const char* function, Set set)
+{
+    SharedContext* const own = impl != nullptr ? impl->ownSharedContext() : nullptr;
     hostBackendCommitChanges(context);
-    const GLuint program = context.getUsedProgramObjectID();
+    const GLuint program = own != nullptr ? impl->getUsedProgramObjectID() : context.getUsedProgramObjectID();
     if (__builtin_expect(program == 0, 0)) {
         reportNoMatrixProgram(context, function);
         return;
@@ -49,19 +78,20 @@ void do_uniform_matrix(IGlesContext& context, GLint location, GLsizei count, GLb
         !matrixArgumentsAccepted(context, shape, location, count, transpose, function)) {
         return;
     }
-    // Held through the desktop call, so that a relink on another context
-    // cannot replace the description between the lookup and the call.
-    const ISharedContext& group = *context.getSharedContext();
-    platform::CriticalSection::Lock lock(group.getCriticalSection());
-    // The common call passes every check here; any other goes through the
-    // checks in their order, which report the refusal.
-    const IProgramObject* object = group.findProgramObject(program);
-    const IUniformProperties* uniform = object ? object->findUniformPropertiesLocation(location) : nullptr;
-    if (__builtin_expect(!uniform || count < 0 || (count > 1 && uniform->getSize() == 1), 0) &&
-        !settableMatrixUniform(context, group, program, location, count, function)) {
+    if (__builtin_expect(own != nullptr, 1)) {
+        GLErrorProxyInline gl(*impl->errorProxy());
+        set_uniform_matrix_locked(context, *own, program, location, count, transpose, value, function,
+                                  [&](GLint l, GLsizei c, GLboolean t, const GLfloat* v) { set(gl, l, c, t, v); });
         return;
     }
-    (context.glProxy()->*setter)(location, count, transpose, value);
+    GLApiInterface& gl = *context.glProxy();
+    auto call = [&](GLint l, GLsizei c, GLboolean t, const GLfloat* v) { set(gl, l, c, t, v); };
+    set_uniform_matrix_locked(context, *context.getSharedContext(), program, location, count, transpose, value,
+                              function, call);
 }
+
+// The desktop setter of one matrix setter, for do_uniform_matrix.
+#define VORN_MATRIX_SETTER(name) \
+    [](auto& gl, GLint l, GLsizei c, GLboolean t, const GLfloat* v) { gl.name(l, c, t, v); }
 
 } // namespace gles

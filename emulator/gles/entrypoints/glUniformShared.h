@@ -1,10 +1,14 @@
 #pragma once
+#include "gl_error_proxy/GLErrorProxyInline.h"
+#include "gles/ContextImpl.h"
 #include "gles/GLESTypes.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IGlesContext.h"
 #include "gles/IProgramObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/ISharedContext.h"
+#include "gles/SectionHold.h"
+#include "gles/SharedContext.h"
 #include "platform/CriticalSection.h"
 
 #include <memory>
@@ -69,6 +73,40 @@ void do_uniform1x(IGlesContext& context, GLint location, GLsizei count, Action&&
             return;
     }
     action(*uniform);
+}
+
+// The same checks for the entry points, which name their own context's
+// implementation (impl, null when the context is not the library's): over
+// the library's context and share group the program in use, the lock and
+// the program are reached without virtual calls, and action(uniform, gl)
+// gets the context's error proxy with its common path inline. Elsewhere gl
+// is the context's desktop interface.
+template <typename Action>
+void do_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location, GLsizei count, Action&& action)
+{
+    SharedContext* const group = impl != nullptr ? impl->ownSharedContext() : nullptr;
+    if (__builtin_expect(group == nullptr, 0)) {
+        do_uniform1x(context, location, count,
+                     [&](IUniformProperties& uniform) { action(uniform, *context.glProxy()); });
+        return;
+    }
+    hostBackendCommitChanges(context);
+    const GLuint program = impl->getUsedProgramObjectID();
+    if (program == 0) {
+        reportNoProgramInUse(context);
+        return;
+    }
+    // A plain hold: nothing here leaves the section before the end.
+    SectionHold hold(sectionOf(*group));
+    const IProgramObject* object = programOf(*group, program);
+    IUniformProperties* uniform = object ? object->findUniformPropertiesLocation(location) : nullptr;
+    if (__builtin_expect(!uniform || count < 0 || _is_uniform_image_type(uniform->getType()), 0)) {
+        uniform = settableUniform(context, program, location, count);
+        if (!uniform)
+            return;
+    }
+    GLErrorProxyInline gl(*impl->errorProxy());
+    action(*uniform, gl);
 }
 
 // The glUniform1i rule: a sampler's value must name a texture unit. False

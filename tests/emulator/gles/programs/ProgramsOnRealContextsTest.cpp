@@ -261,6 +261,18 @@ TEST_F(RealPrograms, LinkedDescriptionMatchesTheDriversProgram)
     EXPECT_EQ(3, unit);
     GLES::glUniform1i(tex1, 1000);
     EXPECT_EQ(GLenum(GL_INVALID_VALUE), GLES::glGetError()) << "beyond the combined texture units";
+    // Setters that the desktop driver turns away (by the GL rules, a setter
+    // whose type or size does not match the uniform): the driver's error is
+    // what the application reads, the first one sticks, and the setter that
+    // follows still takes effect.
+    GLES::glUniformMatrix3fv(GLES::glGetUniformLocation(program, "mvp"), 1, GL_FALSE, identity);
+    GLES::glUniform4f(tint, 1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "a mat3 setter on a mat4";
+    GLES::glUniform1f(tint, 0.5f);
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "a float setter on a vec4";
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLES::glGetUniformfv(program, tint, readBack);
+    EXPECT_EQ(1.0f, readBack[2]);
 
     bool sawSamplerArray = false;
     for (GLuint i = 0; i < GLuint(uniforms); ++i) {
