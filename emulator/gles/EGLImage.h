@@ -32,6 +32,18 @@ public:
     // at once while none does.
     static bool anyImageAlive() { return liveImages().load(std::memory_order_relaxed) != 0; }
     static std::atomic<int>& liveImages();
+    // The attachments a clear or blit of `mask` writes.
+    static DirtyFlags dirtyFlagsOfMask(GLbitfield mask)
+    {
+        DirtyFlags flags;
+        if (mask & GL_COLOR_BUFFER_BIT)
+            flags.insert(DIRTY_COLOR);
+        if (mask & GL_DEPTH_BUFFER_BIT)
+            flags.insert(DIRTY_DEPTH);
+        if (mask & GL_STENCIL_BUFFER_BIT)
+            flags.insert(DIRTY_STENCIL);
+        return flags;
+    }
 
     virtual ~IEGLImage() = default;
     virtual void externalInit(IGlesContext& context) = 0;

@@ -397,17 +397,7 @@ void GLES32Api::glBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint s
         !IEGLImage::anyImageAlive()) {
         return;
     }
-    IEGLImage::DirtyFlags flags;
-    if (mask & GL_COLOR_BUFFER_BIT) {
-        flags.insert(IEGLImage::DIRTY_COLOR);
-    }
-    if (mask & GL_DEPTH_BUFFER_BIT) {
-        flags.insert(IEGLImage::DIRTY_DEPTH);
-    }
-    if (mask & GL_STENCIL_BUFFER_BIT) {
-        flags.insert(IEGLImage::DIRTY_STENCIL);
-    }
-    IEGLImage::instance()->markFBOAttachmentsDirty(context, flags);
+    IEGLImage::instance()->markFBOAttachmentsDirty(context, IEGLImage::dirtyFlagsOfMask(mask));
 }
 
 } // namespace gles

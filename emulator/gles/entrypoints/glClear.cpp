@@ -38,17 +38,7 @@ namespace {
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }
-    IEGLImage::DirtyFlags flags;
-    if (mask & GL_COLOR_BUFFER_BIT) {
-        flags.insert(IEGLImage::DIRTY_COLOR);
-    }
-    if (mask & GL_DEPTH_BUFFER_BIT) {
-        flags.insert(IEGLImage::DIRTY_DEPTH);
-    }
-    if (mask & GL_STENCIL_BUFFER_BIT) {
-        flags.insert(IEGLImage::DIRTY_STENCIL);
-    }
-    IEGLImage::instance()->markFBOAttachmentsDirty(context, flags);
+    IEGLImage::instance()->markFBOAttachmentsDirty(context, IEGLImage::dirtyFlagsOfMask(mask));
 }
 
 } // namespace
