@@ -464,7 +464,10 @@ class Shader:
             if self.stage == "frag" and v >= 300:
                 qual = "flat " if is_int else r.choice(["", "smooth ", "flat ", "centroid ", "smooth centroid "])
             t = INTS[n] if is_int else FLOATS[n]
-            if self.stage == "vert" and v >= 300 and r.random() < 0.5:
+            # Locations stay below the 16 attributes a vertex shader may
+            # have (drivers refuse the shader otherwise); the draw comes
+            # first so the random stream of older seeds is kept.
+            if self.stage == "vert" and v >= 300 and r.random() < 0.5 and self.counter + 1 < 16:
                 qual = "layout(location = %d) " % (self.counter + 1)
             ins.append("%s%s %s%s %s;" % (qual, kw, self.prec(), t, name))
             pre.append("    %s l%s = %s(%s);" % (FLOATS[n], name, FLOATS[n], name))

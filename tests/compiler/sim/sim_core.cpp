@@ -2499,6 +2499,13 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
       if (s->address < 0 || !s->type || !s->type->tpge) continue;
       bool input = stage == IR_STAGE_VERTEX ? space == 0 : space == 1;
       if (!input) continue;
+      // The core has 16 attribute slots; an input placed at 16 found no
+      // location, and every such input would alias that one slot.
+      if (stage == IR_STAGE_VERTEX && s->address >= 16) {
+        *why = std::string("vertex input ") + (s->name ? s->name : "?") + " has no attribute slot (address " +
+               std::to_string(s->address) + ")";
+        return 3;
+      }
       auto &slot = inv.inputs[space][uint64_t(s->address)];
       // Floats at their description's width, integers 32 bits wide.
       uint32_t size = s->type->tpge->scalar_size;

@@ -58,5 +58,15 @@ done
 if ! grep -q "^output B.v\[3\] int 7$" "$tmp/out"; then
   echo "FAIL: an atomic add to the last element gives"; cat "$tmp/out"; fail=1
 fi
+# Inputs at locations past the 16 attribute slots share no slot of their
+# own: refused, not read from whatever the other one left there.
+printf '#version 300 es\nlayout(location = 16) in highp ivec4 a;\nlayout(location = 17) in lowp float f;\n' > "$tmp/a.vert"
+printf 'out highp vec2 v;\nvoid main() { v = vec4(a).xy + vec2(f); gl_Position = vec4(0.0); }\n' >> "$tmp/a.vert"
+printf 'input a ivec4 -10 12 -5 15\ninput f float 1.25\n' > "$tmp/a.values"
+"$sim" vert "$tmp/a.vert" "$tmp/a.values" > /dev/null 2> "$tmp/err"
+status=$?
+if [ $status -ne 3 ] || ! grep -q "cannot run: vertex input [af] has no attribute slot" "$tmp/err"; then
+  echo "FAIL: vertex inputs at locations 16 and 17 give status $status, not 3"; cat "$tmp/err"; fail=1
+fi
 [ $fail -eq 0 ] && echo "vornoc-sim: refusals as expected"
 exit $fail
