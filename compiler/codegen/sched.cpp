@@ -857,8 +857,17 @@ int32_t selection_step(sched_state *s)
             if (bank_held_by_order_deps(s, best, failing)) {
                 if (!split_operand_values(s, best, failing, 0))
                     return 0;
-            } else if (!sreg_evict(&s->banks, best))
-                return 0;
+            } else {
+                // The best's own operand values can need more of the bank
+                // than it has (a select of two texture results whose
+                // condition reads a third, one of them already held): once
+                // nothing is left to give up, the rest are read through
+                // copies too.
+                int32_t exhausted = -1;
+                if (!sreg_evict(&s->banks, best, &exhausted) &&
+                    (exhausted < 0 || !split_operand_values(s, best, exhausted, 0)))
+                    return 0;
+            }
             ++s->priority_epoch;
         }
     }

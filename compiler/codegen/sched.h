@@ -74,7 +74,9 @@ int32_t sreg_assign_use(sreg_banks *banks, ir_node *value);
 int32_t sreg_def_placed(sreg_banks *banks, const gpu_instr *instr);
 int32_t sreg_conflict(const sreg_banks *banks, const gpu_instr *instr, int32_t *out_bank);
 int32_t sreg_fits(const sreg_banks *banks, const gpu_instr *instr, int32_t *out_bank);
-int32_t sreg_evict(sreg_banks *banks, const gpu_instr *instr);
+// 0 on failure; *out_exhausted is then the bank that had nothing left to give
+// up, or -1 when an eviction action failed.
+int32_t sreg_evict(sreg_banks *banks, const gpu_instr *instr, int32_t *out_exhausted = nullptr);
 int32_t sreg_release_value(sreg_banks *banks, ir_node *value);
 int32_t sreg_rename_value(sreg_banks *banks, ir_node *value, ir_node *copy);
 int32_t sreg_register_of(const sreg_banks *banks, const gpu_instr *instr, uint32_t *out_lanes);

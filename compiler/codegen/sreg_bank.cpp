@@ -504,8 +504,10 @@ int32_t sreg_fits(const sreg_banks *banks, const gpu_instr *instr, int32_t *out_
     return test_banks(banks, instr, out_bank, true);
 }
 
-int32_t sreg_evict(sreg_banks *banks, const gpu_instr *instr)
+int32_t sreg_evict(sreg_banks *banks, const gpu_instr *instr, int32_t *out_exhausted)
 {
+    if (out_exhausted)
+        *out_exhausted = -1;
     collected c;
     collect_sorted(banks, instr, &c);
     for (uint32_t b = 0; b < SREG_BANKS; ++b) {
@@ -513,8 +515,11 @@ int32_t sreg_evict(sreg_banks *banks, const gpu_instr *instr)
         if (!c.counts[b])
             continue;
         while (!bank_fits(bank, c, b, bank->reserved)) {
-            if (!bank->count)
+            if (!bank->count) {
+                if (out_exhausted)
+                    *out_exhausted = (int32_t)b;
                 return 0;
+            }
             // Rotate to an entry that still reserves all its components;
             // when none is left, nothing more can be given up.
             int32_t found = -1;
@@ -526,8 +531,11 @@ int32_t sreg_evict(sreg_banks *banks, const gpu_instr *instr)
                     break;
                 }
             }
-            if (found < 0)
+            if (found < 0) {
+                if (out_exhausted)
+                    *out_exhausted = (int32_t)b;
                 return 0;
+            }
             bank->cursor = (uint32_t)found;
             sreg_entry e = bank->entries[found];
             bank->reserved[e.reg] &= (uint16_t)~e.components;

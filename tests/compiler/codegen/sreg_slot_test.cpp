@@ -241,6 +241,48 @@ TEST_F(Banks, EvictionRotatesAndStopsWhenNothingIsLeftToGive)
     EXPECT_EQ(2u, evicted.size());
 }
 
+TEST_F(Banks, EvictionTellsABankWithNothingLeftFromAFailedAction)
+{
+    use_hw(hw_where(no_f3_no_f10));
+    // Four full bank-B values read by one instruction, one of them held:
+    // the other three alone need more than both registers, so after the held
+    // one is given up nothing is left and bank B is named.
+    ir_node *held = value(2, 4, 0xF, 1, 2);
+    ASSERT_EQ(1, sreg_assign_use(&banks, held));
+    gpu_instr *reader = gpu_instr_new_empty(c->pool);
+    for (uint32_t i = 0; i < 4; ++i) {
+        reader->operands[i].used = 1;
+        reader->operands[i].value = i == 1 ? held : value(2, 4, 0xF, 1, 2);
+    }
+    int32_t exhausted = 7;
+    EXPECT_EQ(0, sreg_evict(&banks, reader, &exhausted));
+    EXPECT_EQ(SREG_BANK_B, exhausted);
+    ASSERT_EQ(1u, evicted.size());
+    EXPECT_EQ(held, evicted[0]);
+
+    // An action that fails is not a bank with nothing left.
+    sreg_banks_init(&banks, target, &map, this, [](void *, ir_node *, const uint8_t *) { return 0; },
+                    [](void *, ir_node *, const uint8_t *) { return 0; });
+    ir_node *a = value(2, 4, 0xF, 1, 2);
+    ir_node *b2 = value(2, 4, 0xF, 1, 2);
+    ASSERT_EQ(1, sreg_assign_use(&banks, a));
+    ASSERT_EQ(1, sreg_assign_use(&banks, b2));
+    gpu_instr *one = gpu_instr_new_empty(c->pool);
+    one->operands[0].used = 1;
+    one->operands[0].value = value(2, 1, 1, 1, 2);
+    exhausted = 7;
+    EXPECT_EQ(0, sreg_evict(&banks, one, &exhausted));
+    EXPECT_EQ(-1, exhausted);
+
+    // A successful eviction names no bank.
+    use_hw(hw_where(no_f3_no_f10));
+    ASSERT_EQ(1, sreg_assign_use(&banks, a));
+    ASSERT_EQ(1, sreg_assign_use(&banks, b2));
+    exhausted = 7;
+    EXPECT_EQ(1, sreg_evict(&banks, one, &exhausted));
+    EXPECT_EQ(-1, exhausted);
+}
+
 struct Slots : vornoc_test::IrFixture {
     instruction_word *w = nullptr;
 
