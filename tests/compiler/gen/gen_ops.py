@@ -17,7 +17,9 @@ shapes that reach instructions the other pieces never ask for.
 - two mediump vec3 fragment inputs normalised in one block (the paired
   16-bit dot product);
 - a branch on a lane past the first of a bool vector set in both arms of
-  an earlier branch (a discard or a storage write).
+  an earlier branch (a discard or a storage write);
+- a texture read both differentiated and compared by a discard (the
+  derivatives hold the texture result bank above the kill).
 
 Each piece draws from a generator of its own, seeded by the shader made so
 far, so the other pieces' draws stay as they were.
@@ -100,15 +102,27 @@ def stage(sh, ins, pre, post, target):
         pre.append("    %s.xyz += normalize(%s) + normalize(%s);" % (target, a, b))
     if sh.stage in ("frag", "comp") and r.random() < 0.25:
         # A bool vector set from vector compares in both arms of a branch,
-        # a lane past the first of it the condition of a discard or a
-        # store: the branch reads one lane of a select of the two.
+        # two of its lanes read after: the select of the two keeps both, and
+        # the later one, the condition of a discard or a store, is its
+        # second lane (a swizzle the branch's selector looks through).
         uniforms()
         bv = sh.name("opsB")
         pre.append("    bvec3 %s;" % bv)
-        pre.append("    if (%s.x > %s.w) %s = lessThan(%s.xyz, %s.yzw); else %s = greaterThan(%s.yzw, %s.xyz);"
-                   % (u, u, bv, u, u, bv, u, u))
+        pre.append("    if (%s.x > %s.w) %s = lessThan(%s.xyz, %s.yzw); else %s = greaterThan(%s.yzw, vec3(%s.xyz));"
+                   % (u, u, bv, u, u, bv, u, k))
+        pre.append("    if (%s.y) %s.w += 1.0;" % (bv, target))
         effect = "discard" if sh.stage == "frag" else "data.values[0] = %s" % target
-        pre.append("    if (%s.%s) %s;" % (bv, r.choice("yz"), effect))
+        pre.append("    if (%s.z) %s;" % (bv, effect))
+    if sh.stage == "frag" and r.random() < 0.2:
+        # A texture read both differentiated and compared by a discard: the
+        # derivatives fill the texture result bank, and their values must be
+        # defined above the kill.
+        t, c = sh.name("opsD"), sh.name("opsC")
+        ins.append("uniform highp sampler2D %s;" % t)
+        at = "vec2(%.2f, %.2f)" % (r.uniform(0, 1), r.uniform(0, 1))
+        pre.append("    vec4 %s = %s(texture(%s, %s));" % (c, r.choice(["dFdx", "dFdy", "fwidth"]), t, at))
+        pre.append("    if (texture(%s, %s).%s <= 0.5) discard;" % (t, at, r.choice("xw")))
+        pre.append("    %s += %s;" % (target, c))
 
 
 EXPLICIT = "GL_ZRV_explicit_attribute_access"
