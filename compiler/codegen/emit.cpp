@@ -114,10 +114,14 @@ int32_t word_has_memory_write(const emit_state *st, instruction_word *word)
         case 472: case 474: case 475: case 4568: case 4570: case 4571:
             return 1;
         case 448:
-        case 4544:
-            if (instr->node && st->ir->node_is_shared_store(instr->node))
+        case 4544: {
+            // The scheduler drops the IR node of an instruction that has no
+            // result; the store's place in the ordered chain still names it.
+            const ir_node *node = instr->node ? instr->node : instr->ordered_node;
+            if (node && st->ir->node_is_shared_store(node))
                 return 1;
             break;
+        }
         default:
             break;
         }

@@ -37,7 +37,7 @@ enum : int32_t {
   S0058 = 74
 };
 enum : uint32_t { INTERP_SMOOTH = 1, INTERP_FLAT = 2, AUX_CENTROID = 1, AUX_PATCH = 2, AUX_SAMPLE = 3 };
-enum : uint32_t { ATOMIC_SLOTS = 8, ATOMIC_BUFFER_BYTES = 32 };
+enum : uint32_t { ATOMIC_SLOTS = 8, ATOMIC_BUFFER_BYTES = 32, VERTEX_INPUT_SLOTS = 16 };
 
 ast_node* oom(checker_context* c) {
   message_log_set_out_of_memory(c->log);
@@ -162,6 +162,21 @@ ast_node* input_rules(checker_context* c, ast_node* node, ast_symbol* sym, const
     if (interp)
       return fail_named(c, MSG_L0001, node,
                         "Interpolation qualifiers can't be used for vertex shader input variable '%s'\n", sym);
+    // The core has 16 attribute slots: an input placed past them would be
+    // given no slot, and two such inputs would read the same one. The first
+    // slot out of range is the one reported.
+    uint64_t location = sym->qualifiers.location;
+    if (location != 0xffff) {
+      uint64_t count = ast_type_vector_count(T);
+      if (location + (count ? count : 1) > VERTEX_INPUT_SLOTS) {
+        message_log_error_at(c->log, MSG_S0059, node,
+                             "Invalid layout qualifier ('location = %lld', maximum allowed value is %d) for variable "
+                             "'%s'\n",
+                             (long long)(location >= VERTEX_INPUT_SLOTS ? location : VERTEX_INPUT_SLOTS),
+                             int(VERTEX_INPUT_SLOTS) - 1, name_of(c, sym));
+        return nullptr;
+      }
+    }
   } else {
     if (aux == AUX_PATCH && S != STAGE_KIND_TESS_EVALUATION)
       return fail_named(c, MSG_L0001, node, "'patch in' only allowed in tessellation evaluation shaders (variable %s)\n.",

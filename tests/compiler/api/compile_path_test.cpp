@@ -129,6 +129,67 @@ TEST(CompilePath, AcceptedSuiteShadersReachTheCodeGenerator)
     EXPECT_GT(reached, 50);
 }
 
+// The entry's "writes memory" flag (bit 4 of its emission flag byte), read
+// behind the real code generator: a plain store to a storage buffer or to
+// shared memory sets it as an atomic or an image store does; a store to a
+// local array, which the code keeps in thread-local memory, does not.
+ir_codegen_fn g_real_codegen = nullptr;
+int g_memory_write = -1;
+
+int32_t run_and_read_flags(mem_pool *pool, message_log *log, uint64_t options, ir_target *target,
+                           ir_module *module, word_stream *stream, compiler_options *more)
+{
+    int32_t ok = g_real_codegen(pool, log, options, target, module, stream, more);
+    for (ir_function_list *l = module->functions; l; l = l->next)
+        if (l->function->entry_point)
+            g_memory_write = (l->function->flag_byte >> 4) & 1;
+    return ok;
+}
+
+TEST(CompilePath, EntryFlagsAMemoryWriteOfEveryKind)
+{
+    const char buffer[] = "layout(std430, binding = 0) buffer B { highp float v[4]; };\n";
+    const struct {
+        uint32_t stage_index;
+        std::string source;
+        int memory_write;
+    } cases[] = {
+        {2, std::string("#version 310 es\nlayout(local_size_x = 1) in;\n") + buffer +
+                "uniform highp float u;\nvoid main() { v[1] = u * 2.0; }\n",
+         1},
+        {1, std::string("#version 310 es\nprecision highp float;\n") + buffer +
+                "uniform float u;\nout vec4 c;\nvoid main() { v[2] = u; c = vec4(u); }\n",
+         1},
+        {2, "#version 310 es\nlayout(local_size_x = 4) in;\nshared highp float s[4];\n"
+            "layout(std430, binding = 0) readonly buffer R { highp float r[4]; };\n"
+            "void main() { s[gl_LocalInvocationIndex] = 1.0; }\n",
+         1},
+        {2, "#version 310 es\nlayout(local_size_x = 1) in;\nlayout(std430, binding = 0) buffer N { uint n; };\n"
+            "void main() { atomicAdd(n, 1u); }\n",
+         1},
+        {1, "#version 310 es\nprecision highp float;\nuniform int k;\nuniform vec4 u[4];\nout vec4 c;\n"
+            "void main() { vec4 a[4] = u; a[k] = vec4(1.0); c = a[(k + 1) & 3]; }\n",
+         0},
+        {2, std::string("#version 310 es\nlayout(local_size_x = 1) in;\n") +
+                "layout(std430, binding = 0) readonly buffer R { highp float r[4]; };\nuniform int k;\n"
+                "void main() { highp float x = r[k]; if (x > 2.0) return; }\n",
+         0},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.source);
+        int32_t length = int32_t(k.source.size());
+        compiler_context *c =
+            compiler_create(k.stage_index, k.source.c_str(), &length, 1, 0x80200, nullptr, 0, heap_alloc, heap_free);
+        ASSERT_NE(nullptr, c);
+        g_real_codegen = c->target->codegen;
+        c->target->codegen = run_and_read_flags;
+        g_memory_write = -1;
+        EXPECT_EQ(COMPILER_OK, compiler_compile(c)) << log_of(c);
+        EXPECT_EQ(k.memory_write, g_memory_write);
+        compiler_destroy(c);
+    }
+}
+
 // With the real code generator, whatever it lacks still, a compile either
 // hands out a binary or reports an error: never a silent success.
 TEST(CompilePath, CodeGeneratorFailureIsReportedNotSuccess)

@@ -74,6 +74,22 @@ TEST(Driver, WholeProgramAndLocationMessages) {
                                 "  layout(location = 1) vec4 c[40];\n} blk;\nvoid main() { gl_Position = vec4(0.0); }\n",
        "0:5: S0059: Invalid layout qualifier ('location = 0' specified earlier in the block).'\n"
        "0:6: S0059: Invalid layout qualifier ('location = 16', maximum allowed value is 15)'\n"},
+      // vertex inputs: 16 slots, a matrix takes one per column; the first
+      // slot out of range is reported, also for an input never read
+      {STAGE_KIND_VERTEX,
+       "#version 300 es\nlayout(location = 14) in mat2 m;\nlayout(location = 15) in vec4 a;\n"
+       "void main() { gl_Position = vec4(m[0], m[1]) + a; }\n",
+       ""},
+      {STAGE_KIND_VERTEX,
+       "#version 300 es\nlayout(location = 16) in vec4 a;\nlayout(location = 17) in vec4 b;\n"
+       "void main() { gl_Position = a + b; }\n",
+       "0:2: S0059: Invalid layout qualifier ('location = 16', maximum allowed value is 15) for variable 'a'\n"},
+      {STAGE_KIND_VERTEX,
+       "#version 300 es\nlayout(location = 15) in mat2 m;\nvoid main() { gl_Position = vec4(m[0], m[1]); }\n",
+       "0:2: S0059: Invalid layout qualifier ('location = 16', maximum allowed value is 15) for variable 'm'\n"},
+      {STAGE_KIND_VERTEX,
+       "#version 310 es\nin vec4 p;\nlayout(location = 40) in highp ivec4 n;\nvoid main() { gl_Position = p; }\n",
+       "0:3: S0059: Invalid layout qualifier ('location = 40', maximum allowed value is 15) for variable 'n'\n"},
       // main and the stage rules
       {STAGE_KIND_VERTEX, "#version 300 es\nvoid f() {}\n", "0:1: L0009: Missing main() function for shader\n"},
       {STAGE_KIND_VERTEX, "#version 300 es\nvoid main(int a) { gl_Position = vec4(0.0); }\n",

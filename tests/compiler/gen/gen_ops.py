@@ -13,7 +13,13 @@ shapes that reach instructions the other pieces never ask for.
 - a uniform array read at more literal indices than the uniform
   registers hold;
 - stage inputs read and compute outputs written at an explicit index (the
-  compiler's own extension, under the #ifdef of its macro).
+  compiler's own extension, under the #ifdef of its macro);
+- two mediump vec3 fragment inputs normalised in one block (the paired
+  16-bit dot product);
+- a branch on a lane past the first of a bool vector set in both arms of
+  an earlier branch (a discard or a storage write);
+- a texture read both differentiated and compared by a discard (the
+  derivatives hold the texture result bank above the kill).
 
 Each piece draws from a generator of its own, seeded by the shader made so
 far, so the other pieces' draws stay as they were.
@@ -88,6 +94,35 @@ def stage(sh, ins, pre, post, target):
         ins.append("layout(std430, binding = 3) volatile buffer %s { highp int head; highp int values[]; } %s;"
                    % (b, b.lower()))
         pre.append("    %s.x += float(%s.values[%s.x & 7] + %s.head);" % (target, b.lower(), k, b.lower()))
+    if sh.stage == "frag" and r.random() < 0.25:
+        # Two mediump vec3 inputs normalised in one block: the two 16-bit
+        # dot products pair into one instruction over both halves.
+        a, b = sh.name("opsN"), sh.name("opsN")
+        ins += ["in mediump vec3 %s;" % a, "in mediump vec3 %s;" % b]
+        pre.append("    %s.xyz += normalize(%s) + normalize(%s);" % (target, a, b))
+    if sh.stage in ("frag", "comp") and r.random() < 0.25:
+        # A bool vector set from vector compares in both arms of a branch,
+        # two of its lanes read after: the select of the two keeps both, and
+        # the later one, the condition of a discard or a store, is its
+        # second lane (a swizzle the branch's selector looks through).
+        uniforms()
+        bv = sh.name("opsB")
+        pre.append("    bvec3 %s;" % bv)
+        pre.append("    if (%s.x > %s.w) %s = lessThan(%s.xyz, %s.yzw); else %s = greaterThan(%s.yzw, vec3(%s.xyz));"
+                   % (u, u, bv, u, u, bv, u, k))
+        pre.append("    if (%s.y) %s.w += 1.0;" % (bv, target))
+        effect = "discard" if sh.stage == "frag" else "data.values[0] = %s" % target
+        pre.append("    if (%s.z) %s;" % (bv, effect))
+    if sh.stage == "frag" and r.random() < 0.2:
+        # A texture read both differentiated and compared by a discard: the
+        # derivatives fill the texture result bank, and their values must be
+        # defined above the kill.
+        t, c = sh.name("opsD"), sh.name("opsC")
+        ins.append("uniform highp sampler2D %s;" % t)
+        at = "vec2(%.2f, %.2f)" % (r.uniform(0, 1), r.uniform(0, 1))
+        pre.append("    vec4 %s = %s(texture(%s, %s));" % (c, r.choice(["dFdx", "dFdy", "fwidth"]), t, at))
+        pre.append("    if (texture(%s, %s).%s <= 0.5) discard;" % (t, at, r.choice("xw")))
+        pre.append("    %s += %s;" % (target, c))
 
 
 EXPLICIT = "GL_ZRV_explicit_attribute_access"

@@ -263,7 +263,9 @@ class Shader:
                    "log(abs(%s) + %s(1.0))" % ("%s", T), "log2(abs(%s) + %s(1.0))" % ("%s", T),
                    "ceil(%s)"]
             if v >= 300:
-                fns += ["trunc(%s)", "round(%s)", "roundEven(%s)", "sinh(%s)" % (self.finite_exponent("%s", n) if self.defined else "%s"), "tanh(%s)",
+                # round() of a half goes either way (VALUES has halves): the
+                # defined set asks for the even one, in the same draw.
+                fns += ["trunc(%s)", "roundEven(%s)" if self.defined else "round(%s)", "roundEven(%s)", "sinh(%s)" % (self.finite_exponent("%s", n) if self.defined else "%s"), "tanh(%s)",
                         "%s(isnan(%s))" % (T, "%s"), "%s(floatBitsToInt(%s) >> 3)" % (T, "%s")]
             if self.stage == "frag" and v >= 300 and not self.defined:
                 # Not in the defined set: the runners draw one pixel, no

@@ -58,15 +58,31 @@ done
 if ! grep -q "^output B.v\[3\] int 7$" "$tmp/out"; then
   echo "FAIL: an atomic add to the last element gives"; cat "$tmp/out"; fail=1
 fi
-# Inputs at locations past the 16 attribute slots share no slot of their
-# own: refused, not read from whatever the other one left there.
+# Inputs past the 16 attribute slots share no slot of their own: at
+# explicit locations the compiler refuses them; without locations the
+# last two of 18 inputs are placed past the slots, and the model refuses to
+# run them rather than read one from whatever the other one left there.
 printf '#version 300 es\nlayout(location = 16) in highp ivec4 a;\nlayout(location = 17) in lowp float f;\n' > "$tmp/a.vert"
 printf 'out highp vec2 v;\nvoid main() { v = vec4(a).xy + vec2(f); gl_Position = vec4(0.0); }\n' >> "$tmp/a.vert"
 printf 'input a ivec4 -10 12 -5 15\ninput f float 1.25\n' > "$tmp/a.values"
 "$sim" vert "$tmp/a.vert" "$tmp/a.values" > /dev/null 2> "$tmp/err"
 status=$?
-if [ $status -ne 3 ] || ! grep -q "cannot run: vertex input [af] has no attribute slot" "$tmp/err"; then
-  echo "FAIL: vertex inputs at locations 16 and 17 give status $status, not 3"; cat "$tmp/err"; fail=1
+if [ $status -ne 1 ] || ! grep -q "S0059: Invalid layout qualifier ('location = 16', maximum allowed value is 15)" "$tmp/err"; then
+  echo "FAIL: vertex inputs at locations 16 and 17 give status $status, not a compile error"; cat "$tmp/err"; fail=1
+fi
+printf '#version 300 es\n' > "$tmp/m.vert"
+: > "$tmp/m.values"
+sum=""
+for i in 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17; do
+  printf 'in highp vec4 a%d;\n' $i >> "$tmp/m.vert"
+  printf 'input a%d vec4 %d 1 2 3\n' $i $i >> "$tmp/m.values"
+  sum="$sum${sum:+ + }a$i"
+done
+printf 'out highp vec4 v;\nvoid main() { v = %s; gl_Position = vec4(0.0); }\n' "$sum" >> "$tmp/m.vert"
+"$sim" vert "$tmp/m.vert" "$tmp/m.values" > /dev/null 2> "$tmp/err"
+status=$?
+if [ $status -ne 3 ] || ! grep -q "cannot run: vertex input a1[67] has no attribute slot" "$tmp/err"; then
+  echo "FAIL: 18 vertex inputs give status $status, not 3"; cat "$tmp/err"; fail=1
 fi
 [ $fail -eq 0 ] && echo "vornoc-sim: refusals as expected"
 exit $fail

@@ -543,10 +543,16 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         }
         case IR_OP_DOT: {
-            double sum = 0;
-            for (uint32_t k = 0; k < ir_type_lanes(in[0].type) && k < 16; ++k)
-                sum += to_double(in[0].lanes[k], in_size) * to_double(in[1].lanes[k], in_size);
-            r = from_double(sum, size);
+            // Lane by lane from +0, each product and each partial sum rounded
+            // to the format, as the constant folder and the code do it: one
+            // rounding of the exact sum differs at half precision by an ulp
+            // of the largest partial sum.
+            uint64_t sum = from_double(0.0, in_size);
+            for (uint32_t k = 0; k < ir_type_lanes(in[0].type) && k < 16; ++k) {
+                uint64_t p = from_double(to_double(in[0].lanes[k], in_size) * to_double(in[1].lanes[k], in_size), in_size);
+                sum = from_double(to_double(sum, in_size) + to_double(p, in_size), in_size);
+            }
+            r = from_double(to_double(sum, in_size), size);
             break;
         }
         case IR_OP_BUILTIN_CONSTRUCTOR: case IR_OP_STRUCT_CONSTRUCTOR: r = 0; break;
