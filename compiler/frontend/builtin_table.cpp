@@ -165,10 +165,17 @@ int builtin_table_load(builtin_context* c) {
   if (!scope_is_set && !dict_init(&seen, c->pool)) return fail(c);
   string_dict* names = scope_is_set ? &c->scope->symbols : &seen;
   c->family_count = 0;
+  const char* previous = nullptr;
+  int32_t previous_length = -1;
   for (uint32_t i = 0; i < n; ++i) {
     const builtin_row& row = c->rows[i];
     int32_t length = int32_t(strlen(row.name));
-    if (dict_contains(names, row.name, length)) continue;
+    // A name's overloads mostly sit in a run of rows: the row before has
+    // already put the name in.
+    const bool repeat = length == previous_length && memcmp(row.name, previous, size_t(length)) == 0;
+    previous = row.name;
+    previous_length = length;
+    if (repeat || dict_contains(names, row.name, length)) continue;
     ast_symbol* s = row.node_kind == NODE_TEXTURE_CALL
                         ? ast_symbol_new_builtin_texture_family(c->pool, row.name, uint64_t(length), i)
                         : ast_symbol_new_builtin_family(c->pool, row.name, uint64_t(length), i);
