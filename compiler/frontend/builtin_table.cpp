@@ -163,6 +163,15 @@ int builtin_table_load(builtin_context* c) {
   string_dict seen;
   const bool scope_is_set = dict_count(&c->scope->symbols) == 0;
   if (!scope_is_set && !dict_init(&seen, c->pool)) return fail(c);
+  // An empty scope starts at the size that the families without extensions
+  // need (51 in ESSL 1.00, 89 and 128 in 3.00 and 3.10) instead of growing
+  // three times on the way; it is looked up, never walked, so its size shows
+  // nowhere.
+  if (scope_is_set) {
+    const uint32_t slots = version == LANGUAGE_ESSL100 ? 128 : 256;
+    if (!dict_init_sized(&c->scope->symbols, c->pool, slots) || !dict_init_sized(&c->scope->order, c->pool, slots))
+      return fail(c);
+  }
   string_dict* names = scope_is_set ? &c->scope->symbols : &seen;
   c->family_count = 0;
   const char* previous = nullptr;
