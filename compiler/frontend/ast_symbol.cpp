@@ -19,11 +19,9 @@ ast_scope* ast_scope_parent(const ast_scope* scope) { return scope ? scope->pare
 
 int ast_scope_insert(ast_scope* scope, const char* name, uint32_t length, ast_symbol* symbol) {
   if (!scope) return 0;
-  if (!dict_contains(&scope->order, name, int32_t(length))) {
-    // Indexes are stored one up so that the first name is not a null value.
-    uintptr_t index = uintptr_t(dict_count(&scope->order)) + 1;
-    if (!dict_insert(&scope->order, name, int32_t(length), reinterpret_cast<void*>(index))) return 0;
-  }
+  // Indexes are stored one up so that the first name is not a null value.
+  uintptr_t index = uintptr_t(dict_count(&scope->order)) + 1;
+  if (!dict_insert_absent(&scope->order, name, int32_t(length), reinterpret_cast<void*>(index))) return 0;
   return dict_insert(&scope->symbols, name, int32_t(length), symbol) != 0;
 }
 

@@ -137,7 +137,8 @@ int builtin_table_load(builtin_context* c) {
   if (version == LANGUAGE_ESSL310) capacity += builtin_table(2).count;
   if (version >= LANGUAGE_ESSL300) capacity += builtin_table(3).count;
   if (version == LANGUAGE_ESSL100) capacity += builtin_table(4).count;
-  c->rows = static_cast<builtin_row*>(pool_alloc(c->pool, capacity * uint32_t(sizeof(builtin_row))));
+  // Only the appended rows are ever read, and each is written in full.
+  c->rows = static_cast<builtin_row*>(pool_alloc_uninit(c->pool, capacity * uint32_t(sizeof(builtin_row))));
   if (!c->rows) return fail(c);
   uint32_t n = 0;
   builtin_table_ref t = builtin_table(0);
@@ -157,18 +158,38 @@ int builtin_table_load(builtin_context* c) {
     n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
   }
   c->row_count = n;
+  // The receiving scope starts empty, and then holds exactly the names seen
+  // so far: it answers for the set of names without a second dictionary.
   string_dict seen;
-  if (!dict_init(&seen, c->pool)) return fail(c);
+  const bool scope_is_set = dict_count(&c->scope->symbols) == 0;
+  if (!scope_is_set && !dict_init(&seen, c->pool)) return fail(c);
+  // An empty scope starts at the size that the families without extensions
+  // need (51 in ESSL 1.00, 89 and 128 in 3.00 and 3.10) instead of growing
+  // three times on the way; it is looked up, never walked, so its size shows
+  // nowhere.
+  if (scope_is_set) {
+    const uint32_t slots = version == LANGUAGE_ESSL100 ? 128 : 256;
+    if (!dict_init_sized(&c->scope->symbols, c->pool, slots) || !dict_init_sized(&c->scope->order, c->pool, slots))
+      return fail(c);
+  }
+  string_dict* names = scope_is_set ? &c->scope->symbols : &seen;
   c->family_count = 0;
+  const char* previous = nullptr;
+  int32_t previous_length = -1;
   for (uint32_t i = 0; i < n; ++i) {
     const builtin_row& row = c->rows[i];
     int32_t length = int32_t(strlen(row.name));
-    if (dict_contains(&seen, row.name, length)) continue;
+    // A name's overloads mostly sit in a run of rows: the row before has
+    // already put the name in.
+    const bool repeat = length == previous_length && memcmp(row.name, previous, size_t(length)) == 0;
+    previous = row.name;
+    previous_length = length;
+    if (repeat || dict_contains(names, row.name, length)) continue;
     ast_symbol* s = row.node_kind == NODE_TEXTURE_CALL
                         ? ast_symbol_new_builtin_texture_family(c->pool, row.name, uint64_t(length), i)
                         : ast_symbol_new_builtin_family(c->pool, row.name, uint64_t(length), i);
     if (!s || !ast_scope_insert(c->scope, row.name, uint32_t(length), s) ||
-        !dict_insert(&seen, row.name, length, s))
+        (!scope_is_set && !dict_insert(&seen, row.name, length, s)))
       return fail(c);
     ++c->family_count;
   }

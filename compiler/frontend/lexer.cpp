@@ -25,7 +25,8 @@ int lexer_init(lexer* lx, mem_pool* pool, mem_pool* scratch, message_log* log,
   lx->scratch = scratch;
   lx->log = log;
   lx->comment_mode = LEXER_COMMENTS_AS_SPACE;
-  lx->table = static_cast<token_row*>(pool_alloc_table(scratch, sizeof(token_row) * TOK_KIND_COUNT));
+  // Every field of every row is written below.
+  lx->table = static_cast<token_row*>(pool_alloc_uninit(scratch, sizeof(token_row) * TOK_KIND_COUNT));
   // Sized for the ESSL 3.10 keywords, which only the dictionary's lookups
   // see: growing through five sizes on the way cost more than the words.
   if (!lx->table || !dict_init_sized(&lx->keywords, scratch, 512)) {

@@ -374,7 +374,8 @@ uint32_t opaque_type_keyword(uint32_t kind) {
 }
 
 static int build_token_properties(parser_state* p) {
-  token_props* t = static_cast<token_props*>(pool_alloc(p->scratch, sizeof(token_props) * TOK_KIND_COUNT));
+  // Every row is written by the first loop below.
+  token_props* t = static_cast<token_props*>(pool_alloc_uninit(p->scratch, sizeof(token_props) * TOK_KIND_COUNT));
   if (!t) return parser_out_of_memory(p);
   for (uint32_t i = 0; i < TOK_KIND_COUNT; ++i) t[i] = token_props{0, EC_NONE, -1, 0, 0, 0, 0};
   for (uint32_t k : {TOK_FLOAT_LITERAL, TOK_INT_LITERAL, TOK_UINT_LITERAL, TOK_TRUE, TOK_FALSE})

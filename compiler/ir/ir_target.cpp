@@ -28,7 +28,7 @@ constexpr uint32_t kFeaturesK510 = bits(0, 1, 2, 3, 4, 7, 8, 9, 11, 12, 13, 14, 
 
 } // namespace
 
-const hw_core_info hw_known_cores[HW_KNOWN_ID_COUNT] = {
+constexpr hw_core_info hw_known_cores[HW_KNOWN_ID_COUNT] = {
     {0x20000, "Vorn-K110", "r0p0", bits(1, 7, 9, 11, 12, 13, 14, 16), bits(5, 12, 13)},
     {0x2ffff, "Vorn-K110", "r0p0_15dev0", bit_range(0, 16), bits(12, 13)},
     {0x20001, "Vorn-K110", "r0p1", bits(1, 7, 11, 12, 13, 14, 16, 17), bits(5, 12, 13, 23)},
@@ -60,12 +60,42 @@ const hw_core_info hw_known_cores[HW_KNOWN_ID_COUNT] = {
 
 namespace {
 
+// The rows' positions in the order of their ids, made when the library is
+// built: the issue and feature questions come many times per compile.
+struct row_index {
+    uint32_t hw_id[HW_KNOWN_ID_COUNT];
+    uint8_t row[HW_KNOWN_ID_COUNT];
+};
+
+constexpr row_index sorted_rows()
+{
+    row_index index{};
+    for (uint32_t i = 0; i < HW_KNOWN_ID_COUNT; ++i) {
+        uint32_t at = i;
+        while (at > 0 && index.hw_id[at - 1] > hw_known_cores[i].hw_id) {
+            index.hw_id[at] = index.hw_id[at - 1];
+            index.row[at] = index.row[at - 1];
+            --at;
+        }
+        index.hw_id[at] = hw_known_cores[i].hw_id;
+        index.row[at] = uint8_t(i);
+    }
+    return index;
+}
+
+constexpr row_index kRowsById = sorted_rows();
+
 const hw_core_info *find_row(uint32_t hw_id)
 {
-    for (const hw_core_info &row : hw_known_cores)
-        if (row.hw_id == hw_id)
-            return &row;
-    return nullptr;
+    uint32_t low = 0, high = HW_KNOWN_ID_COUNT;
+    while (low < high) {
+        uint32_t middle = (low + high) / 2;
+        if (kRowsById.hw_id[middle] < hw_id)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < HW_KNOWN_ID_COUNT && kRowsById.hw_id[low] == hw_id ? &hw_known_cores[kRowsById.row[low]] : nullptr;
 }
 
 } // namespace

@@ -257,17 +257,37 @@ int32_t dict_contains(const string_dict *dict, const char *key, int32_t length)
     return holds_entry(dict_probe(dict, key, length, dict_hash(key, length)));
 }
 
+namespace {
+
+int32_t dict_store(string_dict *dict, dict_slot *slot, uint64_t hash, const char *key, int32_t length, void *value)
+{
+    dict_put_slot(dict, slot, hash, key, length, value);
+    return grow_if_loaded(dict, pool_alloc_table, [dict](const dict_slot *entry) {
+        dict_put_slot(dict, dict_probe(dict, entry->key, entry->key_length, entry->hash), entry->hash, entry->key,
+                      entry->key_length, entry->value);
+    });
+}
+
+} // namespace
+
 int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *value)
 {
     uint64_t hash = dict_hash(key, length);
     dict_slot *slot = dict_probe(dict, key, length, hash);
     if (!slot)
         return 0; // full after failed growth: nothing can be stored
-    dict_put_slot(dict, slot, hash, key, length, value);
-    return grow_if_loaded(dict, pool_alloc_table, [dict](const dict_slot *entry) {
-        dict_put_slot(dict, dict_probe(dict, entry->key, entry->key_length, entry->hash), entry->hash, entry->key,
-                      entry->key_length, entry->value);
-    });
+    return dict_store(dict, slot, hash, key, length, value);
+}
+
+int32_t dict_insert_absent(string_dict *dict, const char *key, int32_t length, void *value)
+{
+    uint64_t hash = dict_hash(key, length);
+    dict_slot *slot = dict_probe(dict, key, length, hash);
+    if (!slot)
+        return 0;
+    if (holds_entry(slot))
+        return 1;
+    return dict_store(dict, slot, hash, key, length, value);
 }
 
 int32_t dict_remove(string_dict *dict, const char *key, int32_t length)

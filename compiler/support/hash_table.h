@@ -56,6 +56,9 @@ string_dict *dict_new(mem_pool *pool);
 void *dict_find(const string_dict *dict, const char *key, int32_t length);
 int32_t dict_contains(const string_dict *dict, const char *key, int32_t length);
 int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *value);
+// dict_insert for a key that is not there yet; a present key keeps its value
+// (1). One probe where a look-up and an insert would take two.
+int32_t dict_insert_absent(string_dict *dict, const char *key, int32_t length, void *value);
 int32_t dict_remove(string_dict *dict, const char *key, int32_t length);
 void dict_clear(string_dict *dict);
 int32_t dict_count(const string_dict *dict);

@@ -144,6 +144,54 @@ TEST_F(HashTables, DictSameTextIsSameKeyAndTombstoneIsReused)
     EXPECT_EQ(&one, dict_find(dict, "ab", 2));
 }
 
+TEST_F(HashTables, DictInsertAbsentStoresOnlyNewKeysInDictInsertsSlots)
+{
+    string_dict *dict = dict_new(&pool);
+    ASSERT_NE(nullptr, dict);
+    char a[] = "ab";
+    char b[] = "ab";
+    int one = 1, two = 2;
+    ASSERT_EQ(1, dict_insert_absent(dict, a, 2, &one));
+    ASSERT_EQ(1, dict_insert_absent(dict, b, 2, &two));
+    EXPECT_EQ(1, dict_count(dict));
+    EXPECT_EQ(&one, dict_find(dict, b, 2)) << "a present key keeps its first value";
+
+    int32_t used = dict->used;
+    ASSERT_EQ(1, dict_remove(dict, "ab", 2));
+    ASSERT_EQ(1, dict_insert_absent(dict, b, 2, &two));
+    EXPECT_EQ(used, dict->used) << "a removed key's tombstone is reused";
+    EXPECT_EQ(&two, dict_find(dict, "ab", 2));
+
+    // Keys that share slots (the 32-slot table takes the hash's low five
+    // bits) with repeats, a removal and growth at the twentieth key: the
+    // same sequence through dict_insert, skipping present keys, must leave
+    // every slot as it is here.
+    string_dict lone, reference;
+    ASSERT_EQ(1, dict_init(&lone, &pool));
+    ASSERT_EQ(1, dict_init(&reference, &pool));
+    std::vector<std::string> keys;
+    for (int i = 0; i < 30; ++i)
+        keys.push_back("k" + std::to_string(i % 23));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string &k = keys[i];
+        ASSERT_EQ(1, dict_insert_absent(&lone, k.data(), (int32_t)k.size(), &keys[i]));
+        if (!dict_contains(&reference, k.data(), (int32_t)k.size()))
+            ASSERT_EQ(1, dict_insert(&reference, k.data(), (int32_t)k.size(), &keys[i]));
+        if (i == 10) {
+            ASSERT_EQ(1, dict_remove(&lone, "k3", 2));
+            ASSERT_EQ(1, dict_remove(&reference, "k3", 2));
+        }
+    }
+    EXPECT_EQ(63u, lone.mask);
+    ASSERT_EQ(reference.mask, lone.mask);
+    EXPECT_EQ(reference.used, lone.used);
+    EXPECT_EQ(23, dict_count(&lone));
+    for (uint32_t i = 0; i <= lone.mask; ++i) {
+        EXPECT_EQ(reference.slots[i].key, lone.slots[i].key) << "slot " << i;
+        EXPECT_EQ(reference.slots[i].value, lone.slots[i].value) << "slot " << i;
+    }
+}
+
 TEST_F(HashTables, DictFailedGrowthKeepsEntryInOldTable)
 {
     mem_pool small;
