@@ -144,8 +144,6 @@ std::shared_ptr<const IMRTT> SharedContext::getTextureToMultisampledRTT(GLuint t
     return findOrEmpty(m_multisampledRTT, texture);
 }
 
-bool SharedContext::hasTextureToMultisampledRTTMappings() const { return !m_multisampledRTT.empty(); }
-
 void SharedContext::forEachTextureToMultisampledRTTMapping(
     const std::function<bool(GLuint, std::shared_ptr<const IMRTT>)>& fn) const
 {

@@ -39,7 +39,7 @@ public:
     TextureObjectContainer& getTextureObjectContainer() override;
     const TextureObjectContainer& getTextureObjectContainer() const override;
     std::shared_ptr<const IMRTT> getTextureToMultisampledRTT(GLuint texture) const override;
-    bool hasTextureToMultisampledRTTMappings() const override;
+    bool hasTextureToMultisampledRTTMappings() const override { return !m_multisampledRTT.empty(); }
 
     void forEachTextureToMultisampledRTTMapping(
         const std::function<bool(GLuint, std::shared_ptr<const IMRTT>)>& fn) const override;

@@ -1,6 +1,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gl_error_proxy/GLErrorProxy.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ContextImpl.h"
 #include "gles/EntrypointsShared.h"
@@ -13,6 +14,7 @@
 #include "gles/IImplementationDependentValues.h"
 #include "gles/IRenderbufferObject.h"
 #include "gles/ISharedContext.h"
+#include "gles/SharedContext.h"
 #include "gles/LogAndPost.h"
 #include "gles/entrypoints/FramebufferShared.h"
 #include "platform/CriticalSection.h"
@@ -31,9 +33,12 @@ inline void desktopBind(IGlesContext& context, GLenum target, GLuint name)
     context.glProxy()->glBindFramebuffer(target, name);
 }
 
+// The error proxy's common path inline: a bind makes two desktop calls, each
+// with its error read, and their calls into the proxy were a good part of
+// what the emulation adds to a bind.
 inline void desktopBind(ContextImpl& context, GLenum target, GLuint name)
 {
-    context.errorProxy()->GLErrorProxy::glBindFramebuffer(target, name);
+    GLErrorProxyInline(*context.errorProxy()).glBindFramebuffer(target, name);
 }
 
 inline void setFramebufferSrgb(IGlesContext& context, bool enable)
@@ -45,11 +50,28 @@ inline void setFramebufferSrgb(IGlesContext& context, bool enable)
 inline void setFramebufferSrgb(ContextImpl& context, bool enable)
 {
     constexpr GLenum DESKTOP_FRAMEBUFFER_SRGB = 0x8DB9;
+    GLErrorProxyInline gl(*context.errorProxy());
     if (enable) {
-        context.errorProxy()->GLErrorProxy::glEnable(DESKTOP_FRAMEBUFFER_SRGB);
+        gl.glEnable(DESKTOP_FRAMEBUFFER_SRGB);
     } else {
-        context.errorProxy()->GLErrorProxy::glDisable(DESKTOP_FRAMEBUFFER_SRGB);
+        gl.glDisable(DESKTOP_FRAMEBUFFER_SRGB);
     }
+}
+
+inline void resolveCheck(IGlesContext& context)
+{
+    mrtt_do_a_bindframebuffer_call_resolve_check(context);
+}
+
+// Over the library's own share group the common answer, no multisampled
+// render-to-texture record to resolve, is one read without a call.
+inline void resolveCheck(ContextImpl& context)
+{
+    const SharedContext* own = context.ownSharedContext();
+    if (own != nullptr && !own->SharedContext::hasTextureToMultisampledRTTMappings()) {
+        return;
+    }
+    mrtt_do_a_bindframebuffer_call_resolve_check(context);
 }
 
 inline bool bindFailed(IGlesContext& context)
@@ -88,7 +110,7 @@ template <typename Context>
         }
         object = context.addFramebufferObject(framebuffer, desktopName);
     }
-    mrtt_do_a_bindframebuffer_call_resolve_check(context);
+    resolveCheck(context);
     desktopBind(context, target, object->getGLid());
     if (bindFailed(context)) {
         VORN_REPORT(FATAL, context, 10375, HIGH,

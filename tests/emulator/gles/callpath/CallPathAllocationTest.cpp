@@ -93,21 +93,35 @@ int countAllocations(void*)
     unsetenv("VORN_EMULATOR_APP_VERBOSITY");
     unsetenv("VORN_EMULATOR_GL_VERBOSITY");
     LoggingManager::initialize();
+    // A set-up that fails says at which step and with what, so that a rare
+    // failure can be told apart from a fault of the calls counted.
+    const char* const name = std::getenv("DISPLAY");
     EGLDisplay display = EGL::eglGetDisplay(EGL_DEFAULT_DISPLAY);
-    if (!EGL::eglInitialize(display, nullptr, nullptr))
+    if (display == EGL_NO_DISPLAY) {
+        std::printf("eglGetDisplay found no display on DISPLAY=%s\n", name ? name : "(unset)");
         return 2;
+    }
+    if (!EGL::eglInitialize(display, nullptr, nullptr)) {
+        std::printf("eglInitialize failed with 0x%x on DISPLAY=%s\n", unsigned(EGL::eglGetError()),
+                    name ? name : "(unset)");
+        return 2;
+    }
     const EGLint request[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
     EGLConfig config;
     EGLint count = 0;
-    if (!EGL::eglChooseConfig(display, request, &config, 1, &count) || count < 1)
+    if (!EGL::eglChooseConfig(display, request, &config, 1, &count) || count < 1) {
+        std::printf("eglChooseConfig found %d configurations (error 0x%x)\n", int(count), unsigned(EGL::eglGetError()));
         return 3;
+    }
     const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
     EGLSurface surface = EGL::eglCreatePbufferSurface(display, config, size);
     const EGLint version[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
     EGLContext context = EGL::eglCreateContext(display, config, EGL_NO_CONTEXT, version);
     if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
-        !EGL::eglMakeCurrent(display, surface, surface, context))
+        !EGL::eglMakeCurrent(display, surface, surface, context)) {
+        std::printf("no current context (error 0x%x)\n", unsigned(EGL::eglGetError()));
         return 4;
+    }
 
     // The first calls may build what is kept for later ones.
     for (int i = 0; i < 16; ++i)
