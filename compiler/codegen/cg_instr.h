@@ -192,6 +192,10 @@ struct node_annot {
     uint64_t sched_run;
     const ir_node *sched_node;
     void *sched_entry;
+    // The selection walker's: the node's place in its ready set's order and
+    // the stamp of its newest priority entry.
+    uint32_t walk_seq;
+    uint32_t walk_stamp;
 };
 
 enum {
