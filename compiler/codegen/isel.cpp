@@ -399,28 +399,48 @@ ir_node *walker_pick_ready_scan(isel_context *ctx)
     return best;
 }
 
-// walker_pick_ready_scan's pick without its walk while no ready node has
-// nothing pending (else the walk decides): every ready node's pipeline
-// register is freed then, and only nodes entered since the last such pick
-// can still hold one; the first of the highest priority heads the heap.
+// walker_pick_ready_scan's pick without its walk while at most 64 ready
+// nodes have nothing pending (else the walk decides): those are dropped
+// unfreed, every other ready node's pipeline register is freed, of which
+// only nodes entered since the last such pick can still hold one, and the
+// first of the highest priority heads the heap.
 ir_node *walker_pick_ready(isel_context *ctx, bool *failed)
 {
     isel_walker &w = ctx->walker;
     if (ptr_set_size(&w.ready) == 0)
         return nullptr;
+    ir_node *idle[64];
+    uint32_t idle_count = 0;
+    bool overflow = false;
     uint32_t kept = 0;
     for (uint32_t i = 0; i < w.maybe_idle.count; ++i) {
         ir_node *n = w.maybe_idle.items[i];
-        if (node_annot_of(n)->pending == 0 && ptr_set_contains(&w.ready, n))
-            w.maybe_idle.items[kept++] = n;
+        if (node_annot_of(n)->pending != 0 || !ptr_set_contains(&w.ready, n))
+            continue;
+        w.maybe_idle.items[kept++] = n;
+        bool seen = false;
+        for (uint32_t j = 0; j < idle_count && !seen; ++j)
+            seen = idle[j] == n;
+        if (seen)
+            continue;
+        if (idle_count == 64)
+            overflow = true;
+        else
+            idle[idle_count++] = n;
     }
     w.maybe_idle.count = kept;
-    if (kept) {
+    if (overflow) {
         ir_node *n = walker_pick_ready_scan(ctx);
         if (n)
             w.unreleased.count = 0;
         return n;
     }
+    bool any = ptr_set_size(&w.ready) > idle_count;
+    for (uint32_t i = 0; i < idle_count; ++i)
+        ptr_set_remove(&w.ready, idle[i]);
+    w.maybe_idle.count = 0;
+    if (!any)
+        return nullptr;
     for (uint32_t i = 0; i < w.unreleased.count; ++i) {
         ir_node *n = w.unreleased.items[i];
         if (ptr_set_contains(&w.ready, n))
