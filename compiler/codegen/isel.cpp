@@ -429,7 +429,7 @@ ir_node *walker_pick_ready(isel_context *ctx, bool *failed)
             idle[idle_count++] = n;
     }
     w.maybe_idle.count = kept;
-    if (overflow) {
+    if (overflow || isel_walker_always_walks) {
         ir_node *n = walker_pick_ready_scan(ctx);
         if (n)
             w.unreleased.count = 0;
@@ -952,6 +952,8 @@ int32_t isel_walker_mark_selected(isel_context *ctx, ir_node *n, int32_t distanc
     ctx->walker.current_node = nullptr;
     return 1;
 }
+
+int32_t isel_walker_always_walks = 0;
 
 int32_t isel_walker_note_pending_fall(isel_context *ctx, ir_node *n)
 {

@@ -61,6 +61,10 @@ struct isel_walker {
 };
 
 struct isel_context;
+// Nonzero: every pick walks the ready set, as picks with many idle nodes
+// do; the walker's tests compare the two ways' selections.
+extern int32_t isel_walker_always_walks;
+
 // Keeps the walker's order when a ready node's pending count falls.
 int32_t isel_walker_note_pending_fall(isel_context *ctx, ir_node *n);
 
