@@ -303,7 +303,7 @@ int32_t note_use(isel_context *ctx, ir_node *n, ir_block *b, int32_t d, int32_t 
     return 1;
 }
 
-ir_node *walker_pick(isel_context *ctx)
+ir_node *walker_pick_scan(isel_context *ctx)
 {
     ptr_set_iter it;
     ptr_set_iter_init(&it, &ctx->walker.ready);
@@ -332,6 +332,121 @@ ir_node *walker_pick(isel_context *ctx)
         ptr_set_remove(&ctx->walker.ready, best);
         ctx->walker.current_node = best;
     }
+    return best;
+}
+
+// The ready set's valid head of the heap, removed from the heap, or null
+// with `failed` set when the heap cannot grow.
+ir_node *walk_head(isel_walker &w, bool *failed)
+{
+    while (w.heap_count) {
+        isel_walk_entry top = w.heap[0];
+        walk_pop(w);
+        node_annot *a = node_annot_of(top.node);
+        if (a->walk_stamp != top.stamp || !ptr_set_contains(&w.ready, top.node))
+            continue;
+        if (top.priority != isel_priority(top.node)) {
+            if (!walk_push(w, top.node)) {
+                *failed = true;
+                return nullptr;
+            }
+            continue;
+        }
+        return top.node;
+    }
+    return nullptr;
+}
+
+// The distinct ready nodes with nothing pending, up to 64, from the list of
+// those that may be; false when there are more.
+bool collect_idle(isel_walker &w, ir_node *idle[64], uint32_t *count)
+{
+    uint32_t kept = 0;
+    bool overflow = false;
+    *count = 0;
+    for (uint32_t i = 0; i < w.maybe_idle.count; ++i) {
+        ir_node *n = w.maybe_idle.items[i];
+        if (node_annot_of(n)->pending != 0 || !ptr_set_contains(&w.ready, n))
+            continue;
+        w.maybe_idle.items[kept++] = n;
+        bool seen = false;
+        for (uint32_t j = 0; j < *count && !seen; ++j)
+            seen = idle[j] == n;
+        if (seen)
+            continue;
+        if (*count == 64)
+            overflow = true;
+        else
+            idle[(*count)++] = n;
+    }
+    w.maybe_idle.count = kept;
+    return !overflow;
+}
+
+#ifdef VORNOC_SCHED_CHECK
+// The walk's answer for a fast pick: no ready node idle or holding a
+// pipeline register, and the first of the highest priority.
+void check_pick(isel_walker &w, ir_node *best)
+{
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, &w.ready);
+    ir_node *scan = nullptr;
+    int32_t scan_priority = 0;
+    for (const void *item = ptr_set_iter_next(&it); item; item = ptr_set_iter_next(&it)) {
+        ir_node *n = (ir_node *)item;
+        node_annot *a = node_annot_of(n);
+        uint32_t reg = (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT;
+        if (a->pending == 0 ||
+            ((a->flags & ANNOT_FIXED_REGISTER) && (reg == REG_PIPELINE_0 || reg == REG_PIPELINE_1)))
+            abort();
+        int32_t p = isel_priority(n);
+        if (!scan || p > scan_priority) {
+            scan = n;
+            scan_priority = p;
+        }
+    }
+    if (scan != best)
+        abort();
+}
+#endif
+
+// walker_pick_scan's pick without its walk while at most 64 ready nodes
+// have nothing pending: those are freed and dropped, every ready node's
+// pipeline register is freed (only nodes entered since the last pick that
+// freed them all can still hold one) and the heap's head is taken.
+ir_node *walker_pick(isel_context *ctx, bool *failed)
+{
+    isel_walker &w = ctx->walker;
+    ir_node *idle[64];
+    uint32_t idle_count = 0;
+    if (!collect_idle(w, idle, &idle_count) || isel_walker_always_walks) {
+        ir_node *n = walker_pick_scan(ctx);
+        w.unreleased.count = 0;
+        return n;
+    }
+    for (uint32_t i = 0; i < idle_count; ++i) {
+        release_pipeline_register(node_annot_of(idle[i]));
+        ptr_set_remove(&w.ready, idle[i]);
+    }
+    w.maybe_idle.count = 0;
+    for (uint32_t i = 0; i < w.unreleased.count; ++i) {
+        ir_node *n = w.unreleased.items[i];
+        if (ptr_set_contains(&w.ready, n))
+            release_pipeline_register(node_annot_of(n));
+    }
+    w.unreleased.count = 0;
+    if (ptr_set_size(&w.ready) == 0)
+        return nullptr;
+    ir_node *best = walk_head(w, failed);
+#ifdef VORNOC_SCHED_CHECK
+    check_pick(w, best);
+#endif
+    if (!best) {
+        *failed = true;
+        return nullptr;
+    }
+    ptr_set_remove(&w.ready, best);
+    w.current_node = best;
     return best;
 }
 
@@ -411,25 +526,7 @@ ir_node *walker_pick_ready(isel_context *ctx, bool *failed)
         return nullptr;
     ir_node *idle[64];
     uint32_t idle_count = 0;
-    bool overflow = false;
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < w.maybe_idle.count; ++i) {
-        ir_node *n = w.maybe_idle.items[i];
-        if (node_annot_of(n)->pending != 0 || !ptr_set_contains(&w.ready, n))
-            continue;
-        w.maybe_idle.items[kept++] = n;
-        bool seen = false;
-        for (uint32_t j = 0; j < idle_count && !seen; ++j)
-            seen = idle[j] == n;
-        if (seen)
-            continue;
-        if (idle_count == 64)
-            overflow = true;
-        else
-            idle[idle_count++] = n;
-    }
-    w.maybe_idle.count = kept;
-    if (overflow || isel_walker_always_walks) {
+    if (!collect_idle(w, idle, &idle_count) || isel_walker_always_walks) {
         ir_node *n = walker_pick_ready_scan(ctx);
         if (n)
             w.unreleased.count = 0;
@@ -447,44 +544,9 @@ ir_node *walker_pick_ready(isel_context *ctx, bool *failed)
             release_pipeline_register(node_annot_of(n));
     }
     w.unreleased.count = 0;
-    ir_node *best = nullptr;
-    while (w.heap_count && !best) {
-        isel_walk_entry top = w.heap[0];
-        walk_pop(w);
-        node_annot *a = node_annot_of(top.node);
-        if (a->walk_stamp != top.stamp || !ptr_set_contains(&w.ready, top.node))
-            continue;
-        if (top.priority != isel_priority(top.node)) {
-            if (!walk_push(w, top.node)) {
-                *failed = true;
-                return nullptr;
-            }
-            continue;
-        }
-        best = top.node;
-    }
+    ir_node *best = walk_head(w, failed);
 #ifdef VORNOC_SCHED_CHECK
-    {
-        ptr_set_iter it;
-        ptr_set_iter_init(&it, &w.ready);
-        ir_node *scan = nullptr;
-        int32_t scan_priority = 0;
-        for (const void *item = ptr_set_iter_next(&it); item; item = ptr_set_iter_next(&it)) {
-            ir_node *n = (ir_node *)item;
-            node_annot *a = node_annot_of(n);
-            uint32_t reg = (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT;
-            if (a->pending == 0 ||
-                ((a->flags & ANNOT_FIXED_REGISTER) && (reg == REG_PIPELINE_0 || reg == REG_PIPELINE_1)))
-                abort();
-            int32_t p = isel_priority(n);
-            if (!scan || p > scan_priority) {
-                scan = n;
-                scan_priority = p;
-            }
-        }
-        if (scan != best)
-            abort();
-    }
+    check_pick(w, best);
 #endif
     if (!best) {
         *failed = true;
@@ -1388,14 +1450,16 @@ int32_t cg_pass_iselect(codegen_context *c, ir_function *f, void *, int32_t *res
         cg_block_of(b)->term_instr = term;
         // Each pick removes a node from the ready set, and a node enters it
         // once per block it is deferred to: the loops end.
+        bool failed = false;
         while (w.ordered_left > 0) {
-            ir_node *n = walker_pick(&ctx);
+            ir_node *n = walker_pick(&ctx, &failed);
             if (!n)
                 break;
             if (!isel_select_node(&ctx, n))
                 return 0;
         }
-        bool failed = false;
+        if (failed)
+            return 0;
         while (ir_node *n = walker_pick_ready(&ctx, &failed)) {
             ir_block *p = placement_of(&ctx, n);
             if (p && p != b) {

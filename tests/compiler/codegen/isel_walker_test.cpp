@@ -20,9 +20,10 @@ struct WalkerRun : vornoc_test::CoreFixture {
 
     // Loads in a first block, then a block of `ops` operations on random
     // earlier values (clamps and negations fold into their readers, leaving
-    // nodes with nothing pending), summed into one store: with one ordered
-    // node in the block almost every pick is of the ready set.
-    bool build(uint32_t seed, uint32_t loads, uint32_t ops)
+    // nodes with nothing pending), summed into one store. With the store
+    // the block's only ordered node almost every pick is of the ready set;
+    // with a load at its top too, almost every pick waits for that load.
+    bool build(uint32_t seed, uint32_t loads, uint32_t ops, bool load_at_top)
     {
         std::mt19937 r(seed);
         std::vector<ir_node *> v;
@@ -31,7 +32,9 @@ struct WalkerRun : vornoc_test::CoreFixture {
         body = ir_build_block(c, f);
         if (!ir_block_set_terminator(c, b, IR_OP_BR, nullptr, body, nullptr))
             return false;
-        std::vector<bool> read(loads + ops, false);
+        if (load_at_top)
+            v.push_back(load(body, IR_TYPE_FLOAT32, 16 * (loads + 1)));
+        std::vector<bool> read(v.size() + ops, false);
         for (uint32_t i = 0; i < ops; ++i) {
             // Mostly recent values, some from anywhere: long-lived values
             // wait in the ready set.
@@ -53,7 +56,7 @@ struct WalkerRun : vornoc_test::CoreFixture {
             v.push_back(x);
         }
         ir_node *sum = v.back();
-        for (uint32_t k = loads; k + 1 < v.size(); ++k)
+        for (uint32_t k = loads + (load_at_top ? 1 : 0); k + 1 < v.size(); ++k)
             if (!read[k] && !(sum = ir_new_op2(c, body, IR_OP_FADD, IR_TYPE_FLOAT32, sum, v[k])))
                 return false;
         store(body, sum, 16 * loads);
@@ -103,11 +106,11 @@ struct WalkerRun : vornoc_test::CoreFixture {
         return out;
     }
 
-    bool run(uint32_t seed, bool walk, std::vector<std::string> *out)
+    bool run(uint32_t seed, bool load_at_top, bool walk, std::vector<std::string> *out)
     {
         SetUp();
         use_core(0, IR_STAGE_VERTEX, 8192);
-        if (!build(seed, 40, 360) || !open_codegen())
+        if (!build(seed, 40, 360, load_at_top) || !open_codegen())
             return false;
         isel_walker_always_walks = walk ? 1 : 0;
         int32_t result = 0;
@@ -122,15 +125,16 @@ struct WalkerRun : vornoc_test::CoreFixture {
 
 TEST(IselWalker, HeapPicksMatchTheWalkOfTheReadySet)
 {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        std::vector<std::string> heap, walk;
-        WalkerRun a, b;
-        ASSERT_TRUE(a.run(seed, false, &heap)) << "seed " << seed;
-        ASSERT_TRUE(b.run(seed, true, &walk)) << "seed " << seed;
-        ASSERT_EQ(walk.size(), heap.size()) << "seed " << seed;
-        for (size_t i = 0; i < walk.size(); ++i)
-            ASSERT_EQ(walk[i], heap[i]) << "seed " << seed << " line " << i;
-    }
+    for (bool load_at_top : {false, true})
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            std::vector<std::string> heap, walk;
+            WalkerRun a, b;
+            ASSERT_TRUE(a.run(seed, load_at_top, false, &heap)) << "seed " << seed << " top " << load_at_top;
+            ASSERT_TRUE(b.run(seed, load_at_top, true, &walk)) << "seed " << seed << " top " << load_at_top;
+            ASSERT_EQ(walk.size(), heap.size()) << "seed " << seed << " top " << load_at_top;
+            for (size_t i = 0; i < walk.size(); ++i)
+                ASSERT_EQ(walk[i], heap[i]) << "seed " << seed << " top " << load_at_top << " line " << i;
+        }
 }
 
 } // namespace
