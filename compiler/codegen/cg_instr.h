@@ -11,6 +11,7 @@ struct mem_pool;
 struct ir_node;
 struct ir_block;
 struct ir_symbol;
+struct node_instr_entry;
 
 // Back-end register numbers.
 enum {
@@ -105,6 +106,20 @@ struct gpu_instr {
     uint32_t priority_epoch;
     uint32_t priority_live;
     int32_t priority_value;
+    // What of that priority holds while the instruction stays ready: the
+    // innermost folded instruction's result, the height of `shape_node`
+    // and the operand values that count while none of their readers is
+    // placed. Built anew each time the instruction becomes ready (or its
+    // node changes).
+    const gpu_instr *shape_owner;
+    const ir_node *shape_node;
+    int32_t shape_base;
+    int32_t shape_height;
+    uint32_t shape_count;
+    const node_instr_entry *shape_entries[6];
+    uint32_t shape_value_bytes[6];
+    // The result bytes it added to the ready set's total when it entered.
+    uint32_t ready_bytes;
 };
 
 struct word_reloc {
@@ -177,6 +192,10 @@ struct node_annot {
     uint64_t sched_run;
     const ir_node *sched_node;
     void *sched_entry;
+    // The selection walker's: the node's place in its ready set's order and
+    // the stamp of its newest priority entry.
+    uint32_t walk_seq;
+    uint32_t walk_stamp;
 };
 
 enum {

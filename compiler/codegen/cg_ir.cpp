@@ -8,11 +8,6 @@
 #include "ir/ir_meta.h"
 #include "ir/ir_opcode.h"
 
-node_annot *node_annot_of(const ir_node *node)
-{
-    return (node_annot *)(uintptr_t)node->stage_words[0];
-}
-
 node_annot *node_annot_attach(mem_pool *pool, ir_node *node)
 {
     node_annot *a = (node_annot *)pool_alloc(pool, sizeof(node_annot));

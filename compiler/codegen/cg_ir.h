@@ -7,6 +7,7 @@
 
 #include "codegen/cg_instr.h"
 #include "codegen/emit.h"
+#include "ir/ir.h"
 
 struct ir_cfg;
 struct ir_node_list;
@@ -14,7 +15,12 @@ struct ir_function;
 struct ir_module;
 struct ptr_map;
 
-node_annot *node_annot_of(const ir_node *node);
+// Inline: the scheduler and the selection walker ask it of every ready
+// candidate at every step.
+inline node_annot *node_annot_of(const ir_node *node)
+{
+    return (node_annot *)(uintptr_t)node->stage_words[0];
+}
 node_annot *node_annot_attach(mem_pool *pool, ir_node *node);
 
 int32_t hw_opcode_for_node(const ir_node *node, int32_t *swap);

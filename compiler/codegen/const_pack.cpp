@@ -348,6 +348,7 @@ int32_t pack_instr_constants(const_block *block, gpu_instr *instr, uint32_t form
 
 int32_t constants_fit(const_block *block, const gpu_instr *instr, uint32_t format_index, cg_constant_reader read)
 {
-    gpu_instr copy = *instr;
-    return pack_operands(block, &copy, format_index, read, false);
+    // Without `apply` the operands are only read: no copy of the record,
+    // which the scheduler asks this of for most ready instructions a slot.
+    return pack_operands(block, const_cast<gpu_instr *>(instr), format_index, read, false);
 }

@@ -1,5 +1,6 @@
 #include "codegen/isel.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "support/mem_pool.h"
@@ -71,6 +72,98 @@ ir_block *placement_of(isel_context *ctx, ir_node *n)
     void *p = nullptr;
     ptr_map_find(&ctx->walker.placement, n, &p);
     return (ir_block *)p;
+}
+
+// ---- the walker's ready order ----
+
+int32_t list_push(mem_pool *pool, isel_node_list *l, ir_node *n)
+{
+    if (l->count == l->capacity) {
+        uint32_t capacity = l->capacity ? 2 * l->capacity : 64;
+        ir_node **items = (ir_node **)pool_alloc(pool, sizeof(ir_node *) * capacity);
+        if (!items)
+            return 0;
+        if (l->count)
+            memcpy(items, l->items, sizeof(ir_node *) * l->count);
+        l->items = items;
+        l->capacity = capacity;
+    }
+    l->items[l->count++] = n;
+    return 1;
+}
+
+// Whether `a` is picked before `b`: the higher priority, then the earlier
+// in the ready set.
+bool walk_before(const isel_walk_entry &a, const isel_walk_entry &b)
+{
+    return a.priority > b.priority || (a.priority == b.priority && a.seq < b.seq);
+}
+
+int32_t walk_push(isel_walker &w, ir_node *n)
+{
+    if (w.heap_count == w.heap_capacity) {
+        uint32_t capacity = w.heap_capacity ? 2 * w.heap_capacity : 256;
+        isel_walk_entry *heap = (isel_walk_entry *)pool_alloc(w.pool, sizeof(isel_walk_entry) * capacity);
+        if (!heap)
+            return 0;
+        if (w.heap_count)
+            memcpy(heap, w.heap, sizeof(isel_walk_entry) * w.heap_count);
+        w.heap = heap;
+        w.heap_capacity = capacity;
+    }
+    node_annot *a = node_annot_of(n);
+    a->walk_stamp = ++w.next_stamp;
+    isel_walk_entry e = {isel_priority(n), a->walk_seq, a->walk_stamp, n};
+    uint32_t i = w.heap_count++;
+    while (i > 0) {
+        uint32_t parent = (i - 1) / 2;
+        if (!walk_before(e, w.heap[parent]))
+            break;
+        w.heap[i] = w.heap[parent];
+        i = parent;
+    }
+    w.heap[i] = e;
+    return 1;
+}
+
+void walk_pop(isel_walker &w)
+{
+    isel_walk_entry last = w.heap[--w.heap_count];
+    uint32_t i = 0;
+    for (;;) {
+        uint32_t child = 2 * i + 1;
+        if (child >= w.heap_count)
+            break;
+        if (child + 1 < w.heap_count && walk_before(w.heap[child + 1], w.heap[child]))
+            ++child;
+        if (!walk_before(w.heap[child], last))
+            break;
+        w.heap[i] = w.heap[child];
+        i = child;
+    }
+    if (w.heap_count)
+        w.heap[i] = last;
+}
+
+// A node whose priority may have changed gets a fresh entry if ready.
+int32_t walk_refresh(isel_context *ctx, ir_node *n)
+{
+    isel_walker &w = ctx->walker;
+    return ptr_set_contains(&w.ready, n) ? walk_push(w, n) : 1;
+}
+
+int32_t walk_insert(isel_context *ctx, ir_node *n)
+{
+    isel_walker &w = ctx->walker;
+    bool had = ptr_set_contains(&w.ready, n);
+    if (!ptr_set_insert(&w.ready, n))
+        return 0;
+    node_annot *a = node_annot_of(n);
+    if (!had)
+        a->walk_seq = ++w.next_seq;
+    if (!list_push(w.pool, &w.unreleased, n) || (a->pending == 0 && !list_push(w.pool, &w.maybe_idle, n)))
+        return 0;
+    return walk_push(w, n);
 }
 
 void release_pipeline_register(node_annot *a)
@@ -178,8 +271,11 @@ int32_t note_use(isel_context *ctx, ir_node *n, ir_block *b, int32_t d, int32_t 
     if (!a)
         return 0;
     if (d != -1) {
-        if (d + o > a->max_dist)
+        if (d + o > a->max_dist) {
             a->max_dist = d + o;
+            if (!walk_refresh(ctx, n))
+                return 0;
+        }
         if (d < a->min_dist)
             a->min_dist = d;
     }
@@ -201,13 +297,13 @@ int32_t note_use(isel_context *ctx, ir_node *n, ir_block *b, int32_t d, int32_t 
         if (!placed)
             placed = ctx->walker.current_block ? ctx->walker.current_block : b;
         if (placed == ctx->walker.current_block)
-            return ptr_set_insert(&ctx->walker.ready, n);
+            return walk_insert(ctx, n);
         return ptr_set_insert(block_ready(placed), n);
     }
     return 1;
 }
 
-ir_node *walker_pick(isel_context *ctx)
+ir_node *walker_pick_scan(isel_context *ctx)
 {
     ptr_set_iter it;
     ptr_set_iter_init(&it, &ctx->walker.ready);
@@ -239,12 +335,127 @@ ir_node *walker_pick(isel_context *ctx)
     return best;
 }
 
+// The ready set's valid head of the heap, removed from the heap, or null
+// with `failed` set when the heap cannot grow.
+ir_node *walk_head(isel_walker &w, bool *failed)
+{
+    while (w.heap_count) {
+        isel_walk_entry top = w.heap[0];
+        walk_pop(w);
+        node_annot *a = node_annot_of(top.node);
+        if (a->walk_stamp != top.stamp || !ptr_set_contains(&w.ready, top.node))
+            continue;
+        if (top.priority != isel_priority(top.node)) {
+            if (!walk_push(w, top.node)) {
+                *failed = true;
+                return nullptr;
+            }
+            continue;
+        }
+        return top.node;
+    }
+    return nullptr;
+}
+
+// The distinct ready nodes with nothing pending, up to 64, from the list of
+// those that may be; false when there are more.
+bool collect_idle(isel_walker &w, ir_node *idle[64], uint32_t *count)
+{
+    uint32_t kept = 0;
+    bool overflow = false;
+    *count = 0;
+    for (uint32_t i = 0; i < w.maybe_idle.count; ++i) {
+        ir_node *n = w.maybe_idle.items[i];
+        if (node_annot_of(n)->pending != 0 || !ptr_set_contains(&w.ready, n))
+            continue;
+        w.maybe_idle.items[kept++] = n;
+        bool seen = false;
+        for (uint32_t j = 0; j < *count && !seen; ++j)
+            seen = idle[j] == n;
+        if (seen)
+            continue;
+        if (*count == 64)
+            overflow = true;
+        else
+            idle[(*count)++] = n;
+    }
+    w.maybe_idle.count = kept;
+    return !overflow;
+}
+
+#ifdef VORNOC_SCHED_CHECK
+// The walk's answer for a fast pick: no ready node idle or holding a
+// pipeline register, and the first of the highest priority.
+void check_pick(isel_walker &w, ir_node *best)
+{
+    ptr_set_iter it;
+    ptr_set_iter_init(&it, &w.ready);
+    ir_node *scan = nullptr;
+    int32_t scan_priority = 0;
+    for (const void *item = ptr_set_iter_next(&it); item; item = ptr_set_iter_next(&it)) {
+        ir_node *n = (ir_node *)item;
+        node_annot *a = node_annot_of(n);
+        uint32_t reg = (a->flags & ANNOT_REGISTER_MASK) >> ANNOT_REGISTER_SHIFT;
+        if (a->pending == 0 ||
+            ((a->flags & ANNOT_FIXED_REGISTER) && (reg == REG_PIPELINE_0 || reg == REG_PIPELINE_1)))
+            abort();
+        int32_t p = isel_priority(n);
+        if (!scan || p > scan_priority) {
+            scan = n;
+            scan_priority = p;
+        }
+    }
+    if (scan != best)
+        abort();
+}
+#endif
+
+// walker_pick_scan's pick without its walk while at most 64 ready nodes
+// have nothing pending: those are freed and dropped, every ready node's
+// pipeline register is freed (only nodes entered since the last pick that
+// freed them all can still hold one) and the heap's head is taken.
+ir_node *walker_pick(isel_context *ctx, bool *failed)
+{
+    isel_walker &w = ctx->walker;
+    ir_node *idle[64];
+    uint32_t idle_count = 0;
+    if (!collect_idle(w, idle, &idle_count) || isel_walker_always_walks) {
+        ir_node *n = walker_pick_scan(ctx);
+        w.unreleased.count = 0;
+        return n;
+    }
+    for (uint32_t i = 0; i < idle_count; ++i) {
+        release_pipeline_register(node_annot_of(idle[i]));
+        ptr_set_remove(&w.ready, idle[i]);
+    }
+    w.maybe_idle.count = 0;
+    for (uint32_t i = 0; i < w.unreleased.count; ++i) {
+        ir_node *n = w.unreleased.items[i];
+        if (ptr_set_contains(&w.ready, n))
+            release_pipeline_register(node_annot_of(n));
+    }
+    w.unreleased.count = 0;
+    if (ptr_set_size(&w.ready) == 0)
+        return nullptr;
+    ir_node *best = walk_head(w, failed);
+#ifdef VORNOC_SCHED_CHECK
+    check_pick(w, best);
+#endif
+    if (!best) {
+        *failed = true;
+        return nullptr;
+    }
+    ptr_set_remove(&w.ready, best);
+    w.current_node = best;
+    return best;
+}
+
 // The next pick while some ready node has something pending, else null; a
 // walk of the set drops up to 64 nodes with nothing pending first, and when
 // there is a pick it frees every other node's pipeline register, drops up
 // to 64 more and takes the first of the highest priority. One walk: asking
 // first whether there is a pick and then picking walked the set twice.
-ir_node *walker_pick_ready(isel_context *ctx)
+ir_node *walker_pick_ready_scan(isel_context *ctx)
 {
     ptr_set_iter it;
     ptr_set_iter_init(&it, &ctx->walker.ready);
@@ -303,6 +514,49 @@ ir_node *walker_pick_ready(isel_context *ctx)
     return best;
 }
 
+// walker_pick_ready_scan's pick without its walk while at most 64 ready
+// nodes have nothing pending (else the walk decides): those are dropped
+// unfreed, every other ready node's pipeline register is freed, of which
+// only nodes entered since the last such pick can still hold one, and the
+// first of the highest priority heads the heap.
+ir_node *walker_pick_ready(isel_context *ctx, bool *failed)
+{
+    isel_walker &w = ctx->walker;
+    if (ptr_set_size(&w.ready) == 0)
+        return nullptr;
+    ir_node *idle[64];
+    uint32_t idle_count = 0;
+    if (!collect_idle(w, idle, &idle_count) || isel_walker_always_walks) {
+        ir_node *n = walker_pick_ready_scan(ctx);
+        if (n)
+            w.unreleased.count = 0;
+        return n;
+    }
+    bool any = ptr_set_size(&w.ready) > idle_count;
+    for (uint32_t i = 0; i < idle_count; ++i)
+        ptr_set_remove(&w.ready, idle[i]);
+    w.maybe_idle.count = 0;
+    if (!any)
+        return nullptr;
+    for (uint32_t i = 0; i < w.unreleased.count; ++i) {
+        ir_node *n = w.unreleased.items[i];
+        if (ptr_set_contains(&w.ready, n))
+            release_pipeline_register(node_annot_of(n));
+    }
+    w.unreleased.count = 0;
+    ir_node *best = walk_head(w, failed);
+#ifdef VORNOC_SCHED_CHECK
+    check_pick(w, best);
+#endif
+    if (!best) {
+        *failed = true;
+        return nullptr;
+    }
+    ptr_set_remove(&w.ready, best);
+    w.current_node = best;
+    return best;
+}
+
 int32_t walker_defer(isel_context *ctx, ir_node *n)
 {
     ir_block *cur = ctx->walker.current_block;
@@ -340,6 +594,8 @@ int32_t walker_next_block(isel_context *ctx, ir_block **out)
     if (b->kind == IR_TERM_EXIT && term) {
         node_annot *a = annot(ctx, term);
         a->max_dist = a->min_dist = FAR_DISTANCE;
+        if (!walk_refresh(ctx, term))
+            return 0;
     }
     for (ir_output_binding *o = b->outputs; o; o = o->next)
         if (o->flags == 0 && o->node) {
@@ -347,6 +603,8 @@ int32_t walker_next_block(isel_context *ctx, ir_block **out)
                 return 0;
             node_annot *a = annot(ctx, o->node);
             a->max_dist = a->min_dist = FAR_DISTANCE;
+            if (!walk_refresh(ctx, o->node))
+                return 0;
         }
     w.ordered_left = 0;
     for (ir_node_list *l = cg_block_of(b)->ordered_chain; l; l = l->next) {
@@ -358,7 +616,7 @@ int32_t walker_next_block(isel_context *ctx, ir_block **out)
     ptr_set_iter it;
     ptr_set_iter_init(&it, pending);
     for (const void *item = ptr_set_iter_next(&it); item; item = ptr_set_iter_next(&it))
-        if (!ptr_set_insert(&w.ready, item))
+        if (!walk_insert(ctx, (ir_node *)item))
             return 0;
     ptr_set_clear(pending);
     return 1;
@@ -757,6 +1015,14 @@ int32_t isel_walker_mark_selected(isel_context *ctx, ir_node *n, int32_t distanc
     return 1;
 }
 
+int32_t isel_walker_always_walks = 0;
+
+int32_t isel_walker_note_pending_fall(isel_context *ctx, ir_node *n)
+{
+    node_annot *a = node_annot_of(n);
+    return !a || a->pending != 0 || list_push(ctx->walker.pool, &ctx->walker.maybe_idle, n);
+}
+
 int32_t isel_claim(isel_context *ctx, ir_node **ref)
 {
     ir_node *n = *ref;
@@ -766,6 +1032,8 @@ int32_t isel_claim(isel_context *ctx, ir_node **ref)
     if ((uint32_t)a->pending + a->users_left <= 1) {
         if (a->pending > 0)
             a->pending -= 1;
+        if (!isel_walker_note_pending_fall(ctx, n))
+            return 0;
         return isel_walker_mark_selected(ctx, n, 0);
     }
     ir_node *clone = ir_node_clone(n);
@@ -793,6 +1061,8 @@ int32_t isel_claim(isel_context *ctx, ir_node **ref)
     }
     if (a->pending > 0)
         a->pending -= 1;
+    if (!isel_walker_note_pending_fall(ctx, n))
+        return 0;
     *ref = clone;
     return isel_walker_mark_selected(ctx, clone, 0);
 }
@@ -1180,14 +1450,17 @@ int32_t cg_pass_iselect(codegen_context *c, ir_function *f, void *, int32_t *res
         cg_block_of(b)->term_instr = term;
         // Each pick removes a node from the ready set, and a node enters it
         // once per block it is deferred to: the loops end.
+        bool failed = false;
         while (w.ordered_left > 0) {
-            ir_node *n = walker_pick(&ctx);
+            ir_node *n = walker_pick(&ctx, &failed);
             if (!n)
                 break;
             if (!isel_select_node(&ctx, n))
                 return 0;
         }
-        while (ir_node *n = walker_pick_ready(&ctx)) {
+        if (failed)
+            return 0;
+        while (ir_node *n = walker_pick_ready(&ctx, &failed)) {
             ir_block *p = placement_of(&ctx, n);
             if (p && p != b) {
                 if (!walker_defer(&ctx, n))
@@ -1196,9 +1469,11 @@ int32_t cg_pass_iselect(codegen_context *c, ir_function *f, void *, int32_t *res
                 return 0;
             }
         }
-        while (ir_node *n = walker_pick_ready(&ctx))
+        while (ir_node *n = walker_pick_ready(&ctx, &failed))
             if (!walker_defer(&ctx, n))
                 return 0;
+        if (failed)
+            return 0;
         w.current_block = nullptr;
         if (!count_block_end_uses(&ctx, b))
             return 0;

@@ -20,6 +20,22 @@ struct ir_node;
 struct rmu_state;
 struct codegen_context;
 
+// A ready node's priority as it was pushed; an entry whose node has been
+// pushed again since, or has left the ready set, is stale.
+struct isel_walk_entry {
+    int32_t priority;
+    uint32_t seq;               // the node's place in the ready set's order
+    uint32_t stamp;
+    ir_node *node;
+};
+
+// A growing list drawn from the walker's pool.
+struct isel_node_list {
+    ir_node **items;
+    uint32_t count;
+    uint32_t capacity;
+};
+
 struct isel_walker {
     mem_pool *pool;
     ir_function *function;
@@ -30,7 +46,27 @@ struct isel_walker {
     ptr_set ready;
     ptr_map placement;
     uint32_t ordered_left;
+    // The ready nodes by priority, then by their order in the set: a heap
+    // with lazily dropped stale entries.
+    isel_walk_entry *heap;
+    uint32_t heap_count;
+    uint32_t heap_capacity;
+    uint32_t next_seq;
+    uint32_t next_stamp;
+    // Nodes entered into the ready set since a pick last freed every ready
+    // node's pipeline register, and nodes whose pending count fell (the
+    // only ways a ready node can hold one, or have nothing pending).
+    isel_node_list unreleased;
+    isel_node_list maybe_idle;
 };
+
+struct isel_context;
+// Nonzero: every pick walks the ready set, as picks with many idle nodes
+// do; the walker's tests compare the two ways' selections.
+extern int32_t isel_walker_always_walks;
+
+// Keeps the walker's order when a ready node's pending count falls.
+int32_t isel_walker_note_pending_fall(isel_context *ctx, ir_node *n);
 
 struct isel_context {
     mem_pool *pool;

@@ -163,6 +163,8 @@ int32_t isel_truth_table(isel_context *ctx, ir_node *condition, uint16_t *truth,
             node_annot *a = node_annot_of(leaves[i]);
             if (a)
                 a->pending -= (int32_t)(counts[i] - 1);
+            if (!isel_walker_note_pending_fall(ctx, leaves[i]))
+                return 0;
         }
     return 1;
 }

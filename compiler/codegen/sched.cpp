@@ -3,6 +3,7 @@
 // is placed, and each free unit slot takes the best ready instruction that
 // fits it.
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -90,13 +91,28 @@ bool reaches_high_lanes(const gpu_instr *i)
     return (swizzle_lane_bits(i->dest_lanes) & 0xF000) != 0;
 }
 
+// The entry cached in the value's annotation, else the map's.
+inline node_instr_entry *entry_of(const sched_state *s, const ir_node *value)
+{
+    const node_annot *a = node_annot_of(value);
+    if (a && a->sched_run == s->run_id && a->sched_node == value)
+        return (node_instr_entry *)a->sched_entry;
+    return sched_entry(s, value);
+}
+
+void ready_remove(sched_state *s, gpu_instr *instr)
+{
+    if (ptr_set_remove(&s->ready, instr))
+        s->ready_bytes -= instr->ready_bytes;
+}
+
 int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order);
 
 int32_t check_ready(sched_state *s, ir_node *value, int32_t add_live)
 {
     if (value->opcode == IR_OP_PHI || value->opcode == IR_OP_PREALLOCATED_DEF)
         return 1;
-    node_instr_entry *e = sched_entry(s, value);
+    node_instr_entry *e = entry_of(s, value);
     if (!e)
         return 1;
     if (e->pending_users + e->pending_order_users == 0 && value->block == s->block) {
@@ -112,7 +128,7 @@ int32_t check_ready(sched_state *s, ir_node *value, int32_t add_live)
 
 int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order)
 {
-    node_instr_entry *e = sched_entry(s, value);
+    node_instr_entry *e = entry_of(s, value);
     if (!e)
         return 0;
     if (pos != -1) {
@@ -148,7 +164,7 @@ uint32_t live_bytes(sched_state *s)
         ptr_set_iter_init(&it, &s->live);
         for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
             const ir_node *v = (const ir_node *)p;
-            node_instr_entry *e = sched_entry(s, v);
+            node_instr_entry *e = entry_of(s, v);
             if (!e || (e->scheduled_users == 0 && e->scheduled_order_users == 0)) {
                 if (stale_count == 16) {
                     again = true;
@@ -165,10 +181,16 @@ uint32_t live_bytes(sched_state *s)
         if (again)
             total = 0;
     }
+#ifdef VORNOC_SCHED_CHECK
+    uint32_t ready_total = 0;
     ptr_set_iter it;
     ptr_set_iter_init(&it, &s->ready);
     for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it))
-        total += instr_result_bytes((const gpu_instr *)p);
+        ready_total += instr_result_bytes((const gpu_instr *)p);
+    if (ready_total != s->ready_bytes)
+        abort();
+#endif
+    total += s->ready_bytes;
     s->live_epoch = s->priority_epoch;
     s->live_total = total;
     return total;
@@ -198,7 +220,7 @@ int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t 
             earlier = earlier || inner->operands[j].value == v;
         if (earlier)
             continue;
-        node_instr_entry *e = sched_entry(s, v);
+        node_instr_entry *e = entry_of(s, v);
         if (e && e->scheduled_users == 0 && !is_store(v))
             d += (int32_t)node_value_bytes(v);
     }
@@ -216,13 +238,78 @@ int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t 
     return factor + h + instr->sched_bias;
 }
 
+// The parts of compute_priority that stay while the instruction is ready.
+void build_shape(const sched_state *s, gpu_instr *instr)
+{
+    const gpu_instr *inner = instr;
+    for (uint32_t guard = 0; guard < 8; ++guard) {
+        const gpu_instr *next = nullptr;
+        for (const gpu_operand &op : inner->operands)
+            if (op.sub_instr) {
+                next = op.sub_instr;
+                break;
+            }
+        if (!next)
+            break;
+        inner = next;
+    }
+    instr->shape_base = -(int32_t)instr_result_bytes(inner);
+    instr->shape_count = 0;
+    for (uint32_t k = 0; k < 6; ++k) {
+        const ir_node *v = inner->operands[k].value;
+        if (!v)
+            continue;
+        bool earlier = false;
+        for (uint32_t j = 0; j < k; ++j)
+            earlier = earlier || inner->operands[j].value == v;
+        if (earlier)
+            continue;
+        node_instr_entry *e = entry_of(s, v);
+        if (!e || is_store(v))
+            continue;
+        instr->shape_entries[instr->shape_count] = e;
+        instr->shape_value_bytes[instr->shape_count] = node_value_bytes(v);
+        ++instr->shape_count;
+    }
+    const node_annot *a = instr->node ? node_annot_of(instr->node) : nullptr;
+    instr->shape_height = a ? (a->height > 128 ? 128 : a->height) : 0;
+    instr->shape_node = instr->node;
+    instr->shape_owner = instr;
+}
+
+// compute_priority over the cached shape: only the operand values' placed
+// readers and the live count are read afresh.
+int32_t shaped_priority(const sched_state *s, gpu_instr *instr, uint32_t live)
+{
+    if (instr->shape_owner != instr || instr->shape_node != instr->node)
+        build_shape(s, instr);
+    int32_t d = instr->shape_base;
+    for (uint32_t k = 0; k < instr->shape_count; ++k)
+        if (instr->shape_entries[k]->scheduled_users == 0)
+            d += (int32_t)instr->shape_value_bytes[k];
+    int32_t factor;
+    if (live < 20)
+        factor = 4 * d;
+    else if (live < 28)
+        factor = 0;
+    else if (live < 64)
+        factor = -10 * d;
+    else
+        factor = -30 * d;
+    return factor + instr->shape_height + instr->sched_bias;
+}
+
 // A step scans the ready set several times (banks, each free slot, a new
 // word) with nothing placed in between: each priority is computed once.
 int32_t priority(const sched_state *s, gpu_instr *instr, uint32_t live)
 {
     if (instr->priority_owner == instr && instr->priority_epoch == s->priority_epoch && instr->priority_live == live)
         return instr->priority_value;
-    int32_t p = compute_priority(s, instr, live);
+    int32_t p = shaped_priority(s, instr, live);
+#ifdef VORNOC_SCHED_CHECK
+    if (p != compute_priority(s, instr, live))
+        abort();
+#endif
     instr->priority_owner = instr;
     instr->priority_epoch = s->priority_epoch;
     instr->priority_live = live;
@@ -345,7 +432,7 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
             // holds: most of a big ready set, on every slot of every word.
             if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
                 continue;
-            node_instr_entry *e = c->node ? sched_entry(s, c->node) : nullptr;
+            node_instr_entry *e = c->node ? entry_of(s, c->node) : nullptr;
             if (skip_candidate_quick(s, c, e, position))
                 continue;
             uint32_t n = bit_count(c->units & ~s->units_considered);
@@ -432,7 +519,7 @@ int32_t open_word(sched_state *s, uint32_t kind)
 
 node_instr_entry *entry_or_null(const sched_state *s, const ir_node *v)
 {
-    return v ? sched_entry(s, v) : nullptr;
+    return v ? entry_of(s, v) : nullptr;
 }
 
 int32_t note_operands(sched_state *s, gpu_instr *instr, uint32_t depth)
@@ -450,7 +537,7 @@ int32_t note_operands(sched_state *s, gpu_instr *instr, uint32_t depth)
             continue;
         item it = {nullptr, nullptr, 0};
         if (op.value) {
-            node_instr_entry *e = sched_entry(s, op.value);
+            node_instr_entry *e = entry_of(s, op.value);
             if (e && e->split_node) {
                 if (e->split_node == instr->node)
                     e->split_node = nullptr;
@@ -497,9 +584,9 @@ int32_t note_operand_uses(sched_state *s, gpu_instr *instr)
 
 void remove_ready_of(sched_state *s, ir_node *value)
 {
-    node_instr_entry *e = sched_entry(s, value);
+    node_instr_entry *e = entry_of(s, value);
     for (gpu_instr_list *l = e ? e->instrs : nullptr; l; l = l->next)
-        ptr_set_remove(&s->ready, l->instr);
+        ready_remove(s, l->instr);
 }
 
 void set_branch_operand(gpu_instr *branch, uint32_t unit, gpu_instr *sub)
@@ -517,7 +604,7 @@ int32_t place_output_value(sched_state *s, gpu_instr *branch, ir_node *value, co
     if (!value)
         return 1;
     instruction_word *w = s->word_top;
-    node_instr_entry *e = sched_entry(s, value);
+    node_instr_entry *e = entry_of(s, value);
     if (!e)
         return 0;
     bool direct = value->opcode != IR_OP_PHI && value->block == s->block && e->pending_users == 0 &&
@@ -594,7 +681,7 @@ int32_t place_output_value(sched_state *s, gpu_instr *branch, ir_node *value, co
             if (!word_place_instr(w, instrs[i], slot, 1, 1))
                 return 0;
             set_branch_operand(branch, chosen[i], instrs[i]);
-            ptr_set_remove(&s->ready, instrs[i]);
+            ready_remove(s, instrs[i]);
         }
         return 1;
     }
@@ -639,22 +726,22 @@ int32_t place_writeout(sched_state *s, gpu_instr *branch, word_unit_slot slot)
     output_binding_pick colour, k1a, k1b, k1c;
     block_output_bindings_by_kind(s->block, &colour, &k1a, &k1b, &k1c);
     if (k1c.node) {
-        node_instr_entry *e = sched_entry(s, k1c.node);
+        node_instr_entry *e = entry_of(s, k1c.node);
         if (!e || !e->instrs)
             return 0;
         gpu_instr *first = e->instrs->instr;
         if (!word_put_instr(w, first, UNIT_V1, 0, 1))
             return 0;
         set_branch_operand(branch, UNIT_V1, first);
-        ptr_set_remove(&s->ready, first);
+        ready_remove(s, first);
     }
     if (k1b.node) {
         ir_node *v = k1b.node;
-        node_instr_entry *e = sched_entry(s, v);
+        node_instr_entry *e = entry_of(s, v);
         if (v->opcode == IR_OP_CONSTANT && v->block == s->block && ir_constant_element(v, 0) == 0 && e &&
             e->instrs) {
             w->attached_instr = e->instrs->instr;
-            ptr_set_remove(&s->ready, e->instrs->instr);
+            ready_remove(s, e->instrs->instr);
         } else {
             const uint32_t units[] = {UNIT_S0, UNIT_S1};
             if (!place_output_value(s, branch, v, k1b.lanes, units, 2, 1, 0))
@@ -766,7 +853,7 @@ int32_t split_operand_values(sched_state *s, gpu_instr *instr, int32_t bank, uin
             continue;
         }
         ir_node *v = op.value;
-        node_instr_entry *e = v ? sched_entry(s, v) : nullptr;
+        node_instr_entry *e = v ? entry_of(s, v) : nullptr;
         if (!e || e->split_node || e->scheduled_users || e->pending_users <= 0 ||
             sreg_bank_of(s->target, e) != bank || sreg_entry_index(&s->banks.bank[bank], v) >= 0)
             continue;
@@ -776,7 +863,7 @@ int32_t split_operand_values(sched_state *s, gpu_instr *instr, int32_t bank, uin
         ir_node *c = nullptr;
         if (!sched_split_value(s, v, lanes, 1, 0, &c))
             return 0;
-        sched_entry(s, c)->pending_users = e->pending_users;
+        entry_of(s, c)->pending_users = e->pending_users;
         e->pending_users = 1;
         e->split_node = c;
         e->split_owner = nullptr;
@@ -905,14 +992,14 @@ int32_t selection_step(sched_state *s)
                 return 0;
         }
     }
-    ptr_set_remove(&s->ready, chosen);
+    ready_remove(s, chosen);
     s->current = chosen;
     return place(s, chosen, slot);
 }
 
 int32_t set_limits(sched_state *s, ir_node *value)
 {
-    node_instr_entry *e = sched_entry(s, value);
+    node_instr_entry *e = entry_of(s, value);
     if (!e)
         return 0;
     e->max_user_pos = USE_UNPLACED;
@@ -983,11 +1070,11 @@ swizzle_mask lanes_of_pending(const uint8_t pending[16])
 int32_t evict_bank_a(void *user, ir_node *v, const uint8_t pending[16])
 {
     sched_state *s = (sched_state *)user;
-    node_instr_entry *ev = sched_entry(s, v);
+    node_instr_entry *ev = entry_of(s, v);
     ir_node *c = nullptr;
     if (!ev || !sched_split_value(s, v, lanes_of_pending(pending), ev->reg_class2, -10000, &c))
         return 0;
-    node_instr_entry *ec = sched_entry(s, c);
+    node_instr_entry *ec = entry_of(s, c);
     if (!ec)
         return 0;
     int32_t placed = ev->scheduled_users;
@@ -1017,14 +1104,14 @@ void reset_limits(node_instr_entry *e)
 int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
 {
     sched_state *s = (sched_state *)user;
-    node_instr_entry *ev = sched_entry(s, v);
+    node_instr_entry *ev = entry_of(s, v);
     if (!ev)
         return 0;
     uint32_t k = ev->reg_class2;
     swizzle_mask lanes = lanes_of_pending(pending);
     if (v->opcode == IR_OP_SCHEDULER_SPLIT) {
         ir_node *src = ir_node_operand(v, 0);
-        node_instr_entry *es = src ? sched_entry(s, src) : nullptr;
+        node_instr_entry *es = src ? entry_of(s, src) : nullptr;
         if (!es)
             return 0;
         int32_t p = ev->pending_users;
@@ -1037,7 +1124,7 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
             ir_node *s2 = nullptr;
             if (!sched_split_value(s, src, lanes, k, 0, &s2))
                 return 0;
-            sched_entry(s, s2)->pending_users = p;
+            entry_of(s, s2)->pending_users = p;
             es->pending_users += 1;
             es->split_node = s2;
             es->split_owner = v;
@@ -1056,7 +1143,7 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
     if (placed > 0) {
         if (!sched_split_value(s, v, lanes, k, 0, &c))
             return 0;
-        node_instr_entry *ec = sched_entry(s, c);
+        node_instr_entry *ec = entry_of(s, c);
         sched_redirect_uses(s->word_top, v, c, placed);
         ec->max_user_pos = ev->max_user_pos;
         ec->min_user_pos = ev->min_user_pos;
@@ -1089,7 +1176,7 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
         ir_node *s2 = nullptr;
         if (!sched_split_value(s, v, lanes, k, 0, &s2))
             return 0;
-        sched_entry(s, s2)->pending_users = p;
+        entry_of(s, s2)->pending_users = p;
         ev->pending_users += 1;
         ev->split_node = s2;
         ev->split_owner = c;
@@ -1150,11 +1237,17 @@ node_instr_entry *sched_entry(const sched_state *s, const ir_node *value)
 
 int32_t sched_make_ready(sched_state *s, ir_node *value)
 {
-    node_instr_entry *e = sched_entry(s, value);
-    for (gpu_instr_list *l = e ? e->instrs : nullptr; l; l = l->next)
-        if (!ptr_set_contains(&s->ready, l->instr) &&
-            (!sched_try_alt_form(s, l->instr) || !ptr_set_insert(&s->ready, l->instr)))
+    node_instr_entry *e = entry_of(s, value);
+    for (gpu_instr_list *l = e ? e->instrs : nullptr; l; l = l->next) {
+        gpu_instr *in = l->instr;
+        if (ptr_set_contains(&s->ready, in))
+            continue;
+        if (!sched_try_alt_form(s, in) || !ptr_set_insert(&s->ready, in))
             return 0;
+        in->shape_owner = nullptr;
+        in->ready_bytes = instr_result_bytes(in);
+        s->ready_bytes += in->ready_bytes;
+    }
     return 1;
 }
 

@@ -167,6 +167,7 @@ struct sched_state {
     uint32_t live_epoch;        // the epoch live_total was counted in, or 0
     uint32_t live_total;
     uint64_t run_id;            // unique to this run: names its cached entries
+    uint32_t ready_bytes;       // the result bytes of the ready set, kept as it changes
 };
 
 int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
