@@ -391,10 +391,11 @@ bool regrows(const live_range *r)
     return false;
 }
 
-// The half from vertex vi (traits vt, range vr, lanes own) to ui (traits ut,
-// lanes theirs): what it adds to ui's counts, as one entry of vi's list.
-flat_half weigh(uint8_t vt, uint8_t ut, const live_range *vr, uint32_t ui, uint16_t own, uint16_t theirs,
-                int32_t *primary, int32_t *secondary_sum)
+// The half from vertex vi (traits vt, lanes own of shape p in vi's range) to
+// ui (traits ut, lanes theirs): what it adds to ui's counts, as one entry of
+// vi's list.
+flat_half weigh(uint8_t vt, uint8_t ut, uint32_t p, uint32_t ui, uint16_t own, uint16_t theirs, int32_t *primary,
+                int32_t *secondary_sum)
 {
     int16_t weight, secondary;
     if (ut & TRAIT_FIXED) {
@@ -404,7 +405,7 @@ flat_half weigh(uint8_t vt, uint8_t ut, const live_range *vr, uint32_t ui, uint1
         weight = !(vt & TRAIT_EXCLUSIVE) || (own & theirs) ? 1 : 0;
         secondary = 0;
     } else {
-        uint32_t p = ra_shape_class(vr, own), e = ut & TRAIT_SHAPE;
+        uint32_t e = ut & TRAIT_SHAPE;
         weight = (int16_t)(p == 2 && e == 2 ? ((ut & TRAIT_SMALLEST) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p]);
         secondary = (int16_t)(e == 4 ? SECONDARY[p] : 0);
     }
@@ -488,15 +489,17 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             uint32_t b = blocks.add(1);
             if (b == UINT32_MAX)
                 return false;
-            blocks.at(b).next = 0;
+            neighbour_block *block = &blocks.at(b);
+            block->next = 0;
             if (x->tail)
-                blocks.at(x->tail - 1).next = b + 1;
+                ((neighbour_block *)x->tail_block)->next = b + 1;
             else
                 x->adjacency = b + 1;
             x->tail = b + 1;
             x->tail_fill = 0;
+            x->tail_block = block;
         }
-        blocks.at(x->tail - 1).entries[x->tail_fill++] = entry;
+        ((neighbour_block *)x->tail_block)->entries[x->tail_fill++] = entry;
         ++entry_count;
         return true;
     };
@@ -540,6 +543,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             continue;
         }
         uint16_t now = e->next->live;
+        // Asked of every edge made while the lanes stay so.
+        if (now != v->current)
+            v->current_shape = (uint8_t)ra_shape_class(r, now);
         if (now & ~v->current) {
             // Only a value growing again has edges already, all of them open:
             // its neighbours are looked up only then.
@@ -567,8 +573,10 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                     uint8_t ut = traits[u->index];
                     u->degree += 1;
                     v->degree += 1;
-                    if (!append(v, weigh(vt, ut, r, u->index, now, u->current, &u->primary, &u->secondary)) ||
-                        !append(u, weigh(ut, vt, u->range, v->index, u->current, now, &v->primary, &v->secondary)))
+                    if (!append(v, weigh(vt, ut, v->current_shape, u->index, now, u->current, &u->primary,
+                                         &u->secondary)) ||
+                        !append(u, weigh(ut, vt, u->current_shape, v->index, u->current, now, &v->primary,
+                                         &v->secondary)))
                         return 0;
                     continue;
                 }
@@ -619,8 +627,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         const half_edge &half = halves.at(h);
         uint32_t vi = halves.at(h ^ 1).other, ui = half.other;
         ra_vertex *u = &vertices[ui];
-        if (!append(&vertices[vi], weigh(traits[vi], traits[ui], vertices[vi].range, ui, half.own, half.theirs,
-                                         &u->primary, &u->secondary)))
+        uint32_t p = ra_shape_class(vertices[vi].range, half.own);
+        if (!append(&vertices[vi], weigh(traits[vi], traits[ui], p, ui, half.own, half.theirs, &u->primary,
+                                         &u->secondary)))
             return 0;
     }
     ra_vertex *list = nullptr;
