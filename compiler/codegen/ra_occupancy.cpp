@@ -300,24 +300,46 @@ int32_t pick_register_pass(occupancy_timeline *t, const live_range *range, uint8
     bool small = small_access(range);
     int32_t best = -1;
     uint32_t best_score = UINT32_MAX;
+    // Where a segment starts in the timeline, and whether its word aligns,
+    // does not depend on the register: found once for every candidate (the
+    // scan only reads the timeline), for the first segments of the range.
+    enum { KEPT = 64 };
+    timeline_node *starts[KEPT];
+    bool aligned_at[KEPT];
+    uint32_t kept = 0;
     for (uint32_t i = 0; i < (uint32_t)t->count; ++i) {
         int32_t g = candidate_register(i, (uint32_t)t->count, scan_order);
         uint64_t set = initial_placements(range);
+        uint32_t index = 0;
         each_segment(range, [&](const segment &s) {
+            timeline_node *n;
             bool aligned = false;
-            if (use_ports && s.def_at_from) {
-                instruction_word *w = word_by_position(&t->words, s.from);
-                aligned = w && (small ? w->port_class == 2 : w->port_class != 0);
+            if (index < kept) {
+                n = starts[index];
+                aligned = aligned_at[index];
+            } else {
+                if (use_ports && s.def_at_from) {
+                    instruction_word *w = word_by_position(&t->words, s.from);
+                    aligned = w && (small ? w->port_class == 2 : w->port_class != 0);
+                }
+                n = node_at(t, s.from);
+                if (index < KEPT) {
+                    starts[index] = n;
+                    aligned_at[index] = aligned;
+                    kept = index + 1;
+                }
             }
-            each_node(t, s, false, [&](timeline_node *n) {
+            ++index;
+            for (; n && n->position > s.to; n = n->next) {
                 uint32_t busy = n->masks[g];
                 if (small)
                     set &= fit_lanes16(lane_mask_16_to_8(s.live), lane_mask_16_to_8(busy), aligned);
                 else
                     set &= aligned ? fit_aligned(lane_mask_16_to_4(s.live), lane_mask_16_to_4(busy))
                                    : fit_free(lane_mask_16_to_4(s.live), lane_mask_16_to_4(busy));
-                return set != 0;
-            });
+                if (!set)
+                    break;
+            }
             return set != 0;
         });
         int32_t r = choose_placement(range, set);
