@@ -22,14 +22,20 @@ struct ra_vertex {
     ra_vertex *prev;            // vertex list
     ra_vertex *next_active;
     ra_vertex *prev_active;
-    uint32_t adjacency;         // index + 1 of the first half edge, 0 for none
+    uint32_t adjacency;         // index + 1 of the first block of neighbours, 0 for none
+    uint32_t tail;              // index + 1 of the last block, and the entries in it
+    uint32_t tail_fill;
+    void *tail_block;           // the last block itself
+    uint32_t open;              // index + 1 of the first open half edge, 0 for none
     uint32_t index;
     live_range *range;
     uint16_t degree;
     uint16_t current;
+    uint8_t current_shape;      // shape class of the current lanes
     uint8_t removed;
     uint8_t is_active;
     uint8_t cost_known;
+    uint8_t regrows;            // lanes become live again after its first definition
     int32_t primary;
     int32_t secondary;
     float cost;                 // spill cost, once cost_known

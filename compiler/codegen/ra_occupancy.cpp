@@ -90,14 +90,22 @@ timeline_node *node_at(occupancy_timeline *t, int32_t x)
     timeline_node *n = t->first;
     // Any node at or above x is a start as good as the first: the list runs
     // from the highest position down and loses no node. The nearest word
-    // above x that starts a node spares the walk from the top.
+    // above x that holds a node spares the walk from the top; it is found
+    // by the bits of the set buckets, however far above x it lies (the
+    // words of a long shader's timeline hold nodes far apart).
     int64_t bucket = (int64_t)x / 10 + 1;
-    for (int64_t b = bucket < 0 ? 0 : bucket, end = b + 64; b < end && b < (int64_t)t->bucket_count; ++b)
-        if (t->buckets[b]) {
-            if (t->buckets[b]->position >= x)
-                n = t->buckets[b];
-            break;
+    uint64_t b = bucket < 0 ? 0 : (uint64_t)bucket;
+    if (b < t->bucket_count) {
+        uint64_t word = b >> 6, words = ((uint64_t)t->bucket_count + 63) >> 6;
+        uint64_t bits = t->bucket_bits[word] & (~0ull << (b & 63));
+        while (!bits && ++word < words)
+            bits = t->bucket_bits[word];
+        if (bits) {
+            timeline_node *found = t->buckets[(word << 6) + (uint64_t)__builtin_ctzll(bits)];
+            if (found->position >= x)
+                n = found;
         }
+    }
     while (n && n->next && n->next->position >= x)
         n = n->next;
     return n;
@@ -300,24 +308,46 @@ int32_t pick_register_pass(occupancy_timeline *t, const live_range *range, uint8
     bool small = small_access(range);
     int32_t best = -1;
     uint32_t best_score = UINT32_MAX;
+    // Where a segment starts in the timeline, and whether its word aligns,
+    // does not depend on the register: found once for every candidate (the
+    // scan only reads the timeline), for the first segments of the range.
+    enum { KEPT = 64 };
+    timeline_node *starts[KEPT];
+    bool aligned_at[KEPT];
+    uint32_t kept = 0;
     for (uint32_t i = 0; i < (uint32_t)t->count; ++i) {
         int32_t g = candidate_register(i, (uint32_t)t->count, scan_order);
         uint64_t set = initial_placements(range);
+        uint32_t index = 0;
         each_segment(range, [&](const segment &s) {
+            timeline_node *n;
             bool aligned = false;
-            if (use_ports && s.def_at_from) {
-                instruction_word *w = word_by_position(&t->words, s.from);
-                aligned = w && (small ? w->port_class == 2 : w->port_class != 0);
+            if (index < kept) {
+                n = starts[index];
+                aligned = aligned_at[index];
+            } else {
+                if (use_ports && s.def_at_from) {
+                    instruction_word *w = word_by_position(&t->words, s.from);
+                    aligned = w && (small ? w->port_class == 2 : w->port_class != 0);
+                }
+                n = node_at(t, s.from);
+                if (index < KEPT) {
+                    starts[index] = n;
+                    aligned_at[index] = aligned;
+                    kept = index + 1;
+                }
             }
-            each_node(t, s, false, [&](timeline_node *n) {
+            ++index;
+            uint32_t live = small ? lane_mask_16_to_8(s.live) : lane_mask_16_to_4(s.live);
+            for (; n && n->position > s.to; n = n->next) {
                 uint32_t busy = n->masks[g];
                 if (small)
-                    set &= fit_lanes16(lane_mask_16_to_8(s.live), lane_mask_16_to_8(busy), aligned);
+                    set &= fit_lanes16(live, lane_mask_16_to_8(busy), aligned);
                 else
-                    set &= aligned ? fit_aligned(lane_mask_16_to_4(s.live), lane_mask_16_to_4(busy))
-                                   : fit_free(lane_mask_16_to_4(s.live), lane_mask_16_to_4(busy));
-                return set != 0;
-            });
+                    set &= aligned ? fit_aligned(live, lane_mask_16_to_4(busy)) : fit_free(live, lane_mask_16_to_4(busy));
+                if (!set)
+                    break;
+            }
             return set != 0;
         });
         int32_t r = choose_placement(range, set);
@@ -433,6 +463,9 @@ occupancy_timeline *timeline_create(mem_pool *pool, uint32_t hw_id, ir_cfg *cfg,
     if (!t->buckets)
         return nullptr;
     memset(t->buckets, 0, sizeof(timeline_node *) * (uint64_t)t->bucket_count);
+    t->bucket_bits = (uint64_t *)pool_alloc(pool, sizeof(uint64_t) * (((uint64_t)t->bucket_count + 63) >> 6));
+    if (!t->bucket_bits)
+        return nullptr;
     if (cfg && !cfg_word_map_build(&t->words, pool, cfg))
         return nullptr;
     if (!cfg)
@@ -443,6 +476,7 @@ occupancy_timeline *timeline_create(mem_pool *pool, uint32_t hw_id, ir_cfg *cfg,
 int32_t timeline_reset(occupancy_timeline *t)
 {
     memset(t->buckets, 0, sizeof(timeline_node *) * (uint64_t)t->bucket_count);
+    memset(t->bucket_bits, 0, sizeof(uint64_t) * (((uint64_t)t->bucket_count + 63) >> 6));
     t->first = nullptr;
     t->touched = 0;
     const cg_block_fields *entry = t->cfg && t->cfg->entry ? cg_block_of(t->cfg->entry) : nullptr;
@@ -466,8 +500,10 @@ timeline_node *timeline_insert(occupancy_timeline *t, timeline_node *link, int32
         t->first = n;
     }
     int64_t bucket = position / 10;
-    if (bucket >= 0 && bucket < (int64_t)t->bucket_count && !t->buckets[bucket])
+    if (bucket >= 0 && bucket < (int64_t)t->bucket_count && !t->buckets[bucket]) {
         t->buckets[bucket] = n;
+        t->bucket_bits[bucket >> 6] |= 1ull << (bucket & 63);
+    }
     return n;
 }
 

@@ -25,6 +25,7 @@ struct occupancy_timeline {
     int32_t touched;
     timeline_node *first;
     timeline_node **buckets;
+    uint64_t *bucket_bits;      // bit b: buckets[b] is set
     uint32_t bucket_count;
     ir_cfg *cfg;
     ptr_map words;

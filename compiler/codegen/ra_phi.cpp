@@ -806,6 +806,7 @@ struct fixed_entry {
     uint32_t size_class;
     uint8_t lanes[16];
     ir_block *block;
+    uint16_t bytes;             // register bytes of the lane map, asked of every pair in a bucket
 };
 
 // Register bytes the entry's lane map covers.
@@ -980,12 +981,13 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
                 }
                 if (!*e->value || e->reg < 0 || e->reg == NO_REGISTER)
                     continue;
+                e->bytes = register_bytes(*e);
                 ptr_set *bucket = &buckets[(uint32_t)e->reg % bucket_count];
                 ptr_set_iter it;
                 ptr_set_iter_init(&it, bucket);
                 for (const void *k = ptr_set_iter_next(&it); k; k = ptr_set_iter_next(&it)) {
                     fixed_entry *o = (fixed_entry *)k;
-                    if (o->reg != e->reg || *o->value == *e->value || !(register_bytes(*o) & register_bytes(*e)))
+                    if (o->reg != e->reg || *o->value == *e->value || !(o->bytes & e->bytes))
                         continue;
                     live_range *x = range_of(t, *e->value), *y = range_of(t, *o->value);
                     if (!x || !y || !live_together(x, y))

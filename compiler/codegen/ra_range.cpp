@@ -82,20 +82,45 @@ live_range *ra_range_new(range_table *table, ir_node *value, live_event *events)
     return r;
 }
 
+namespace {
+
+// The first n events of *list sorted by decreasing position, equal positions
+// in their order (an event goes after every event of a larger or equal
+// position); *list moves past them. A merge sort: a value read by every
+// operation of a long shader has thousands of events, mostly in order
+// already, which an insertion sort walks once per event.
+live_event *sort_events(live_event **list, uint32_t n)
+{
+    if (n == 1) {
+        live_event *e = *list;
+        *list = e->next;
+        e->next = nullptr;
+        return e;
+    }
+    live_event *a = sort_events(list, n / 2), *b = sort_events(list, n - n / 2);
+    live_event *head = nullptr, **tail = &head;
+    while (a && b) {
+        live_event **from = b->position > a->position ? &b : &a;
+        *tail = *from;
+        tail = &(*from)->next;
+        *from = (*from)->next;
+    }
+    *tail = a ? a : b;
+    return head;
+}
+
+} // namespace
+
 int32_t ra_range_recompute(live_range *r)
 {
-    // Stable insertion sort on a singly linked list: an event goes after
-    // every event of a larger or equal position.
-    live_event *sorted = nullptr;
-    for (live_event *e = r->events; e;) {
-        live_event *next = e->next;
-        live_event **link = &sorted;
-        while (*link && (*link)->position >= e->position)
-            link = &(*link)->next;
-        e->next = *link;
-        *link = e;
-        e = next;
+    uint32_t count = 0;
+    bool ordered = true;
+    for (const live_event *e = r->events; e; e = e->next) {
+        ++count;
+        ordered = ordered && (!e->next || e->next->position <= e->position);
     }
+    live_event *rest = r->events;
+    live_event *sorted = ordered || !count ? r->events : sort_events(&rest, count);
     r->events = sorted;
     // Live masks from the last event backwards: walk the list reversed in
     // place, then restore it.

@@ -20,24 +20,14 @@ const int32_t WEIGHT[8][8] = {
 const int32_t SECONDARY[8] = {0, 0, 1, 0, 1, 1, 1, 1};
 const float NO_CANDIDATE = 1e30f;
 
-// The graph is built from index-linked arrays instead of one pool record and
-// one hash entry per edge: a dense graph of a long straight-line shader has
-// hundreds of thousands of edges, and every simplify attempt rebuilds it.
-struct half_edge {
-    uint32_t next;       // index + 1 of the vertex's next half, 0 at the end
-    uint32_t other;      // the neighbour's vertex index
-    uint16_t own;
-    uint16_t theirs;
-};
-
-// Halves 2e and 2e + 1 of edge e, in chunks so that growth never copies.
-// Chunk 0 holds the first FIRST halves and chunk c > 0 the next FIRST << (c - 1):
-// pool memory comes zeroed, and a small shader's graph should not clear (and
+// Storage that grows in chunks so that growth never copies: chunk 0 holds
+// the first FIRST elements and chunk c > 0 the next FIRST << (c - 1). Pool
+// memory comes zeroed, and a small shader's graph should not clear (and
 // fault in) room for a dense one's.
-struct half_store {
-    enum { FIRST_SHIFT = 10, FIRST = 1u << FIRST_SHIFT };
+template <typename T, uint32_t FIRST_SHIFT> struct chunk_store {
+    enum : uint32_t { FIRST = 1u << FIRST_SHIFT };
     mem_pool *pool;
-    half_edge **chunks = nullptr;
+    T **chunks = nullptr;
     uint32_t chunk_count = 0;
     uint32_t chunk_capacity = 0;
     uint32_t count = 0;
@@ -46,34 +36,47 @@ struct half_store {
     // Where chunk c starts, which is also the room of the chunks before it.
     static uint64_t chunk_start(uint32_t c) { return c ? (uint64_t)FIRST << (c - 1) : 0; }
     static uint64_t chunk_size(uint32_t c) { return c ? (uint64_t)FIRST << (c - 1) : FIRST; }
-    half_edge &at(uint32_t i)
+    T &at(uint32_t i)
     {
         uint32_t c = chunk_of(i);
         return chunks[c][i - chunk_start(c)];
     }
-    // The index of a new pair of halves, or UINT32_MAX without memory.
-    uint32_t add_pair()
+    // The index of n new elements side by side (n divides FIRST), or
+    // UINT32_MAX without memory.
+    uint32_t add(uint32_t n)
     {
-        if ((uint64_t)count + 2 > chunk_start(chunk_count)) {
+        if ((uint64_t)count + n > chunk_start(chunk_count)) {
             if (chunk_count == chunk_capacity) {
                 uint32_t capacity = chunk_capacity ? 2 * chunk_capacity : 16;
-                half_edge **grown = (half_edge **)pool_alloc(pool, (uint64_t)capacity * sizeof(half_edge *));
+                T **grown = (T **)pool_alloc(pool, (uint64_t)capacity * sizeof(T *));
                 if (!grown)
                     return UINT32_MAX;
                 if (chunk_count)
-                    memcpy(grown, chunks, chunk_count * sizeof(half_edge *));
+                    memcpy(grown, chunks, chunk_count * sizeof(T *));
                 chunks = grown;
                 chunk_capacity = capacity;
             }
-            chunks[chunk_count] = (half_edge *)pool_alloc_uninit(pool, chunk_size(chunk_count) * sizeof(half_edge));
+            chunks[chunk_count] = (T *)pool_alloc_uninit(pool, chunk_size(chunk_count) * sizeof(T));
             if (!chunks[chunk_count])
                 return UINT32_MAX;
             ++chunk_count;
         }
-        count += 2;
-        return count - 2;
+        count += n;
+        return count - n;
     }
 };
+
+// An edge whose lane masks may still grow: one of its values becomes live
+// again after its first definition, and the sweep must find the edge again
+// to widen the masks. Halves 2e and 2e + 1 of such an edge e, each on the
+// list of one of the two vertices.
+struct half_edge {
+    uint32_t next;       // index + 1 of the vertex's next open half, 0 at the end
+    uint32_t other;      // the neighbour's vertex index
+    uint16_t own;
+    uint16_t theirs;
+};
+typedef chunk_store<half_edge, 10> half_store;
 
 // The sweep's queue of next events, one per range, highest position first.
 // The same binary heap, with the same sifts, as the generic priority queue,
@@ -126,10 +129,12 @@ struct event_heap {
     }
 };
 
-// A vertex's halves side by side: the weighing and every removal walk whole
-// neighbourhoods, and the linked halves scatter over the whole store. One
-// word a half, as a dense graph has millions: the neighbour, the weight
-// (at most 8) and the secondary weight (0 or 1).
+// A vertex's neighbours, each with the weight it gave the neighbour, in
+// blocks: every removal walks a whole list, and a dense graph has millions
+// of entries. One word an entry: the neighbour, the weight (at most 8) and
+// the secondary weight (0 or 1). Most edges of a straight-line shader are
+// weighed the moment they appear (neither value grows again) and never
+// stored otherwise.
 typedef uint32_t flat_half;
 enum : uint32_t { FLAT_OTHER_BITS = 27, FLAT_OTHER = (1u << FLAT_OTHER_BITS) - 1 };
 
@@ -137,6 +142,71 @@ flat_half flat_pack(uint32_t other, int16_t weight, int16_t secondary)
 {
     return other | (uint32_t)weight << FLAT_OTHER_BITS | (uint32_t)secondary << 31;
 }
+
+struct neighbour_block {
+    enum : uint32_t { ENTRIES = 63 };
+    uint32_t next;              // index + 1 of the vertex's next block, 0 at the end
+    flat_half entries[ENTRIES];
+};
+typedef chunk_store<neighbour_block, 6> block_store;
+
+// Spill candidates by ratio, then vertex index, least first: a binary heap
+// holding at most one item per vertex, the ratio computed at `degree`.
+struct spill_queue {
+    struct item {
+        float q;
+        uint32_t index;
+        uint32_t degree;
+    };
+    item *items = nullptr;
+    uint32_t count = 0;
+
+    static bool before(const item &a, const item &b) { return a.q < b.q || (a.q == b.q && a.index < b.index); }
+    void push(item x)
+    {
+        uint32_t i = count++;
+        for (; i > 0 && before(x, items[(i - 1) / 2]); i = (i - 1) / 2)
+            items[i] = items[(i - 1) / 2];
+        items[i] = x;
+    }
+    item pop()
+    {
+        item top = items[0], last = items[--count];
+        uint32_t i = 0;
+        for (;;) {
+            uint32_t child = 2 * i + 1;
+            if (child >= count)
+                break;
+            if (child + 1 < count && before(items[child + 1], items[child]))
+                ++child;
+            if (!before(items[child], last))
+                break;
+            items[i] = items[child];
+            i = child;
+        }
+        if (count)
+            items[i] = last;
+        return top;
+    }
+    // The vertex of least ratio that is still in the graph, or null when
+    // none has a ratio below NO_CANDIDATE. An item whose vertex lost
+    // neighbours since goes back with its new ratio.
+    template <typename Ratio> ra_vertex *take(ra_vertex *vertices, Ratio ratio)
+    {
+        while (count) {
+            item top = pop();
+            ra_vertex *v = &vertices[top.index];
+            if (v->removed)
+                continue;
+            if (top.degree == v->degree)
+                return v;
+            float q = ratio(v);
+            if (q < NO_CANDIDATE)
+                push({q, top.index, v->degree});
+        }
+        return nullptr;
+    }
+};
 
 // A simplify's arrays, kept for the next simplify on the same pool: the
 // attempts and spill rounds of one allocation rebuild graphs of about the
@@ -149,15 +219,14 @@ struct simplify_scratch {
     half_edge **chunks;
     uint32_t chunk_count;
     uint32_t chunk_capacity;
+    neighbour_block **block_chunks;
+    uint32_t block_chunk_count;
+    uint32_t block_chunk_capacity;
     uint32_t *seen;             // vertex i is a neighbour of the current one when seen[i] == stamp
     uint32_t *edge_of;          // then its edge index + 1
     uint32_t stamp;
-    uint32_t *first;            // vertex i's flat halves start at first[i]
     uint8_t *traits;
-    live_range **owners;
-    uint32_t vertex_room;
-    flat_half *flat;
-    uint32_t flat_room;
+    spill_queue::item *picks;
     uint64_t *ready;            // bit i: vertex i may leave the graph
     uint32_t ready_room;
 };
@@ -293,6 +362,60 @@ float ra_spill_cost(mem_pool *pool, ir_cfg *cfg, live_range *r, uint32_t k)
     return cost;
 }
 
+namespace {
+
+uint8_t trait_of(const live_range *r)
+{
+    uint8_t t = (uint8_t)ra_shape_class(r, r->ever_live);
+    if (r->marks & RANGE_FIXED_REGISTER)
+        t |= TRAIT_FIXED;
+    if (r->marks & RANGE_EXCLUSIVE)
+        t |= TRAIT_EXCLUSIVE;
+    if (r->size_classes & 1)
+        t |= TRAIT_SMALLEST;
+    return t;
+}
+
+// Whether the sweep sees the range's live lanes grow more than once (its
+// edges' masks may then widen after they were made).
+bool regrows(const live_range *r)
+{
+    uint16_t current = 0;
+    uint32_t growths = 0;
+    for (const live_event *e = r->events; e && e->next; e = e->next) {
+        uint16_t now = e->next->live;
+        if ((now & ~current) && ++growths > 1)
+            return true;
+        current = now;
+    }
+    return false;
+}
+
+// The half from vertex vi (traits vt, lanes own of shape p in vi's range) to
+// ui (traits ut, lanes theirs): what it adds to ui's counts, as one entry of
+// vi's list.
+flat_half weigh(uint8_t vt, uint8_t ut, uint32_t p, uint32_t ui, uint16_t own, uint16_t theirs, int32_t *primary,
+                int32_t *secondary_sum)
+{
+    int16_t weight, secondary;
+    if (ut & TRAIT_FIXED) {
+        weight = (vt & TRAIT_FIXED) ? 0 : 1;
+        secondary = 0;
+    } else if (ut & TRAIT_EXCLUSIVE) {
+        weight = !(vt & TRAIT_EXCLUSIVE) || (own & theirs) ? 1 : 0;
+        secondary = 0;
+    } else {
+        uint32_t e = ut & TRAIT_SHAPE;
+        weight = (int16_t)(p == 2 && e == 2 ? ((ut & TRAIT_SMALLEST) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p]);
+        secondary = (int16_t)(e == 4 ? SECONDARY[p] : 0);
+    }
+    *primary += weight;
+    *secondary_sum += secondary;
+    return flat_pack(ui, weight, secondary);
+}
+
+} // namespace
+
 int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint32_t budget, int32_t *result,
                     int32_t doubled)
 {
@@ -303,6 +426,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         if (!(r->marks & (RANGE_ASSIGNED | RANGE_SPILLED)) && r->events)
             ++participants;
     }
+    // Entries name their neighbour in FLAT_OTHER_BITS.
+    if (participants > FLAT_OTHER)
+        return 0;
     simplify_scratch *scratch = (simplify_scratch *)t->simplify_scratch;
     if (!scratch || scratch->pool != pool) {
         scratch = (simplify_scratch *)pool_alloc(pool, sizeof(simplify_scratch));
@@ -318,13 +444,17 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         scratch->entries = (event_heap::entry *)pool_alloc_uninit(pool, (uint64_t)room * sizeof(event_heap::entry));
         scratch->seen = (uint32_t *)pool_alloc(pool, (uint64_t)room * sizeof(uint32_t));
         scratch->edge_of = (uint32_t *)pool_alloc_uninit(pool, (uint64_t)room * sizeof(uint32_t));
-        if (!scratch->vertices || !scratch->entries || !scratch->seen || !scratch->edge_of)
+        scratch->traits = (uint8_t *)pool_alloc_uninit(pool, room);
+        scratch->picks = (spill_queue::item *)pool_alloc_uninit(pool, (uint64_t)room * sizeof(spill_queue::item));
+        if (!scratch->vertices || !scratch->entries || !scratch->seen || !scratch->edge_of || !scratch->traits ||
+            !scratch->picks)
             return 0;
         scratch->room = room;
     } else {
         memset(scratch->vertices, 0, (uint64_t)participants * sizeof(ra_vertex));
     }
     ra_vertex *vertices = scratch->vertices;
+    uint8_t *traits = scratch->traits;
     event_heap queue;
     queue.entries = scratch->entries;
     half_store halves;
@@ -332,18 +462,47 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     halves.chunks = scratch->chunks;
     halves.chunk_count = scratch->chunk_count;
     halves.chunk_capacity = scratch->chunk_capacity;
+    block_store blocks;
+    blocks.pool = pool;
+    blocks.chunks = scratch->block_chunks;
+    blocks.chunk_count = scratch->block_chunk_count;
+    blocks.chunk_capacity = scratch->block_chunk_capacity;
     uint32_t *seen = scratch->seen, *edge_of = scratch->edge_of;
     // Whatever the graph grew to is kept for the next simplify, on every way out.
     struct keep {
         simplify_scratch *scratch;
         half_store &halves;
+        block_store &blocks;
         ~keep()
         {
             scratch->chunks = halves.chunks;
             scratch->chunk_count = halves.chunk_count;
             scratch->chunk_capacity = halves.chunk_capacity;
+            scratch->block_chunks = blocks.chunks;
+            scratch->block_chunk_count = blocks.chunk_count;
+            scratch->block_chunk_capacity = blocks.chunk_capacity;
         }
-    } keeper{scratch, halves};
+    } keeper{scratch, halves, blocks};
+    uint64_t entry_count = 0;
+    auto append = [&](ra_vertex *x, flat_half entry) {
+        if (!x->tail || x->tail_fill == neighbour_block::ENTRIES) {
+            uint32_t b = blocks.add(1);
+            if (b == UINT32_MAX)
+                return false;
+            neighbour_block *block = &blocks.at(b);
+            block->next = 0;
+            if (x->tail)
+                ((neighbour_block *)x->tail_block)->next = b + 1;
+            else
+                x->adjacency = b + 1;
+            x->tail = b + 1;
+            x->tail_fill = 0;
+            x->tail_block = block;
+        }
+        ((neighbour_block *)x->tail_block)->entries[x->tail_fill++] = entry;
+        ++entry_count;
+        return true;
+    };
     for (live_range *r = t->ranges; r; r = r->next)
         if (!(r->marks & (RANGE_ASSIGNED | RANGE_SPILLED)) && r->events)
             queue.push(r->events, r);
@@ -373,6 +532,8 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             v = &vertices[vertex_count];
             v->index = vertex_count++;
             v->range = r;
+            v->regrows = regrows(r);
+            traits[v->index] = trait_of(r);
             r->vertex = v;
         }
         if (!e->next) {
@@ -382,39 +543,56 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             continue;
         }
         uint16_t now = e->next->live;
+        // Asked of every edge made while the lanes stay so.
+        if (now != v->current)
+            v->current_shape = (uint8_t)ra_shape_class(r, now);
         if (now & ~v->current) {
-            // Nearly always the value's first definition, before it has any
-            // edge: its neighbours are looked up only when it has some.
+            // Only a value growing again has edges already, all of them open:
+            // its neighbours are looked up only then.
             uint32_t stamp = 0;
-            if (v->adjacency) {
+            if (v->open) {
                 stamp = ++scratch->stamp;
                 if (!stamp) {
                     memset(seen, 0, (uint64_t)scratch->room * sizeof(uint32_t));
                     stamp = scratch->stamp = 1;
                 }
-                for (uint32_t i = v->adjacency; i; i = halves.at(i - 1).next) {
+                for (uint32_t i = v->open; i; i = halves.at(i - 1).next) {
                     uint32_t other = halves.at(i - 1).other;
                     seen[other] = stamp;
                     edge_of[other] = (i - 1) / 2 + 1;
                 }
             }
+            uint8_t vt = traits[v->index];
             for (ra_vertex *u = active; u; u = u->next_active) {
                 if (u == v)
                     continue;
                 uint32_t edge = stamp && seen[u->index] == stamp ? edge_of[u->index] : 0;
+                if (!edge && !u->regrows && !v->regrows) {
+                    // Neither value grows again: the lanes are final, and the
+                    // edge goes straight to both lists.
+                    uint8_t ut = traits[u->index];
+                    u->degree += 1;
+                    v->degree += 1;
+                    if (!append(v, weigh(vt, ut, v->current_shape, u->index, now, u->current, &u->primary,
+                                         &u->secondary)) ||
+                        !append(u, weigh(ut, vt, u->current_shape, v->index, u->current, now, &v->primary,
+                                         &v->secondary)))
+                        return 0;
+                    continue;
+                }
                 if (!edge) {
-                    uint32_t h = halves.add_pair();
+                    uint32_t h = halves.add(2);
                     if (h == UINT32_MAX)
                         return 0;
                     half_edge &to_v = halves.at(h), &to_u = halves.at(h + 1);
                     to_v = half_edge{};
                     to_u = half_edge{};
                     to_v.other = v->index;
-                    to_v.next = u->adjacency;
-                    u->adjacency = h + 1;
+                    to_v.next = u->open;
+                    u->open = h + 1;
                     to_u.other = u->index;
-                    to_u.next = v->adjacency;
-                    v->adjacency = h + 2;
+                    to_u.next = v->open;
+                    v->open = h + 2;
                     u->degree += 1;
                     v->degree += 1;
                     edge = h / 2 + 1;
@@ -444,93 +622,34 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     }
     if (vertex_count != participants)
         return 0;
+    // The open edges' lanes are final now.
+    for (uint32_t h = 0; h < halves.count; ++h) {
+        const half_edge &half = halves.at(h);
+        uint32_t vi = halves.at(h ^ 1).other, ui = half.other;
+        ra_vertex *u = &vertices[ui];
+        uint32_t p = ra_shape_class(vertices[vi].range, half.own);
+        if (!append(&vertices[vi], weigh(traits[vi], traits[ui], p, ui, half.own, half.theirs, &u->primary,
+                                         &u->secondary)))
+            return 0;
+    }
     ra_vertex *list = nullptr;
     for (uint32_t i = vertex_count; i-- > 0;) {
         vertices[i].next = list;
         list = &vertices[i];
     }
+    // The weights were summed into the counts as the edges appeared; the
+    // vertex's own room is added now.
     for (ra_vertex *v = list; v; v = v->next) {
         live_range *r = v->range;
         if (r->marks & RANGE_FIXED_REGISTER) {
-            v->primary = -1;
+            v->primary += -1;
         } else if (r->marks & RANGE_EXCLUSIVE) {
-            v->primary = -k;
+            v->primary += -k;
         } else {
             uint32_t s = ra_shape_class(r, r->ever_live);
-            v->primary = s ? -k * CAPACITY[s] : -1;
-            v->secondary = s == 4 ? -k : 0;
+            v->primary += s ? -k * CAPACITY[s] : -1;
+            v->secondary += s == 4 ? -k : 0;
         }
-    }
-    uint32_t half_count = halves.count;
-    if (vertex_count + 1 > scratch->vertex_room || !scratch->first) {
-        uint32_t room = vertex_count + 1;
-        scratch->first = (uint32_t *)pool_alloc_uninit(pool, 2 * (uint64_t)room * sizeof(uint32_t));
-        scratch->traits = (uint8_t *)pool_alloc(pool, room);
-        scratch->owners = (live_range **)pool_alloc(pool, (uint64_t)room * sizeof(live_range *));
-        if (!scratch->first || !scratch->traits || !scratch->owners)
-            return 0;
-        scratch->vertex_room = room;
-    }
-    if (vertex_count > FLAT_OTHER)
-        return 0;
-    if (half_count > scratch->flat_room || !scratch->flat) {
-        uint32_t room = half_count ? half_count : 1;
-        scratch->flat = (flat_half *)pool_alloc_uninit(pool, (uint64_t)room * sizeof(flat_half));
-        if (!scratch->flat)
-            return 0;
-        scratch->flat_room = room;
-    }
-    uint32_t *first = scratch->first, *fill = scratch->first + vertex_count + 1;
-    uint8_t *traits = scratch->traits;
-    live_range **owners = scratch->owners;
-    flat_half *flat = scratch->flat;
-    memset(first, 0, ((uint64_t)vertex_count + 1) * sizeof(uint32_t));
-    // Chunk by chunk: a chunk holds whole pairs, so half h ^ 1 is beside h.
-    for (uint32_t c = 0; c < halves.chunk_count && half_store::chunk_start(c) < half_count; ++c) {
-        const half_edge *chunk = halves.chunks[c];
-        uint64_t base = half_store::chunk_start(c), end = base + half_store::chunk_size(c);
-        uint32_t n = (uint32_t)((end < half_count ? end : half_count) - base);
-        for (uint32_t j = 0; j < n; ++j)
-            ++first[chunk[j ^ 1].other + 1];
-    }
-    for (uint32_t i = 0; i < vertex_count; ++i) {
-        first[i + 1] += first[i];
-        fill[i] = first[i];
-        live_range *r = vertices[i].range;
-        owners[i] = r;
-        uint8_t t = (uint8_t)ra_shape_class(r, r->ever_live);
-        if (r->marks & RANGE_FIXED_REGISTER)
-            t |= TRAIT_FIXED;
-        if (r->marks & RANGE_EXCLUSIVE)
-            t |= TRAIT_EXCLUSIVE;
-        if (r->size_classes & 1)
-            t |= TRAIT_SMALLEST;
-        traits[i] = t;
-    }
-    // Newest half first, the order of the linked lists.
-    for (uint32_t h = half_count, c = half_count ? half_store::chunk_of(half_count - 1) : 0; h-- > 0;) {
-        if (h < half_store::chunk_start(c))
-            --c;
-        const half_edge *chunk = halves.chunks[c];
-        uint32_t j = (uint32_t)(h - half_store::chunk_start(c));
-        const half_edge &half = chunk[j];
-        uint32_t vi = chunk[j ^ 1].other, ui = half.other;
-        uint8_t vt = traits[vi], ut = traits[ui];
-        int16_t weight, secondary;
-        if (ut & TRAIT_FIXED) {
-            weight = (vt & TRAIT_FIXED) ? 0 : 1;
-            secondary = 0;
-        } else if (ut & TRAIT_EXCLUSIVE) {
-            weight = !(vt & TRAIT_EXCLUSIVE) || (half.own & half.theirs) ? 1 : 0;
-            secondary = 0;
-        } else {
-            uint32_t p = ra_shape_class(owners[vi], half.own), e = ut & TRAIT_SHAPE;
-            weight = (int16_t)(p == 2 && e == 2 ? ((ut & TRAIT_SMALLEST) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p]);
-            secondary = (int16_t)(e == 4 ? SECONDARY[p] : 0);
-        }
-        vertices[ui].primary += weight;
-        vertices[ui].secondary += secondary;
-        flat[fill[vi]++] = flat_pack(ui, weight, secondary);
     }
     // The list keeps vertex order, so a round's walk in list order is a walk
     // by index. The vertices a round would take are kept as bits by index
@@ -572,18 +691,48 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         v->removed = 1;
         v->next = stack;
         stack = v;
-        for (uint32_t j = first[v->index], end = first[v->index + 1]; j < end; ++j) {
-            flat_half h = flat[j];
-            ra_vertex *u = &vertices[h & FLAT_OTHER];
-            if (u->removed)
-                continue;
-            u->degree -= 1;
-            u->primary -= (int32_t)(h >> FLAT_OTHER_BITS & 15);
-            u->secondary -= (int32_t)(h >> 31);
-            if (lowest(u) < 0)
-                ready[u->index >> 6] |= 1ull << (u->index & 63);
+        for (uint32_t b = v->adjacency; b;) {
+            const neighbour_block &block = blocks.at(b - 1);
+            uint32_t n = b == v->tail ? v->tail_fill : (uint32_t)neighbour_block::ENTRIES;
+            for (uint32_t j = 0; j < n; ++j) {
+                flat_half h = block.entries[j];
+                ra_vertex *u = &vertices[h & FLAT_OTHER];
+                if (u->removed)
+                    continue;
+                u->degree -= 1;
+                u->primary -= (int32_t)(h >> FLAT_OTHER_BITS & 15);
+                u->secondary -= (int32_t)(h >> 31);
+                if (lowest(u) < 0)
+                    ready[u->index >> 6] |= 1ull << (u->index & 63);
+            }
+            b = block.next;
         }
     };
+    // The spill choice: the vertex of least cost per lane and neighbour, the
+    // first in list order among equals. Nothing the cost reads changes while
+    // the graph simplifies, so one computation per vertex serves every round.
+    auto spill_ratio = [&](ra_vertex *v) {
+        live_range *r = v->range;
+        float cost = r->spill_cost;
+        if (cost == 0 || doubled) {
+            if (!v->cost_known) {
+                v->cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
+                v->cost_known = 1;
+            }
+            cost = v->cost;
+        }
+        return cost / (float)(bit_count(r->ever_live) * (uint32_t)(v->degree ? v->degree : 1));
+    };
+    // A removal only lowers degrees, which only raises ratios: a queued ratio
+    // is a lower bound, checked against the degree it was computed at when it
+    // comes out. That holds while no 16-bit degree wrapped.
+    uint64_t degree_sum = 0;
+    for (uint32_t i = 0; i < vertex_count; ++i)
+        degree_sum += vertices[i].degree;
+    bool degrees_exact = degree_sum == entry_count;
+    bool picks_built = false;
+    spill_queue picks;
+    picks.items = scratch->picks;
     while (list) {
         if (!unfixed) {
             while (list)
@@ -610,23 +759,26 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         if (any)
             continue;
         ra_vertex *best_vertex = nullptr;
-        float best = NO_CANDIDATE;
-        for (ra_vertex *v = list; v; v = v->next) {
-            live_range *r = v->range;
-            float cost = r->spill_cost;
-            if (cost == 0 || doubled) {
-                // Nothing the cost reads changes while the graph simplifies:
-                // one computation per vertex serves every round.
-                if (!v->cost_known) {
-                    v->cost = ra_spill_cost(caller_pool, t->cfg, r, (uint32_t)k);
-                    v->cost_known = 1;
-                }
-                cost = v->cost;
+        if (!picks_built) {
+            // The first pick sees every vertex left, in list order, as a walk
+            // of the list would.
+            picks_built = true;
+            for (ra_vertex *v = list; v; v = v->next) {
+                float q = spill_ratio(v);
+                if (q < NO_CANDIDATE)
+                    picks.push({q, v->index, v->degree});
             }
-            float q = cost / (float)(bit_count(r->ever_live) * (uint32_t)(v->degree ? v->degree : 1));
-            if (q < best) {
-                best = q;
-                best_vertex = v;
+        }
+        if (degrees_exact) {
+            best_vertex = picks.take(vertices, spill_ratio);
+        } else {
+            float best = NO_CANDIDATE;
+            for (ra_vertex *v = list; v; v = v->next) {
+                float q = spill_ratio(v);
+                if (q < best) {
+                    best = q;
+                    best_vertex = v;
+                }
             }
         }
         if (!best_vertex) {

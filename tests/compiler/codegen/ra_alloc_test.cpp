@@ -433,3 +433,252 @@ TEST_F(Simplify, FixedRangesAloneAreRemovedInListOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The removal order against a plain model of the graph: every pair's lanes
+// from one sweep over all events, the weights summed from tables, and the
+// rounds walking the whole vertex list. Random ranges with distinct event
+// positions, some of whose lanes fall and rise again (edges that widen after
+// they were made), sharing few costs (ties in the spill choice), and dense
+// enough that vertices have more neighbours than one block of the list holds.
+struct SimplifyModel : vornoc_test::IrFixture {
+    struct spec {
+        std::vector<int32_t> positions;  // decreasing
+        std::vector<uint16_t> live;      // live mask of each event
+        uint8_t classes;
+        uint8_t marks;
+        float cost;
+    };
+
+    static int32_t capacity(uint32_t s)
+    {
+        static const int32_t table[8] = {0, 8, 4, 4, 2, 2, 2, 1};
+        return table[s];
+    }
+
+    // Ranges in list order after the model's simplify, with their optimistic marks.
+    static std::vector<std::pair<size_t, bool>> model(const std::vector<spec> &specs,
+                                                      const std::vector<live_range *> &ranges, int32_t k)
+    {
+        static const int32_t W[8][8] = {
+            {0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 2, 4, 4, 6, 8}, {0, 1, 1, 1, 2, 2, 3, 4},
+            {0, 1, 2, 1, 2, 2, 3, 4}, {0, 1, 1, 1, 1, 1, 2, 2}, {0, 1, 1, 1, 2, 1, 2, 2},
+            {0, 1, 2, 1, 2, 2, 2, 2}, {0, 1, 1, 1, 1, 1, 1, 1},
+        };
+        static const int32_t SEC[8] = {0, 0, 1, 0, 1, 1, 1, 1};
+        size_t n = specs.size();
+        // Sweep: all events by position, highest first.
+        std::vector<std::pair<int32_t, std::pair<size_t, size_t>>> events;
+        for (size_t r = 0; r < n; ++r)
+            if (!(specs[r].marks & RANGE_ASSIGNED))
+                for (size_t e = 0; e < specs[r].positions.size(); ++e)
+                    events.push_back({specs[r].positions[e], {r, e}});
+        std::sort(events.begin(), events.end(), [](auto &a, auto &b) { return a.first > b.first; });
+        std::vector<int> order;                 // vertex list: ranges by first event
+        std::vector<uint16_t> current(n, 0);
+        std::vector<bool> seen(n, false);
+        std::map<std::pair<size_t, size_t>, uint16_t> own; // (a, b): a's lanes live with b
+        for (auto &ev : events) {
+            size_t r = ev.second.first, e = ev.second.second;
+            if (!seen[r]) {
+                seen[r] = true;
+                order.push_back((int)r);
+            }
+            if (e + 1 == specs[r].positions.size()) {
+                current[r] = 0;
+                continue;
+            }
+            uint16_t now = specs[r].live[e + 1];
+            if (now & ~current[r])
+                for (size_t u = 0; u < n; ++u)
+                    if (u != r && current[u]) {
+                        own[{u, r}] |= current[u];
+                        own[{r, u}] |= now;
+                    }
+            current[r] = now;
+        }
+        std::vector<int32_t> primary(n, 0), secondary(n, 0), degree(n, 0);
+        for (int r : order) {
+            const live_range *lr = ranges[r];
+            if (lr->marks & RANGE_FIXED_REGISTER) {
+                primary[r] = -1;
+            } else if (lr->marks & RANGE_EXCLUSIVE) {
+                primary[r] = -k;
+            } else {
+                uint32_t s = ra_shape_class(lr, lr->ever_live);
+                primary[r] = s ? -k * capacity(s) : -1;
+                secondary[r] = s == 4 ? -k : 0;
+            }
+        }
+        // weight[(v, u)]: what v's half gives u.
+        std::map<std::pair<size_t, size_t>, std::pair<int32_t, int32_t>> weight;
+        for (auto &kv : own) {
+            size_t v = kv.first.first, u = kv.first.second;
+            const live_range *vr = ranges[v], *ur = ranges[u];
+            uint16_t mine = kv.second, theirs = own[{u, v}];
+            int32_t w, sec = 0;
+            if (ur->marks & RANGE_FIXED_REGISTER) {
+                w = (vr->marks & RANGE_FIXED_REGISTER) ? 0 : 1;
+            } else if (ur->marks & RANGE_EXCLUSIVE) {
+                w = !(vr->marks & RANGE_EXCLUSIVE) || (mine & theirs) ? 1 : 0;
+            } else {
+                uint32_t p = ra_shape_class(vr, mine), e = ra_shape_class(ur, ur->ever_live);
+                w = p == 2 && e == 2 ? ((ur->size_classes & 1) ? 2 : W[2][2]) : W[e][p];
+                sec = e == 4 ? SEC[p] : 0;
+            }
+            weight[{v, u}] = {w, sec};
+            primary[u] += w;
+            secondary[u] += sec;
+            degree[v] += 1;
+        }
+        std::vector<bool> removed(n, false), optimistic(n, false);
+        std::vector<int> stack;
+        auto remove = [&](int v) {
+            removed[v] = true;
+            stack.push_back(v);
+            for (auto &kv : weight)
+                if ((int)kv.first.first == v && !removed[kv.first.second]) {
+                    size_t u = kv.first.second;
+                    degree[u] -= 1;
+                    primary[u] -= kv.second.first;
+                    secondary[u] -= kv.second.second;
+                }
+        };
+        for (;;) {
+            std::vector<int> left;
+            for (int v : order)
+                if (!removed[v])
+                    left.push_back(v);
+            if (left.empty())
+                break;
+            if (std::all_of(left.begin(), left.end(),
+                            [&](int v) { return ranges[v]->marks & RANGE_FIXED_REGISTER; })) {
+                for (int v : left)
+                    remove(v);
+                break;
+            }
+            bool any = false;
+            for (int v : left)
+                if (std::min(primary[v], primary[v] + secondary[v]) < 0) {
+                    remove(v);
+                    any = true;
+                }
+            if (any)
+                continue;
+            int best = -1;
+            float best_q = 1e30f;
+            for (int v : left) {
+                float q = specs[v].cost / (float)((uint32_t)__builtin_popcount(ranges[v]->ever_live) * (uint32_t)std::max(degree[v], 1));
+                if (q < best_q) {
+                    best_q = q;
+                    best = v;
+                }
+            }
+            if (best < 0)
+                return {};
+            optimistic[best] = true;
+            remove(best);
+        }
+        std::vector<std::pair<size_t, bool>> out;
+        for (size_t r = 0; r < n; ++r)
+            if (specs[r].marks & RANGE_ASSIGNED)
+                out.push_back({r, false});
+        for (size_t i = stack.size(); i-- > 0;)
+            out.push_back({(size_t)stack[i], optimistic[stack[i]]});
+        return out;
+    }
+};
+
+TEST_F(SimplifyModel, RemovalOrderAndCandidatesMatchAPlainRebuildOfTheGraph)
+{
+    static const uint8_t CLASSES[] = {4, 4, 4, 1, 2, 2 | 4, 8, 4 | 8, 1 | 4};
+    static const uint16_t WHOLE[] = {0xFFFF, 0x00FF, 0x000F, 0x0F0F, 0x0003, 0xFF00, 0x3333};
+    uint32_t state = 12345;
+    auto next = [&](uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        size_t n = 4 + next(round < 40 ? 40 : 160);
+        int32_t k = 1 + (int32_t)next(4);
+        // Distinct positions over the whole table, so that program order
+        // alone orders the sweep.
+        std::vector<int32_t> slots;
+        for (int32_t p = 0; p < (int32_t)(6 * n); ++p)
+            slots.push_back(20 + 3 * p);
+        for (size_t i = slots.size(); i > 1; --i)
+            std::swap(slots[i - 1], slots[next((uint32_t)i)]);
+        std::vector<spec> specs(n);
+        std::vector<live_range *> ranges(n);
+        range_table table = {};
+        size_t taken = 0;
+        for (size_t r = 0; r < n; ++r) {
+            spec &sp = specs[r];
+            size_t count = 2 + next(4);
+            sp.positions.assign(slots.begin() + (long)taken, slots.begin() + (long)(taken + count));
+            taken += count;
+            std::sort(sp.positions.rbegin(), sp.positions.rend());
+            uint16_t whole = WHOLE[next(sizeof WHOLE / sizeof WHOLE[0])];
+            bool regrow = next(4) == 0;
+            uint16_t ever = 0;
+            for (size_t e = 0; e < count; ++e) {
+                uint16_t m = whole;
+                if (regrow && e > 0 && e + 1 < count)
+                    m = next(2) ? 0 : (uint16_t)(whole & (0x0F0F << next(5)));
+                if (regrow && e == 1)
+                    m = (uint16_t)(whole & 0x00F3);
+                sp.live.push_back(m);
+                ever |= m;
+            }
+            if (!ever)
+                ever = sp.live.back() = whole;
+            sp.classes = CLASSES[next(sizeof CLASSES)];
+            uint32_t kind = next(16);
+            sp.marks = kind == 0 ? RANGE_FIXED_REGISTER : kind == 1 ? RANGE_EXCLUSIVE : kind == 2 ? RANGE_ASSIGNED : 0;
+            sp.cost = (float)(1 + next(3));
+            auto *lr = (live_range *)pool_alloc(c->pool, sizeof(live_range));
+            ASSERT_NE(nullptr, lr);
+            memset(lr, 0, sizeof *lr);
+            live_event **link = &lr->events;
+            for (size_t e = 0; e < count; ++e) {
+                auto *ev = (live_event *)pool_alloc(c->pool, sizeof(live_event));
+                ASSERT_NE(nullptr, ev);
+                memset(ev, 0, sizeof *ev);
+                ev->kind = e ? LIVE_USE : LIVE_DEF;
+                ev->position = sp.positions[e];
+                ev->mask = sp.live[e];
+                ev->live = sp.live[e];
+                *link = ev;
+                link = &ev->next;
+            }
+            lr->ever_live = ever;
+            lr->written = next(3) ? ever : (uint16_t)(ever & 0x0F0F);
+            lr->size_classes = sp.classes;
+            lr->marks = sp.marks;
+            lr->spill_cost = sp.cost;
+            ranges[r] = lr;
+        }
+        for (size_t r = n; r-- > 0;) {
+            ranges[r]->next = table.ranges;
+            table.ranges = ranges[r];
+        }
+        auto expected = model(specs, ranges, k);
+        int32_t reordered = -1;
+        ASSERT_EQ(1, ra_simplify(c->pool, c->pool, &table, (uint32_t)k, &reordered, 0));
+        if (expected.empty()) {
+            EXPECT_EQ(0, reordered);
+            continue;
+        }
+        EXPECT_EQ(1, reordered);
+        std::vector<std::pair<size_t, bool>> got;
+        for (live_range *r = table.ranges; r; r = r->next) {
+            size_t i = (size_t)(std::find(ranges.begin(), ranges.end(), r) - ranges.begin());
+            got.push_back({i, (r->marks & RANGE_OPTIMISTIC) != 0});
+        }
+        EXPECT_EQ(expected, got);
+    }
+}
+
+} // namespace

@@ -1,5 +1,8 @@
 // Live range records: value lane masks, the live mask rule and the range
 // summary of its events.
+#include <algorithm>
+#include <vector>
+
 #include "codegen/cg_ir.h"
 #include "codegen/ra_range.h"
 #include "ir/ir_type.h"
@@ -73,6 +76,45 @@ TEST_F(Ranges, RecomputeSortsAndAppliesTheLiveMaskRule)
     EXPECT_EQ(0x00FF, r->written);
     EXPECT_TRUE(r->marks & RANGE_EXCLUSIVE);
     EXPECT_EQ(1u << SIZE_32, r->size_classes);
+}
+
+TEST_F(Ranges, RecomputeKeepsEventsOfOnePositionInTheirOrder)
+{
+    ir_node *v = ir_node_alloc(b, IR_OP_UNDEF, IR_TYPE_FLOAT32X4);
+    node_annot_attach(c->pool, v);
+    // Positions of the events as given; the ties must come out in this
+    // order, whatever runs the list has.
+    const std::vector<std::vector<int32_t>> cases = {
+        {100, 100, 90, 90, 90, 10},
+        {10, 20, 20, 30, 30, 30, 40},
+        {50, 70, 50, 70, 60, 50, 70, 60},
+        {5, 5, 5, 5},
+        {30, 10, 20, 10, 30, 20, 10, 30, 20, 10, 30},
+    };
+    for (const auto &positions : cases) {
+        std::vector<live_event *> made;
+        live_event *events = nullptr, **link = &events;
+        for (int32_t p : positions) {
+            *link = event(made.empty() ? LIVE_DEF : LIVE_USE, p, 0x000F, nullptr);
+            made.push_back(*link);
+            link = &(*link)->next;
+        }
+        live_range *r = ra_range_new(&table, v, events);
+        ASSERT_NE(nullptr, r);
+        ra_range_recompute(r);
+        // By hand: descending positions, each position's events by index.
+        std::vector<size_t> order(made.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t x, size_t y) { return positions[x] > positions[y]; });
+        live_event *e = r->events;
+        for (size_t i : order) {
+            ASSERT_EQ(made[i], e) << "position " << positions[i];
+            e = e->next;
+        }
+        EXPECT_EQ(nullptr, e);
+    }
 }
 
 TEST_F(Ranges, FixedHardwareRegistersKeepTheirMarkAndUnannotatedValuesFail)
