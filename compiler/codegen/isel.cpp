@@ -410,6 +410,34 @@ void check_pick(isel_walker &w, ir_node *best)
 }
 #endif
 
+// Only nodes entered since the last pick that freed them all can still
+// hold a pipeline register.
+void release_entered(isel_walker &w)
+{
+    for (uint32_t i = 0; i < w.unreleased.count; ++i) {
+        ir_node *n = w.unreleased.items[i];
+        if (ptr_set_contains(&w.ready, n))
+            release_pipeline_register(node_annot_of(n));
+    }
+    w.unreleased.count = 0;
+}
+
+// The heap's head becomes the current node.
+ir_node *take_head(isel_walker &w, bool *failed)
+{
+    ir_node *best = walk_head(w, failed);
+#ifdef VORNOC_SCHED_CHECK
+    check_pick(w, best);
+#endif
+    if (!best) {
+        *failed = true;
+        return nullptr;
+    }
+    ptr_set_remove(&w.ready, best);
+    w.current_node = best;
+    return best;
+}
+
 // walker_pick_scan's pick without its walk while at most 64 ready nodes
 // have nothing pending: those are freed and dropped, every ready node's
 // pipeline register is freed (only nodes entered since the last pick that
@@ -429,25 +457,10 @@ ir_node *walker_pick(isel_context *ctx, bool *failed)
         ptr_set_remove(&w.ready, idle[i]);
     }
     w.maybe_idle.count = 0;
-    for (uint32_t i = 0; i < w.unreleased.count; ++i) {
-        ir_node *n = w.unreleased.items[i];
-        if (ptr_set_contains(&w.ready, n))
-            release_pipeline_register(node_annot_of(n));
-    }
-    w.unreleased.count = 0;
+    release_entered(w);
     if (ptr_set_size(&w.ready) == 0)
         return nullptr;
-    ir_node *best = walk_head(w, failed);
-#ifdef VORNOC_SCHED_CHECK
-    check_pick(w, best);
-#endif
-    if (!best) {
-        *failed = true;
-        return nullptr;
-    }
-    ptr_set_remove(&w.ready, best);
-    w.current_node = best;
-    return best;
+    return take_head(w, failed);
 }
 
 // The next pick while some ready node has something pending, else null; a
@@ -538,23 +551,8 @@ ir_node *walker_pick_ready(isel_context *ctx, bool *failed)
     w.maybe_idle.count = 0;
     if (!any)
         return nullptr;
-    for (uint32_t i = 0; i < w.unreleased.count; ++i) {
-        ir_node *n = w.unreleased.items[i];
-        if (ptr_set_contains(&w.ready, n))
-            release_pipeline_register(node_annot_of(n));
-    }
-    w.unreleased.count = 0;
-    ir_node *best = walk_head(w, failed);
-#ifdef VORNOC_SCHED_CHECK
-    check_pick(w, best);
-#endif
-    if (!best) {
-        *failed = true;
-        return nullptr;
-    }
-    ptr_set_remove(&w.ready, best);
-    w.current_node = best;
-    return best;
+    release_entered(w);
+    return take_head(w, failed);
 }
 
 int32_t walker_defer(isel_context *ctx, ir_node *n)
