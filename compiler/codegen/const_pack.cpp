@@ -190,21 +190,34 @@ bool cannot_pack(const const_block *block, const cg_constant *c, swizzle_mask sw
     uint64_t value = e < c->count ? c->elements[e] : 0;
     if (w < 4)
         value &= (1ull << (16 * w)) - 1;
+    // A 32-bit float with any of its low 13 mantissa bits set is no half:
+    // widened it keeps them (subnormals widen exactly and fall below the
+    // half's range), so the conversion is skipped.
+    bool may_inline = inline_allowed && !(is_float && c->size == SIZE_32 && (value & 0x1FFF));
     uint32_t bits;
-    if (inline_allowed && inline_fits(inline_compared(value, c->size, is_float), c->size, is_float, &bits))
+    if (may_inline && inline_fits(inline_compared(value, c->size, is_float), c->size, is_float, &bits))
         return false;
-    uint32_t free = ~block->used_mask;
-    uint32_t shared = block->used_mask & block->exact_mask;
-    // 16-bit halfwords may go anywhere (the searches of both groups cover
-    // the block); wider elements only to aligned places.
-    uint32_t step = w == 1 ? 1 : w;
-    for (uint32_t h = 0; h < 8; h += step) {
-        bool ok = true;
-        for (uint32_t i = 0; i < w && ok; ++i) {
-            uint32_t bit = 1u << (h + i);
-            ok = (free & bit) || ((shared & bit) && block->halves[h + i] == (uint16_t)(value >> (16 * i)));
-        }
-        if (ok)
+    // A place takes the element when each of its halfwords is free, or
+    // shareable and equal to the element's. 16-bit halfwords may go
+    // anywhere (the searches of both groups cover the block), wider
+    // elements only to aligned places, which never straddle the quads.
+    static const uint64_t HELD[16] = {
+        0x0000000000000000ull, 0x000000000000FFFFull, 0x00000000FFFF0000ull, 0x00000000FFFFFFFFull,
+        0x0000FFFF00000000ull, 0x0000FFFF0000FFFFull, 0x0000FFFFFFFF0000ull, 0x0000FFFFFFFFFFFFull,
+        0xFFFF000000000000ull, 0xFFFF00000000FFFFull, 0xFFFF0000FFFF0000ull, 0xFFFF0000FFFFFFFFull,
+        0xFFFFFFFF00000000ull, 0xFFFFFFFF0000FFFFull, 0xFFFFFFFFFFFF0000ull, 0xFFFFFFFFFFFFFFFFull,
+    };
+    uint64_t quads[2];
+    std::memcpy(quads, block->halves, sizeof quads);
+    const uint64_t held[2] = {HELD[block->used_mask & 0xF], HELD[(block->used_mask >> 4) & 0xF]};
+    uint32_t room = ~block->used_mask | block->exact_mask;
+    uint32_t group = (1u << w) - 1;
+    uint64_t mask = w == 4 ? ~0ull : (1ull << (16 * w)) - 1;
+    for (uint32_t h = 0; h < 8; h += w) {
+        if ((room & (group << h)) != group << h)
+            continue;
+        uint32_t shift = 16 * (h % 4);
+        if (!((((quads[h / 4] ^ (value << shift)) & held[h / 4]) >> shift) & mask))
             return false;
     }
     return true;
