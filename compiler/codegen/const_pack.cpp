@@ -1,5 +1,6 @@
 #include "codegen/const_pack.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "codegen/cg_lanes.h"
@@ -104,33 +105,21 @@ uint64_t half_to_double(uint16_t h)
     return f32_to_f64(f16_to_f32(h));
 }
 
-int32_t try_inline(const gathered &g, uint32_t size, int32_t is_float, uint32_t *out)
+// The value the inline test compares of element bits `v`: a float as a
+// double, an integer as it is.
+uint64_t inline_compared(uint64_t v, uint32_t size, int32_t is_float)
 {
-    if (!g.needed)
-        return 0;
-    uint32_t w = size == SIZE_8 ? 1 : halves_per_element(size);
-    bool have = false;
-    uint64_t value = 0;
-    for (uint32_t e = 0; e < 8; e += w) {
-        uint32_t mask = ((1u << w) - 1) << e;
-        if (!(g.needed & mask))
-            continue;
-        uint64_t v = 0;
-        for (uint32_t i = 0; i < w; ++i)
-            v |= (uint64_t)g.halves[e + i] << (16 * i);
-        if (is_float) {
-            if (size == SIZE_16)
-                v = half_to_double((uint16_t)v);
-            else if (size == SIZE_32)
-                v = f32_to_f64((uint32_t)v);
-            else if (size == SIZE_8)
-                return 0;
-        }
-        if (have && v != value)
-            return 0;
-        have = true;
-        value = v;
-    }
+    if (is_float && size == SIZE_16)
+        return half_to_double((uint16_t)v);
+    if (is_float && size == SIZE_32)
+        return f32_to_f64((uint32_t)v);
+    return v;
+}
+
+// Whether the common value of all elements, once found equal, fits the
+// inline field.
+int32_t inline_fits(uint64_t value, uint32_t size, int32_t is_float, uint32_t *out)
+{
     if (is_float)
         return fits_small_float(value, 5, 10, out);
     int64_t s;
@@ -150,6 +139,88 @@ int32_t try_inline(const gathered &g, uint32_t size, int32_t is_float, uint32_t 
         return 0;
     *out = (uint32_t)s & 0xFFFF;
     return 1;
+}
+
+int32_t try_inline(const gathered &g, uint32_t size, int32_t is_float, uint32_t *out)
+{
+    if (!g.needed)
+        return 0;
+    uint32_t w = size == SIZE_8 ? 1 : halves_per_element(size);
+    if (is_float && size == SIZE_8)
+        return 0;
+    bool have = false;
+    uint64_t value = 0;
+    for (uint32_t e = 0; e < 8; e += w) {
+        uint32_t mask = ((1u << w) - 1) << e;
+        if (!(g.needed & mask))
+            continue;
+        uint64_t v = 0;
+        for (uint32_t i = 0; i < w; ++i)
+            v |= (uint64_t)g.halves[e + i] << (16 * i);
+        v = inline_compared(v, size, is_float);
+        if (have && v != value)
+            return 0;
+        have = true;
+        value = v;
+    }
+    return inline_fits(value, size, is_float, out);
+}
+
+// A refusal found from one element without gathering the constant: an
+// element whose bits fit neither the inline field nor any place of the
+// block, taking only halfwords that are free or hold its very halfwords.
+// Every packing of the whole constant places that element somewhere the
+// block allowed before the packing began (halfwords it writes itself were
+// free), so no packing can succeed. 8-bit constants and address constants
+// are left to the full test. False means "not known".
+bool cannot_pack(const const_block *block, const cg_constant *c, swizzle_mask swizzle, int32_t is_float,
+                 int32_t inline_allowed)
+{
+    if (c->size != SIZE_16 && c->size != SIZE_32 && c->size != SIZE_64)
+        return false;
+    uint32_t w = halves_per_element(c->size);
+    uint32_t e = 16;
+    for (uint8_t lane : swizzle.lanes)
+        if (lane_used(lane) && w * lane < 8) {
+            e = lane;
+            break;
+        }
+    if (e == 16)
+        return false;
+    uint64_t value = e < c->count ? c->elements[e] : 0;
+    if (w < 4)
+        value &= (1ull << (16 * w)) - 1;
+    // A 32-bit float with any of its low 13 mantissa bits set is no half:
+    // widened it keeps them (subnormals widen exactly and fall below the
+    // half's range), so the conversion is skipped.
+    bool may_inline = inline_allowed && !(is_float && c->size == SIZE_32 && (value & 0x1FFF));
+    uint32_t bits;
+    if (may_inline && inline_fits(inline_compared(value, c->size, is_float), c->size, is_float, &bits))
+        return false;
+    // A place takes the element when each of its halfwords is free, or
+    // shareable and equal to the element's. 16-bit halfwords may go
+    // anywhere (the searches of both groups cover the block), wider
+    // elements only to aligned places, which never straddle the quads.
+    static const uint64_t HELD[16] = {
+        0x0000000000000000ull, 0x000000000000FFFFull, 0x00000000FFFF0000ull, 0x00000000FFFFFFFFull,
+        0x0000FFFF00000000ull, 0x0000FFFF0000FFFFull, 0x0000FFFFFFFF0000ull, 0x0000FFFFFFFFFFFFull,
+        0xFFFF000000000000ull, 0xFFFF00000000FFFFull, 0xFFFF0000FFFF0000ull, 0xFFFF0000FFFFFFFFull,
+        0xFFFFFFFF00000000ull, 0xFFFFFFFF0000FFFFull, 0xFFFFFFFFFFFF0000ull, 0xFFFFFFFFFFFFFFFFull,
+    };
+    uint64_t quads[2];
+    std::memcpy(quads, block->halves, sizeof quads);
+    const uint64_t held[2] = {HELD[block->used_mask & 0xF], HELD[(block->used_mask >> 4) & 0xF]};
+    uint32_t room = ~block->used_mask | block->exact_mask;
+    uint32_t group = (1u << w) - 1;
+    uint64_t mask = w == 4 ? ~0ull : (1ull << (16 * w)) - 1;
+    for (uint32_t h = 0; h < 8; h += w) {
+        if ((room & (group << h)) != group << h)
+            continue;
+        uint32_t shift = 16 * (h % 4);
+        if (!((((quads[h / 4] ^ (value << shift)) & held[h / 4]) >> shift) & mask))
+            return false;
+    }
+    return true;
 }
 
 int32_t pack_groups(const_block *block, const gathered &g, uint32_t d, swizzle_mask *out_lanes)
@@ -269,16 +340,11 @@ int32_t pack_halves(const_block *block, uint32_t upper, uint32_t operand_size, c
     return 1;
 }
 
-int32_t pack_constant(const_block *block, const cg_constant *constant, swizzle_mask swizzle, int32_t is_float,
-                      uint32_t operand_size, int32_t inline_allowed, int32_t *out_reg, swizzle_mask *out_lanes,
-                      uint32_t *out_inline)
+namespace {
+
+int32_t pack_gathered(const_block *block, const cg_constant *constant, swizzle_mask swizzle, int32_t is_float,
+                      int32_t inline_allowed, int32_t *out_reg, swizzle_mask *out_lanes, uint32_t *out_inline)
 {
-    *out_reg = REG_NONE;
-    *out_inline = 0;
-    if (operand_size > SIZE_64 || constant->size > SIZE_64)
-        return 0;
-    if (constant->address_symbol)
-        return pack_address(block, constant, out_reg, out_lanes);
     gathered g = gather(constant, swizzle);
     if (inline_allowed && try_inline(g, constant->size, is_float, out_inline))
         return 1;
@@ -296,6 +362,33 @@ int32_t pack_constant(const_block *block, const cg_constant *constant, swizzle_m
         return 1;
     *out_reg = REG_NONE;
     return 0;
+}
+
+} // namespace
+
+int32_t pack_constant(const_block *block, const cg_constant *constant, swizzle_mask swizzle, int32_t is_float,
+                      uint32_t operand_size, int32_t inline_allowed, int32_t *out_reg, swizzle_mask *out_lanes,
+                      uint32_t *out_inline)
+{
+    *out_reg = REG_NONE;
+    *out_inline = 0;
+    if (operand_size > SIZE_64 || constant->size > SIZE_64)
+        return 0;
+    if (constant->address_symbol)
+        return pack_address(block, constant, out_reg, out_lanes);
+    // The scheduler asks this of most ready instructions for every word,
+    // and once the block is full it refuses nearly all of them.
+    bool refused = cannot_pack(block, constant, swizzle, is_float, inline_allowed);
+#ifdef VORNOC_CONST_PACK_CHECK
+    int32_t packed = pack_gathered(block, constant, swizzle, is_float, inline_allowed, out_reg, out_lanes, out_inline);
+    if (refused && packed)
+        abort();
+    return packed;
+#else
+    if (refused)
+        return 0;
+    return pack_gathered(block, constant, swizzle, is_float, inline_allowed, out_reg, out_lanes, out_inline);
+#endif
 }
 
 namespace {

@@ -141,6 +141,75 @@ TEST(PackConstant, ThirdAddressConstantFails)
     EXPECT_EQ(0x0Fu, block.used_mask);
 }
 
+const_block filled(uint32_t used, uint32_t exact, std::vector<uint16_t> halves)
+{
+    const_block b = {};
+    b.used_mask = used;
+    b.exact_mask = exact;
+    for (size_t i = 0; i < halves.size() && i < 8; ++i)
+        b.halves[i] = halves[i];
+    return b;
+}
+
+struct crowded_case {
+    const char *what;
+    const_block block;
+    cg_constant c;
+    std::vector<int> reads;
+    int32_t is_float;
+    int32_t inline_allowed;
+    int32_t reg;                // REG_NONE inline, REG_CONST_BLOCK placed, 0 refused
+    uint32_t element;           // whose place is checked
+    uint32_t place;
+    uint32_t used_after;
+};
+
+TEST(PackConstant, CrowdedBlockTakesOnlyWhatItHolds)
+{
+    const std::vector<uint16_t> ramp = {0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888};
+    const const_block full = filled(0xFF, 0xFF, ramp);
+    const crowded_case cases[] = {
+        {"pair held at the last aligned place", full, splat(SIZE_32, {0x88887777u}), {0}, 0, 0, REG_CONST_BLOCK, 0, 3,
+         0xFF},
+        {"pair held across two places", full, splat(SIZE_32, {0x55554444u}), {0}, 0, 0, 0, 0, 0, 0xFF},
+        {"pair held in the other order", full, splat(SIZE_32, {0x11112222u}), {0}, 0, 0, 0, 0, 0, 0xFF},
+        {"pair held but not shareable", filled(0xFF, 0x3F, ramp), splat(SIZE_32, {0x88887777u}), {0}, 0, 0, 0, 0, 0,
+         0xFF},
+        {"float 1.0 still inline", full, splat(SIZE_32, {float_bits(1.0f)}), {0}, 1, 1, REG_NONE, 0, 0, 0xFF},
+        {"float 0.123 fits neither", full, splat(SIZE_32, {float_bits(0.123f)}), {0, 0}, 1, 1, 0, 0, 0, 0xFF},
+        {"first read element shares, the other takes the free pair", filled(0x3F, 0x3F, ramp),
+         splat(SIZE_32, {0x12345678u, 0x22221111u}), {1, 0}, 0, 0, REG_CONST_BLOCK, 0, 3, 0xFF},
+        {"pair over a free halfword and a shared one", filled(0xE7, 0xFF, ramp), splat(SIZE_32, {0x66660000u}), {0},
+         0, 0, REG_CONST_BLOCK, 0, 2, 0xF7},
+        {"element past the count reads zero", filled(0xFF, 0xFF, {1, 2, 0, 0, 5, 6, 7, 8}),
+         splat(SIZE_32, {0x12345678u}), {1}, 0, 0, REG_CONST_BLOCK, 1, 1, 0xFF},
+        {"quad held in the upper half", full, splat(SIZE_64, {0x8888777766665555ull}), {0}, 0, 0, REG_CONST_BLOCK, 0,
+         1, 0xFF},
+        {"halfword held in the upper half", full, splat(SIZE_16, {0x7777}), {0}, 0, 0, REG_CONST_BLOCK, 0, 6, 0xFF},
+        {"halfword held nowhere", full, splat(SIZE_16, {0x9999}), {0}, 0, 0, 0, 0, 0, 0xFF},
+        {"halfword into the one free place", filled(0xDF, 0xDF, ramp), splat(SIZE_16, {0x9999}), {0}, 0, 0,
+         REG_CONST_BLOCK, 0, 5, 0xFF},
+        {"half 1.5 still inline", full, splat(SIZE_16, {0x3E00}), {0}, 1, 1, REG_NONE, 0, 0, 0xFF},
+    };
+    for (const crowded_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const_block block = c.block;
+        const_block before = block;
+        int32_t reg;
+        swizzle_mask out;
+        uint32_t bits;
+        int32_t ok = pack_constant(&block, &c.c, lanes(c.reads), c.is_float, c.c.size, c.inline_allowed, &reg, &out,
+                                   &bits);
+        EXPECT_EQ(c.reg != 0, ok != 0);
+        EXPECT_EQ(c.reg == 0 ? REG_NONE : c.reg, reg);
+        EXPECT_EQ(c.used_after, block.used_mask);
+        if (c.reg == REG_CONST_BLOCK)
+            EXPECT_EQ(c.place, out.lanes[c.element]);
+        if (c.reg != REG_CONST_BLOCK)
+            EXPECT_EQ(0, std::memcmp(&before, &block, sizeof block));
+    }
+}
+
 TEST(PackHalves, LanePairsStayFourApartAndFold)
 {
     // Lanes 4-7 repeat lanes 0-3: one group of four halfwords serves both.
