@@ -196,7 +196,9 @@ uint32_t live_bytes(sched_state *s)
     return total;
 }
 
-int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t live)
+// The instruction whose operands a priority reads: the innermost of a
+// chain of sub-instructions, at most eight deep.
+const gpu_instr *innermost(const gpu_instr *instr)
 {
     const gpu_instr *inner = instr;
     for (uint32_t guard = 0; guard < 8; ++guard) {
@@ -210,6 +212,12 @@ int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t 
             break;
         inner = next;
     }
+    return inner;
+}
+
+int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t live)
+{
+    const gpu_instr *inner = innermost(instr);
     int32_t d = -(int32_t)instr_result_bytes(inner);
     for (uint32_t k = 0; k < 6; ++k) {
         const ir_node *v = inner->operands[k].value;
@@ -241,18 +249,7 @@ int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t 
 // The parts of compute_priority that stay while the instruction is ready.
 void build_shape(const sched_state *s, gpu_instr *instr)
 {
-    const gpu_instr *inner = instr;
-    for (uint32_t guard = 0; guard < 8; ++guard) {
-        const gpu_instr *next = nullptr;
-        for (const gpu_operand &op : inner->operands)
-            if (op.sub_instr) {
-                next = op.sub_instr;
-                break;
-            }
-        if (!next)
-            break;
-        inner = next;
-    }
+    const gpu_instr *inner = innermost(instr);
     instr->shape_base = -(int32_t)instr_result_bytes(inner);
     instr->shape_count = 0;
     for (uint32_t k = 0; k < 6; ++k) {
