@@ -328,8 +328,10 @@ void control_dep_state_init(control_dep_state *state, mem_pool *pool)
     state->pool = pool;
     state->current = nullptr;
     state->open = nullptr;
+    state->quiet = nullptr;
     state->candidates = nullptr;
     state->free_cells = nullptr;
+    state->fed = 0;
 }
 
 int32_t control_dep_add_node(control_dep_state *s, ir_node *n)
@@ -346,18 +348,28 @@ int32_t control_dep_add_node(control_dep_state *s, ir_node *n)
     w.covered = graph_mark_begin(f->nodes);
     int32_t ok = w.covered != GRAPH_MARK_NONE;
     s->current = n;
-    control_dep_cell **link = &s->open;
-    while (ok && *link) {
-        control_dep_cell *x = *link;
+    // No earlier node conflicts with a texture node, so it needs no walk.
+    // Other nodes skip the quiet list unless they are a KILL; when they are,
+    // the two lists are taken newest first together, as one list.
+    int32_t quiet = is_tex_ordered(n->opcode);
+    control_dep_cell **links[2] = {&s->open, &s->quiet};
+    uint32_t lists = quiet ? 0 : n->opcode == IR_OP_KILL ? 2 : 1;
+    while (ok) {
+        uint32_t i = 0;
+        if (lists == 2 && *links[1] && (!*links[0] || (*links[1])->order > (*links[0])->order))
+            i = 1;
+        else if (!lists || !*links[0])
+            break;
+        control_dep_cell *x = *links[i];
         graph_set_mark(&x->node->vertex, w.visited);
         if (control_dep_conflict(x->node, n)) {
             ok = ir_node_add_dependency(f, x->node, n) != nullptr;
-            *link = x->next;
+            *links[i] = x->next;
             x->next = s->free_cells;
             s->free_cells = x;
             ok = ok && walk(&w, x->node, 1);
         } else {
-            link = &x->next;
+            links[i] = &x->next;
             ok = walk(&w, x->node, 0);
         }
     }
@@ -365,10 +377,13 @@ int32_t control_dep_add_node(control_dep_state *s, ir_node *n)
         if (!graph_is_marked(&y->node->vertex, w.covered))
             ok = ir_node_add_dependency(f, y->node, n) != nullptr;
     if (ok) {
-        control_dep_cell *head = cell(s, n, s->open);
+        control_dep_cell **list = quiet && !n->deps ? &s->quiet : &s->open;
+        control_dep_cell *head = cell(s, n, *list);
         ok = head != nullptr;
-        if (ok)
-            s->open = head;
+        if (ok) {
+            head->order = s->fed++;
+            *list = head;
+        }
     }
     // The candidate cells are reused by later calls.
     while (s->candidates) {

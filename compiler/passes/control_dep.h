@@ -11,14 +11,22 @@ struct mem_pool;
 struct control_dep_cell {
     control_dep_cell *next;
     ir_node *node;
+    uint64_t order;  // feed number, to merge the two open lists
 };
 
+// The open nodes are kept in two lists, each newest first. Texture nodes
+// without dependencies go to `quiet`: only a KILL conflicts with them, and
+// walking them reaches nothing, so every other node can pass them by.
+// This holds while nothing but control_dep_add_node adds dependency edges
+// to the fed nodes, which is how the callers use it.
 struct control_dep_state {
     mem_pool *pool;
     ir_node *current;
     control_dep_cell *open;        // newest first
+    control_dep_cell *quiet;       // newest first
     control_dep_cell *candidates;  // lives within one add call
     control_dep_cell *free_cells;
+    uint64_t fed;
 };
 
 void control_dep_state_init(control_dep_state *state, mem_pool *pool);

@@ -406,6 +406,16 @@ int32_t cse_merge_users(cse_state *s, node_list *list, uint32_t depth, int32_t *
         *done = 1;
         return 1;
     }
+    // Duplicates come only from other blocks: a list within one block, as in
+    // any straight-line shader, has none, and the pairwise search below
+    // would cost the square of the user count to find that out.
+    uint32_t spread = 1;
+    while (spread < list->count && list->items[spread]->block == list->items[0]->block)
+        ++spread;
+    if (spread >= list->count) {
+        *done = 1;
+        return 1;
+    }
     ir_node *r = nullptr;
     node_list dups = {};
     for (uint32_t i = 0; i < list->count && !r; ++i) {
