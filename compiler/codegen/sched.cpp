@@ -215,6 +215,9 @@ const gpu_instr *innermost(const gpu_instr *instr)
     return inner;
 }
 
+#ifdef VORNOC_SCHED_CHECK
+// The priority recounted from scratch, which the check build compares the
+// cached form with.
 int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t live)
 {
     const gpu_instr *inner = innermost(instr);
@@ -245,6 +248,7 @@ int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t 
         factor = -30 * d;
     return factor + h + instr->sched_bias;
 }
+#endif
 
 // The parts of compute_priority that stay while the instruction is ready.
 void build_shape(const sched_state *s, gpu_instr *instr)
