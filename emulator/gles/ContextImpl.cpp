@@ -397,6 +397,7 @@ void ContextImpl::giveBackBindingUsages()
         }
     }
     m_bufferTargetBindings.clear();
+    m_unpackBinding = nullptr;
 
     for (auto& entry : m_vertexArrayObjects) {
         if (entry.second && entry.second->getElementArrayBuffer()) {
@@ -925,6 +926,8 @@ std::shared_ptr<IBufferObject> ContextImpl::getBufferObjectTargetBinding(unsigne
 
 IBufferObject* ContextImpl::findBufferObjectTargetBinding(unsigned int target) const
 {
+    if (target == GL_PIXEL_UNPACK_BUFFER)
+        return m_unpackBinding;
     auto it = m_bufferTargetBindings.find(target);
     return it == m_bufferTargetBindings.end() ? nullptr : it->second.get();
 }
@@ -932,6 +935,8 @@ IBufferObject* ContextImpl::findBufferObjectTargetBinding(unsigned int target) c
 void ContextImpl::setBufferObjectTargetBinding(unsigned int target, const std::shared_ptr<IBufferObject>& buffer)
 {
     m_bufferTargetBindings[target] = buffer;
+    if (target == GL_PIXEL_UNPACK_BUFFER)
+        m_unpackBinding = buffer.get();
     noteDrawInputChange();
 }
 
@@ -943,6 +948,8 @@ void ContextImpl::releaseBufferObjectTargetBinding(unsigned int target)
     }
     std::shared_ptr<IBufferObject> buffer = it->second;
     m_bufferTargetBindings.erase(it);
+    if (target == GL_PIXEL_UNPACK_BUFFER)
+        m_unpackBinding = nullptr;
     noteDrawInputChange();
     m_sharedContext->releaseBufferObject(*this, buffer);
 }
@@ -952,6 +959,8 @@ void ContextImpl::releaseBufferObjectTargetBindingByGLESId(unsigned int bufferNa
     for (auto it = m_bufferTargetBindings.begin(); it != m_bufferTargetBindings.end();) {
         if (it->second && it->second->getGlesId() == bufferName) {
             std::shared_ptr<IBufferObject> buffer = it->second;
+            if (it->first == GL_PIXEL_UNPACK_BUFFER)
+                m_unpackBinding = nullptr;
             it = m_bufferTargetBindings.erase(it);
             noteDrawInputChange();
             m_sharedContext->releaseBufferObject(*this, buffer);

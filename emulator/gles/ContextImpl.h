@@ -298,6 +298,9 @@ private:
     std::map<unsigned int, std::shared_ptr<IIndexedBufferObjectBinding>> m_shaderStorageBindingPoints;
     std::map<unsigned int, std::shared_ptr<IIndexedBufferObjectBinding>> m_atomicCounterBindingPoints;
     std::map<unsigned int, std::shared_ptr<IBufferObject>> m_bufferTargetBindings;
+    // The GL_PIXEL_UNPACK_BUFFER entry of the map (null when none): every
+    // texture upload asks for it, most often twice.
+    IBufferObject* m_unpackBinding = nullptr;
     std::map<unsigned int, std::shared_ptr<ITransformFeedbackObject>> m_transformFeedbackObjects;
     std::map<unsigned int, std::shared_ptr<IAtomicCounterObject>> m_atomicCounterObjects;
     std::map<unsigned int, std::shared_ptr<IShaderStorageObject>> m_shaderStorageObjects;

@@ -1,6 +1,7 @@
 #include "gles3x_proxy/GLES32Api.h"
 
 #include "gl_error_proxy/GLErrorProxy.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ContextImpl.h"
 #include "gles/EntrypointsShared.h"
@@ -46,9 +47,11 @@ GLenum askDesktop(IGlesContext& context, GLenum target)
     return context.glProxy()->glCheckFramebufferStatus(target);
 }
 
-GLenum askDesktop(ContextImpl& context, GLenum target)
+// The error proxy's common path inline: the driver's two calls straight
+// from here.
+[[gnu::always_inline]] inline GLenum askDesktop(ContextImpl& context, GLenum target)
 {
-    return context.errorProxy()->GLErrorProxy::glCheckFramebufferStatus(target);
+    return GLErrorProxyInline(*context.errorProxy()).glCheckFramebufferStatus(target);
 }
 
 // Over the library's own context (Context = ContextImpl) every getter is a

@@ -31,16 +31,17 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
         glErrorAndLog(m_context, GL_INVALID_ENUM, "Target is invalid", checks, __LINE__);
         return;
     }
-    const struct {
-        bool bad;
-        const char* text;
-    } negatives[] = {{level < 0, "Level must be zero or positive"},
-                     {width < 0, "Width cannot be less than zero"},
-                     {height < 0, "Height cannot be less than zero"},
-                     {xoffset < 0, "Xoffset cannot be less than zero"},
-                     {yoffset < 0, "Yoffset cannot be less than zero"}};
-    // One test for the common call; the table names the first negative.
+    // One test for the common call; the table, built only after it, names
+    // the first negative.
     if ((level | width | height | xoffset | yoffset) < 0) {
+        const struct {
+            bool bad;
+            const char* text;
+        } negatives[] = {{level < 0, "Level must be zero or positive"},
+                         {width < 0, "Width cannot be less than zero"},
+                         {height < 0, "Height cannot be less than zero"},
+                         {xoffset < 0, "Xoffset cannot be less than zero"},
+                         {yoffset < 0, "Yoffset cannot be less than zero"}};
         for (const auto& n : negatives) {
             if (n.bad) {
                 glErrorAndLog(m_context, GL_INVALID_VALUE, n.text, checks, __LINE__);

@@ -599,6 +599,32 @@ void shadersReachTheReportedLimits(Gl& gl, Observations& seen)
     }
 }
 
+// The scissor box a context reports is the last one the driver accepted: a
+// refused box (negative width or height) leaves it as it was, and the
+// scissored clear shows the box the driver holds.
+void scissorBoxes(Gl& gl, Observations& seen)
+{
+    const GLint boxes[][4] = {{1, 2, 3, 4}, {0, 0, -1, 5}, {-3, 7, 9, 2}, {2, 2, 4, -2}, {0, 0, 0, 0}, {5, 1, 2, 6}};
+    ORACLE_GL(gl, glEnable)(GL_SCISSOR_TEST);
+    for (const auto& b : boxes) {
+        ORACLE_GL(gl, glScissor)(b[0], b[1], b[2], b[3]);
+        const GLenum error = ORACLE_GL(gl, glGetError)();
+        GLint box[4] = {-9, -9, -9, -9};
+        ORACLE_GL(gl, glGetIntegerv)(GL_SCISSOR_BOX, box);
+        seen.add("glScissor(%d, %d, %d, %d): error 0x%x, box %d %d %d %d", b[0], b[1], b[2], b[3], error, box[0],
+                 box[1], box[2], box[3]);
+    }
+    ORACLE_GL(gl, glClearColor)(1.0f, 0.0f, 0.0f, 1.0f);
+    ORACLE_GL(gl, glClear)(GL_COLOR_BUFFER_BIT);
+    ORACLE_GL(gl, glDisable)(GL_SCISSOR_TEST);
+    unsigned char pixels[8 * 8 * 4] = {};
+    ORACLE_GL(gl, glReadPixels)(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    std::string cleared;
+    for (int i = 0; i < 64; ++i)
+        cleared += pixels[i * 4] == 255 ? '#' : '.';
+    seen.add("cleared inside the box: %s, error 0x%x", cleared.c_str(), ORACLE_GL(gl, glGetError)());
+}
+
 class NativeOracle : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { g_version = GetParam(); }
@@ -607,6 +633,8 @@ protected:
 TEST_P(NativeOracle, BufferMappingOfEveryTarget) { expectSameAsNative(GetParam(), false, mapAndUnmapEveryTarget); }
 
 TEST_P(NativeOracle, ObjectLabels) { expectSameAsNative(GetParam(), false, objectLabels); }
+
+TEST_P(NativeOracle, ScissorBoxes) { expectSameAsNative(GetParam(), false, scissorBoxes); }
 
 TEST_P(NativeOracle, BlendFactorPairs) { expectSameAsNative(GetParam(), false, blendFactorPairs); }
 

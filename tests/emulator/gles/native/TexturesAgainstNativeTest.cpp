@@ -274,6 +274,50 @@ void stencilCubeTextures(Gl& gl, Observations& seen)
     GLX(glDeleteTextures)(1, &target);
 }
 
+// The unpack buffer that sub-image uploads read from follows every change
+// of the binding: a bind, a bind of 0, and the deletion of the bound buffer,
+// after which the upload's pointer is client memory again. An upload with
+// a null pointer reads the bound buffer from offset 0.
+void unpackBindingChanges(Gl& gl, Observations& seen)
+{
+    GLuint texture = 0, fb = 0;
+    colourTarget(gl, 2, 2, &texture, &fb);
+    auto image = [](unsigned char base) {
+        std::vector<unsigned char> texels(16);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<unsigned char>(base + i * 3);
+        return texels;
+    };
+    const std::vector<unsigned char> inBuffer = image(10), inClient = image(100), later = image(200);
+    auto upload = [&](const char* what, const void* pixels) {
+        GLX(glTexSubImage2D)(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        GLint bound = -1;
+        GLX(glGetIntegerv)(GL_PIXEL_UNPACK_BUFFER_BINDING, &bound);
+        seen.add("%s: upload error 0x%x, bound %s", what, GLX(glGetError)(), bound == 0 ? "none" : "a buffer");
+        readBlock(gl, seen, what, 0, 0, 2, 2);
+    };
+    GLuint pbo = 0;
+    GLX(glGenBuffers)(1, &pbo);
+    GLX(glBindBuffer)(GL_PIXEL_UNPACK_BUFFER, pbo);
+    GLX(glBufferData)(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(inBuffer.size()), inBuffer.data(), GL_STATIC_DRAW);
+    upload("bound buffer, offset 0", nullptr);
+    GLX(glDeleteBuffers)(1, &pbo);
+    upload("bound buffer deleted", inClient.data());
+    GLuint other = 0;
+    GLX(glGenBuffers)(1, &other);
+    GLX(glBindBuffer)(GL_PIXEL_UNPACK_BUFFER, other);
+    GLX(glBufferData)(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(inBuffer.size()), inBuffer.data(), GL_STATIC_DRAW);
+    GLX(glBindBuffer)(GL_PIXEL_UNPACK_BUFFER, 0);
+    upload("binding 0", later.data());
+    GLX(glBindBuffer)(GL_PIXEL_UNPACK_BUFFER, other);
+    upload("bound again, offset 0", nullptr);
+    GLX(glBindBuffer)(GL_PIXEL_UNPACK_BUFFER, 0);
+    GLX(glDeleteBuffers)(1, &other);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GLX(glDeleteFramebuffers)(1, &fb);
+    GLX(glDeleteTextures)(1, &texture);
+}
+
 // A desktop compatibility context samples depth as luminance.
 TEST(TexturesAgainstNative, DepthTexturesSampleAsRed) { expectSameAsNative(30, depthTextures, 1); }
 
@@ -282,5 +326,7 @@ TEST(TexturesAgainstNative, PackedRgbWordsEs20) { expectSameAsNative(20, rgb10Te
 
 // Stencil textures are offered on cube maps and cube-map arrays too.
 TEST(TexturesAgainstNative, StencilIndexCubeTextures) { expectSameAsNative(31, stencilCubeTextures, 1); }
+
+TEST(TexturesAgainstNative, SubImageUploadsFollowTheUnpackBinding) { expectSameAsNative(30, unpackBindingChanges, 0); }
 
 } // namespace
