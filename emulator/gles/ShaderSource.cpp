@@ -156,12 +156,41 @@ void define(std::string& text, const char* name, int value)
     }
 }
 
+void addLimits(const IImplementationDependentValues& limits, ContextType type, std::string& text);
+
 } // namespace
 
 std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::ESSLVersion version, std::string& text)
 {
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
     const ContextType type = context.getType();
+    // Every limit's name starts with "gl_M" and every extension's with
+    // "GL_": a text with neither is spared the search for each name.
+    const bool limitNames = text.find("gl_M") != std::string::npos;
+    const bool extensionNames = text.find("GL_") != std::string::npos;
+    if (limitNames) {
+        addLimits(limits, type, text);
+    }
+    define(text, "samplerExternalOES", "sampler2D");
+    // Every 3.x context lists GL_EXT_shadow_samplers, so each must take its functions.
+    if (type >= 30) {
+        const bool modern = version > IShaderSource::ESSL_120;
+        define(text, "shadow2DEXT", modern ? "texture" : "shadow2D");
+        define(text, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
+    }
+    const auto& embedded = embeddedExtensions(type);
+    for (const char* name : embedded) {
+        if (extensionNames && name && *name) {
+            define(text, name, "1");
+        }
+    }
+    return text;
+}
+
+namespace {
+
+void addLimits(const IImplementationDependentValues& limits, ContextType type, std::string& text)
+{
     define(text, "gl_MaxVertexUniformVectors", limits.getMaxVertexUniformVectors());
     define(text, "gl_MaxFragmentUniformVectors", limits.getMaxFragmentUniformVectors());
     define(text, "gl_MaxVaryingVectors", limits.getMaxVaryingVectors());
@@ -179,23 +208,7 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
         define(text, "gl_MaxFragmentImageUniforms", limits.getMaxFragmentImageUniforms());
         define(text, "gl_MaxCombinedImageUniforms", limits.getMaxCombinedImageUniforms());
     }
-    define(text, "samplerExternalOES", "sampler2D");
-    // Every 3.x context lists GL_EXT_shadow_samplers, so each must take its functions.
-    if (type >= 30) {
-        const bool modern = version > IShaderSource::ESSL_120;
-        define(text, "shadow2DEXT", modern ? "texture" : "shadow2D");
-        define(text, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
-    }
-    const auto& embedded = embeddedExtensions(type);
-    for (const char* name : embedded) {
-        if (name && *name) {
-            define(text, name, "1");
-        }
-    }
-    return text;
 }
-
-namespace {
 
 // ES leaves gl_Position undefined when a vertex shader does not write it,
 // while the desktop language of ESSL 1.00 texts refuses to link such a
