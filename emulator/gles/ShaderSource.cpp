@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace gles {
 
@@ -126,8 +127,8 @@ namespace {
 
 class ShaderSourceImpl : public virtual IShaderSource {
 public:
-    ShaderSourceImpl(ESSLVersion version, const std::string& original, const std::string& processed)
-        : esslVersion(version), originalSource(original), processedSource(processed)
+    ShaderSourceImpl(ESSLVersion version, std::string original, std::string processed)
+        : esslVersion(version), originalSource(std::move(original)), processedSource(std::move(processed))
     {
     }
     ESSLVersion getESSLVersion() override { return esslVersion; }
@@ -304,12 +305,12 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
                                                      const char* const* strings, const int* lengths)
 {
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
-    const std::string merged = ShaderSourceProcessor::mergeShaderSourceStrings(count, strings, lengths);
+    std::string merged = ShaderSourceProcessor::mergeShaderSourceStrings(count, strings, lengths);
     std::string text = ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(merged);
     ESSLVersion version = ESSL_INVALID;
     size_t versionAt = std::string::npos;
     ShaderSourceProcessor::detectESSLVersion(text, &versionAt, nullptr);
-    text = ShaderSourceProcessor::replaceESSLWithGLSLVersion(text, version);
+    text = ShaderSourceProcessor::replaceESSLWithGLSLVersion(std::move(text), version);
     if (version != ESSL_INVALID) {
         keepLineNumbers(text, versionAt);
         keepLineNumbersAfterExtensions(text);
@@ -334,12 +335,13 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
             unsigned(limits.getMaxCombinedAtomicCounters()));
     }
     text = ShaderSourceProcessor::replaceMissingConstants(text);
-    text = ShaderSourceProcessor::replaceMacro(text, "GL_ES", "1");
+    text = ShaderSourceProcessor::replaceMacro(std::move(text), "GL_ES", "1");
     addAllDefinedConstants(context, version, text);
     if (version != ESSL_INVALID) {
-        text = ShaderSourceProcessor::replaceMacro(text, "__VERSION__", REPLACE_VERSION_MACRO_VALUES.at(version));
+        text = ShaderSourceProcessor::replaceMacro(std::move(text), "__VERSION__",
+                                                   REPLACE_VERSION_MACRO_VALUES.at(version));
     }
-    text = ShaderSourceProcessor::removePrecisionDirective(text);
+    text = ShaderSourceProcessor::removePrecisionDirective(std::move(text));
     ShaderSourceProcessor::ValidationResult checked = ShaderSourceProcessor::validateSource(context, text, true);
     if (checked.valid) {
         text = std::move(checked.processedSource);
@@ -376,7 +378,7 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
     if (text.find("max") != std::string::npos) {
         text += version == ESSL_INVALID ? ESSL_PRECISION_FUNCTIONS : ESSL_PRECISION_FUNCTIONS_SELECT;
     }
-    return std::make_unique<ShaderSourceImpl>(version, merged, text);
+    return std::make_unique<ShaderSourceImpl>(version, std::move(merged), std::move(text));
 }
 
 } // namespace gles
