@@ -61,6 +61,10 @@ uint32_t vornoc_release_outputs(vornoc_outputs *outputs);
 
 } // extern "C"
 
+// Gives the calling thread's spare pool blocks, which it keeps between
+// compiles, back to the heap: for tests that count the heap's blocks.
+void release_spare_pool_blocks();
+
 static_assert(sizeof(vornoc_api_version) == 12, "record layout");
 static_assert(sizeof(vornoc_inputs) == 48 && offsetof(vornoc_inputs, binary_output) == 40, "record layout");
 static_assert(sizeof(vornoc_outputs) == 64 && offsetof(vornoc_outputs, warnings) == 56, "record layout");

@@ -1,6 +1,7 @@
 // The five plain functions of the compiler library. The library keeps no
-// state between calls: everything handed out comes from the process heap
-// and goes back through the release functions.
+// state between calls besides each thread's spare pool blocks: everything
+// handed out comes from the process heap and goes back through the release
+// functions.
 #include "api/vornoc.h"
 
 #include <cstdio>
@@ -43,14 +44,96 @@ const shader_type_row SHADER_TYPES[] = {
 const char DEFINE_FORMAT[] = "#define %s\n";
 const char UNDEF_FORMAT[] = "#undef %s\n";
 
+// A compile takes hundreds of pool blocks, nearly all of a few sizes, and
+// gives them all back at its end. Handed straight to the heap they made it
+// trim its top on every compile and fault the same pages in again on the
+// next, which cost more than many small shaders' whole compile. So each
+// thread keeps the blocks of its last compiles, by exact size, up to a bound;
+// the pools zero what they hand out, so no result depends on a block's past.
+// Every allocation carries its size in front, where the free finds it.
+struct alignas(16) block_prefix {
+    uint32_t size;
+};
+
+struct block_cache {
+    enum { SIZES = 8, MAX_CACHED_SIZE = 64 * 1024, MAX_BYTES = 4 * 1024 * 1024 };
+    struct list {
+        uint32_t size; // 0: unused
+        void *head;    // linked through each block's first word
+    };
+    list lists[SIZES] = {};
+    uint64_t bytes = 0;
+
+    list *find(uint32_t size)
+    {
+        for (list &l : lists)
+            if (l.size == size)
+                return &l;
+        return nullptr;
+    }
+
+    // The list of that size, else an empty one to take it over.
+    list *find_or_empty(uint32_t size)
+    {
+        list *found = find(size);
+        for (list &l : lists)
+            if (!found && !l.head)
+                found = &l;
+        return found;
+    }
+
+    void release()
+    {
+        for (list &l : lists)
+            while (l.head) {
+                void *next = *(void **)l.head;
+                free((block_prefix *)l.head - 1);
+                l.head = next;
+            }
+        bytes = 0;
+    }
+
+    ~block_cache() { release(); }
+};
+
+thread_local block_cache blocks;
+
 void *default_alloc(uint32_t size)
 {
-    return malloc(size);
+    if (size <= block_cache::MAX_CACHED_SIZE) {
+        block_cache::list *l = blocks.find(size);
+        if (l && l->head) {
+            void *p = l->head;
+            l->head = *(void **)p;
+            blocks.bytes -= size;
+            return p;
+        }
+    }
+    block_prefix *prefix = (block_prefix *)malloc(sizeof(block_prefix) + size);
+    if (!prefix)
+        return nullptr;
+    prefix->size = size;
+    return prefix + 1;
 }
 
 void default_free(void *p)
 {
-    free(p);
+    if (!p)
+        return;
+    block_prefix *prefix = (block_prefix *)p - 1;
+    uint32_t size = prefix->size;
+    if (size >= sizeof(void *) && size <= block_cache::MAX_CACHED_SIZE &&
+        blocks.bytes + size <= block_cache::MAX_BYTES) {
+        block_cache::list *l = blocks.find_or_empty(size);
+        if (l) {
+            l->size = size;
+            *(void **)p = l->head;
+            l->head = p;
+            blocks.bytes += size;
+            return;
+        }
+    }
+    free(prefix);
 }
 
 char *copy_string(const char *text, size_t length)
@@ -168,6 +251,11 @@ void free_strings(char **strings, uint32_t count)
 }
 
 } // namespace
+
+void release_spare_pool_blocks()
+{
+    blocks.release();
+}
 
 uint32_t vornoc_copy_statistics(const shader_statistics statistics[4], vornoc_outputs *out)
 {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace gles {
 
@@ -126,8 +127,8 @@ namespace {
 
 class ShaderSourceImpl : public virtual IShaderSource {
 public:
-    ShaderSourceImpl(ESSLVersion version, const std::string& original, const std::string& processed)
-        : esslVersion(version), originalSource(original), processedSource(processed)
+    ShaderSourceImpl(ESSLVersion version, std::string original, std::string processed)
+        : esslVersion(version), originalSource(std::move(original)), processedSource(std::move(processed))
     {
     }
     ESSLVersion getESSLVersion() override { return esslVersion; }
@@ -156,12 +157,41 @@ void define(std::string& text, const char* name, int value)
     }
 }
 
+void addLimits(const IImplementationDependentValues& limits, ContextType type, std::string& text);
+
 } // namespace
 
 std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::ESSLVersion version, std::string& text)
 {
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
     const ContextType type = context.getType();
+    // Every limit's name starts with "gl_M" and every extension's with
+    // "GL_": a text with neither is spared the search for each name.
+    const bool limitNames = text.find("gl_M") != std::string::npos;
+    const bool extensionNames = text.find("GL_") != std::string::npos;
+    if (limitNames) {
+        addLimits(limits, type, text);
+    }
+    define(text, "samplerExternalOES", "sampler2D");
+    // Every 3.x context lists GL_EXT_shadow_samplers, so each must take its functions.
+    if (type >= 30) {
+        const bool modern = version > IShaderSource::ESSL_120;
+        define(text, "shadow2DEXT", modern ? "texture" : "shadow2D");
+        define(text, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
+    }
+    const auto& embedded = embeddedExtensions(type);
+    for (const char* name : embedded) {
+        if (extensionNames && name && *name) {
+            define(text, name, "1");
+        }
+    }
+    return text;
+}
+
+namespace {
+
+void addLimits(const IImplementationDependentValues& limits, ContextType type, std::string& text)
+{
     define(text, "gl_MaxVertexUniformVectors", limits.getMaxVertexUniformVectors());
     define(text, "gl_MaxFragmentUniformVectors", limits.getMaxFragmentUniformVectors());
     define(text, "gl_MaxVaryingVectors", limits.getMaxVaryingVectors());
@@ -179,23 +209,7 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
         define(text, "gl_MaxFragmentImageUniforms", limits.getMaxFragmentImageUniforms());
         define(text, "gl_MaxCombinedImageUniforms", limits.getMaxCombinedImageUniforms());
     }
-    define(text, "samplerExternalOES", "sampler2D");
-    // Every 3.x context lists GL_EXT_shadow_samplers, so each must take its functions.
-    if (type >= 30) {
-        const bool modern = version > IShaderSource::ESSL_120;
-        define(text, "shadow2DEXT", modern ? "texture" : "shadow2D");
-        define(text, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
-    }
-    const auto& embedded = embeddedExtensions(type);
-    for (const char* name : embedded) {
-        if (name && *name) {
-            define(text, name, "1");
-        }
-    }
-    return text;
 }
-
-namespace {
 
 // ES leaves gl_Position undefined when a vertex shader does not write it,
 // while the desktop language of ESSL 1.00 texts refuses to link such a
@@ -291,12 +305,12 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
                                                      const char* const* strings, const int* lengths)
 {
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
-    const std::string merged = ShaderSourceProcessor::mergeShaderSourceStrings(count, strings, lengths);
+    std::string merged = ShaderSourceProcessor::mergeShaderSourceStrings(count, strings, lengths);
     std::string text = ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(merged);
     ESSLVersion version = ESSL_INVALID;
     size_t versionAt = std::string::npos;
     ShaderSourceProcessor::detectESSLVersion(text, &versionAt, nullptr);
-    text = ShaderSourceProcessor::replaceESSLWithGLSLVersion(text, version);
+    text = ShaderSourceProcessor::replaceESSLWithGLSLVersion(std::move(text), version);
     if (version != ESSL_INVALID) {
         keepLineNumbers(text, versionAt);
         keepLineNumbersAfterExtensions(text);
@@ -321,12 +335,13 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
             unsigned(limits.getMaxCombinedAtomicCounters()));
     }
     text = ShaderSourceProcessor::replaceMissingConstants(text);
-    text = ShaderSourceProcessor::replaceMacro(text, "GL_ES", "1");
+    text = ShaderSourceProcessor::replaceMacro(std::move(text), "GL_ES", "1");
     addAllDefinedConstants(context, version, text);
     if (version != ESSL_INVALID) {
-        text = ShaderSourceProcessor::replaceMacro(text, "__VERSION__", REPLACE_VERSION_MACRO_VALUES.at(version));
+        text = ShaderSourceProcessor::replaceMacro(std::move(text), "__VERSION__",
+                                                   REPLACE_VERSION_MACRO_VALUES.at(version));
     }
-    text = ShaderSourceProcessor::removePrecisionDirective(text);
+    text = ShaderSourceProcessor::removePrecisionDirective(std::move(text));
     ShaderSourceProcessor::ValidationResult checked = ShaderSourceProcessor::validateSource(context, text, true);
     if (checked.valid) {
         text = std::move(checked.processedSource);
@@ -357,9 +372,13 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         text = giveMainAPositionWrite(text);
     }
     // A text whose version line was not accepted keeps it, and may be of a
-    // desktop language without mix on booleans.
-    text += version == ESSL_INVALID ? ESSL_PRECISION_FUNCTIONS : ESSL_PRECISION_FUNCTIONS_SELECT;
-    return std::make_unique<ShaderSourceImpl>(version, merged, text);
+    // desktop language without mix on booleans. A text that never names max
+    // cannot call them: they would only cost the desktop compiler more than
+    // a small shader's own code.
+    if (text.find("max") != std::string::npos) {
+        text += version == ESSL_INVALID ? ESSL_PRECISION_FUNCTIONS : ESSL_PRECISION_FUNCTIONS_SELECT;
+    }
+    return std::make_unique<ShaderSourceImpl>(version, std::move(merged), std::move(text));
 }
 
 } // namespace gles

@@ -70,6 +70,9 @@ TEST(VornocOutOfMemory, EveryFailedAllocationLeavesReleasableOutputs)
         uint32_t result = vornoc_compile(&in, &out);
         bool failed_an_allocation = allocations > n;
         vornoc_release_outputs(&out);
+        // The thread keeps its pool blocks for the next compile; without
+        // them the next one fails its allocations from the first again.
+        release_spare_pool_blocks();
         armed = false;
         EXPECT_TRUE(result == VORNOC_OK || result == VORNOC_OUT_OF_MEMORY) << result;
         EXPECT_EQ(0, live) << "allocations left after the release";

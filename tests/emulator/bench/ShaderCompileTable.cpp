@@ -181,7 +181,7 @@ struct Times {
     long compiled = 0, shaders = 0, linked = 0, programs = 0;
 };
 
-GLuint compile(GLenum type, const std::string& text, Times& times)
+GLuint compile(GLenum type, const std::string& text, const std::string& name, Times& times)
 {
     const char* source = text.c_str();
     double t = nowNs();
@@ -198,7 +198,8 @@ GLuint compile(GLenum type, const std::string& text, Times& times)
     if (!ok && std::getenv("VORN_BENCH_SHOW_FAILURES")) {
         char log[512] = "";
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "not compiled: %.200s\n", log);
+        std::replace(log, log + std::strlen(log), '\n', ' '); // one line a shader
+        std::fprintf(stderr, "not compiled: %s: %.200s\n", name.c_str(), log);
     }
     return shader;
 }
@@ -222,9 +223,9 @@ int worker(const std::string& piglit, size_t limit, int round, int repeat)
         const long failedBefore = (times.shaders - times.compiled) + (times.programs - times.linked);
         GLuint shaders[2] = {0, 0};
         if (!unit.vertex.empty())
-            shaders[0] = compile(GL_VERTEX_SHADER, unit.vertex + tag, times);
+            shaders[0] = compile(GL_VERTEX_SHADER, unit.vertex + tag, unit.name, times);
         if (!unit.fragment.empty())
-            shaders[1] = compile(GL_FRAGMENT_SHADER, unit.fragment + tag, times);
+            shaders[1] = compile(GL_FRAGMENT_SHADER, unit.fragment + tag, unit.name, times);
         if (unit.link) {
             const double t = nowNs();
             const GLuint program = glCreateProgram();

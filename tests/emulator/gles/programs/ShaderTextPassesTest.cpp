@@ -307,7 +307,7 @@ TEST_P(OnContext, RewritingDefinesConstantsAndAddsFunctions)
 {
     const std::string out = rewrite("#version 300 es\n// a comment\nprecision mediump float;\n"
                                     "int a = gl_MaxVaryingVectors + gl_MaxVaryingVectors;\n"
-                                    "#if __VERSION__ == 300\nvoid main(){}\n#endif\n");
+                                    "#if __VERSION__ == 300\nvoid main(){ float m = max(1.0, 2.0); }\n#endif\n");
     EXPECT_EQ(0u, out.find("#version 330\n"));
     const int varyings = context->getImplementationDependentConstants().getMaxVaryingVectors();
     EXPECT_NE(std::string::npos,
@@ -324,6 +324,32 @@ TEST_P(OnContext, RewritingDefinesConstantsAndAddsFunctions)
     EXPECT_EQ(type() > 29, out.find("uint packHalf2x16(vec2 v)") != std::string::npos);
     EXPECT_EQ(gles::ESSL_PRECISION_FUNCTIONS_SELECT,
               out.substr(out.size() - gles::ESSL_PRECISION_FUNCTIONS_SELECT.size()));
+}
+
+// The max functions stand in for the built-in only where a text can call it;
+// the desktop compiler pays for every function of a text, called or not.
+TEST_P(OnContext, MaxFunctionsOnlyForATextThatNamesMax)
+{
+    const struct {
+        const char* text;
+        IShaderSource::ShaderType type;
+        bool functions;
+    } cases[] = {
+        {"void main(){ gl_FragColor = vec4(1.0); }", IShaderSource::FRAGMENT_SHADER, false},
+        {"#version 300 es\nout vec4 c;\nvoid main(){ c = vec4(gl_MaxDrawBuffers); }", IShaderSource::FRAGMENT_SHADER,
+         false},
+        {"void main(){ gl_Position = vec4(1.0); }", IShaderSource::VERTEX_SHADER, false},
+        {"#version 300\nvoid main(){}", IShaderSource::FRAGMENT_SHADER, false},
+        {"void main(){ gl_FragColor = vec4(max(1.0, 0.5)); }", IShaderSource::FRAGMENT_SHADER, true},
+        {"#version 300 es\nuniform float maximum;\nvoid main(){ gl_Position = vec4(maximum); }",
+         IShaderSource::VERTEX_SHADER, true},
+        {"#define M(a) max(a, 0.0)\nvoid main(){ gl_FragColor = vec4(M(1.0)); }", IShaderSource::FRAGMENT_SHADER, true},
+    };
+    for (const auto& c : cases) {
+        const std::string out = rewrite(c.text, c.type);
+        EXPECT_EQ(c.functions, out.find("float max(float a, float b)") != std::string::npos) << c.text;
+        EXPECT_EQ(c.functions, out.find("vec4 max(vec4 a, vec4 b)") != std::string::npos) << c.text;
+    }
 }
 
 TEST_P(OnContext, VersionSpecificRewrites)
@@ -344,7 +370,7 @@ TEST_P(OnContext, VersionSpecificRewrites)
     } else {
         EXPECT_EQ(std::string::npos, shadow100.find("REPLACEMENTshadow2DEXT"));
     }
-    const std::string invalid = rewrite("#version 300\nvoid main(){}");
+    const std::string invalid = rewrite("#version 300\nvoid main(){ max(1.0, 2.0); }");
     EXPECT_EQ(0u, invalid.find("#version 300\n"));
     EXPECT_EQ(std::string::npos, invalid.find("__VERSION__"));
     // Its language is unknown: the max functions use nothing newer than
@@ -356,7 +382,7 @@ TEST_P(OnContext, VersionSpecificRewrites)
 // the desktop language of ESSL 1.00 texts refuses to link such a shader.
 TEST_P(OnContext, Essl100VertexShaderWithoutPositionRunsInsideAMainThatWritesIt)
 {
-    const std::string wrapped = rewrite("void main(){ }", IShaderSource::VERTEX_SHADER);
+    const std::string wrapped = rewrite("void main(){ max(1.0, 2.0); }", IShaderSource::VERTEX_SHADER);
     EXPECT_EQ(0u, wrapped.find("#version 130\n#define main VORN_EMULATOR_REPLACEMENT_main\n")) << wrapped;
     const std::string tail = "\n#undef main\nvoid main() { gl_Position = vec4(0.0); VORN_EMULATOR_REPLACEMENT_main(); }\n"
                              + gles::ESSL_PRECISION_FUNCTIONS_SELECT;
