@@ -372,10 +372,10 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         text = giveMainAPositionWrite(text);
     }
     // A text whose version line was not accepted keeps it, and may be of a
-    // desktop language without mix on booleans. A text that never names max
-    // cannot call them: they would only cost the desktop compiler more than
-    // a small shader's own code.
-    if (text.find("max") != std::string::npos) {
+    // desktop language without mix on booleans. A text that never names max,
+    // not even by pasting tokens, cannot call them: they would only cost the
+    // desktop compiler more than a small shader's own code.
+    if (text.find("max") != std::string::npos || text.find("##") != std::string::npos) {
         text += version == ESSL_INVALID ? ESSL_PRECISION_FUNCTIONS : ESSL_PRECISION_FUNCTIONS_SELECT;
     }
     return std::make_unique<ShaderSourceImpl>(version, std::move(merged), std::move(text));

@@ -344,6 +344,8 @@ TEST_P(OnContext, MaxFunctionsOnlyForATextThatNamesMax)
         {"#version 300 es\nuniform float maximum;\nvoid main(){ gl_Position = vec4(maximum); }",
          IShaderSource::VERTEX_SHADER, true},
         {"#define M(a) max(a, 0.0)\nvoid main(){ gl_FragColor = vec4(M(1.0)); }", IShaderSource::FRAGMENT_SHADER, true},
+        {"#define M(a, b) a##b(1.0, 0.5)\nvoid main(){ gl_FragColor = vec4(M(ma, x)); }", IShaderSource::FRAGMENT_SHADER,
+         true},
     };
     for (const auto& c : cases) {
         const std::string out = rewrite(c.text, c.type);
