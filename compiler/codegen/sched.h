@@ -8,6 +8,7 @@
 
 #include "support/hash_table.h"
 #include "codegen/cg_instr.h"
+#include "codegen/sched_ready.h"
 
 struct mem_pool;
 struct ir_node;
@@ -152,7 +153,7 @@ struct sched_state {
     ir_block *block;
     gpu_instr *current;
     uint32_t blocks_left;
-    ptr_set ready;
+    ready_set ready;
     ptr_set live;
     const word_unit_slot *cursor;
     uint32_t units_considered;
