@@ -374,7 +374,7 @@ bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u)
     instruction_word *w = s->word_top;
     if (!instr_fits_unit_in_word(&s->alt_forms, w, c, u, s->target))
         return true;
-    bool f20 = hw_has_feature(hw_of(s), FEATURE_DUAL_ISSUE);
+    bool f20 = s->dual_issue != 0;
     uint32_t lanes = swizzle_lane_bits(c->dest_lanes);
     if (f20 && instr_is_move(c) && u == UNIT_LUT && !((lanes & 0xFF) && (lanes & 0xFF00)))
         return true;
@@ -807,7 +807,7 @@ int32_t place(sched_state *s, gpu_instr *instr, word_unit_slot slot)
         return 0;
     if (!note_operand_uses(s, instr))
         return 0;
-    if (hw_has_feature(hw_of(s), FEATURE_DUAL_ISSUE) && w->kind == WORD_KIND_ARITH) {
+    if (s->dual_issue && w->kind == WORD_KIND_ARITH) {
         uint32_t lanes = 0;
         int32_t reg = sreg_register_of(&s->banks, instr, &lanes);
         if (reg == 32 || reg == 34)
@@ -1304,6 +1304,7 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->module = context->module;
     s->target = context->module->target;
     s->hw_id = ir_target_hw_id(s->target);
+    s->dual_issue = hw_has_feature(s->hw_id, FEATURE_DUAL_ISSUE) ? 1 : 0;
     s->node_map = cf->node_instr_map;
     // Compiles may run on several threads at once: the runs number alike.
     static std::atomic<uint64_t> runs{0};
