@@ -120,6 +120,12 @@ struct gpu_instr {
     uint32_t shape_value_bytes[6];
     // The result bytes it added to the ready set's total when it entered.
     uint32_t ready_bytes;
+    // Its place in the scheduler's ready set: the stamp it entered with
+    // (0 once it left), the units it had then, and the record the stamp
+    // belongs to (a copy of the record is not in the set).
+    uint32_t ready_units;
+    uint64_t ready_stamp;
+    const gpu_instr *ready_self;
 };
 
 struct word_reloc {

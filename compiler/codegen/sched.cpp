@@ -102,7 +102,7 @@ inline node_instr_entry *entry_of(const sched_state *s, const ir_node *value)
 
 void ready_remove(sched_state *s, gpu_instr *instr)
 {
-    if (ptr_set_remove(&s->ready, instr))
+    if (ready_set_remove(&s->ready, instr))
         s->ready_bytes -= instr->ready_bytes;
 }
 
@@ -183,10 +183,9 @@ uint32_t live_bytes(sched_state *s)
     }
 #ifdef VORNOC_SCHED_CHECK
     uint32_t ready_total = 0;
-    ptr_set_iter it;
-    ptr_set_iter_init(&it, &s->ready);
-    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it))
-        ready_total += instr_result_bytes((const gpu_instr *)p);
+    ready_iter it = ready_iter_of(&s->ready.all);
+    for (const gpu_instr *p = ready_iter_next(&it); p; p = ready_iter_next(&it))
+        ready_total += instr_result_bytes(p);
     if (ready_total != s->ready_bytes)
         abort();
 #endif
@@ -375,7 +374,7 @@ bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u)
     instruction_word *w = s->word_top;
     if (!instr_fits_unit_in_word(&s->alt_forms, w, c, u, s->target))
         return true;
-    bool f20 = hw_has_feature(hw_of(s), FEATURE_DUAL_ISSUE);
+    bool f20 = s->dual_issue != 0;
     uint32_t lanes = swizzle_lane_bits(c->dest_lanes);
     if (f20 && instr_is_move(c) && u == UNIT_LUT && !((lanes & 0xFF) && (lanes & 0xFF00)))
         return true;
@@ -396,6 +395,52 @@ bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u)
     if (!instr_uses_forwarding(c) && word_value_count(w) + instr_value_count(c) > word_value_limit(s))
         return true;
     return false;
+}
+
+// The best of the candidates in `from` for unit `u` of the top word.
+gpu_instr *slot_best(sched_state *s, const ready_array *from, uint32_t u, int32_t position, uint32_t live,
+                     bool pressure_ok)
+{
+    instruction_word *w = s->word_top;
+    gpu_instr *best = nullptr;
+    int32_t best_p = 0;
+    uint32_t m = 0;
+    ready_iter it = ready_iter_of(from);
+    for (gpu_instr *c = ready_iter_next(&it); c; c = ready_iter_next(&it)) {
+        // The slot refuses a candidate without its unit whatever else
+        // holds: most of a big ready set, on every slot of every word.
+        if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
+            continue;
+        node_instr_entry *e = c->node ? entry_of(s, c->node) : nullptr;
+        if (skip_candidate_quick(s, c, e, position))
+            continue;
+        uint32_t n = bit_count(c->units & ~s->units_considered);
+        // Under no pressure a candidate with more units left than the
+        // best cannot win, whatever its priority.
+        if (best && pressure_ok && n > m)
+            continue;
+        int32_t pr = priority(s, c, live);
+        if (s->work_regs > 4 && (u == UNIT_V0 || u == UNIT_S0) && e &&
+            (int32_t)operand_reads_of(w, c->node) == e->scheduled_users && e->scheduled_order_users == 0)
+            pr += 64;
+        bool wins;
+        if (!best)
+            wins = true;
+        else if (pressure_ok && m > n)
+            wins = true;
+        else if (pr > best_p)
+            wins = !pressure_ok || n == m;
+        else
+            wins = false;
+        // Whether the slot takes the candidate at all is the dearer
+        // question: asked only of one that would beat the best so far.
+        if (wins && !skip_candidate(s, c, u)) {
+            best = c;
+            best_p = pr;
+            m = n;
+        }
+    }
+    return best;
 }
 
 // D: the best ready instruction for the next free slot of the top word.
@@ -422,46 +467,14 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
         bool pressure_ok = true;
         if (s->target->stage == IR_STAGE_COMPUTE || s->pressure_mode)
             pressure_ok = (int64_t)live < ((int64_t)s->work_regs - 2) * 16;
-        gpu_instr *best = nullptr;
-        int32_t best_p = 0;
-        uint32_t m = 0;
-        ptr_set_iter it;
-        ptr_set_iter_init(&it, &s->ready);
-        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
-            gpu_instr *c = (gpu_instr *)p;
-            // The slot refuses a candidate without its unit whatever else
-            // holds: most of a big ready set, on every slot of every word.
-            if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
-                continue;
-            node_instr_entry *e = c->node ? entry_of(s, c->node) : nullptr;
-            if (skip_candidate_quick(s, c, e, position))
-                continue;
-            uint32_t n = bit_count(c->units & ~s->units_considered);
-            // Under no pressure a candidate with more units left than the
-            // best cannot win, whatever its priority.
-            if (best && pressure_ok && n > m)
-                continue;
-            int32_t pr = priority(s, c, live);
-            if (s->work_regs > 4 && (u == UNIT_V0 || u == UNIT_S0) && e &&
-                (int32_t)operand_reads_of(w, c->node) == e->scheduled_users && e->scheduled_order_users == 0)
-                pr += 64;
-            bool wins;
-            if (!best)
-                wins = true;
-            else if (pressure_ok && m > n)
-                wins = true;
-            else if (pr > best_p)
-                wins = !pressure_ok || n == m;
-            else
-                wins = false;
-            // Whether the slot takes the candidate at all is the dearer
-            // question: asked only of one that would beat the best so far.
-            if (wins && !skip_candidate(s, c, u)) {
-                best = c;
-                best_p = pr;
-                m = n;
-            }
-        }
+        // Only instructions that had the unit when they entered can take
+        // it (their units stay while they are ready): the check build
+        // walks the whole set too and compares.
+        gpu_instr *best = slot_best(s, ready_set_unit(&s->ready, u), u, position, live, pressure_ok);
+#ifdef VORNOC_SCHED_CHECK
+        if (best != slot_best(s, &s->ready.all, u, position, live, pressure_ok))
+            abort();
+#endif
         s->units_considered |= u;
         if (best) {
             ++s->cursor;
@@ -794,7 +807,7 @@ int32_t place(sched_state *s, gpu_instr *instr, word_unit_slot slot)
         return 0;
     if (!note_operand_uses(s, instr))
         return 0;
-    if (hw_has_feature(hw_of(s), FEATURE_DUAL_ISSUE) && w->kind == WORD_KIND_ARITH) {
+    if (s->dual_issue && w->kind == WORD_KIND_ARITH) {
         uint32_t lanes = 0;
         int32_t reg = sreg_register_of(&s->banks, instr, &lanes);
         if (reg == 32 || reg == 34)
@@ -876,10 +889,8 @@ int32_t split_operand_values(sched_state *s, gpu_instr *instr, int32_t bank, uin
 // priority above the floor, fits the banks as they are.
 bool bank_has_candidate(sched_state *s, int32_t bank, uint32_t live)
 {
-    ptr_set_iter it;
-    ptr_set_iter_init(&it, &s->ready);
-    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
-        gpu_instr *c = (gpu_instr *)p;
+    ready_iter it = ready_iter_of(&s->ready.all);
+    for (gpu_instr *c = ready_iter_next(&it); c; c = ready_iter_next(&it)) {
         if (!in_current_block(s, c) || sreg_bank_of(s->target, entry_or_null(s, c->node)) != bank)
             continue;
         int32_t conflict_bank = -1;
@@ -896,10 +907,8 @@ gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
 {
     gpu_instr *best = nullptr;
     int32_t best_p = 0;
-    ptr_set_iter it;
-    ptr_set_iter_init(&it, &s->ready);
-    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
-        gpu_instr *c = (gpu_instr *)p;
+    ready_iter it = ready_iter_of(&s->ready.all);
+    for (gpu_instr *c = ready_iter_next(&it); c; c = ready_iter_next(&it)) {
         if (!in_current_block(s, c))
             continue;
         int32_t pr = priority(s, c, live);
@@ -921,10 +930,8 @@ int32_t selection_step(sched_state *s)
         uint32_t live = live_bytes(s);
         gpu_instr *best = nullptr;
         int32_t best_p = PRIORITY_FLOOR;
-        ptr_set_iter it;
-        ptr_set_iter_init(&it, &s->ready);
-        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
-            gpu_instr *c = (gpu_instr *)p;
+        ready_iter it = ready_iter_of(&s->ready.all);
+        for (gpu_instr *c = ready_iter_next(&it); c; c = ready_iter_next(&it)) {
             if (!in_current_block(s, c))
                 continue;
             int32_t pr = priority(s, c, live);
@@ -1045,7 +1052,7 @@ int32_t schedule_block(sched_state *s, ir_block *b)
         if (!place(s, term, slot))
             return 0;
     }
-    for (uint32_t steps = 0; ptr_set_size(&s->ready) != 0; ++steps)
+    for (uint32_t steps = 0; ready_set_size(&s->ready) != 0; ++steps)
         if (steps >= MAX_STEPS || !selection_step(s))
             return 0;
     if (!s->word_top && !open_word(s, WORD_KIND_ARITH))
@@ -1241,9 +1248,9 @@ int32_t sched_make_ready(sched_state *s, ir_node *value)
     node_instr_entry *e = entry_of(s, value);
     for (gpu_instr_list *l = e ? e->instrs : nullptr; l; l = l->next) {
         gpu_instr *in = l->instr;
-        if (ptr_set_contains(&s->ready, in))
+        if (ready_set_contains(&s->ready, in))
             continue;
-        if (!sched_try_alt_form(s, in) || !ptr_set_insert(&s->ready, in))
+        if (!sched_try_alt_form(s, in) || !ready_set_insert(&s->ready, in))
             return 0;
         in->shape_owner = nullptr;
         in->ready_bytes = instr_result_bytes(in);
@@ -1297,6 +1304,7 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->module = context->module;
     s->target = context->module->target;
     s->hw_id = ir_target_hw_id(s->target);
+    s->dual_issue = hw_has_feature(s->hw_id, FEATURE_DUAL_ISSUE) ? 1 : 0;
     s->node_map = cf->node_instr_map;
     // Compiles may run on several threads at once: the runs number alike.
     static std::atomic<uint64_t> runs{0};
@@ -1308,7 +1316,7 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->blocks_left = function->cfg->layout_count;
     s->next_word_index = 1;
     s->cursor = EMPTY_LIST;
-    ptr_set_init(&s->ready, context->pool);
+    ready_set_init(&s->ready, context->pool);
     ptr_set_init(&s->live, context->pool);
     ptr_map_init(&s->alt_forms, context->pool, ptr_map_pool_alloc, nullptr);
     sreg_banks_init(&s->banks, s->target, s->node_map, s, evict_bank_bc, evict_bank_a);

@@ -8,6 +8,7 @@
 
 #include "support/hash_table.h"
 #include "codegen/cg_instr.h"
+#include "codegen/sched_ready.h"
 
 struct mem_pool;
 struct ir_node;
@@ -65,6 +66,7 @@ struct sreg_banks {
     const ir_target *target;
     ptr_map *node_map;
     ir_block *last_block;
+    int32_t tex_bank;           // the bank texture results go to on this target
 };
 
 int32_t sreg_banks_init(sreg_banks *banks, const ir_target *target, ptr_map *node_map, void *user,
@@ -145,6 +147,7 @@ struct sched_state {
     ir_module *module;
     const ir_target *target;
     uint32_t hw_id;
+    uint32_t dual_issue;        // the target's feature, asked once a run
     ptr_map *node_map;
     uint32_t work_regs;
     uint32_t pressure_mode;
@@ -152,7 +155,7 @@ struct sched_state {
     ir_block *block;
     gpu_instr *current;
     uint32_t blocks_left;
-    ptr_set ready;
+    ready_set ready;
     ptr_set live;
     const word_unit_slot *cursor;
     uint32_t units_considered;

@@ -19,6 +19,29 @@ enum { FEATURE_TEX_FROM_B = 3, FEATURE_B_HIGH_FIRST = 10 };
 
 const uint16_t PAIRS[2] = {3, 12};
 
+int32_t target_tex_bank(const ir_target *target)
+{
+    return target && hw_has_feature(ir_target_hw_id(target), FEATURE_TEX_FROM_B) ? SREG_BANK_B : SREG_BANK_C;
+}
+
+int32_t bank_for(int32_t tex_bank, const node_instr_entry *entry)
+{
+    if (!entry || entry->reg_class2 == 0)
+        return -1;
+    uint32_t r = (entry->reg_class2 >> 1) & 3;
+    uint32_t d = (entry->reg_class >> 1) & 3;
+    if (d <= 1) {
+        if (r == 1)
+            return SREG_BANK_B;
+        if (r == 2)
+            return tex_bank;
+        return -1;
+    }
+    if (d == 2)
+        return r == 0 ? SREG_BANK_A : -1;
+    return r == 3 ? SREG_BANK_A : -1;
+}
+
 node_instr_entry *entry_in(ptr_map *map, const ir_node *value)
 {
     void *e = nullptr;
@@ -174,7 +197,7 @@ void collect_values(const sreg_banks *banks, const gpu_instr *instr, collected *
             if (!e)
                 continue;
         }
-        int32_t b = sreg_bank_of(banks->target, e);
+        int32_t b = bank_for(banks->tex_bank, e);
         if (b < 0)
             continue;
         bool listed = false;
@@ -193,7 +216,8 @@ uint32_t type_bytes(const ir_node *n)
 
 void collect_sorted(const sreg_banks *banks, const gpu_instr *instr, collected *out)
 {
-    memset(out, 0, sizeof *out);
+    // Only the counted values are ever read: the lists need no zeroing.
+    memset(out->counts, 0, sizeof out->counts);
     collect_values(banks, instr, out, 0);
     for (uint32_t b = 0; b < SREG_BANKS; ++b)
         for (uint32_t i = 0; i < out->counts[b]; ++i)
@@ -277,6 +301,7 @@ int32_t sreg_banks_init(sreg_banks *banks, const ir_target *target, ptr_map *nod
 {
     memset(banks, 0, sizeof *banks);
     banks->target = target;
+    banks->tex_bank = target_tex_bank(target);
     banks->node_map = node_map;
     uint32_t hw = target ? ir_target_hw_id(target) : 0;
     int32_t f3 = hw_has_feature(hw, FEATURE_TEX_FROM_B) ? 1 : 0;
@@ -299,20 +324,7 @@ int32_t sreg_bank_of(const ir_target *target, const node_instr_entry *entry)
 {
     if (!entry || entry->reg_class2 == 0)
         return -1;
-    uint32_t r = (entry->reg_class2 >> 1) & 3;
-    uint32_t d = (entry->reg_class >> 1) & 3;
-    int32_t tex_bank = target && hw_has_feature(ir_target_hw_id(target), FEATURE_TEX_FROM_B) ? SREG_BANK_B
-                                                                                              : SREG_BANK_C;
-    if (d <= 1) {
-        if (r == 1)
-            return SREG_BANK_B;
-        if (r == 2)
-            return tex_bank;
-        return -1;
-    }
-    if (d == 2)
-        return r == 0 ? SREG_BANK_A : -1;
-    return r == 3 ? SREG_BANK_A : -1;
+    return bank_for(target_tex_bank(target), entry);
 }
 
 int32_t sreg_entry_index(const sreg_bank *bank, const ir_node *value)

@@ -148,6 +148,9 @@ struct ir_block {
     ir_node_list *output_values;
     double exec_weight;
     void *codegen;
+    // The node count the last snapshot of the block found: the next one
+    // takes its array at about that size and walks the list once.
+    uint32_t snapshot_hint;
 };
 
 struct ir_cfg {

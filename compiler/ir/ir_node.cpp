@@ -647,17 +647,40 @@ uint32_t ir_block_node_count(const ir_block *block)
 
 static int32_t snapshot(mem_pool *pool, ir_block *block, ir_node_iter *iter, int32_t reverse)
 {
-    uint32_t count = ir_block_node_count(block);
     iter->current = nullptr;
-    iter->count = count;
     iter->next = 0;
     iter->mode = 1;
-    iter->nodes = (ir_node **)pool_alloc(pool, sizeof(ir_node *) * (count ? count : 1));
-    if (!iter->nodes)
+    // Passes over a long block snapshot it again and again, its size little
+    // changed: the array is taken at the last count and some room, so one
+    // walk fills it; only a block grown past that is counted first.
+    uint32_t hint = block->snapshot_hint;
+    uint32_t room = hint ? hint + hint / 8 + 16 : 0;
+    ir_node **nodes = room ? (ir_node **)pool_alloc_uninit(pool, sizeof(ir_node *) * (uint64_t)room) : nullptr;
+    uint32_t count = 0;
+    ir_node *n = block->first;
+    if (nodes)
+        for (; n && count < room; n = n->next)
+            nodes[count++] = n;
+    else if (room)
         return 0;
-    uint32_t i = 0;
-    for (ir_node *n = block->first; n; n = n->next, ++i)
-        iter->nodes[reverse ? count - 1 - i : i] = n;
+    if (n || !room) {
+        count = ir_block_node_count(block);
+        nodes = (ir_node **)pool_alloc_uninit(pool, sizeof(ir_node *) * (uint64_t)(count ? count : 1));
+        if (!nodes)
+            return 0;
+        uint32_t i = 0;
+        for (ir_node *m = block->first; m; m = m->next)
+            nodes[i++] = m;
+    }
+    if (reverse)
+        for (uint32_t i = 0, j = count; i + 1 < j; ++i, --j) {
+            ir_node *t = nodes[i];
+            nodes[i] = nodes[j - 1];
+            nodes[j - 1] = t;
+        }
+    block->snapshot_hint = count;
+    iter->nodes = nodes;
+    iter->count = count;
     return 1;
 }
 

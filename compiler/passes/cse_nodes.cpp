@@ -387,6 +387,17 @@ void settle(ir_node *n, ir_block *entry, uint32_t depth)
         settle(ir_edge_source_node(e), entry, depth + 1);
 }
 
+// settle() right after ir_node_replace_uses(…, value): the replacement
+// already put the value before its earliest user, and a second look over
+// its users (thousands for a hoisted varying load) finds nothing to move.
+void settle_replacement(ir_node *value, ir_block *entry)
+{
+    if (!value || value->block != entry || value->opcode == IR_OP_PHI)
+        return;
+    for (ir_edge *e = value->operands; e; e = e->next_in)
+        settle(ir_edge_source_node(e), entry, 1);
+}
+
 struct replacement {
     ir_node *value;
     node_list users;
@@ -570,7 +581,7 @@ int32_t late_phase(cse_state *s)
         if (!cse_append_users(s->pool, &slot->users, n))
             return 0;
         ir_node_replace_uses(n, value);
-        settle(value, entry, 0);
+        settle_replacement(value, entry);
     }
     for (uint32_t k = 0; k < replacement_count; ++k) {
         int32_t done = 0;

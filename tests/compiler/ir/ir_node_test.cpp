@@ -2,7 +2,9 @@
 // the sweep, side effects, constructors and constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "support/IrTestContext.h"
@@ -307,6 +309,46 @@ TEST_F(IrNodes, CloneCopiesOperandsAndPayload)
     EXPECT_TRUE(ir_node_is_ordered(store_copy));
     ASSERT_TRUE(ir_function_sweep_dead(f));
     EXPECT_EQ(store_copy->opcode, (uint32_t)IR_OP_STORE) << "an ordered store copy survives a sweep";
+}
+
+} // namespace
+
+namespace {
+
+// Snapshots taken while the block grows and shrinks by random amounts,
+// forwards and backwards, against a plain walk of its list.
+TEST_F(IrNodes, SnapshotsOfAChangingBlockHoldItsListInOrder)
+{
+    std::mt19937 r(20261219);
+    std::vector<ir_node *> live;
+    uint32_t next_value = 1000;
+    for (uint32_t round = 0; round < 300; ++round) {
+        uint32_t change = r() % 8;
+        // Mostly small changes, now and then a jump past the snapshot's room.
+        uint32_t amount = change < 2 ? 200 + r() % 400 : r() % 12;
+        if (change % 2 || live.empty()) {
+            for (uint32_t i = 0; i < amount; ++i)
+                live.push_back(i32(b, next_value++));
+        } else {
+            for (uint32_t i = 0; i < amount && !live.empty(); ++i) {
+                size_t k = r() % live.size();
+                ir_node_free(live[k]);
+                live.erase(live.begin() + (long)k);
+            }
+        }
+        std::vector<ir_node *> expect = order();
+        for (int32_t reverse = 0; reverse < 2; ++reverse) {
+            ir_node_iter it;
+            ASSERT_TRUE(reverse ? ir_node_iter_init_reverse(c->pool, b, &it) : ir_node_iter_init(c->pool, b, &it));
+            std::vector<ir_node *> got;
+            for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it))
+                got.push_back(n);
+            std::vector<ir_node *> want = expect;
+            if (reverse)
+                std::reverse(want.begin(), want.end());
+            ASSERT_EQ(want, got) << "round " << round << (reverse ? " reversed" : "");
+        }
+    }
 }
 
 } // namespace
