@@ -193,6 +193,36 @@ void gles_assign_input_locations(const ptr_set *set)
             taken[k] = 1;
         cursor = probe;
     }
+    // The cursor never moves back, so a free slot left behind it is lost and
+    // an input that fits the slots can still be left without a whole run:
+    // it would read past the last slot. Give such an input the lowest free
+    // run of its size instead; every input placed whole above keeps its slot.
+    ptr_set_iter_init(&it, set);
+    for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
+        ir_symbol *s = (ir_symbol *)p;
+        if (ir_meta_get_int(s->meta, "gles.location") != 0xffff || !ir_meta_get_bool(s->meta, "gles.is_used") ||
+            s->size == 0 || s->size > 16 || s->address < 0 || (uint64_t)s->address + s->size <= 16)
+            continue;
+        for (int64_t k = s->address; k < 16; ++k)
+            taken[k] = 0;
+        uint32_t start = 0, length = 0;
+        for (uint32_t k = 0; k < 16 && length < s->size; ++k) {
+            if (taken[k]) {
+                start = k + 1;
+                length = 0;
+            } else {
+                ++length;
+            }
+        }
+        if (length < s->size) {
+            for (int64_t k = s->address; k < 16; ++k)
+                taken[k] = 1;
+            continue;
+        }
+        s->address = start;
+        for (uint32_t k = start; k < start + s->size; ++k)
+            taken[k] = 1;
+    }
 }
 
 namespace {

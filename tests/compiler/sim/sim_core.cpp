@@ -2496,21 +2496,35 @@ int sim_run_invocation(const std::vector<sim_program> &programs, ir_module *modu
   // of a fragment shader.
   for (uint32_t space = 0; space < 2; ++space)
     for (ir_symbol *s = module->symbols[space]; s; s = s->next) {
-      if (s->address < 0 || !s->type || !s->type->tpge) continue;
+      if (s->address < 0 || !s->type) continue;
       bool input = stage == IR_STAGE_VERTEX ? space == 0 : space == 1;
       if (!input) continue;
-      // The core has 16 attribute slots; an input placed at 16 found no
-      // location, and every such input would alias that one slot.
-      if (stage == IR_STAGE_VERTEX && s->address >= 16) {
+      // Each matrix column and array element has a slot of its own, 16
+      // bytes of the input's values.
+      const qtk2_type *t = s->type;
+      uint64_t slots = 1;
+      if (t->tpar) {
+        slots = t->tpar->array_size;
+        t = &t->tpar->element;
+      }
+      const qtk2_tpge *vector = t->tpge ? t->tpge : t->tpma ? &t->tpma->column : nullptr;
+      if (!vector) continue;
+      if (t->tpma) slots *= t->tpma->nof_columns;
+      // The core has 16 attribute slots; an input reaching past them found
+      // no location, and would alias whatever the next one holds.
+      if (stage == IR_STAGE_VERTEX && uint64_t(s->address) + slots > 16) {
         *why = std::string("vertex input ") + (s->name ? s->name : "?") + " has no attribute slot (address " +
                std::to_string(s->address) + ")";
         return 3;
       }
-      auto &slot = inv.inputs[space][uint64_t(s->address)];
-      // Floats at their description's width, integers 32 bits wide.
-      uint32_t size = s->type->tpge->scalar_size;
-      slot.first = size == 1 && s->type->tpge->scalar_type == 1 ? 1 : 2;
-      slot.second = inv.memory.objects[s];
+      const std::vector<uint8_t> &bytes = inv.memory.objects[s];
+      for (uint64_t k = 0; k < slots; ++k) {
+        auto &slot = inv.inputs[space][uint64_t(s->address) + k];
+        // Floats at their description's width, integers 32 bits wide.
+        slot.first = vector->scalar_size == 1 && vector->scalar_type == 1 ? 1 : 2;
+        size_t from = std::min(bytes.size(), size_t(16 * k));
+        slot.second.assign(bytes.begin() + from, bytes.begin() + std::min(bytes.size(), from + 16));
+      }
     }
   // Every entry point runs from the same start; a fragment shader's
   // writeouts go to its outputs in location order, from the entry's own
