@@ -461,6 +461,12 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         }
         return 1;
     }
+    // A single or double reciprocal is the special-function unit's table
+    // step, at times an ulp above the rounded one; a floor shows that ulp:
+    // mod(x, x) is 0 with the step and x with the rounded reciprocal when
+    // x * rcp(x) falls just below 1. Half ones have no step.
+    if (op == IR_OP_FRCP && size != IR_SIZE_16)
+        return fold(n, in, count, out, &fr.error);
     // Whole-vector operations.
     if (op == IR_OP_LENGTH || op == IR_OP_LENGTH_FAST || op == IR_OP_DISTANCE || op == IR_OP_DISTANCE_FAST ||
         op == IR_OP_NORMALIZE || op == IR_OP_CROSS || op == IR_OP_REFLECT || op == IR_OP_FACEFORWARD) {
