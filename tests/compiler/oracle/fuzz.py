@@ -33,6 +33,8 @@ agrees is listed apart as differing at reduced precision only (kept under
 KEEP/precision) and does not count, unless a fragment is discarded on one
 side only: a fault of the precision rules alone
 looks the same, so each such case still needs a look by hand.
+A gl_FragDepth that vornoc-run computes as NaN (the newer generator's
+shaders can make one) is compared with neither the driver's nor the model's.
 """
 import argparse
 import collections
