@@ -361,7 +361,11 @@ int32_t close_segment(ra_state *s, live_range *n, const segment &seg, bool remat
         if (e == seg.last)
             break;
     }
-    uint16_t after = seg.last->next ? seg.last->next->live : 0;
+    // A restart marker next has live 0 (nothing comes from the block above
+    // in the layout), yet its lanes arrive along a branch from here: they
+    // are live after the segment and must be stored.
+    const live_event *next = seg.last->next;
+    uint16_t after = next ? next->live | (next->kind == LIVE_RESTART ? next->mask : 0) : 0;
     if (has_def && after) {
         live_event *end = new_event(pool, LIVE_THROUGH, seg.last_word * 10, after);
         if (!end)

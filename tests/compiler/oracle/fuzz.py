@@ -33,6 +33,8 @@ agrees is listed apart as differing at reduced precision only (kept under
 KEEP/precision) and does not count, unless a fragment is discarded on one
 side only: a fault of the precision rules alone
 looks the same, so each such case still needs a look by hand.
+A gl_FragDepth that vornoc-run computes as NaN (the newer generator's
+shaders can make one) is compared with neither the driver's nor the model's.
 """
 import argparse
 import collections
@@ -748,6 +750,34 @@ def without(blocks, names):
     return [[o for o in block if o[0].split("[")[0] not in names] for block in blocks]
 
 
+def is_nan_word(word):
+    try:
+        return math.isnan(float(word))
+    except ValueError:
+        return False
+
+
+def without_nan_depth(ir, other):
+    """The two runs (as outputs() gives them; `ir` the IR interpreter's)
+    less gl_FragDepth in each invocation where the IR computes a NaN depth
+    and the other run writes a depth too. Such a depth has no value to hold
+    the other run to: the IR's clamp to [0, 1] keeps the NaN, nothing states
+    what the core's clamp modifier or a driver's depth write makes of one
+    (the model and the driver write 0), and ES leaves it undefined. A NaN
+    against the IR's number still counts, and so does a missing depth."""
+    if len(ir) != len(other):
+        return ir, other
+    kept_ir, kept_other = [], []
+    for xs, ys in zip(ir, other):
+        if any(n == "gl_FragDepth" and any(is_nan_word(v) for v in vs) for n, _, vs in xs) and \
+                any(n == "gl_FragDepth" for n, _, _ in ys):
+            xs = [o for o in xs if o[0] != "gl_FragDepth"]
+            ys = [o for o in ys if o[0] != "gl_FragDepth"]
+        kept_ir.append(xs)
+        kept_other.append(ys)
+    return kept_ir, kept_other
+
+
 def agree(a, b, relative=1e-3):
     """"" when the two outputs agree, else what differs: the invocations,
     the outputs by name (each once), their types and value counts, then the
@@ -987,7 +1017,7 @@ def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally, relative=1e-3):
             tally["refused"] += 1
             continue
         problem = ("exit %d: %s" % (sim.returncode, sim.stderr.strip()[:200]) if sim.returncode
-                   else agree(outputs(sim.stdout), outputs(ours_text), relative))
+                   else agree(*reversed(without_nan_depth(outputs(ours_text), outputs(sim.stdout))), relative))
         if problem:
             problems.append("vornoc-sim on %s: %s" % (hw, problem))
         else:
@@ -1026,7 +1056,8 @@ def highp_twin_agrees(args, stage, fs, vs, unwritten):
         os.remove(twin)
     if ref.returncode != 0 or ours.returncode != 0:
         return False
-    return agree(without(outputs(ours.stdout), unwritten), without(outputs(ref.stdout), unwritten), 1e-3) == ""
+    mine, theirs = without_nan_depth(without(outputs(ours.stdout), unwritten), without(outputs(ref.stdout), unwritten))
+    return agree(mine, theirs, 1e-3) == ""
 
 
 def main():
@@ -1151,7 +1182,8 @@ def main():
                 elif ours.returncode != 0:
                     problem = "vornoc-run exit %d: %s" % (ours.returncode, ours.stderr.strip()[:300])
                 else:
-                    mine, theirs = without(outputs(ours.stdout), unwritten[fs]), without(outputs(text), unwritten[fs])
+                    mine, theirs = without_nan_depth(without(outputs(ours.stdout), unwritten[fs]),
+                                                     without(outputs(text), unwritten[fs]))
                     problem = agree(mine, theirs, tolerance[fs])
                     if problem and args.gen == "new" and tolerance[fs] > 1e-3 and not discard_differs(mine, theirs) \
                             and highp_twin_agrees(args, stage, fs, vs, unwritten[fs]):

@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fuzz import agree, discard_differs, gen_samplers, gen_texture_line, generated, highp_twin, never_written, outputs, \
-    reduced_precision, without  # noqa: E402
+    reduced_precision, without, without_nan_depth  # noqa: E402
 
 BASE = "output a vec4 1 2 3 4\noutput b int 7\n---\n"
 CASES = [
@@ -43,6 +43,22 @@ DISCARDS = [
      False),
 ]
 
+# (name, the IR's output, the other run's, agree once a NaN depth of the
+# IR's is let go)
+DEPTH = "output c vec4 1 2 3 4\noutput gl_FragDepth float %s\n---\n"
+NAN_DEPTHS = [
+    ("the IR's NaN against 0", DEPTH % "nan", DEPTH % "0", True),
+    ("the IR's -NaN against 1", DEPTH % "-nan", DEPTH % "1", True),
+    ("NaN against NaN", DEPTH % "nan", DEPTH % "nan", True),
+    ("the IR's number against NaN", DEPTH % "0.5", DEPTH % "nan", False),
+    ("numbers apart", DEPTH % "0.5", DEPTH % "0.25", False),
+    ("the IR's NaN against no depth", DEPTH % "nan", "output c vec4 1 2 3 4\n---\n", False),
+    ("the IR's NaN, colours apart", DEPTH % "nan", "output c vec4 1 2 3 5\noutput gl_FragDepth float 0\n---\n",
+     False),
+    ("a NaN depth in the first invocation only", DEPTH % "nan" + DEPTH % "0.5", DEPTH % "0" + DEPTH % "0",
+     False),
+]
+
 # (shader, the outputs it never writes)
 UNWRITTEN = [
     ("out vec4 c;\nlayout(location = 1) out highp vec4 o1;\nvoid main() { c = vec4(1.0); }", {"o1"}),
@@ -66,6 +82,11 @@ def main():
             if discard_differs(outputs(x), outputs(y)) != expected:
                 print("FAIL discarded on one side only, %s: %s" % (name, not expected))
                 failures += 1
+    for name, ir, other, expected in NAN_DEPTHS:
+        problem = agree(*without_nan_depth(outputs(ir), outputs(other)))
+        if (problem == "") != expected:
+            print("FAIL NaN depth, %s: %s" % (name, problem or "agreed"))
+            failures += 1
     nan = "output x float nan\n---\n"
     if agree(outputs(nan), outputs(nan)):
         print("FAIL: NaN against NaN disagrees")

@@ -10,7 +10,8 @@ skipped). Prints per stage and family the share of shaders vornoc-sim runs
 it refuses the others, and every disagreement; exit 1 on any disagreement.
 With --gen new a shader whose highp twin agrees is counted apart, as
 differing at reduced precision only (never one discarded on one side only), and each 2D image a compute shader
-declares is bound to an image of 2x2 texels.
+declares is bound to an image of 2x2 texels. A gl_FragDepth the IR
+interpreter computes as NaN is not compared (fuzz.without_nan_depth).
 
 usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--gen fuzz|new] [--jobs J]
                    [--cores all|first|HW,...] [--keep DIR]
@@ -28,7 +29,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, agree, discard_differs, highp_twin, outputs, reduced_precision, write_case  # noqa: E402
+from fuzz import FAMILY_CORES, agree, discard_differs, highp_twin, outputs, reduced_precision, without_nan_depth, \
+    write_case  # noqa: E402
 
 
 def reason(stderr):
@@ -71,7 +73,10 @@ def twin_agrees(args, hw, stage, fs, vs):
                              timeout=300)
     finally:
         os.remove(twin)
-    return ref.returncode == 0 and sim.returncode == 0 and agree(outputs(sim.stdout), outputs(ref.stdout), 1e-3) == ""
+    if ref.returncode or sim.returncode:
+        return False
+    ir, model = without_nan_depth(outputs(ref.stdout), outputs(sim.stdout))
+    return agree(model, ir, 1e-3) == ""
 
 
 def one(args, cores, work, i):
@@ -104,8 +109,8 @@ def one(args, cores, work, i):
             if sim.returncode:
                 problem = "vornoc-sim exit %d: %s" % (sim.returncode, sim.stderr.strip()[:300])
             elif ref.returncode == 0:
-                problem = agree(outputs(sim.stdout), outputs(ref.stdout),
-                                reduced_precision(text) if args.gen == "new" else 1e-3)
+                ir, model = without_nan_depth(outputs(ref.stdout), outputs(sim.stdout))
+                problem = agree(model, ir, reduced_precision(text) if args.gen == "new" else 1e-3)
             else:
                 records.append((stage, hw, "ran", ""))
                 continue

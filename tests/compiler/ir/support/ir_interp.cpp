@@ -119,6 +119,29 @@ uint64_t from_double(double d, uint32_t size_class)
     return b;
 }
 
+bool is_nan_bits(uint64_t bits, uint32_t size_class)
+{
+    return std::isnan(to_double(bits, size_class));
+}
+
+// The result r of an addition, product or fused multiply-add on the core: an
+// invalid one (infinity times zero, infinity less infinity) of operands that
+// are no NaN gives the positive quiet NaN, a product's with the XOR of the
+// operands' signs. The host's default NaN is negative, which a bit cast of
+// the result shows.
+uint64_t invalid_nan(uint64_t r, uint32_t size_class, const uint64_t *operands, uint32_t count, bool product)
+{
+    if (!is_nan_bits(r, size_class))
+        return r;
+    for (uint32_t k = 0; k < count; ++k)
+        if (is_nan_bits(operands[k], size_class))
+            return r;
+    uint32_t bits = 8u << size_class;
+    uint64_t sign = product ? ((operands[0] ^ operands[1]) >> (bits - 1)) & 1 : 0;
+    uint64_t quiet = size_class == 1 ? 0x7e00u : size_class == 2 ? 0x7fc00000u : 0x7ff8000000000000ull;
+    return quiet | sign << (bits - 1);
+}
+
 int32_t compare(uint32_t cond, uint64_t a, uint64_t b, uint32_t size_class, int is_float)
 {
     if (is_float) {
@@ -461,6 +484,12 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         }
         return 1;
     }
+    // A single or double reciprocal is the special-function unit's table
+    // step, at times an ulp above the rounded one; a floor shows that ulp:
+    // mod(x, x) is 0 with the step and x with the rounded reciprocal when
+    // x * rcp(x) falls just below 1. Half ones have no step.
+    if (op == IR_OP_FRCP && size != IR_SIZE_16)
+        return fold(n, in, count, out, &fr.error);
     // Whole-vector operations.
     if (op == IR_OP_LENGTH || op == IR_OP_LENGTH_FAST || op == IR_OP_DISTANCE || op == IR_OP_DISTANCE_FAST ||
         op == IR_OP_NORMALIZE || op == IR_OP_CROSS || op == IR_OP_REFLECT || op == IR_OP_FACEFORWARD) {
@@ -573,9 +602,13 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_SMAX: r = sign_extend(a, size) > sign_extend(b, size) ? a : b; break;
         case IR_OP_UMIN: r = (a & width_mask(size)) < (b & width_mask(size)) ? a : b; break;
         case IR_OP_UMAX: r = (a & width_mask(size)) > (b & width_mask(size)) ? a : b; break;
-        case IR_OP_FADD: r = from_double(to_double(a, size) + to_double(b, size), size); break;
-        case IR_OP_FSUB: r = from_double(to_double(a, size) - to_double(b, size), size); break;
-        case IR_OP_FMUL: r = from_double(to_double(a, size) * to_double(b, size), size); break;
+        case IR_OP_FADD: case IR_OP_FSUB: case IR_OP_FMUL: {
+            double x = to_double(a, size), y = to_double(b, size);
+            const uint64_t operands[2] = {a, b};
+            r = from_double(op == IR_OP_FADD ? x + y : op == IR_OP_FSUB ? x - y : x * y, size);
+            r = invalid_nan(r, size, operands, 2, op == IR_OP_FMUL);
+            break;
+        }
         case IR_OP_FDIV: r = from_double(to_double(a, size) / to_double(b, size), size); break;
         case IR_OP_FNEG: r = from_double(-to_double(a, size), size); break;
         case IR_OP_FABS: r = from_double(std::fabs(to_double(a, size)), size); break;
@@ -742,11 +775,14 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             break;
         }
         // The fused multiply-add takes its two factors as one pair.
-        case IR_OP_FMA:
-            r = from_double(std::fma(to_double(in[0].lanes[0], in_size), to_double(in[0].lanes[1], in_size),
-                                     to_double(lane_of(1, i), size)),
-                            size);
+        // An invalid product inside it is the positive quiet NaN.
+        case IR_OP_FMA: {
+            uint64_t f0 = in[0].lanes[0], f1 = in[0].lanes[1], addend = lane_of(1, i);
+            r = from_double(std::fma(to_double(f0, in_size), to_double(f1, in_size), to_double(addend, size)), size);
+            if (!is_nan_bits(f0, in_size) && !is_nan_bits(f1, in_size))
+                r = invalid_nan(r, size, &addend, 1, false);
             break;
+        }
         case IR_OP_ROUND: r = from_double(std::round(to_double(a, size)), size); break;
         case IR_OP_FRCP: r = from_double(1.0 / to_double(a, size), size); break;
         case IR_OP_EXP_FAST: r = from_double(std::exp(to_double(a, size)), size); break;
