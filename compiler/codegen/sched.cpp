@@ -926,6 +926,7 @@ gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
 int32_t selection_step(sched_state *s)
 {
     ++s->priority_epoch;
+    gpu_instr *own_word = nullptr;
     if (sreg_any_held(&s->banks)) {
         uint32_t live = live_bytes(s);
         gpu_instr *best = nullptr;
@@ -962,13 +963,25 @@ int32_t selection_step(sched_state *s)
                 if (!sreg_evict(&s->banks, best, &exhausted) &&
                     (exhausted < 0 || !split_operand_values(s, best, exhausted, 0)))
                     return 0;
+                // An instruction that needs a word of its own never gets a
+                // slot of this one, but the copies just made would: read here,
+                // the evicted values would take their components back and the
+                // next step would evict again, for ever. It goes above now.
+                int32_t still = -1;
+                if (best->opcode == OP_NEW_WORD_ONLY && !sreg_conflict(&s->banks, best, &still))
+                    own_word = best;
             }
             ++s->priority_epoch;
         }
     }
     word_unit_slot slot = {0, 0};
-    gpu_instr *chosen = pick_for_slot(s, &slot);
-    if (!chosen) {
+    gpu_instr *chosen = own_word;
+    if (own_word) {
+        if (!open_word(s, own_word->word_kind))
+            return 0;
+        slot = *s->cursor++;
+        s->units_considered |= slot.unit;
+    } else if (!(chosen = pick_for_slot(s, &slot))) {
         uint32_t live = live_bytes(s);
         gpu_instr *best = best_ready(s, live, true);
         if (!best) {
