@@ -13,6 +13,7 @@
 #include "codegen/ra_alloc.h"
 #include "codegen/ra_phi.h"
 #include "codegen/ra_spill.h"
+#include "codegen/reg_class.h"
 #include "ir/ir.h"
 #include "ir/ir_opcode.h"
 #include "ir/ir_target.h"
@@ -332,6 +333,11 @@ int32_t insert_reload(ra_state *s, live_range *r, live_range *n, const live_even
         copy->ordered_node = nullptr;
         copy->feeds_branch = 0;
         copy->pair_mark = 0;
+        // A copy reading a uniform register must follow it when the uniform
+        // registers are placed again later.
+        for (uint32_t k = 0; s->rmu && k < 2; ++k)
+            if (!rmu_copy_operand_entry(s->rmu, &m->instr->operands[k], &copy->operands[k]))
+                return 0;
         if (!put_in_slot(nw, copy, m->instr->units)) {
             d->placement_failed = 1;
             return 1;
