@@ -214,6 +214,15 @@ const gpu_instr *innermost(const gpu_instr *instr)
     return inner;
 }
 
+// A value read by two operands counts once.
+bool repeats_earlier_operand(const gpu_instr *inner, uint32_t k)
+{
+    for (uint32_t j = 0; j < k; ++j)
+        if (inner->operands[j].value == inner->operands[k].value)
+            return true;
+    return false;
+}
+
 #ifdef VORNOC_SCHED_CHECK
 // The priority recounted from scratch, which the check build compares the
 // cached form with.
@@ -225,10 +234,7 @@ int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t 
         const ir_node *v = inner->operands[k].value;
         if (!v)
             continue;
-        bool earlier = false;
-        for (uint32_t j = 0; j < k; ++j)
-            earlier = earlier || inner->operands[j].value == v;
-        if (earlier)
+        if (repeats_earlier_operand(inner, k))
             continue;
         node_instr_entry *e = entry_of(s, v);
         if (e && e->scheduled_users == 0 && !is_store(v))
@@ -259,10 +265,7 @@ void build_shape(const sched_state *s, gpu_instr *instr)
         const ir_node *v = inner->operands[k].value;
         if (!v)
             continue;
-        bool earlier = false;
-        for (uint32_t j = 0; j < k; ++j)
-            earlier = earlier || inner->operands[j].value == v;
-        if (earlier)
+        if (repeats_earlier_operand(inner, k))
             continue;
         node_instr_entry *e = entry_of(s, v);
         if (!e || is_store(v))
