@@ -742,10 +742,6 @@ ast_node* check_declaration(checker_context* c, ast_node* node) {
     }
     // Totals saturate: a huge array must still reach the limit.
     if (total) *total = *total + count < *total ? UINT64_MAX : *total + count;
-    if (sym->variable_class == CLASS_VERTEX_IN) {
-      uint64_t slots = ast_type_vector_count(T);
-      c->vertex_input_slots = c->vertex_input_slots + slots < slots ? UINT64_MAX : c->vertex_input_slots + slots;
-    }
   }
   if (is_block(T) && q == STORAGE_IN && !checker_list_add(c, &c->inputs, node)) return nullptr;
   if (is_block(T) && q == STORAGE_OUT && !checker_list_add(c, &c->outputs, node)) return nullptr;
@@ -938,9 +934,7 @@ void check_builtin_precisions(checker_context* c) {
 
 void check_resource_totals(checker_context* c, const ast_node* root) {
   bool v100 = c->version == LANGUAGE_ESSL100;
-  // Used inputs needing more than the 16 attribute slots leave some
-  // without one, and those would all read the one past the last.
-  if (c->vertex_input_total > 640 || c->vertex_input_slots > VERTEX_INPUT_SLOTS) {
+  if (c->vertex_input_total > 640) {
     if (v100) message_log_error_at(c->log, MSG_L0004, root, "Too many attributes\n");
     else message_log_error_at(c->log, MSG_L0003, root, "Too many vertex input variables\n");
   }

@@ -70,7 +70,6 @@ struct checker_context {
   uint64_t uniform_total;
   uint64_t varying_total;
   uint64_t vertex_input_total;
-  uint64_t vertex_input_slots;
   uint32_t local_storage_size;
   uint32_t vertices_declared;
   uint32_t input_primitive_declared;

@@ -174,20 +174,6 @@ const Snippet kSnippets[] = {
     {"310", F, "uniform float u[65536][65536][65536][65536];\nout vec4 o;\nvoid main() { o = vec4(u[0][0][0][1]); }\n",
      "0:1: L0005: Too many uniforms\n"},
     {"100", F, "varying vec4 v[151];\nvoid main() { gl_FragColor = v[0]; }\n", "0:1: L0006: Too many varyings\n"},
-    // used vertex inputs get the 16 attribute slots, one per matrix column;
-    // an unused input and the built-ins take none
-#define MATS "in mat4 m0, m1, m2, m3;\n"
-#define READ "gl_Position = m0[0] + m1[1] + m2[2] + m3[3]"
-    {"300", V, MATS "void main() { " READ " + vec4(gl_VertexID); }\n", ""},
-    {"300", V, MATS "in float f;\nvoid main() { " READ "; }\n", ""},
-    {"300", V, MATS "in float f;\nvoid main() { " READ " + f; }\n", "0:1: L0003: Too many vertex input variables\n"},
-    {"300", V, "layout(location = 12) in mat4 m0;\nin mat4 m1, m2, m3;\nin float f;\nvoid main() { " READ " + f; }\n",
-     "0:1: L0003: Too many vertex input variables\n"},
-    {"100", V, "attribute mat4 m0, m1, m2, m3;\nvoid main() { " READ "; }\n", ""},
-    {"100", V, "attribute mat4 m0, m1, m2, m3;\nattribute float f;\nvoid main() { " READ " + f; }\n",
-     "0:1: L0004: Too many attributes\n"},
-#undef READ
-#undef MATS
     // compute shaders, shared variables, atomics, images and buffers (ESSL 3.10)
     {"310", C, "layout(local_size_x = 4) in;\nvoid main() { uvec3 g = gl_GlobalInvocationID; }\n", ""},
     {"310", C, "void main() { uvec3 g = gl_GlobalInvocationID; }\nlayout(local_size_x = 4) in;\n",

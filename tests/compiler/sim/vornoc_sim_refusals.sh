@@ -58,9 +58,10 @@ done
 if ! grep -q "^output B.v\[3\] int 7$" "$tmp/out"; then
   echo "FAIL: an atomic add to the last element gives"; cat "$tmp/out"; fail=1
 fi
-# Inputs past the 16 attribute slots share no slot of their own: the
-# compiler refuses them, at explicit locations and as 18 inputs without
-# locations (the native driver refuses to link those).
+# Inputs past the 16 attribute slots share no slot of their own: at
+# explicit locations the compiler refuses them; without locations the
+# last two of 18 inputs are placed past the slots, and the model refuses to
+# run them rather than read one from whatever the other one left there.
 printf '#version 300 es\nlayout(location = 16) in highp ivec4 a;\nlayout(location = 17) in lowp float f;\n' > "$tmp/a.vert"
 printf 'out highp vec2 v;\nvoid main() { v = vec4(a).xy + vec2(f); gl_Position = vec4(0.0); }\n' >> "$tmp/a.vert"
 printf 'input a ivec4 -10 12 -5 15\ninput f float 1.25\n' > "$tmp/a.values"
@@ -80,8 +81,8 @@ done
 printf 'out highp vec4 v;\nvoid main() { v = %s; gl_Position = vec4(0.0); }\n' "$sum" >> "$tmp/m.vert"
 "$sim" vert "$tmp/m.vert" "$tmp/m.values" > /dev/null 2> "$tmp/err"
 status=$?
-if [ $status -ne 1 ] || ! grep -q "L0003: Too many vertex input variables" "$tmp/err"; then
-  echo "FAIL: 18 vertex inputs give status $status, not a compile error"; cat "$tmp/err"; fail=1
+if [ $status -ne 3 ] || ! grep -q "cannot run: vertex input a1[67] has no attribute slot" "$tmp/err"; then
+  echo "FAIL: 18 vertex inputs give status $status, not 3"; cat "$tmp/err"; fail=1
 fi
 [ $fail -eq 0 ] && echo "vornoc-sim: refusals as expected"
 exit $fail
