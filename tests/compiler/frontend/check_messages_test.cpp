@@ -126,6 +126,10 @@ const Snippet kSnippets[] = {
     {"300", V, "out int o;\nvoid main() {}\n",
      "0:3: S0055: Integer vertex output variable 'o' must be qualified with 'flat' qualifier.\n"},
     {"300", V, "in vec4 a[2];\nvoid main() {}\n", "0:3: S0049: Illegal type for input variable 'a'\n"},
+    // More inputs than the 16 attribute slots: the application may bind several
+    // to one location, and only linking knows which are active.
+    {"100", V, "attribute vec4 a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16;\nvoid main() { gl_Position = a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9 + a10 + a11 + a12 + a13 + a14 + a15 + a16; }\n", ""},
+    {"300", V, "in vec4 a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16;\nvoid main() { gl_Position = a0 + a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9 + a10 + a11 + a12 + a13 + a14 + a15 + a16; }\n", ""},
     {"100", F, "attribute vec4 a;\nvoid main() {}\n", "0:3: S0044: Attribute qualifier only allowed in vertex shaders\n"},
     {"100", V, "varying bool v;\nvoid main() {}\n", "0:3: S0048: Illegal type for varying variable 'v'\n"},
     // atomic counters and bindings (ESSL 3.10)
