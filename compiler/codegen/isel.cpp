@@ -80,7 +80,8 @@ int32_t list_push(mem_pool *pool, isel_node_list *l, ir_node *n)
 {
     if (l->count == l->capacity) {
         uint32_t capacity = l->capacity ? 2 * l->capacity : 64;
-        ir_node **items = (ir_node **)pool_alloc(pool, sizeof(ir_node *) * capacity);
+        // Only the first `count` items are ever read.
+        ir_node **items = (ir_node **)pool_alloc_uninit(pool, sizeof(ir_node *) * capacity);
         if (!items)
             return 0;
         if (l->count)
@@ -103,7 +104,8 @@ int32_t walk_push(isel_walker &w, ir_node *n)
 {
     if (w.heap_count == w.heap_capacity) {
         uint32_t capacity = w.heap_capacity ? 2 * w.heap_capacity : 256;
-        isel_walk_entry *heap = (isel_walk_entry *)pool_alloc(w.pool, sizeof(isel_walk_entry) * capacity);
+        // Only the first `heap_count` entries are ever read.
+        isel_walk_entry *heap = (isel_walk_entry *)pool_alloc_uninit(w.pool, sizeof(isel_walk_entry) * capacity);
         if (!heap)
             return 0;
         if (w.heap_count)

@@ -187,6 +187,7 @@ int extension_update_keywords(preprocessor* pp, uint32_t number, int32_t new_sta
   lexer* lx = pp->lx;
   for (const extension_keyword& k : kKeywords) {
     if (k.extension != number) continue;
+    if (!lexer_own_tables(lx)) return 0;
     token_row& row = lx->table[k.kind];
     uint32_t length = uint32_t(strlen(k.word));
     if (new_state) {

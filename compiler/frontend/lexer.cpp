@@ -13,6 +13,102 @@ static int keyword_insert(lexer* lx, uint32_t kind) {
                      reinterpret_cast<void*>(uintptr_t(kind)));
 }
 
+// The ESSL 3.00 (column 1) or 3.10 (column 2) states over the ESSL 1.00
+// table; 1, or 0 when the dictionary could not grow.
+static int apply_essl3_keywords(lexer* lx, uint32_t column) {
+  for (uint32_t k = 0; k < TOK_KIND_COUNT; ++k) {
+    token_row& row = lx->table[k];
+    row.state = token_defaults[k].state[column];
+    if (column == 2 && k >= TOK_SAMPLERCUBEARRAY && k <= TOK_PRECISE) row.restore_state = 2;
+    // Below the identifier row only the rows whose state changes go in;
+    // the descriptive texts of the others ("__NEWL") must stay identifiers.
+    bool word_row = k >= TOK_IDENTIFIER || row.state != token_defaults[k].state[0];
+    if (word_row && row.state != TOKEN_STATE_NONE && !keyword_insert(lx, k)) return 0;
+  }
+  dict_remove(&lx->keywords, "packed", 6);
+  return 1;
+}
+
+namespace {
+
+// Sized for the ESSL 3.10 keywords, which only the dictionary's lookups
+// see: growing through five sizes on the way cost more than the words.
+constexpr uint32_t KEYWORD_SLOTS = 512;
+// The ESSL 1.00 words fill it below its load limit, so building it never
+// asks for memory.
+static_assert((TOK_USING - TOK_IDENTIFIER + 2) * 8 < KEYWORD_SLOTS * 5, "default keywords regrow");
+
+struct default_tables {
+  token_row table[TOK_KIND_COUNT];
+  dict_slot slots[KEYWORD_SLOTS];
+  string_dict keywords;
+};
+
+// The ESSL 1.00 token table and keywords are the same for every compile:
+// built once per process, and only read by the compiles.
+void build_defaults(default_tables* d) {
+  for (uint32_t k = 0; k < TOK_KIND_COUNT; ++k) {
+    token_row& row = d->table[k];
+    row.text = token_defaults[k].text;
+    row.text_length = strlen(row.text);
+    row.kind = k;
+    row.extension = 0;
+    row.state = token_defaults[k].state[0];
+    row.restore_state = row.state;
+  }
+  memset(d->slots, 0, sizeof(d->slots));
+  d->keywords.used = 0;
+  d->keywords.live = 0;
+  d->keywords.mask = KEYWORD_SLOTS - 1;
+  d->keywords.slots = d->slots;
+  d->keywords.pool = nullptr;
+  lexer lx;
+  lx.table = d->table;
+  lx.keywords = d->keywords;
+  for (uint32_t k = TOK_IDENTIFIER; k <= TOK_USING; ++k) keyword_insert(&lx, k);
+  keyword_insert(&lx, TOK_VOLATILE);
+  d->keywords = lx.keywords;
+}
+
+const default_tables* shared_defaults() {
+  static default_tables tables;
+  static const bool built = (build_defaults(&tables), true);
+  (void)built;
+  return &tables;
+}
+
+// The same for ESSL 3.00 and 3.10 (column 1, 2), made from the ESSL 1.00
+// tables as a compile makes them; null when the words would regrow the
+// dictionary, which has no pool here.
+const default_tables* build_essl3_defaults(default_tables* d, uint32_t column) {
+  *d = *shared_defaults();
+  d->keywords.slots = d->slots;
+  uint32_t inserts = 0;
+  for (uint32_t k = 0; k < TOK_KIND_COUNT; ++k) {
+    uint32_t state = token_defaults[k].state[column];
+    inserts += (k >= TOK_IDENTIFIER || state != token_defaults[k].state[0]) && state != TOKEN_STATE_NONE;
+  }
+  if ((uint64_t(d->keywords.used) + inserts) * 8 >= uint64_t(KEYWORD_SLOTS) * 5) return nullptr;
+  lexer lx;
+  lx.table = d->table;
+  lx.keywords = d->keywords;
+  if (!apply_essl3_keywords(&lx, column)) return nullptr;
+  d->keywords = lx.keywords;
+  return d;
+}
+
+const default_tables* shared_essl3_defaults(uint32_t column) {
+  static default_tables essl300, essl310;
+  if (column == 2) {
+    static const default_tables* const built310 = build_essl3_defaults(&essl310, 2);
+    return built310;
+  }
+  static const default_tables* const built300 = build_essl3_defaults(&essl300, 1);
+  return built300;
+}
+
+}  // namespace
+
 int lexer_init(lexer* lx, mem_pool* pool, mem_pool* scratch, message_log* log,
                extension_state* extensions, const char* source, const int32_t* lengths,
                uint32_t count) {
@@ -25,50 +121,50 @@ int lexer_init(lexer* lx, mem_pool* pool, mem_pool* scratch, message_log* log,
   lx->scratch = scratch;
   lx->log = log;
   lx->comment_mode = LEXER_COMMENTS_AS_SPACE;
-  // Every field of every row is written below.
-  lx->table = static_cast<token_row*>(pool_alloc_uninit(scratch, sizeof(token_row) * TOK_KIND_COUNT));
-  // Sized for the ESSL 3.10 keywords, which only the dictionary's lookups
-  // see: growing through five sizes on the way cost more than the words.
-  if (!lx->table || !dict_init_sized(&lx->keywords, scratch, 512)) {
-    message_log_set_out_of_memory(log);
+  const default_tables* d = shared_defaults();
+  lx->table = const_cast<token_row*>(d->table);
+  lx->keywords = d->keywords;
+  lx->keywords.pool = scratch;
+  lx->shared_tables = 1;
+  return 1;
+}
+
+int lexer_own_tables(lexer* lx) {
+  if (!lx->shared_tables) return 1;
+  token_row* table = static_cast<token_row*>(pool_alloc_uninit(lx->scratch, sizeof(token_row) * TOK_KIND_COUNT));
+  dict_slot* slots = static_cast<dict_slot*>(
+      pool_alloc_uninit(lx->scratch, uint64_t(lx->keywords.mask + 1) * sizeof(dict_slot)));
+  if (!table || !slots) {
+    message_log_set_out_of_memory(lx->log);
     return 0;
   }
-  for (uint32_t k = 0; k < TOK_KIND_COUNT; ++k) {
-    token_row& row = lx->table[k];
-    row.text = token_defaults[k].text;
-    row.text_length = strlen(row.text);
-    row.kind = k;
-    row.extension = 0;
-    row.state = token_defaults[k].state[0];
-    row.restore_state = row.state;
-  }
-  for (uint32_t k = TOK_IDENTIFIER; k <= TOK_USING; ++k) {
-    if (!keyword_insert(lx, k)) goto oom;
-  }
-  if (!keyword_insert(lx, TOK_VOLATILE)) goto oom;
+  memcpy(table, lx->table, sizeof(token_row) * TOK_KIND_COUNT);
+  memcpy(slots, lx->keywords.slots, uint64_t(lx->keywords.mask + 1) * sizeof(dict_slot));
+  lx->table = table;
+  lx->keywords.slots = slots;
+  lx->shared_tables = 0;
   return 1;
-oom:
-  message_log_set_out_of_memory(log);
-  return 0;
 }
 
 int32_t lexer_position(const lexer* lx) { return lx->position; }
 
 int lexer_set_essl3_keywords(lexer* lx) {
   uint32_t column = lx->extensions && lx->extensions->version == LANGUAGE_ESSL310 ? 2 : 1;
-  for (uint32_t k = 0; k < TOK_KIND_COUNT; ++k) {
-    token_row& row = lx->table[k];
-    row.state = token_defaults[k].state[column];
-    if (column == 2 && k >= TOK_SAMPLERCUBEARRAY && k <= TOK_PRECISE) row.restore_state = 2;
-    // Below the identifier row only the rows whose state changes go in;
-    // the descriptive texts of the others ("__NEWL") must stay identifiers.
-    bool word_row = k >= TOK_IDENTIFIER || row.state != token_defaults[k].state[0];
-    if (word_row && row.state != TOKEN_STATE_NONE && !keyword_insert(lx, k)) {
-      message_log_set_out_of_memory(lx->log);
-      return 0;
+  // Still on the ESSL 1.00 defaults: the version's own defaults are the
+  // same tables, already made.
+  if (lx->shared_tables && lx->table == shared_defaults()->table) {
+    if (const default_tables* d = shared_essl3_defaults(column)) {
+      lx->table = const_cast<token_row*>(d->table);
+      lx->keywords = d->keywords;
+      lx->keywords.pool = lx->scratch;
+      return 1;
     }
   }
-  dict_remove(&lx->keywords, "packed", 6);
+  if (!lexer_own_tables(lx)) return 0;
+  if (!apply_essl3_keywords(lx, column)) {
+    message_log_set_out_of_memory(lx->log);
+    return 0;
+  }
   return 1;
 }
 

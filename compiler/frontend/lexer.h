@@ -26,6 +26,9 @@ struct lexer {
   mem_pool* scratch;
   message_log* log;
   uint32_t comment_mode;
+  // table and keywords.slots still point at the process-wide defaults, which
+  // are never written: lexer_own_tables copies them before the first change.
+  uint32_t shared_tables;
 };
 
 struct lexer_text {
@@ -39,6 +42,9 @@ int lexer_init(lexer* lx, mem_pool* pool, mem_pool* scratch, message_log* log,
 token_kind lexer_next(lexer* lx, lexer_text* out);
 int32_t lexer_position(const lexer* lx);
 int lexer_set_essl3_keywords(lexer* lx);
+// Gives the lexer its own copy of the token table and the keyword
+// dictionary, to be changed; 1, or 0 when out of memory.
+int lexer_own_tables(lexer* lx);
 int lexer_splice_lines(lexer* lx);
 
 int token_is_reserved(const lexer* lx, uint32_t kind);

@@ -481,7 +481,9 @@ ptr_map_entry *ptr_map_new_table(ptr_map *map, uint32_t log2)
 {
     uint64_t bytes = ((uint64_t)1 << log2) * sizeof(ptr_map_entry);
     ptr_map_entry *table = (ptr_map_entry *)map->alloc(map->user, bytes);
-    if (table)
+    // The pool hands out zeroed memory already; every table in the compiler
+    // comes from it, and clearing it twice was a visible share of a tiny compile.
+    if (table && map->alloc != ptr_map_pool_alloc)
         memset(table, 0, bytes);
     return table;
 }

@@ -83,6 +83,24 @@ TEST(Extensions, KeywordsFollowTheExtensionState) {
   EXPECT_EQ(kinds(external), (std::vector<uint32_t>{TOK_IDENTIFIER, TOK_SAMPLEROESEXTERNAL}));
 }
 
+// The token table and keywords that one compile changes are its own: the
+// next compile in the process starts from the ESSL 1.00 words again.
+TEST(Extensions, KeywordChangesStayInTheirCompile) {
+  {
+    FrontendHarness external;
+    ASSERT_EQ(external.preprocess("#extension GL_OES_EGL_image_external : enable\nsamplerExternalOES\n"), 1);
+    EXPECT_EQ(kinds(external), (std::vector<uint32_t>{TOK_SAMPLEROESEXTERNAL}));
+    FrontendHarness v300;
+    ASSERT_EQ(v300.preprocess("#version 300 es\nuint packed\n"), 1);
+    EXPECT_EQ(kinds(v300), (std::vector<uint32_t>{TOK_UINT, TOK_IDENTIFIER}));
+  }
+  FrontendHarness next;
+  ASSERT_EQ(next.preprocess("samplerExternalOES uint packed\n"), 1);
+  EXPECT_EQ(kinds(next), (std::vector<uint32_t>{TOK_IDENTIFIER, TOK_IDENTIFIER, TOK_PACKED}));
+  EXPECT_EQ(token_extension(&next.lx_, TOK_SAMPLEROESEXTERNAL), 0u);
+  EXPECT_TRUE(token_is_reserved(&next.lx_, TOK_PACKED));
+}
+
 TEST(Extensions, OneNameTwoRowsByVersion) {
   FrontendHarness v100;
   ASSERT_EQ(v100.preprocess("#extension GL_ZRV_framebuffer_write : enable\n"), 1);
