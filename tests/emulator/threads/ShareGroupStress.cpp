@@ -11,7 +11,10 @@
 //   vorn_threads_share_groups [--threads N] [--groups G] [--es 2|3|mix]
 //                             [--seconds S] [--no-error-lines]
 // Prints "lib <libEGL path>", then "iterations <n> seconds <s> rate <per
-// second>"; exits non-zero on
+// second>" and "worker cpu <ms> per iteration <us>" (the processor time of
+// the worker threads alone, user and system, over their loops: steadier
+// than the rate where the desktop driver's own threads crowd the machine);
+// exits non-zero on
 // any wrong pixel, GL or EGL error (and, with --no-error-lines, on any
 // ERROR or FATAL line the libraries wrote to the standard error).
 #define _GNU_SOURCE 1
@@ -30,6 +33,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -89,7 +93,17 @@ struct Shared {
     std::vector<Mailbox> mailboxes;
     std::atomic<bool> stop{false};
     std::atomic<long> iterations{0};
+    // Microseconds of processor time the workers spent in their loops.
+    std::atomic<long> workerMicroseconds{0};
 };
+
+long threadMicroseconds()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return 0;
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
 
 unsigned colourOf(int thread, long iteration)
 {
@@ -227,6 +241,7 @@ void work(Shared& shared, int thread)
         return;
     }
     long iteration = 0;
+    const long cpuAtStart = threadMicroseconds();
     while (!shared.stop.load(std::memory_order_relaxed)) {
         const unsigned colour = colourOf(thread, iteration);
         GLuint texture = filledTexture(group.version, colour);
@@ -283,6 +298,7 @@ void work(Shared& shared, int thread)
             }
         }
     }
+    shared.workerMicroseconds.fetch_add(threadMicroseconds() - cpuAtStart);
     glFinish();
     eglMakeCurrent(shared.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (rank != 0)
@@ -430,6 +446,9 @@ int main(int argc, char** argv)
         errorLines = lines.finish();
     const long iterations = shared.iterations.load();
     std::printf("iterations %ld seconds %.3f rate %.1f\n", iterations, seconds, iterations / seconds);
+    const long worker = shared.workerMicroseconds.load();
+    std::printf("worker cpu %.1f per iteration %.1f\n", worker / 1000.0,
+                iterations > 0 ? double(worker) / double(iterations) : 0.0);
     if (errorLines)
         std::printf("%d ERROR or FATAL lines\n", errorLines);
     if (iterations < options.threads)
