@@ -66,6 +66,38 @@ void pool_release(mem_pool *pool)
     pool->current = nullptr;
 }
 
+int32_t pool_rewind(mem_pool *pool)
+{
+    if (!pool->current)
+        return pool_init(pool, pool->block_size, pool->root);
+    mem_root *root = pool->root;
+    mem_block *kept = nullptr;
+    mem_block *block = pool->current;
+    while (block) {
+        mem_block *next = block->next;
+        root->bytes_handed_out -= block->used;
+        for (int i = 0; i < MEM_CATEGORY_COUNT; ++i) {
+            root->bytes_by_category[i] -= block->used_by_category[i];
+            block->used_by_category[i] = 0;
+        }
+        block->used = 0;
+        if (!kept && block->capacity == pool->block_size) {
+            kept = block;
+        } else {
+            root->bytes_held -= block->capacity + MEM_BLOCK_HEADER_SIZE;
+            root->block_payload_bytes -= block->capacity;
+            root->block_count -= 1;
+            root->free(block);
+        }
+        block = next;
+    }
+    if (!kept)
+        return pool_init(pool, pool->block_size, root);
+    kept->next = nullptr;
+    pool->current = kept;
+    return 1;
+}
+
 int32_t pool_reset(mem_pool *pool)
 {
     pool_release(pool);
