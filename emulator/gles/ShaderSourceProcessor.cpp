@@ -586,6 +586,10 @@ std::string ShaderSourceProcessor::makeRenamedMacro(const std::string& prefix, c
 
 std::string ShaderSourceProcessor::replaceMacro(std::string text, const std::string& name, const std::string& value)
 {
+    // Most texts never name the macro: nothing to rename, nothing to define.
+    if (text.find(name) == std::string::npos) {
+        return text;
+    }
     size_t insertAt = definitionInsertionPoint(text);
     const std::string renamed = makeRenamedMacro(MACRO_PREFIX, name);
     bool replaced = false;

@@ -115,6 +115,8 @@ TEST(ShaderTextPasses, MacroReplacementIsByWholeWordWithOneDefineAfterTheVersion
               "MY_GL_ES GL_ES2\n",
               P::replaceMacro("#version 330\n#if (GL_ES)\nMY_GL_ES GL_ES2\n", "GL_ES", "1"));
     EXPECT_EQ("MY_GL_ES GL_ES2", P::replaceMacro("MY_GL_ES GL_ES2", "GL_ES", "1")) << "partial matches only";
+    EXPECT_EQ("#version 300 es\nvoid main() {}\n", P::replaceMacro("#version 300 es\nvoid main() {}\n", "GL_ES", "1"))
+        << "a text without the name";
     EXPECT_EQ("#define VORN_EMULATOR_REPLACEMENTx 2\nVORN_EMULATOR_REPLACEMENTx", P::replaceMacro("x", "x", "2"));
 }
 
