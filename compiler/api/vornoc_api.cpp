@@ -4,6 +4,7 @@
 // functions.
 #include "api/vornoc.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +258,40 @@ void release_spare_pool_blocks()
     blocks.release();
 }
 
+namespace {
+
+// Decimal digits of a value, as "%d" prints it.
+void format_int(int32_t value, char out[16])
+{
+    char digits[12];
+    uint32_t n = 0;
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    do {
+        digits[n++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    uint32_t at = 0;
+    if (value < 0)
+        out[at++] = '-';
+    while (n)
+        out[at++] = digits[--n];
+    out[at] = 0;
+}
+
+// "%.2g" of a cycle count. Counts are mostly whole numbers below 100, which
+// that format prints as plain digits; the rest, and a negative zero, take
+// the library's formatting.
+void format_cycles(float value, char out[16])
+{
+    if (value >= 0.0f && value < 100.0f && !std::signbit(value) && value == (float)(int32_t)value) {
+        format_int((int32_t)value, out);
+        return;
+    }
+    snprintf(out, 16, "%.2g", (double)value);
+}
+
+} // namespace
+
 uint32_t vornoc_copy_statistics(const shader_statistics statistics[4], vornoc_outputs *out)
 {
     uint32_t count = 0;
@@ -287,18 +322,17 @@ uint32_t vornoc_copy_statistics(const shader_statistics statistics[4], vornoc_ou
             return VORNOC_OUT_OF_MEMORY;
         entry->string_count = VORNOC_STATISTICS_STRINGS;
         char values[6][16];
-        snprintf(values[0], 16, "%u", variant);
-        snprintf(values[1], 16, "%s", s.spilling ? "true" : "false");
-        snprintf(values[2], 16, "%d", s.work_registers);
-        snprintf(values[3], 16, "%d", s.uniform_registers);
+        format_int((int32_t)variant, values[0]);
+        format_int(s.work_registers, values[2]);
+        format_int(s.uniform_registers, values[3]);
         const char *pairs[VORNOC_STATISTICS_STRINGS] = {
             "architecture",      "ostrafen",  "compiler_type",         "openglessl",
-            "render_target",     values[0],   "spilling_used",         values[1],
+            "render_target",     values[0],   "spilling_used",         s.spilling ? "true" : "false",
             "work_registers_used", values[2], "uniform_registers_used", values[3],
         };
         char cycles[9][16];
         for (uint32_t k = 0; k < 9; ++k) {
-            snprintf(cycles[k], 16, "%.2g", (double)s.cycles[k]);
+            format_cycles(s.cycles[k], cycles[k]);
             pairs[12 + 2 * k] = CYCLE_KEYS[k];
             pairs[13 + 2 * k] = cycles[k];
         }

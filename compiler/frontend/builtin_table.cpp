@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "support/hash_table.h"
 #include "support/mem_pool.h"
 #include "support/message_log.h"
@@ -109,6 +111,135 @@ uint32_t direction(uint32_t op, uint32_t position) {
   }
 }
 
+// The family symbols and both dictionaries of an empty receiving scope, as
+// a load of the same rows left them. Rows depend only on the version and on
+// which extension rows pass their gate, so a later load with both the same
+// copies these instead of creating and inserting name by name. Images are
+// made once, never changed, and kept for the life of the process.
+struct dict_image {
+  int32_t used, live;
+  uint32_t mask;
+  dict_slot* slots;  // mask + 1; in the names dictionary a value is an index
+};
+
+struct family_image {
+  uint32_t version;
+  uint32_t row_count;
+  uint32_t family_count;
+  uint32_t gate_words;
+  uint64_t* gates;  // one bit per extension row: taken
+  builtin_row* rows;
+  ast_symbol* symbols;
+  dict_image names, order;
+};
+
+enum { IMAGE_ROOM = 16, NO_SYMBOL = ~uint32_t(0) };
+std::atomic<const family_image*> images[IMAGE_ROOM];
+
+bool same_rows(const family_image* im, uint32_t version, const uint64_t* gates, uint32_t gate_words) {
+  return im->version == version && im->gate_words == gate_words &&
+         memcmp(im->gates, gates, gate_words * sizeof(uint64_t)) == 0;
+}
+
+const family_image* find_image(uint32_t version, const uint64_t* gates, uint32_t gate_words) {
+  for (std::atomic<const family_image*>& slot : images) {
+    const family_image* im = slot.load(std::memory_order_acquire);
+    if (!im) return nullptr;
+    if (same_rows(im, version, gates, gate_words)) return im;
+  }
+  return nullptr;
+}
+
+bool copy_dict(mem_pool* pool, string_dict* to, const dict_image& from) {
+  dict_slot* slots = static_cast<dict_slot*>(pool_alloc_uninit(pool, uint64_t(from.mask + 1) * sizeof(dict_slot)));
+  if (!slots) return false;
+  memcpy(slots, from.slots, size_t(from.mask + 1) * sizeof(dict_slot));
+  to->used = from.used;
+  to->live = from.live;
+  to->mask = from.mask;
+  to->slots = slots;
+  to->pool = pool;
+  return true;
+}
+
+int load_from_image(builtin_context* c, const family_image* im) {
+  ast_symbol* symbols = nullptr;
+  if (im->family_count) {
+    symbols = static_cast<ast_symbol*>(pool_alloc_uninit(c->pool, uint64_t(im->family_count) * sizeof(ast_symbol)));
+    if (!symbols) return fail(c);
+    memcpy(symbols, im->symbols, size_t(im->family_count) * sizeof(ast_symbol));
+  }
+  if (!copy_dict(c->pool, &c->scope->symbols, im->names) || !copy_dict(c->pool, &c->scope->order, im->order))
+    return fail(c);
+  dict_slot* slots = c->scope->symbols.slots;
+  for (uint32_t i = 0; i <= im->names.mask; ++i)
+    if (slots[i].key && slots[i].key != HASH_TOMBSTONE)
+      slots[i].value = &symbols[reinterpret_cast<uintptr_t>(slots[i].value)];
+  // The image's rows are never written: every load of these rows shares them.
+  c->rows = im->rows;
+  c->row_count = im->row_count;
+  c->family_count = im->family_count;
+  return 1;
+}
+
+// Images live in static storage rather than on the heap: a compile leaves
+// nothing allocated behind it. Room taken by an image that is not kept (a
+// race lost to another thread making the same one) is not reused.
+alignas(16) unsigned char image_arena[1u << 20];
+std::atomic<size_t> image_arena_used{0};
+
+void* arena_take(size_t size) {
+  size = (size + 15) & ~size_t(15);
+  size_t at = image_arena_used.fetch_add(size, std::memory_order_relaxed);
+  if (at > sizeof(image_arena) || size > sizeof(image_arena) - at) return nullptr;
+  return image_arena + at;
+}
+
+bool image_dict(dict_image* to, const string_dict& from) {
+  to->used = from.used;
+  to->live = from.live;
+  to->mask = from.mask;
+  to->slots = static_cast<dict_slot*>(arena_take(size_t(from.mask + 1) * sizeof(dict_slot)));
+  if (!to->slots) return false;
+  memcpy(to->slots, from.slots, size_t(from.mask + 1) * sizeof(dict_slot));
+  return true;
+}
+
+// Keeps what a load by creation made, for the loads after it. Nothing here
+// can fail the compile: without room no image is kept.
+void keep_image(const builtin_context* c, uint32_t version, const uint64_t* gates, uint32_t gate_words,
+                ast_symbol* const* created) {
+  family_image* im = static_cast<family_image*>(arena_take(sizeof(family_image)));
+  if (!im) return;
+  im->version = version;
+  im->row_count = c->row_count;
+  im->family_count = c->family_count;
+  im->gate_words = gate_words;
+  im->gates = static_cast<uint64_t*>(arena_take(gate_words * sizeof(uint64_t) + 1));
+  im->rows = static_cast<builtin_row*>(arena_take(size_t(c->row_count) * sizeof(builtin_row) + 1));
+  im->symbols = static_cast<ast_symbol*>(arena_take(size_t(c->family_count) * sizeof(ast_symbol) + 1));
+  if (!im->gates || !im->rows || !im->symbols || !image_dict(&im->names, c->scope->symbols) ||
+      !image_dict(&im->order, c->scope->order))
+    return;
+  memcpy(im->gates, gates, gate_words * sizeof(uint64_t));
+  memcpy(im->rows, c->rows, size_t(c->row_count) * sizeof(builtin_row));
+  for (uint32_t i = 0; i < c->family_count; ++i) im->symbols[i] = *created[i];
+  for (uint32_t i = 0; i <= im->names.mask; ++i) {
+    dict_slot& slot = im->names.slots[i];
+    if (!slot.key || slot.key == HASH_TOMBSTONE) continue;
+    uint32_t index = NO_SYMBOL;
+    for (uint32_t k = 0; k < c->family_count && index == NO_SYMBOL; ++k)
+      if (created[k] == slot.value) index = k;
+    if (index == NO_SYMBOL) return;
+    slot.value = reinterpret_cast<void*>(uintptr_t(index));
+  }
+  for (std::atomic<const family_image*>& slot : images) {
+    const family_image* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, im, std::memory_order_acq_rel, std::memory_order_acquire)) return;
+    if (same_rows(expected, version, gates, gate_words)) return;
+  }
+}
+
 }  // namespace
 
 uint32_t builtin_rows_append(const extension_state* ext, builtin_row* merged, const builtin_row* source,
@@ -132,36 +263,52 @@ int builtin_table_load(builtin_context* c) {
     c->scope->parent = scope;
     c->scope = scope;
   }
+  // Which extension rows the version and the enabled extensions let in:
+  // with the version, all that decides the merged rows.
+  builtin_table_ref t = builtin_table(1);
+  const uint32_t gate_words = (t.count + 63) / 64;
+  uint64_t* gates = static_cast<uint64_t*>(pool_alloc(c->pool, uint64_t(gate_words) * sizeof(uint64_t) + 8));
+  if (!gates) return fail(c);
+  for (uint32_t i = 0; i < t.count; ++i) {
+    const builtin_row& row = t.rows[i];
+    if (!row.extension ||
+        (extension_defined_for_version(row.extension, version) && extension_enabled(c->ext, row.extension)))
+      gates[i / 64] |= uint64_t(1) << (i % 64);
+  }
+  // The receiving scope starts empty, and then holds exactly the names seen
+  // so far: it answers for the set of names without a second dictionary.
+  string_dict seen;
+  const bool scope_is_set = dict_count(&c->scope->symbols) == 0;
+  if (scope_is_set) {
+    if (const family_image* im = find_image(version, gates, gate_words)) return load_from_image(c, im);
+  }
   // Room for every row that the version can take.
   uint32_t capacity = builtin_table(0).count + builtin_table(1).count;
   if (version == LANGUAGE_ESSL310) capacity += builtin_table(2).count;
   if (version >= LANGUAGE_ESSL300) capacity += builtin_table(3).count;
   if (version == LANGUAGE_ESSL100) capacity += builtin_table(4).count;
   // Only the appended rows are ever read, and each is written in full.
-  c->rows = static_cast<builtin_row*>(pool_alloc_uninit(c->pool, capacity * uint32_t(sizeof(builtin_row))));
-  if (!c->rows) return fail(c);
+  builtin_row* rows = static_cast<builtin_row*>(pool_alloc_uninit(c->pool, capacity * uint32_t(sizeof(builtin_row))));
+  if (!rows) return fail(c);
+  c->rows = rows;
   uint32_t n = 0;
-  builtin_table_ref t = builtin_table(0);
-  n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
+  t = builtin_table(0);
+  n = builtin_rows_append(c->ext, rows, t.rows, n, t.count, 0);
   t = builtin_table(1);
-  n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 1);
+  n = builtin_rows_append(c->ext, rows, t.rows, n, t.count, 1);
   if (version == LANGUAGE_ESSL310) {
     t = builtin_table(2);
-    n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
+    n = builtin_rows_append(c->ext, rows, t.rows, n, t.count, 0);
   }
   if (version >= LANGUAGE_ESSL300) {
     t = builtin_table(3);
-    n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
+    n = builtin_rows_append(c->ext, rows, t.rows, n, t.count, 0);
   }
   if (version == LANGUAGE_ESSL100) {
     t = builtin_table(4);
-    n = builtin_rows_append(c->ext, c->rows, t.rows, n, t.count, 0);
+    n = builtin_rows_append(c->ext, rows, t.rows, n, t.count, 0);
   }
   c->row_count = n;
-  // The receiving scope starts empty, and then holds exactly the names seen
-  // so far: it answers for the set of names without a second dictionary.
-  string_dict seen;
-  const bool scope_is_set = dict_count(&c->scope->symbols) == 0;
   if (!scope_is_set && !dict_init(&seen, c->pool)) return fail(c);
   // An empty scope starts at the size that the families without extensions
   // need (51 in ESSL 1.00, 89 and 128 in 3.00 and 3.10) instead of growing
@@ -172,6 +319,11 @@ int builtin_table_load(builtin_context* c) {
     if (!dict_init_sized(&c->scope->symbols, c->pool, slots) || !dict_init_sized(&c->scope->order, c->pool, slots))
       return fail(c);
   }
+  // The symbols in the order made, for the image of this load.
+  ast_symbol** created =
+      scope_is_set ? static_cast<ast_symbol**>(pool_alloc_uninit(c->pool, uint64_t(n + 1) * sizeof(ast_symbol*)))
+                   : nullptr;
+  if (scope_is_set && !created) return fail(c);
   string_dict* names = scope_is_set ? &c->scope->symbols : &seen;
   c->family_count = 0;
   const char* previous = nullptr;
@@ -191,8 +343,10 @@ int builtin_table_load(builtin_context* c) {
     if (!s || !ast_scope_insert(c->scope, row.name, uint32_t(length), s) ||
         (!scope_is_set && !dict_insert(&seen, row.name, length, s)))
       return fail(c);
+    if (created) created[c->family_count] = s;
     ++c->family_count;
   }
+  if (created) keep_image(c, version, gates, gate_words, created);
   return 1;
 }
 

@@ -206,35 +206,62 @@ static int32_t run_body(pass_context *p, const pass_descriptor *d)
     return 1;
 }
 
-int32_t pass_run(pass_context *p, const pass_descriptor *d)
+static int32_t run_with(pass_context *p, const pass_descriptor *d, mem_pool *scratch)
 {
     p->function = nullptr;
-    mem_pool scratch;
-    if (!pool_init(&scratch, 0, &p->context->root))
-        return 0;
-    p->pool = &scratch;
+    p->pool = scratch;
     int32_t ok = run_body(p, d);
     p->pool = nullptr;
-    pool_release(&scratch);
     if (!ok)
         return 0;
     p->counter += 1;
     return 1;
 }
 
+int32_t pass_run(pass_context *p, const pass_descriptor *d)
+{
+    p->function = nullptr;
+    mem_pool scratch;
+    if (!pool_init(&scratch, 0, &p->context->root))
+        return 0;
+    int32_t ok = run_with(p, d, &scratch);
+    pool_release(&scratch);
+    return ok;
+}
+
 int32_t pass_pipeline_run(pass_context *p, const pass_pipeline_entry *pipeline)
 {
+    // One scratch pool for the whole pipeline, emptied after every pass:
+    // each pass still starts with nothing of the one before.
+    mem_pool scratch;
+    bool have_scratch = false;
     for (const pass_pipeline_entry *entry = pipeline; entry->pass; ++entry) {
         if (entry->condition && !entry->condition(p)) {
             p->counter += 1;
             continue;
         }
-        if (!pass_run(p, entry->pass)) {
+        bool ran = false;
+        if (!have_scratch) {
+            p->function = nullptr;
+            have_scratch = pool_init(&scratch, 0, &p->context->root) != 0;
+        }
+        if (have_scratch) {
+            ran = run_with(p, entry->pass, &scratch) != 0;
+            // A rewind that found no block to keep asked for a new one; when
+            // that failed the pool is empty and the next pass asks again.
+            if (ran && !pool_rewind(&scratch))
+                have_scratch = false;
+        }
+        if (!ran) {
+            if (have_scratch)
+                pool_release(&scratch);
             // A pass that gives up without a word names itself.
             if (p->log && message_log_error_count(p->log) == 0 && !p->context->root.failed)
                 message_log_internal_error(p->log, entry->pass->name);
             return 0;
         }
     }
+    if (have_scratch)
+        pool_release(&scratch);
     return 1;
 }

@@ -66,6 +66,38 @@ void pool_release(mem_pool *pool)
     pool->current = nullptr;
 }
 
+int32_t pool_rewind(mem_pool *pool)
+{
+    if (!pool->current)
+        return pool_init(pool, pool->block_size, pool->root);
+    mem_root *root = pool->root;
+    mem_block *kept = nullptr;
+    mem_block *block = pool->current;
+    while (block) {
+        mem_block *next = block->next;
+        root->bytes_handed_out -= block->used;
+        for (int i = 0; i < MEM_CATEGORY_COUNT; ++i) {
+            root->bytes_by_category[i] -= block->used_by_category[i];
+            block->used_by_category[i] = 0;
+        }
+        block->used = 0;
+        if (!kept && block->capacity == pool->block_size) {
+            kept = block;
+        } else {
+            root->bytes_held -= block->capacity + MEM_BLOCK_HEADER_SIZE;
+            root->block_payload_bytes -= block->capacity;
+            root->block_count -= 1;
+            root->free(block);
+        }
+        block = next;
+    }
+    if (!kept)
+        return pool_init(pool, pool->block_size, root);
+    kept->next = nullptr;
+    pool->current = kept;
+    return 1;
+}
+
 int32_t pool_reset(mem_pool *pool)
 {
     pool_release(pool);
@@ -74,7 +106,7 @@ int32_t pool_reset(mem_pool *pool)
 
 namespace {
 
-void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zero)
+void *pool_take_slow(mem_pool *pool, uint64_t size, int32_t category, bool zero)
 {
     mem_root *root = pool->root;
     if (size > UINT64_MAX - 7) {
@@ -121,6 +153,37 @@ void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zero)
     root->bytes_by_category[category] += rounded;
     if (zero)
         memset(result, 0, size);
+    return result;
+}
+
+// Most requests are small and fit in the current block: they take the
+// short way, with the same counts, and small ones are zeroed in words (the
+// rounded size is the request's own, and inside the block).
+inline void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zero)
+{
+    mem_root *root = pool->root;
+    mem_block *current = pool->current;
+    if (__builtin_expect(!current || root->failed || size > 64 || current->used > current->capacity ||
+                             size > current->capacity - current->used ||
+                             category < 0 || category >= MEM_CATEGORY_COUNT,
+                         0))
+        return pool_take_slow(pool, size, category, zero);
+    uint64_t rounded = (size + 7) & ~(uint64_t)7;
+    root->request_count += 1;
+    unsigned char *result = current->payload + current->used;
+    bool words_fit = rounded <= current->capacity - current->used;
+    current->used += rounded;
+    current->used_by_category[category] += rounded;
+    root->bytes_handed_out += rounded;
+    root->bytes_by_category[category] += rounded;
+    if (zero) {
+        if (words_fit) {
+            for (uint64_t at = 0; at < rounded; at += 8)
+                memset(result + at, 0, 8);
+        } else {
+            memset(result, 0, size);
+        }
+    }
     return result;
 }
 

@@ -61,6 +61,9 @@ mem_block *pool_block_new(uint64_t payload_size, mem_root *root);
 int32_t pool_init(mem_pool *pool, uint64_t block_size, mem_root *root);
 void pool_release(mem_pool *pool);
 int32_t pool_reset(mem_pool *pool);
+// Empties the pool as pool_reset does, but keeps one block of the pool's
+// block size instead of giving it back and asking again.
+int32_t pool_rewind(mem_pool *pool);
 
 void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category);
 void *pool_alloc(mem_pool *pool, uint64_t size);

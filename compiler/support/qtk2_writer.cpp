@@ -394,12 +394,32 @@ int32_t qtk2_put_u8(qtk2_stream *stream, uint8_t value)
 
 int32_t qtk2_put_u16(qtk2_stream *stream, uint16_t value)
 {
+    if (stream->capacity - stream->position >= 2) {
+        uint8_t *at = stream->buffer + stream->position;
+        at[0] = (uint8_t)(value & 0xFF);
+        at[1] = (uint8_t)(value >> 8);
+        stream->position += 2;
+        stream->size = stream->position;
+        return QTK2_OK;
+    }
     int32_t code = qtk2_put_u8(stream, (uint8_t)(value & 0xFF));
     return code ? code : qtk2_put_u8(stream, (uint8_t)(value >> 8));
 }
 
 int32_t qtk2_put_u32(qtk2_stream *stream, uint32_t value)
 {
+    // Most words fit in the buffer as it is; only the last bytes before a
+    // growth go the byte-wise way.
+    if (stream->capacity - stream->position >= 4) {
+        uint8_t *at = stream->buffer + stream->position;
+        at[0] = (uint8_t)(value & 0xFF);
+        at[1] = (uint8_t)((value >> 8) & 0xFF);
+        at[2] = (uint8_t)((value >> 16) & 0xFF);
+        at[3] = (uint8_t)(value >> 24);
+        stream->position += 4;
+        stream->size = stream->position;
+        return QTK2_OK;
+    }
     int32_t code = qtk2_put_u16(stream, (uint16_t)(value & 0xFFFF));
     return code ? code : qtk2_put_u16(stream, (uint16_t)(value >> 16));
 }

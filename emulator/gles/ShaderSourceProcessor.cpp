@@ -556,6 +556,14 @@ std::string ShaderSourceProcessor::insertAdditionalFunctions(const std::string& 
 
 std::list<std::string> ShaderSourceProcessor::getUsedExtensions(const std::string& text)
 {
+    // The cleaning only deletes (block comments, continuations) or turns
+    // characters into blanks: without a deletion that could join its pieces,
+    // "#extension" is in the cleaned text only if it is in this one.
+    if (text.find('#') == std::string::npos
+        || (text.find("#extension") == std::string::npos && text.find("/*") == std::string::npos
+            && text.find('\\') == std::string::npos)) {
+        return {};
+    }
     const std::string clean = removeCommentsAndExcessWhiteSpace(text);
     std::list<std::string> names;
     size_t pos = clean.find("#extension");
@@ -578,6 +586,10 @@ std::string ShaderSourceProcessor::makeRenamedMacro(const std::string& prefix, c
 
 std::string ShaderSourceProcessor::replaceMacro(std::string text, const std::string& name, const std::string& value)
 {
+    // Most texts never name the macro: nothing to rename, nothing to define.
+    if (text.find(name) == std::string::npos) {
+        return text;
+    }
     size_t insertAt = definitionInsertionPoint(text);
     const std::string renamed = makeRenamedMacro(MACRO_PREFIX, name);
     bool replaced = false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -77,6 +79,88 @@ TEST(VornocCompile, ReusedPoolBlocksChangeNoResult)
                 for (size_t i = 0; i < 3; ++i) {
                     const size_t k = (i + size_t(t) + size_t(round)) % 3;
                     mismatches[size_t(t)] += !(compile(shaders[k]) == first[k]);
+                }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(0, mismatches[size_t(t)]) << "thread " << t;
+}
+
+// The first compiles of a language version and set of extensions, racing
+// on several threads, and every compile after them hand out what a process
+// that never compiled anything else hands out for each.
+TEST(VornocCompile, FirstCompilesOfAKindRacingChangeNoResult)
+{
+    // Kinds no other test of this program compiles: ESSL 3.10, and ESSL 1.00
+    // and 3.10 with extensions that bring built-in functions.
+    const char *const sources[][2] = {
+        {"compute", "#version 310 es\nlayout(local_size_x = 4) in;\nlayout(std430, binding = 0) buffer B { uint v[]; };\n"
+                    "void main() { v[gl_LocalInvocationIndex] = bitfieldReverse(v[gl_LocalInvocationIndex]); }\n"},
+        {"fragment", "#extension GL_OES_texture_3D : enable\nprecision mediump float;\nuniform mediump sampler3D s;\n"
+                     "varying vec3 t;\nvoid main() { gl_FragColor = texture3D(s, t); }\n"},
+        {"fragment", "#version 310 es\n#extension GL_OES_shader_image_atomic : enable\nprecision highp float;\n"
+                     "layout(r32ui, binding = 0) coherent uniform highp uimage2D im;\nout vec4 o;\n"
+                     "void main() { o = vec4(float(imageAtomicAdd(im, ivec2(gl_FragCoord.xy), 1u))); }\n"},
+        {"fragment", "#version 310 es\nprecision highp float;\n"
+                     "layout(r32ui, binding = 0) coherent uniform highp uimage2D im;\nout vec4 o;\n"
+                     "void main() { o = vec4(float(imageAtomicAdd(im, ivec2(0), 1u))); }\n"},
+    };
+    const size_t count = sizeof(sources) / sizeof(sources[0]);
+    const loaded library;
+    ASSERT_TRUE(library.compile && library.release) << dlerror();
+    auto compile = [&library](const char *const *s) {
+        const char *options[] = {"compiler_type", "openglessl", "shader_type", s[0]};
+        vornoc_inputs in = {s[1], 4, options, "Vorn-K590", "r2p0", 1};
+        vornoc_outputs out;
+        std::string r = std::to_string(library.compile(&in, &out)) + ":";
+        r.append(reinterpret_cast<const char *>(out.binary), out.binary_size);
+        for (uint32_t i = 0; i < out.error_count; ++i)
+            r += std::string("\nE ") + (out.errors[i] ? out.errors[i] : "");
+        for (uint32_t i = 0; i < out.warning_count; ++i)
+            r += std::string("\nW ") + (out.warnings[i] ? out.warnings[i] : "");
+        library.release(&out);
+        return r;
+    };
+    // The expected results from a child that compiles each kind once, alone.
+    std::vector<std::string> expected(count);
+    for (size_t i = 0; i < count; ++i) {
+        int pipe_ends[2];
+        ASSERT_EQ(0, pipe(pipe_ends));
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipe_ends[0]);
+            const std::string r = compile(sources[i]);
+            size_t at = 0;
+            while (at < r.size()) {
+                ssize_t n = write(pipe_ends[1], r.data() + at, r.size() - at);
+                if (n <= 0)
+                    _exit(1);
+                at += size_t(n);
+            }
+            _exit(0);
+        }
+        close(pipe_ends[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+            expected[i].append(buffer, size_t(n));
+        close(pipe_ends[0]);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::string::npos, expected[i].find("\nE ")) << "shader " << i << " compiles";
+    EXPECT_NE(std::string::npos, expected[3].find("\nE ")) << "without the extension the call is refused";
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 4; ++round)
+                for (size_t i = 0; i < count; ++i) {
+                    const size_t k = (i + size_t(t) * size_t(round)) % count;
+                    mismatches[size_t(t)] += compile(sources[k]) != expected[k];
                 }
         });
     for (std::thread &t : threads)

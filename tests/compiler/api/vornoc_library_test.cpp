@@ -4,6 +4,8 @@
 // free of the outputs fails the run.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -278,6 +280,44 @@ TEST(VornocStatistics, EntriesOfVariantsWithCycles)
     EXPECT_STREQ("2", out.statistics[1].strings[5]);
     EXPECT_STREQ("true", out.statistics[1].strings[7]);
     vornoc_release_outputs(&out);
+}
+
+// Every number is printed as the C library prints it ("%d" for the
+// registers, "%.2g" for the cycles), whole or not, large or negative.
+TEST(VornocStatistics, NumbersReadAsTheCLibraryPrintsThem)
+{
+    const float cycles[] = {0.0f,  -0.0f, 1.0f,   7.0f,    9.0f,   10.0f,     42.0f,    99.0f,
+                            99.5f, 100.0f, 101.0f, 1234.0f, 0.5f,   0.25f,     12.25f,   3e-5f,
+                            -1.0f, -42.0f, 1e9f,   3e38f,   NAN,    INFINITY,  -INFINITY, 95.75f};
+    const int32_t registers[] = {0, 1, 9, 10, 64, 12345, -1, -10, INT32_MAX, INT32_MIN};
+    const uint32_t n = sizeof(cycles) / sizeof(cycles[0]);
+    for (uint32_t first = 0; first < n; first += 9) {
+        shader_statistics stats[4] = {};
+        for (uint32_t k = 0; k < 9; ++k)
+            stats[1].cycles[k] = cycles[(first + k) % n];
+        stats[1].cycles[0] = 2.0f; // keeps the entry whatever the others are
+        const uint32_t r = sizeof(registers) / sizeof(registers[0]);
+        for (uint32_t i = 0; i < r; ++i) {
+            const int32_t work = registers[i], uniform = registers[(i + 3) % r];
+            stats[1].work_registers = work;
+            stats[1].uniform_registers = uniform;
+            vornoc_outputs out = {};
+            ASSERT_EQ(0u, vornoc_copy_statistics(stats, &out));
+            ASSERT_EQ(1u, out.statistics_count);
+            char **strings = out.statistics[0].strings;
+            char text[32];
+            EXPECT_STREQ("1", strings[5]);
+            snprintf(text, sizeof text, "%d", work);
+            EXPECT_STREQ(text, strings[9]);
+            snprintf(text, sizeof text, "%d", uniform);
+            EXPECT_STREQ(text, strings[11]);
+            for (uint32_t k = 0; k < 9; ++k) {
+                snprintf(text, sizeof text, "%.2g", (double)stats[1].cycles[k]);
+                EXPECT_STREQ(text, strings[13 + 2 * k]) << stats[1].cycles[k];
+            }
+            vornoc_release_outputs(&out);
+        }
+    }
 }
 
 void *test_alloc(uint32_t size) { return malloc(size); }

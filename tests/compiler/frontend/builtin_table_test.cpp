@@ -2,6 +2,7 @@
 // bring, and the overloads created from their rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -187,6 +188,71 @@ TEST_F(BuiltinTableTest, TheChainAfterTheOverloadsIsKept) {
   ASSERT_EQ(1, builtin_instantiate(&c, "cross", 5, &head, &tail));
   ASSERT_NE(nullptr, head);
   EXPECT_EQ(&tail, head->next);
+}
+
+// Loads of the same version and extensions after the first give the same
+// families as the tables say, each load its own symbols: one changed by its
+// compile shows in no later load.
+TEST_F(BuiltinTableTest, EveryLoadHasTheFamiliesOfItsRowsInItsOwnSymbols) {
+  struct Case {
+    uint32_t version;
+    std::vector<uint32_t> extensions;
+  };
+  const Case cases[] = {{LANGUAGE_ESSL100, {}}, {LANGUAGE_ESSL100, {32}}, {LANGUAGE_ESSL300, {}},
+                        {LANGUAGE_ESSL310, {}}, {LANGUAGE_ESSL310, {27, 24}}, {LANGUAGE_ESSL100, {}},
+                        {LANGUAGE_ESSL310, {27}}, {LANGUAGE_ESSL310, {27, 24}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "version " << k.version << ", " << k.extensions.size() << " extensions");
+    // The rows, merged as the tables and the extension gate say.
+    std::vector<const builtin_row*> rows;
+    auto take = [&](uint32_t table, bool gated) {
+      builtin_table_ref t = builtin_table(table);
+      for (uint32_t i = 0; i < t.count; ++i) {
+        const builtin_row& r = t.rows[i];
+        bool on = std::find(k.extensions.begin(), k.extensions.end(), r.extension) != k.extensions.end();
+        if (!gated || !r.extension || (extension_in_version(r.extension, k.version) && on)) rows.push_back(&r);
+      }
+    };
+    take(0, false);
+    take(1, true);
+    if (k.version == LANGUAGE_ESSL310) take(2, false);
+    if (k.version >= LANGUAGE_ESSL300) take(3, false);
+    if (k.version == LANGUAGE_ESSL100) take(4, false);
+    std::vector<std::string> names;
+    std::vector<uint32_t> first_row;
+    for (uint32_t i = 0; i < rows.size(); ++i)
+      if (std::find(names.begin(), names.end(), rows[i]->name) == names.end()) {
+        names.push_back(rows[i]->name);
+        first_row.push_back(i);
+      }
+    std::vector<ast_symbol*> earlier;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      load(k.version, 2, k.extensions);
+      ASSERT_EQ(rows.size(), c.row_count);
+      for (uint32_t i = 0; i < rows.size(); ++i) ASSERT_STREQ(rows[i]->name, c.rows[i].name) << i;
+      ASSERT_EQ(names.size(), c.family_count);
+      std::vector<ast_symbol*> mine;
+      for (uint32_t n = 0; n < names.size(); ++n) {
+        SCOPED_TRACE(names[n]);
+        ast_symbol* s = family(names[n].c_str());
+        ASSERT_NE(nullptr, s);
+        EXPECT_EQ(uint32_t(rows[first_row[n]]->node_kind == 48 ? SYMBOL_BUILTIN_TEXTURE_FAMILY : SYMBOL_BUILTIN_FAMILY),
+                  ast_symbol_kind(s));
+        EXPECT_EQ(first_row[n], s->variable_class);
+        EXPECT_EQ(0u, s->flags) << "a load before changed it";
+        EXPECT_EQ(n, ast_scope_order_of(c.scope, names[n].c_str(), uint32_t(names[n].size())));
+        EXPECT_EQ(std::find(earlier.begin(), earlier.end(), s), earlier.end()) << "shared with a load before";
+        mine.push_back(s);
+      }
+      EXPECT_EQ(nullptr, family("noSuchBuiltin"));
+      // What a compile might do to its symbols and its scope.
+      for (ast_symbol* s : mine) s->flags = 0x7777;
+      static ast_symbol extra{};
+      ASSERT_EQ(1, ast_scope_insert(c.scope, "noSuchBuiltin", 13, &extra));
+      earlier.insert(earlier.end(), mine.begin(), mine.end());
+    }
+  }
 }
 
 // Every row is well formed: a known node kind, parameters without gaps and

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "TestHeap.h"
 #include "support/mem_pool.h"
@@ -144,6 +146,54 @@ TEST_F(Arena, CountersFollowCategoriesAndRelease)
     EXPECT_EQ(0u, root.bytes_held);
     EXPECT_EQ(0u, root.bytes_handed_out);
     EXPECT_EQ(0, TestHeap::get().live);
+}
+
+// After any mix of small, block-filling and dedicated requests, a rewound
+// pool holds one block of its size, the counters read as after pool_init,
+// and what it hands out again is zeroed; a released pool rewinds into a
+// fresh one.
+TEST_F(Arena, RewoundPoolIsLikeAFreshOne)
+{
+    const std::vector<std::vector<uint64_t>> mixes = {
+        {}, {8}, {5000}, {4096}, {4000, 200}, {2104, 2500, 8}, {100, 9000, 3000, 3000, 3000, 16}, {5000, 5000, 8},
+    };
+    for (const std::vector<uint64_t> &mix : mixes) {
+        SCOPED_TRACE(::testing::PrintToString(mix));
+        mem_pool other;
+        ASSERT_EQ(1, pool_init(&other, 128, &root));
+        ASSERT_NE(nullptr, pool_alloc_table(&other, 40));
+        const uint64_t held = root.bytes_held, handed = root.bytes_handed_out;
+        mem_pool pool;
+        ASSERT_EQ(1, pool_init(&pool, 0, &root));
+        for (int round = 0; round < 2; ++round) {
+            for (uint64_t size : mix) {
+                unsigned char *p = (unsigned char *)pool_alloc_category(&pool, size, MEM_CATEGORY_GRAPH);
+                ASSERT_NE(nullptr, p);
+                for (uint64_t i = 0; i < size; ++i)
+                    ASSERT_EQ(0, p[i]) << "byte " << i << " of round " << round;
+                memset(p, 0xCD, size);
+            }
+            ASSERT_EQ(1, pool_rewind(&pool));
+            ASSERT_NE(nullptr, pool.current);
+            EXPECT_EQ(nullptr, pool.current->next);
+            EXPECT_EQ(4096u, pool.current->capacity);
+            EXPECT_EQ(0u, pool.current->used);
+            EXPECT_EQ(held + 4096 + 64, root.bytes_held);
+            EXPECT_EQ(128u + 4096, root.block_payload_bytes);
+            EXPECT_EQ(handed, root.bytes_handed_out);
+            EXPECT_EQ(0u, root.bytes_by_category[MEM_CATEGORY_GRAPH]);
+            EXPECT_EQ(2, root.block_count);
+        }
+        pool_release(&pool);
+        ASSERT_EQ(1, pool_rewind(&pool));
+        EXPECT_EQ(4096u, pool.current->capacity);
+        EXPECT_EQ(2, root.block_count);
+        pool_release(&pool);
+        pool_release(&other);
+        EXPECT_EQ(0u, root.bytes_held);
+        EXPECT_EQ(0u, root.bytes_handed_out);
+        EXPECT_EQ(0, TestHeap::get().live);
+    }
 }
 
 TEST_F(Arena, FailureMarkIsStickyAcrossPoolsOfOneRoot)

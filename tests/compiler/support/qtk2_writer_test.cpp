@@ -291,6 +291,28 @@ TEST_F(Qtk2Writer, StreamGrowsFourfoldAndReleasesOldBuffers)
     EXPECT_EQ(4096u, s.size);
 }
 
+// Words and half-words are little-endian wherever they fall: inside the
+// buffer, ending on its last byte, or straddling the growth.
+TEST_F(Qtk2Writer, WordsKeepTheirByteOrderAcrossTheGrowth)
+{
+    for (uint32_t start : {0u, 248u, 251u, 252u, 253u, 254u, 255u, 256u}) {
+        SCOPED_TRACE(start);
+        qtk2_stream w = {};
+        ASSERT_EQ(QTK2_OK, h.initWriter(&w));
+        for (uint32_t i = 0; i < start; ++i)
+            ASSERT_EQ(QTK2_OK, qtk2_put_u8(&w, 0xEE));
+        ASSERT_EQ(QTK2_OK, qtk2_put_u32(&w, 0x04030201u));
+        ASSERT_EQ(QTK2_OK, qtk2_put_u16(&w, 0x0605));
+        ASSERT_EQ(QTK2_OK, qtk2_put_u32(&w, 0x0A090807u));
+        ASSERT_EQ(start + 10, w.size);
+        ASSERT_EQ(start + 10, w.position);
+        std::vector<uint8_t> expected(start, 0xEE);
+        for (uint8_t b = 1; b <= 10; ++b)
+            expected.push_back(b);
+        EXPECT_EQ(expected, std::vector<uint8_t>(w.buffer, w.buffer + w.size));
+    }
+}
+
 TEST_F(Qtk2Writer, FailedFirstBufferReportsNothing)
 {
     Qtk2Harness failing;

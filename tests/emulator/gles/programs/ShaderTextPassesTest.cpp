@@ -115,6 +115,8 @@ TEST(ShaderTextPasses, MacroReplacementIsByWholeWordWithOneDefineAfterTheVersion
               "MY_GL_ES GL_ES2\n",
               P::replaceMacro("#version 330\n#if (GL_ES)\nMY_GL_ES GL_ES2\n", "GL_ES", "1"));
     EXPECT_EQ("MY_GL_ES GL_ES2", P::replaceMacro("MY_GL_ES GL_ES2", "GL_ES", "1")) << "partial matches only";
+    EXPECT_EQ("#version 300 es\nvoid main() {}\n", P::replaceMacro("#version 300 es\nvoid main() {}\n", "GL_ES", "1"))
+        << "a text without the name";
     EXPECT_EQ("#define VORN_EMULATOR_REPLACEMENTx 2\nVORN_EMULATOR_REPLACEMENTx", P::replaceMacro("x", "x", "2"));
 }
 
@@ -218,6 +220,33 @@ TEST(ShaderTextPasses, UsedExtensionsInLineOrder)
                                             "  #extension   GL_B:require\n#extension GL_A : warn\n");
     EXPECT_EQ((std::vector<std::string>{"GL_A", "GL_B:require", "GL_A"}),
               std::vector<std::string>(names.begin(), names.end()));
+}
+
+// Names come only from directives the cleaned text shows, however the text
+// spells them: joined across a block comment or a continuation, or not at all.
+TEST(ShaderTextPasses, UsedExtensionsOfTextsWithAndWithoutDirectives)
+{
+    struct Case {
+        const char* what;
+        const char* in;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"no directive", "precision mediump float; void main() { gl_FragColor = vec4(1.0); }", {}},
+        {"a version only", "#version 300 es\nvoid main() {}\n", {}},
+        {"the word without the sign", "// extension GL_X : enable\nvoid main() {}\n", {}},
+        {"plain", "#extension GL_A : enable\nvoid main() {}\n", {"GL_A"}},
+        {"joined by a block comment", "#ext/* x */ension GL_B : enable\n", {"GL_B"}},
+        {"joined by a continuation", "#exten\\\nsion GL_C : enable\n", {"GL_C"}},
+        {"joined across a carriage return continuation", "#exten\\\r\nsion GL_D : enable\n", {"GL_D"}},
+        {"inside a block comment", "/* #extension GL_E : enable */ void main() {}", {}},
+        {"split by a line comment", "#ext// x\nension GL_F : enable\n", {}},
+        {"spaced", "# extension GL_G : enable\n", {}},
+    };
+    for (const Case& c : cases) {
+        const auto names = P::getUsedExtensions(c.in);
+        EXPECT_EQ(c.names, std::vector<std::string>(names.begin(), names.end())) << c.what;
+    }
 }
 
 // ----------------------------------------------------------- on a context
