@@ -31,7 +31,9 @@
 #include "gles/TextureStateGeneration.h"
 #include "platform/CriticalSection.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 namespace gles {
@@ -397,7 +399,7 @@ void ContextImpl::giveBackBindingUsages()
         }
     }
     m_bufferTargetBindings.clear();
-    m_unpackBinding = nullptr;
+    std::fill(std::begin(m_targetBuffers), std::end(m_targetBuffers), nullptr);
 
     for (auto& entry : m_vertexArrayObjects) {
         if (entry.second && entry.second->getElementArrayBuffer()) {
@@ -546,7 +548,6 @@ SafeMemoryBlock& ContextImpl::getVertexAttributeDataBuffer() { return m_vertexAt
 
 // ------------------------------------------------------------- vertex arrays
 
-unsigned int ContextImpl::getBoundVertexArrayObjectId() const { return m_boundVertexArrayObject; }
 void ContextImpl::setBoundVertexArrayObjectId(unsigned int name)
 {
     m_boundVertexArrayObject = name;
@@ -924,10 +925,8 @@ std::shared_ptr<IBufferObject> ContextImpl::getBufferObjectTargetBinding(unsigne
     return findOrEmpty(m_bufferTargetBindings, target);
 }
 
-IBufferObject* ContextImpl::findBufferObjectTargetBinding(unsigned int target) const
+IBufferObject* ContextImpl::findBufferObjectTargetBindingInMap(unsigned int target) const
 {
-    if (target == GL_PIXEL_UNPACK_BUFFER)
-        return m_unpackBinding;
     auto it = m_bufferTargetBindings.find(target);
     return it == m_bufferTargetBindings.end() ? nullptr : it->second.get();
 }
@@ -935,8 +934,7 @@ IBufferObject* ContextImpl::findBufferObjectTargetBinding(unsigned int target) c
 void ContextImpl::setBufferObjectTargetBinding(unsigned int target, const std::shared_ptr<IBufferObject>& buffer)
 {
     m_bufferTargetBindings[target] = buffer;
-    if (target == GL_PIXEL_UNPACK_BUFFER)
-        m_unpackBinding = buffer.get();
+    noteTargetBuffer(target, buffer.get());
     noteDrawInputChange();
 }
 
@@ -948,8 +946,7 @@ void ContextImpl::releaseBufferObjectTargetBinding(unsigned int target)
     }
     std::shared_ptr<IBufferObject> buffer = it->second;
     m_bufferTargetBindings.erase(it);
-    if (target == GL_PIXEL_UNPACK_BUFFER)
-        m_unpackBinding = nullptr;
+    noteTargetBuffer(target, nullptr);
     noteDrawInputChange();
     m_sharedContext->releaseBufferObject(*this, buffer);
 }
@@ -959,8 +956,7 @@ void ContextImpl::releaseBufferObjectTargetBindingByGLESId(unsigned int bufferNa
     for (auto it = m_bufferTargetBindings.begin(); it != m_bufferTargetBindings.end();) {
         if (it->second && it->second->getGlesId() == bufferName) {
             std::shared_ptr<IBufferObject> buffer = it->second;
-            if (it->first == GL_PIXEL_UNPACK_BUFFER)
-                m_unpackBinding = nullptr;
+            noteTargetBuffer(it->first, nullptr);
             it = m_bufferTargetBindings.erase(it);
             noteDrawInputChange();
             m_sharedContext->releaseBufferObject(*this, buffer);

@@ -160,7 +160,7 @@ public:
     const std::unique_ptr<IGenericVertexAttributeData>& getGenericVertexAttributeData(unsigned int index) const override;
     const SafeMemoryBlock& getVertexAttributeDataBuffer() const override;
     SafeMemoryBlock& getVertexAttributeDataBuffer() override;
-    unsigned int getBoundVertexArrayObjectId() const override;
+    unsigned int getBoundVertexArrayObjectId() const final { return m_boundVertexArrayObject; }
     void setBoundVertexArrayObjectId(unsigned int name) override;
     std::shared_ptr<IVertexArrayObject> getVertexArrayObject(unsigned int name) const override;
     IVertexArrayObject* findVertexArrayObject(unsigned int name) const override;
@@ -243,7 +243,13 @@ public:
     unsigned int getBufferObjectGLESId(unsigned int glName) const override;
     std::shared_ptr<IBufferObject> getBufferObjectTargetBinding(unsigned int target) override;
     std::shared_ptr<IBufferObject> getBufferObjectTargetBinding(unsigned int target) const override;
-    IBufferObject* findBufferObjectTargetBinding(unsigned int target) const override;
+    // Inline for the generic targets: uploads and buffer writes ask on every
+    // call.
+    IBufferObject* findBufferObjectTargetBinding(unsigned int target) const final
+    {
+        const int slot = bufferTargetSlot(target);
+        return slot >= 0 ? m_targetBuffers[slot] : findBufferObjectTargetBindingInMap(target);
+    }
     void setBufferObjectTargetBinding(unsigned int target, const std::shared_ptr<IBufferObject>& buffer) override;
     void releaseBufferObjectTargetBinding(unsigned int target) override;
     void releaseBufferObjectTargetBindingByGLESId(unsigned int bufferName) override;
@@ -298,9 +304,36 @@ private:
     std::map<unsigned int, std::shared_ptr<IIndexedBufferObjectBinding>> m_shaderStorageBindingPoints;
     std::map<unsigned int, std::shared_ptr<IIndexedBufferObjectBinding>> m_atomicCounterBindingPoints;
     std::map<unsigned int, std::shared_ptr<IBufferObject>> m_bufferTargetBindings;
-    // The GL_PIXEL_UNPACK_BUFFER entry of the map (null when none): every
-    // texture upload asks for it, most often twice.
-    IBufferObject* m_unpackBinding = nullptr;
+    // The generic targets' entries of the map, by slot (null when none):
+    // the map holds the buffers, these only find them without a search.
+    static constexpr int kBufferTargetSlots = 13;
+    static int bufferTargetSlot(unsigned int target)
+    {
+        switch (target) {
+        case 0x8892: return 0;  // GL_ARRAY_BUFFER
+        case 0x8893: return 1;  // GL_ELEMENT_ARRAY_BUFFER
+        case 0x88EB: return 2;  // GL_PIXEL_PACK_BUFFER
+        case 0x88EC: return 3;  // GL_PIXEL_UNPACK_BUFFER
+        case 0x8A11: return 4;  // GL_UNIFORM_BUFFER
+        case 0x8C2A: return 5;  // GL_TEXTURE_BUFFER
+        case 0x8C8E: return 6;  // GL_TRANSFORM_FEEDBACK_BUFFER
+        case 0x8F36: return 7;  // GL_COPY_READ_BUFFER
+        case 0x8F37: return 8;  // GL_COPY_WRITE_BUFFER
+        case 0x8F3F: return 9;  // GL_DRAW_INDIRECT_BUFFER
+        case 0x90D2: return 10; // GL_SHADER_STORAGE_BUFFER
+        case 0x90EE: return 11; // GL_DISPATCH_INDIRECT_BUFFER
+        case 0x92C0: return 12; // GL_ATOMIC_COUNTER_BUFFER
+        default: return -1;
+        }
+    }
+    void noteTargetBuffer(unsigned int target, IBufferObject* buffer)
+    {
+        const int slot = bufferTargetSlot(target);
+        if (slot >= 0)
+            m_targetBuffers[slot] = buffer;
+    }
+    IBufferObject* findBufferObjectTargetBindingInMap(unsigned int target) const;
+    IBufferObject* m_targetBuffers[kBufferTargetSlots] = {};
     std::map<unsigned int, std::shared_ptr<ITransformFeedbackObject>> m_transformFeedbackObjects;
     std::map<unsigned int, std::shared_ptr<IAtomicCounterObject>> m_atomicCounterObjects;
     std::map<unsigned int, std::shared_ptr<IShaderStorageObject>> m_shaderStorageObjects;

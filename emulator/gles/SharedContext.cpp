@@ -9,6 +9,7 @@
 #include "gles/IProgramObject.h"
 #include "gles/IProgramPipelineObject.h"
 #include "gles/IRenderbufferObject.h"
+#include "gles/SectionHold.h"
 #include "gles/ISamplerObject.h"
 #include "gles/IShaderObject.h"
 #include "gles/ISyncObject.h"
@@ -141,12 +142,14 @@ const TextureObjectContainer& SharedContext::getTextureObjectContainer() const {
 
 std::shared_ptr<const IMRTT> SharedContext::getTextureToMultisampledRTT(GLuint texture) const
 {
+    SectionHold hold(m_lock);
     return findOrEmpty(m_multisampledRTT, texture);
 }
 
 void SharedContext::forEachTextureToMultisampledRTTMapping(
     const std::function<bool(GLuint, std::shared_ptr<const IMRTT>)>& fn) const
 {
+    SectionHold hold(m_lock);
     walk(m_multisampledRTT, fn);
 }
 
@@ -189,11 +192,18 @@ void SharedContext::setSamplerObject(GLuint name, const std::shared_ptr<ISampler
 void SharedContext::setSyncObject(GLsync sync, const std::shared_ptr<ISyncObject>& syncObject) { m_syncs[sync] = syncObject; }
 void SharedContext::setTextureToMultisampledRTT(GLuint texture, const std::shared_ptr<IMRTT>& record)
 {
+    SectionHold hold(m_lock);
     m_multisampledRTT[texture] = record;
+    m_multisampledRTTCount.store(m_multisampledRTT.size(), std::memory_order_release);
 }
 
 void SharedContext::eraseRenderBufferObject(GLuint name) { m_renderbuffers.erase(name); }
-void SharedContext::eraseTextureToMultisampledRTT(GLuint texture) { m_multisampledRTT.erase(texture); }
+void SharedContext::eraseTextureToMultisampledRTT(GLuint texture)
+{
+    SectionHold hold(m_lock);
+    m_multisampledRTT.erase(texture);
+    m_multisampledRTTCount.store(m_multisampledRTT.size(), std::memory_order_release);
+}
 void SharedContext::eraseSyncObject(GLsync sync) { m_syncs.erase(sync); }
 void SharedContext::eraseBufferObject(GLuint name) { m_buffers.erase(name); }
 void SharedContext::eraseSamplerObject(GLuint name) { m_samplers.erase(name); }

@@ -4,6 +4,7 @@
 #include "gles/TextureObjectContainer.h"
 #include "platform/CriticalSection.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -39,7 +40,13 @@ public:
     TextureObjectContainer& getTextureObjectContainer() override;
     const TextureObjectContainer& getTextureObjectContainer() const override;
     std::shared_ptr<const IMRTT> getTextureToMultisampledRTT(GLuint texture) const override;
-    bool hasTextureToMultisampledRTTMappings() const override { return !m_multisampledRTT.empty(); }
+    // Asked without the lock on every bind and read of a framebuffer: the
+    // count, not the map, so that an answer read while another context
+    // changes the map is no data race.
+    bool hasTextureToMultisampledRTTMappings() const override
+    {
+        return m_multisampledRTTCount.load(std::memory_order_acquire) != 0;
+    }
 
     void forEachTextureToMultisampledRTTMapping(
         const std::function<bool(GLuint, std::shared_ptr<const IMRTT>)>& fn) const override;
@@ -96,7 +103,11 @@ private:
     std::map<GLuint, std::shared_ptr<ISamplerObject>> m_samplers;
     std::map<GLsync, std::shared_ptr<ISyncObject>> m_syncs;
     TextureObjectContainer m_textures;
+    // Guarded by m_lock, which its members take themselves: a framebuffer's
+    // deletion erases from it without holding the lock. The count follows
+    // its size.
     std::map<GLuint, std::shared_ptr<IMRTT>> m_multisampledRTT;
+    std::atomic<size_t> m_multisampledRTTCount{0};
     mutable platform::CriticalSection m_lock;
     // Guarded by m_lock.
     unsigned int m_contexts = 0;

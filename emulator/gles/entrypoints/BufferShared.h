@@ -21,7 +21,30 @@ class IBufferObject;
 
 // The generic buffer targets a context of the type may bind, fill, map and
 // query (the indexed-binding-only and texture targets included from 3.1).
-bool isGenericBufferTarget(ContextType type, GLenum target);
+// Inline: buffer writes ask on every call.
+inline bool isGenericBufferTarget(ContextType type, GLenum target)
+{
+    switch (target) {
+    case GL_ARRAY_BUFFER:
+    case GL_ELEMENT_ARRAY_BUFFER:
+        return true;
+    case GL_COPY_READ_BUFFER:
+    case GL_COPY_WRITE_BUFFER:
+    case GL_PIXEL_PACK_BUFFER:
+    case GL_PIXEL_UNPACK_BUFFER:
+    case GL_TRANSFORM_FEEDBACK_BUFFER:
+    case GL_UNIFORM_BUFFER:
+        return type > 29;
+    case GL_TEXTURE_BUFFER:
+    case GL_SHADER_STORAGE_BUFFER:
+    case GL_DISPATCH_INDIRECT_BUFFER:
+    case GL_ATOMIC_COUNTER_BUFFER:
+    case GL_DRAW_INDIRECT_BUFFER:
+        return type > 30;
+    default:
+        return false;
+    }
+}
 
 // The buffer bound to a target of the context; GL_ELEMENT_ARRAY_BUFFER comes
 // from the bound vertex array other than the default one. Empty when none.
@@ -31,6 +54,16 @@ std::shared_ptr<IBufferObject> _shared_get_bound_buffer(IGlesContext& context, G
 // the binding holds it while the lock is held.
 IBufferObject* _shared_find_bound_buffer(IGlesContext& context, GLenum target);
 // Records the binding without touching usage counts.
+// The same for a context whose getters may be inline (the library's own):
+// only an element array buffer of a vertex array other than the default one
+// takes the call.
+template <typename Context>
+inline IBufferObject* findBoundBuffer(Context& context, GLenum target)
+{
+    if (target == GL_ELEMENT_ARRAY_BUFFER && context.getBoundVertexArrayObjectId() != 0)
+        return _shared_find_bound_buffer(context, target);
+    return context.findBufferObjectTargetBinding(target);
+}
 void _shared_set_bound_buffer(IGlesContext& context, GLenum target, const std::shared_ptr<IBufferObject>& buffer);
 GLuint _shared_get_gles_buffer_id(IGlesContext& context, GLenum target);
 // Makes a desktop buffer for a name bound without being generated.

@@ -8,30 +8,6 @@
 
 namespace gles {
 
-bool isGenericBufferTarget(ContextType type, GLenum target)
-{
-    switch (target) {
-    case GL_ARRAY_BUFFER:
-    case GL_ELEMENT_ARRAY_BUFFER:
-        return true;
-    case GL_COPY_READ_BUFFER:
-    case GL_COPY_WRITE_BUFFER:
-    case GL_PIXEL_PACK_BUFFER:
-    case GL_PIXEL_UNPACK_BUFFER:
-    case GL_TRANSFORM_FEEDBACK_BUFFER:
-    case GL_UNIFORM_BUFFER:
-        return type > 29;
-    case GL_TEXTURE_BUFFER:
-    case GL_SHADER_STORAGE_BUFFER:
-    case GL_DISPATCH_INDIRECT_BUFFER:
-    case GL_ATOMIC_COUNTER_BUFFER:
-    case GL_DRAW_INDIRECT_BUFFER:
-        return type > 30;
-    default:
-        return false;
-    }
-}
-
 std::shared_ptr<IBufferObject> _shared_get_bound_buffer(IGlesContext& context, GLenum target)
 {
     const unsigned vertexArrayName = context.getBoundVertexArrayObjectId();

@@ -1,45 +1,68 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ContextImpl.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IBufferObject.h"
 #include "gles/ISharedContext.h"
 #include "gles/LoggingManager.h"
+#include "gles/SectionHold.h"
+#include "gles/SharedContext.h"
 #include "gles/entrypoints/BufferShared.h"
 #include "platform/CriticalSection.h"
 
 namespace gles {
 
-void GLES32Api::glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const GLvoid* data)
+namespace {
+
+inline void desktopBufferSubData(IGlesContext& context, GLenum target, GLintptr offset, GLsizeiptr size,
+                                 const GLvoid* data)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBufferSubData(target=[%x] offset=[%d] size=[%d] data=[%p])", __func__,
-               __LINE__, target, int(offset), int(size), data);
-    hostBackendCommitChanges(m_context);
-    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
-    if (!isGenericBufferTarget(m_context.getType(), target)) {
-        VORN_REFUSE(m_context, GL_INVALID_ENUM, 10278, __func__, "Target [%d] is unsupported", int(target));
+    context.glProxy()->glBufferSubData(target, offset, size, data);
+}
+
+// The error proxy's common path inline.
+inline void desktopBufferSubData(ContextImpl& context, GLenum target, GLintptr offset, GLsizeiptr size,
+                                 const GLvoid* data)
+{
+    GLErrorProxyInline(*context.errorProxy()).glBufferSubData(target, offset, size, data);
+}
+
+// The checks and the write, with the share group's section held. Over the
+// library's own context (Context = ContextImpl) the target's buffer and the
+// desktop call are reached without virtual calls or a search; the bound
+// buffer is found by pointer, since the binding holds it while the section
+// is held.
+template <typename Context>
+[[gnu::always_inline]] inline void bufferSubData(Context& context, GLenum target, GLintptr offset, GLsizeiptr size,
+                                                 const GLvoid* data)
+{
+    if (!isGenericBufferTarget(context.getType(), target)) {
+        VORN_REFUSE(context, GL_INVALID_ENUM, 10278, "glBufferSubData", "Target [%d] is unsupported", int(target));
         return;
     }
     if (size < 0 || offset < 0) {
-        VORN_REFUSE(m_context, GL_INVALID_VALUE, 9749, __func__, "Negative size [%d] or offset [%d]", int(size),
+        VORN_REFUSE(context, GL_INVALID_VALUE, 9749, "glBufferSubData", "Negative size [%d] or offset [%d]", int(size),
                     int(offset));
         return;
     }
-    auto buffer = _shared_get_bound_buffer(m_context, target);
+    IBufferObject* buffer = findBoundBuffer(context, target);
     if (!buffer) {
-        VORN_REFUSE(m_context, GL_INVALID_OPERATION, 8214, __func__, "0 is bound to target");
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 8214, "glBufferSubData", "0 is bound to target");
         return;
     }
     // Both are non-negative, so the unsigned sum cannot wrap.
     const uint64_t end = uint64_t(offset) + uint64_t(size);
     if (end > buffer->getSize()) {
-        VORN_REFUSE(m_context, GL_INVALID_VALUE, 9814, __func__, "offset+size (%lld) extend beyond buffer size (%lld)",
-                    static_cast<long long>(end), static_cast<long long>(buffer->getSize()));
+        VORN_REFUSE(context, GL_INVALID_VALUE, 9814, "glBufferSubData",
+                    "offset+size (%lld) extend beyond buffer size (%lld)", static_cast<long long>(end),
+                    static_cast<long long>(buffer->getSize()));
         return;
     }
     if (buffer->isMappingActive() &&
         rangesOverlap(offset, size, buffer->getMappingOffset(), buffer->getMappingLength())) {
-        VORN_REFUSE(m_context, GL_INVALID_OPERATION, 10100, __func__,
+        VORN_REFUSE(context, GL_INVALID_OPERATION, 10100, "glBufferSubData",
                     "Requested range is being mapped (at least partially)");
         return;
     }
@@ -49,7 +72,31 @@ void GLES32Api::glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size,
         return;
     }
     buffer->setData(static_cast<const char*>(data), size_t(offset), size_t(size));
-    m_context.glProxy()->glBufferSubData(target, offset, size, data);
+    desktopBufferSubData(context, target, offset, size, data);
+}
+
+[[gnu::noinline]] void bufferSubDataThroughInterface(IGlesContext& context, GLenum target, GLintptr offset,
+                                                      GLsizeiptr size, const GLvoid* data)
+{
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    bufferSubData(context, target, offset, size, data);
+}
+
+} // namespace
+
+void GLES32Api::glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const GLvoid* data)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBufferSubData(target=[%x] offset=[%d] size=[%d] data=[%p])", __func__,
+               __LINE__, target, int(offset), int(size), data);
+    hostBackendCommitChanges(m_context);
+    SharedContext* const group = m_impl != nullptr ? m_impl->ownSharedContext() : nullptr;
+    if (__builtin_expect(group == nullptr, 0)) {
+        bufferSubDataThroughInterface(m_context, target, offset, size, data);
+        return;
+    }
+    // A plain hold: nothing here leaves the section before the end.
+    SectionHold hold(sectionOf(*group));
+    bufferSubData(*m_impl, target, offset, size, data);
 }
 
 } // namespace gles

@@ -1,34 +1,9 @@
 #include "gles/entrypoints/glUniformShared.h"
 
-#include "gles/IImplementationDependentValues.h"
 #include "gles/IProgramResources.h"
 #include "gles/entrypoints/ProgramsShared.h"
 
 namespace gles {
-
-bool _is_uniform_sampler_type(GLenum type)
-{
-    switch (type) {
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_3D:
-    case GL_SAMPLER_CUBE:
-    case GL_SAMPLER_2D_SHADOW:
-    case GL_SAMPLER_2D_ARRAY:
-    case GL_SAMPLER_2D_ARRAY_SHADOW:
-    case GL_SAMPLER_CUBE_SHADOW:
-    case GL_INT_SAMPLER_2D:
-    case GL_INT_SAMPLER_3D:
-    case GL_INT_SAMPLER_CUBE:
-    case GL_INT_SAMPLER_2D_ARRAY:
-    case GL_UNSIGNED_INT_SAMPLER_2D:
-    case GL_UNSIGNED_INT_SAMPLER_3D:
-    case GL_UNSIGNED_INT_SAMPLER_CUBE:
-    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The messages name the shared check, as they did when it was one function.
 void reportNoProgramInUse(IGlesContext& context)
@@ -63,22 +38,14 @@ IUniformProperties* settableUniform(IGlesContext& context, GLuint program, GLint
     return uniform;
 }
 
-bool checkSamplerValue(IGlesContext& context, const IUniformProperties& uniform, GLint value, const char* function,
-                       int line)
+bool refuseSamplerValue(IGlesContext& context, GLint value, GLint max, const char* function, int line)
 {
-    if (!_is_uniform_sampler_type(uniform.getType())) {
-        return true;
-    }
-    const GLint max = context.getImplementationDependentConstants().getMaxCombinedTextureImageUnits();
-    if (value < 0 || value >= max) {
-        VORN_REPORT(ERROR, context, 10118, MEDIUM,
-                    "GLES: (%s %i) Sampler's value [%d] is outside of allowed range (0 to "
-                    "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, which is %d)!",
-                    function, line, int(value), int(max - 1));
-        recordError(context, GL_INVALID_VALUE);
-        return false;
-    }
-    return true;
+    VORN_REPORT(ERROR, context, 10118, MEDIUM,
+                "GLES: (%s %i) Sampler's value [%d] is outside of allowed range (0 to "
+                "GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, which is %d)!",
+                function, line, int(value), int(max - 1));
+    recordError(context, GL_INVALID_VALUE);
+    return false;
 }
 
 } // namespace gles

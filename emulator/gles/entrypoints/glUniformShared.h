@@ -4,6 +4,7 @@
 #include "gles/GLESTypes.h"
 #include "gles/HostBackendHooks.h"
 #include "gles/IGlesContext.h"
+#include "gles/IImplementationDependentValues.h"
 #include "gles/IProgramObject.h"
 #include "gles/IProgramResources.h"
 #include "gles/ISharedContext.h"
@@ -15,7 +16,30 @@
 
 namespace gles {
 
-bool _is_uniform_sampler_type(GLenum type);
+// Inline, like the image test: glUniform1i asks it on every call.
+inline bool _is_uniform_sampler_type(GLenum type)
+{
+    switch (type) {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_3D:
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
+    case GL_SAMPLER_CUBE_SHADOW:
+    case GL_INT_SAMPLER_2D:
+    case GL_INT_SAMPLER_3D:
+    case GL_INT_SAMPLER_CUBE:
+    case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+        return true;
+    default:
+        return false;
+    }
+}
 // Inline: every glUniform* value setter asks it.
 inline bool _is_uniform_image_type(GLenum type)
 {
@@ -109,9 +133,25 @@ void do_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location, GLsi
     action(*uniform, gl);
 }
 
+// The refusal of a sampler value outside [0, max): the error and its
+// message; always false.
+[[gnu::cold, gnu::noinline]] bool refuseSamplerValue(IGlesContext& context, GLint value, GLint max,
+                                                     const char* function, int line);
+
 // The glUniform1i rule: a sampler's value must name a texture unit. False
-// (with the error recorded) when it does not.
-bool checkSamplerValue(IGlesContext& context, const IUniformProperties& uniform, GLint value, const char* function,
-                       int line);
+// (with the error recorded) when it does not. Inline with the refusal out of
+// line, so that an accepted value costs no frame.
+inline bool checkSamplerValue(IGlesContext& context, const IUniformProperties& uniform, GLint value,
+                              const char* function, int line)
+{
+    if (!_is_uniform_sampler_type(uniform.getType())) {
+        return true;
+    }
+    const GLint max = context.getImplementationDependentConstants().getMaxCombinedTextureImageUnits();
+    if (__builtin_expect(value < 0 || value >= max, 0)) {
+        return refuseSamplerValue(context, value, max, function, line);
+    }
+    return true;
+}
 
 } // namespace gles

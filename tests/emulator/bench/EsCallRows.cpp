@@ -163,6 +163,7 @@ struct Desktop {
     void (*clear)(GLbitfield) = nullptr;
     void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
     void (*texSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) = nullptr;
+    void (*bufferSubData)(GLenum, GLintptr, GLsizeiptr, const void*) = nullptr;
     GLint uniform = -1;
     GLint matrix = -1;
     GLint framebuffer = 0;  // the desktop name behind the bound ES framebuffer
@@ -194,9 +195,10 @@ const char* setupDesktopFloor()
     desktopEntry(library, d.clear, "glClear");
     desktopEntry(library, d.scissor, "glScissor");
     desktopEntry(library, d.texSubImage2D, "glTexSubImage2D");
+    desktopEntry(library, d.bufferSubData, "glBufferSubData");
     return d.enable && d.disable && d.getError && d.uniform4f && d.uniformMatrix4fv && d.getUniformLocation &&
                    d.getIntegerv && d.bindFramebuffer && d.checkFramebufferStatus && d.clear && d.scissor &&
-                   d.texSubImage2D
+                   d.texSubImage2D && d.bufferSubData
                ? nullptr
                : "libGL lacks an entry point";
 }
@@ -317,6 +319,19 @@ const char* setupTextureFloor()
     GLint bound = 0;
     g_desktop.getIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     return bound != 0 && glGetError() == GL_NO_ERROR ? nullptr : "no desktop texture";
+}
+
+// The desktop buffer behind the ES one of setupBufferSubData, which the
+// package's bind leaves bound to the desktop GL_ARRAY_BUFFER.
+const char* setupBufferSubDataFloor()
+{
+    if (const char* refused = setupDesktopFloor())
+        return refused;
+    if (const char* refused = setupBufferSubData())
+        return refused;
+    GLint bound = 0;
+    g_desktop.getIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    return bound != 0 ? nullptr : "no desktop buffer";
 }
 
 const Row kRows[] = {
@@ -531,6 +546,16 @@ const Row kRows[] = {
          const Desktop& d = g_desktop;
          for (long i = 0; i < n; ++i) {
              d.scissor(0, 0, 8 + static_cast<GLsizei>(i & 1), 8);
+             d.getError();
+         }
+     }},
+    // The bytes also go to the buffer's CPU copy; that is no desktop call.
+    {"floor: glBufferSubData (64 bytes) + glGetError, libGL", setupBufferSubDataFloor,
+     [](long n) {
+         static const unsigned char bytes[64] = {1};
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.bufferSubData(GL_ARRAY_BUFFER, (i & 3) * 64, 64, bytes);
              d.getError();
          }
      }},

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -625,6 +626,90 @@ void scissorBoxes(Gl& gl, Observations& seen)
     seen.add("cleared inside the box: %s, error 0x%x", cleared.c_str(), ORACLE_GL(gl, glGetError)());
 }
 
+// glBufferSubData writes the buffer bound to its target at the time of the
+// call, whatever else is bound elsewhere: through a rebind, a bind of 0, the
+// deletion of the bound buffer and, for element arrays, a vertex array's own
+// binding. The bytes are read back through a read mapping.
+void subDataFollowsTheBinding(Gl& gl, Observations& seen)
+{
+    auto bytesOf = [&](GLenum target, const char* what) {
+        auto* read = static_cast<unsigned char*>(ORACLE_GL(gl, glMapBufferRange)(target, 0, 32, GL_MAP_READ_BIT));
+        std::string text;
+        for (int i = 0; read != nullptr && i < 32; ++i)
+            text += std::to_string(read[i]) + " ";
+        ORACLE_GL(gl, glUnmapBuffer)(target);
+        seen.add("%s: %s error 0x%x", what, read != nullptr ? text.c_str() : "no mapping", ORACLE_GL(gl, glGetError)());
+    };
+    const unsigned char zeros[32] = {};
+    for (const BufferTarget& t : kBufferTargets) {
+        if (t.version > g_version) {
+            continue;
+        }
+        // Another target holds the other buffer meanwhile.
+        const GLenum other = t.target == GL_COPY_WRITE_BUFFER ? GL_COPY_READ_BUFFER : GL_COPY_WRITE_BUFFER;
+        GLuint buffers[2] = {};
+        ORACLE_GL(gl, glGenBuffers)(2, buffers);
+        for (GLuint b : buffers) {
+            ORACLE_GL(gl, glBindBuffer)(t.target, b);
+            ORACLE_GL(gl, glBufferData)(t.target, sizeof zeros, zeros, GL_DYNAMIC_DRAW);
+        }
+        auto write = [&](GLenum target, GLintptr offset, GLsizeiptr size, unsigned char value, const char* what) {
+            unsigned char bytes[40];
+            std::fill(std::begin(bytes), std::end(bytes), value);
+            ORACLE_GL(gl, glBufferSubData)(target, offset, size, bytes);
+            seen.add("%s %s: error 0x%x", t.name, what, ORACLE_GL(gl, glGetError)());
+        };
+        ORACLE_GL(gl, glBindBuffer)(t.target, buffers[0]);
+        ORACLE_GL(gl, glBindBuffer)(other, buffers[1]);
+        write(t.target, 0, 4, 11, "first");
+        write(other, 4, 4, 22, "other target");
+        write(t.target, 30, 4, 33, "past the end");
+        write(t.target, -1, 4, 33, "negative offset");
+        ORACLE_GL(gl, glBindBuffer)(t.target, buffers[1]);
+        write(t.target, 8, 4, 44, "rebound");
+        ORACLE_GL(gl, glBindBuffer)(t.target, 0);
+        write(t.target, 0, 4, 55, "bound 0");
+        ORACLE_GL(gl, glBindBuffer)(t.target, buffers[0]);
+        bytesOf(t.target, "first buffer");
+        ORACLE_GL(gl, glBindBuffer)(t.target, buffers[1]);
+        bytesOf(t.target, "second buffer");
+        ORACLE_GL(gl, glDeleteBuffers)(1, &buffers[1]);
+        write(t.target, 0, 4, 66, "bound buffer deleted");
+        write(other, 0, 4, 77, "other target's buffer deleted");
+        ORACLE_GL(gl, glBindBuffer)(t.target, buffers[0]);
+        write(t.target, 12, 4, 88, "bound again");
+        bytesOf(t.target, "first buffer again");
+        ORACLE_GL(gl, glBindBuffer)(t.target, 0);
+        ORACLE_GL(gl, glDeleteBuffers)(1, &buffers[0]);
+    }
+    // A vertex array's element buffer stands for the context's while it is
+    // bound.
+    GLuint elements[2] = {}, vertexArray = 0;
+    ORACLE_GL(gl, glGenBuffers)(2, elements);
+    for (GLuint b : elements) {
+        ORACLE_GL(gl, glBindBuffer)(GL_ELEMENT_ARRAY_BUFFER, b);
+        ORACLE_GL(gl, glBufferData)(GL_ELEMENT_ARRAY_BUFFER, sizeof zeros, zeros, GL_DYNAMIC_DRAW);
+    }
+    ORACLE_GL(gl, glBindBuffer)(GL_ELEMENT_ARRAY_BUFFER, elements[0]);
+    ORACLE_GL(gl, glGenVertexArrays)(1, &vertexArray);
+    ORACLE_GL(gl, glBindVertexArray)(vertexArray);
+    const unsigned char nine[4] = {9, 9, 9, 9}, seven[4] = {7, 7, 7, 7};
+    ORACLE_GL(gl, glBufferSubData)(GL_ELEMENT_ARRAY_BUFFER, 0, 4, nine);
+    seen.add("vertex array without element buffer: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBindBuffer)(GL_ELEMENT_ARRAY_BUFFER, elements[1]);
+    ORACLE_GL(gl, glBufferSubData)(GL_ELEMENT_ARRAY_BUFFER, 4, 4, nine);
+    seen.add("vertex array's element buffer: error 0x%x", ORACLE_GL(gl, glGetError)());
+    ORACLE_GL(gl, glBindVertexArray)(0);
+    ORACLE_GL(gl, glBufferSubData)(GL_ELEMENT_ARRAY_BUFFER, 8, 4, seven);
+    seen.add("default vertex array's element buffer: error 0x%x", ORACLE_GL(gl, glGetError)());
+    bytesOf(GL_ELEMENT_ARRAY_BUFFER, "default vertex array's element buffer");
+    ORACLE_GL(gl, glBindVertexArray)(vertexArray);
+    bytesOf(GL_ELEMENT_ARRAY_BUFFER, "vertex array's element buffer");
+    ORACLE_GL(gl, glBindVertexArray)(0);
+    ORACLE_GL(gl, glDeleteVertexArrays)(1, &vertexArray);
+    ORACLE_GL(gl, glDeleteBuffers)(2, elements);
+}
+
 class NativeOracle : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { g_version = GetParam(); }
@@ -635,6 +720,8 @@ TEST_P(NativeOracle, BufferMappingOfEveryTarget) { expectSameAsNative(GetParam()
 TEST_P(NativeOracle, ObjectLabels) { expectSameAsNative(GetParam(), false, objectLabels); }
 
 TEST_P(NativeOracle, ScissorBoxes) { expectSameAsNative(GetParam(), false, scissorBoxes); }
+
+TEST_P(NativeOracle, SubDataFollowsTheBinding) { expectSameAsNative(GetParam(), false, subDataFollowsTheBinding); }
 
 TEST_P(NativeOracle, BlendFactorPairs) { expectSameAsNative(GetParam(), false, blendFactorPairs); }
 
