@@ -38,6 +38,10 @@ struct cg_emit_user {
     ir_module *module;
     ptr_map *symbol_copies;     // may be null
     ir_cfg *cfg;                // the function being encoded; may be null
+    // The last word whose list head was looked for, and that head: words
+    // are encoded in list order, so the next search stops there.
+    const instruction_word *seen_word;
+    const instruction_word *seen_head;
 };
 
 void cg_ir_access_init(emit_ir_access *access, cg_emit_user *user);

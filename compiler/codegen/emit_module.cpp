@@ -44,10 +44,20 @@ instruction_word *branch_target(const gpu_instr *branch)
 // that the layout is final: past the end of its block into the next one.
 uint32_t tex_follow(void *user, const instruction_word *word)
 {
-    const ir_cfg *cfg = ((const cg_emit_user *)user)->cfg;
+    cg_emit_user *u = (cg_emit_user *)user;
+    const ir_cfg *cfg = u->cfg;
     const instruction_word *head = word;
-    while (head->prev)
+    for (;;) {
+        if (head == u->seen_word) {
+            head = u->seen_head;
+            break;
+        }
+        if (!head->prev)
+            break;
         head = head->prev;
+    }
+    u->seen_word = word;
+    u->seen_head = head;
     for (uint32_t i = 0; cfg && i < cfg->layout_count; ++i) {
         ir_block *b = cfg->layout[i];
         if (!b || !cg_block_of(b) || cg_block_of(b)->word_head != head)
@@ -241,6 +251,7 @@ int32_t codegen_emit_module(mem_pool *pool, ir_module *module, message_log *log)
             if (reached[i]->cfg)
                 reached[i]->cfg->code_start = word_stream_current_word(stream);
             user.cfg = reached[i]->cfg;
+            user.seen_word = user.seen_head = nullptr;
             if (!encode_function_words(&st, {words[i].heads, words[i].count}))
                 return 0;
             if (reached[i]->cfg)

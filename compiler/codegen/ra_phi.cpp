@@ -796,31 +796,7 @@ int32_t ra_join_phis(range_table *t, rmu_state *rmu)
     return mark_all_joined_events(t);
 }
 
-
-namespace {
-
-struct fixed_entry {
-    uint32_t side;              // 0 live-in, 1 live-out
-    ir_node **value;            // the list entry's value field
-    int32_t reg;
-    uint32_t size_class;
-    uint8_t lanes[16];
-    ir_block *block;
-    uint16_t bytes;             // register bytes of the lane map, asked of every pair in a bucket
-};
-
-// Register bytes the entry's lane map covers.
-uint16_t register_bytes(const fixed_entry &e)
-{
-    uint32_t w = 1u << (e.size_class & 3);
-    uint16_t out = 0;
-    for (uint32_t i = 0; i < 16 / w; ++i)
-        if (e.lanes[i] < 16 / w)
-            out |= (uint16_t)(((1u << w) - 1) << (e.lanes[i] * w));
-    return out;
-}
-
-bool live_together(const live_range *x, const live_range *y)
+bool ra_live_together(const live_range *x, const live_range *y)
 {
     const live_event *a = x->events, *b = y->events;
     while (a || b) {
@@ -833,6 +809,67 @@ bool live_together(const live_range *x, const live_range *y)
             b = b->next;
     }
     return false;
+}
+
+ra_event_span ra_span_of(const live_range *r)
+{
+    const live_event *e = r->events;
+    ra_event_span s = {e->position, e->position, e->live};
+    while (e->next)
+        e = e->next;
+    s.last = e->position;
+    return s;
+}
+
+// Events of x all before y's (larger positions are earlier): the walk meets
+// y's first event with each of x's, and nothing after x's last.
+bool ra_spans_apart(const ra_event_span &a, const ra_event_span &b)
+{
+    return (a.last > b.first && !b.first_live) || (b.last > a.first && !a.first_live);
+}
+
+namespace {
+
+struct fixed_entry {
+    uint32_t side;              // 0 live-in, 1 live-out
+    ir_node **value;            // the list entry's value field
+    int32_t reg;
+    uint32_t size_class;
+    uint8_t lanes[16];
+    ir_block *block;
+    uint16_t bytes;             // register bytes of the lane map, asked of every pair in a bucket
+    // The entry's range as last looked up, with the positions of its first
+    // and last events and the live lanes of its first event: a bucket's
+    // pairs are many and overlap seldom. Good while `stamp` is the
+    // resolution's count of copies made and the value is the same.
+    uint32_t stamp;
+    const ir_node *seen_value;
+    live_range *range;
+    ra_event_span span;
+};
+
+// The entry's range and its span, looked up again only after a copy.
+live_range *entry_range(range_table *t, fixed_entry &e, uint32_t stamp)
+{
+    if (e.stamp == stamp && e.seen_value == *e.value)
+        return e.range;
+    e.stamp = stamp;
+    e.seen_value = *e.value;
+    e.range = range_of(t, *e.value);
+    if (e.range && e.range->events)
+        e.span = ra_span_of(e.range);
+    return e.range;
+}
+
+// Register bytes the entry's lane map covers.
+uint16_t register_bytes(const fixed_entry &e)
+{
+    uint32_t w = 1u << (e.size_class & 3);
+    uint16_t out = 0;
+    for (uint32_t i = 0; i < 16 / w; ++i)
+        if (e.lanes[i] < 16 / w)
+            out |= (uint16_t)(((1u << w) - 1) << (e.lanes[i] * w));
+    return out;
 }
 
 int32_t boundary_of(const fixed_entry &e)
@@ -951,6 +988,7 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
         return 0;
     for (uint32_t i = 0; i < bucket_count; ++i)
         ptr_set_init(&buckets[i], t->pool);
+    uint32_t copies = 1;
     for (uint32_t i = 0; i < cfg->layout_count; ++i) {
         ir_block *b = cfg->layout[i];
         for (uint32_t side = 0; side < 2; ++side) {
@@ -989,9 +1027,14 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
                     fixed_entry *o = (fixed_entry *)k;
                     if (o->reg != e->reg || *o->value == *e->value || !(o->bytes & e->bytes))
                         continue;
-                    live_range *x = range_of(t, *e->value), *y = range_of(t, *o->value);
-                    if (!x || !y || !live_together(x, y))
+                    live_range *x = entry_range(t, *e, copies), *y = entry_range(t, *o, copies);
+                    if (!x || !y)
                         continue;
+                    if (x->events && y->events && ra_spans_apart(e->span, o->span))
+                        continue;
+                    if (!ra_live_together(x, y))
+                        continue;
+                    ++copies;
                     int32_t split = split_texture_result(t, rmu, *e, x, y);
                     if (!split)
                         split = split_texture_result(t, rmu, *o, y, x);
@@ -1004,7 +1047,7 @@ int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *t, ra_cop
                         return 0;
                     x = range_of(t, *e->value);
                     y = range_of(t, *o->value);
-                    if (x && y && live_together(x, y))
+                    if (x && y && ra_live_together(x, y))
                         return 0;
                 }
                 if (!ptr_set_insert(bucket, e))

@@ -52,3 +52,20 @@ typedef gpu_instr *(*ra_copy_fn)(range_table *table, ir_node *value, ir_node *co
 // `rmu` records the copies that read a uniform register.
 int32_t ra_resolve_fixed_registers(mem_pool *caller_pool, range_table *table, ra_copy_fn copy, ra_fixed_fit_fn fits,
                                    uint32_t bucket_count, rmu_state *rmu);
+
+// Whether the two ranges have lanes live at one position: their events
+// walked together, the live lanes of the current event of each compared.
+bool ra_live_together(const live_range *x, const live_range *y);
+
+// The positions of a range's first and last events and the lanes live
+// before its first one.
+struct ra_event_span {
+    int32_t first;
+    int32_t last;
+    uint16_t first_live;
+};
+ra_event_span ra_span_of(const live_range *r);
+// True when ranges of these spans cannot be live together: all events of
+// one lie before all of the other's, whose first event has nothing live
+// before it. False says nothing.
+bool ra_spans_apart(const ra_event_span &a, const ra_event_span &b);

@@ -92,6 +92,9 @@ struct ir_node {
     ir_node *unused_next;
     uint64_t position;
     uint32_t list_state;
+    // The function's order_edits when every user of this node in its block
+    // (PHIs and boundaries aside) was last seen at or after it; 0 for never.
+    uint32_t users_after;
     // Later stages' per-node words: [0] holds the code generator's
     // annotation or a pass's scratch pointer.
     uint64_t stage_words[2];
@@ -151,6 +154,13 @@ struct ir_block {
     // The node count the last snapshot of the block found: the next one
     // takes its array at about that size and walks the list once.
     uint32_t snapshot_hint;
+    // The nodes in list order as the last walk found them, while no node
+    // has joined or left the list since: passes snapshot long blocks again
+    // and again, and a copy of an array is far cheaper than a walk of
+    // nodes spread over the pool.
+    uint32_t order_cached;
+    uint32_t order_cache_room;
+    ir_node **order_cache;
 };
 
 struct ir_cfg {
@@ -224,6 +234,9 @@ struct ir_function {
     void *relocations;
     void *attributes;
     uint32_t work_registers;
+    // Counts the edits that can bring a node's users before it (links into
+    // a block, new or moved user edges, opcode changes); stops at UINT32_MAX.
+    uint32_t order_edits;
     void *codegen;
 };
 

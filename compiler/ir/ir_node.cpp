@@ -17,6 +17,26 @@ int32_t is_order_exempt(const ir_node *n)
     return n->opcode == IR_OP_PHI || n->opcode == IR_OP_GRAPH_BOUNDARY;
 }
 
+// Any edit that could put a user before its value ends what users_after
+// says. The count stops short of wrapping, and then nothing is known.
+void order_edit(ir_function *f)
+{
+    if (f->order_edits != UINT32_MAX)
+        f->order_edits += 1;
+}
+
+void order_edit(const ir_node *n)
+{
+    if (n->block)
+        order_edit(n->block->function);
+}
+
+bool users_known_after(const ir_node *n)
+{
+    uint32_t edits = n->block->function->order_edits;
+    return n->users_after == edits && edits != 0 && edits != UINT32_MAX;
+}
+
 void unused_push(ir_node *n)
 {
     ir_function *f = node_function(n);
@@ -52,6 +72,8 @@ void block_unlink(ir_node *n)
     ir_block *b = n->block;
     if (!b || n->list_state == IR_LIST_HOLDER)
         return;
+    order_edit(b->function);
+    b->order_cached = 0;
     if (n->prev)
         n->prev->next = n->next;
     else if (b->first == n)
@@ -65,6 +87,8 @@ void block_unlink(ir_node *n)
 
 void block_link_after(ir_block *b, ir_node *anchor, ir_node *n)
 {
+    order_edit(b->function);
+    b->order_cached = 0;
     n->block = b;
     n->prev = anchor;
     n->next = anchor ? anchor->next : b->first;
@@ -293,6 +317,7 @@ void ir_node_delete(ir_node *n)
             f->param_nodes[index] = nullptr;
     }
     n->opcode = IR_OP_UNDEF;
+    order_edit(f);
     memset(&n->payload, 0, sizeof(n->payload));
     ir_node_update_unused(n);
     if (was == IR_OP_PHI && n->list_state != IR_LIST_HOLDER) {
@@ -348,6 +373,7 @@ int32_t ir_node_make_bitcast(ir_node *n, ir_node *value)
 {
     drop_operand_edges(n);
     n->opcode = IR_OP_BITCAST;
+    order_edit(n);
     memset(&n->payload, 0, sizeof(n->payload));
     return ir_node_set_operand(n, 0, value);
 }
@@ -361,6 +387,8 @@ int32_t ir_node_set_operand(ir_node *n, uint32_t index, ir_node *value)
     ir_edge *e = graph_edge_add(node_arena(n), V(value), V(n), IR_EDGE_OPERAND);
     if (!e)
         return 0;
+    order_edit(value);
+    order_edit(n);
     e->flag = 0;
     e->word = index;
     ir_node_update_unused(value);
@@ -404,6 +432,7 @@ void ir_edge_set_value(ir_edge *e, ir_node *value)
     if (old == value)
         return;
     graph_edge_set_end(e, 0, V(value));
+    order_edit(value);
     ir_node_update_unused(old);
     ir_node_update_unused(value);
     ir_node *user = ir_edge_target_node(e);
@@ -419,15 +448,23 @@ void ir_node_replace_operand(ir_node *n, uint32_t index, ir_node *value)
         ir_edge_set_value(e, value);
 }
 
+static void order_before_users_up_to(ir_node *n, ir_edge *stop);
+
 void ir_node_replace_uses(ir_node *old_node, ir_node *new_node)
 {
     if (old_node == new_node)
         return;
     ir_function *f = node_function(old_node);
+    // The moved edges go in front of new_node's own. When those are known
+    // to stand after it, only the moved ones can be earlier: a value with
+    // thousands of users takes the users of its duplicates one at a time.
+    ir_edge *own = users_known_after(new_node) ? new_node->users : nullptr;
     graph_move_out_edges(f->nodes, V(old_node), V(new_node), IR_EDGE_OPERAND);
+    order_edit(old_node);
+    order_edit(new_node);
     ir_node_update_unused(old_node);
     ir_node_update_unused(new_node);
-    ir_node_order_before_users(new_node);
+    order_before_users_up_to(new_node, own);
     if (ir_state_has(f->module->context, IR_STATE_AFTER_CALLING_CONVENTION)) {
         for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b))
             for (ir_output_binding *o = b->outputs; o; o = o->next)
@@ -441,6 +478,7 @@ ir_edge *ir_phi_add_input(ir_function *f, ir_node *value, ir_node *phi, ir_edge 
     ir_edge *e = graph_edge_add(f->nodes, V(value), V(phi), IR_EDGE_OPERAND);
     if (!e)
         return nullptr;
+    order_edit(value);
     e->flag = 1;
     e->word = (uint64_t)(uintptr_t)cfg_edge;
     ir_node_update_unused(value);
@@ -452,6 +490,7 @@ ir_edge *ir_phi_add_input(ir_function *f, ir_node *value, ir_node *phi, ir_edge 
 ir_edge *ir_node_add_dependency(ir_function *f, ir_node *earlier, ir_node *later)
 {
     ir_edge *e = graph_edge_add(f->nodes, V(earlier), V(later), IR_EDGE_DEPENDENCY);
+    order_edit(f);
     if (e)
         ir_node_order_before_users(earlier);
     return e;
@@ -459,6 +498,7 @@ ir_edge *ir_node_add_dependency(ir_function *f, ir_node *earlier, ir_node *later
 
 int32_t ir_node_copy_dependencies(ir_node *from, ir_node *to)
 {
+    order_edit(to);
     if (!graph_copy_edges_kind(node_arena(from), V(from), V(to), IR_EDGE_DEPENDENCY, GRAPH_SIDE_IN))
         return 0;
     ir_node_order_after_inputs(to);
@@ -467,6 +507,7 @@ int32_t ir_node_copy_dependencies(ir_node *from, ir_node *to)
 
 int32_t ir_node_copy_dependents(ir_node *from, ir_node *to)
 {
+    order_edit(to);
     if (!graph_copy_edges_kind(node_arena(from), V(from), V(to), IR_EDGE_DEPENDENCY, GRAPH_SIDE_OUT))
         return 0;
     ir_node_order_before_users(to);
@@ -520,6 +561,7 @@ void ir_node_move_to_block(ir_node *n, ir_block *block)
 
 void ir_block_renumber(ir_block *block)
 {
+    order_edit(block->function);
     uint64_t k = 1;
     ir_node *n = block->first;
     while (n && n->opcode == IR_OP_PHI)
@@ -615,24 +657,35 @@ void ir_node_order_after_inputs(ir_node *n)
         ir_node_move_after(latest, n);
 }
 
-void ir_node_order_before_users(ir_node *n)
+// The users before `stop` in n's list are looked at; those from `stop` on
+// must be known to stand at or after n.
+static void order_before_users_up_to(ir_node *n, ir_edge *stop)
 {
     if (n->opcode == IR_OP_PHI || n->list_state == IR_LIST_HOLDER)
         return;
     ir_node *earliest = nullptr;
-    for (ir_edge *e = n->users; e; e = e->next_out) {
+    for (ir_edge *e = n->users; e != stop; e = e->next_out) {
         ir_node *user = ir_edge_target_node(e);
         if (user->block == n->block && !is_order_exempt(user) && user->list_state != IR_LIST_HOLDER &&
             (!earliest || user->position < earliest->position))
             earliest = user;
     }
+    ir_node *earliest_user = earliest;
     for (ir_edge *e = n->dependents; e; e = e->next_out) {
         ir_node *later = ir_edge_target_node(e);
         if (later->block == n->block && (!earliest || later->position < earliest->position))
             earliest = later;
     }
-    if (earliest && earliest->position < n->position)
+    if (earliest && earliest->position < n->position) {
         ir_node_move_before(earliest, n);
+    } else if (!earliest_user || earliest_user->position >= n->position) {
+        n->users_after = n->block->function->order_edits;
+    }
+}
+
+void ir_node_order_before_users(ir_node *n)
+{
+    order_before_users_up_to(n, nullptr);
 }
 
 // ---- iteration ----
@@ -657,20 +710,44 @@ static int32_t snapshot(mem_pool *pool, ir_block *block, ir_node_iter *iter, int
     uint32_t room = hint ? hint + hint / 8 + 16 : 0;
     ir_node **nodes = room ? (ir_node **)pool_alloc_uninit(pool, sizeof(ir_node *) * (uint64_t)room) : nullptr;
     uint32_t count = 0;
-    ir_node *n = block->first;
-    if (nodes)
-        for (; n && count < room; n = n->next)
-            nodes[count++] = n;
-    else if (room)
+    if (room && !nodes)
         return 0;
-    if (n || !room) {
-        count = ir_block_node_count(block);
-        nodes = (ir_node **)pool_alloc_uninit(pool, sizeof(ir_node *) * (uint64_t)(count ? count : 1));
-        if (!nodes)
-            return 0;
-        uint32_t i = 0;
-        for (ir_node *m = block->first; m; m = m->next)
-            nodes[i++] = m;
+    if (block->order_cached) {
+        // The list is as the last walk left it, and hint is its length.
+        count = hint;
+        if (!nodes) {
+            nodes = (ir_node **)pool_alloc_uninit(pool, sizeof(ir_node *));
+            if (!nodes)
+                return 0;
+        }
+        if (count)
+            memcpy(nodes, block->order_cache, sizeof(ir_node *) * (uint64_t)count);
+    } else {
+        ir_node *n = block->first;
+        if (nodes)
+            for (; n && count < room; n = n->next)
+                nodes[count++] = n;
+        if (n || !room) {
+            count = ir_block_node_count(block);
+            nodes = (ir_node **)pool_alloc_uninit(pool, sizeof(ir_node *) * (uint64_t)(count ? count : 1));
+            if (!nodes)
+                return 0;
+            uint32_t i = 0;
+            for (ir_node *m = block->first; m; m = m->next)
+                nodes[i++] = m;
+        }
+        if (count > block->order_cache_room) {
+            mem_pool *keep = block->function->cfg->arena->pool;
+            uint32_t grown = count + count / 2 + 16;
+            ir_node **cache = (ir_node **)pool_alloc_uninit(keep, sizeof(ir_node *) * (uint64_t)grown);
+            if (!cache)
+                return 0;
+            block->order_cache = cache;
+            block->order_cache_room = grown;
+        }
+        if (count)
+            memcpy(block->order_cache, nodes, sizeof(ir_node *) * (uint64_t)count);
+        block->order_cached = 1;
     }
     if (reverse)
         for (uint32_t i = 0, j = count; i + 1 < j; ++i, --j) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <map>
 #include <set>
 #include <vector>
@@ -1134,6 +1135,50 @@ TEST_F(RewriteLoadStore, NarrowReloadsCoverWhole32BitLanesAndConversionsWriteInP
     };
     for (const row &r : rows)
         EXPECT_EQ(r.lanes, rewrite(r.opcode, r.size, r.held, r.base)) << r.what;
+}
+
+} // namespace
+
+namespace {
+
+// Random event lists, some interleaving, some one after the other, some
+// with lanes live before their first event: whenever the spans say two
+// ranges cannot be live together, the walk of both event lists agrees.
+TEST(FixedRegisterPairs, SpansApartOnlyWhereTheEventWalkFindsNothingLiveTogether)
+{
+    std::mt19937 r(4242);
+    std::vector<std::vector<live_event>> events(160);
+    std::vector<live_range> ranges(events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        uint32_t count = 1 + r() % 5;
+        int32_t position = 20 + (int32_t)(r() % 400);
+        events[i].resize(count);
+        for (uint32_t k = 0; k < count; ++k) {
+            live_event &e = events[i][k];
+            e = live_event{};
+            e.position = position;
+            // Steps of 0 put two events of a range, or events of two ranges, at one position.
+            position -= (int32_t)(r() % 12);
+            e.live = (uint16_t)(k == 0 && r() % 3 ? 0 : (r() % 4 ? r() & 0xFFFF : 0));
+            e.next = k + 1 < count ? &events[i][k + 1] : nullptr;
+        }
+        ranges[i] = live_range{};
+        ranges[i].events = &events[i][0];
+    }
+    uint32_t apart = 0, together = 0;
+    for (size_t i = 0; i < ranges.size(); ++i)
+        for (size_t j = 0; j < ranges.size(); ++j) {
+            if (i == j)
+                continue;
+            bool walk = ra_live_together(&ranges[i], &ranges[j]);
+            together += walk;
+            if (ra_spans_apart(ra_span_of(&ranges[i]), ra_span_of(&ranges[j]))) {
+                ++apart;
+                ASSERT_FALSE(walk) << "ranges " << i << " and " << j;
+            }
+        }
+    EXPECT_GT(apart, 1000u);
+    EXPECT_GT(together, 1000u);
 }
 
 } // namespace

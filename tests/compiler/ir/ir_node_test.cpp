@@ -352,3 +352,152 @@ TEST_F(IrNodes, SnapshotsOfAChangingBlockHoldItsListInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// One of two copies of the same small function: the same random edits go to
+// both, one through the library's replacement of uses and the other through
+// a plain one (move the edges, then look at every user).
+struct OrderWorld {
+    ir_function *f = nullptr;
+    ir_block *blocks[2] = {};
+    std::vector<ir_node *> nodes;     // by creation, the same index in both copies
+    std::vector<uint32_t> leaves;     // indices of constants (no operands, so no cycles)
+
+    uint32_t index_of(const ir_node *n) const
+    {
+        for (uint32_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i] == n)
+                return i;
+        return UINT32_MAX;
+    }
+
+    std::vector<std::pair<uint32_t, uint64_t>> layout() const
+    {
+        std::vector<std::pair<uint32_t, uint64_t>> out;
+        for (ir_block *b : blocks) {
+            out.push_back({UINT32_MAX, 0});
+            for (ir_node *n = b->first; n; n = n->next)
+                out.push_back({index_of(n), n->position});
+        }
+        return out;
+    }
+};
+
+void plain_replace_uses(ir_node *old_node, ir_node *new_node)
+{
+    graph_move_out_edges(old_node->block->function->nodes, &old_node->vertex, &new_node->vertex, IR_EDGE_OPERAND);
+    ir_node_update_unused(old_node);
+    ir_node_update_unused(new_node);
+    ir_node_order_before_users(new_node);
+}
+
+TEST_F(IrFixture, ReplacingUsesPlacesTheValueAsALookAtEveryUserWould)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        OrderWorld worlds[2];
+        for (OrderWorld &w : worlds) {
+            w.f = function(&w == &worlds[0] ? "library" : "plain");
+            w.blocks[0] = ir_build_block(c, w.f);
+            w.blocks[1] = ir_build_block(c, w.f);
+        }
+        std::mt19937 r(seed);
+        auto leaf = [&](OrderWorld &w, uint32_t v, uint32_t block) {
+            w.leaves.push_back((uint32_t)w.nodes.size());
+            w.nodes.push_back(i32(w.blocks[block], v));
+        };
+        for (uint32_t step = 0; step < 400; ++step) {
+            uint32_t kind = step < 12 ? 0 : r() % 10;
+            uint32_t pick[4] = {(uint32_t)r(), (uint32_t)r(), (uint32_t)r(), (uint32_t)r()};
+            for (OrderWorld &w : worlds) {
+                auto any = [&](uint32_t x) { return w.nodes[x % w.nodes.size()]; };
+                auto some_leaf = [&](uint32_t x) { return w.nodes[w.leaves[x % w.leaves.size()]]; };
+                if (kind == 0) {
+                    leaf(w, pick[0] % 1000, pick[1] % 4 == 0);
+                } else if (kind <= 2) {
+                    // Mostly in the first block, so that values gather users there.
+                    ir_block *b = w.blocks[pick[2] % 5 == 0];
+                    w.nodes.push_back(ir_new_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, any(pick[0]), some_leaf(pick[1])));
+                } else if (kind <= 5) {
+                    ir_node *old_node = any(pick[0]), *new_node = some_leaf(pick[1]);
+                    if (old_node != new_node) {
+                        if (&w == &worlds[0])
+                            ir_node_replace_uses(old_node, new_node);
+                        else
+                            plain_replace_uses(old_node, new_node);
+                    }
+                } else if (kind == 6) {
+                    ir_node *user = any(pick[0]);
+                    if (user->operands)
+                        ir_edge_set_value(user->operands, some_leaf(pick[1]));
+                } else if (kind == 7) {
+                    ir_node *a = any(pick[0]), *n = any(pick[1]);
+                    if (a != n && a->block == n->block) {
+                        if (pick[2] % 2)
+                            ir_node_move_after(a, n);
+                        else
+                            ir_node_move_before(a, n);
+                    }
+                } else if (kind == 8) {
+                    ir_node_move_to_block(any(pick[0]), w.blocks[pick[1] % 2]);
+                } else {
+                    // A later constant takes every use of an earlier one: the
+                    // case where the value must move up.
+                    leaf(w, pick[0] % 1000, 0);
+                    ir_node *old_node = some_leaf(pick[1]), *new_node = w.nodes.back();
+                    if (old_node != new_node) {
+                        if (&w == &worlds[0])
+                            ir_node_replace_uses(old_node, new_node);
+                        else
+                            plain_replace_uses(old_node, new_node);
+                    }
+                }
+            }
+            ASSERT_EQ(worlds[1].layout(), worlds[0].layout()) << "seed " << seed << " step " << step << " kind " << kind;
+        }
+    }
+}
+
+// Snapshots against a plain walk while nodes are moved within the block,
+// between blocks, created and freed, and while nothing changes at all.
+TEST_F(IrNodes, SnapshotsFollowEveryKindOfListChange)
+{
+    ir_block *other = ir_build_block(c, f);
+    std::mt19937 r(77);
+    std::vector<ir_node *> live;
+    for (uint32_t i = 0; i < 64; ++i)
+        live.push_back(i32(b, i));
+    for (uint32_t round = 0; round < 600; ++round) {
+        uint32_t kind = r() % 7;
+        ir_node *x = live[r() % live.size()], *y = live[r() % live.size()];
+        if (kind == 0) {
+            live.push_back(i32(r() % 2 ? b : other, round));
+        } else if (kind == 1 && x != y && x->block == y->block) {
+            ir_node_move_after(x, y);
+        } else if (kind == 2 && x != y && x->block == y->block) {
+            ir_node_move_before(x, y);
+        } else if (kind == 3) {
+            ir_node_move_to_block(x, x->block == b ? other : b);
+        } else if (kind == 4 && live.size() > 8) {
+            ir_node_free(x);
+            live.erase(std::find(live.begin(), live.end(), x));
+        }
+        for (ir_block *block : {b, other})
+            for (int32_t reverse = 0; reverse < 2; ++reverse) {
+                std::vector<ir_node *> want;
+                for (ir_node *n = block->first; n; n = n->next)
+                    want.push_back(n);
+                if (reverse)
+                    std::reverse(want.begin(), want.end());
+                ir_node_iter it;
+                ASSERT_TRUE(reverse ? ir_node_iter_init_reverse(c->pool, block, &it)
+                                    : ir_node_iter_init(c->pool, block, &it));
+                std::vector<ir_node *> got;
+                for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it))
+                    got.push_back(n);
+                ASSERT_EQ(want, got) << "round " << round << " kind " << kind;
+            }
+    }
+}
+
+} // namespace
