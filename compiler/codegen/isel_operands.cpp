@@ -736,7 +736,9 @@ int32_t match_address_form_a(isel_context *ctx, gpu_instr *instr, uint32_t b, ir
     if (register_form) {
         read_register(index, pointer, psize);
         index->index_ext = psize == 2 ? 2 : 0;
-        implicit_base(base, space, true);
+        // A constant pointer read whole is already absolute (the loader
+        // relocates it): no program counter is added to it.
+        implicit_base(base, space, false);
         return fold_special_reg(ctx, index, consumer);
     }
     address_parts p;

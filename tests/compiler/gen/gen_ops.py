@@ -19,7 +19,13 @@ shapes that reach instructions the other pieces never ask for.
 - a branch on a lane past the first of a bool vector set in both arms of
   an earlier branch (a discard or a storage write);
 - a texture read both differentiated and compared by a discard (the
-  derivatives hold the texture result bank above the kill).
+  derivatives hold the texture result bank above the kill);
+- a shift by an amount set in the arms of a branch that only the unrolled
+  loop's first trip decides, its other arm holding a discard or a storage
+  write (the branch folds after the last simplification, so the shift
+  reaches the scheduler with a constant amount);
+- local mat4 tables holding more constant data than a load's offset
+  reaches (their addresses are read whole from registers).
 
 Each piece draws from a generator of its own, seeded by the shader made so
 far, so the other pieces' draws stay as they were.
@@ -123,6 +129,49 @@ def stage(sh, ins, pre, post, target):
         pre.append("    vec4 %s = %s(texture(%s, %s));" % (c, r.choice(["dFdx", "dFdy", "fwidth"]), t, at))
         pre.append("    if (texture(%s, %s).%s <= 0.5) discard;" % (t, at, r.choice("xw")))
         pre.append("    %s += %s;" % (target, c))
+    late(sh, ins, pre, target)
+
+
+def late(sh, ins, pre, target):
+    """The pieces added after the others, from a generator of their own
+    (the earlier pieces' draws and names stay as they were)."""
+    r = random.Random("late\n" + "\n".join(ins + pre))
+    k = "lateK"
+    declared = []
+
+    def uniform():
+        if not declared:
+            ins.append("uniform highp ivec4 %s;" % k)
+            declared.append(True)
+
+    if sh.stage in ("frag", "comp") and r.random() < 0.2:
+        uniform()
+        effect = ("if (%s.w > %d) discard;" % (k, r.randrange(10, 21)) if sh.stage == "frag"
+                  else "data.values[0] = %s;" % target)
+        kind, lane = r.choice([("int", "x"), ("uint", "y"), ("ivec2", "zw"), ("uvec3", "xyz")])
+        value = "%s(%s.%s & %d)" % (kind, k, "zw" if kind == "ivec2" else "xyz" if kind == "uvec3" else "z",
+                                    r.choice([255, 1023]))
+        pre += ["    highp int lateS;",
+                "    for (int lateJ = 0; lateJ < 2; ++lateJ) {",
+                "        if (%s.x * lateJ == 0) lateS = %d; else { lateS = %s.y & 7; %s }"
+                % (k, r.randrange(0, 9), k, effect),
+                "        %s.%s += %s(%s << lateS);" % (target, lane, {1: "float", 2: "vec2", 3: "vec3"}[len(lane)],
+                                                       value),
+                "    }"]
+    if r.random() < 0.04:
+        uniform()
+        # Four tables of just over 32 KiB each: past what a load's offset
+        # reaches together, each small enough for the native driver.
+        at = "(%s.x & 1) * 7" % k
+        reads = []
+        for t in range(4):
+            name = "lateT%d" % t
+            pre.append("    mat4 %s[%d];" % (name, r.randrange(513, 521)))
+            for i in (0, 7):
+                pre.append("    %s[%d] = mat4(%s);" % (name, i, ", ".join("%d.0" % r.randrange(-8, 9)
+                                                                          for _ in range(r.choice([1, 16])))))
+            reads.append("%s[%s][%s.y & 3]" % (name, at, k))
+        pre.append("    %s += %s;" % (target, " + ".join(reads)))
 
 
 EXPLICIT = "GL_ZRV_explicit_attribute_access"
