@@ -919,6 +919,12 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
                           : (uint64_t)((sign_extend(a, size) * sign_extend(b, size)) >> (8u << size));
             break;
         default:
+            if ((op == IR_OP_FCLAMP_0_1 || op == IR_OP_FCLAMP_0_INF || op == IR_OP_FCLAMP_M1_1) && fr.memory)
+                for (uint32_t k = 0; k < ir_type_lanes(n->type) && k < 16; ++k)
+                    if (is_nan_bits(in[0].lanes[k], size)) {
+                        ++fr.memory->clamped_nans;
+                        break;
+                    }
             return fold(n, in, count < 9 ? count : 9, out, &fr.error);
         }
         if (ir_type_kind(n->type) != IR_KIND_POINTER)
