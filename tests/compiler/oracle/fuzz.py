@@ -34,7 +34,9 @@ KEEP/precision) and does not count, unless a fragment is discarded on one
 side only: a fault of the precision rules alone
 looks the same, so each such case still needs a look by hand.
 A gl_FragDepth that vornoc-run computes as NaN (the newer generator's
-shaders can make one) is compared with neither the driver's nor the model's.
+shaders can make one) is compared with neither the driver's nor the model's,
+and neither is a float output's NaN against 0 or -1 in an invocation where
+vornoc-run says a clamp met a NaN (what a clamp makes of one is not settled).
 """
 import argparse
 import collections
@@ -702,6 +704,8 @@ def outputs(text):
         elif line == "discarded":
             # A fragment dropped by a discard: no outputs, this one mark.
             cur.append(("discarded", "", []))
+        elif line == CLAMPED_NAN:
+            cur.append((CLAMPED_NAN, "", []))
     return blocks
 
 
@@ -757,6 +761,39 @@ def is_nan_word(word):
         return False
 
 
+# vornoc-run's mark of an invocation in which a clamp to [0, 1], [0, +inf)
+# or [-1, 1] met a NaN.
+CLAMPED_NAN = "clamped nan"
+
+
+def without_clamped_nan(ir, other):
+    """The two runs (as outputs() gives them; `ir` the IR interpreter's)
+    without vornoc-run's clamped-NaN mark, and, in each invocation it marks,
+    each float lane where the IR has a NaN and the other run the low end of
+    such a clamp (0 or -1) taken as agreeing. The IR's clamp keeps the NaN,
+    the compiler's rewrites of clamps and min/max take it to the low end
+    (so the model does), ES leaves it undefined (the driver writes the low
+    end too): nothing settles which. A NaN against any other value counts,
+    and so does a NaN in an invocation with no clamped NaN."""
+    if len(ir) != len(other):
+        return [[o for o in xs if o[0] != CLAMPED_NAN] for xs in ir], other
+    kept_ir = []
+    for xs, ys in zip(ir, other):
+        if any(o[0] == CLAMPED_NAN for o in xs):
+            theirs = {n: (t, vs) for n, t, vs in ys}
+            changed = []
+            for n, t, vs in xs:
+                if n == CLAMPED_NAN:
+                    continue
+                if t.startswith(("vec", "float", "mat")) and n in theirs and theirs[n][0] == t and \
+                        len(theirs[n][1]) == len(vs):
+                    vs = [q if is_nan_word(p) and q in ("0", "-0", "-1") else p for p, q in zip(vs, theirs[n][1])]
+                changed.append((n, t, vs))
+            xs = changed
+        kept_ir.append(xs)
+    return kept_ir, other
+
+
 def without_nan_depth(ir, other):
     """The two runs (as outputs() gives them; `ir` the IR interpreter's)
     less gl_FragDepth in each invocation where the IR computes a NaN depth
@@ -764,7 +801,9 @@ def without_nan_depth(ir, other):
     the other run to: the IR's clamp to [0, 1] keeps the NaN, nothing states
     what the core's clamp modifier or a driver's depth write makes of one
     (the model and the driver write 0), and ES leaves it undefined. A NaN
-    against the IR's number still counts, and so does a missing depth."""
+    against the IR's number still counts, and so does a missing depth.
+    The clamped NaNs of colour outputs go as without_clamped_nan says."""
+    ir, other = without_clamped_nan(ir, other)
     if len(ir) != len(other):
         return ir, other
     kept_ir, kept_other = [], []

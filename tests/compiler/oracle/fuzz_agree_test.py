@@ -59,6 +59,25 @@ NAN_DEPTHS = [
      False),
 ]
 
+# (name, the IR's output, the other run's, agree once the IR's clamped
+# NaNs against the clamp's low end are let go)
+COLOUR = "output c vec4 %s\noutput n int 3\n"
+CLAMPED_NANS = [
+    ("NaN against 0", COLOUR % "nan 0.5 1 1" + "clamped nan\n---\n", COLOUR % "0 0.5 1 1" + "---\n", True),
+    ("-NaN against -1", COLOUR % "1 -nan 1 1" + "clamped nan\n---\n", COLOUR % "1 -1 1 1" + "---\n", True),
+    ("the mark alone", COLOUR % "1 2 3 4" + "clamped nan\n---\n", COLOUR % "1 2 3 4" + "---\n", True),
+    ("NaN against 1", COLOUR % "nan 0.5 1 1" + "clamped nan\n---\n", COLOUR % "1 0.5 1 1" + "---\n", False),
+    ("NaN against 0 unmarked", COLOUR % "nan 0.5 1 1" + "---\n", COLOUR % "0 0.5 1 1" + "---\n", False),
+    ("the other's NaN against the IR's 0", COLOUR % "0 0.5 1 1" + "clamped nan\n---\n",
+     COLOUR % "nan 0.5 1 1" + "---\n", False),
+    ("marked, other lanes apart", COLOUR % "nan 0.5 1 1" + "clamped nan\n---\n", COLOUR % "0 0.25 1 1" + "---\n",
+     False),
+    ("marked in the second invocation only", COLOUR % "nan 1 1 1" + "---\n" + COLOUR % "nan 1 1 1" +
+     "clamped nan\n---\n", COLOUR % "0 1 1 1" + "---\n" + COLOUR % "0 1 1 1" + "---\n", False),
+    ("marked in both invocations", COLOUR % "nan 1 1 1" + "clamped nan\n---\n" + COLOUR % "nan 1 1 1" +
+     "clamped nan\n---\n", COLOUR % "0 1 1 1" + "---\n" + COLOUR % "0 1 1 1" + "---\n", True),
+]
+
 # (shader, the outputs it never writes)
 UNWRITTEN = [
     ("out vec4 c;\nlayout(location = 1) out highp vec4 o1;\nvoid main() { c = vec4(1.0); }", {"o1"}),
@@ -86,6 +105,11 @@ def main():
         problem = agree(*without_nan_depth(outputs(ir), outputs(other)))
         if (problem == "") != expected:
             print("FAIL NaN depth, %s: %s" % (name, problem or "agreed"))
+            failures += 1
+    for name, ir, other, expected in CLAMPED_NANS:
+        problem = agree(*without_nan_depth(outputs(ir), outputs(other)))
+        if (problem == "") != expected:
+            print("FAIL clamped NaN, %s: %s" % (name, problem or "agreed"))
             failures += 1
     nan = "output x float nan\n---\n"
     if agree(outputs(nan), outputs(nan)):

@@ -11,7 +11,8 @@ it refuses the others, and every disagreement; exit 1 on any disagreement.
 With --gen new a shader whose highp twin agrees is counted apart, as
 differing at reduced precision only (never one discarded on one side only), and each 2D image a compute shader
 declares is bound to an image of 2x2 texels. A gl_FragDepth the IR
-interpreter computes as NaN is not compared (fuzz.without_nan_depth).
+interpreter computes as NaN is not compared, nor a float output's NaN
+against 0 or -1 where the IR says a clamp met a NaN (fuzz.without_nan_depth).
 
 usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--gen fuzz|new] [--jobs J]
                    [--cores all|first|HW,...] [--keep DIR]

@@ -80,7 +80,9 @@ int usage() {
                "    compute shader prints every member of its storage buffers after the run (they start\n"
                "    zeroed) as 'output BLOCK.MEMBER TYPE v...', an array member element by element, then the\n"
                "    texels of its images as 'output imageUNIT[T] TYPE v...'; a fragment shader runs as the\n"
-               "    one-pixel single-sampled draw (sample 0 of 1, at the centre, covered)\n");
+               "    one-pixel single-sampled draw (sample 0 of 1, at the centre, covered); the line 'clamped nan'\n"
+               "    ends an invocation in which a clamp to [0, 1], [0, +inf) or [-1, 1] met a NaN, which the IR\n"
+               "    keeps\n");
   return 2;
 }
 
@@ -99,6 +101,7 @@ public:
     // entry from fresh memory; their write-outs together are the fragment's.
     vornoc_test::IrRun all;
     vornoc_test::IrMemory memory;
+    uint32_t clamped_nans = 0;
     for (ir_function* entry : entries) {
       memory = vornoc_test::IrMemory();
       memory.varyings = true;
@@ -130,8 +133,11 @@ public:
         return 3;
       }
       all.effects.insert(all.effects.end(), run.effects.begin(), run.effects.end());
+      clamped_nans += memory.clamped_nans;
     }
-    return print_outputs(all, memory, out, why) ? 0 : 3;
+    if (!print_outputs(all, memory, out, why)) return 3;
+    if (clamped_nans) *out += "clamped nan\n";
+    return 0;
   }
 
 private:

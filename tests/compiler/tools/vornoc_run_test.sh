@@ -337,4 +337,34 @@ for hw in 0x80200 0x2ffff; do
     [ "$out" = "$expected" ] || fail "two outputs on $hw after $stop: $out"
   done
 done
+# A clamp to [0, 1] or [-1, 1] of a NaN keeps the NaN, quieted, with its
+# sign, and the invocation ends with the line 'clamped nan'; one without a
+# NaN has no such line. By hand: x = 0x7f800001 (signalling) clamps to
+# 0x7fc00001 = 2143289345 both ways, y = 0xffc00000 = 4290772992 stays;
+# the second invocation clamps 2.5 to 1 and -3 to 0 and -1. Split into an
+# entry per output or not, the run is the same.
+cat > "$dir/clamp.frag" <<'SHADER'
+#version 300 es
+precision highp float;
+uniform highp uint n[2];
+layout(location = 0) out vec4 o;
+layout(location = 1) out highp uvec4 b;
+void main() {
+  float x = uintBitsToFloat(n[0]), y = uintBitsToFloat(n[1]);
+  o = vec4(clamp(x, 0.0, 1.0), clamp(y, 0.0, 1.0), clamp(x, -1.0, 1.0), clamp(y, -1.0, 1.0));
+  b = floatBitsToUint(vec4(clamp(x, 0.0, 1.0), clamp(y, 0.0, 1.0), clamp(x, -1.0, 1.0), clamp(y, -1.0, 1.0)));
+}
+SHADER
+printf 'uniform n[0] uint 2139095041\nuniform n[1] uint 4290772992\n---\nuniform n[0] uint 1075838976\nuniform n[1] uint 3225419776\n' > "$dir/clamp.values"
+expected='output o vec4 nan -nan nan -nan
+output b uvec4 2143289345 4290772992 2143289345 4290772992
+clamped nan
+---
+output o vec4 1 0 1 -1
+output b uvec4 1065353216 0 1065353216 3212836864
+---'
+for hw in 0x80200 0x2ffff; do
+  out=$("$tool" --hw-id $hw frag "$dir/clamp.frag" "$dir/clamp.values" 2>&1)
+  [ "$out" = "$expected" ] || fail "clamped NaNs on $hw: $out"
+done
 echo ok

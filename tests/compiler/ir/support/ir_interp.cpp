@@ -142,6 +142,41 @@ uint64_t invalid_nan(uint64_t r, uint32_t size_class, const uint64_t *operands, 
     return quiet | sign << (bits - 1);
 }
 
+// Two NaN operands give the one whose quieted pattern is the larger in the
+// total order (a positive NaN over a negative one, then the larger payload
+// of a positive one and the smaller of a negative one), the second on a
+// tie, quieted. Quieted, the choice does not depend on the operands' order,
+// which the host's own choice (the first operand) does.
+uint64_t nan_pair(uint64_t a, uint64_t b, uint32_t size_class)
+{
+    uint32_t bits = 8u << size_class;
+    uint64_t sign = 1ull << (bits - 1);
+    uint64_t quiet = 1ull << (size_class == 1 ? 9 : size_class == 2 ? 22 : 51);
+    auto key = [&](uint64_t x) {
+        int64_t k = sign_extend(x, size_class);
+        return k < 0 ? k ^ (int64_t)(sign - 1) : k;
+    };
+    a = (a | quiet) & width_mask(size_class);
+    b = (b | quiet) & width_mask(size_class);
+    return key(a) > key(b) ? a : b;
+}
+
+// A sum (FSUB adds the negated operand) or a product of two lanes at the
+// format of size_class: the host rounds it exactly; the NaNs are the core's.
+uint64_t float_arith(uint32_t op, uint64_t a, uint64_t b, uint32_t size_class)
+{
+    if (op == IR_OP_FSUB) {
+        b ^= 1ull << ((8u << size_class) - 1);
+        op = IR_OP_FADD;
+    }
+    if (is_nan_bits(a, size_class) && is_nan_bits(b, size_class))
+        return nan_pair(a, b, size_class);
+    double x = to_double(a, size_class), y = to_double(b, size_class);
+    const uint64_t operands[2] = {a, b};
+    uint64_t r = from_double(op == IR_OP_FADD ? x + y : x * y, size_class);
+    return invalid_nan(r, size_class, operands, 2, op == IR_OP_FMUL);
+}
+
 int32_t compare(uint32_t cond, uint64_t a, uint64_t b, uint32_t size_class, int is_float)
 {
     if (is_float) {
@@ -577,10 +612,9 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
             // rounding of the exact sum differs at half precision by an ulp
             // of the largest partial sum.
             uint64_t sum = from_double(0.0, in_size);
-            for (uint32_t k = 0; k < ir_type_lanes(in[0].type) && k < 16; ++k) {
-                uint64_t p = from_double(to_double(in[0].lanes[k], in_size) * to_double(in[1].lanes[k], in_size), in_size);
-                sum = from_double(to_double(sum, in_size) + to_double(p, in_size), in_size);
-            }
+            for (uint32_t k = 0; k < ir_type_lanes(in[0].type) && k < 16; ++k)
+                sum = float_arith(IR_OP_FADD, sum, float_arith(IR_OP_FMUL, in[0].lanes[k], in[1].lanes[k], in_size),
+                                  in_size);
             r = from_double(to_double(sum, in_size), size);
             break;
         }
@@ -602,13 +636,7 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_SMAX: r = sign_extend(a, size) > sign_extend(b, size) ? a : b; break;
         case IR_OP_UMIN: r = (a & width_mask(size)) < (b & width_mask(size)) ? a : b; break;
         case IR_OP_UMAX: r = (a & width_mask(size)) > (b & width_mask(size)) ? a : b; break;
-        case IR_OP_FADD: case IR_OP_FSUB: case IR_OP_FMUL: {
-            double x = to_double(a, size), y = to_double(b, size);
-            const uint64_t operands[2] = {a, b};
-            r = from_double(op == IR_OP_FADD ? x + y : op == IR_OP_FSUB ? x - y : x * y, size);
-            r = invalid_nan(r, size, operands, 2, op == IR_OP_FMUL);
-            break;
-        }
+        case IR_OP_FADD: case IR_OP_FSUB: case IR_OP_FMUL: r = float_arith(op, a, b, size); break;
         case IR_OP_FDIV: r = from_double(to_double(a, size) / to_double(b, size), size); break;
         case IR_OP_FNEG: r = from_double(-to_double(a, size), size); break;
         case IR_OP_FABS: r = from_double(std::fabs(to_double(a, size)), size); break;
@@ -779,8 +807,15 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
         case IR_OP_FMA: {
             uint64_t f0 = in[0].lanes[0], f1 = in[0].lanes[1], addend = lane_of(1, i);
             r = from_double(std::fma(to_double(f0, in_size), to_double(f1, in_size), to_double(addend, size)), size);
-            if (!is_nan_bits(f0, in_size) && !is_nan_bits(f1, in_size))
+            bool n0 = is_nan_bits(f0, in_size), n1 = is_nan_bits(f1, in_size), n2 = is_nan_bits(addend, size);
+            if (!n0 && !n1)
                 r = invalid_nan(r, size, &addend, 1, false);
+            // NaN factors are chosen between first, then against a NaN addend.
+            if (n0 + n1 + n2 >= 2) {
+                uint64_t p = n0 && n1 ? nan_pair(f0, f1, in_size) : n0 ? f0 : f1;
+                p = from_double(to_double(p, in_size), size);
+                r = n0 + n1 == 2 && !n2 ? nan_pair(p, p, size) : nan_pair(p, addend, size);
+            }
             break;
         }
         case IR_OP_ROUND: r = from_double(std::round(to_double(a, size)), size); break;
@@ -884,6 +919,12 @@ int32_t eval(Frame &fr, ir_node *n, IrValue &out, const std::vector<IrValue> &ar
                           : (uint64_t)((sign_extend(a, size) * sign_extend(b, size)) >> (8u << size));
             break;
         default:
+            if ((op == IR_OP_FCLAMP_0_1 || op == IR_OP_FCLAMP_0_INF || op == IR_OP_FCLAMP_M1_1) && fr.memory)
+                for (uint32_t k = 0; k < ir_type_lanes(n->type) && k < 16; ++k)
+                    if (is_nan_bits(in[0].lanes[k], size)) {
+                        ++fr.memory->clamped_nans;
+                        break;
+                    }
             return fold(n, in, count < 9 ? count : 9, out, &fr.error);
         }
         if (ir_type_kind(n->type) != IR_KIND_POINTER)

@@ -75,6 +75,11 @@ struct IrMemory {
     // What a raw tile load (LD_TILEBUFFER_RAW) reads, lane by lane, by its
     // two operands; a load not listed here stops the run.
     std::map<std::pair<uint64_t, uint64_t>, std::vector<uint64_t>> tile_raw;
+    // How many clamps to a fixed range (FCLAMP_0_1, FCLAMP_0_INF,
+    // FCLAMP_M1_1) met a NaN lane. The IR's clamp keeps the NaN; the rules
+    // the compiler rewrites clamps by take it to the range's low end, so a
+    // caller comparing with the emitted code needs to know.
+    uint32_t clamped_nans = 0;
 };
 
 // A pointer value to `offset` bytes into a memory object, for memory that
