@@ -8,6 +8,7 @@
 
 #include "support/hash_table.h"
 #include "codegen/cg_instr.h"
+#include "codegen/sched_rank.h"
 #include "codegen/sched_ready.h"
 
 struct mem_pool;
@@ -171,6 +172,11 @@ struct sched_state {
     uint32_t live_total;
     uint64_t run_id;            // unique to this run: names its cached entries
     uint32_t ready_bytes;       // the result bytes of the ready set, kept as it changes
+    ready_rank rank;
+    // For each value's entry, the ready instructions whose priority counts
+    // its bytes while none of its reads is placed.
+    ptr_map readers;
+    uint32_t out_of_memory;     // set where a failure cannot be returned at once
 };
 
 int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void *unused, int32_t *changed);
