@@ -1020,7 +1020,7 @@ bool bank_has_candidate(sched_state *s, int32_t bank, uint32_t live)
 // The ready instruction of the current block with the highest priority
 // (the first of equals). With `conflict_free`, only one the banks can take
 // now, and a best that only opens a word gives way to any later one.
-gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
+gpu_instr *best_ready_plain(sched_state *s, uint32_t live, bool conflict_free)
 {
     gpu_instr *best = nullptr;
     int32_t best_p = 0;
@@ -1067,6 +1067,47 @@ gpu_instr *ranked_best(sched_state *s, uint32_t live, bool *failed)
             break;
         }
     }
+    return best;
+}
+
+// best_ready_plain from the ordered ready set: the first candidate met
+// that qualifies wins the plain walk too, unless it only opens a word;
+// then the plain walk's later candidates decide, and that walk runs.
+gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
+{
+    ready_rank *rank = &s->rank;
+    uint32_t band = band_of(live);
+    gpu_instr *best = nullptr;
+    int32_t best_p = 0;
+    uint64_t best_stamp = 0;
+    for (uint32_t g = 0; g < rank->group_count; ++g) {
+        if (!rank->groups[g].live)
+            continue;
+        rank_cursor cur = rank_cursor_open(rank, g, band);
+        if (!cur.heap) {
+            s->out_of_memory = 1;
+            return nullptr;
+        }
+        for (const rank_item *it = rank_cursor_next(&cur); it; it = rank_cursor_next(&cur)) {
+            if (best && (it->key < best_p || (it->key == best_p && it->stamp > best_stamp)))
+                break;
+            if (!in_current_block(s, it->instr))
+                continue;
+            int32_t bank = -1;
+            if (conflict_free && sreg_conflict(&s->banks, it->instr, &bank))
+                continue;
+            best = it->instr;
+            best_p = it->key;
+            best_stamp = it->stamp;
+            break;
+        }
+    }
+    if (best && conflict_free && best->opcode == OP_NEW_WORD_ONLY)
+        return best_ready_plain(s, live, conflict_free);
+#ifdef VORNOC_SCHED_CHECK
+    if (best != best_ready_plain(s, live, conflict_free))
+        abort();
+#endif
     return best;
 }
 
@@ -1142,6 +1183,8 @@ int32_t selection_step(sched_state *s)
             return 0;
         uint32_t live = live_bytes(s);
         gpu_instr *best = best_ready(s, live, true);
+        if (s->out_of_memory)
+            return 0;
         if (!best) {
             // Every ready instruction conflicts with the banks, which can be
             // because one instruction's own operand values need more of a bank
@@ -1150,7 +1193,7 @@ int32_t selection_step(sched_state *s)
             // one reads the values waiting for the bank through copies.
             gpu_instr *blocked = best_ready(s, live, false);
             int32_t bank = -1;
-            if (!blocked || !sreg_conflict(&s->banks, blocked, &bank) || bank < 0 ||
+            if (!blocked || s->out_of_memory || !sreg_conflict(&s->banks, blocked, &bank) || bank < 0 ||
                 !split_operand_values(s, blocked, bank, 0))
                 return 0;
             ++s->priority_epoch;

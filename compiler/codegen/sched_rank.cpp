@@ -126,13 +126,10 @@ int32_t ready_rank_put(ready_rank *rank, gpu_instr *instr, const int32_t keys[RA
     }
     instr->rank_group = (uint32_t)g;
     instr->rank_version = ++rank->next_version;
-    for (uint32_t b = 0; b < RANK_BANDS; ++b) {
+    for (uint32_t b = 0; b < RANK_BANDS; ++b)
         instr->rank_keys[b] = keys[b];
-        rank_item it = {keys[b], instr->rank_version, instr->ready_stamp, instr};
-        if (!push(rank->pool, &group->heaps[b], it, group->live))
-            return 0;
-    }
-    return 1;
+    rank_item it = {keys[rank->band], instr->rank_version, instr->ready_stamp, instr};
+    return push(rank->pool, &group->heaps[rank->band], it, group->live);
 }
 
 void ready_rank_left(ready_rank *rank, const gpu_instr *instr)
@@ -142,8 +139,44 @@ void ready_rank_left(ready_rank *rank, const gpu_instr *instr)
     rank->groups[instr->rank_group].live -= 1;
 }
 
+namespace {
+
+// Every group's heap of `band` made from the current items of the band
+// kept so far, whose heaps are emptied.
+int32_t switch_band(ready_rank *rank, uint32_t band)
+{
+    for (uint32_t g = 0; g < rank->group_count; ++g) {
+        rank_heap *from = &rank->groups[g].heaps[rank->band];
+        rank_heap *to = &rank->groups[g].heaps[band];
+        if (to->capacity < from->count) {
+            rank_item *items = (rank_item *)pool_alloc_uninit(rank->pool, sizeof(rank_item) * (uint64_t)from->count);
+            if (!items)
+                return 0;
+            to->items = items;
+            to->capacity = from->count;
+        }
+        to->count = 0;
+        for (uint32_t i = 0; i < from->count; ++i) {
+            rank_item it = from->items[i];
+            if (!current(it))
+                continue;
+            it.key = it.instr->rank_keys[band];
+            to->items[to->count++] = it;
+        }
+        for (uint32_t i = to->count / 2; i-- > 0;)
+            sift_down(to->items, to->count, i);
+        from->count = 0;
+    }
+    rank->band = band;
+    return 1;
+}
+
+} // namespace
+
 rank_cursor rank_cursor_open(ready_rank *rank, uint32_t group, uint32_t band)
 {
+    if (band != rank->band && !switch_band(rank, band))
+        return {rank, nullptr, 0};
     rank_heap *h = &rank->groups[group].heaps[band];
     // Stale items at the top would be stepped over by every walk.
     while (h->count && !current(h->items[0])) {

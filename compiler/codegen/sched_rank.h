@@ -1,10 +1,12 @@
 // The scheduler's ready instructions ordered by priority: for every unit
-// mask the ready set holds, one heap per pressure band of the live-byte
-// count, so that a slot finds its best candidates without walking every
-// ready instruction. An instruction's keys are set when it enters the set
-// and again whenever something they read changes; older heap items of it
-// stay behind, recognised as stale by their version, until a heap holding
-// too many of them is rebuilt.
+// mask the ready set holds, a heap of its instructions by their key in one
+// pressure band of the live-byte count, so that a slot finds its best
+// candidates without walking every ready instruction. An instruction's keys
+// (one per band) are set when it enters the set and again whenever
+// something they read changes; older heap items of it stay behind,
+// recognised as stale by their version, until a heap holding too many of
+// them is rebuilt. A walk in another band than the heaps are kept in
+// rebuilds them in that one: the band seldom changes in a long block.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@ struct ready_rank {
     uint32_t group_count;
     uint32_t group_capacity;
     uint32_t next_version;
+    uint32_t band;              // the band the heaps hold keys of
     uint32_t *scratch;          // the cursor's frontier
     uint32_t scratch_capacity;
 };
