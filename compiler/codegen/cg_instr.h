@@ -144,6 +144,12 @@ struct gpu_instr {
     uint32_t ready_units;
     uint64_t ready_stamp;
     const gpu_instr *ready_self;
+    // The scheduler's last bank conflict answer for it, with the banks'
+    // generation it holds for (a copy of the record never inherits it).
+    const gpu_instr *conflict_self;
+    uint64_t conflict_generation;
+    int32_t conflict_result;
+    int32_t conflict_bank;
 };
 
 struct instruction_word {

@@ -404,6 +404,30 @@ bool branch_is_unconditional(const instruction_word *w)
     return !b || (b->opcode == OP_BRANCH && b->branch_truth == 0xFFFF);
 }
 
+// sreg_conflict, kept per instruction while the banks and what the test
+// reads of the entries stay as they were: most placed instructions leave
+// them alone, and slots ask the same candidates again.
+int32_t bank_conflict(sched_state *s, gpu_instr *c, int32_t *out_bank)
+{
+    if (c->conflict_self == c && c->conflict_generation == s->banks.generation) {
+#ifdef VORNOC_SCHED_CHECK
+        int32_t bank = -1;
+        if (sreg_conflict(&s->banks, c, &bank) != c->conflict_result || bank != c->conflict_bank)
+            abort();
+#endif
+        *out_bank = c->conflict_bank;
+        return c->conflict_result;
+    }
+    int32_t bank = -1;
+    int32_t r = sreg_conflict(&s->banks, c, &bank);
+    c->conflict_self = c;
+    c->conflict_generation = s->banks.generation;
+    c->conflict_result = r;
+    c->conflict_bank = bank;
+    *out_bank = bank;
+    return r;
+}
+
 // The slot's quick refusals: the wrong kind of word, or a reader placed in
 // this very word or above it.
 bool skip_candidate_quick(sched_state *s, const gpu_instr *c, const node_instr_entry *e, int32_t position)
@@ -422,7 +446,7 @@ bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u)
     if (f20 && instr_is_move(c) && u == UNIT_LUT && !((lanes & 0xFF) && (lanes & 0xFF00)))
         return true;
     int32_t bank = -1;
-    if (sreg_conflict(&s->banks, c, &bank))
+    if (bank_conflict(s, c, &bank))
         return true;
     if (w->uniform_port_count != 0 && w->uniform_port_count + (int32_t)uniform_port_addition(s, w, c) > 32)
         return true;
@@ -670,8 +694,10 @@ int32_t note_operands(sched_state *s, gpu_instr *instr, uint32_t depth)
         if (op.value) {
             node_instr_entry *e = entry_of(s, op.value);
             if (e && e->split_node) {
-                if (e->split_node == instr->node)
+                if (e->split_node == instr->node) {
                     e->split_node = nullptr;
+                    sreg_banks_changed(&s->banks);
+                }
                 else if (instr->node != e->split_owner)
                     op.value = e->split_node;
             }
@@ -998,6 +1024,7 @@ int32_t split_operand_values(sched_state *s, gpu_instr *instr, int32_t bank, uin
         e->pending_users = 1;
         e->split_node = c;
         e->split_owner = nullptr;
+        sreg_banks_changed(&s->banks);
     }
     return 1;
 }
@@ -1011,7 +1038,7 @@ bool bank_has_candidate(sched_state *s, int32_t bank, uint32_t live)
         if (!in_current_block(s, c) || sreg_bank_of(s->target, entry_or_null(s, c->node)) != bank)
             continue;
         int32_t conflict_bank = -1;
-        if (priority(s, c, live) > PRIORITY_FLOOR && !sreg_conflict(&s->banks, c, &conflict_bank))
+        if (priority(s, c, live) > PRIORITY_FLOOR && !bank_conflict(s, c, &conflict_bank))
             return true;
     }
     return false;
@@ -1031,7 +1058,7 @@ gpu_instr *best_ready_plain(sched_state *s, uint32_t live, bool conflict_free)
         int32_t pr = priority(s, c, live);
         int32_t bank = -1;
         if ((!best || pr > best_p || (conflict_free && best->opcode == OP_NEW_WORD_ONLY)) &&
-            !(conflict_free && sreg_conflict(&s->banks, c, &bank))) {
+            !(conflict_free && bank_conflict(s, c, &bank))) {
             best = c;
             best_p = pr;
         }
@@ -1094,7 +1121,7 @@ gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
             if (!in_current_block(s, it->instr))
                 continue;
             int32_t bank = -1;
-            if (conflict_free && sreg_conflict(&s->banks, it->instr, &bank))
+            if (conflict_free && bank_conflict(s, it->instr, &bank))
                 continue;
             best = it->instr;
             best_p = it->key;
@@ -1292,6 +1319,7 @@ swizzle_mask lanes_of_pending(const uint8_t pending[16])
 int32_t evict_bank_a(void *user, ir_node *v, const uint8_t pending[16])
 {
     sched_state *s = (sched_state *)user;
+    sreg_banks_changed(&s->banks);
     node_instr_entry *ev = entry_of(s, v);
     ir_node *c = nullptr;
     if (!ev || !sched_split_value(s, v, lanes_of_pending(pending), ev->reg_class2, -10000, &c))
@@ -1328,6 +1356,7 @@ void reset_limits(node_instr_entry *e)
 int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
 {
     sched_state *s = (sched_state *)user;
+    sreg_banks_changed(&s->banks);
     node_instr_entry *ev = entry_of(s, v);
     if (!ev)
         return 0;

@@ -68,6 +68,9 @@ struct sreg_banks {
     ptr_map *node_map;
     ir_block *last_block;
     int32_t tex_bank;           // the bank texture results go to on this target
+    // Unique to the banks' state and to what the conflict test reads of the
+    // values' entries: a new number at every change of either.
+    uint64_t generation;
 };
 
 int32_t sreg_banks_init(sreg_banks *banks, const ir_target *target, ptr_map *node_map, void *user,
@@ -76,6 +79,9 @@ int32_t sreg_bank_of(const ir_target *target, const node_instr_entry *entry);
 int32_t sreg_assign_use(sreg_banks *banks, ir_node *value);
 int32_t sreg_def_placed(sreg_banks *banks, const gpu_instr *instr);
 int32_t sreg_conflict(const sreg_banks *banks, const gpu_instr *instr, int32_t *out_bank);
+// The banks' state, or the split copies and read kinds of values' entries,
+// are about to change or have changed.
+void sreg_banks_changed(sreg_banks *banks);
 int32_t sreg_fits(const sreg_banks *banks, const gpu_instr *instr, int32_t *out_bank);
 // 0 on failure; *out_exhausted is then the bank that had nothing left to give
 // up, or -1 when an eviction action failed.
