@@ -172,7 +172,7 @@ struct sched_state {
     sreg_banks banks;
     ptr_map alt_forms;
     uint16_t bank_lanes_written[2];
-    // Numbers the stretches in which nothing a priority reads changes.
+    // Numbers the stretches in which the live-byte count cannot change.
     uint32_t priority_epoch;
     uint32_t live_epoch;        // the epoch live_total was counted in, or 0
     uint32_t live_total;
