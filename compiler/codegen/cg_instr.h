@@ -75,6 +75,21 @@ struct gpu_operand {
     uint64_t pass_words[3];
 };
 
+struct word_reloc {
+    ir_symbol *symbol;
+    uint16_t size_code;
+    uint16_t byte_position;
+};
+
+// The word's embedded 128-bit constant block.
+struct const_block {
+    uint32_t used_mask;         // bit i: halfword i holds a value
+    uint16_t halves[8];
+    uint32_t exact_mask;        // bit i: halfword i may be shared when equal
+    word_reloc relocs[2];
+    int32_t reloc_count;
+};
+
 struct gpu_instr {
     int32_t opcode;
     uint32_t op_size;
@@ -100,12 +115,15 @@ struct gpu_instr {
     uint32_t tex_follow_count;
     int32_t pair_mark;
     int32_t spill_slot;
-    // The scheduler's priority of this instruction, valid while its epoch
-    // and live-byte count hold (a copy of the record never inherits it).
-    const gpu_instr *priority_owner;
-    uint32_t priority_epoch;
-    uint32_t priority_live;
-    int32_t priority_value;
+    // The scheduler's priority of this instruction in each pressure band
+    // while it is ready, kept as what it reads changes; the version names
+    // its current items in the ordered ready set, and the record and stamp
+    // the membership they were counted for (a copy never inherits them).
+    int32_t rank_keys[4];
+    uint32_t rank_version;
+    uint32_t rank_group;
+    uint64_t rank_stamp;
+    const gpu_instr *rank_self;
     // What of that priority holds while the instruction stays ready: the
     // innermost folded instruction's result, the height of `shape_node`
     // and the operand values that count while none of their readers is
@@ -126,21 +144,12 @@ struct gpu_instr {
     uint32_t ready_units;
     uint64_t ready_stamp;
     const gpu_instr *ready_self;
-};
-
-struct word_reloc {
-    ir_symbol *symbol;
-    uint16_t size_code;
-    uint16_t byte_position;
-};
-
-// The word's embedded 128-bit constant block.
-struct const_block {
-    uint32_t used_mask;         // bit i: halfword i holds a value
-    uint16_t halves[8];
-    uint32_t exact_mask;        // bit i: halfword i may be shared when equal
-    word_reloc relocs[2];
-    int32_t reloc_count;
+    // The scheduler's last bank conflict answer for it, with the banks'
+    // generation it holds for (a copy of the record never inherits it).
+    const gpu_instr *conflict_self;
+    uint64_t conflict_generation;
+    int32_t conflict_result;
+    int32_t conflict_bank;
 };
 
 struct instruction_word {

@@ -102,11 +102,13 @@ inline node_instr_entry *entry_of(const sched_state *s, const ir_node *value)
 
 void ready_remove(sched_state *s, gpu_instr *instr)
 {
+    ready_rank_left(&s->rank, instr);
     if (ready_set_remove(&s->ready, instr))
         s->ready_bytes -= instr->ready_bytes;
 }
 
 int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order);
+int32_t set_placed_reads(sched_state *s, node_instr_entry *e, int32_t n);
 
 int32_t check_ready(sched_state *s, ir_node *value, int32_t add_live)
 {
@@ -138,7 +140,8 @@ int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order)
             e->min_user_pos = pos;
     }
     if (!order) {
-        e->scheduled_users += 1;
+        if (!set_placed_reads(s, e, e->scheduled_users + 1))
+            return 0;
         e->pending_users -= 1;
         if (!sreg_assign_use(&s->banks, value))
             return 0;
@@ -255,8 +258,20 @@ int32_t compute_priority(const sched_state *s, const gpu_instr *instr, uint32_t 
 }
 #endif
 
-// The parts of compute_priority that stay while the instruction is ready.
-void build_shape(const sched_state *s, gpu_instr *instr)
+uint32_t band_of(uint32_t live)
+{
+    return live < 20 ? 0 : live < 28 ? 1 : live < 64 ? 2 : 3;
+}
+
+struct reader_link {
+    gpu_instr *instr;
+    uint64_t stamp;
+    reader_link *next;
+};
+
+// The parts of compute_priority that stay while the instruction is ready;
+// each operand value's entry learns that the instruction reads it.
+int32_t build_shape(sched_state *s, gpu_instr *instr)
 {
     const gpu_instr *inner = innermost(instr);
     instr->shape_base = -(int32_t)instr_result_bytes(inner);
@@ -273,50 +288,75 @@ void build_shape(const sched_state *s, gpu_instr *instr)
         instr->shape_entries[instr->shape_count] = e;
         instr->shape_value_bytes[instr->shape_count] = node_value_bytes(v);
         ++instr->shape_count;
+        reader_link *l = (reader_link *)pool_alloc_uninit(s->pool, sizeof(reader_link));
+        if (!l)
+            return 0;
+        void *head = nullptr;
+        ptr_map_find(&s->readers, e, &head);
+        *l = {instr, instr->ready_stamp, (reader_link *)head};
+        if (!ptr_map_insert(&s->readers, e, l))
+            return 0;
     }
     const node_annot *a = instr->node ? node_annot_of(instr->node) : nullptr;
     instr->shape_height = a ? (a->height > 128 ? 128 : a->height) : 0;
     instr->shape_node = instr->node;
     instr->shape_owner = instr;
+    return 1;
 }
 
-// compute_priority over the cached shape: only the operand values' placed
-// readers and the live count are read afresh.
-int32_t shaped_priority(const sched_state *s, gpu_instr *instr, uint32_t live)
+// compute_priority in every band over the cached shape, given to the
+// ordered ready set.
+int32_t rank_instr(sched_state *s, gpu_instr *instr)
 {
-    if (instr->shape_owner != instr || instr->shape_node != instr->node)
-        build_shape(s, instr);
     int32_t d = instr->shape_base;
     for (uint32_t k = 0; k < instr->shape_count; ++k)
         if (instr->shape_entries[k]->scheduled_users == 0)
             d += (int32_t)instr->shape_value_bytes[k];
-    int32_t factor;
-    if (live < 20)
-        factor = 4 * d;
-    else if (live < 28)
-        factor = 0;
-    else if (live < 64)
-        factor = -10 * d;
-    else
-        factor = -30 * d;
-    return factor + instr->shape_height + instr->sched_bias;
+    int32_t rest = instr->shape_height + instr->sched_bias;
+    const int32_t keys[RANK_BANDS] = {4 * d + rest, rest, -10 * d + rest, -30 * d + rest};
+    return ready_rank_put(&s->rank, instr, keys);
 }
 
-// A step scans the ready set several times (banks, each free slot, a new
-// word) with nothing placed in between: each priority is computed once.
-int32_t priority(const sched_state *s, gpu_instr *instr, uint32_t live)
+bool still_reads(const reader_link *l)
 {
-    if (instr->priority_owner == instr && instr->priority_epoch == s->priority_epoch && instr->priority_live == live)
-        return instr->priority_value;
-    int32_t p = shaped_priority(s, instr, live);
+    const gpu_instr *in = l->instr;
+    return in->ready_self == in && in->ready_stamp == l->stamp && in->shape_owner == in;
+}
+
+// A value's placed reads went from none to some or back: the priority of
+// every ready instruction that reads it changes.
+int32_t set_placed_reads(sched_state *s, node_instr_entry *e, int32_t n)
+{
+    bool was = e->scheduled_users == 0;
+    e->scheduled_users = n;
+    if (was == (n == 0))
+        return 1;
+    void *head = nullptr;
+    if (!ptr_map_find(&s->readers, e, &head))
+        return 1;
+    reader_link *kept = nullptr;
+    for (reader_link *l = (reader_link *)head, *next; l; l = next) {
+        next = l->next;
+        if (!still_reads(l))
+            continue;
+        if (!rank_instr(s, l->instr))
+            return 0;
+        l->next = kept;
+        kept = l;
+    }
+    return ptr_map_insert(&s->readers, e, kept);
+}
+
+// The instruction's priority in the band of `live`, kept up to date.
+int32_t priority(const sched_state *s, const gpu_instr *instr, uint32_t live)
+{
+    (void)s;
+    int32_t p = instr->rank_keys[band_of(live)];
 #ifdef VORNOC_SCHED_CHECK
-    if (p != compute_priority(s, instr, live))
+    if (instr->rank_self != instr || instr->rank_stamp != instr->ready_stamp || instr->shape_node != instr->node ||
+        p != compute_priority(s, instr, live))
         abort();
 #endif
-    instr->priority_owner = instr;
-    instr->priority_epoch = s->priority_epoch;
-    instr->priority_live = live;
-    instr->priority_value = p;
     return p;
 }
 
@@ -364,6 +404,30 @@ bool branch_is_unconditional(const instruction_word *w)
     return !b || (b->opcode == OP_BRANCH && b->branch_truth == 0xFFFF);
 }
 
+// sreg_conflict, kept per instruction while the banks and what the test
+// reads of the entries stay as they were: most placed instructions leave
+// them alone, and slots ask the same candidates again.
+int32_t bank_conflict(sched_state *s, gpu_instr *c, int32_t *out_bank)
+{
+    if (c->conflict_self == c && c->conflict_generation == s->banks.generation) {
+#ifdef VORNOC_SCHED_CHECK
+        int32_t bank = -1;
+        if (sreg_conflict(&s->banks, c, &bank) != c->conflict_result || bank != c->conflict_bank)
+            abort();
+#endif
+        *out_bank = c->conflict_bank;
+        return c->conflict_result;
+    }
+    int32_t bank = -1;
+    int32_t r = sreg_conflict(&s->banks, c, &bank);
+    c->conflict_self = c;
+    c->conflict_generation = s->banks.generation;
+    c->conflict_result = r;
+    c->conflict_bank = bank;
+    *out_bank = bank;
+    return r;
+}
+
 // The slot's quick refusals: the wrong kind of word, or a reader placed in
 // this very word or above it.
 bool skip_candidate_quick(sched_state *s, const gpu_instr *c, const node_instr_entry *e, int32_t position)
@@ -382,7 +446,7 @@ bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u)
     if (f20 && instr_is_move(c) && u == UNIT_LUT && !((lanes & 0xFF) && (lanes & 0xFF00)))
         return true;
     int32_t bank = -1;
-    if (sreg_conflict(&s->banks, c, &bank))
+    if (bank_conflict(s, c, &bank))
         return true;
     if (w->uniform_port_count != 0 && w->uniform_port_count + (int32_t)uniform_port_addition(s, w, c) > 32)
         return true;
@@ -400,7 +464,9 @@ bool skip_candidate(sched_state *s, gpu_instr *c, uint32_t u)
     return false;
 }
 
-// The best of the candidates in `from` for unit `u` of the top word.
+#ifdef VORNOC_SCHED_CHECK
+// The best of the candidates in `from` for unit `u` of the top word, by a
+// walk of them all.
 gpu_instr *slot_best(sched_state *s, const ready_array *from, uint32_t u, int32_t position, uint32_t live,
                      bool pressure_ok)
 {
@@ -445,6 +511,72 @@ gpu_instr *slot_best(sched_state *s, const ready_array *from, uint32_t u, int32_
     }
     return best;
 }
+#endif
+
+// What slot_best finds, from the ordered ready set: the unit masks that
+// leave fewer units of the word unoffered come first under no pressure,
+// and each mask's candidates are met best first, so the walk ends where
+// no later one could win.
+gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32_t live, bool pressure_ok,
+                            bool *failed)
+{
+    instruction_word *w = s->word_top;
+    ready_rank *rank = &s->rank;
+    uint32_t band = band_of(live);
+    // Only a candidate met after the best can still win by the bonus.
+    int32_t room = s->work_regs > 4 && (u == UNIT_V0 || u == UNIT_S0) ? 64 : 0;
+    uint32_t groups[1u << READY_UNIT_BITS];
+    uint32_t level[1u << READY_UNIT_BITS];
+    uint32_t count = 0;
+    for (uint32_t g = 0; g < rank->group_count; ++g)
+        if ((rank->groups[g].units & u) && rank->groups[g].live) {
+            uint32_t n = pressure_ok ? bit_count(rank->groups[g].units & ~s->units_considered) : 0;
+            uint32_t i = count++;
+            for (; i > 0 && level[i - 1] > n; --i) {
+                groups[i] = groups[i - 1];
+                level[i] = level[i - 1];
+            }
+            groups[i] = g;
+            level[i] = n;
+        }
+    for (uint32_t first = 0; first < count;) {
+        gpu_instr *best = nullptr;
+        int32_t best_p = 0;
+        uint64_t best_stamp = 0;
+        uint32_t end = first;
+        for (; end < count && level[end] == level[first]; ++end) {
+            rank_cursor cur = rank_cursor_open(rank, groups[end], band);
+            if (!cur.heap) {
+                *failed = true;
+                return nullptr;
+            }
+            for (const rank_item *it = rank_cursor_next(&cur); it; it = rank_cursor_next(&cur)) {
+                if (best && (it->key + room < best_p || (it->key + room == best_p && it->stamp > best_stamp)))
+                    break;
+                gpu_instr *c = it->instr;
+                if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
+                    continue;
+                node_instr_entry *e = c->node ? entry_of(s, c->node) : nullptr;
+                if (skip_candidate_quick(s, c, e, position))
+                    continue;
+                int32_t pr = it->key;
+                if (room && e && (int32_t)operand_reads_of(w, c->node) == e->scheduled_users &&
+                    e->scheduled_order_users == 0)
+                    pr += 64;
+                bool wins = !best || pr > best_p || (pr == best_p && it->stamp < best_stamp);
+                if (wins && !skip_candidate(s, c, u)) {
+                    best = c;
+                    best_p = pr;
+                    best_stamp = it->stamp;
+                }
+            }
+        }
+        if (best)
+            return best;
+        first = end;
+    }
+    return nullptr;
+}
 
 // D: the best ready instruction for the next free slot of the top word.
 gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
@@ -473,9 +605,15 @@ gpu_instr *pick_for_slot(sched_state *s, word_unit_slot *out_slot)
         // Only instructions that had the unit when they entered can take
         // it (their units stay while they are ready): the check build
         // walks the whole set too and compares.
-        gpu_instr *best = slot_best(s, ready_set_unit(&s->ready, u), u, position, live, pressure_ok);
+        bool failed = false;
+        gpu_instr *best = slot_best_ranked(s, u, position, live, pressure_ok, &failed);
+        if (failed) {
+            s->out_of_memory = 1;
+            return nullptr;
+        }
 #ifdef VORNOC_SCHED_CHECK
-        if (best != slot_best(s, &s->ready.all, u, position, live, pressure_ok))
+        if (best != slot_best(s, &s->ready.all, u, position, live, pressure_ok) ||
+            best != slot_best(s, ready_set_unit(&s->ready, u), u, position, live, pressure_ok))
             abort();
 #endif
         s->units_considered |= u;
@@ -556,8 +694,10 @@ int32_t note_operands(sched_state *s, gpu_instr *instr, uint32_t depth)
         if (op.value) {
             node_instr_entry *e = entry_of(s, op.value);
             if (e && e->split_node) {
-                if (e->split_node == instr->node)
+                if (e->split_node == instr->node) {
                     e->split_node = nullptr;
+                    sreg_banks_changed(&s->banks);
+                }
                 else if (instr->node != e->split_owner)
                     op.value = e->split_node;
             }
@@ -884,6 +1024,7 @@ int32_t split_operand_values(sched_state *s, gpu_instr *instr, int32_t bank, uin
         e->pending_users = 1;
         e->split_node = c;
         e->split_owner = nullptr;
+        sreg_banks_changed(&s->banks);
     }
     return 1;
 }
@@ -897,7 +1038,7 @@ bool bank_has_candidate(sched_state *s, int32_t bank, uint32_t live)
         if (!in_current_block(s, c) || sreg_bank_of(s->target, entry_or_null(s, c->node)) != bank)
             continue;
         int32_t conflict_bank = -1;
-        if (priority(s, c, live) > PRIORITY_FLOOR && !sreg_conflict(&s->banks, c, &conflict_bank))
+        if (priority(s, c, live) > PRIORITY_FLOOR && !bank_conflict(s, c, &conflict_bank))
             return true;
     }
     return false;
@@ -906,7 +1047,7 @@ bool bank_has_candidate(sched_state *s, int32_t bank, uint32_t live)
 // The ready instruction of the current block with the highest priority
 // (the first of equals). With `conflict_free`, only one the banks can take
 // now, and a best that only opens a word gives way to any later one.
-gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
+gpu_instr *best_ready_plain(sched_state *s, uint32_t live, bool conflict_free)
 {
     gpu_instr *best = nullptr;
     int32_t best_p = 0;
@@ -917,11 +1058,83 @@ gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
         int32_t pr = priority(s, c, live);
         int32_t bank = -1;
         if ((!best || pr > best_p || (conflict_free && best->opcode == OP_NEW_WORD_ONLY)) &&
-            !(conflict_free && sreg_conflict(&s->banks, c, &bank))) {
+            !(conflict_free && bank_conflict(s, c, &bank))) {
             best = c;
             best_p = pr;
         }
     }
+    return best;
+}
+
+// The ready instruction of the current block with the highest priority
+// above the floor, the first of equals, from the ordered ready set.
+gpu_instr *ranked_best(sched_state *s, uint32_t live, bool *failed)
+{
+    ready_rank *rank = &s->rank;
+    uint32_t band = band_of(live);
+    gpu_instr *best = nullptr;
+    int32_t best_p = PRIORITY_FLOOR;
+    uint64_t best_stamp = 0;
+    for (uint32_t g = 0; g < rank->group_count; ++g) {
+        if (!rank->groups[g].live)
+            continue;
+        rank_cursor cur = rank_cursor_open(rank, g, band);
+        if (!cur.heap) {
+            *failed = true;
+            return nullptr;
+        }
+        for (const rank_item *it = rank_cursor_next(&cur); it; it = rank_cursor_next(&cur)) {
+            if (it->key < best_p || (it->key == best_p && (!best || it->stamp > best_stamp)))
+                break;
+            if (!in_current_block(s, it->instr))
+                continue;
+            best = it->instr;
+            best_p = it->key;
+            best_stamp = it->stamp;
+            break;
+        }
+    }
+    return best;
+}
+
+// best_ready_plain from the ordered ready set: the first candidate met
+// that qualifies wins the plain walk too, unless it only opens a word;
+// then the plain walk's later candidates decide, and that walk runs.
+gpu_instr *best_ready(sched_state *s, uint32_t live, bool conflict_free)
+{
+    ready_rank *rank = &s->rank;
+    uint32_t band = band_of(live);
+    gpu_instr *best = nullptr;
+    int32_t best_p = 0;
+    uint64_t best_stamp = 0;
+    for (uint32_t g = 0; g < rank->group_count; ++g) {
+        if (!rank->groups[g].live)
+            continue;
+        rank_cursor cur = rank_cursor_open(rank, g, band);
+        if (!cur.heap) {
+            s->out_of_memory = 1;
+            return nullptr;
+        }
+        for (const rank_item *it = rank_cursor_next(&cur); it; it = rank_cursor_next(&cur)) {
+            if (best && (it->key < best_p || (it->key == best_p && it->stamp > best_stamp)))
+                break;
+            if (!in_current_block(s, it->instr))
+                continue;
+            int32_t bank = -1;
+            if (conflict_free && bank_conflict(s, it->instr, &bank))
+                continue;
+            best = it->instr;
+            best_p = it->key;
+            best_stamp = it->stamp;
+            break;
+        }
+    }
+    if (best && conflict_free && best->opcode == OP_NEW_WORD_ONLY)
+        return best_ready_plain(s, live, conflict_free);
+#ifdef VORNOC_SCHED_CHECK
+    if (best != best_ready_plain(s, live, conflict_free))
+        abort();
+#endif
     return best;
 }
 
@@ -932,18 +1145,26 @@ int32_t selection_step(sched_state *s)
     gpu_instr *own_word = nullptr;
     if (sreg_any_held(&s->banks)) {
         uint32_t live = live_bytes(s);
-        gpu_instr *best = nullptr;
-        int32_t best_p = PRIORITY_FLOOR;
+        bool failed = false;
+        gpu_instr *best = ranked_best(s, live, &failed);
+        if (failed)
+            return 0;
+#ifdef VORNOC_SCHED_CHECK
+        gpu_instr *plain = nullptr;
+        int32_t plain_p = PRIORITY_FLOOR;
         ready_iter it = ready_iter_of(&s->ready.all);
         for (gpu_instr *c = ready_iter_next(&it); c; c = ready_iter_next(&it)) {
             if (!in_current_block(s, c))
                 continue;
             int32_t pr = priority(s, c, live);
-            if (pr > best_p) {
-                best_p = pr;
-                best = c;
+            if (pr > plain_p) {
+                plain_p = pr;
+                plain = c;
             }
         }
+        if (plain != best)
+            abort();
+#endif
         // Whether any candidate of the bank the best does not fit could go
         // without a conflict is asked only of that bank, and only when the
         // best does not fit: the walk above costs one priority a candidate.
@@ -985,8 +1206,12 @@ int32_t selection_step(sched_state *s)
         slot = *s->cursor++;
         s->units_considered |= slot.unit;
     } else if (!(chosen = pick_for_slot(s, &slot))) {
+        if (s->out_of_memory)
+            return 0;
         uint32_t live = live_bytes(s);
         gpu_instr *best = best_ready(s, live, true);
+        if (s->out_of_memory)
+            return 0;
         if (!best) {
             // Every ready instruction conflicts with the banks, which can be
             // because one instruction's own operand values need more of a bank
@@ -995,7 +1220,7 @@ int32_t selection_step(sched_state *s)
             // one reads the values waiting for the bank through copies.
             gpu_instr *blocked = best_ready(s, live, false);
             int32_t bank = -1;
-            if (!blocked || !sreg_conflict(&s->banks, blocked, &bank) || bank < 0 ||
+            if (!blocked || s->out_of_memory || !sreg_conflict(&s->banks, blocked, &bank) || bank < 0 ||
                 !split_operand_values(s, blocked, bank, 0))
                 return 0;
             ++s->priority_epoch;
@@ -1012,7 +1237,7 @@ int32_t selection_step(sched_state *s)
             chosen = best;
         } else {
             chosen = pick_for_slot(s, &slot);
-            if (!chosen)
+            if (!chosen || s->out_of_memory)
                 return 0;
         }
     }
@@ -1094,6 +1319,7 @@ swizzle_mask lanes_of_pending(const uint8_t pending[16])
 int32_t evict_bank_a(void *user, ir_node *v, const uint8_t pending[16])
 {
     sched_state *s = (sched_state *)user;
+    sreg_banks_changed(&s->banks);
     node_instr_entry *ev = entry_of(s, v);
     ir_node *c = nullptr;
     if (!ev || !sched_split_value(s, v, lanes_of_pending(pending), ev->reg_class2, -10000, &c))
@@ -1103,13 +1329,15 @@ int32_t evict_bank_a(void *user, ir_node *v, const uint8_t pending[16])
         return 0;
     int32_t placed = ev->scheduled_users;
     sched_redirect_uses(s->word_top, v, c, placed);
-    ec->scheduled_users = ev->scheduled_users;
+    if (!set_placed_reads(s, ec, ev->scheduled_users))
+        return 0;
     ec->pending_users = ev->pending_users;
     ec->max_user_pos = ev->max_user_pos;
     ec->min_user_pos = ev->min_user_pos;
     ev->split_node = c;
     ev->split_owner = nullptr;
-    ev->scheduled_users = 0;
+    if (!set_placed_reads(s, ev, 0))
+        return 0;
     ev->pending_users = 1;
     ev->max_user_pos = MAX_USER_NONE;
     ev->min_user_pos = MIN_USER_NONE;
@@ -1128,6 +1356,7 @@ void reset_limits(node_instr_entry *e)
 int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
 {
     sched_state *s = (sched_state *)user;
+    sreg_banks_changed(&s->banks);
     node_instr_entry *ev = entry_of(s, v);
     if (!ev)
         return 0;
@@ -1162,7 +1391,8 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
     int32_t p = ev->pending_users;
     int32_t placed = ev->scheduled_users;
     ev->pending_users = 0;
-    ev->scheduled_users = 0;
+    if (!set_placed_reads(s, ev, 0))
+        return 0;
     ir_node *c = nullptr;
     if (placed > 0) {
         if (!sched_split_value(s, v, lanes, k, 0, &c))
@@ -1188,11 +1418,16 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
                 l->instr->node = c;
                 l->next = ec->instrs;
                 ec->instrs = l;
+                // A ready one's priority reads its node's height.
+                if (ready_set_contains(&s->ready, l->instr) &&
+                    (!build_shape(s, l->instr) || !rank_instr(s, l->instr)))
+                    return 0;
             } else {
                 link = &l->next;
             }
         }
-        ec->scheduled_users = placed;
+        if (!set_placed_reads(s, ec, placed))
+            return 0;
         sreg_rename_value(&s->banks, v, c);
         ev->pending_users += 1;
     }
@@ -1266,9 +1501,9 @@ int32_t sched_make_ready(sched_state *s, ir_node *value)
         gpu_instr *in = l->instr;
         if (ready_set_contains(&s->ready, in))
             continue;
-        if (!sched_try_alt_form(s, in) || !ready_set_insert(&s->ready, in))
+        if (!sched_try_alt_form(s, in) || !ready_set_insert(&s->ready, in) || !build_shape(s, in) ||
+            !rank_instr(s, in))
             return 0;
-        in->shape_owner = nullptr;
         in->ready_bytes = instr_result_bytes(in);
         s->ready_bytes += in->ready_bytes;
     }
@@ -1333,6 +1568,8 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->next_word_index = 1;
     s->cursor = EMPTY_LIST;
     ready_set_init(&s->ready, context->pool);
+    ready_rank_init(&s->rank, context->pool);
+    ptr_map_init(&s->readers, context->pool, ptr_map_pool_alloc, nullptr);
     ptr_set_init(&s->live, context->pool);
     ptr_map_init(&s->alt_forms, context->pool, ptr_map_pool_alloc, nullptr);
     sreg_banks_init(&s->banks, s->target, s->node_map, s, evict_bank_bc, evict_bank_a);

@@ -8,6 +8,7 @@
 
 #include "support/hash_table.h"
 #include "codegen/cg_instr.h"
+#include "codegen/sched_rank.h"
 #include "codegen/sched_ready.h"
 
 struct mem_pool;
@@ -67,6 +68,9 @@ struct sreg_banks {
     ptr_map *node_map;
     ir_block *last_block;
     int32_t tex_bank;           // the bank texture results go to on this target
+    // Unique to the banks' state and to what the conflict test reads of the
+    // values' entries: a new number at every change of either.
+    uint64_t generation;
 };
 
 int32_t sreg_banks_init(sreg_banks *banks, const ir_target *target, ptr_map *node_map, void *user,
@@ -75,6 +79,9 @@ int32_t sreg_bank_of(const ir_target *target, const node_instr_entry *entry);
 int32_t sreg_assign_use(sreg_banks *banks, ir_node *value);
 int32_t sreg_def_placed(sreg_banks *banks, const gpu_instr *instr);
 int32_t sreg_conflict(const sreg_banks *banks, const gpu_instr *instr, int32_t *out_bank);
+// The banks' state, or the split copies and read kinds of values' entries,
+// are about to change or have changed.
+void sreg_banks_changed(sreg_banks *banks);
 int32_t sreg_fits(const sreg_banks *banks, const gpu_instr *instr, int32_t *out_bank);
 // 0 on failure; *out_exhausted is then the bank that had nothing left to give
 // up, or -1 when an eviction action failed.
@@ -165,12 +172,17 @@ struct sched_state {
     sreg_banks banks;
     ptr_map alt_forms;
     uint16_t bank_lanes_written[2];
-    // Numbers the stretches in which nothing a priority reads changes.
+    // Numbers the stretches in which the live-byte count cannot change.
     uint32_t priority_epoch;
     uint32_t live_epoch;        // the epoch live_total was counted in, or 0
     uint32_t live_total;
     uint64_t run_id;            // unique to this run: names its cached entries
     uint32_t ready_bytes;       // the result bytes of the ready set, kept as it changes
+    ready_rank rank;
+    // For each value's entry, the ready instructions whose priority counts
+    // its bytes while none of its reads is placed.
+    ptr_map readers;
+    uint32_t out_of_memory;     // set where a failure cannot be returned at once
 };
 
 int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void *unused, int32_t *changed);

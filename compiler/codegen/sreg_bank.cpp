@@ -2,6 +2,7 @@
 // six per-word temporaries, three banks of two registers with four 32-bit
 // components each. A value holds components from its first placed read
 // until its last written lane is placed above it.
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -296,10 +297,19 @@ sreg_bank *bank_of_value(sreg_banks *banks, const ir_node *value, int32_t *index
 
 } // namespace
 
+void sreg_banks_changed(sreg_banks *banks)
+{
+    // Compiles may run on several threads at once: numbers are unique to
+    // the process, so no state of another run shares one.
+    static std::atomic<uint64_t> generations{0};
+    banks->generation = ++generations;
+}
+
 int32_t sreg_banks_init(sreg_banks *banks, const ir_target *target, ptr_map *node_map, void *user,
                         sreg_evict_fn action_bc, sreg_evict_fn action_a)
 {
     memset(banks, 0, sizeof *banks);
+    sreg_banks_changed(banks);
     banks->target = target;
     banks->tex_bank = target_tex_bank(target);
     banks->node_map = node_map;
@@ -451,6 +461,7 @@ int32_t sreg_assign_use(sreg_banks *banks, ir_node *value)
     if (b < 0)
         return 1;
     sreg_bank *bank = &banks->bank[b];
+    sreg_banks_changed(banks);
     if (value->block != banks->last_block) {
         int32_t f3 = bank->pack.feature3, f10 = bank->pack.feature10;
         memset(&bank->pack, 0, sizeof bank->pack);
@@ -489,6 +500,7 @@ int32_t sreg_def_placed(sreg_banks *banks, const gpu_instr *instr)
     if (b < 0)
         return 1;
     sreg_bank *bank = &banks->bank[b];
+    sreg_banks_changed(banks);
     int32_t i = sreg_entry_index(bank, instr->node);
     if (i < 0)
         return 0;
@@ -518,6 +530,7 @@ int32_t sreg_fits(const sreg_banks *banks, const gpu_instr *instr, int32_t *out_
 
 int32_t sreg_evict(sreg_banks *banks, const gpu_instr *instr, int32_t *out_exhausted)
 {
+    sreg_banks_changed(banks);
     if (out_exhausted)
         *out_exhausted = -1;
     collected c;
@@ -553,6 +566,7 @@ int32_t sreg_evict(sreg_banks *banks, const gpu_instr *instr, int32_t *out_exhau
             bank->reserved[e.reg] &= (uint16_t)~e.components;
             if (!bank->action || !bank->action(bank->user, e.value, e.pending))
                 return 0;
+            sreg_banks_changed(banks);
         }
     }
     return 1;
@@ -564,6 +578,7 @@ int32_t sreg_release_value(sreg_banks *banks, ir_node *value)
     sreg_bank *bank = bank_of_value(banks, value, &i);
     if (!bank)
         return 1;
+    sreg_banks_changed(banks);
     memset(bank->entries[i].pending, 255, 16);
     release_entry(bank, (uint32_t)i);
     return 1;
@@ -573,6 +588,7 @@ int32_t sreg_rename_value(sreg_banks *banks, ir_node *value, ir_node *copy)
 {
     int32_t i = -1;
     sreg_bank *bank = bank_of_value(banks, value, &i);
+    sreg_banks_changed(banks);
     if (bank)
         bank->entries[i].value = copy;
     return 1;

@@ -1,0 +1,67 @@
+// The scheduler's ready instructions ordered by priority: for every unit
+// mask the ready set holds, a heap of its instructions by their key in one
+// pressure band of the live-byte count, so that a slot finds its best
+// candidates without walking every ready instruction. An instruction's keys
+// (one per band) are set when it enters the set and again whenever
+// something they read changes; older heap items of it stay behind,
+// recognised as stale by their version, until a heap holding too many of
+// them is rebuilt. A walk in another band than the heaps are kept in
+// rebuilds them in that one: the band seldom changes in a long block.
+#pragma once
+
+#include <cstdint>
+
+#include "codegen/cg_instr.h"
+
+struct mem_pool;
+
+enum { RANK_BANDS = 4 };
+
+struct rank_item {
+    int32_t key;
+    uint32_t version;
+    uint64_t stamp;             // the ready set's stamp of the instruction
+    gpu_instr *instr;
+};
+
+struct rank_heap {
+    rank_item *items;
+    uint32_t count;
+    uint32_t capacity;
+};
+
+struct rank_group {
+    uint32_t units;
+    uint32_t live;
+    rank_heap heaps[RANK_BANDS];
+};
+
+struct ready_rank {
+    mem_pool *pool;
+    rank_group *groups;
+    uint32_t group_count;
+    uint32_t group_capacity;
+    uint32_t next_version;
+    uint32_t band;              // the band the heaps hold keys of
+    uint32_t *scratch;          // the cursor's frontier
+    uint32_t scratch_capacity;
+};
+
+void ready_rank_init(ready_rank *rank, mem_pool *pool);
+// Gives a member of the ready set (its stamp and units already set) new
+// keys, one per band; its earlier keys no longer count.
+int32_t ready_rank_put(ready_rank *rank, gpu_instr *instr, const int32_t keys[RANK_BANDS]);
+// The instruction has left the ready set.
+void ready_rank_left(ready_rank *rank, const gpu_instr *instr);
+
+// Walks the current items of one group's heap in order: higher key first,
+// then the earlier stamp. Only one cursor may be open at a time; the heap
+// must not change while it is.
+struct rank_cursor {
+    ready_rank *rank;
+    const rank_heap *heap;
+    uint32_t count;
+};
+
+rank_cursor rank_cursor_open(ready_rank *rank, uint32_t group, uint32_t band);
+const rank_item *rank_cursor_next(rank_cursor *cursor);
