@@ -426,6 +426,15 @@ int32_t ra_add_partial_write_events(range_table *t)
             if (!def || !d->mask)
                 continue;
             live_event *n = d->next;
+            // Other units of the same word may write further lanes of the
+            // value at this position: their live masks already hold these
+            // lanes, so what counts is what is live once the word is done.
+            live_event *last = d;
+            while (last->next && last->next->position == d->position && last->next->kind == LIVE_DEF)
+                last = last->next;
+            bool siblings = last != d && !(last->next && last->next->position == d->position);
+            if (siblings)
+                n = last->next;
             uint16_t a = n ? n->live : 0;
             uint16_t m = d->mask, k = 0;
             if (d->fixed_entry) {
@@ -441,7 +450,10 @@ int32_t ra_add_partial_write_events(range_table *t)
             }
             if (!k)
                 continue;
-            if (n && n->position == d->position) {
+            if (siblings) {
+                if (!marker_after(t, last, k, d->position - 1))
+                    return 0;
+            } else if (n && n->position == d->position) {
                 live_event *x = n;
                 live_event *prev = d;
                 for (; x && x->position == d->position; prev = x, x = x->next) {

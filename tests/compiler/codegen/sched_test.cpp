@@ -440,6 +440,44 @@ TEST_F(RangeMarkers, PartlyDeadWritesKeepTheirElement)
     EXPECT_EQ(&use2, def2.next);
 }
 
+TEST_F(RangeMarkers, PartlyDeadWriteBesideAnotherUnitsWriteKeepsItsElement)
+{
+    // Two units of one word write one value at one position: bytes 0-3 (a
+    // 32-bit element narrowed into two 16-bit lanes) and bytes 6-7; only
+    // bytes 2-7 are read later. The second write's live mask holds the
+    // first's bytes, yet bytes 0-1 are dead once the word is done and must
+    // stay taken one step past it.
+    range_table t = {};
+    live_event first = {}, second = {}, use = {};
+    first.kind = second.kind = LIVE_DEF;
+    first.position = second.position = 101;
+    first.mask = 0x000F;
+    second.mask = 0x00C0;
+    first.size_classes = second.size_classes = (1u << SIZE_16) | (1u << SIZE_32);
+    first.live = 0x0030;
+    second.live = 0x003F;
+    use.kind = LIVE_USE;
+    use.position = 94;
+    use.mask = 0x00FC;
+    use.live = 0x00FC;
+    first.next = &second;
+    second.next = &use;
+    live_range r = {};
+    r.events = &first;
+    t.ranges = &r;
+    t.pool = c->pool;
+    ASSERT_EQ(1, ra_add_partial_write_events(&t));
+    EXPECT_EQ(&second, first.next);
+    ASSERT_NE(&use, second.next);
+    live_event *m = second.next;
+    EXPECT_EQ(LIVE_THROUGH, (int)m->kind);
+    EXPECT_EQ(100, m->position);
+    EXPECT_EQ(0x0003, m->mask);
+    EXPECT_EQ(0x00FF, m->live);
+    EXPECT_EQ(&use, m->next);
+    EXPECT_EQ(0x0003, r.ever_live);
+}
+
 TEST(SchedHelpers, ResultBytesAndNoResultOpcodes)
 {
     gpu_instr i = {};
