@@ -78,6 +78,22 @@ CLAMPED_NANS = [
      "clamped nan\n---\n", COLOUR % "0 1 1 1" + "---\n" + COLOUR % "0 1 1 1" + "---\n", True),
 ]
 
+# (name, the IR's output on its own core, on the core of the other run,
+# the other run's, agree): the clamps a core's own lowering adds (fract in
+# ESSL 1.00 on a core that takes it to max(x - floor(x), 0)) mark only the
+# IR lowered for that core, here a vertex shader's varying.
+VARYING = "output v0 vec4 %s\noutput v1 vec4 1 2 3 4\n"
+CORE_CLAMPED_NANS = [
+    ("marked on the core", VARYING % "nan nan 1 1" + "---\n", VARYING % "nan nan 1 1" + "clamped nan\n---\n",
+     VARYING % "0 0 1 1" + "---\n", True),
+    ("marked on neither", VARYING % "nan nan 1 1" + "---\n", VARYING % "nan nan 1 1" + "---\n",
+     VARYING % "0 0 1 1" + "---\n", False),
+    ("marked, NaN against 1", VARYING % "nan nan 1 1" + "---\n", VARYING % "nan nan 1 1" + "clamped nan\n---\n",
+     VARYING % "0 1 1 1" + "---\n", False),
+    ("marked, no NaN on the core", VARYING % "nan nan 1 1" + "---\n", VARYING % "nan 0.5 1 1" +
+     "clamped nan\n---\n", VARYING % "0 0 1 1" + "---\n", False),
+]
+
 # (shader, the outputs it never writes)
 UNWRITTEN = [
     ("out vec4 c;\nlayout(location = 1) out highp vec4 o1;\nvoid main() { c = vec4(1.0); }", {"o1"}),
@@ -110,6 +126,11 @@ def main():
         problem = agree(*without_nan_depth(outputs(ir), outputs(other)))
         if (problem == "") != expected:
             print("FAIL clamped NaN, %s: %s" % (name, problem or "agreed"))
+            failures += 1
+    for name, ir, core, other, expected in CORE_CLAMPED_NANS:
+        problem = agree(*without_nan_depth(outputs(ir), outputs(other), outputs(core)))
+        if (problem == "") != expected:
+            print("FAIL clamped NaN on the other run's core, %s: %s" % (name, problem or "agreed"))
             failures += 1
     nan = "output x float nan\n---\n"
     if agree(outputs(nan), outputs(nan)):
