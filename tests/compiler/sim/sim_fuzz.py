@@ -73,11 +73,11 @@ def twin_agrees(args, hw, stage, fs, vs):
         ref = subprocess.run([args.vornoc_run, stage, twin, vs], capture_output=True, text=True, timeout=300)
         sim = subprocess.run([args.vornoc_sim, "--hw-id", hw, stage, twin, vs], capture_output=True, text=True,
                              timeout=300)
+        if ref.returncode or sim.returncode:
+            return False
+        return model_differs(args.vornoc_run, hw, stage, twin, vs, ref.stdout, sim.stdout, 1e-3) == ""
     finally:
         os.remove(twin)
-    if ref.returncode or sim.returncode:
-        return False
-    return model_differs(args.vornoc_run, hw, stage, twin, vs, ref.stdout, sim.stdout, 1e-3) == ""
 
 
 def one(args, cores, work, i):
