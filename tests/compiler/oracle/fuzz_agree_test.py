@@ -5,6 +5,7 @@ left out of it; the gl_FragCoord the generated values give vornoc-run; the
 texture lines of the samplers a shader declares."""
 import os
 import random
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -159,6 +160,14 @@ def main():
     line = "input gl_FragCoord vec4 0.5 0.5 0.5 1\n"
     if stage != "frag" or "gl_FragCoord" not in text or values.count(line) != values.count("---"):
         print("FAIL: gl_FragCoord in the generated values")
+        failures += 1
+    # A float made of a float's bits stays exact at mediump (at most 2048
+    # in magnitude for any 32-bit word) and near where sin and cos are
+    # defined: shader 577 of seed 52 takes the cosine of one.
+    stage, text, values = generated(52 * 1000003 + 577)
+    shifts = [int(k) for k in re.findall(r"floatBitsToInt\([^;]*?\) >> (\d+)", text)]
+    if not shifts or any(max(abs(-(1 << 31) >> k), abs(((1 << 31) - 1) >> k)) > 2048 for k in shifts):
+        print("FAIL: floatBitsToInt shifted by %s in the generated shader" % shifts)
         failures += 1
     # Values below highp are exact at 16 bits, block members too: a driver
     # that keeps them in 32 bits must see what the compiler keeps in 16.
