@@ -264,9 +264,12 @@ class Shader:
                    "ceil(%s)"]
             if v >= 300:
                 # round() of a half goes either way (VALUES has halves): the
-                # defined set asks for the even one, in the same draw.
+                # defined set asks for the even one, in the same draw. Its
+                # float of a float's bits keeps the sign and exponent byte
+                # only: shifted by 3 it is near 1e8, past mediump's range and
+                # where sin and cos have no defined precision.
                 fns += ["trunc(%s)", "roundEven(%s)" if self.defined else "round(%s)", "roundEven(%s)", "sinh(%s)" % (self.finite_exponent("%s", n) if self.defined else "%s"), "tanh(%s)",
-                        "%s(isnan(%s))" % (T, "%s"), "%s(floatBitsToInt(%s) >> 3)" % (T, "%s")]
+                        "%s(isnan(%s))" % (T, "%s"), "%s(floatBitsToInt(%s) >> %d)" % (T, "%s", 24 if self.defined else 3)]
             if self.stage == "frag" and v >= 300 and not self.defined:
                 # Not in the defined set: the runners draw one pixel, no
                 # quad, so neither gives a derivative a value.

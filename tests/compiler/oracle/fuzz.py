@@ -36,7 +36,8 @@ looks the same, so each such case still needs a look by hand.
 A gl_FragDepth that vornoc-run computes as NaN (the newer generator's
 shaders can make one) is compared with neither the driver's nor the model's,
 and neither is a float output's NaN against 0 or -1 in an invocation where
-vornoc-run says a clamp met a NaN (what a clamp makes of one is not settled).
+vornoc-run says a clamp met a NaN (what a clamp makes of one is not settled);
+against the model, also where vornoc-run lowering for the model's core says so.
 """
 import argparse
 import collections
@@ -766,7 +767,7 @@ def is_nan_word(word):
 CLAMPED_NAN = "clamped nan"
 
 
-def without_clamped_nan(ir, other):
+def without_clamped_nan(ir, other, core=None):
     """The two runs (as outputs() gives them; `ir` the IR interpreter's)
     without vornoc-run's clamped-NaN mark, and, in each invocation it marks,
     each float lane where the IR has a NaN and the other run the low end of
@@ -774,27 +775,38 @@ def without_clamped_nan(ir, other):
     the compiler's rewrites of clamps and min/max take it to the low end
     (so the model does), ES leaves it undefined (the driver writes the low
     end too): nothing settles which. A NaN against any other value counts,
-    and so does a NaN in an invocation with no clamped NaN."""
-    if len(ir) != len(other):
+    and so does a NaN in an invocation with no clamped NaN.
+    `core` is vornoc-run's run on the core whose code the other run ran,
+    when that core lowers to clamps the IR's own core does not have (fract
+    in ESSL 1.00 on some cores): its marks count too, on the lanes where
+    it has the NaN as well."""
+    def marked(xs):
+        return any(o[0] == CLAMPED_NAN for o in xs)
+    if len(ir) != len(other) or (core is not None and len(core) != len(ir)):
         return [[o for o in xs if o[0] != CLAMPED_NAN] for xs in ir], other
     kept_ir = []
-    for xs, ys in zip(ir, other):
-        if any(o[0] == CLAMPED_NAN for o in xs):
+    for k, (xs, ys) in enumerate(zip(ir, other)):
+        by_core = core is not None and marked(core[k])
+        if marked(xs) or by_core:
             theirs = {n: (t, vs) for n, t, vs in ys}
+            cores = {n: vs for n, t, vs in core[k]} if by_core else {}
             changed = []
             for n, t, vs in xs:
                 if n == CLAMPED_NAN:
                     continue
                 if t.startswith(("vec", "float", "mat")) and n in theirs and theirs[n][0] == t and \
                         len(theirs[n][1]) == len(vs):
-                    vs = [q if is_nan_word(p) and q in ("0", "-0", "-1") else p for p, q in zip(vs, theirs[n][1])]
+                    at_core = cores.get(n, [])
+                    vs = [q if is_nan_word(p) and q in ("0", "-0", "-1") and
+                          (marked(xs) or (i < len(at_core) and is_nan_word(at_core[i]))) else p
+                          for i, (p, q) in enumerate(zip(vs, theirs[n][1]))]
                 changed.append((n, t, vs))
             xs = changed
         kept_ir.append(xs)
     return kept_ir, other
 
 
-def without_nan_depth(ir, other):
+def without_nan_depth(ir, other, core=None):
     """The two runs (as outputs() gives them; `ir` the IR interpreter's)
     less gl_FragDepth in each invocation where the IR computes a NaN depth
     and the other run writes a depth too. Such a depth has no value to hold
@@ -802,8 +814,8 @@ def without_nan_depth(ir, other):
     what the core's clamp modifier or a driver's depth write makes of one
     (the model and the driver write 0), and ES leaves it undefined. A NaN
     against the IR's number still counts, and so does a missing depth.
-    The clamped NaNs of colour outputs go as without_clamped_nan says."""
-    ir, other = without_clamped_nan(ir, other)
+    The clamped NaNs of float outputs go as without_clamped_nan says."""
+    ir, other = without_clamped_nan(ir, other, core)
     if len(ir) != len(other):
         return ir, other
     kept_ir, kept_other = [], []
@@ -1044,7 +1056,21 @@ def pick_stage(g):
     return "comp" if pick < 0.3 else "vert" if pick < 0.55 else "frag"
 
 
-def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally, relative=1e-3):
+def model_differs(vornoc_run, hw, stage, fs, vs, ours_text, model_text, relative):
+    """What differs between the model's outputs on core hw and the IR
+    interpreter's, "" when nothing does. Where they differ and the IR has a
+    NaN, the IR runs again lowered for hw: the clamps it meets there count
+    (without_clamped_nan)."""
+    ours = outputs(ours_text)
+    problem = agree(*reversed(without_nan_depth(ours, outputs(model_text))), relative)
+    if problem and "nan" in ours_text:
+        core = subprocess.run([vornoc_run, "--hw-id", hw, stage, fs, vs], capture_output=True, text=True, timeout=300)
+        if core.returncode == 0 and CLAMPED_NAN in core.stdout:
+            problem = agree(*reversed(without_nan_depth(ours, outputs(model_text), outputs(core.stdout))), relative)
+    return problem
+
+
+def sim_compare(vornoc_run, vornoc_sim, stage, fs, vs, ours_text, tally, relative=1e-3):
     """What differs between vornoc-sim on every family's core and the IR
     interpreter's outputs, "" when nothing does; a shader the model cannot
     run (exit 3) is counted in `tally`, not a disagreement."""
@@ -1056,7 +1082,7 @@ def sim_compare(vornoc_sim, stage, fs, vs, ours_text, tally, relative=1e-3):
             tally["refused"] += 1
             continue
         problem = ("exit %d: %s" % (sim.returncode, sim.stderr.strip()[:200]) if sim.returncode
-                   else agree(*reversed(without_nan_depth(outputs(ours_text), outputs(sim.stdout))), relative))
+                   else model_differs(vornoc_run, hw, stage, fs, vs, ours_text, sim.stdout, relative))
         if problem:
             problems.append("vornoc-sim on %s: %s" % (hw, problem))
         else:
@@ -1239,7 +1265,8 @@ def main():
                     textures[stage + " compared"] += 1
                     sim_before = dict(sim_tally)
                 if args.sim and ours.returncode == 0:
-                    problem = "; ".join(p for p in (problem, sim_compare(args.sim, stage, fs, vs, ours.stdout, sim_tally,
+                    problem = "; ".join(p for p in (problem, sim_compare(args.vornoc_run, args.sim, stage, fs, vs, ours.stdout,
+                                                                            sim_tally,
                                                                             tolerance[fs])) if p)
                 if tex and args.sim:
                     textures[stage + " vornoc-sim pairs tried"] += sim_tally["tried"] - sim_before["tried"]

@@ -5,6 +5,7 @@ left out of it; the gl_FragCoord the generated values give vornoc-run; the
 texture lines of the samplers a shader declares."""
 import os
 import random
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -78,6 +79,22 @@ CLAMPED_NANS = [
      "clamped nan\n---\n", COLOUR % "0 1 1 1" + "---\n" + COLOUR % "0 1 1 1" + "---\n", True),
 ]
 
+# (name, the IR's output on its own core, on the core of the other run,
+# the other run's, agree): the clamps a core's own lowering adds (fract in
+# ESSL 1.00 on a core that takes it to max(x - floor(x), 0)) mark only the
+# IR lowered for that core, here a vertex shader's varying.
+VARYING = "output v0 vec4 %s\noutput v1 vec4 1 2 3 4\n"
+CORE_CLAMPED_NANS = [
+    ("marked on the core", VARYING % "nan nan 1 1" + "---\n", VARYING % "nan nan 1 1" + "clamped nan\n---\n",
+     VARYING % "0 0 1 1" + "---\n", True),
+    ("marked on neither", VARYING % "nan nan 1 1" + "---\n", VARYING % "nan nan 1 1" + "---\n",
+     VARYING % "0 0 1 1" + "---\n", False),
+    ("marked, NaN against 1", VARYING % "nan nan 1 1" + "---\n", VARYING % "nan nan 1 1" + "clamped nan\n---\n",
+     VARYING % "0 1 1 1" + "---\n", False),
+    ("marked, no NaN on the core", VARYING % "nan nan 1 1" + "---\n", VARYING % "nan 0.5 1 1" +
+     "clamped nan\n---\n", VARYING % "0 0 1 1" + "---\n", False),
+]
+
 # (shader, the outputs it never writes)
 UNWRITTEN = [
     ("out vec4 c;\nlayout(location = 1) out highp vec4 o1;\nvoid main() { c = vec4(1.0); }", {"o1"}),
@@ -111,6 +128,11 @@ def main():
         if (problem == "") != expected:
             print("FAIL clamped NaN, %s: %s" % (name, problem or "agreed"))
             failures += 1
+    for name, ir, core, other, expected in CORE_CLAMPED_NANS:
+        problem = agree(*without_nan_depth(outputs(ir), outputs(other), outputs(core)))
+        if (problem == "") != expected:
+            print("FAIL clamped NaN on the other run's core, %s: %s" % (name, problem or "agreed"))
+            failures += 1
     nan = "output x float nan\n---\n"
     if agree(outputs(nan), outputs(nan)):
         print("FAIL: NaN against NaN disagrees")
@@ -138,6 +160,14 @@ def main():
     line = "input gl_FragCoord vec4 0.5 0.5 0.5 1\n"
     if stage != "frag" or "gl_FragCoord" not in text or values.count(line) != values.count("---"):
         print("FAIL: gl_FragCoord in the generated values")
+        failures += 1
+    # A float made of a float's bits stays exact at mediump (at most 2048
+    # in magnitude for any 32-bit word) and near where sin and cos are
+    # defined: shader 577 of seed 52 takes the cosine of one.
+    stage, text, values = generated(52 * 1000003 + 577)
+    shifts = [int(k) for k in re.findall(r"floatBitsToInt\([^;]*?\) >> (\d+)", text)]
+    if not shifts or any(max(abs(-(1 << 31) >> k), abs(((1 << 31) - 1) >> k)) > 2048 for k in shifts):
+        print("FAIL: floatBitsToInt shifted by %s in the generated shader" % shifts)
         failures += 1
     # Values below highp are exact at 16 bits, block members too: a driver
     # that keeps them in 32 bits must see what the compiler keeps in 16.

@@ -12,7 +12,8 @@ With --gen new a shader whose highp twin agrees is counted apart, as
 differing at reduced precision only (never one discarded on one side only), and each 2D image a compute shader
 declares is bound to an image of 2x2 texels. A gl_FragDepth the IR
 interpreter computes as NaN is not compared, nor a float output's NaN
-against 0 or -1 where the IR says a clamp met a NaN (fuzz.without_nan_depth).
+against 0 or -1 where the IR, on its own core or lowered for the model's,
+says a clamp met a NaN (fuzz.model_differs).
 
 usage: sim_fuzz.py VORNOC_RUN VORNOC_SIM [--seed S] [--count N] [--gen fuzz|new] [--jobs J]
                    [--cores all|first|HW,...] [--keep DIR]
@@ -30,7 +31,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
-from fuzz import FAMILY_CORES, agree, discard_differs, highp_twin, outputs, reduced_precision, without_nan_depth, \
+from fuzz import FAMILY_CORES, discard_differs, highp_twin, model_differs, outputs, reduced_precision, \
     write_case  # noqa: E402
 
 
@@ -72,12 +73,11 @@ def twin_agrees(args, hw, stage, fs, vs):
         ref = subprocess.run([args.vornoc_run, stage, twin, vs], capture_output=True, text=True, timeout=300)
         sim = subprocess.run([args.vornoc_sim, "--hw-id", hw, stage, twin, vs], capture_output=True, text=True,
                              timeout=300)
+        if ref.returncode or sim.returncode:
+            return False
+        return model_differs(args.vornoc_run, hw, stage, twin, vs, ref.stdout, sim.stdout, 1e-3) == ""
     finally:
         os.remove(twin)
-    if ref.returncode or sim.returncode:
-        return False
-    ir, model = without_nan_depth(outputs(ref.stdout), outputs(sim.stdout))
-    return agree(model, ir, 1e-3) == ""
 
 
 def one(args, cores, work, i):
@@ -110,8 +110,8 @@ def one(args, cores, work, i):
             if sim.returncode:
                 problem = "vornoc-sim exit %d: %s" % (sim.returncode, sim.stderr.strip()[:300])
             elif ref.returncode == 0:
-                ir, model = without_nan_depth(outputs(ref.stdout), outputs(sim.stdout))
-                problem = agree(model, ir, reduced_precision(text) if args.gen == "new" else 1e-3)
+                problem = model_differs(args.vornoc_run, hw, stage, fs, vs, ref.stdout, sim.stdout,
+                                        reduced_precision(text) if args.gen == "new" else 1e-3)
             else:
                 records.append((stage, hw, "ran", ""))
                 continue
