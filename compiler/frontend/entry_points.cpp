@@ -47,10 +47,24 @@ int oom(entry_builder* b) {
   return 0;
 }
 
+// The names differ mostly in their length, measured once per process: it
+// is compared first.
+struct extension_lengths {
+  size_t length[EXTENSION_COUNT];
+  extension_lengths() {
+    for (uint32_t i = 0; i < EXTENSION_COUNT; ++i) {
+      const char* known = extension_name(i);
+      length[i] = known ? strlen(known) : 0;
+    }
+  }
+};
+
 uint32_t extension_number(const char* name) {
+  static const extension_lengths lengths;
+  size_t length = strlen(name);
   for (uint32_t i = 1; i < EXTENSION_COUNT; ++i) {
     const char* known = extension_name(i);
-    if (known && strcmp(known, name) == 0) return i;
+    if (known && lengths.length[i] == length && memcmp(known, name, length) == 0) return i;
   }
   return 0;
 }
