@@ -47,11 +47,24 @@ int oom(entry_builder* b) {
   return 0;
 }
 
-uint32_t extension_number(const char* name) {
-  for (uint32_t i = 1; i < EXTENSION_COUNT; ++i) {
-    const char* known = extension_name(i);
-    if (known && strcmp(known, name) == 0) return i;
+// The names with their lengths, taken once per process: the names differ
+// mostly in their length, which is compared first.
+struct extension_names {
+  const char* name[EXTENSION_COUNT];
+  size_t length[EXTENSION_COUNT];
+  extension_names() {
+    for (uint32_t i = 0; i < EXTENSION_COUNT; ++i) {
+      name[i] = extension_name(i);
+      length[i] = name[i] ? strlen(name[i]) : 0;
+    }
   }
+};
+
+uint32_t extension_number(const char* name) {
+  static const extension_names known;
+  size_t length = strlen(name);
+  for (uint32_t i = 1; i < EXTENSION_COUNT; ++i)
+    if (known.length[i] == length && known.name[i] && memcmp(known.name[i], name, length) == 0) return i;
   return 0;
 }
 

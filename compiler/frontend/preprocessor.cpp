@@ -1124,7 +1124,9 @@ int pp_init(preprocessor* pp, mem_pool* pool, mem_pool* scratch, message_log* lo
   pp->extensions = extensions;
   clear_lookahead(pp);
   pp->line_state = PP_LINE_FIRST;
-  if (!dict_init(&pp->macros, scratch)) return oom(pp);
+  // Room for the predefined and extension macros without a regrowth on the
+  // way; the table is looked up, never walked.
+  if (!dict_init_sized(&pp->macros, scratch, 64)) return oom(pp);
   // The prelude runs before any version is known: no macro name limit.
   extensions->version = LANGUAGE_VERSION_UNKNOWN;
   if (prelude && prelude_length) {

@@ -41,16 +41,19 @@ ir_meta_dict *ir_meta_create(mem_pool *pool)
     if (!dict)
         return nullptr;
     dict->pool = pool;
-    if (!dict_init(&dict->dict, pool))
-        return nullptr;
+    // Most symbols never get an entry: the table comes with the first.
+    dict->dict = string_dict{};
+    dict->dict.pool = pool;
     return dict;
 }
 
 ir_meta_dict *ir_meta_clone(mem_pool *pool, const ir_meta_dict *source)
 {
     ir_meta_dict *dict = ir_meta_create(pool);
-    if (!dict || !source)
+    if (!dict || !source || !dict_count(&source->dict))
         return dict;
+    if (!dict_init(&dict->dict, pool))
+        return nullptr;
     dict_iter it;
     dict_iter_init(&it, &source->dict);
     void *value;
@@ -68,6 +71,8 @@ ir_meta_dict *ir_meta_clone(mem_pool *pool, const ir_meta_dict *source)
 
 ir_meta_entry *ir_meta_insert(ir_meta_dict *dict, const char *key)
 {
+    if (!dict->dict.slots && !dict_init(&dict->dict, dict->pool))
+        return nullptr;
     ir_meta_entry *entry = (ir_meta_entry *)pool_alloc(dict->pool, sizeof(ir_meta_entry));
     if (!entry)
         return nullptr;
@@ -119,7 +124,7 @@ int32_t ir_meta_set_bool(ir_meta_dict *dict, const char *key, uint32_t value)
 
 int32_t ir_meta_set_int(ir_meta_dict *dict, const char *key, uint64_t value)
 {
-    if (value == default_of(key) && !ir_meta_find(dict, key))
+    if (!ir_meta_find(dict, key) && value == default_of(key))
         return 1;
     ir_meta_entry *entry = ir_meta_insert(dict, key);
     if (!entry)

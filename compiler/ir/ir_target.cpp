@@ -1,5 +1,7 @@
 #include "ir/ir_target.h"
 
+#include <atomic>
+
 #include "support/compiler_options.h"
 #include "support/mem_pool.h"
 
@@ -85,7 +87,13 @@ constexpr row_index sorted_rows()
 
 constexpr row_index kRowsById = sorted_rows();
 
-const hw_core_info *find_row(uint32_t hw_id)
+// The last core found, as its id above its row number plus one: a process
+// compiles for one core or few, and a compile asks for its core's sets many
+// times. One word, so a thread reads either a whole old answer or a whole
+// new one.
+std::atomic<uint64_t> g_last_row{0};
+
+const hw_core_info *search_row(uint32_t hw_id)
 {
     uint32_t low = 0, high = HW_KNOWN_ID_COUNT;
     while (low < high) {
@@ -96,6 +104,17 @@ const hw_core_info *find_row(uint32_t hw_id)
             high = middle;
     }
     return low < HW_KNOWN_ID_COUNT && kRowsById.hw_id[low] == hw_id ? &hw_known_cores[kRowsById.row[low]] : nullptr;
+}
+
+const hw_core_info *find_row(uint32_t hw_id)
+{
+    uint64_t last = g_last_row.load(std::memory_order_relaxed);
+    if (last >> 32 == hw_id && (last & 0xffffffffu) != 0)
+        return &hw_known_cores[(last & 0xffffffffu) - 1];
+    const hw_core_info *row = search_row(hw_id);
+    if (row)
+        g_last_row.store(uint64_t(hw_id) << 32 | uint64_t(row - hw_known_cores + 1), std::memory_order_relaxed);
+    return row;
 }
 
 } // namespace

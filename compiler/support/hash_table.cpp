@@ -246,14 +246,20 @@ void dict_put_slot(string_dict *dict, dict_slot *slot, uint64_t hash, const char
     slot->value = value;
 }
 
+// Most dictionaries asked are empty (a symbol's metadata mostly is): no key
+// is hashed for them.
 void *dict_find(const string_dict *dict, const char *key, int32_t length)
 {
+    if (dict->live == 0)
+        return nullptr;
     dict_slot *slot = dict_probe(dict, key, length, dict_hash(key, length));
     return holds_entry(slot) ? slot->value : nullptr;
 }
 
 int32_t dict_contains(const string_dict *dict, const char *key, int32_t length)
 {
+    if (dict->live == 0)
+        return 0;
     return holds_entry(dict_probe(dict, key, length, dict_hash(key, length)));
 }
 
@@ -320,7 +326,7 @@ void dict_iter_init(dict_iter *iter, const string_dict *dict)
 str_ref dict_iter_next(dict_iter *iter, void **value)
 {
     const string_dict *dict = iter->dict;
-    while (iter->index <= dict->mask) {
+    while (dict->slots && iter->index <= dict->mask) {
         const dict_slot *slot = &dict->slots[iter->index++];
         if (holds_entry(slot)) {
             if (value)

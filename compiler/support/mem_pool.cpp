@@ -156,14 +156,14 @@ void *pool_take_slow(mem_pool *pool, uint64_t size, int32_t category, bool zero)
     return result;
 }
 
-// Most requests are small and fit in the current block: they take the
-// short way, with the same counts, and small ones are zeroed in words (the
-// rounded size is the request's own, and inside the block).
+// Most requests fit in the current block: they take the short way, with
+// the same counts, and small ones are zeroed in words (the rounded size is
+// the request's own, and inside the block).
 inline void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zero)
 {
     mem_root *root = pool->root;
     mem_block *current = pool->current;
-    if (__builtin_expect(!current || root->failed || size > 64 || current->used > current->capacity ||
+    if (__builtin_expect(!current || root->failed || current->used > current->capacity ||
                              size > current->capacity - current->used ||
                              category < 0 || category >= MEM_CATEGORY_COUNT,
                          0))
@@ -177,7 +177,7 @@ inline void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zer
     root->bytes_handed_out += rounded;
     root->bytes_by_category[category] += rounded;
     if (zero) {
-        if (words_fit) {
+        if (words_fit && rounded <= 64) {
             for (uint64_t at = 0; at < rounded; at += 8)
                 memset(result + at, 0, 8);
         } else {

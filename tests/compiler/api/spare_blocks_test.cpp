@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,6 +163,82 @@ TEST(VornocCompile, FirstCompilesOfAKindRacingChangeNoResult)
                     const size_t k = (i + size_t(t) * size_t(round)) % count;
                     mismatches[size_t(t)] += compile(sources[k]) != expected[k];
                 }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(0, mismatches[size_t(t)]) << "thread " << t;
+}
+
+// What `work` gives in a child process that does nothing else.
+std::string alone(const std::function<std::string()> &work)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        const std::string r = work();
+        for (size_t at = 0; at < r.size();) {
+            ssize_t n = write(pipe_ends[1], r.data() + at, r.size() - at);
+            if (n <= 0)
+                _exit(1);
+            at += size_t(n);
+        }
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string r;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        r.append(buffer, size_t(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child failed";
+    return r;
+}
+
+// Compiles for different cores, interleaved on several threads, hand out
+// what a process compiling for one core alone hands out: the library keeps
+// the last core it looked up for all threads.
+TEST(VornocCompile, InterleavedCoresOnThreadsChangeNoResult)
+{
+    // Cores whose feature and issue sets differ.
+    const char *const cores[][2] = {{"Vorn-K110", "r0p1"}, {"Vorn-K590", "r1p0"}, {"Vorn-K340", "r0p0"},
+                                    {"Vorn-K510", "r0p0"}};
+    const size_t count = sizeof(cores) / sizeof(cores[0]);
+    const loaded library;
+    ASSERT_TRUE(library.compile && library.release) << dlerror();
+    auto compile = [&library](const char *const *core) {
+        const char *options[] = {"compiler_type", "openglessl", "shader_type", "fragment"};
+        const char *source = "#version 300 es\nprecision highp float;\nuniform sampler2D s;\nin vec2 t;\n"
+                             "out vec4 o;\nvoid main() { vec4 c = texture(s, t); o = c * c.wzyx + dFdx(c); }\n";
+        vornoc_inputs in = {source, 4, options, core[0], core[1], 1};
+        vornoc_outputs out;
+        std::string r = std::to_string(library.compile(&in, &out)) + ":";
+        r.append(reinterpret_cast<const char *>(out.binary), out.binary_size);
+        for (uint32_t i = 0; i < out.error_count; ++i)
+            r += std::string("\nE ") + (out.errors[i] ? out.errors[i] : "");
+        library.release(&out);
+        return r;
+    };
+    std::vector<std::string> expected(count);
+    for (size_t i = 0; i < count; ++i) {
+        expected[i] = alone([&] { return compile(cores[i]); });
+        EXPECT_EQ(0u, expected[i].find("0:")) << cores[i][0] << " compiles";
+    }
+    for (size_t i = 1; i < count; ++i)
+        EXPECT_NE(expected[0], expected[i]) << cores[i][0] << " differs from the first core";
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 8; ++round) {
+                const size_t k = (size_t(t) + size_t(round)) % count;
+                mismatches[size_t(t)] += compile(cores[k]) != expected[k];
+            }
         });
     for (std::thread &t : threads)
         t.join();

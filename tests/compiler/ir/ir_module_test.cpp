@@ -147,6 +147,31 @@ TEST_F(IrModule, MetaDictionaries)
     EXPECT_STREQ(ir_meta_get_string(copy, "blob"), "$00ab1f");
 }
 
+// A dictionary that never had an entry answers, copies and writes like one
+// emptied by its owner, and takes entries afterwards.
+TEST_F(IrModule, MetaDictionariesWithoutEntries)
+{
+    ir_meta_dict *d = ir_meta_create(c->pool);
+    ASSERT_TRUE(ir_meta_set_bool(d, "flag", 0));
+    ASSERT_TRUE(ir_meta_set_int(d, "gles.location", 0xffff));
+    EXPECT_EQ(ir_meta_count(d), 0);
+    EXPECT_EQ(ir_meta_get_string(d, "name"), nullptr);
+    EXPECT_EQ(ir_meta_blob_length(d, "blob"), 0u);
+    ir_meta_dict *copy = ir_meta_clone(c->pool, d);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ir_meta_count(copy), 0);
+    ASSERT_TRUE(ir_meta_set_int(copy, "gles.location", 2));
+    ASSERT_TRUE(ir_meta_set_bool(d, "flag", 1));
+    EXPECT_EQ(ir_meta_get_int(copy, "gles.location"), 2u);
+    EXPECT_EQ(ir_meta_get_bool(copy, "flag"), 0u);
+    EXPECT_EQ(ir_meta_get_int(d, "gles.location"), 0xffffu);
+    EXPECT_EQ(ir_meta_get_bool(d, "flag"), 1u);
+    EXPECT_EQ(ir_meta_count(d), 1);
+    ir_meta_dict *second = ir_meta_clone(c->pool, copy);
+    EXPECT_EQ(ir_meta_get_int(second, "gles.location"), 2u);
+    EXPECT_EQ(ir_meta_count(second), 1);
+}
+
 // sum = 0; for (i = 0; i < n; ++i) sum += i; return sum
 ir_function *build_loop(ir_context *c, const char *name)
 {

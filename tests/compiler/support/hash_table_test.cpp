@@ -144,6 +144,28 @@ TEST_F(HashTables, DictSameTextIsSameKeyAndTombstoneIsReused)
     EXPECT_EQ(&one, dict_find(dict, "ab", 2));
 }
 
+// Removing every key leaves tombstones behind: the keys are gone to every
+// question, and come back when stored again.
+TEST_F(HashTables, DictEmptiedByRemovalsHoldsNothingUntilStoredAgain)
+{
+    string_dict d;
+    ASSERT_TRUE(dict_init(&d, &pool));
+    EXPECT_EQ(dict_find(&d, "a", 1), nullptr);
+    int one = 1, two = 2;
+    ASSERT_TRUE(dict_insert(&d, "a", 1, &one));
+    ASSERT_TRUE(dict_insert(&d, "bc", 2, &two));
+    ASSERT_TRUE(dict_remove(&d, "a", 1));
+    ASSERT_TRUE(dict_remove(&d, "bc", 2));
+    EXPECT_EQ(dict_count(&d), 0);
+    EXPECT_EQ(dict_find(&d, "a", 1), nullptr);
+    EXPECT_FALSE(dict_contains(&d, "bc", 2));
+    EXPECT_FALSE(dict_remove(&d, "a", 1));
+    ASSERT_TRUE(dict_insert(&d, "bc", 2, &one));
+    EXPECT_EQ(dict_find(&d, "bc", 2), &one);
+    EXPECT_TRUE(dict_contains(&d, "bc", 2));
+    EXPECT_EQ(dict_find(&d, "a", 1), nullptr);
+}
+
 TEST_F(HashTables, DictInsertAbsentStoresOnlyNewKeysInDictInsertsSlots)
 {
     string_dict *dict = dict_new(&pool);
