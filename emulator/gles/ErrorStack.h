@@ -17,6 +17,9 @@ public:
     // call: a zero result never replaces a stuck error, so only the last
     // step changes.
     void addSuccess() { last = 0; }
+    // What lastResult answers, without the virtual call: for the error
+    // proxy's inline callers, which have just written it.
+    GLenum recordedLast() const { return last; }
 
 protected:
     GLenum last = 0;

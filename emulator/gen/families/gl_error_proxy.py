@@ -81,7 +81,10 @@ def gen_header(funcs):
                "    std::shared_ptr<GLApiInterface> next;\n    gles::IErrorStack& errorStack;\n"
                "    // next's driver entry points when next is the native interface itself,\n"
                "    // else null: with tracing off its operations only call them.\n"
-               "    const GLNativeProxy::FunctionTable* const native;\n};\n")
+               "    const GLNativeProxy::FunctionTable* const native;\n"
+               "    // native's glGetError, held beside it: after the driver call the\n"
+               "    // proxy is still at hand, the table would have to be loaded again.\n"
+               "    GLenum (*const nativeGetError)();\n};\n")
     return "".join(out)
 
 
@@ -96,12 +99,15 @@ def gen_source(funcs):
            "    if (next == nullptr || typeid(*next) != typeid(GLNativeProxy))\n        return nullptr;\n"
            "    return &static_cast<GLNativeProxy*>(next)->functionTable();\n}\n\n",
            "// Whether \"libGLESv2\" (this proxy's messages) or \"GL-PROXY\" (the native\n"
-           "// proxy's) is enabled for TRACE: one compare of the lower threshold.\n"
+           "// proxy's) is enabled for TRACE. Two compares against memory: the\n"
+           "// library's level is tested first, so that where a caller has just\n"
+           "// tested it the compiler keeps only the second.\n"
            "static inline bool tracing()\n{\n"
-           "    const int32_t lowest = std::min(LoggingManager::expectedLevel, LoggingManager::expectedGlLevel);\n"
-           "    return log4cplus::TRACE_LOG_LEVEL >= lowest;\n}\n\n",
+           "    return LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL) ||\n"
+           "           LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL);\n}\n\n",
            "GLErrorProxy::GLErrorProxy(std::shared_ptr<GLApiInterface> const& next, gles::IErrorStack& errorStack)\n"
-           "    : next(next)\n    , errorStack(errorStack)\n    , native(nativeTableOf(next.get()))\n{\n}\n\n",
+           "    : next(next)\n    , errorStack(errorStack)\n    , native(nativeTableOf(next.get()))\n"
+           "    , nativeGetError(native != nullptr ? native->direct.glGetError : nullptr)\n{\n}\n\n",
            "// Must not touch errorStack: the context destroys its slot first.\n"
            "GLErrorProxy::~GLErrorProxy() = default;\n\n",
            "bool GLErrorProxy::hasVersion(int version) const\n{\n    return next->hasVersion(version);\n}\n\n",
@@ -149,7 +155,7 @@ def gen_source(funcs):
             out.append("    %s;\n" % call)
         else:
             out.append("    %s result = %s;\n" % (f.ret, call))
-        out.append("    const GLenum error = native->direct.glGetError();\n"
+        out.append("    const GLenum error = nativeGetError();\n"
                    "    if (__builtin_expect(error != 0, 0))\n"
                    "        recordFailure(error);\n"
                    "    else\n"
@@ -171,7 +177,12 @@ def gen_inline_header(funcs):
            "// off, the driver's entry point, the driver's error and its record;\n"
            "// anything else goes to the proxy's own member. Held for one call.\n",
            "class GLErrorProxyInline {\npublic:\n",
-           "    explicit GLErrorProxyInline(GLErrorProxy& proxy) : proxy(proxy) {}\n\n"]
+           "    explicit GLErrorProxyInline(GLErrorProxy& proxy) : proxy(proxy) {}\n\n"
+           "    // The error slot's last result, read through the same reference that\n"
+           "    // the call above wrote it through and without a virtual call: right\n"
+           "    // after a successful inline call the compiler knows it is 0, so a\n"
+           "    // caller that acts only on success makes no test at all.\n"
+           "    GLenum lastResult() const { return proxy.errorStack.recordedLast(); }\n\n"]
     for f in funcs:
         if f.name == "glGetError":
             out.append("    GLenum glGetError() { return proxy.glGetError(); }\n")
@@ -184,15 +195,15 @@ def gen_inline_header(funcs):
             out.append("        %s;\n" % call)
         else:
             out.append("        %s result = %s;\n" % (f.ret, call))
-        out.append("        record(proxy.native->direct.glGetError());\n")
+        out.append("        record(proxy.nativeGetError());\n")
         if f.ret != "void":
             out.append("        return result;\n")
         out.append("    }\n")
     out.append("\nprivate:\n"
                "    // As the proxy's own members decide it.\n"
                "    static bool tracing()\n    {\n"
-               "        const int32_t lowest = std::min(LoggingManager::expectedLevel, LoggingManager::expectedGlLevel);\n"
-               "        return log4cplus::TRACE_LOG_LEVEL >= lowest;\n    }\n"
+               "        return LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL) ||\n"
+               "               LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL);\n    }\n"
                "    void record(GLenum error)\n    {\n"
                "        if (__builtin_expect(error != 0, 0))\n            proxy.recordFailure(error);\n"
                "        else\n            proxy.errorStack.addSuccess();\n    }\n\n"

@@ -13,6 +13,13 @@ INPUTS = [gles.LIST, gles.DECLARATIONS, gles.HANDWRITTEN, "egl.list"] + egl_prox
 OUTPUTS = ["GLES32ApiInterface.h", "GLES32Api.h", "gles3x_proxy.h", "gles3x_proxy.cpp",
            "GLES32ApiGenerated.cpp", "gles20_stubs.cpp", "ProcTable.h", "ProcTable.cpp"]
 
+# The wrappers are the callers of the entry points, and a caller's limit
+# decides at the optimising link whether a callee from another source is
+# inlined: the default left most entry points called, the call adding a
+# frame, a second trace test and the moves of the arguments to every ES call.
+# Only this file's wrappers are given the higher limit.
+COMPILE_OPTIONS = {"gles3x_proxy.cpp": ["--param=max-inline-insns-auto=250"]}
+
 SOURCE_NAME = "build/emulator/gen/generated/gles3x_proxy"
 EXPECTED_PROC_ROWS = 587
 

@@ -93,22 +93,25 @@ namespace {
 namespace {
 
 // The desktop switch and the mode set: over the library's own context
-// (ContextImpl) direct calls, over any other one the interface's.
-inline void desktopSwitch(IGlesContext& context, GLenum cap, bool enable)
+// (ContextImpl) direct calls, over any other one the interface's. The
+// switch answers the error slot's last result.
+inline GLenum desktopSwitch(IGlesContext& context, GLenum cap, bool enable)
 {
     if (enable)
         context.glProxy()->glEnable(cap);
     else
         context.glProxy()->glDisable(cap);
+    return context.getErrorStack().lastResult();
 }
 
-inline void desktopSwitch(ContextImpl& context, GLenum cap, bool enable)
+inline GLenum desktopSwitch(ContextImpl& context, GLenum cap, bool enable)
 {
     GLErrorProxyInline proxy(*context.errorProxy());
     if (enable)
         proxy.glEnable(cap);
     else
         proxy.glDisable(cap);
+    return proxy.lastResult();
 }
 
 inline void recordMode(IGlesContext& context, IGlesContext::Mode mode, bool enable)
@@ -144,8 +147,7 @@ template <typename Context>
     // recorded GL_BLEND may no longer hold for every draw buffer.
     if (context.isModeEnabled(entry->mode) == enable && entry->mode != IGlesContext::MODE_BLEND)
         return;
-    desktopSwitch(context, entry->desktopCap, enable);
-    if (context.getErrorStack().lastResult() != GL_NO_ERROR)
+    if (desktopSwitch(context, entry->desktopCap, enable) != GL_NO_ERROR)
         return;
     recordMode(context, entry->mode, enable);
 }
@@ -167,8 +169,7 @@ void switchOwnCapability(ContextImpl& context, GLenum cap)
     const IGlesContext::Mode mode = entry->mode;
     if (context.isModeEnabled(mode) == enable && mode != IGlesContext::MODE_BLEND)
         return;
-    desktopSwitch(context, entry->desktopCap, enable);
-    if (context.getErrorStack().lastResult() != GL_NO_ERROR)
+    if (desktopSwitch(context, entry->desktopCap, enable) != GL_NO_ERROR)
         return;
     recordMode(context, mode, enable);
 }

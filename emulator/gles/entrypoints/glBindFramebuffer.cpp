@@ -27,18 +27,23 @@ namespace gles {
 namespace {
 
 // The desktop calls: through the interface, or over the library's own
-// context straight to its error proxy, without the virtual calls.
-inline void desktopBind(IGlesContext& context, GLenum target, GLuint name)
+// context straight to its error proxy, without the virtual calls. The bind
+// answers whether the desktop call failed.
+inline bool desktopBind(IGlesContext& context, GLenum target, GLuint name)
 {
     context.glProxy()->glBindFramebuffer(target, name);
+    return desktopCallFailed(context);
 }
 
 // The error proxy's common path inline: a bind makes two desktop calls, each
 // with its error read, and their calls into the proxy were a good part of
-// what the emulation adds to a bind.
-inline void desktopBind(ContextImpl& context, GLenum target, GLuint name)
+// what the emulation adds to a bind. The proxy's own answer of the last
+// result is known to be 0 after a successful call, so it costs no test.
+inline bool desktopBind(ContextImpl& context, GLenum target, GLuint name)
 {
-    GLErrorProxyInline(*context.errorProxy()).glBindFramebuffer(target, name);
+    GLErrorProxyInline gl(*context.errorProxy());
+    gl.glBindFramebuffer(target, name);
+    return gl.lastResult() != GL_NO_ERROR;
 }
 
 inline void setFramebufferSrgb(IGlesContext& context, bool enable)
@@ -74,16 +79,6 @@ inline void resolveCheck(ContextImpl& context)
     mrtt_do_a_bindframebuffer_call_resolve_check(context);
 }
 
-inline bool bindFailed(IGlesContext& context)
-{
-    return desktopCallFailed(context);
-}
-
-inline bool bindFailed(ContextImpl& context)
-{
-    return context.getErrorStack().lastResult() != GL_NO_ERROR;
-}
-
 template <typename Context>
 [[gnu::always_inline]] inline void bindFramebuffer(Context& context, GLenum target, GLuint framebuffer)
 {
@@ -111,8 +106,7 @@ template <typename Context>
         object = context.addFramebufferObject(framebuffer, desktopName);
     }
     resolveCheck(context);
-    desktopBind(context, target, object->getGLid());
-    if (bindFailed(context)) {
+    if (desktopBind(context, target, object->getGLid())) {
         VORN_REPORT(FATAL, context, 10375, HIGH,
                     "GLES: (%s %i) Underlying glBindFramebuffer failed. This should never happen.", __func__, __LINE__);
         return;

@@ -60,14 +60,16 @@ template <typename Context>
 [[gnu::always_inline]] inline GLenum checkStatus(Context& context, GLenum target)
 {
     const IFramebufferObject* framebuffer = nullptr;
-    if (context.getType() == CONTEXT_TYPE_GLES20) {
-        if (target == GL_FRAMEBUFFER) {
+    const bool es2 = context.getType() == CONTEXT_TYPE_GLES20;
+    // GL_FRAMEBUFFER, by far the most asked, is tested first.
+    if (__builtin_expect(target == GL_FRAMEBUFFER, 1)) {
+        if (es2) {
             framebuffer = context.getBoundReadFramebuffer();
-        }
-    } else {
-        if (target == GL_FRAMEBUFFER) {
+        } else {
             target = GL_DRAW_FRAMEBUFFER;
+            framebuffer = context.getBoundDrawFramebuffer();
         }
+    } else if (!es2) {
         if (target == GL_DRAW_FRAMEBUFFER) {
             framebuffer = context.getBoundDrawFramebuffer();
         } else if (target == GL_READ_FRAMEBUFFER) {

@@ -21,6 +21,13 @@ namespace {
     return context.getErrorStack().popCallResult();
 }
 
+// Another implementation's context, out of line: its virtual calls would
+// make this entry point too large to be inlined into its wrapper.
+[[gnu::noinline]] GLenum popThroughInterface(IGlesContext& context)
+{
+    return context.getErrorStack().popCallResult();
+}
+
 } // namespace
 
 // The one place where the error slot is emptied. No backend commit and no
@@ -30,9 +37,9 @@ GLenum GLES32Api::glGetError()
 {
     if (__builtin_expect(LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
         return tracedGetError(m_context);
-    if (m_impl != nullptr)
+    if (__builtin_expect(m_impl != nullptr, 1))
         return m_impl->getErrorStack().popCallResult();
-    return m_context.getErrorStack().popCallResult();
+    return popThroughInterface(m_context);
 }
 
 } // namespace gles

@@ -43,8 +43,9 @@ void setBox(IGlesContext& context, GLint x, GLint y, GLsizei width, GLsizei heig
 {
     float box[4] = {float(x), float(y), float(width), float(height)};
     asm("" : "+m"(box));
-    GLErrorProxyInline(*context.errorProxy()).glScissor(x, y, width, height);
-    if (context.getErrorStack().lastResult() == GL_NO_ERROR) {
+    GLErrorProxyInline gl(*context.errorProxy());
+    gl.glScissor(x, y, width, height);
+    if (gl.lastResult() == GL_NO_ERROR) {
         context.ContextImpl::setScissorBoxXY(box[0], box[1]);
         context.ContextImpl::setScissorBoxSize(box[2], box[3]);
     }

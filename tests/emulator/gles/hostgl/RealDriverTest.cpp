@@ -1,5 +1,6 @@
 // The proxies over the machine's real desktop GL library and a real context.
 #include "gl_error_proxy/GLErrorProxy.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gl_native_proxy/GLNativeProxy.h"
 #include "gles/ErrorStack.h"
 #include "gles/Imports.h"
@@ -14,6 +15,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -147,6 +149,43 @@ TEST_F(RealDriver, ErrorTraceTexts)
     EXPECT_EQ(traces, got);
     EXPECT_EQ(0u, slot.lastResult());
     EXPECT_EQ(GLenum(GL_INVALID_ENUM), slot.popCallResult());
+}
+
+// The inline form of the proxy answers the slot's last result from what it
+// recorded: its own path (tracing off) and the proxy's general one (tracing
+// on) against the driver's errors. Each call follows a failing one on the
+// same object, so that a stale answer shows.
+TEST_F(RealDriver, InlineCallsKnowTheLastResult)
+{
+    struct Case {
+        const char* what;
+        std::function<void(GLErrorProxyInline&)> call;
+        GLenum error;
+    };
+    const Case cases[] = {
+        {"glEnable(0xFFFF)", [](GLErrorProxyInline& gl) { gl.glEnable(0xFFFF); }, GL_INVALID_ENUM},
+        {"glEnable(GL_BLEND)", [](GLErrorProxyInline& gl) { gl.glEnable(GL_BLEND); }, GL_NO_ERROR},
+        {"glDisable(GL_BLEND)", [](GLErrorProxyInline& gl) { gl.glDisable(GL_BLEND); }, GL_NO_ERROR},
+        {"glScissor(0, 0, -1, 4)", [](GLErrorProxyInline& gl) { gl.glScissor(0, 0, -1, 4); }, GL_INVALID_VALUE},
+        {"glScissor(0, 0, 4, 4)", [](GLErrorProxyInline& gl) { gl.glScissor(0, 0, 4, 4); }, GL_NO_ERROR},
+        {"glIsShader(987654)", [](GLErrorProxyInline& gl) { EXPECT_EQ(GL_FALSE, gl.glIsShader(987654)); },
+         GL_NO_ERROR},
+        {"glDeleteShader(987654)", [](GLErrorProxyInline& gl) { gl.glDeleteShader(987654); }, GL_INVALID_VALUE},
+    };
+    vorn::test::LogCapture log("libGLESv2");
+    for (const int level : {50000, 0}) {
+        LoggingManager::expectedLevel = level;
+        for (const Case& c : cases) {
+            GLErrorProxyInline gl(*errors);
+            gl.glBindBuffer(0x1234, 1);
+            ASSERT_EQ(GLenum(GL_INVALID_ENUM), gl.lastResult()) << level;
+            c.call(gl);
+            EXPECT_EQ(c.error, gl.lastResult()) << c.what << " at level " << level;
+            EXPECT_EQ(slot.lastResult(), gl.lastResult()) << c.what << " at level " << level;
+            gl.glGetError();
+            EXPECT_EQ(0u, gl.lastResult()) << "the pop empties the slot";
+        }
+    }
 }
 
 } // namespace
