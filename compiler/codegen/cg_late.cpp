@@ -389,6 +389,7 @@ void index_blocker_noted(pair_index *ix, pair_node *n)
                 (pair_index::blocked *)pool_alloc_uninit(ix->pool, (uint64_t)room * sizeof(pair_index::blocked));
             if (!grown) {
                 // Unrecorded, the candidate is visited like any other.
+                index_set(ix, n->position, 0);
                 return;
             }
             if (ix->entry_count)
