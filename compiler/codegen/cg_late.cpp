@@ -1,5 +1,7 @@
 #include "codegen/cg_late.h"
 
+#include <cstring>
+
 #include "support/mem_pool.h"
 #include "codegen/cg_driver.h"
 #include "codegen/cg_ir.h"
@@ -269,6 +271,7 @@ pair_context *pair_context_create(mem_pool *scratch, codegen_context *context, i
     pc->cfg = cfg;
     pc->within_distance = nullptr;
     pc->keyed = 0;
+    pc->index = nullptr;
     pc->ir = ir;
     pc->features = late_hw_features(pc->target);
     return pc;
@@ -287,6 +290,127 @@ pair_context *pair_context_open(late_scope *scope, codegen_context *context, ir_
 namespace {
 
 const uint64_t KEY_STEP = 1ull << 32;
+const uint64_t LEFT_LIST = ~0ull;
+
+} // namespace
+
+// One value per candidate by list position, in a tree of minima: the
+// remembered blocker's key while that blocker has kept its key, 0 when the
+// candidate has none (or it moved), LEFT_LIST once the candidate left the
+// list. A candidate whose value is at least the key of the word the first
+// stopped at would be skipped by find_pair's own test, so the search for
+// the next one below that key passes over them all at once.
+struct pair_index {
+    struct blocked {
+        uint32_t position;
+        uint32_t next; // entry index + 1, 0 at the end
+    };
+    uint32_t count;
+    uint32_t leaves;
+    pair_node **nodes;
+    uint32_t *prev;  // list predecessor's position, UINT32_MAX for the head
+    uint64_t *tree;  // 2 * leaves; leaf i at leaves + i
+    uint32_t *chain; // per position: the first entry naming a candidate blocked by its word
+    blocked *entries;
+    uint32_t entry_count;
+    uint32_t entry_room;
+    ptr_map words;   // candidate word -> its node
+    mem_pool *pool;
+};
+
+namespace {
+
+void index_set(pair_index *ix, uint32_t position, uint64_t value)
+{
+    uint32_t i = ix->leaves + position;
+    ix->tree[i] = value;
+    for (i >>= 1; i; i >>= 1) {
+        uint64_t l = ix->tree[2 * i], r = ix->tree[2 * i + 1];
+        uint64_t m = l < r ? l : r;
+        if (ix->tree[i] == m)
+            break;
+        ix->tree[i] = m;
+    }
+}
+
+// The first position at or after `from` whose value is below `key`, or
+// count.
+uint32_t index_first_below(const pair_index *ix, uint32_t from, uint64_t key)
+{
+    if (from >= ix->count)
+        return ix->count;
+    uint32_t i = ix->leaves + from;
+    if (ix->tree[i] >= key) {
+        for (;;) {
+            while (i & 1) {
+                i >>= 1;
+                if (i <= 1)
+                    return ix->count;
+            }
+            ++i;
+            if (ix->tree[i] < key)
+                break;
+        }
+        while (i < ix->leaves)
+            i = ix->tree[2 * i] < key ? 2 * i : 2 * i + 1;
+    }
+    uint32_t p = i - ix->leaves;
+    return p < ix->count ? p : ix->count;
+}
+
+// The candidates blocked by `word` no longer count on it.
+void index_word_changed(pair_index *ix, instruction_word *word)
+{
+    void *found = nullptr;
+    if (!ptr_map_find(&ix->words, word, &found) || !found) {
+        // Not a candidate's word: none of the passes moves such a word, but
+        // if one did, every candidate it blocks is looked at again.
+        for (uint32_t p = 0; p < ix->count; ++p)
+            if (ix->nodes[p]->blocker == word && ix->tree[ix->leaves + p] != LEFT_LIST)
+                index_set(ix, p, 0);
+        return;
+    }
+    uint32_t at = ((pair_node *)found)->position;
+    for (uint32_t e = ix->chain[at]; e; e = ix->entries[e - 1].next) {
+        uint32_t p = ix->entries[e - 1].position;
+        if (ix->tree[ix->leaves + p] != LEFT_LIST)
+            index_set(ix, p, 0);
+    }
+    ix->chain[at] = 0;
+}
+
+void index_blocker_noted(pair_index *ix, pair_node *n)
+{
+    void *found = nullptr;
+    if (ptr_map_find(&ix->words, n->blocker, &found) && found) {
+        if (ix->entry_count == ix->entry_room) {
+            uint32_t room = ix->entry_room ? 2 * ix->entry_room : 64;
+            pair_index::blocked *grown =
+                (pair_index::blocked *)pool_alloc_uninit(ix->pool, (uint64_t)room * sizeof(pair_index::blocked));
+            if (!grown) {
+                // Unrecorded, the candidate is visited like any other.
+                index_set(ix, n->position, 0);
+                return;
+            }
+            if (ix->entry_count)
+                memcpy(grown, ix->entries, ix->entry_count * sizeof(pair_index::blocked));
+            ix->entries = grown;
+            ix->entry_room = room;
+        }
+        uint32_t at = ((pair_node *)found)->position;
+        ix->entries[ix->entry_count] = {n->position, ix->chain[at]};
+        ix->chain[at] = ++ix->entry_count;
+    }
+    // A blocker that is no candidate's word never moves.
+    index_set(ix, n->position, n->blocker_key);
+}
+
+void index_left(pair_index *ix, pair_node *before, pair_node *n)
+{
+    index_set(ix, n->position, LEFT_LIST);
+    if (n->next)
+        ix->prev[n->next->position] = before->position;
+}
 
 } // namespace
 
@@ -296,12 +420,15 @@ void pair_keys_assign(pair_context *ctx, ir_block *block)
     for (instruction_word *w = cg_block_of(block)->word_head; w; w = w->next, key += KEY_STEP)
         w->pair_key = key;
     ctx->keyed = 1;
+    ctx->index = nullptr;
 }
 
 void pair_key_moved(pair_context *ctx, instruction_word *word)
 {
     if (!ctx->keyed)
         return;
+    if (ctx->index)
+        index_word_changed(ctx->index, word);
     uint64_t old = word->pair_key;
     uint64_t lo = word->prev ? word->prev->pair_key : 0;
     uint64_t hi = word->next ? word->next->pair_key : lo + 2 * KEY_STEP;
@@ -318,15 +445,67 @@ void pair_key_moved(pair_context *ctx, instruction_word *word)
     word->pair_key = key;
 }
 
-void pair_key_dropped(instruction_word *word)
+void pair_key_dropped(pair_context *ctx, instruction_word *word)
 {
+    if (ctx->index)
+        index_word_changed(ctx->index, word);
     word->pair_key = 0;
+}
+
+void pair_index_build(pair_context *ctx, pair_node *head)
+{
+    ctx->index = nullptr;
+    if (!ctx->keyed)
+        return;
+    uint32_t count = 0;
+    for (pair_node *n = head; n; n = n->next)
+        ++count;
+    if (count < 2)
+        return;
+    mem_pool *pool = ctx->scratch;
+    pair_index *ix = (pair_index *)pool_alloc(pool, sizeof(pair_index));
+    if (!ix)
+        return;
+    ix->pool = pool;
+    ix->count = count;
+    ix->leaves = 1;
+    while (ix->leaves < count)
+        ix->leaves *= 2;
+    ix->nodes = (pair_node **)pool_alloc_uninit(pool, (uint64_t)count * sizeof(pair_node *));
+    ix->prev = (uint32_t *)pool_alloc_uninit(pool, (uint64_t)count * sizeof(uint32_t));
+    ix->tree = (uint64_t *)pool_alloc_uninit(pool, 2ull * ix->leaves * sizeof(uint64_t));
+    ix->chain = (uint32_t *)pool_alloc(pool, (uint64_t)count * sizeof(uint32_t));
+    if (!ix->nodes || !ix->prev || !ix->tree || !ix->chain)
+        return;
+    memset(ix->chain, 0, (uint64_t)count * sizeof(uint32_t));
+    ix->entries = nullptr;
+    ix->entry_count = ix->entry_room = 0;
+    ptr_map_init(&ix->words, pool, ptr_map_pool_alloc, nullptr);
+    uint32_t p = 0;
+    for (pair_node *n = head, *before = nullptr; n; before = n, n = n->next, ++p) {
+        n->position = p;
+        ix->nodes[p] = n;
+        ix->prev[p] = before ? before->position : UINT32_MAX;
+        if (!ptr_map_insert(&ix->words, n->word, n))
+            return;
+        // A blocker remembered before the index has no entry to undo it:
+        // such a candidate counts as unblocked.
+        ix->tree[ix->leaves + p] = 0;
+    }
+    for (uint32_t i = ix->leaves + count; i < 2 * ix->leaves; ++i)
+        ix->tree[i] = LEFT_LIST;
+    for (uint32_t i = ix->leaves; --i > 0;) {
+        uint64_t l = ix->tree[2 * i], r = ix->tree[2 * i + 1];
+        ix->tree[i] = l < r ? l : r;
+    }
+    ctx->index = ix;
 }
 
 int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
 {
     instruction_word *a_word = node->word;
     const gpu_instr *a = a_word->slot_ls1;
+    pair_index *ix = ctx->index;
     // The words the first may pass down do not depend on the second, and
     // nothing moves before a pair is returned: the words from a_word->next
     // up to `checked` are known passable (and `checked` itself blocks once
@@ -334,7 +513,24 @@ int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
     // instead of all of them again.
     instruction_word *checked = a_word->next;
     bool blocked = false;
-    for (pair_node *before = node, *n = node->next; n; before = n, n = n->next) {
+    pair_node *before = node, *n = node->next;
+    // The next candidate; once the first is blocked, past those the test at
+    // the top of the loop would skip.
+    auto step = [&]() {
+        if (ix && blocked && ctx->keyed && checked && checked->pair_key) {
+            uint32_t p = index_first_below(ix, n->position + 1, checked->pair_key);
+            if (p >= ix->count) {
+                n = nullptr;
+                return;
+            }
+            n = ix->nodes[p];
+            before = ix->nodes[ix->prev[p]];
+            return;
+        }
+        before = n;
+        n = n->next;
+    };
+    for (; n; step()) {
         instruction_word *b_word = n->word;
         const gpu_instr *b = b_word->slot_ls1;
         // With keys the candidates follow in order, each below `checked`:
@@ -371,6 +567,8 @@ int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
         if (w == b_word) {
             out->insert_after = b_word->prev == a_word ? a_word->prev : b_word->prev;
             out->second = b_word;
+            if (ix)
+                index_left(ix, before, n);
             before->next = n->next;
             return 1;
         }
@@ -381,6 +579,8 @@ int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
             if (v && v == w->prev) {
                 out->insert_after = v == a_word ? a_word->prev : v;
                 out->second = b_word;
+                if (ix)
+                    index_left(ix, before, n);
                 before->next = n->next;
                 return 1;
             }
@@ -390,6 +590,8 @@ int32_t find_pair(const pair_context *ctx, pair_node *node, pair_found *out)
                 if (ctx->keyed && v->pair_key) {
                     n->blocker = v;
                     n->blocker_key = v->pair_key;
+                    if (ix)
+                        index_blocker_noted(ix, n);
                 }
                 break;
             }

@@ -83,6 +83,7 @@ struct pair_node {
     // word is where it was, with the same instructions.
     instruction_word *blocker;
     uint64_t blocker_key;
+    uint32_t position; // in the list when it was indexed (pair_index_build)
 };
 
 typedef int32_t (*pair_distance_fn)(const instruction_word *w, const instruction_word *b);
@@ -99,6 +100,7 @@ struct pair_context {
     const emit_ir_access *ir;
     uint32_t features;
     int32_t keyed; // the block's words carry keys in list order (pair_keys_assign)
+    struct pair_index *index; // null: find_pair walks every later candidate
 };
 
 struct pair_found {
@@ -120,7 +122,15 @@ pair_context *pair_context_open(late_scope *scope, codegen_context *context, ir_
 // two neighbours the context stops being keyed. Keys only speed find_pair up.
 void pair_keys_assign(pair_context *context, ir_block *block);
 void pair_key_moved(pair_context *context, instruction_word *word);
-void pair_key_dropped(instruction_word *word);
+void pair_key_dropped(pair_context *context, instruction_word *word);
+
+// Indexes the candidate list of the block just keyed, so that find_pair
+// steps over the runs of candidates whose remembered blocker still stops
+// them instead of visiting each. Call it after pair_keys_assign, once the
+// list is complete; the list then changes only through find_pair. Without
+// memory the context is left without an index (find_pair is as fast as
+// before, and finds the same).
+void pair_index_build(pair_context *context, pair_node *head);
 
 // The first later candidate that can be brought next to `node`'s word;
 // it leaves the list. 0 when there is none.

@@ -21,7 +21,7 @@ void merge(pair_context *pc, ir_block *block, instruction_word *p, instruction_w
     block_unlink_word(a, block);
     block_unlink_word(b, block);
     block_insert_word_after(b, p, block);
-    pair_key_dropped(a);
+    pair_key_dropped(pc, a);
     pair_key_moved(pc, b);
 }
 
@@ -71,6 +71,7 @@ int32_t pair_block(pair_context *pc, ir_block *block)
             return 0;
         w = n;
     }
+    pair_index_build(pc, head);
     for (pair_node *n = head; n && n->next; n = n->next) {
         pair_found found;
         if (find_pair(pc, n, &found))

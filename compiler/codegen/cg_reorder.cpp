@@ -218,6 +218,7 @@ int32_t cg_pass_reorder(codegen_context *context, ir_function *function, void *,
             n->next = list;
             list = n;
         }
+        pair_index_build(pc, list);
         for (pair_node *n = list; n && n->next; n = n->next) {
             pair_found found;
             if (!find_pair(pc, n, &found))

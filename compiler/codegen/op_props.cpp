@@ -254,7 +254,7 @@ struct ls_class_row {
     op_range ranges[28];
 };
 
-const ls_class_row LS_CLASS_ROWS[] = {
+constexpr ls_class_row LS_CLASS_ROWS[] = {
     {1, {ONE(270), R(273, 275)}},
     {2, {ONE(408), ONE(4504)}},
     {3, {R(410, 411), R(4506, 4507), ONE(16792), ONE(20888)}},
@@ -340,16 +340,55 @@ uint32_t instr_unit_mask_special(const gpu_instr *instr)
     return instr_unit_mask(&copy);
 }
 
-uint32_t ls_op_class(const gpu_instr *instr)
+uint32_t ls_op_class_by_rows(int32_t opcode)
 {
     for (const ls_class_row &row : LS_CLASS_ROWS)
         for (const op_range &r : row.ranges) {
             if (r.step == 0)
                 break;
-            if (instr->opcode >= r.lo && instr->opcode <= r.hi && (instr->opcode - r.lo) % r.step == 0)
+            if (opcode >= r.lo && opcode <= r.hi && (opcode - r.lo) % r.step == 0)
                 return row.cls;
         }
     return 0;
+}
+
+namespace {
+
+constexpr int32_t ls_class_end()
+{
+    int32_t end = 0;
+    for (const ls_class_row &row : LS_CLASS_ROWS)
+        for (const op_range &r : row.ranges)
+            if (r.step && r.hi + 1 > end)
+                end = r.hi + 1;
+    return end;
+}
+
+// The pairing passes ask the class of every pair of load/store words they
+// try, so the rows are flattened into a table by opcode once, by the
+// compiler. The first row holding an opcode gives its class, as in a scan.
+struct ls_class_table {
+    uint8_t cls[ls_class_end()];
+    constexpr ls_class_table() : cls{}
+    {
+        for (int32_t i = (int32_t)(sizeof LS_CLASS_ROWS / sizeof LS_CLASS_ROWS[0]); i-- > 0;)
+            for (const op_range &r : LS_CLASS_ROWS[i].ranges) {
+                if (r.step == 0)
+                    break;
+                for (int32_t op = r.lo; op <= r.hi; op += r.step)
+                    cls[op] = (uint8_t)LS_CLASS_ROWS[i].cls;
+            }
+    }
+};
+
+constexpr ls_class_table LS_CLASSES{};
+
+} // namespace
+
+uint32_t ls_op_class(const gpu_instr *instr)
+{
+    int32_t op = instr->opcode;
+    return op >= 0 && op < (int32_t)sizeof LS_CLASSES.cls ? LS_CLASSES.cls[op] : 0;
 }
 
 int32_t op_is_unsigned_opcode(int32_t opcode)

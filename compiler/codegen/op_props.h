@@ -24,6 +24,8 @@ int32_t op_format_listed(int32_t opcode);
 uint32_t instr_unit_mask(const gpu_instr *instr);
 uint32_t instr_unit_mask_special(const gpu_instr *instr);
 uint32_t ls_op_class(const gpu_instr *instr);
+// The same answer by a walk of the class rows, for an opcode.
+uint32_t ls_op_class_by_rows(int32_t opcode);
 
 int32_t op_is_unsigned_opcode(int32_t opcode);
 int32_t op_is_unsigned(const gpu_instr *instr);

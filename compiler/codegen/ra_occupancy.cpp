@@ -339,12 +339,24 @@ int32_t pick_register_pass(occupancy_timeline *t, const live_range *range, uint8
             }
             ++index;
             uint32_t live = small ? lane_mask_16_to_8(s.live) : lane_mask_16_to_4(s.live);
+            // A placement fits at every point of the segment exactly when it
+            // fits the bytes busy at any of them: the fit of a union is the
+            // meet of the fits. So the walk only gathers the busy bytes, and
+            // asks again when they grow (at most once per byte).
+            uint64_t before = set;
+            uint32_t busy = 0;
+            bool asked = false;
             for (; n && n->position > s.to; n = n->next) {
-                uint32_t busy = n->masks[g];
+                uint32_t now = busy | n->masks[g];
+                if (asked && now == busy)
+                    continue;
+                busy = now;
+                asked = true;
                 if (small)
-                    set &= fit_lanes16(live, lane_mask_16_to_8(busy), aligned);
+                    set = before & fit_lanes16(live, lane_mask_16_to_8(busy), aligned);
                 else
-                    set &= aligned ? fit_aligned(live, lane_mask_16_to_4(busy)) : fit_free(live, lane_mask_16_to_4(busy));
+                    set = before & (aligned ? fit_aligned(live, lane_mask_16_to_4(busy))
+                                            : fit_free(live, lane_mask_16_to_4(busy)));
                 if (!set)
                     break;
             }

@@ -394,7 +394,7 @@ bool regrows(const live_range *r)
 // The half from vertex vi (traits vt, lanes own of shape p in vi's range) to
 // ui (traits ut, lanes theirs): what it adds to ui's counts, as one entry of
 // vi's list.
-flat_half weigh(uint8_t vt, uint8_t ut, uint32_t p, uint32_t ui, uint16_t own, uint16_t theirs, int32_t *primary,
+inline __attribute__((always_inline)) flat_half weigh(uint8_t vt, uint8_t ut, uint32_t p, uint32_t ui, uint16_t own, uint16_t theirs, int32_t *primary,
                 int32_t *secondary_sum)
 {
     int16_t weight, secondary;
@@ -484,7 +484,7 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
         }
     } keeper{scratch, halves, blocks};
     uint64_t entry_count = 0;
-    auto append = [&](ra_vertex *x, flat_half entry) {
+    auto append = [&](ra_vertex *x, flat_half entry) __attribute__((always_inline)) {
         if (!x->tail || x->tail_fill == neighbour_block::ENTRIES) {
             uint32_t b = blocks.add(1);
             if (b == UINT32_MAX)

@@ -1,6 +1,8 @@
 // Load/store pairing: the neighbours found before register allocation,
 // their merge after it, empty load/store words and the two-word texture
 // operation.
+#include <map>
+
 #include "late_fixture.h"
 
 namespace {
@@ -223,6 +225,139 @@ TEST_F(Pairing, AFunctionNotToBeRescheduledKeepsItsWords)
     EXPECT_EQ((std::vector<instruction_word *>{w0, w1, t}), words_of(b));
     EXPECT_EQ(783, t->slot_tex->opcode);
     EXPECT_EQ(40u, w0->index);
+}
+
+
+// The candidate index against the plain walk of the list: random blocks,
+// random movement, conflict and distance answers (by word and instruction,
+// so both runs get the same ones), both ways of using a pair (merged as
+// after allocation, moved together as before it). Each call's answer and
+// the final word order must agree.
+struct RandomAnswers {
+    std::map<const void *, uint64_t> id;
+    uint32_t down, up, conflict, distance; // percent of yes
+    uint64_t ask(const void *x, const void *y, uint64_t salt) const
+    {
+        return late_test::mix(late_test::mix(salt, id.at(x)), id.at(y)) % 100;
+    }
+};
+const RandomAnswers *answers = nullptr;
+
+int32_t random_down(const instruction_word *w, const gpu_instr *a)
+{
+    return answers->ask(w, a, 1) < answers->down;
+}
+int32_t random_up(const instruction_word *w, const gpu_instr *b)
+{
+    return answers->ask(w, b, 2) < answers->up;
+}
+int32_t random_conflict(const gpu_instr *a, const gpu_instr *b)
+{
+    return answers->ask(a, b, 3) >= answers->conflict;
+}
+int32_t random_distance(const instruction_word *w, const instruction_word *b)
+{
+    return answers->ask(w, b, 4) < answers->distance;
+}
+
+struct PairIndex : LateFixture {
+    struct outcome {
+        std::vector<uint64_t> calls; // per call: found, insert point, second
+        std::vector<uint64_t> order;
+    };
+
+    outcome run_once(uint64_t seed, uint32_t words, RandomAnswers ra, bool merge, bool distance, bool indexed)
+    {
+        TearDown();
+        SetUp();
+        ir_block *b = single_block();
+        std::vector<instruction_word *> ls;
+        uint64_t x = seed, next_id = 1;
+        for (uint32_t i = 0; i < words; ++i) {
+            x = late_test::mix(x, i);
+            bool is_ls = x % 100 < 60;
+            instruction_word *w = word(b, is_ls ? WORD_KIND_LS : WORD_KIND_ARITH);
+            gpu_instr *in = is_ls ? load(w, 30, (int32_t)i) : arith(w, UNIT_V0, 16, 2, 0, 0);
+            ra.id[w] = next_id++;
+            ra.id[in] = next_id++;
+            if (is_ls)
+                ls.push_back(w);
+        }
+        cfg_renumber_words(f->cfg);
+        answers = &ra;
+        late_scope scope;
+        pair_context *pc = pair_context_open(&scope, &ctx, f->cfg);
+        EXPECT_TRUE(pc);
+        pc->features = 0;
+        pc->may_pass_down = random_down;
+        pc->may_pass_up = random_up;
+        pc->conflict = random_conflict;
+        pc->within_distance = distance ? random_distance : nullptr;
+        pair_keys_assign(pc, b);
+        pair_node *head = nullptr, **tail = &head;
+        for (instruction_word *w : ls) {
+            pair_node *n = (pair_node *)pool_alloc(&scope.scratch, sizeof(pair_node));
+            n->word = w;
+            *tail = n;
+            tail = &n->next;
+        }
+        if (indexed)
+            pair_index_build(pc, head);
+        EXPECT_EQ(indexed, pc->index != nullptr);
+        outcome out;
+        auto id = [&](const void *p) { return p ? ra.id.at(p) : 0; };
+        for (pair_node *n = head; n && n->next; n = n->next) {
+            pair_found found = {};
+            int32_t got = find_pair(pc, n, &found);
+            out.calls.push_back(got);
+            if (!got)
+                continue;
+            out.calls.push_back(id(found.insert_after));
+            out.calls.push_back(id(found.second));
+            instruction_word *a = n->word, *second = found.second;
+            if (merge) {
+                block_unlink_word(a, b);
+                block_unlink_word(second, b);
+                block_insert_word_after(second, found.insert_after, b);
+                pair_key_dropped(pc, a);
+                pair_key_moved(pc, second);
+            } else if (a->next != second) {
+                if (found.insert_after) {
+                    block_unlink_word(a, b);
+                    block_insert_word_after(a, found.insert_after, b);
+                    pair_key_moved(pc, a);
+                }
+                block_unlink_word(second, b);
+                block_insert_word_after(second, a, b);
+                pair_key_moved(pc, second);
+            }
+        }
+        for (instruction_word *w : words_of(b))
+            out.order.push_back(id(w));
+        pool_release(&scope.scratch);
+        answers = nullptr;
+        return out;
+    }
+};
+
+TEST_F(PairIndex, FindsWhatThePlainWalkFinds)
+{
+    const RandomAnswers rows[] = {
+        {{}, 10, 90, 30, 100}, {{}, 30, 95, 10, 100}, {{}, 5, 60, 50, 100}, {{}, 50, 99, 5, 100},
+        {{}, 10, 97, 20, 70},  {{}, 0, 100, 3, 100},  {{}, 20, 80, 80, 100},
+    };
+    for (uint32_t r = 0; r < sizeof rows / sizeof rows[0]; ++r)
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            uint32_t words = 20 + seed * 37 % 400;
+            for (int variant = 0; variant < 3; ++variant) {
+                bool merge = variant != 1, distance = variant == 2;
+                SCOPED_TRACE(testing::Message() << "row " << r << " seed " << seed << " variant " << variant);
+                outcome plain = run_once(seed * 131 + r, words, rows[r], merge, distance, false);
+                outcome fast = run_once(seed * 131 + r, words, rows[r], merge, distance, true);
+                ASSERT_EQ(plain.calls, fast.calls);
+                ASSERT_EQ(plain.order, fast.order);
+            }
+        }
 }
 
 } // namespace

@@ -126,6 +126,26 @@ TEST(LoadStoreClass, ClassesFromTheTable)
     }
 }
 
+// The table by opcode against the walk of the rows it was made from: every
+// opcode up to past the highest listed, negative ones and random large ones.
+TEST(LoadStoreClass, TableAgreesWithTheRows)
+{
+    std::vector<int32_t> opcodes;
+    for (int32_t op = -64; op < 40000; ++op)
+        opcodes.push_back(op);
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        opcodes.push_back((int32_t)(uint32_t)x);
+    }
+    opcodes.push_back(212852740);
+    for (int32_t op : opcodes) {
+        gpu_instr in = {};
+        in.opcode = op;
+        ASSERT_EQ(ls_op_class_by_rows(op), ls_op_class(&in)) << "opcode " << op;
+    }
+}
+
 TEST(OpcodeClasses, Predicates)
 {
     EXPECT_TRUE(op_is_unsigned_opcode(65639));

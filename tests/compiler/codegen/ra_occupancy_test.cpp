@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "codegen/cg_ir.h"
+#include "codegen/cg_lanes.h"
 #include "codegen/ra_occupancy.h"
 #include "ir/ir_type.h"
 #include "support/IrTestContext.h"
@@ -215,6 +216,38 @@ TEST(OccupancyTables, ScanOrderPortSlotsAndFits)
     uint64_t s = fit_lanes16(1, 1, false);
     EXPECT_EQ(0xFFFFFFull, s >> 24);
     EXPECT_EQ((uint64_t)fit_free(1, 1), s & 0xFFFFFF);
+}
+
+
+// The picker answers a segment by the fit of the union of the bytes busy
+// along it: the same, for every value and every pair of busy masks, as the
+// meet of the fits at each point, which is how it was asked before.
+TEST(OccupancyTables, TheFitOfAUnionIsTheMeetOfTheFits)
+{
+    for (uint32_t v = 0; v < 16; ++v)
+        for (uint32_t x = 0; x < 16; ++x)
+            for (uint32_t y = 0; y < 16; ++y) {
+                ASSERT_EQ(fit_free(v, x) & fit_free(v, y), fit_free(v, x | y)) << v << " " << x << " " << y;
+                ASSERT_EQ(fit_aligned(v, x) & fit_aligned(v, y), fit_aligned(v, x | y)) << v << " " << x << " " << y;
+            }
+    uint64_t r = 0x2545F4914F6CDD1Dull;
+    auto next = [&]() {
+        r ^= r << 13, r ^= r >> 7, r ^= r << 17;
+        return (uint32_t)r;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        uint32_t value = next() & 0xFFFF, a = next() & 0xFFFF, b = next() & 0xFFFF;
+        if (i & 1)
+            a &= next(), b &= next();
+        bool aligned = i & 2;
+        uint32_t v8 = lane_mask_16_to_8(value), v4 = lane_mask_16_to_4(value);
+        ASSERT_EQ(fit_lanes16(v8, lane_mask_16_to_8(a), aligned) & fit_lanes16(v8, lane_mask_16_to_8(b), aligned),
+                  fit_lanes16(v8, lane_mask_16_to_8(a | b), aligned))
+            << value << " " << a << " " << b;
+        ASSERT_EQ(fit_free(v4, lane_mask_16_to_4(a)) & fit_free(v4, lane_mask_16_to_4(b)),
+                  fit_free(v4, lane_mask_16_to_4(a | b)))
+            << value << " " << a << " " << b;
+    }
 }
 
 } // namespace
