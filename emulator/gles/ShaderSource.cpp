@@ -357,11 +357,12 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
 {
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
     std::string merged = ShaderSourceProcessor::mergeShaderSourceStrings(count, strings, lengths);
-    // One text, rewritten in place throughout, with room for what the steps
-    // add; a step whose target the text lacks is not run.
+    // One text, rewritten in place throughout, with room for the lines that
+    // the steps mostly add (not for the longer function texts: a larger
+    // block costs the allocator more than one later growth); a step whose
+    // target the text lacks is not run.
     std::string text;
-    ShaderSourceProcessor::cleanInto(merged, text,
-                                     1024 + GLES30_ADDITIONAL_FUNCTIONS.size() + ESSL_PRECISION_FUNCTIONS.size());
+    ShaderSourceProcessor::cleanInto(merged, text, 512);
     size_t versionAt = std::string::npos;
     size_t versionLength = 0;
     const ESSLVersion version = ShaderSourceProcessor::detectESSLVersion(text, &versionAt, &versionLength);
@@ -374,35 +375,35 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         }
         text.insert(0, header);
         keepLineNumbers(text, versionAt);
-        if (text.find("#extension") != std::string::npos) {
+        if (ShaderSourceProcessor::contains(text, "#extension")) {
             keepLineNumbersAfterExtensions(text);
         }
     }
     if ((version == ESSL_300 || version == ESSL_310 || version == ESSL_320)
-        && text.find("smooth") != std::string::npos) {
+        && ShaderSourceProcessor::contains(text, "smooth")) {
         text = ShaderSourceProcessor::removeSmoothQualifier(text);
     }
     if (type == VERTEX_SHADER || type == GEOMETRY_SHADER || type == TESS_CONTROL_SHADER
         || type == TESS_EVALUATION_SHADER) {
-        if (text.find("#version 430\n") != std::string::npos) {
+        if (ShaderSourceProcessor::contains(text, "#version 430\n")) {
             text = ShaderSourceProcessor::insertGlPerVertexBlock(text, type);
         }
-        if (type == TESS_CONTROL_SHADER && text.find("gl_BoundingBox") != std::string::npos) {
+        if (type == TESS_CONTROL_SHADER && ShaderSourceProcessor::contains(text, "gl_BoundingBox")) {
             text = ShaderSourceProcessor::declareBoundingBoxOutput(text);
         }
-        if (type == VERTEX_SHADER && version == ESSL_300 && text.find("invariant") != std::string::npos) {
+        if (type == VERTEX_SHADER && version == ESSL_300 && ShaderSourceProcessor::contains(text, "invariant")) {
             text = ShaderSourceProcessor::removeOutputInvariance(text);
         }
     } else if (type == FRAGMENT_SHADER) {
-        if (text.find("pragma") != std::string::npos) {
+        if (ShaderSourceProcessor::contains(text, "pragma")) {
             text = removeStandardPragmas(std::move(text));
         }
-    } else if (type == COMPUTE_SHADER && text.find("gl_MaxCom") != std::string::npos) {
+    } else if (type == COMPUTE_SHADER && ShaderSourceProcessor::contains(text, "gl_MaxCom")) {
         text = ShaderSourceProcessor::replaceIconrrectlyReportedConstants(
             text, limits.getMaxComputeWorkGroupSize(), unsigned(limits.getMaxComputeUniformComponents()),
             unsigned(limits.getMaxCombinedAtomicCounters()));
     }
-    if (text.find("gl_MaxSamples") != std::string::npos) {
+    if (ShaderSourceProcessor::contains(text, "gl_MaxSamples")) {
         text = ShaderSourceProcessor::replaceMissingConstants(text);
     }
     text = ShaderSourceProcessor::replaceMacro(std::move(text), "GL_ES", "1");
@@ -414,7 +415,7 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
     text = ShaderSourceProcessor::removePrecisionDirective(std::move(text));
     // Only #extension lines make the validation change a text; a fault leaves
     // it as it was, for glCompileShader to find and report.
-    if (text.find("#extension") != std::string::npos) {
+    if (ShaderSourceProcessor::contains(text, "#extension")) {
         ShaderSourceProcessor::ValidationResult checked = ShaderSourceProcessor::validateSource(context, text, true);
         if (checked.valid) {
             text = std::move(checked.processedSource);
@@ -434,22 +435,22 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         // GLSL 4.30 knows gl_HelperInvocation only through the desktop
         // extension that brought the ES 3.1 language's additions.
         // The same goes for the float imageAtomicExchange.
-        const bool helper = type == FRAGMENT_SHADER && text.find("gl_HelperInvocation") != std::string::npos;
-        const bool exchange = text.find("imageAtomicExchange") != std::string::npos;
+        const bool helper = type == FRAGMENT_SHADER && ShaderSourceProcessor::contains(text, "gl_HelperInvocation");
+        const bool exchange = ShaderSourceProcessor::contains(text, "imageAtomicExchange");
         if ((helper || exchange) && limits.getGLExtensions().isExtensionSupported("GL_ARB_ES3_1_compatibility")) {
             text = ShaderSourceProcessor::insertExtension(text, "GL_ARB_ES3_1_compatibility",
                                                           ShaderSourceProcessor::REQUIRE);
         }
     }
     if (type == VERTEX_SHADER && (version == ESSL_100 || version == ESSL_120)
-        && text.find("gl_Position") == std::string::npos) {
+        && !ShaderSourceProcessor::contains(text, "gl_Position")) {
         text = giveMainAPositionWrite(text);
     }
     // A text whose version line was not accepted keeps it, and may be of a
     // desktop language without mix on booleans. A text that never names max,
     // not even by pasting tokens, cannot call them: they would only cost the
     // desktop compiler more than a small shader's own code.
-    if (text.find("max") != std::string::npos || text.find("##") != std::string::npos) {
+    if (ShaderSourceProcessor::contains(text, "max") || ShaderSourceProcessor::contains(text, "##")) {
         text += version == ESSL_INVALID ? ESSL_PRECISION_FUNCTIONS : ESSL_PRECISION_FUNCTIONS_SELECT;
     }
     return std::make_unique<ShaderSourceImpl>(version, std::move(merged), std::move(text));

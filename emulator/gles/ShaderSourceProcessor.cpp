@@ -46,6 +46,16 @@ const char* desktopExtensionOf(const std::string& listed)
     return nullptr;
 }
 
+// The characters at which the cleaning's copy stops: the blanks and "/".
+constexpr struct CleaningStops {
+    bool stop[256] = {};
+    constexpr CleaningStops()
+    {
+        stop[' '] = stop['\t'] = stop['\v'] = stop['\f'] = stop['/'] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return stop[c]; }
+} CLEANING_STOPS;
+
 bool isIdentifierChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -143,7 +153,7 @@ size_t codeInsertionPoint(const std::string& text)
 // The start of a whole-word occurrence of name at or after pos, or npos.
 size_t findWord(const std::string& text, const std::string& name, size_t pos)
 {
-    while ((pos = text.find(name, pos)) != std::string::npos) {
+    while ((pos = ShaderSourceProcessor::findText(text, name, pos)) != std::string::npos) {
         const size_t after = pos + name.size();
         if ((pos == 0 || !isIdentifierChar(text[pos - 1])) && (after >= text.size() || !isIdentifierChar(text[after]))) {
             return pos;
@@ -259,6 +269,11 @@ std::string ShaderSourceProcessor::mergeShaderSourceStrings(int count, const cha
     return merged;
 }
 
+size_t ShaderSourceProcessor::findText(std::string_view text, std::string_view what, size_t from)
+{
+    return text.find(what, from);
+}
+
 bool ShaderSourceProcessor::isWhiteSpace(char c)
 {
     return c == ' ' || c == '\f' || c == '\t' || c == '\v';
@@ -320,14 +335,28 @@ void ShaderSourceProcessor::cleanInto(std::string_view source, std::string& out,
     bool inBlanks = false;
     bool comments = true;
     while (p < end) {
+        // Most characters are neither blanks nor slashes: copied in runs.
+        const char* run = p;
+        while (run < end && !CLEANING_STOPS[static_cast<unsigned char>(*run)]) {
+            ++run;
+        }
+        if (run > p) {
+            std::memcpy(o, p, size_t(run - p));
+            o += run - p;
+            p = run;
+            inBlanks = false;
+            if (p == end) {
+                break;
+            }
+        }
         const char c = *p;
-        if (c == '/' && comments && p + 1 < end) {
-            if (p[1] == '/') {
+        if (c == '/') {
+            if (comments && p + 1 < end && p[1] == '/') {
                 const void* newline = std::memchr(p, '\n', size_t(end - p));
                 p = newline ? static_cast<const char*>(newline) : end;
                 continue;
             }
-            if (p[1] == '*') {
+            if (comments && p + 1 < end && p[1] == '*') {
                 const char* close = nullptr;
                 for (const char* q = p + 2; end - q >= 2;) {
                     const char* star = static_cast<const char*>(std::memchr(q, '*', size_t(end - q) - 1));
@@ -340,22 +369,19 @@ void ShaderSourceProcessor::cleanInto(std::string_view source, std::string& out,
                     }
                     q = star + 1;
                 }
-                if (!close) {
-                    comments = false;
+                if (close) {
+                    p = close + 2;
                     continue;
                 }
-                p = close + 2;
-                continue;
+                comments = false;
             }
-        }
-        if (isWhiteSpace(c)) {
+            *o++ = c;
+            inBlanks = false;
+        } else {
             if (!inBlanks) {
                 *o++ = ' ';
             }
             inBlanks = true;
-        } else {
-            *o++ = c;
-            inBlanks = false;
         }
         ++p;
     }
@@ -449,7 +475,7 @@ std::string ShaderSourceProcessor::replaceESSLWithGLSLVersion(std::string text, 
 
 std::string ShaderSourceProcessor::removePrecisionDirective(std::string text)
 {
-    size_t pos = text.find("precision");
+    size_t pos = findText(text, "precision");
     while (pos != std::string::npos) {
         const size_t semicolon = text.find(';', pos);
         if (semicolon != std::string::npos) {
@@ -463,7 +489,7 @@ std::string ShaderSourceProcessor::removePrecisionDirective(std::string text)
                 text.erase(pos, semicolon - pos + 1);
             }
         }
-        pos = text.find("precision", pos + 1);
+        pos = findText(text, "precision", pos + 1);
     }
     return text;
 }
@@ -630,7 +656,7 @@ std::string ShaderSourceProcessor::makeRenamedMacro(const std::string& prefix, c
 std::string ShaderSourceProcessor::replaceMacro(std::string text, const std::string& name, const std::string& value)
 {
     // Most texts never name the macro: nothing to rename, nothing to define.
-    if (text.find(name) == std::string::npos) {
+    if (!contains(text, name)) {
         return text;
     }
     size_t insertAt = definitionInsertionPoint(text);
@@ -719,8 +745,11 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
             }
         } else {
             const char* entry = nullptr;
+            // The name, or the prefix followed by it, without making the latter.
+            const std::string_view bare = std::string_view(name).substr(
+                name.compare(0, MACRO_PREFIX.size(), MACRO_PREFIX) == 0 ? MACRO_PREFIX.size() : 0);
             for (const char* candidate : embedded) {
-                if (candidate && *candidate && (name == candidate || name == MACRO_PREFIX + candidate)) {
+                if (candidate && *candidate && (name == candidate || bare == candidate)) {
                     entry = candidate;
                     break;
                 }
