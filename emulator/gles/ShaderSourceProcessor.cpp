@@ -626,7 +626,7 @@ std::string ShaderSourceProcessor::insertAdditionalFunctions(const std::string& 
 std::list<std::string> ShaderSourceProcessor::getUsedExtensions(const std::string& text)
 {
     // The cleaning only deletes (block comments, continuations) or turns
-    // characters into blanks: without a deletion that could join its pieces,
+    // characters into blanks: without a deletion that could join its parts,
     // "#extension" is in the cleaned text only if it is in this one.
     if (text.find('#') == std::string::npos
         || (text.find("#extension") == std::string::npos && text.find("/*") == std::string::npos

@@ -65,16 +65,16 @@ protected:
 
     // Every observable result of the rewriting of one text as one stage, and
     // of the later validation and extension scan that work on its results.
-    void expectSame(const std::vector<std::string>& pieces, IShaderSource::ShaderType stage, const std::string& what)
+    void expectSame(const std::vector<std::string>& chunks, IShaderSource::ShaderType stage, const std::string& what)
     {
         std::vector<const char*> strings;
         std::vector<int> lengths;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            strings.push_back(pieces[i].c_str());
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            strings.push_back(chunks[i].c_str());
             // Whole strings by a negative length and by an exact one.
-            lengths.push_back(i % 2 ? -1 : int(pieces[i].size()));
+            lengths.push_back(i % 2 ? -1 : int(chunks[i].size()));
         }
-        const int count = int(pieces.size());
+        const int count = int(chunks.size());
         const auto expected = gles::reference::rewrite(*context, count, stage, strings.data(), lengths.data());
         const auto actual = IShaderSource::create(*context, count, stage, strings.data(), lengths.data());
         ASSERT_EQ(expected.processed, actual->getProcessedSource()) << what << " as stage " << int(stage);

@@ -575,7 +575,7 @@ std::string Processor::insertAdditionalFunctions(const std::string& text, const 
 std::list<std::string> Processor::getUsedExtensions(const std::string& text)
 {
     // The cleaning only deletes (block comments, continuations) or turns
-    // characters into blanks: without a deletion that could join its pieces,
+    // characters into blanks: without a deletion that could join its parts,
     // "#extension" is in the cleaned text only if it is in this one.
     if (text.find('#') == std::string::npos
         || (text.find("#extension") == std::string::npos && text.find("/*") == std::string::npos
