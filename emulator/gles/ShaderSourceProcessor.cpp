@@ -335,15 +335,11 @@ void ShaderSourceProcessor::cleanInto(std::string_view source, std::string& out,
     bool inBlanks = false;
     bool comments = true;
     while (p < end) {
-        // Most characters are neither blanks nor slashes: copied in runs.
-        const char* run = p;
-        while (run < end && !CLEANING_STOPS[static_cast<unsigned char>(*run)]) {
-            ++run;
-        }
-        if (run > p) {
-            std::memcpy(o, p, size_t(run - p));
-            o += run - p;
-            p = run;
+        // Most characters are neither blanks nor slashes: copied as found.
+        if (!CLEANING_STOPS[static_cast<unsigned char>(*p)]) {
+            do {
+                *o++ = *p++;
+            } while (p < end && !CLEANING_STOPS[static_cast<unsigned char>(*p)]);
             inBlanks = false;
             if (p == end) {
                 break;
