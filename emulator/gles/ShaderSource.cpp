@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace gles {
 
@@ -141,23 +143,70 @@ private:
     std::string processedSource;
 };
 
-// Most texts use none of the several dozen names: a plain search for each
-// spares the rewriting's copies and its look for the version line.
-void define(std::string& text, const char* name, const char* value)
+bool isIdentifierChar(char c)
 {
-    if (text.find(name) != std::string::npos) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The words of a text that may be one of the names given definitions:
+// limits (gl_M...), extensions (GL_...), samplerExternalOES, shadow2D...
+// A name changes the text only where it stands as a whole word, and giving
+// one name its definition neither adds nor removes another: one scan
+// answers for every name, in place of a search of the text for each.
+class NamedWords {
+public:
+    explicit NamedWords(const std::string& text)
+    {
+        const char* const begin = text.data();
+        const char* const end = begin + text.size();
+        for (const char* p = begin; p < end;) {
+            if (!isIdentifierChar(*p)) {
+                ++p;
+                continue;
+            }
+            const char* q = p;
+            while (q < end && isIdentifierChar(*q)) {
+                ++q;
+            }
+            const std::string_view word(p, size_t(q - p));
+            if (word.size() >= 4
+                && (word.compare(0, 4, "gl_M") == 0 || word.compare(0, 3, "GL_") == 0 || word[0] == 's')) {
+                words.emplace_back(word);
+            }
+            p = q;
+        }
+    }
+    bool has(std::string_view name) const
+    {
+        for (const std::string& word : words) {
+            if (word == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::string> words;
+};
+
+void define(std::string& text, const NamedWords& words, const char* name, const char* value)
+{
+    if (words.has(name)) {
         text = ShaderSourceProcessor::replaceMacro(std::move(text), name, value);
     }
 }
 
-void define(std::string& text, const char* name, int value)
+void define(std::string& text, const NamedWords& words, const char* name, int value)
 {
-    if (text.find(name) != std::string::npos) {
+    if (words.has(name)) {
         text = ShaderSourceProcessor::replaceMacro(std::move(text), name, std::to_string(value));
     }
 }
 
-void addLimits(const IImplementationDependentValues& limits, ContextType type, std::string& text);
+void addLimits(const IImplementationDependentValues& limits, ContextType type, const NamedWords& words,
+               std::string& text);
+
 
 } // namespace
 
@@ -165,24 +214,19 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
 {
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
     const ContextType type = context.getType();
-    // Every limit's name starts with "gl_M" and every extension's with
-    // "GL_": a text with neither is spared the search for each name.
-    const bool limitNames = text.find("gl_M") != std::string::npos;
-    const bool extensionNames = text.find("GL_") != std::string::npos;
-    if (limitNames) {
-        addLimits(limits, type, text);
-    }
-    define(text, "samplerExternalOES", "sampler2D");
+    const NamedWords words(text);
+    addLimits(limits, type, words, text);
+    define(text, words, "samplerExternalOES", "sampler2D");
     // Every 3.x context lists GL_EXT_shadow_samplers, so each must take its functions.
     if (type >= 30) {
         const bool modern = version > IShaderSource::ESSL_120;
-        define(text, "shadow2DEXT", modern ? "texture" : "shadow2D");
-        define(text, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
+        define(text, words, "shadow2DEXT", modern ? "texture" : "shadow2D");
+        define(text, words, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
     }
     const auto& embedded = embeddedExtensions(type);
     for (const char* name : embedded) {
-        if (extensionNames && name && *name) {
-            define(text, name, "1");
+        if (name && *name) {
+            define(text, words, name, "1");
         }
     }
     return text;
@@ -190,24 +234,25 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
 
 namespace {
 
-void addLimits(const IImplementationDependentValues& limits, ContextType type, std::string& text)
+void addLimits(const IImplementationDependentValues& limits, ContextType type, const NamedWords& words,
+               std::string& text)
 {
-    define(text, "gl_MaxVertexUniformVectors", limits.getMaxVertexUniformVectors());
-    define(text, "gl_MaxFragmentUniformVectors", limits.getMaxFragmentUniformVectors());
-    define(text, "gl_MaxVaryingVectors", limits.getMaxVaryingVectors());
+    define(text, words, "gl_MaxVertexUniformVectors", limits.getMaxVertexUniformVectors());
+    define(text, words, "gl_MaxFragmentUniformVectors", limits.getMaxFragmentUniformVectors());
+    define(text, words, "gl_MaxVaryingVectors", limits.getMaxVaryingVectors());
     // The desktop language has its own, larger count of draw buffers.
-    define(text, "gl_MaxDrawBuffers", limits.getMaxDrawBuffers());
+    define(text, words, "gl_MaxDrawBuffers", limits.getMaxDrawBuffers());
     if (type > 29) {
-        define(text, "gl_MaxVertexOutputVectors", limits.getMaxVertexOutputComponents() / 4);
-        define(text, "gl_MaxFragmentInputVectors", limits.getMaxFragmentInputComponents() / 4);
-        define(text, "gl_MinProgramTexelOffset", limits.getMinProgramTexelOffset());
-        define(text, "gl_MaxProgramTexelOffset", limits.getMaxProgramTexelOffset());
+        define(text, words, "gl_MaxVertexOutputVectors", limits.getMaxVertexOutputComponents() / 4);
+        define(text, words, "gl_MaxFragmentInputVectors", limits.getMaxFragmentInputComponents() / 4);
+        define(text, words, "gl_MinProgramTexelOffset", limits.getMinProgramTexelOffset());
+        define(text, words, "gl_MaxProgramTexelOffset", limits.getMaxProgramTexelOffset());
     }
     if (type > 30) {
-        define(text, "gl_MaxCombinedShaderOutputResources", limits.getMaxCombinedShaderOutputResources());
-        define(text, "gl_MaxVertexImageUniforms", limits.getMaxVertexImageUniforms());
-        define(text, "gl_MaxFragmentImageUniforms", limits.getMaxFragmentImageUniforms());
-        define(text, "gl_MaxCombinedImageUniforms", limits.getMaxCombinedImageUniforms());
+        define(text, words, "gl_MaxCombinedShaderOutputResources", limits.getMaxCombinedShaderOutputResources());
+        define(text, words, "gl_MaxVertexImageUniforms", limits.getMaxVertexImageUniforms());
+        define(text, words, "gl_MaxFragmentImageUniforms", limits.getMaxFragmentImageUniforms());
+        define(text, words, "gl_MaxCombinedImageUniforms", limits.getMaxCombinedImageUniforms());
     }
 }
 
@@ -277,22 +322,28 @@ void keepLineNumbersAfterExtensions(std::string& text)
 {
     long number = 0; // of the current line, as the directives seen so far give it
     for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
+        const void* newline = std::memchr(text.data() + start, '\n', text.size() - start);
+        if (!newline) {
             break;
         }
-        const size_t at = text.find_first_not_of(" \t\v\f", start);
-        if (at < end && text.compare(at, 5, "#line") == 0) {
-            char* digitsEnd = nullptr;
-            const long next = std::strtol(text.c_str() + at + 5, &digitsEnd, 10);
-            if (digitsEnd == text.c_str() + at + 5) {
-                return; // a number given by a macro: no longer known
+        size_t end = size_t(static_cast<const char*>(newline) - text.data());
+        size_t at = start;
+        while (at < end && ShaderSourceProcessor::isWhiteSpace(text[at])) {
+            ++at;
+        }
+        if (at < end && text[at] == '#') {
+            if (text.compare(at, 5, "#line") == 0) {
+                char* digitsEnd = nullptr;
+                const long next = std::strtol(text.c_str() + at + 5, &digitsEnd, 10);
+                if (digitsEnd == text.c_str() + at + 5) {
+                    return; // a number given by a macro: no longer known
+                }
+                number = next - 1;
+            } else if (text.compare(at, 10, "#extension") == 0) {
+                const std::string line = "#line " + std::to_string(number + 1) + "\n";
+                text.insert(end + 1, line);
+                end += line.size();
             }
-            number = next - 1;
-        } else if (at < end && text.compare(at, 10, "#extension") == 0) {
-            const std::string line = "#line " + std::to_string(number + 1) + "\n";
-            text.insert(end + 1, line);
-            end += line.size();
         }
         ++number;
         start = end + 1;
@@ -306,35 +357,55 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
 {
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
     std::string merged = ShaderSourceProcessor::mergeShaderSourceStrings(count, strings, lengths);
-    std::string text = ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(merged);
-    ESSLVersion version = ESSL_INVALID;
+    // One text, rewritten in place throughout, with room for the lines that
+    // the steps mostly add (not for the longer function texts: a larger
+    // block costs the allocator more than one later growth); a step whose
+    // target the text lacks is not run.
+    std::string text;
+    ShaderSourceProcessor::cleanInto(merged, text, 512);
     size_t versionAt = std::string::npos;
-    ShaderSourceProcessor::detectESSLVersion(text, &versionAt, nullptr);
-    text = ShaderSourceProcessor::replaceESSLWithGLSLVersion(std::move(text), version);
+    size_t versionLength = 0;
+    const ESSLVersion version = ShaderSourceProcessor::detectESSLVersion(text, &versionAt, &versionLength);
     if (version != ESSL_INVALID) {
+        const char* header = version == ESSL_300                            ? "#version 330\n"
+                             : version == ESSL_310 || version == ESSL_320 ? "#version 430\n"
+                                                                          : "#version 130\n";
+        if (versionAt != std::string::npos && versionLength != 0) {
+            text.erase(versionAt, versionLength);
+        }
+        text.insert(0, header);
         keepLineNumbers(text, versionAt);
-        keepLineNumbersAfterExtensions(text);
+        if (ShaderSourceProcessor::contains(text, "#extension")) {
+            keepLineNumbersAfterExtensions(text);
+        }
     }
-    if (version == ESSL_300 || version == ESSL_310 || version == ESSL_320) {
+    if ((version == ESSL_300 || version == ESSL_310 || version == ESSL_320)
+        && ShaderSourceProcessor::contains(text, "smooth")) {
         text = ShaderSourceProcessor::removeSmoothQualifier(text);
     }
     if (type == VERTEX_SHADER || type == GEOMETRY_SHADER || type == TESS_CONTROL_SHADER
         || type == TESS_EVALUATION_SHADER) {
-        text = ShaderSourceProcessor::insertGlPerVertexBlock(text, type);
-        if (type == TESS_CONTROL_SHADER) {
+        if (ShaderSourceProcessor::contains(text, "#version 430\n")) {
+            text = ShaderSourceProcessor::insertGlPerVertexBlock(text, type);
+        }
+        if (type == TESS_CONTROL_SHADER && ShaderSourceProcessor::contains(text, "gl_BoundingBox")) {
             text = ShaderSourceProcessor::declareBoundingBoxOutput(text);
         }
-        if (type == VERTEX_SHADER && version == ESSL_300) {
+        if (type == VERTEX_SHADER && version == ESSL_300 && ShaderSourceProcessor::contains(text, "invariant")) {
             text = ShaderSourceProcessor::removeOutputInvariance(text);
         }
     } else if (type == FRAGMENT_SHADER) {
-        text = removeStandardPragmas(std::move(text));
-    } else if (type == COMPUTE_SHADER) {
+        if (ShaderSourceProcessor::contains(text, "pragma")) {
+            text = removeStandardPragmas(std::move(text));
+        }
+    } else if (type == COMPUTE_SHADER && ShaderSourceProcessor::contains(text, "gl_MaxCom")) {
         text = ShaderSourceProcessor::replaceIconrrectlyReportedConstants(
             text, limits.getMaxComputeWorkGroupSize(), unsigned(limits.getMaxComputeUniformComponents()),
             unsigned(limits.getMaxCombinedAtomicCounters()));
     }
-    text = ShaderSourceProcessor::replaceMissingConstants(text);
+    if (ShaderSourceProcessor::contains(text, "gl_MaxSamples")) {
+        text = ShaderSourceProcessor::replaceMissingConstants(text);
+    }
     text = ShaderSourceProcessor::replaceMacro(std::move(text), "GL_ES", "1");
     addAllDefinedConstants(context, version, text);
     if (version != ESSL_INVALID) {
@@ -342,9 +413,13 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
                                                    REPLACE_VERSION_MACRO_VALUES.at(version));
     }
     text = ShaderSourceProcessor::removePrecisionDirective(std::move(text));
-    ShaderSourceProcessor::ValidationResult checked = ShaderSourceProcessor::validateSource(context, text, true);
-    if (checked.valid) {
-        text = std::move(checked.processedSource);
+    // Only #extension lines make the validation change a text; a fault leaves
+    // it as it was, for glCompileShader to find and report.
+    if (ShaderSourceProcessor::contains(text, "#extension")) {
+        ShaderSourceProcessor::ValidationResult checked = ShaderSourceProcessor::validateSource(context, text, true);
+        if (checked.valid) {
+            text = std::move(checked.processedSource);
+        }
     }
     const ContextType contextType = context.getType();
     if (contextType > 29 && version == ESSL_300) {
@@ -360,22 +435,22 @@ std::unique_ptr<IShaderSource> IShaderSource::create(IGlesContext& context, int 
         // GLSL 4.30 knows gl_HelperInvocation only through the desktop
         // extension that brought the ES 3.1 language's additions.
         // The same goes for the float imageAtomicExchange.
-        const bool helper = type == FRAGMENT_SHADER && text.find("gl_HelperInvocation") != std::string::npos;
-        const bool exchange = text.find("imageAtomicExchange") != std::string::npos;
+        const bool helper = type == FRAGMENT_SHADER && ShaderSourceProcessor::contains(text, "gl_HelperInvocation");
+        const bool exchange = ShaderSourceProcessor::contains(text, "imageAtomicExchange");
         if ((helper || exchange) && limits.getGLExtensions().isExtensionSupported("GL_ARB_ES3_1_compatibility")) {
             text = ShaderSourceProcessor::insertExtension(text, "GL_ARB_ES3_1_compatibility",
                                                           ShaderSourceProcessor::REQUIRE);
         }
     }
     if (type == VERTEX_SHADER && (version == ESSL_100 || version == ESSL_120)
-        && text.find("gl_Position") == std::string::npos) {
+        && !ShaderSourceProcessor::contains(text, "gl_Position")) {
         text = giveMainAPositionWrite(text);
     }
     // A text whose version line was not accepted keeps it, and may be of a
     // desktop language without mix on booleans. A text that never names max,
     // not even by pasting tokens, cannot call them: they would only cost the
     // desktop compiler more than a small shader's own code.
-    if (text.find("max") != std::string::npos || text.find("##") != std::string::npos) {
+    if (ShaderSourceProcessor::contains(text, "max") || ShaderSourceProcessor::contains(text, "##")) {
         text += version == ESSL_INVALID ? ESSL_PRECISION_FUNCTIONS : ESSL_PRECISION_FUNCTIONS_SELECT;
     }
     return std::make_unique<ShaderSourceImpl>(version, std::move(merged), std::move(text));

@@ -46,6 +46,16 @@ const char* desktopExtensionOf(const std::string& listed)
     return nullptr;
 }
 
+// The characters at which the cleaning's copy stops: the blanks and "/".
+constexpr struct CleaningStops {
+    bool stop[256] = {};
+    constexpr CleaningStops()
+    {
+        stop[' '] = stop['\t'] = stop['\v'] = stop['\f'] = stop['/'] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return stop[c]; }
+} CLEANING_STOPS;
+
 bool isIdentifierChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -143,7 +153,7 @@ size_t codeInsertionPoint(const std::string& text)
 // The start of a whole-word occurrence of name at or after pos, or npos.
 size_t findWord(const std::string& text, const std::string& name, size_t pos)
 {
-    while ((pos = text.find(name, pos)) != std::string::npos) {
+    while ((pos = ShaderSourceProcessor::findText(text, name, pos)) != std::string::npos) {
         const size_t after = pos + name.size();
         if ((pos == 0 || !isIdentifierChar(text[pos - 1])) && (after >= text.size() || !isIdentifierChar(text[after]))) {
             return pos;
@@ -196,31 +206,47 @@ std::string replaceString(std::string text, const char* name, const int& value)
     return replaceString(std::move(text), name, std::to_string(value).c_str());
 }
 
-// In every directive line holding the marker and the name, the first
-// occurrence of the name is replaced. As when the text was split into lines
-// and joined again, a final newline goes.
-std::string rewriteTests(std::string text, const char* marker, const std::string& name, const char* replacement)
+// For each unsupported name in turn, the two rewrites of its tests: in every
+// directive line holding "ifdef" and the name, then in every one holding
+// "if" and the name, the first occurrence of the name is replaced. Each
+// rewrite handles one line at a time and, as when the text was split into
+// lines and joined again, drops a final newline; only lines with a "#" can
+// change, so only they are visited, each given every rewrite in order.
+void rewriteTests(std::string& text, const std::vector<std::string>& names)
 {
-    const size_t replacementLength = std::strlen(replacement);
-    for (size_t start = 0; start < text.size();) {
-        size_t end = lineEndOf(text, start);
-        const auto inLine = [&](const char* what, size_t length) {
-            const size_t at = std::string_view(text).substr(start, end - start).find(what, 0, length);
-            return at == std::string_view::npos ? std::string::npos : start + at;
-        };
-        if (inLine("#", 1) != std::string::npos && inLine(marker, std::strlen(marker)) != std::string::npos) {
-            const size_t at = inLine(name.data(), name.size());
-            if (at != std::string::npos) {
-                text.replace(at, name.size(), replacement, replacementLength);
-                end = end + replacementLength - name.size();
+    static const std::string_view undefined = UNDEFINED_SYMBOL;
+    static const std::string_view never = "(0)";
+    for (size_t from = 0; from < text.size();) {
+        const void* hash = std::memchr(text.data() + from, '#', text.size() - from);
+        if (!hash) {
+            break;
+        }
+        const size_t at = size_t(static_cast<const char*>(hash) - text.data());
+        size_t start = at;
+        while (start > from && text[start - 1] != '\n') {
+            --start;
+        }
+        size_t end = lineEndOf(text, at);
+        for (const std::string& name : names) {
+            for (const std::string_view marker : {std::string_view("ifdef"), std::string_view("if")}) {
+                const std::string_view line = std::string_view(text).substr(start, end - start);
+                if (line.find('#') == std::string_view::npos || line.find(marker) == std::string_view::npos) {
+                    continue;
+                }
+                const size_t found = line.find(name);
+                if (found == std::string_view::npos) {
+                    continue;
+                }
+                const std::string_view replacement = marker.size() == 5 ? undefined : never;
+                text.replace(start + found, name.size(), replacement.data(), replacement.size());
+                end = end + replacement.size() - name.size();
             }
         }
-        start = end + 1;
+        from = end + 1;
     }
-    if (!text.empty() && text.back() == '\n') {
+    for (size_t i = 0; i < 2 * names.size() && !text.empty() && text.back() == '\n'; ++i) {
         text.pop_back();
     }
-    return text;
 }
 
 ShaderSourceProcessor::ValidationResult fault(std::string message, std::string text)
@@ -243,6 +269,11 @@ std::string ShaderSourceProcessor::mergeShaderSourceStrings(int count, const cha
     return merged;
 }
 
+size_t ShaderSourceProcessor::findText(std::string_view text, std::string_view what, size_t from)
+{
+    return text.find(what, from);
+}
+
 bool ShaderSourceProcessor::isWhiteSpace(char c)
 {
     return c == ' ' || c == '\f' || c == '\t' || c == '\v';
@@ -250,85 +281,107 @@ bool ShaderSourceProcessor::isWhiteSpace(char c)
 
 std::string ShaderSourceProcessor::removeCommentsAndExcessWhiteSpace(std::string source)
 {
-    // Line ends, then continuations, each in one pass in place and only when
-    // present. Neither step looks back, so the result is that of replacing
-    // from left to right.
-    if (source.find('\r') != std::string::npos) {
+    std::string out;
+    cleanInto(source, out, 0);
+    return out;
+}
+
+void ShaderSourceProcessor::cleanInto(std::string_view source, std::string& out, size_t spare)
+{
+    // Line ends, then continuations, each in one pass and only when present.
+    // Neither step looks back, so the result is that of replacing from left
+    // to right.
+    std::string joined;
+    if (source.find('\r') != std::string_view::npos) {
+        joined.resize(source.size());
         size_t kept = 0;
         for (size_t i = 0; i < source.size(); ++i) {
             if (source[i] != '\r') {
-                source[kept++] = source[i];
+                joined[kept++] = source[i];
                 continue;
             }
-            source[kept++] = '\n';
+            joined[kept++] = '\n';
             if (i + 1 < source.size() && source[i + 1] == '\n') {
                 ++i;
             }
         }
-        source.resize(kept);
+        joined.resize(kept);
+        source = joined;
     }
-    if (source.find("\\\n") != std::string::npos) {
+    if (source.find("\\\n") != std::string_view::npos) {
+        if (joined.empty()) {
+            joined.assign(source);
+        }
         size_t kept = 0;
-        for (size_t i = 0; i < source.size(); ++i) {
-            if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '\n') {
+        for (size_t i = 0; i < joined.size(); ++i) {
+            if (joined[i] == '\\' && i + 1 < joined.size() && joined[i + 1] == '\n') {
                 ++i;
             } else {
-                source[kept++] = source[i];
+                joined[kept++] = joined[i];
             }
         }
-        source.resize(kept);
+        joined.resize(kept);
+        source = joined;
     }
 
-    // Comments go and blank runs become one blank, in one copy made of whole
-    // spans: the blanks on either side of a removed comment meet as they
-    // would after an erase.
-    std::string out;
-    out.reserve(source.size());
+    // Comments go and blank runs become one blank, in one pass: the blanks on
+    // either side of a removed comment meet as they would after an erase. An
+    // unterminated block comment stays, and so does the rest of the text.
+    out.reserve(source.size() + spare);
+    out.resize(source.size());
+    char* o = &out[0];
+    const char* p = source.data();
+    const char* const end = p + source.size();
     bool inBlanks = false;
-    const char* const data = source.data();
-    auto keep = [&](size_t from, size_t to) {
-        while (from < to) {
-            size_t span = from;
-            while (span < to && !isWhiteSpace(data[span])) {
-                ++span;
+    bool comments = true;
+    while (p < end) {
+        // Most characters are neither blanks nor slashes: copied as found.
+        if (!CLEANING_STOPS[static_cast<unsigned char>(*p)]) {
+            do {
+                *o++ = *p++;
+            } while (p < end && !CLEANING_STOPS[static_cast<unsigned char>(*p)]);
+            inBlanks = false;
+            if (p == end) {
+                break;
             }
-            if (span > from) {
-                out.append(data + from, span - from);
-                inBlanks = false;
+        }
+        const char c = *p;
+        if (c == '/') {
+            if (comments && p + 1 < end && p[1] == '/') {
+                const void* newline = std::memchr(p, '\n', size_t(end - p));
+                p = newline ? static_cast<const char*>(newline) : end;
+                continue;
             }
-            if (span < to) {
-                if (!inBlanks) {
-                    out += ' ';
+            if (comments && p + 1 < end && p[1] == '*') {
+                const char* close = nullptr;
+                for (const char* q = p + 2; end - q >= 2;) {
+                    const char* star = static_cast<const char*>(std::memchr(q, '*', size_t(end - q) - 1));
+                    if (!star) {
+                        break;
+                    }
+                    if (star[1] == '/') {
+                        close = star;
+                        break;
+                    }
+                    q = star + 1;
                 }
-                inBlanks = true;
-                ++span;
+                if (close) {
+                    p = close + 2;
+                    continue;
+                }
+                comments = false;
             }
-            from = span;
-        }
-    };
-    size_t at = 0;
-    while (at < source.size()) {
-        const size_t slash = source.find('/', at);
-        if (slash == std::string::npos || slash + 1 >= source.size()) {
-            break;
-        }
-        if (source[slash + 1] == '/') {
-            keep(at, slash);
-            at = lineEndOf(source, slash);
-        } else if (source[slash + 1] == '*') {
-            const size_t end = source.find("*/", slash + 2);
-            if (end == std::string::npos) {
-                break; // an unterminated comment stays, and so does the rest
-            }
-            keep(at, slash);
-            at = end + 2;
+            *o++ = c;
+            inBlanks = false;
         } else {
-            keep(at, slash + 1);
-            at = slash + 1;
+            if (!inBlanks) {
+                *o++ = ' ';
+            }
+            inBlanks = true;
         }
+        ++p;
     }
-    keep(at, source.size());
-    return out;
+    out.resize(size_t(o - out.data()));
 }
 
 IShaderSource::ESSLVersion ShaderSourceProcessor::detectESSLVersion(const std::string& text, size_t* position,
@@ -351,22 +404,33 @@ IShaderSource::ESSLVersion ShaderSourceProcessor::detectESSLVersion(const std::s
         return IShaderSource::ESSL_INVALID;
     }
     const size_t end = lineEndOf(text, at);
-    std::string line;
+    // The line with each blank run made one space and the spaces at its ends
+    // trimmed; it starts with the "#" and can only end in one space. A line
+    // longer than the buffer is longer than every accepted one.
+    char line[17];
+    size_t used = 0;
+    bool tooLong = false;
     for (size_t i = at; i < end; ++i) {
         const char c = isWhiteSpace(text[i]) ? ' ' : text[i];
-        if (c == ' ' && !line.empty() && line.back() == ' ') {
+        if (c == ' ' && used > 0 && line[used - 1] == ' ') {
             continue;
         }
-        line += c;
+        if (used == sizeof line) {
+            tooLong = true;
+            break;
+        }
+        line[used++] = c;
     }
-    line = trimSpaces(line);
-    static const std::pair<const char*, IShaderSource::ESSLVersion> known[] = {
+    if (used > 0 && line[used - 1] == ' ') {
+        --used;
+    }
+    static const std::pair<std::string_view, IShaderSource::ESSLVersion> known[] = {
         {"#version 100", IShaderSource::ESSL_100},    {"#version 120", IShaderSource::ESSL_120},
         {"#version 300 es", IShaderSource::ESSL_300}, {"#version 310 es", IShaderSource::ESSL_310},
         {"#version 320 es", IShaderSource::ESSL_320},
     };
     for (const auto& row : known) {
-        if (line == row.first) {
+        if (!tooLong && std::string_view(line, used) == row.first) {
             if (position) {
                 *position = at;
             }
@@ -407,20 +471,21 @@ std::string ShaderSourceProcessor::replaceESSLWithGLSLVersion(std::string text, 
 
 std::string ShaderSourceProcessor::removePrecisionDirective(std::string text)
 {
-    size_t pos = text.find("precision");
+    size_t pos = findText(text, "precision");
     while (pos != std::string::npos) {
         const size_t semicolon = text.find(';', pos);
         if (semicolon != std::string::npos) {
+            // A qualifier counts only when it ends before the semicolon.
+            const std::string_view statement = std::string_view(text).substr(pos + 9, semicolon - pos - 9);
             bool qualified = false;
             for (const char* word : {"lowp", "mediump", "highp"}) {
-                const size_t at = text.find(word, pos + 9);
-                qualified = qualified || (at != std::string::npos && at < semicolon);
+                qualified = qualified || statement.find(word) != std::string_view::npos;
             }
             if (qualified) {
                 text.erase(pos, semicolon - pos + 1);
             }
         }
-        pos = text.find("precision", pos + 1);
+        pos = findText(text, "precision", pos + 1);
     }
     return text;
 }
@@ -557,7 +622,7 @@ std::string ShaderSourceProcessor::insertAdditionalFunctions(const std::string& 
 std::list<std::string> ShaderSourceProcessor::getUsedExtensions(const std::string& text)
 {
     // The cleaning only deletes (block comments, continuations) or turns
-    // characters into blanks: without a deletion that could join its pieces,
+    // characters into blanks: without a deletion that could join its parts,
     // "#extension" is in the cleaned text only if it is in this one.
     if (text.find('#') == std::string::npos
         || (text.find("#extension") == std::string::npos && text.find("/*") == std::string::npos
@@ -587,7 +652,7 @@ std::string ShaderSourceProcessor::makeRenamedMacro(const std::string& prefix, c
 std::string ShaderSourceProcessor::replaceMacro(std::string text, const std::string& name, const std::string& value)
 {
     // Most texts never name the macro: nothing to rename, nothing to define.
-    if (text.find(name) == std::string::npos) {
+    if (!contains(text, name)) {
         return text;
     }
     size_t insertAt = definitionInsertionPoint(text);
@@ -676,8 +741,11 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
             }
         } else {
             const char* entry = nullptr;
+            // The name, or the prefix followed by it, without making the latter.
+            const std::string_view bare = std::string_view(name).substr(
+                name.compare(0, MACRO_PREFIX.size(), MACRO_PREFIX) == 0 ? MACRO_PREFIX.size() : 0);
             for (const char* candidate : embedded) {
-                if (candidate && *candidate && (name == candidate || name == MACRO_PREFIX + candidate)) {
+                if (candidate && *candidate && (name == candidate || bare == candidate)) {
                     entry = candidate;
                     break;
                 }
@@ -710,10 +778,7 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
         pos = source.find("#extension", pos + written.size());
     }
 
-    for (const std::string& name : unsupported) {
-        source = rewriteTests(source, "ifdef", name, UNDEFINED_SYMBOL);
-        source = rewriteTests(source, "if", name, "(0)");
-    }
+    rewriteTests(source, unsupported);
     return {true, std::string(), std::move(source)};
 }
 

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace gles {
 
@@ -34,6 +35,11 @@ public:
     // The source with line ends normalised to newlines, continuation lines
     // joined, comments removed and every run of blanks made one space.
     static std::string removeCommentsAndExcessWhiteSpace(std::string source);
+    // The same cleaning into out, with room for spare more characters.
+    static void cleanInto(std::string_view source, std::string& out, size_t spare);
+    // A search inlined where the rewriting looks for a name.
+    static size_t findText(std::string_view text, std::string_view what, size_t from = 0);
+    static bool contains(std::string_view text, std::string_view what) { return findText(text, what) != std::string::npos; }
     // Blank, form feed, tab and vertical tab; not newline or carriage return.
     static bool isWhiteSpace(char c);
     static IShaderSource::ESSLVersion detectESSLVersion(const std::string& text, size_t* position, size_t* length);

@@ -40,7 +40,10 @@ vorn_add_gtest(gles_es_link_rules_test
   LIBS vorn_emulator_core)
 
 vorn_add_gtest(gles_shader_rewriting_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/programs/ShaderTextPassesTest.cpp
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/programs/ShaderTextPassesTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/programs/ShaderRewritingMatchesReferenceTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/programs/ShaderRewritingReference.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
 
 # The manager's sources are built into the test so that its internals can be
