@@ -421,6 +421,11 @@ TEST_P(RealDraws, IncompleteTexturesSampleBlackAndTheBindingIsRestored)
     GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
     EXPECT_EQ(BLACK, pixel(4, 4));
+    // Drawn again over the same set-up: unbound for that draw too.
+    clear();
+    GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(BLACK, pixel(4, 4)) << "the draw repeated";
 
     GLint bound = 0;
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
