@@ -259,6 +259,9 @@ const char* setupFramebuffer()
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     g_framebuffer = framebuffer;
+    // The rows before may leave rendering queued (the clear row thousands of
+    // clears); a read would wait for it inside its round.
+    glFinish();
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? nullptr : "framebuffer incomplete";
 }
 
