@@ -12,16 +12,6 @@ using Set = std::initializer_list<GLenum>;
 
 bool in(GLenum value, Set set) { return std::find(set.begin(), set.end(), value) != set.end(); }
 
-const Set FLOAT_FORMATS = {GL_R16F,    GL_R32F,    GL_RG16F,   GL_RG32F,           GL_RGB16F,
-                           GL_RGB32F,  GL_RGBA16F, GL_RGBA32F, GL_R11F_G11F_B10F, GL_RGB9_E5};
-const Set SIGNED_INTEGER_FORMATS = {GL_R8I,   GL_R16I,   GL_R32I,   GL_RG8I,   GL_RG16I,   GL_RG32I,
-                                    GL_RGB8I, GL_RGB16I, GL_RGB32I, GL_RGBA8I, GL_RGBA16I, GL_RGBA32I};
-const Set UNSIGNED_INTEGER_FORMATS = {GL_R8UI,    GL_R16UI,    GL_R32UI,    GL_RG8UI,  GL_RG16UI,
-                                      GL_RG32UI,  GL_RGB8UI,   GL_RGB16UI,  GL_RGB32UI, GL_RGBA8UI,
-                                      GL_RGBA16UI, GL_RGBA32UI, GL_RGB10_A2UI};
-const Set SNORM_FORMATS = {GL_R8_SNORM, GL_RG8_SNORM, GL_RGB8_SNORM, GL_RGBA8_SNORM};
-const Set UNORM_FORMATS = {GL_R8,    GL_RG8,     GL_RGB8,       GL_RGB565, GL_RGBA4,
-                           GL_RGB5_A1, GL_RGBA8, GL_RGB10_A2, GL_SRGB8,  GL_SRGB8_ALPHA8};
 const Set DEPTH_STENCIL_FORMATS = {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT32F,
                                    GL_DEPTH24_STENCIL8,  GL_DEPTH32F_STENCIL8,  GL_STENCIL_INDEX8};
 
@@ -147,11 +137,61 @@ bool _shared_is_texture_internalformat_signed_unsigned_integer(GLenum internalfo
            || _shared_is_sized_internalformat_unsigned_integer(internalformat);
 }
 
-bool _shared_is_sized_internalformat_float(GLenum f) { return in(f, FLOAT_FORMATS); }
-bool _shared_is_sized_internalformat_signed_integer(GLenum f) { return in(f, SIGNED_INTEGER_FORMATS); }
-bool _shared_is_sized_internalformat_unsigned_integer(GLenum f) { return in(f, UNSIGNED_INTEGER_FORMATS); }
-bool _shared_is_sized_internalformat_signed_normalized_fixed_point(GLenum f) { return in(f, SNORM_FORMATS); }
-bool _shared_is_sized_internalformat_unsigned_normalized_fixed_point(GLenum f) { return in(f, UNORM_FORMATS); }
+// Switches: a read of pixels asks several of these on every call.
+bool _shared_is_sized_internalformat_float(GLenum f)
+{
+    switch (f) {
+    case GL_R16F: case GL_R32F: case GL_RG16F: case GL_RG32F: case GL_RGB16F:
+    case GL_RGB32F: case GL_RGBA16F: case GL_RGBA32F: case GL_R11F_G11F_B10F: case GL_RGB9_E5:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool _shared_is_sized_internalformat_signed_integer(GLenum f)
+{
+    switch (f) {
+    case GL_R8I: case GL_R16I: case GL_R32I: case GL_RG8I: case GL_RG16I: case GL_RG32I:
+    case GL_RGB8I: case GL_RGB16I: case GL_RGB32I: case GL_RGBA8I: case GL_RGBA16I: case GL_RGBA32I:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool _shared_is_sized_internalformat_unsigned_integer(GLenum f)
+{
+    switch (f) {
+    case GL_R8UI: case GL_R16UI: case GL_R32UI: case GL_RG8UI: case GL_RG16UI:
+    case GL_RG32UI: case GL_RGB8UI: case GL_RGB16UI: case GL_RGB32UI: case GL_RGBA8UI:
+    case GL_RGBA16UI: case GL_RGBA32UI: case GL_RGB10_A2UI:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool _shared_is_sized_internalformat_signed_normalized_fixed_point(GLenum f)
+{
+    switch (f) {
+    case GL_R8_SNORM: case GL_RG8_SNORM: case GL_RGB8_SNORM: case GL_RGBA8_SNORM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool _shared_is_sized_internalformat_unsigned_normalized_fixed_point(GLenum f)
+{
+    switch (f) {
+    case GL_R8: case GL_RG8: case GL_RGB8: case GL_RGB565: case GL_RGBA4:
+    case GL_RGB5_A1: case GL_RGBA8: case GL_RGB10_A2: case GL_SRGB8: case GL_SRGB8_ALPHA8:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool _shared_is_sized_internalformat(GLenum f)
 {

@@ -104,6 +104,8 @@ IProgramObject* SharedContext::findProgramObjectInStore(GLuint name) const
     auto it = m_programs.find(name);
     if (it == m_programs.end())
         return nullptr;
+    m_earlierProgramName = m_foundProgramName;
+    m_earlierProgram = m_foundProgram;
     m_foundProgramName = name;
     m_foundProgram = it->second.get();
     return m_foundProgram;
@@ -173,7 +175,7 @@ void SharedContext::setBufferObject(GLuint name, const std::shared_ptr<IBufferOb
 void SharedContext::setProgramObject(GLuint name, const std::shared_ptr<IProgramObject>& program)
 {
     m_programs[name] = program;
-    m_foundProgram = nullptr;
+    forgetFoundPrograms();
     noteDrawInputChange();
 }
 void SharedContext::setProgramPipelineObject(GLuint name, const std::shared_ptr<IProgramPipelineObject>& pipeline)
@@ -268,7 +270,7 @@ void SharedContext::releaseProgramObject(IGlesContext& context, GLuint glName,
         gl->glDeleteProgram(glName);
     }
     m_programs.erase(it);
-    m_foundProgram = nullptr;
+    forgetFoundPrograms();
     noteDrawInputChange();
 }
 

@@ -22,12 +22,15 @@ public:
 
     std::shared_ptr<IBufferObject> getBufferObject(GLuint name) const override;
     std::shared_ptr<IProgramObject> getProgramObject(GLuint name) const override;
-    // The last program found is answered inline: the uniform setters ask
-    // for the program in use on every call.
+    // The last two programs found are answered inline: the uniform setters
+    // ask for the program in use on every call, glUseProgram for the one it
+    // leaves and the one it takes.
     IProgramObject* findProgramObject(GLuint name) const override
     {
         if (m_foundProgram != nullptr && name == m_foundProgramName)
             return m_foundProgram;
+        if (m_earlierProgram != nullptr && name == m_earlierProgramName)
+            return m_earlierProgram;
         return findProgramObjectInStore(name);
     }
     std::shared_ptr<IProgramPipelineObject> getProgramPipelineObject(GLuint name) const override;
@@ -97,6 +100,14 @@ private:
     // changes; guarded, like the maps, by the group's lock.
     mutable GLuint m_foundProgramName = 0;
     mutable IProgramObject* m_foundProgram = nullptr;
+    // The one found before it.
+    mutable GLuint m_earlierProgramName = 0;
+    mutable IProgramObject* m_earlierProgram = nullptr;
+    void forgetFoundPrograms() const
+    {
+        m_foundProgram = nullptr;
+        m_earlierProgram = nullptr;
+    }
     std::map<GLuint, std::shared_ptr<IProgramPipelineObject>> m_pipelines;
     std::map<GLuint, std::shared_ptr<IRenderbufferObject>> m_renderbuffers;
     std::map<GLuint, std::shared_ptr<IShaderObject>> m_shaders;

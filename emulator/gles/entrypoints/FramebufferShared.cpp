@@ -27,10 +27,14 @@ void attachedSize(IGlesContext& context, const IFramebufferAttachmentPoint* poin
 {
     *width = *height = 0;
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    if (point->getAttachedObjectType() == GL_RENDERBUFFER && point->getAttachedRenderbuffer()) {
-        *width = GLsizei(point->getAttachedRenderbuffer()->getWidth());
-        *height = GLsizei(point->getAttachedRenderbuffer()->getHeight());
-    } else if (point->getAttachedObjectType() == GL_TEXTURE && point->getAttachedTexture()) {
+    const GLenum type = point->getAttachedObjectType();
+    if (type == GL_RENDERBUFFER) {
+        // One share of the record for both sizes: a read asks on every call.
+        if (const auto renderbuffer = point->getAttachedRenderbuffer()) {
+            *width = GLsizei(renderbuffer->getWidth());
+            *height = GLsizei(renderbuffer->getHeight());
+        }
+    } else if (type == GL_TEXTURE && point->getAttachedTexture()) {
         const auto texture = point->getAttachedTexture();
         const GLenum target =
             texture->getTextureTarget() == GL_TEXTURE_CUBE_MAP ? point->getTextureCubeMapFace() : texture->getTextureTarget();
@@ -315,12 +319,14 @@ bool _shared_get_ap_internalformat(const gles::IFramebufferAttachmentPoint* poin
         *out = texture->getMipLevelByTarget(target, GLuint(point->getTextureLevel())).getInternalFormat();
         return true;
     }
-    case GL_RENDERBUFFER:
-        if (!point->getAttachedRenderbuffer()) {
+    case GL_RENDERBUFFER: {
+        const auto renderbuffer = point->getAttachedRenderbuffer();
+        if (!renderbuffer) {
             return false;
         }
-        *out = GLenum(point->getAttachedRenderbuffer()->getInternalFormat());
+        *out = GLenum(renderbuffer->getInternalFormat());
         return true;
+    }
     case GL_FRAMEBUFFER_DEFAULT:
         *out = point->getAttachedObjectName();
         return true;

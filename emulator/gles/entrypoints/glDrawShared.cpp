@@ -1,7 +1,9 @@
 #include "gles/entrypoints/glDrawShared.h"
 
 #include "egl/imagekhr/IImageKHRInstance.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gl_native_proxy/GLApiInterface.h"
+#include "gles/ContextImpl.h"
 #include "gles/DrawInputs.h"
 #include "gles/EGLImage.h"
 #include "gles/IBufferObject.h"
@@ -18,6 +20,7 @@
 #include "gles/ITextureUnit.h"
 #include "gles/IVertexArrayObject.h"
 #include "gles/SafeMemoryBlock.h"
+#include "gles/SharedContext.h"
 #include "gles/entrypoints/BufferShared.h"
 #include "gles/entrypoints/FramebufferShared.h"
 #include "gles/entrypoints/ProgramsShared.h"
@@ -1116,6 +1119,7 @@ void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_exec
         kept->samplers = samplers[0];
         kept->externals = externals[0];
         kept->feedCandidate = feedCandidate;
+        kept->plain = !samplers[0] && !externals[0] && !(feedCandidate && atiFeedApplies(context));
     }
     drawStages(context, path, args, programs, stages, samplers, externals,
                feedCandidate && atiFeedApplies(context));
@@ -1238,6 +1242,36 @@ void _shared_gl_draw(IGlesContext& context, _shared_draw_execution_path path, _s
         return;
     }
     _call_underlying_gl_implementation(context, path, args);
+}
+
+bool drawArraysAsKept(ContextImpl& context, GLenum mode, GLint first, GLsizei count)
+{
+    SharedContext* const group = context.ownSharedContext();
+    // Without a lock: the mode, the transform-feedback status and the
+    // pipeline binding are the thread's own, the two counts atomics.
+    if (group == nullptr || mode > GL_TRIANGLE_FAN || first < 0 || count < 0 ||
+        context.isModeEnabled(IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX) ||
+        context.ContextImpl::getTransformFeedbackStatus() == IGlesContext::TFO_STATUS_ACTIVE ||
+        context.ContextImpl::getBoundProgramPipelineObjectID() != 0 ||
+        group->SharedContext::hasTextureToMultisampledRTTMappings() || IEGLImage::anyImageAlive()) {
+        return false;
+    }
+    // What was kept, and the framebuffer's verdict, are read under the
+    // group's section, as the whole path reads them; the desktop draw is
+    // made after it, as the whole path makes it.
+    platform::CriticalSection& section = sectionOf(*group);
+    section.enter();
+    const KeptDrawChecks& kept = *context.ContextImpl::keptDrawChecks();
+    const IFramebufferObject* framebuffer = context.getBoundDrawFramebuffer();
+    const bool asKept = kept.inputs == drawInputCount() && kept.programKept && kept.plain &&
+                        !kept.analysis.vertexAttribArrayMapped && !kept.analysis.arrayBufferMapped &&
+                        !kept.analysis.fixedTypeDataFound && (framebuffer == nullptr || framebuffer->isComplete());
+    section.leave();
+    if (!asKept) {
+        return false;
+    }
+    GLErrorProxyInline(*context.errorProxy()).glDrawArrays(mode, first, count);
+    return true;
 }
 
 } // namespace gles

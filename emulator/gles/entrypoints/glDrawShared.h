@@ -6,6 +6,7 @@
 
 namespace gles {
 
+class ContextImpl;
 class IGlesContext;
 class IProgramObject;
 class IBufferObject;
@@ -62,6 +63,9 @@ struct KeptDrawChecks {
     bool externals = false;
     // The disabled-attribute feed applies if the driver needs it.
     bool feedCandidate = false;
+    // The kept program needs nothing set up around the desktop draw: no
+    // sampler, no external sampler, no disabled-attribute feed.
+    bool plain = false;
 };
 
 // The OpenGL ES rules of every draw, then the desktop draw.
@@ -78,5 +82,11 @@ void _determine_draw_region_for_elements_drawing(const _shared_gl_draw_call_argu
                                                  GLint* first, GLint* last, IGlesContext& context);
 void _call_underlying_gl_implementation(IGlesContext& context, _shared_draw_execution_path path,
                                         const _shared_gl_draw_call_arguments* args);
+
+// glDrawArrays over the library's own context when every rule is known to
+// pass from what the last draws kept and nothing has to be set up around
+// the desktop draw: that draw alone. False, with nothing done, for any other
+// draw, which then takes _shared_gl_draw from its first rule.
+bool drawArraysAsKept(ContextImpl& context, GLenum mode, GLint first, GLsizei count);
 
 } // namespace gles

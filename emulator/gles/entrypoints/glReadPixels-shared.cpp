@@ -113,21 +113,50 @@ bool implementationPair(IGlesContext& context, const IFramebufferAttachmentPoint
     return true;
 }
 
-template <size_t N>
-bool listed(const GLenum (&table)[N], GLenum value)
+// The formats and types that a read accepts in each version: switches, as
+// a read checks both on every call.
+bool es2Format(GLenum format)
 {
-    return std::find(std::begin(table), std::end(table), value) != std::end(table);
+    switch (format) {
+    case GL_ALPHA: case GL_RGB: case GL_RGBA: case GL_BGRA_EXT: case GL_RED: case GL_RG:
+        return true;
+    default:
+        return false;
+    }
 }
 
-const GLenum ES2_FORMATS[] = {GL_ALPHA, GL_RGB, GL_RGBA, GL_BGRA_EXT, GL_RED, GL_RG};
-const GLenum ES2_TYPES[] = {GL_UNSIGNED_BYTE,         GL_UNSIGNED_SHORT_5_6_5,          GL_UNSIGNED_SHORT_4_4_4_4,
-                            GL_UNSIGNED_SHORT_5_5_5_1, GL_UNSIGNED_SHORT_4_4_4_4_REV_EXT, GL_UNSIGNED_SHORT_1_5_5_5_REV_EXT};
-const GLenum ES3_FORMATS[] = {GL_ALPHA, GL_RGB,         GL_RGBA,        GL_LUMINANCE,     GL_LUMINANCE_ALPHA, GL_RED,
-                              GL_RED_INTEGER, GL_RG,    GL_RG_INTEGER,  GL_RGB_INTEGER,   GL_RGBA_INTEGER,    GL_BGRA_EXT};
-const GLenum ES3_TYPES[] = {GL_UNSIGNED_BYTE,         GL_INT,
-                            GL_UNSIGNED_INT,          GL_FLOAT,
-                            GL_UNSIGNED_SHORT_5_6_5,  GL_UNSIGNED_SHORT_4_4_4_4_REV_EXT,
-                            GL_UNSIGNED_SHORT_1_5_5_5_REV_EXT, GL_UNSIGNED_INT_2_10_10_10_REV};
+bool es2Type(GLenum type)
+{
+    switch (type) {
+    case GL_UNSIGNED_BYTE: case GL_UNSIGNED_SHORT_5_6_5: case GL_UNSIGNED_SHORT_4_4_4_4:
+    case GL_UNSIGNED_SHORT_5_5_5_1: case GL_UNSIGNED_SHORT_4_4_4_4_REV_EXT: case GL_UNSIGNED_SHORT_1_5_5_5_REV_EXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool es3Format(GLenum format)
+{
+    switch (format) {
+    case GL_ALPHA: case GL_RGB: case GL_RGBA: case GL_LUMINANCE: case GL_LUMINANCE_ALPHA: case GL_RED:
+    case GL_RED_INTEGER: case GL_RG: case GL_RG_INTEGER: case GL_RGB_INTEGER: case GL_RGBA_INTEGER: case GL_BGRA_EXT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool es3Type(GLenum type)
+{
+    switch (type) {
+    case GL_UNSIGNED_BYTE: case GL_INT: case GL_UNSIGNED_INT: case GL_FLOAT: case GL_UNSIGNED_SHORT_5_6_5:
+    case GL_UNSIGNED_SHORT_4_4_4_4_REV_EXT: case GL_UNSIGNED_SHORT_1_5_5_5_REV_EXT: case GL_UNSIGNED_INT_2_10_10_10_REV:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool es2PairFits(GLenum format, GLenum type)
 {
@@ -246,8 +275,8 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
         }
     }
     if (checks) {
-        const bool formatListed = es2 ? listed(ES2_FORMATS, format) : listed(ES3_FORMATS, format);
-        const bool typeListed = es2 ? listed(ES2_TYPES, type) : listed(ES3_TYPES, type);
+        const bool formatListed = es2 ? es2Format(format) : es3Format(format);
+        const bool typeListed = es2 ? es2Type(type) : es3Type(type);
         const char* version = es2 ? "GLES2.0" : "GLES3.0";
         if (!formatListed) {
             std::snprintf(text, sizeof text, "%s context does not support format [%d]", version, int(format));

@@ -1,5 +1,9 @@
 #include "gles3x_proxy/GLES32Api.h"
 
+#include "gl_error_proxy/GLErrorProxyInline.h"
+#include "gles/ContextImpl.h"
+#include "gles/SectionHold.h"
+#include "gles/SharedContext.h"
 #include "gles/entrypoints/ProgramsShared.h"
 
 namespace gles {
@@ -29,10 +33,53 @@ static void _on_successful_gl_use_program_call(IGlesContext& context, GLuint pro
     context.setUsedProgramObjectID(program);
 }
 
+// Over the library's own context and share group, a switch between linked
+// programs with transform feedback off: the same steps with the lookups
+// answered from the group's recent finds, the desktop call through the
+// error proxy's inline path, and the usage given back without a second
+// lookup while the name still holds one. False, with nothing done, for any
+// other call.
+static bool useLinkedProgram(ContextImpl& context, GLuint program)
+{
+    SharedContext* const group = context.ownSharedContext();
+    const auto status = context.ContextImpl::getTransformFeedbackStatus();
+    if (group == nullptr || program == 0 || (status != 0 && status != 2) ||
+        context.ContextImpl::getBoundProgramPipelineObjectID() != 0) {
+        return false;
+    }
+    SectionHold hold(sectionOf(*group));
+    IProgramObject* next = programOf(*group, program);
+    if (next == nullptr || next->getLinkStatus() != 1) {
+        return false;
+    }
+    GLErrorProxyInline(*context.errorProxy()).glUseProgram(program);
+    if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
+        return true;
+    }
+    // With no pipeline bound the context's answer is the stored name.
+    const GLuint previous = context.getUsedProgramObjectID();
+    next->incUsageCount();
+    IProgramObject* old = previous != 0 ? programOf(*group, previous) : nullptr;
+    if (old != nullptr && old->getUsageCount() > 1) {
+        old->decUsageCount();
+    } else if (auto stored = group->SharedContext::getProgramObject(previous)) {
+        group->SharedContext::releaseProgramObject(context, previous, stored);
+    } else if (previous != 0) {
+        VORN_REPORT(ERROR, context, 8339, MEDIUM,
+                    "GLES: (%s %i) Cannot find program object that is currently marked as used! [%d]",
+                    "_on_successful_gl_use_program_call", __LINE__, int(previous));
+    }
+    context.setUsedProgramObjectID(program);
+    return true;
+}
+
 void GLES32Api::glUseProgram(GLuint program)
 {
     VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUseProgram(program=[%d])", __func__, __LINE__, int(program));
     hostBackendCommitChanges(m_context);
+    if (m_impl != nullptr && useLinkedProgram(*m_impl, program)) {
+        return;
+    }
     platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
     // A plain pointer: the record stays in the group's store while its lock
     // is held.

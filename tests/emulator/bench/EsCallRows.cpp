@@ -164,6 +164,8 @@ struct Desktop {
     void (*scissor)(GLint, GLint, GLsizei, GLsizei) = nullptr;
     void (*texSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) = nullptr;
     void (*bufferSubData)(GLenum, GLintptr, GLsizeiptr, const void*) = nullptr;
+    void (*useProgram)(GLuint) = nullptr;
+    void (*readPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
     GLint uniform = -1;
     GLint matrix = -1;
     GLint framebuffer = 0;  // the desktop name behind the bound ES framebuffer
@@ -196,9 +198,11 @@ const char* setupDesktopFloor()
     desktopEntry(library, d.scissor, "glScissor");
     desktopEntry(library, d.texSubImage2D, "glTexSubImage2D");
     desktopEntry(library, d.bufferSubData, "glBufferSubData");
+    desktopEntry(library, d.useProgram, "glUseProgram");
+    desktopEntry(library, d.readPixels, "glReadPixels");
     return d.enable && d.disable && d.getError && d.uniform4f && d.uniformMatrix4fv && d.getUniformLocation &&
                    d.getIntegerv && d.bindFramebuffer && d.checkFramebufferStatus && d.clear && d.scissor &&
-                   d.texSubImage2D && d.bufferSubData
+                   d.texSubImage2D && d.bufferSubData && d.useProgram && d.readPixels
                ? nullptr
                : "libGL lacks an entry point";
 }
@@ -255,6 +259,9 @@ const char* setupFramebuffer()
     }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     g_framebuffer = framebuffer;
+    // The rows before may leave rendering queued (the clear row thousands of
+    // clears); a read would wait for it inside its round.
+    glFinish();
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? nullptr : "framebuffer incomplete";
 }
 
@@ -282,6 +289,13 @@ const char* setupUniformFloor()
         return refused;
     g_desktop.uniform = desktopLocation("c");
     return g_desktop.uniform < 0 ? "no desktop uniform location" : nullptr;
+}
+
+const char* setupProgramsFloor()
+{
+    if (const char* refused = setupDesktopFloor())
+        return refused;
+    return setupPrograms();
 }
 
 const char* setupMatrixFloor()
@@ -507,6 +521,15 @@ const Row kRows[] = {
              d.getError();
          }
      }},
+    {"floor: glReadPixels (1x1 RGBA) + glGetError, libGL", setupFramebufferFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         GLubyte pixel[4];
+         for (long i = 0; i < n; ++i) {
+             d.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+             d.getError();
+         }
+     }},
     {"floor: glCheckFramebufferStatus + glGetError, libGL", setupFramebufferFloor,
      [](long n) {
          const Desktop& d = g_desktop;
@@ -529,6 +552,14 @@ const Row kRows[] = {
          const Desktop& d = g_desktop;
          for (long i = 0; i < n; ++i) {
              d.getUniformLocation(g_programs.program, "m");
+             d.getError();
+         }
+     }},
+    {"floor: glUseProgram (two programs) + glGetError, libGL", setupProgramsFloor,
+     [](long n) {
+         const Desktop& d = g_desktop;
+         for (long i = 0; i < n; ++i) {
+             d.useProgram((i & 1) ? g_programs.other : g_programs.program);
              d.getError();
          }
      }},

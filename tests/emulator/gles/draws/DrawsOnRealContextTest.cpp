@@ -227,6 +227,59 @@ TEST_P(RealDraws, BadInputGetsTheEsErrorAlone)
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
 }
 
+// A draw repeated over an unchanged set-up, with each of its checks made to
+// fail in between: the ES error every time, and the next draw drawn again.
+TEST_P(RealDraws, RepeatedDrawsMeetEachFailedCheck)
+{
+    useProgram(COLOR_SHADER);
+    const float cover[] = {-1, -1, 3, -1, -1, 3};
+    GLuint name = 0;
+    GLES::glGenBuffers(1, &name);
+    GLES::glBindBuffer(GL_ARRAY_BUFFER, name);
+    GLES::glBufferData(GL_ARRAY_BUFFER, sizeof cover, cover, GL_STATIC_DRAW);
+    GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    GLES::glEnableVertexAttribArray(0);
+    GLuint incomplete = 0;
+    GLES::glGenFramebuffers(1, &incomplete);
+    struct Case {
+        const char* what;
+        void (*before)(GLuint);
+        GLenum mode;
+        GLint first;
+        GLsizei count;
+        GLenum error;
+        void (*after)();
+    } cases[] = {
+        {"mapped array buffer",
+         [](GLuint) { GLES::glMapBufferRange(GL_ARRAY_BUFFER, 0, 8, GL_MAP_READ_BIT); }, GL_TRIANGLES, 0, 3,
+         GL_INVALID_OPERATION, [] { GLES::glUnmapBuffer(GL_ARRAY_BUFFER); }},
+        {"negative first", [](GLuint) {}, GL_TRIANGLES, -1, 3, GL_INVALID_VALUE, [] {}},
+        {"negative count", [](GLuint) {}, GL_TRIANGLES, 0, -1, GL_INVALID_VALUE, [] {}},
+        {"mode past the fan", [](GLuint) {}, GL_TRIANGLE_FAN + 1, 0, 3, GL_INVALID_ENUM, [] {}},
+        {"incomplete framebuffer", [](GLuint framebuffer) { GLES::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer); },
+         GL_TRIANGLES, 0, 3, GL_INVALID_FRAMEBUFFER_OPERATION, [] { GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 2; ++i) {
+            clear();
+            GLES::glDrawArrays(GL_TRIANGLES, 0, 3);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+            EXPECT_EQ(BLACK, pixel(1, 1)) << "the unchanged draw";
+        }
+        clear();
+        c.before(incomplete);
+        GLES::glDrawArrays(c.mode, c.first, c.count);
+        EXPECT_EQ(c.error, GLES::glGetError());
+        c.after();
+        EXPECT_EQ(BLUE, pixel(1, 1)) << "nothing drawn";
+    }
+    clear();
+    GLES::glDrawArrays(GL_TRIANGLES, 0, 3);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(BLACK, pixel(1, 1));
+}
+
 // Two quads in one strip, split by the largest index of the type.
 TEST_P(RealDraws, PrimitiveRestartSplitsStripsAtTheLargestIndex)
 {
@@ -368,6 +421,11 @@ TEST_P(RealDraws, IncompleteTexturesSampleBlackAndTheBindingIsRestored)
     GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
     EXPECT_EQ(BLACK, pixel(4, 4));
+    // Drawn again over the same set-up: unbound for that draw too.
+    clear();
+    GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    EXPECT_EQ(BLACK, pixel(4, 4)) << "the draw repeated";
 
     GLint bound = 0;
     gl->glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
