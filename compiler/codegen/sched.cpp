@@ -13,6 +13,7 @@
 #include "codegen/cg_lanes.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/cg_rmu.h"
+#include "codegen/const_pack.h"
 #include "codegen/op_props.h"
 #include "codegen/reg_class.h"
 #include "codegen/sched.h"
@@ -513,10 +514,52 @@ gpu_instr *slot_best(sched_state *s, const ready_array *from, uint32_t u, int32_
 }
 #endif
 
+#ifdef VORNOC_SCHED_CHECK
+// A group the block refuses by its need: every member whose bits the block
+// does not hold fails the constant test in either format, and the sharers
+// are exactly the members whose bits it holds.
+void check_refused_group(sched_state *s, uint32_t g, const uint64_t *values, uint32_t count)
+{
+    ready_rank *rank = &s->rank;
+    const rank_group &group = rank->groups[g];
+    rank_cursor cur = rank_cursor_open(rank, g, rank->band);
+    if (!cur.heap)
+        return;
+    uint32_t held = 0;
+    for (const rank_item *it = rank_cursor_next(&cur); it; it = rank_cursor_next(&cur)) {
+        const gpu_instr *c = it->instr;
+        const_need n;
+        if (c->ready_need != group.need || !const_need_of(c, cg_read_constant, &n) || n.halves != c->ready_need ||
+            n.value != c->ready_need_value || c->word_kind != WORD_KIND_ARITH)
+            abort();
+        bool shared = false;
+        for (uint32_t k = 0; k < count; ++k)
+            shared = shared || values[k] == c->ready_need_value;
+        if (shared) {
+            ++held;
+            continue;
+        }
+        for (uint32_t f = 0; f < 2; ++f) {
+            const_block copy = s->word_top->consts;
+            if (constants_fit(&copy, c, f, cg_read_constant))
+                abort();
+        }
+    }
+    uint32_t found = 0;
+    for (uint32_t k = 0; k < count; ++k)
+        for (const rank_sharer *l = ready_rank_sharers(rank, group.need, values[k]); l; l = l->next)
+            found += l->instr->rank_group == g ? 1 : 0;
+    if (found != held)
+        abort();
+}
+#endif
+
 // What slot_best finds, from the ordered ready set: the unit masks that
 // leave fewer units of the word unoffered come first under no pressure,
 // and each mask's candidates are met best first, so the walk ends where
-// no later one could win.
+// no later one could win. A group whose constant need the word's block
+// refuses is not walked: only its members sharing what the block holds
+// are asked.
 gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32_t live, bool pressure_ok,
                             bool *failed)
 {
@@ -525,8 +568,8 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
     uint32_t band = band_of(live);
     // Only a candidate met after the best can still win by the bonus.
     int32_t room = s->work_regs > 4 && (u == UNIT_V0 || u == UNIT_S0) ? 64 : 0;
-    uint32_t groups[1u << READY_UNIT_BITS];
-    uint32_t level[1u << READY_UNIT_BITS];
+    uint32_t groups[4u << READY_UNIT_BITS];
+    uint32_t level[4u << READY_UNIT_BITS];
     uint32_t count = 0;
     for (uint32_t g = 0; g < rank->group_count; ++g)
         if ((rank->groups[g].units & u) && rank->groups[g].live) {
@@ -539,13 +582,62 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
             groups[i] = g;
             level[i] = n;
         }
+    // The block's room for each width of need, asked once a slot:
+    // -1 not yet asked, 1 some place free, 0 only `shared` fit.
+    int32_t roomy[5] = {-1, -1, -1, -1, -1};
+    uint64_t shared[5][8];
+    uint32_t shared_count[5] = {};
+    gpu_instr *best = nullptr;
+    int32_t best_p = 0;
+    uint64_t best_stamp = 0;
+    auto consider = [&](gpu_instr *c, int32_t key, uint64_t stamp) {
+        if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
+            return;
+        node_instr_entry *e = c->node ? entry_of(s, c->node) : nullptr;
+        if (skip_candidate_quick(s, c, e, position))
+            return;
+        int32_t pr = key;
+        if (room && e && (int32_t)operand_reads_of(w, c->node) == e->scheduled_users && e->scheduled_order_users == 0)
+            pr += 64;
+        bool wins = !best || pr > best_p || (pr == best_p && stamp < best_stamp);
+        if (wins && !skip_candidate(s, c, u)) {
+            best = c;
+            best_p = pr;
+            best_stamp = stamp;
+        }
+    };
     for (uint32_t first = 0; first < count;) {
-        gpu_instr *best = nullptr;
-        int32_t best_p = 0;
-        uint64_t best_stamp = 0;
+        best = nullptr;
+        best_p = 0;
+        best_stamp = 0;
         uint32_t end = first;
         for (; end < count && level[end] == level[first]; ++end) {
-            rank_cursor cur = rank_cursor_open(rank, groups[end], band);
+            uint32_t g = groups[end];
+            uint32_t need = rank->groups[g].need;
+            if (need) {
+                // Members with a need are arithmetic: another word takes none.
+                if (w->kind != WORD_KIND_ARITH)
+                    continue;
+                if (roomy[need] < 0)
+                    roomy[need] = const_block_room(&w->consts, need, shared[need], &shared_count[need]);
+                if (!roomy[need]) {
+#ifdef VORNOC_SCHED_CHECK
+                    check_refused_group(s, g, shared[need], shared_count[need]);
+#endif
+                    for (uint32_t k = 0; k < shared_count[need]; ++k)
+                        for (const rank_sharer *l = ready_rank_sharers(rank, need, shared[need][k]); l; l = l->next) {
+                            gpu_instr *c = l->instr;
+                            if (c->rank_group != g)
+                                continue;
+                            int32_t key = c->rank_keys[band];
+                            if (best && (key + room < best_p || (key + room == best_p && l->stamp > best_stamp)))
+                                continue;
+                            consider(c, key, l->stamp);
+                        }
+                    continue;
+                }
+            }
+            rank_cursor cur = rank_cursor_open(rank, g, band);
             if (!cur.heap) {
                 *failed = true;
                 return nullptr;
@@ -553,22 +645,7 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
             for (const rank_item *it = rank_cursor_next(&cur); it; it = rank_cursor_next(&cur)) {
                 if (best && (it->key + room < best_p || (it->key + room == best_p && it->stamp > best_stamp)))
                     break;
-                gpu_instr *c = it->instr;
-                if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
-                    continue;
-                node_instr_entry *e = c->node ? entry_of(s, c->node) : nullptr;
-                if (skip_candidate_quick(s, c, e, position))
-                    continue;
-                int32_t pr = it->key;
-                if (room && e && (int32_t)operand_reads_of(w, c->node) == e->scheduled_users &&
-                    e->scheduled_order_users == 0)
-                    pr += 64;
-                bool wins = !best || pr > best_p || (pr == best_p && it->stamp < best_stamp);
-                if (wins && !skip_candidate(s, c, u)) {
-                    best = c;
-                    best_p = pr;
-                    best_stamp = it->stamp;
-                }
+                consider(it->instr, it->key, it->stamp);
             }
         }
         if (best)
@@ -1446,6 +1523,19 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
     return 1;
 }
 
+// The constant need a full block turns the instruction away by, kept while
+// it is ready: only an arithmetic instruction that every unit tests in its
+// own form has one.
+void set_need(sched_state *s, gpu_instr *in)
+{
+    const_need n = {0, 0};
+    void *found = nullptr;
+    if (in->word_kind == WORD_KIND_ARITH && !ptr_map_find(&s->alt_forms, in, &found))
+        const_need_of(in, cg_read_constant, &n);
+    in->ready_need = n.halves;
+    in->ready_need_value = n.value;
+}
+
 } // namespace
 
 int32_t op_has_no_result(int32_t opcode)
@@ -1501,8 +1591,10 @@ int32_t sched_make_ready(sched_state *s, ir_node *value)
         gpu_instr *in = l->instr;
         if (ready_set_contains(&s->ready, in))
             continue;
-        if (!sched_try_alt_form(s, in) || !ready_set_insert(&s->ready, in) || !build_shape(s, in) ||
-            !rank_instr(s, in))
+        if (!sched_try_alt_form(s, in) || !ready_set_insert(&s->ready, in))
+            return 0;
+        set_need(s, in);
+        if (!build_shape(s, in) || !rank_instr(s, in))
             return 0;
         in->ready_bytes = instr_result_bytes(in);
         s->ready_bytes += in->ready_bytes;
