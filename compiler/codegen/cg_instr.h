@@ -122,6 +122,7 @@ struct gpu_instr {
     int32_t rank_keys[4];
     uint32_t rank_version;
     uint32_t rank_group;
+    uint32_t rank_parked;
     uint64_t rank_stamp;
     const gpu_instr *rank_self;
     // What of that priority holds while the instruction stays ready: the

@@ -554,14 +554,51 @@ void check_refused_group(sched_state *s, uint32_t g, const uint64_t *values, uin
 }
 #endif
 
+// The banks changed since the slots parked what they refused: every
+// parked member is asked again.
+bool unpark_all(sched_state *s)
+{
+    for (uint32_t i = 0; i < s->parked_count; ++i) {
+        const ready_entry &p = s->parked[i];
+        if (ready_entry_live(p) && !ready_rank_park(&s->rank, p.instr, 0))
+            return false;
+    }
+    s->parked_count = 0;
+    s->parked_generation = s->banks.generation;
+    return true;
+}
+
+// A candidate the banks refuse while their generation lasts is refused
+// by every slot until then: it is parked once the slot's walk is over.
+bool note_parked(sched_state *s, gpu_instr *c)
+{
+    if (s->parked_count == s->parked_capacity) {
+        uint32_t grown = s->parked_capacity ? 2 * s->parked_capacity : 64;
+        ready_entry *items = (ready_entry *)pool_alloc_uninit(s->pool, sizeof(ready_entry) * (uint64_t)grown);
+        if (!items)
+            return false;
+        if (s->parked_count)
+            memcpy(items, s->parked, sizeof(ready_entry) * s->parked_count);
+        s->parked = items;
+        s->parked_capacity = grown;
+    }
+    s->parked[s->parked_count++] = {c, c->ready_stamp};
+    return true;
+}
+
+bool refused_by_banks(const sched_state *s, const gpu_instr *c)
+{
+    return c->conflict_self == c && c->conflict_generation == s->banks.generation && c->conflict_result;
+}
+
 // What slot_best finds, from the ordered ready set: the unit masks that
 // leave fewer units of the word unoffered come first under no pressure,
 // and each mask's candidates are met best first, so the walk ends where
 // no later one could win. A group whose constant need the word's block
 // refuses is not walked: only its members sharing what the block holds
-// are asked.
-gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32_t live, bool pressure_ok,
-                            bool *failed)
+// are asked. The parked groups are not walked either, and a candidate the
+// banks refuse is noted for parking.
+gpu_instr *slot_walk(sched_state *s, uint32_t u, int32_t position, uint32_t live, bool pressure_ok, bool *failed)
 {
     instruction_word *w = s->word_top;
     ready_rank *rank = &s->rank;
@@ -572,7 +609,7 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
     uint32_t level[4u << READY_UNIT_BITS];
     uint32_t count = 0;
     for (uint32_t g = 0; g < rank->group_count; ++g)
-        if ((rank->groups[g].units & u) && rank->groups[g].live) {
+        if ((rank->groups[g].units & u) && rank->groups[g].live && !rank->groups[g].parked) {
             uint32_t n = pressure_ok ? bit_count(rank->groups[g].units & ~s->units_considered) : 0;
             uint32_t i = count++;
             for (; i > 0 && level[i - 1] > n; --i) {
@@ -600,10 +637,14 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
         if (room && e && (int32_t)operand_reads_of(w, c->node) == e->scheduled_users && e->scheduled_order_users == 0)
             pr += 64;
         bool wins = !best || pr > best_p || (pr == best_p && stamp < best_stamp);
-        if (wins && !skip_candidate(s, c, u)) {
+        if (!wins)
+            return;
+        if (!skip_candidate(s, c, u)) {
             best = c;
             best_p = pr;
             best_stamp = stamp;
+        } else if (refused_by_banks(s, c) && !note_parked(s, c)) {
+            *failed = true;
         }
     };
     for (uint32_t first = 0; first < count;) {
@@ -653,6 +694,33 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
         first = end;
     }
     return nullptr;
+}
+
+// slot_walk with the parked members brought back whenever the banks have
+// changed since they were parked.
+gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32_t live, bool pressure_ok,
+                            bool *failed)
+{
+    if (s->parked_generation != s->banks.generation && !unpark_all(s)) {
+        *failed = true;
+        return nullptr;
+    }
+#ifdef VORNOC_SCHED_CHECK
+    ready_iter all = ready_iter_of(&s->ready.all);
+    for (gpu_instr *c = ready_iter_next(&all); c; c = ready_iter_next(&all)) {
+        int32_t bank = -1;
+        if (c->rank_parked && (!refused_by_banks(s, c) || !sreg_conflict(&s->banks, c, &bank) ||
+                               !s->rank.groups[c->rank_group].parked))
+            abort();
+    }
+#endif
+    // Parked only once the walk is over: no heap changes under a cursor.
+    uint32_t first = s->parked_count;
+    gpu_instr *best = slot_walk(s, u, position, live, pressure_ok, failed);
+    for (uint32_t i = first; i < s->parked_count && !*failed; ++i)
+        if (!ready_rank_park(&s->rank, s->parked[i].instr, 1))
+            *failed = true;
+    return *failed ? nullptr : best;
 }
 
 // D: the best ready instruction for the next free slot of the top word.

@@ -84,10 +84,10 @@ int32_t push(mem_pool *pool, rank_heap *h, const rank_item &it, uint32_t live)
     return 1;
 }
 
-int32_t group_of(ready_rank *rank, uint32_t units, uint32_t need)
+int32_t group_of(ready_rank *rank, uint32_t units, uint32_t need, uint32_t parked)
 {
     for (uint32_t g = 0; g < rank->group_count; ++g)
-        if (rank->groups[g].units == units && rank->groups[g].need == need)
+        if (rank->groups[g].units == units && rank->groups[g].need == need && rank->groups[g].parked == parked)
             return (int32_t)g;
     if (rank->group_count == rank->group_capacity) {
         uint32_t grown = rank->group_capacity ? 2 * rank->group_capacity : 8;
@@ -103,6 +103,7 @@ int32_t group_of(ready_rank *rank, uint32_t units, uint32_t need)
     std::memset(g, 0, sizeof *g);
     g->units = units;
     g->need = need;
+    g->parked = parked;
     return (int32_t)rank->group_count++;
 }
 
@@ -161,11 +162,14 @@ void ready_rank_init(ready_rank *rank, mem_pool *pool)
 
 int32_t ready_rank_put(ready_rank *rank, gpu_instr *instr, const int32_t keys[RANK_BANDS])
 {
-    int32_t g = group_of(rank, instr->ready_units, instr->ready_need);
+    bool fresh = instr->rank_stamp != instr->ready_stamp || instr->rank_self != instr;
+    if (fresh)
+        instr->rank_parked = 0;
+    int32_t g = group_of(rank, instr->ready_units, instr->ready_need, instr->rank_parked);
     if (g < 0)
         return 0;
     rank_group *group = &rank->groups[g];
-    if (instr->rank_stamp != instr->ready_stamp || instr->rank_self != instr) {
+    if (fresh) {
         group->live += 1;
         instr->rank_stamp = instr->ready_stamp;
         instr->rank_self = instr;
@@ -185,6 +189,24 @@ void ready_rank_left(ready_rank *rank, const gpu_instr *instr)
     if (instr->rank_self != instr || instr->rank_stamp != instr->ready_stamp || !instr->ready_stamp)
         return;
     rank->groups[instr->rank_group].live -= 1;
+}
+
+int32_t ready_rank_park(ready_rank *rank, gpu_instr *instr, uint32_t parked)
+{
+    if (instr->rank_self != instr || instr->rank_stamp != instr->ready_stamp || !instr->ready_stamp ||
+        instr->rank_parked == parked)
+        return 1;
+    rank->groups[instr->rank_group].live -= 1;
+    instr->rank_parked = parked;
+    int32_t g = group_of(rank, instr->ready_units, instr->ready_need, parked);
+    if (g < 0)
+        return 0;
+    rank_group *group = &rank->groups[g];
+    group->live += 1;
+    instr->rank_group = (uint32_t)g;
+    instr->rank_version = ++rank->next_version;
+    rank_item it = {instr->rank_keys[rank->band], instr->rank_version, instr->ready_stamp, instr};
+    return push(rank->pool, &group->heaps[rank->band], it, group->live);
 }
 
 const rank_sharer *ready_rank_sharers(ready_rank *rank, uint32_t halves, uint64_t value)

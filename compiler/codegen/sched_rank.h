@@ -30,12 +30,14 @@ struct rank_heap {
     uint32_t capacity;
 };
 
-// One group per unit mask and constant need (an instruction's ready_need):
-// a word whose block refuses a need passes over that group's heaps and
-// asks only the members that can share what the block holds.
+// One group per unit mask, constant need (an instruction's ready_need)
+// and parking: a word whose block refuses a need passes over that group's
+// heaps and asks only the members that can share what the block holds; the
+// slots pass over the parked members, set aside while the banks refuse them.
 struct rank_group {
     uint32_t units;
     uint32_t need;
+    uint32_t parked;
     uint32_t live;
     rank_heap heaps[RANK_BANDS];
 };
@@ -74,6 +76,9 @@ void ready_rank_init(ready_rank *rank, mem_pool *pool);
 int32_t ready_rank_put(ready_rank *rank, gpu_instr *instr, const int32_t keys[RANK_BANDS]);
 // The instruction has left the ready set.
 void ready_rank_left(ready_rank *rank, const gpu_instr *instr);
+// Moves a member to the parked groups (`parked` 1) or back, with its keys;
+// a member enters unparked.
+int32_t ready_rank_park(ready_rank *rank, gpu_instr *instr, uint32_t parked);
 // The current members whose need is `halves` wide with bits `value`, in no
 // particular order; the list holds while the set does not change.
 const rank_sharer *ready_rank_sharers(ready_rank *rank, uint32_t halves, uint64_t value);

@@ -1,9 +1,9 @@
 // The scheduler's ordered ready set against a plain sort of the ready
-// instructions: random entries, new keys and removals, every group's heap
-// (a unit mask and a constant need) walked in every band and compared with
-// the instructions of that mask and need sorted by key (higher first), then
-// by the order they entered; the members sharing a need against a plain
-// filter of the ready ones.
+// instructions: random entries, new keys, parking and removals, every
+// group's heap (a unit mask, a constant need and parking) walked in every
+// band and compared with the instructions of that mask, need and parking
+// sorted by key (higher first), then by the order they entered; the members
+// sharing a need against a plain filter of the ready ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@ protected:
 struct model_entry {
     uint64_t order;             // when it entered, counted by the test
     int32_t keys[RANK_BANDS];
+    uint32_t parked;
 };
 
 std::vector<const gpu_instr *> walk(ready_rank *rank, uint32_t group, uint32_t band, size_t stop_after)
@@ -44,11 +45,11 @@ std::vector<const gpu_instr *> walk(ready_rank *rank, uint32_t group, uint32_t b
 }
 
 std::vector<const gpu_instr *> plain(const std::map<const gpu_instr *, model_entry> &ready, uint32_t units,
-                                     uint32_t need, uint32_t band)
+                                     uint32_t need, uint32_t parked, uint32_t band)
 {
     std::vector<std::pair<const gpu_instr *, model_entry>> v;
     for (const auto &p : ready)
-        if (p.first->ready_units == units && p.first->ready_need == need)
+        if (p.first->ready_units == units && p.first->ready_need == need && p.second.parked == parked)
             v.push_back(p);
     std::sort(v.begin(), v.end(), [band](const auto &a, const auto &b) {
         if (a.second.keys[band] != b.second.keys[band])
@@ -91,12 +92,16 @@ TEST_F(ReadyRank, WalksFollowAPlainSortThroughEntriesNewKeysAndRemovals)
                 in->ready_need_value = need_values[r() % 3];
                 ASSERT_EQ(1, ready_set_insert(&set, in));
                 ASSERT_EQ(1, ready_rank_put(&rank, in, keys));
-                model_entry m = {entered++, {}};
+                model_entry m = {entered++, {}, 0};
                 std::copy(keys, keys + RANK_BANDS, m.keys);
                 ready[in] = m;
             } else if (ready.count(in) && op < 7) {
                 ASSERT_EQ(1, ready_rank_put(&rank, in, keys));
                 std::copy(keys, keys + RANK_BANDS, ready[in].keys);
+            } else if (ready.count(in) && op == 7) {
+                uint32_t parked = r() % 2;
+                ASSERT_EQ(1, ready_rank_park(&rank, in, parked));
+                ready[in].parked = parked;
             } else if (ready.count(in)) {
                 ready_rank_left(&rank, in);
                 ASSERT_EQ(1, ready_set_remove(&set, in));
@@ -109,7 +114,7 @@ TEST_F(ReadyRank, WalksFollowAPlainSortThroughEntriesNewKeysAndRemovals)
                 live += rank.groups[g].live;
                 for (uint32_t b = 0; b < RANK_BANDS; ++b) {
                     std::vector<const gpu_instr *> expect =
-                        plain(ready, rank.groups[g].units, rank.groups[g].need, b);
+                        plain(ready, rank.groups[g].units, rank.groups[g].need, rank.groups[g].parked, b);
                     // A walk left early changes nothing the next one sees.
                     size_t part = expect.empty() ? 0 : r() % expect.size();
                     std::vector<const gpu_instr *> head(expect.begin(), expect.begin() + (long)part);
