@@ -109,7 +109,23 @@ void ready_remove(sched_state *s, gpu_instr *instr)
 }
 
 int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order);
-int32_t set_placed_reads(sched_state *s, node_instr_entry *e, int32_t n);
+int32_t set_placed_reads(sched_state *s, const ir_node *value, node_instr_entry *e, int32_t n);
+
+// What a member of the live set adds to the live-byte count: its bytes
+// while some placed instruction reads it or depends on it.
+uint32_t live_share(const ir_node *v, const node_instr_entry *e)
+{
+    return e && (e->scheduled_users || e->scheduled_order_users) && !is_store(v) ? node_value_bytes(v) : 0;
+}
+
+// The placed reads or dependants of a value changed from `before`'s share:
+// the live members' total follows.
+void live_share_changed(sched_state *s, const ir_node *v, const node_instr_entry *e, uint32_t before)
+{
+    uint32_t after = live_share(v, e);
+    if (after != before && ptr_set_contains(&s->live, v))
+        s->live_sum += after - before;
+}
 
 int32_t check_ready(sched_state *s, ir_node *value, int32_t add_live)
 {
@@ -119,13 +135,16 @@ int32_t check_ready(sched_state *s, ir_node *value, int32_t add_live)
     if (!e)
         return 1;
     if (e->pending_users + e->pending_order_users == 0 && value->block == s->block) {
-        ptr_set_remove(&s->live, value);
+        if (ptr_set_remove(&s->live, value))
+            s->live_sum -= live_share(value, e);
         if (e->instrs)
             return sched_make_ready(s, value);
         return 1;
     }
-    if (add_live && value->block == s->block && !ptr_set_contains(&s->live, value))
+    if (add_live && value->block == s->block && !ptr_set_contains(&s->live, value)) {
+        s->live_sum += live_share(value, e);
         return ptr_set_insert(&s->live, value);
+    }
     return 1;
 }
 
@@ -141,13 +160,15 @@ int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order)
             e->min_user_pos = pos;
     }
     if (!order) {
-        if (!set_placed_reads(s, e, e->scheduled_users + 1))
+        if (!set_placed_reads(s, value, e, e->scheduled_users + 1))
             return 0;
         e->pending_users -= 1;
         if (!sreg_assign_use(&s->banks, value))
             return 0;
     } else {
+        uint32_t before = live_share(value, e);
         e->scheduled_order_users += 1;
+        live_share_changed(s, value, e, before);
         e->pending_order_users -= 1;
     }
     return check_ready(s, value, !order);
@@ -157,34 +178,18 @@ uint32_t live_bytes(sched_state *s)
 {
     if (s->live_epoch == s->priority_epoch && s->live_epoch)
         return s->live_total;
-    uint32_t total = 0;
-    // Values no placed instruction reads any more leave the set; they are
-    // gathered first, as the set cannot change under its own iteration.
-    const void *stale[16];
-    for (bool again = true; again;) {
-        again = false;
-        uint32_t stale_count = 0;
-        ptr_set_iter it;
-        ptr_set_iter_init(&it, &s->live);
-        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
-            const ir_node *v = (const ir_node *)p;
-            node_instr_entry *e = entry_of(s, v);
-            if (!e || (e->scheduled_users == 0 && e->scheduled_order_users == 0)) {
-                if (stale_count == 16) {
-                    again = true;
-                    break;
-                }
-                stale[stale_count++] = p;
-                continue;
-            }
-            if (!is_store(v))
-                total += node_value_bytes(v);
-        }
-        for (uint32_t i = 0; i < stale_count; ++i)
-            ptr_set_remove(&s->live, stale[i]);
-        if (again)
-            total = 0;
-    }
+    // The live members' share is kept as it changes: members without a
+    // placed read or dependant add nothing and leave when they get ready.
+    uint32_t total = s->live_sum;
+#ifdef VORNOC_SCHED_CHECK
+    uint32_t recount = 0;
+    ptr_set_iter li;
+    ptr_set_iter_init(&li, &s->live);
+    for (const void *p = ptr_set_iter_next(&li); p; p = ptr_set_iter_next(&li))
+        recount += live_share((const ir_node *)p, entry_of(s, (const ir_node *)p));
+    if (recount != total)
+        abort();
+#endif
 #ifdef VORNOC_SCHED_CHECK
     uint32_t ready_total = 0;
     ready_iter it = ready_iter_of(&s->ready.all);
@@ -326,10 +331,12 @@ bool still_reads(const reader_link *l)
 
 // A value's placed reads went from none to some or back: the priority of
 // every ready instruction that reads it changes.
-int32_t set_placed_reads(sched_state *s, node_instr_entry *e, int32_t n)
+int32_t set_placed_reads(sched_state *s, const ir_node *value, node_instr_entry *e, int32_t n)
 {
     bool was = e->scheduled_users == 0;
+    uint32_t before = live_share(value, e);
     e->scheduled_users = n;
+    live_share_changed(s, value, e, before);
     if (was == (n == 0))
         return 1;
     void *head = nullptr;
@@ -1408,6 +1415,7 @@ int32_t schedule_block(sched_state *s, ir_block *b)
         return 0;
     s->block = b;
     ptr_set_clear(&s->live);
+    s->live_sum = 0;
     s->word_top = s->word_bottom = nullptr;
     s->cursor = EMPTY_LIST;
     s->units_considered = 0;
@@ -1474,14 +1482,14 @@ int32_t evict_bank_a(void *user, ir_node *v, const uint8_t pending[16])
         return 0;
     int32_t placed = ev->scheduled_users;
     sched_redirect_uses(s->word_top, v, c, placed);
-    if (!set_placed_reads(s, ec, ev->scheduled_users))
+    if (!set_placed_reads(s, c, ec, ev->scheduled_users))
         return 0;
     ec->pending_users = ev->pending_users;
     ec->max_user_pos = ev->max_user_pos;
     ec->min_user_pos = ev->min_user_pos;
     ev->split_node = c;
     ev->split_owner = nullptr;
-    if (!set_placed_reads(s, ev, 0))
+    if (!set_placed_reads(s, v, ev, 0))
         return 0;
     ev->pending_users = 1;
     ev->max_user_pos = MAX_USER_NONE;
@@ -1536,7 +1544,7 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
     int32_t p = ev->pending_users;
     int32_t placed = ev->scheduled_users;
     ev->pending_users = 0;
-    if (!set_placed_reads(s, ev, 0))
+    if (!set_placed_reads(s, v, ev, 0))
         return 0;
     ir_node *c = nullptr;
     if (placed > 0) {
@@ -1571,7 +1579,7 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
                 link = &l->next;
             }
         }
-        if (!set_placed_reads(s, ec, placed))
+        if (!set_placed_reads(s, c, ec, placed))
             return 0;
         sreg_rename_value(&s->banks, v, c);
         ev->pending_users += 1;

@@ -176,6 +176,7 @@ struct sched_state {
     uint32_t priority_epoch;
     uint32_t live_epoch;        // the epoch live_total was counted in, or 0
     uint32_t live_total;
+    uint32_t live_sum;          // what the live set's members add, kept as it changes
     uint64_t run_id;            // unique to this run: names its cached entries
     uint32_t ready_bytes;       // the result bytes of the ready set, kept as it changes
     ready_rank rank;
