@@ -166,13 +166,6 @@ int32_t try_inline(const gathered &g, uint32_t size, int32_t is_float, uint32_t 
     return inline_fits(value, size, is_float, out);
 }
 
-// A refusal found from one element without gathering the constant: an
-// element whose bits fit neither the inline field nor any place of the
-// block, taking only halfwords that are free or hold its very halfwords.
-// Every packing of the whole constant places that element somewhere the
-// block allowed before the packing began (halfwords it writes itself were
-// free), so no packing can succeed. 8-bit constants and address constants
-// are left to the full test. False means "not known".
 // The element the early refusal looks at: the first one read, when it
 // cannot go inline. False when there is none such.
 bool block_element(const cg_constant *c, swizzle_mask swizzle, int32_t is_float, int32_t inline_allowed,
@@ -204,6 +197,13 @@ bool block_element(const cg_constant *c, swizzle_mask swizzle, int32_t is_float,
     return true;
 }
 
+// A refusal found from one element without gathering the constant: an
+// element whose bits fit neither the inline field nor any place of the
+// block, taking only halfwords that are free or hold its very halfwords.
+// Every packing of the whole constant places that element somewhere the
+// block allowed before the packing began (halfwords it writes itself were
+// free), so no packing can succeed. 8-bit constants and address constants
+// are left to the full test. False means "not known".
 bool cannot_pack(const const_block *block, const cg_constant *c, swizzle_mask swizzle, int32_t is_float,
                  int32_t inline_allowed)
 {
