@@ -122,6 +122,7 @@ struct gpu_instr {
     int32_t rank_keys[4];
     uint32_t rank_version;
     uint32_t rank_group;
+    uint32_t rank_parked;
     uint64_t rank_stamp;
     const gpu_instr *rank_self;
     // What of that priority holds while the instruction stays ready: the
@@ -144,6 +145,11 @@ struct gpu_instr {
     uint32_t ready_units;
     uint64_t ready_stamp;
     const gpu_instr *ready_self;
+    // What its constants ask of a word's block while it is ready (the
+    // halves of a const_need, 0 for none, and its bits): it keys the
+    // ordered ready set's groups with the units.
+    uint32_t ready_need;
+    uint64_t ready_need_value;
     // The scheduler's last bank conflict answer for it, with the banks'
     // generation it holds for (a copy of the record never inherits it).
     const gpu_instr *conflict_self;

@@ -166,15 +166,10 @@ int32_t try_inline(const gathered &g, uint32_t size, int32_t is_float, uint32_t 
     return inline_fits(value, size, is_float, out);
 }
 
-// A refusal found from one element without gathering the constant: an
-// element whose bits fit neither the inline field nor any place of the
-// block, taking only halfwords that are free or hold its very halfwords.
-// Every packing of the whole constant places that element somewhere the
-// block allowed before the packing began (halfwords it writes itself were
-// free), so no packing can succeed. 8-bit constants and address constants
-// are left to the full test. False means "not known".
-bool cannot_pack(const const_block *block, const cg_constant *c, swizzle_mask swizzle, int32_t is_float,
-                 int32_t inline_allowed)
+// The element the early refusal looks at: the first one read, when it
+// cannot go inline. False when there is none such.
+bool block_element(const cg_constant *c, swizzle_mask swizzle, int32_t is_float, int32_t inline_allowed,
+                   uint32_t *out_halves, uint64_t *out_value)
 {
     if (c->size != SIZE_16 && c->size != SIZE_32 && c->size != SIZE_64)
         return false;
@@ -196,6 +191,25 @@ bool cannot_pack(const const_block *block, const cg_constant *c, swizzle_mask sw
     bool may_inline = inline_allowed && !(is_float && c->size == SIZE_32 && (value & 0x1FFF));
     uint32_t bits;
     if (may_inline && inline_fits(inline_compared(value, c->size, is_float), c->size, is_float, &bits))
+        return false;
+    *out_halves = w;
+    *out_value = value;
+    return true;
+}
+
+// A refusal found from one element without gathering the constant: an
+// element whose bits fit neither the inline field nor any place of the
+// block, taking only halfwords that are free or hold its very halfwords.
+// Every packing of the whole constant places that element somewhere the
+// block allowed before the packing began (halfwords it writes itself were
+// free), so no packing can succeed. 8-bit constants and address constants
+// are left to the full test. False means "not known".
+bool cannot_pack(const const_block *block, const cg_constant *c, swizzle_mask swizzle, int32_t is_float,
+                 int32_t inline_allowed)
+{
+    uint32_t w = 0;
+    uint64_t value = 0;
+    if (!block_element(c, swizzle, is_float, inline_allowed, &w, &value))
         return false;
     // A place takes the element when each of its halfwords is free, or
     // shareable and equal to the element's. 16-bit halfwords may go
@@ -444,4 +458,54 @@ int32_t constants_fit(const_block *block, const gpu_instr *instr, uint32_t forma
     // Without `apply` the operands are only read: no copy of the record,
     // which the scheduler asks this of for most ready instructions a slot.
     return pack_operands(block, const_cast<gpu_instr *>(instr), format_index, read, false);
+}
+
+int32_t const_need_of(const gpu_instr *instr, cg_constant_reader read, const_need *out)
+{
+    out->halves = 0;
+    out->value = 0;
+    // As constants_fit asks it: the first constant operand meets the block
+    // as it is, and a refusal of it refuses the instruction.
+    for (uint32_t i = 0; i < 6; ++i) {
+        const gpu_operand &op = instr->operands[i];
+        if (!op.const_node)
+            continue;
+        cg_constant c;
+        std::memset(&c, 0, sizeof c);
+        if (!read(op.const_node, &c) || (uint32_t)op.size > SIZE_64 || c.size > SIZE_64 || c.address_symbol)
+            return 0;
+        // The widest inline permission of any unit: the scalar units'
+        // format can only take it away.
+        bool plain = (op.modifier & ~8u) == 0;
+        int32_t inline_allowed = i == 1 && plain && (uint32_t)op.size == instr->op_size;
+        if (!block_element(&c, op.swizzle, (op.modifier & 8) == 0, inline_allowed, &out->halves, &out->value))
+            return 0;
+        return 1;
+    }
+    return 0;
+}
+
+int32_t const_block_room(const const_block *block, uint32_t halves, uint64_t out_values[8], uint32_t *out_count)
+{
+    *out_count = 0;
+    if (halves != 1 && halves != 2 && halves != 4)
+        return 1;
+    uint32_t room = ~block->used_mask | block->exact_mask;
+    uint32_t group = (1u << halves) - 1;
+    for (uint32_t h = 0; h < 8; h += halves) {
+        uint32_t m = group << h;
+        if ((room & m) != m)
+            continue;
+        if ((block->used_mask & m) != m)
+            return 1;
+        uint64_t v = 0;
+        for (uint32_t i = 0; i < halves; ++i)
+            v |= (uint64_t)block->halves[h + i] << (16 * i);
+        bool seen = false;
+        for (uint32_t k = 0; k < *out_count; ++k)
+            seen = seen || out_values[k] == v;
+        if (!seen)
+            out_values[(*out_count)++] = v;
+    }
+    return 0;
 }

@@ -35,3 +35,23 @@ int32_t pack_constant(const_block *block, const cg_constant *constant, swizzle_m
 
 int32_t pack_instr_constants(const_block *block, gpu_instr *instr, uint32_t format_index, cg_constant_reader read);
 int32_t constants_fit(const_block *block, const gpu_instr *instr, uint32_t format_index, cg_constant_reader read);
+
+// What the first constant operand of an instruction asks of its word's
+// block, when that alone can refuse it: an element `halves` halfwords wide
+// (1, 2 or 4) with bits `value`, which no unit could take inline. Such an
+// instruction fits no block that has no free place for the element and
+// holds `value` at none of the shareable places (const_block_room). Read
+// once when the instruction becomes ready, so a full block turns away all
+// of them without reading their constants.
+struct const_need {
+    uint32_t halves;            // 0: no summary, the constants are asked each time
+    uint64_t value;
+};
+
+int32_t const_need_of(const gpu_instr *instr, cg_constant_reader read, const_need *out);
+
+// A block's room for an element `halves` wide: 1 when some aligned place
+// with room has a free halfword (every element may fit), else 0 with
+// out_values holding the distinct bits of the places that are all held and
+// shareable (at most 8), the only elements it can still take.
+int32_t const_block_room(const const_block *block, uint32_t halves, uint64_t out_values[8], uint32_t *out_count);

@@ -13,6 +13,7 @@
 #include "codegen/cg_lanes.h"
 #include "codegen/cg_prepare.h"
 #include "codegen/cg_rmu.h"
+#include "codegen/const_pack.h"
 #include "codegen/op_props.h"
 #include "codegen/reg_class.h"
 #include "codegen/sched.h"
@@ -108,7 +109,23 @@ void ready_remove(sched_state *s, gpu_instr *instr)
 }
 
 int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order);
-int32_t set_placed_reads(sched_state *s, node_instr_entry *e, int32_t n);
+int32_t set_placed_reads(sched_state *s, const ir_node *value, node_instr_entry *e, int32_t n);
+
+// What a member of the live set adds to the live-byte count: its bytes
+// while some placed instruction reads it or depends on it.
+uint32_t live_share(const ir_node *v, const node_instr_entry *e)
+{
+    return e && (e->scheduled_users || e->scheduled_order_users) && !is_store(v) ? node_value_bytes(v) : 0;
+}
+
+// The placed reads or dependants of a value changed from `before`'s share:
+// the live members' total follows.
+void live_share_changed(sched_state *s, const ir_node *v, const node_instr_entry *e, uint32_t before)
+{
+    uint32_t after = live_share(v, e);
+    if (after != before && ptr_set_contains(&s->live, v))
+        s->live_sum += after - before;
+}
 
 int32_t check_ready(sched_state *s, ir_node *value, int32_t add_live)
 {
@@ -118,13 +135,16 @@ int32_t check_ready(sched_state *s, ir_node *value, int32_t add_live)
     if (!e)
         return 1;
     if (e->pending_users + e->pending_order_users == 0 && value->block == s->block) {
-        ptr_set_remove(&s->live, value);
+        if (ptr_set_remove(&s->live, value))
+            s->live_sum -= live_share(value, e);
         if (e->instrs)
             return sched_make_ready(s, value);
         return 1;
     }
-    if (add_live && value->block == s->block && !ptr_set_contains(&s->live, value))
+    if (add_live && value->block == s->block && !ptr_set_contains(&s->live, value)) {
+        s->live_sum += live_share(value, e);
         return ptr_set_insert(&s->live, value);
+    }
     return 1;
 }
 
@@ -140,13 +160,15 @@ int32_t note_use(sched_state *s, ir_node *value, int32_t pos, int32_t order)
             e->min_user_pos = pos;
     }
     if (!order) {
-        if (!set_placed_reads(s, e, e->scheduled_users + 1))
+        if (!set_placed_reads(s, value, e, e->scheduled_users + 1))
             return 0;
         e->pending_users -= 1;
         if (!sreg_assign_use(&s->banks, value))
             return 0;
     } else {
+        uint32_t before = live_share(value, e);
         e->scheduled_order_users += 1;
+        live_share_changed(s, value, e, before);
         e->pending_order_users -= 1;
     }
     return check_ready(s, value, !order);
@@ -156,34 +178,18 @@ uint32_t live_bytes(sched_state *s)
 {
     if (s->live_epoch == s->priority_epoch && s->live_epoch)
         return s->live_total;
-    uint32_t total = 0;
-    // Values no placed instruction reads any more leave the set; they are
-    // gathered first, as the set cannot change under its own iteration.
-    const void *stale[16];
-    for (bool again = true; again;) {
-        again = false;
-        uint32_t stale_count = 0;
-        ptr_set_iter it;
-        ptr_set_iter_init(&it, &s->live);
-        for (const void *p = ptr_set_iter_next(&it); p; p = ptr_set_iter_next(&it)) {
-            const ir_node *v = (const ir_node *)p;
-            node_instr_entry *e = entry_of(s, v);
-            if (!e || (e->scheduled_users == 0 && e->scheduled_order_users == 0)) {
-                if (stale_count == 16) {
-                    again = true;
-                    break;
-                }
-                stale[stale_count++] = p;
-                continue;
-            }
-            if (!is_store(v))
-                total += node_value_bytes(v);
-        }
-        for (uint32_t i = 0; i < stale_count; ++i)
-            ptr_set_remove(&s->live, stale[i]);
-        if (again)
-            total = 0;
-    }
+    // The live members' share is kept as it changes: members without a
+    // placed read or dependant add nothing and leave when they get ready.
+    uint32_t total = s->live_sum;
+#ifdef VORNOC_SCHED_CHECK
+    uint32_t recount = 0;
+    ptr_set_iter li;
+    ptr_set_iter_init(&li, &s->live);
+    for (const void *p = ptr_set_iter_next(&li); p; p = ptr_set_iter_next(&li))
+        recount += live_share((const ir_node *)p, entry_of(s, (const ir_node *)p));
+    if (recount != total)
+        abort();
+#endif
 #ifdef VORNOC_SCHED_CHECK
     uint32_t ready_total = 0;
     ready_iter it = ready_iter_of(&s->ready.all);
@@ -325,10 +331,12 @@ bool still_reads(const reader_link *l)
 
 // A value's placed reads went from none to some or back: the priority of
 // every ready instruction that reads it changes.
-int32_t set_placed_reads(sched_state *s, node_instr_entry *e, int32_t n)
+int32_t set_placed_reads(sched_state *s, const ir_node *value, node_instr_entry *e, int32_t n)
 {
     bool was = e->scheduled_users == 0;
+    uint32_t before = live_share(value, e);
     e->scheduled_users = n;
+    live_share_changed(s, value, e, before);
     if (was == (n == 0))
         return 1;
     void *head = nullptr;
@@ -513,23 +521,102 @@ gpu_instr *slot_best(sched_state *s, const ready_array *from, uint32_t u, int32_
 }
 #endif
 
+#ifdef VORNOC_SCHED_CHECK
+// A group the block refuses by its need: every member whose bits the block
+// does not hold fails the constant test in either format, and the sharers
+// are exactly the members whose bits it holds.
+void check_refused_group(sched_state *s, uint32_t g, const uint64_t *values, uint32_t count)
+{
+    ready_rank *rank = &s->rank;
+    const rank_group &group = rank->groups[g];
+    rank_cursor cur = rank_cursor_open(rank, g, rank->band);
+    if (!cur.heap)
+        return;
+    uint32_t held = 0;
+    for (const rank_item *it = rank_cursor_next(&cur); it; it = rank_cursor_next(&cur)) {
+        const gpu_instr *c = it->instr;
+        const_need n;
+        if (c->ready_need != group.need || !const_need_of(c, cg_read_constant, &n) || n.halves != c->ready_need ||
+            n.value != c->ready_need_value || c->word_kind != WORD_KIND_ARITH)
+            abort();
+        bool shared = false;
+        for (uint32_t k = 0; k < count; ++k)
+            shared = shared || values[k] == c->ready_need_value;
+        if (shared) {
+            ++held;
+            continue;
+        }
+        for (uint32_t f = 0; f < 2; ++f) {
+            const_block copy = s->word_top->consts;
+            if (constants_fit(&copy, c, f, cg_read_constant))
+                abort();
+        }
+    }
+    uint32_t found = 0;
+    for (uint32_t k = 0; k < count; ++k)
+        for (const rank_sharer *l = ready_rank_sharers(rank, group.need, values[k]); l; l = l->next)
+            found += l->instr->rank_group == g ? 1 : 0;
+    if (found != held)
+        abort();
+}
+#endif
+
+// The banks changed since the slots parked what they refused: every
+// parked member is asked again.
+bool unpark_all(sched_state *s)
+{
+    for (uint32_t i = 0; i < s->parked_count; ++i) {
+        const ready_entry &p = s->parked[i];
+        if (ready_entry_live(p) && !ready_rank_park(&s->rank, p.instr, 0))
+            return false;
+    }
+    s->parked_count = 0;
+    s->parked_generation = s->banks.generation;
+    return true;
+}
+
+// A candidate the banks refuse while their generation lasts is refused
+// by every slot until then: it is parked once the slot's walk is over.
+bool note_parked(sched_state *s, gpu_instr *c)
+{
+    if (s->parked_count == s->parked_capacity) {
+        uint32_t grown = s->parked_capacity ? 2 * s->parked_capacity : 64;
+        ready_entry *items = (ready_entry *)pool_alloc_uninit(s->pool, sizeof(ready_entry) * (uint64_t)grown);
+        if (!items)
+            return false;
+        if (s->parked_count)
+            memcpy(items, s->parked, sizeof(ready_entry) * s->parked_count);
+        s->parked = items;
+        s->parked_capacity = grown;
+    }
+    s->parked[s->parked_count++] = {c, c->ready_stamp};
+    return true;
+}
+
+bool refused_by_banks(const sched_state *s, const gpu_instr *c)
+{
+    return c->conflict_self == c && c->conflict_generation == s->banks.generation && c->conflict_result;
+}
+
 // What slot_best finds, from the ordered ready set: the unit masks that
 // leave fewer units of the word unoffered come first under no pressure,
 // and each mask's candidates are met best first, so the walk ends where
-// no later one could win.
-gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32_t live, bool pressure_ok,
-                            bool *failed)
+// no later one could win. A group whose constant need the word's block
+// refuses is not walked: only its members sharing what the block holds
+// are asked. The parked groups are not walked either, and a candidate the
+// banks refuse is noted for parking.
+gpu_instr *slot_walk(sched_state *s, uint32_t u, int32_t position, uint32_t live, bool pressure_ok, bool *failed)
 {
     instruction_word *w = s->word_top;
     ready_rank *rank = &s->rank;
     uint32_t band = band_of(live);
     // Only a candidate met after the best can still win by the bonus.
     int32_t room = s->work_regs > 4 && (u == UNIT_V0 || u == UNIT_S0) ? 64 : 0;
-    uint32_t groups[1u << READY_UNIT_BITS];
-    uint32_t level[1u << READY_UNIT_BITS];
+    uint32_t groups[4u << READY_UNIT_BITS];
+    uint32_t level[4u << READY_UNIT_BITS];
     uint32_t count = 0;
     for (uint32_t g = 0; g < rank->group_count; ++g)
-        if ((rank->groups[g].units & u) && rank->groups[g].live) {
+        if ((rank->groups[g].units & u) && rank->groups[g].live && !rank->groups[g].parked) {
             uint32_t n = pressure_ok ? bit_count(rank->groups[g].units & ~s->units_considered) : 0;
             uint32_t i = count++;
             for (; i > 0 && level[i - 1] > n; --i) {
@@ -539,13 +626,66 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
             groups[i] = g;
             level[i] = n;
         }
+    // The block's room for each width of need, asked once a slot:
+    // -1 not yet asked, 1 some place free, 0 only `shared` fit.
+    int32_t roomy[5] = {-1, -1, -1, -1, -1};
+    uint64_t shared[5][8];
+    uint32_t shared_count[5] = {};
+    gpu_instr *best = nullptr;
+    int32_t best_p = 0;
+    uint64_t best_stamp = 0;
+    auto consider = [&](gpu_instr *c, int32_t key, uint64_t stamp) {
+        if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
+            return;
+        node_instr_entry *e = c->node ? entry_of(s, c->node) : nullptr;
+        if (skip_candidate_quick(s, c, e, position))
+            return;
+        int32_t pr = key;
+        if (room && e && (int32_t)operand_reads_of(w, c->node) == e->scheduled_users && e->scheduled_order_users == 0)
+            pr += 64;
+        bool wins = !best || pr > best_p || (pr == best_p && stamp < best_stamp);
+        if (!wins)
+            return;
+        if (!skip_candidate(s, c, u)) {
+            best = c;
+            best_p = pr;
+            best_stamp = stamp;
+        } else if (refused_by_banks(s, c) && !note_parked(s, c)) {
+            *failed = true;
+        }
+    };
     for (uint32_t first = 0; first < count;) {
-        gpu_instr *best = nullptr;
-        int32_t best_p = 0;
-        uint64_t best_stamp = 0;
+        best = nullptr;
+        best_p = 0;
+        best_stamp = 0;
         uint32_t end = first;
         for (; end < count && level[end] == level[first]; ++end) {
-            rank_cursor cur = rank_cursor_open(rank, groups[end], band);
+            uint32_t g = groups[end];
+            uint32_t need = rank->groups[g].need;
+            if (need) {
+                // Members with a need are arithmetic: another word takes none.
+                if (w->kind != WORD_KIND_ARITH)
+                    continue;
+                if (roomy[need] < 0)
+                    roomy[need] = const_block_room(&w->consts, need, shared[need], &shared_count[need]);
+                if (!roomy[need]) {
+#ifdef VORNOC_SCHED_CHECK
+                    check_refused_group(s, g, shared[need], shared_count[need]);
+#endif
+                    for (uint32_t k = 0; k < shared_count[need]; ++k)
+                        for (const rank_sharer *l = ready_rank_sharers(rank, need, shared[need][k]); l; l = l->next) {
+                            gpu_instr *c = l->instr;
+                            if (c->rank_group != g)
+                                continue;
+                            int32_t key = c->rank_keys[band];
+                            if (best && (key + room < best_p || (key + room == best_p && l->stamp > best_stamp)))
+                                continue;
+                            consider(c, key, l->stamp);
+                        }
+                    continue;
+                }
+            }
+            rank_cursor cur = rank_cursor_open(rank, g, band);
             if (!cur.heap) {
                 *failed = true;
                 return nullptr;
@@ -553,22 +693,7 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
             for (const rank_item *it = rank_cursor_next(&cur); it; it = rank_cursor_next(&cur)) {
                 if (best && (it->key + room < best_p || (it->key + room == best_p && it->stamp > best_stamp)))
                     break;
-                gpu_instr *c = it->instr;
-                if (c->opcode == OP_NEW_WORD_ONLY || c->word_kind != w->kind || !(c->units & u))
-                    continue;
-                node_instr_entry *e = c->node ? entry_of(s, c->node) : nullptr;
-                if (skip_candidate_quick(s, c, e, position))
-                    continue;
-                int32_t pr = it->key;
-                if (room && e && (int32_t)operand_reads_of(w, c->node) == e->scheduled_users &&
-                    e->scheduled_order_users == 0)
-                    pr += 64;
-                bool wins = !best || pr > best_p || (pr == best_p && it->stamp < best_stamp);
-                if (wins && !skip_candidate(s, c, u)) {
-                    best = c;
-                    best_p = pr;
-                    best_stamp = it->stamp;
-                }
+                consider(it->instr, it->key, it->stamp);
             }
         }
         if (best)
@@ -576,6 +701,33 @@ gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32
         first = end;
     }
     return nullptr;
+}
+
+// slot_walk with the parked members brought back whenever the banks have
+// changed since they were parked.
+gpu_instr *slot_best_ranked(sched_state *s, uint32_t u, int32_t position, uint32_t live, bool pressure_ok,
+                            bool *failed)
+{
+    if (s->parked_generation != s->banks.generation && !unpark_all(s)) {
+        *failed = true;
+        return nullptr;
+    }
+#ifdef VORNOC_SCHED_CHECK
+    ready_iter all = ready_iter_of(&s->ready.all);
+    for (gpu_instr *c = ready_iter_next(&all); c; c = ready_iter_next(&all)) {
+        int32_t bank = -1;
+        if (c->rank_parked && (!refused_by_banks(s, c) || !sreg_conflict(&s->banks, c, &bank) ||
+                               !s->rank.groups[c->rank_group].parked))
+            abort();
+    }
+#endif
+    // Parked only once the walk is over: no heap changes under a cursor.
+    uint32_t first = s->parked_count;
+    gpu_instr *best = slot_walk(s, u, position, live, pressure_ok, failed);
+    for (uint32_t i = first; i < s->parked_count && !*failed; ++i)
+        if (!ready_rank_park(&s->rank, s->parked[i].instr, 1))
+            *failed = true;
+    return *failed ? nullptr : best;
 }
 
 // D: the best ready instruction for the next free slot of the top word.
@@ -1263,6 +1415,7 @@ int32_t schedule_block(sched_state *s, ir_block *b)
         return 0;
     s->block = b;
     ptr_set_clear(&s->live);
+    s->live_sum = 0;
     s->word_top = s->word_bottom = nullptr;
     s->cursor = EMPTY_LIST;
     s->units_considered = 0;
@@ -1329,14 +1482,14 @@ int32_t evict_bank_a(void *user, ir_node *v, const uint8_t pending[16])
         return 0;
     int32_t placed = ev->scheduled_users;
     sched_redirect_uses(s->word_top, v, c, placed);
-    if (!set_placed_reads(s, ec, ev->scheduled_users))
+    if (!set_placed_reads(s, c, ec, ev->scheduled_users))
         return 0;
     ec->pending_users = ev->pending_users;
     ec->max_user_pos = ev->max_user_pos;
     ec->min_user_pos = ev->min_user_pos;
     ev->split_node = c;
     ev->split_owner = nullptr;
-    if (!set_placed_reads(s, ev, 0))
+    if (!set_placed_reads(s, v, ev, 0))
         return 0;
     ev->pending_users = 1;
     ev->max_user_pos = MAX_USER_NONE;
@@ -1391,7 +1544,7 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
     int32_t p = ev->pending_users;
     int32_t placed = ev->scheduled_users;
     ev->pending_users = 0;
-    if (!set_placed_reads(s, ev, 0))
+    if (!set_placed_reads(s, v, ev, 0))
         return 0;
     ir_node *c = nullptr;
     if (placed > 0) {
@@ -1426,7 +1579,7 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
                 link = &l->next;
             }
         }
-        if (!set_placed_reads(s, ec, placed))
+        if (!set_placed_reads(s, c, ec, placed))
             return 0;
         sreg_rename_value(&s->banks, v, c);
         ev->pending_users += 1;
@@ -1444,6 +1597,19 @@ int32_t evict_bank_bc(void *user, ir_node *v, const uint8_t pending[16])
     remove_ready_of(s, v);
     ev->reg_class2 = 1;
     return 1;
+}
+
+// The constant need a full block turns the instruction away by, kept while
+// it is ready: only an arithmetic instruction that every unit tests in its
+// own form has one.
+void set_need(sched_state *s, gpu_instr *in)
+{
+    const_need n = {0, 0};
+    void *found = nullptr;
+    if (in->word_kind == WORD_KIND_ARITH && !ptr_map_find(&s->alt_forms, in, &found))
+        const_need_of(in, cg_read_constant, &n);
+    in->ready_need = n.halves;
+    in->ready_need_value = n.value;
 }
 
 } // namespace
@@ -1501,8 +1667,10 @@ int32_t sched_make_ready(sched_state *s, ir_node *value)
         gpu_instr *in = l->instr;
         if (ready_set_contains(&s->ready, in))
             continue;
-        if (!sched_try_alt_form(s, in) || !ready_set_insert(&s->ready, in) || !build_shape(s, in) ||
-            !rank_instr(s, in))
+        if (!sched_try_alt_form(s, in) || !ready_set_insert(&s->ready, in))
+            return 0;
+        set_need(s, in);
+        if (!build_shape(s, in) || !rank_instr(s, in))
             return 0;
         in->ready_bytes = instr_result_bytes(in);
         s->ready_bytes += in->ready_bytes;

@@ -176,9 +176,16 @@ struct sched_state {
     uint32_t priority_epoch;
     uint32_t live_epoch;        // the epoch live_total was counted in, or 0
     uint32_t live_total;
+    uint32_t live_sum;          // what the live set's members add, kept as it changes
     uint64_t run_id;            // unique to this run: names its cached entries
     uint32_t ready_bytes;       // the result bytes of the ready set, kept as it changes
     ready_rank rank;
+    // The members the slots set aside while the banks refuse them, and the
+    // banks' generation they were refused in: a new one brings them back.
+    ready_entry *parked;
+    uint32_t parked_count;
+    uint32_t parked_capacity;
+    uint64_t parked_generation;
     // For each value's entry, the ready instructions whose priority counts
     // its bytes while none of its reads is placed.
     ptr_map readers;

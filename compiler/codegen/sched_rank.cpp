@@ -84,10 +84,10 @@ int32_t push(mem_pool *pool, rank_heap *h, const rank_item &it, uint32_t live)
     return 1;
 }
 
-int32_t group_of(ready_rank *rank, uint32_t units)
+int32_t group_of(ready_rank *rank, uint32_t units, uint32_t need, uint32_t parked)
 {
     for (uint32_t g = 0; g < rank->group_count; ++g)
-        if (rank->groups[g].units == units)
+        if (rank->groups[g].units == units && rank->groups[g].need == need && rank->groups[g].parked == parked)
             return (int32_t)g;
     if (rank->group_count == rank->group_capacity) {
         uint32_t grown = rank->group_capacity ? 2 * rank->group_capacity : 8;
@@ -102,7 +102,54 @@ int32_t group_of(ready_rank *rank, uint32_t units)
     rank_group *g = &rank->groups[rank->group_count];
     std::memset(g, 0, sizeof *g);
     g->units = units;
+    g->need = need;
+    g->parked = parked;
     return (int32_t)rank->group_count++;
+}
+
+inline uint32_t need_hash(uint32_t halves, uint64_t value)
+{
+    uint64_t h = (value ^ ((uint64_t)halves << 61)) * 0x9E3779B97F4A7C15ull;
+    return (uint32_t)(h >> 32);
+}
+
+// The slot of (halves, value): its own, or the empty one it would take.
+rank_need_slot *need_slot(rank_need_slot *slots, uint32_t capacity, uint32_t halves, uint64_t value)
+{
+    uint32_t mask = capacity - 1;
+    for (uint32_t i = need_hash(halves, value) & mask;; i = (i + 1) & mask) {
+        rank_need_slot *n = &slots[i];
+        if (!n->halves || (n->halves == halves && n->value == value))
+            return n;
+    }
+}
+
+int32_t add_sharer(ready_rank *rank, gpu_instr *instr)
+{
+    if (2 * (rank->need_count + 1) > rank->need_capacity) {
+        uint32_t grown = rank->need_capacity ? 2 * rank->need_capacity : 64;
+        rank_need_slot *slots = (rank_need_slot *)pool_alloc(rank->pool, sizeof(rank_need_slot) * (uint64_t)grown);
+        if (!slots)
+            return 0;
+        for (uint32_t i = 0; i < rank->need_capacity; ++i)
+            if (rank->needs[i].halves)
+                *need_slot(slots, grown, rank->needs[i].halves, rank->needs[i].value) = rank->needs[i];
+        rank->needs = slots;
+        rank->need_capacity = grown;
+    }
+    rank_need_slot *n = need_slot(rank->needs, rank->need_capacity, instr->ready_need, instr->ready_need_value);
+    if (!n->halves) {
+        n->halves = instr->ready_need;
+        n->value = instr->ready_need_value;
+        n->head = nullptr;
+        rank->need_count += 1;
+    }
+    rank_sharer *l = (rank_sharer *)pool_alloc_uninit(rank->pool, sizeof(rank_sharer));
+    if (!l)
+        return 0;
+    *l = {instr, instr->ready_stamp, n->head};
+    n->head = l;
+    return 1;
 }
 
 } // namespace
@@ -115,14 +162,19 @@ void ready_rank_init(ready_rank *rank, mem_pool *pool)
 
 int32_t ready_rank_put(ready_rank *rank, gpu_instr *instr, const int32_t keys[RANK_BANDS])
 {
-    int32_t g = group_of(rank, instr->ready_units);
+    bool fresh = instr->rank_stamp != instr->ready_stamp || instr->rank_self != instr;
+    if (fresh)
+        instr->rank_parked = 0;
+    int32_t g = group_of(rank, instr->ready_units, instr->ready_need, instr->rank_parked);
     if (g < 0)
         return 0;
     rank_group *group = &rank->groups[g];
-    if (instr->rank_stamp != instr->ready_stamp || instr->rank_self != instr) {
+    if (fresh) {
         group->live += 1;
         instr->rank_stamp = instr->ready_stamp;
         instr->rank_self = instr;
+        if (instr->ready_need && !add_sharer(rank, instr))
+            return 0;
     }
     instr->rank_group = (uint32_t)g;
     instr->rank_version = ++rank->next_version;
@@ -137,6 +189,42 @@ void ready_rank_left(ready_rank *rank, const gpu_instr *instr)
     if (instr->rank_self != instr || instr->rank_stamp != instr->ready_stamp || !instr->ready_stamp)
         return;
     rank->groups[instr->rank_group].live -= 1;
+}
+
+int32_t ready_rank_park(ready_rank *rank, gpu_instr *instr, uint32_t parked)
+{
+    if (instr->rank_self != instr || instr->rank_stamp != instr->ready_stamp || !instr->ready_stamp ||
+        instr->rank_parked == parked)
+        return 1;
+    rank->groups[instr->rank_group].live -= 1;
+    instr->rank_parked = parked;
+    int32_t g = group_of(rank, instr->ready_units, instr->ready_need, parked);
+    if (g < 0)
+        return 0;
+    rank_group *group = &rank->groups[g];
+    group->live += 1;
+    instr->rank_group = (uint32_t)g;
+    instr->rank_version = ++rank->next_version;
+    rank_item it = {instr->rank_keys[rank->band], instr->rank_version, instr->ready_stamp, instr};
+    return push(rank->pool, &group->heaps[rank->band], it, group->live);
+}
+
+const rank_sharer *ready_rank_sharers(ready_rank *rank, uint32_t halves, uint64_t value)
+{
+    if (!rank->need_capacity || !halves)
+        return nullptr;
+    rank_need_slot *n = need_slot(rank->needs, rank->need_capacity, halves, value);
+    if (!n->halves)
+        return nullptr;
+    // Those that left go now: each is passed over once.
+    for (rank_sharer **link = &n->head; *link;) {
+        const gpu_instr *in = (*link)->instr;
+        if (in->ready_self == in && in->ready_stamp == (*link)->stamp)
+            link = &(*link)->next;
+        else
+            *link = (*link)->next;
+    }
+    return n->head;
 }
 
 namespace {

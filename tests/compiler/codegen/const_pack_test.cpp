@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "codegen/const_pack.h"
@@ -336,6 +337,115 @@ TEST(PackInstrConstants, UnsignedNarrowOperationsNeverFitInline)
     const_block other = {};
     ASSERT_EQ(1, constants_fit(&other, &in, 1, read_fake));
     EXPECT_EQ(0u, other.used_mask);
+}
+
+
+// The room a block leaves for one element of each width, by hand: a place
+// with a free halfword leaves room for anything; a place all held and
+// shareable takes only its own bits; a place with an unshareable halfword
+// takes nothing.
+TEST(ConstBlockRoom, FreePlacesOrTheBitsOfSharedOnes)
+{
+    struct room_case {
+        const char *what;
+        uint32_t used, exact;
+        uint32_t halves;
+        int32_t room;
+        std::vector<uint64_t> shared;
+    } cases[] = {
+        {"empty block, pairs", 0x00, 0x00, 2, 1, {}},
+        {"one free halfword", 0x7F, 0x7F, 1, 1, {}},
+        {"one free halfword, pairs", 0x7F, 0x7F, 2, 1, {}},
+        {"full, pairs", 0xFF, 0xFF, 2, 0, {0x00020001, 0x00040003, 0x00060005, 0x00080007}},
+        {"full, quads", 0xFF, 0xFF, 4, 0, {0x0004000300020001ull, 0x0008000700060005ull}},
+        {"full, pair 1 unshareable", 0xFF, 0xF3, 2, 0, {0x00020001, 0x00060005, 0x00080007}},
+        {"free halfword in an unshareable quad", 0x7F, 0x0F, 4, 0, {0x0004000300020001ull}},
+        {"nothing shareable", 0xFF, 0x00, 1, 0, {}},
+    };
+    for (const room_case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const_block block = {};
+        block.used_mask = k.used;
+        block.exact_mask = k.exact;
+        for (uint32_t i = 0; i < 8; ++i)
+            block.halves[i] = (uint16_t)(i + 1);
+        uint64_t values[8];
+        uint32_t count = 99;
+        EXPECT_EQ(k.room, const_block_room(&block, k.halves, values, &count));
+        if (!k.room)
+            EXPECT_EQ(k.shared, std::vector<uint64_t>(values, values + count));
+    }
+    // Two places holding the same bits give them once.
+    const_block twice = {};
+    twice.used_mask = twice.exact_mask = 0xFF;
+    uint64_t values[8];
+    uint32_t count = 0;
+    EXPECT_EQ(0, const_block_room(&twice, 2, values, &count));
+    EXPECT_EQ(std::vector<uint64_t>{0}, std::vector<uint64_t>(values, values + count));
+}
+
+// An instruction's need against the plain constant test: random operands
+// and crowded blocks of few distinct halfwords. Where the block refuses
+// the need (no room, bits not held), the test refuses the instruction in
+// both formats.
+TEST(ConstNeed, ARefusedNeedFailsTheConstantTestInEveryFormat)
+{
+    std::mt19937 r(20261220);
+    static const uint16_t alphabet[] = {0x0000, 0x3C00, 0x3F80, 0x1234, 0x5678, 0xFFFF};
+    const uint32_t sizes[] = {SIZE_16, SIZE_32, SIZE_64};
+    const uint32_t modifiers[] = {0, 8, 12};
+    uint32_t refused = 0, fitting = 0, shared = 0;
+    for (uint32_t n = 0; n < 100000; ++n) {
+        cg_constant consts[2] = {};
+        gpu_instr in = {};
+        in.opcode = r() % 3 ? 16 : 73;
+        in.op_size = sizes[r() % 3];
+        for (uint32_t k = 0, ops = 1 + r() % 2; k < ops; ++k) {
+            cg_constant &c = consts[k];
+            c.size = r() % 4 ? in.op_size : sizes[r() % 3];
+            c.count = 1 + r() % 8;
+            for (uint32_t i = 0; i < c.count; ++i)
+                for (uint32_t h = 0; h < 4; ++h)
+                    c.elements[i] |= (uint64_t)alphabet[r() % 6] << (16 * h);
+            gpu_operand &op = in.operands[r() % 3];
+            op.used = 1;
+            op.size = (int32_t)c.size;
+            op.modifier = modifiers[r() % 3];
+            std::vector<int> reads;
+            for (uint32_t i = 0, m = r() % 4; i <= m; ++i)
+                reads.push_back(r() % 5 == 0 ? -1 : (int)(r() % 9));
+            op.swizzle = lanes(reads);
+            op.const_node = reinterpret_cast<ir_node *>(&c);
+        }
+        const_block block = {};
+        block.used_mask = r() & 0xFF;
+        if (r() % 2)
+            block.used_mask |= 0xFF & ~(r() % 3 ? 0u : 1u << (r() % 8));
+        block.exact_mask = block.used_mask & (r() % 4 ? 0xFF : r() & 0xFF);
+        for (uint16_t &h : block.halves)
+            h = alphabet[r() % 6];
+        const_need need;
+        if (!const_need_of(&in, read_fake, &need))
+            continue;
+        uint64_t values[8];
+        uint32_t count = 0;
+        bool taken = const_block_room(&block, need.halves, values, &count) == 1;
+        for (uint32_t k = 0; k < count; ++k)
+            taken = taken || values[k] == need.value;
+        for (uint32_t f = 0; f < 2; ++f) {
+            const_block copy = block;
+            int32_t fits = constants_fit(&copy, &in, f, read_fake);
+            if (!taken)
+                ASSERT_EQ(0, fits) << "case " << n << " format " << f;
+            fitting += fits;
+        }
+        refused += taken ? 0 : 1;
+        shared += !taken || count == 0 ? 0 : 1;
+    }
+    // The cases reach refusals, fits and blocks that only share.
+    EXPECT_GT(refused, 1000u);
+    EXPECT_GT(fitting, 1000u);
+    EXPECT_GT(shared, 1000u);
 }
 
 } // namespace

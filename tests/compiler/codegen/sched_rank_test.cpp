@@ -1,12 +1,15 @@
 // The scheduler's ordered ready set against a plain sort of the ready
-// instructions: random entries, new keys and removals, every unit mask's
-// heap walked in every band and compared with the instructions of that mask
-// sorted by key (higher first), then by the order they entered.
+// instructions: random entries, new keys, parking and removals, every
+// group's heap (a unit mask, a constant need and parking) walked in every
+// band and compared with the instructions of that mask, need and parking
+// sorted by key (higher first), then by the order they entered; the members
+// sharing a need against a plain filter of the ready ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "TestHeap.h"
@@ -27,6 +30,7 @@ protected:
 struct model_entry {
     uint64_t order;             // when it entered, counted by the test
     int32_t keys[RANK_BANDS];
+    uint32_t parked;
 };
 
 std::vector<const gpu_instr *> walk(ready_rank *rank, uint32_t group, uint32_t band, size_t stop_after)
@@ -41,11 +45,11 @@ std::vector<const gpu_instr *> walk(ready_rank *rank, uint32_t group, uint32_t b
 }
 
 std::vector<const gpu_instr *> plain(const std::map<const gpu_instr *, model_entry> &ready, uint32_t units,
-                                     uint32_t band)
+                                     uint32_t need, uint32_t parked, uint32_t band)
 {
     std::vector<std::pair<const gpu_instr *, model_entry>> v;
     for (const auto &p : ready)
-        if (p.first->ready_units == units)
+        if (p.first->ready_units == units && p.first->ready_need == need && p.second.parked == parked)
             v.push_back(p);
     std::sort(v.begin(), v.end(), [band](const auto &a, const auto &b) {
         if (a.second.keys[band] != b.second.keys[band])
@@ -62,6 +66,8 @@ TEST_F(ReadyRank, WalksFollowAPlainSortThroughEntriesNewKeysAndRemovals)
 {
     std::mt19937 r(20261219);
     const uint32_t masks[] = {0x18, 0x60, 0x80, 0x1, 0x4, 0x78};
+    const uint32_t needs[] = {0, 1, 2, 4};
+    const uint64_t need_values[] = {0, 0x3F800000, 0x3F8000003F800000ull};
     for (uint32_t round = 0; round < 30; ++round) {
         std::vector<gpu_instr *> instrs;
         for (uint32_t i = 0, n = 10 + r() % 200; i < n; ++i)
@@ -82,14 +88,20 @@ TEST_F(ReadyRank, WalksFollowAPlainSortThroughEntriesNewKeysAndRemovals)
                 k = (int32_t)(r() % (uint32_t)spread) - spread / 2;
             if (!ready.count(in) && op < 5) {
                 in->units = masks[r() % 6];
+                in->ready_need = needs[r() % 4];
+                in->ready_need_value = need_values[r() % 3];
                 ASSERT_EQ(1, ready_set_insert(&set, in));
                 ASSERT_EQ(1, ready_rank_put(&rank, in, keys));
-                model_entry m = {entered++, {}};
+                model_entry m = {entered++, {}, 0};
                 std::copy(keys, keys + RANK_BANDS, m.keys);
                 ready[in] = m;
             } else if (ready.count(in) && op < 7) {
                 ASSERT_EQ(1, ready_rank_put(&rank, in, keys));
                 std::copy(keys, keys + RANK_BANDS, ready[in].keys);
+            } else if (ready.count(in) && op == 7) {
+                uint32_t parked = r() % 2;
+                ASSERT_EQ(1, ready_rank_park(&rank, in, parked));
+                ready[in].parked = parked;
             } else if (ready.count(in)) {
                 ready_rank_left(&rank, in);
                 ASSERT_EQ(1, ready_set_remove(&set, in));
@@ -101,7 +113,8 @@ TEST_F(ReadyRank, WalksFollowAPlainSortThroughEntriesNewKeysAndRemovals)
             for (uint32_t g = 0; g < rank.group_count; ++g) {
                 live += rank.groups[g].live;
                 for (uint32_t b = 0; b < RANK_BANDS; ++b) {
-                    std::vector<const gpu_instr *> expect = plain(ready, rank.groups[g].units, b);
+                    std::vector<const gpu_instr *> expect =
+                        plain(ready, rank.groups[g].units, rank.groups[g].need, rank.groups[g].parked, b);
                     // A walk left early changes nothing the next one sees.
                     size_t part = expect.empty() ? 0 : r() % expect.size();
                     std::vector<const gpu_instr *> head(expect.begin(), expect.begin() + (long)part);
@@ -111,6 +124,17 @@ TEST_F(ReadyRank, WalksFollowAPlainSortThroughEntriesNewKeysAndRemovals)
                 }
             }
             ASSERT_EQ(ready.size(), live);
+            // The sharers of a need are the members with that need.
+            for (uint32_t need : needs)
+                for (uint64_t value : need_values) {
+                    std::set<const gpu_instr *> expect, got;
+                    for (const auto &p : ready)
+                        if (need && p.first->ready_need == need && p.first->ready_need_value == value)
+                            expect.insert(p.first);
+                    for (const rank_sharer *l = ready_rank_sharers(&rank, need, value); l; l = l->next)
+                        ASSERT_TRUE(got.insert(l->instr).second) << "a sharer twice, step " << step;
+                    ASSERT_EQ(expect, got) << "round " << round << " step " << step << " need " << need;
+                }
         }
     }
 }
