@@ -177,6 +177,33 @@ int32_t grow(dce_state *s, void **array, uint32_t *capacity, uint32_t count, uin
     return 1;
 }
 
+// Nodes visited by one walk: a visit mark of the function's nodes when a
+// slot is free (no table to build per walk), else a pointer set.
+struct visit_set {
+    graph_arena *arena;
+    int32_t mark;
+    ptr_set set;
+    explicit visit_set(dce_state *s) : arena(s->f->nodes), mark(graph_mark_begin(s->f->nodes))
+    {
+        if (mark == GRAPH_MARK_NONE)
+            ptr_set_init(&set, s->pool);
+    }
+    ~visit_set() { graph_mark_end(arena, mark); }
+    visit_set(const visit_set &) = delete;
+    visit_set &operator=(const visit_set &) = delete;
+    bool contains(ir_node *n) const
+    {
+        return mark != GRAPH_MARK_NONE ? graph_is_marked(&n->vertex, mark) != 0 : ptr_set_contains(&set, n) != 0;
+    }
+    bool insert(ir_node *n)
+    {
+        if (mark == GRAPH_MARK_NONE)
+            return ptr_set_insert(&set, n) != 0;
+        graph_set_mark(&n->vertex, mark);
+        return true;
+    }
+};
+
 // The demanded lanes live in the node's marks word (bit 0 is the ordered
 // bit), where the code generator reads them as the lanes a value uses.
 const uint32_t kLaneShift = 1;
@@ -273,13 +300,12 @@ int32_t is_root(const dce_state *s, const ir_node *n)
 // users since the last analysis do not keep their old lanes.
 int32_t clear_marks(dce_state *s)
 {
-    ptr_set seen;
-    ptr_set_init(&seen, s->pool);
+    visit_set seen(s);
     s->count = 0;
     auto push = [s, &seen](ir_node *n) -> int32_t {
-        if (!n || ptr_set_contains(&seen, n))
+        if (!n || seen.contains(n))
             return 1;
-        if (!ptr_set_insert(&seen, n))
+        if (!seen.insert(n))
             return 0;
         if (s->count == s->capacity && !grow(s, (void **)&s->work, &s->capacity, s->count, sizeof(ir_node *)))
             return 0;
@@ -657,9 +683,8 @@ ir_node *rebuild(dce_state *s, ir_node *root)
     };
     frame *stack = nullptr;
     uint32_t top = 0, capacity = 0;
-    ptr_set on_way;
-    ptr_set_init(&on_way, s->pool);
-    if (!grow(s, (void **)&stack, &capacity, 0, sizeof(frame)) || !ptr_set_insert(&on_way, root))
+    visit_set on_way(s);
+    if (!grow(s, (void **)&stack, &capacity, 0, sizeof(frame)) || !on_way.insert(root))
         return nullptr;
     stack[top++] = {root, 0};
     while (top) {
@@ -669,9 +694,9 @@ ir_node *rebuild(dce_state *s, ir_node *root)
             f.expanded = 1;
             for (ir_edge *e = n->operands; e; e = e->next_in) {
                 ir_node *o = ir_edge_source_node(e);
-                if (!o || replacement(s, o) || ptr_set_contains(&on_way, o))
+                if (!o || replacement(s, o) || on_way.contains(o))
                     continue;
-                if (!ptr_set_insert(&on_way, o))
+                if (!on_way.insert(o))
                     return nullptr;
                 if (top == capacity && !grow(s, (void **)&stack, &capacity, top, sizeof(frame)))
                     return nullptr;
