@@ -158,6 +158,7 @@ struct dce_state {
     ir_function *f;
     mem_pool *pool;
     ptr_map rebuilt;     // node -> its replacement this round
+    int32_t kept_mark;   // marks the nodes that are their own replacement
     const ptr_set *muted;  // stores that demand nothing in this analysis
     ir_node **work;
     uint32_t count, capacity;
@@ -433,8 +434,24 @@ int32_t private_stores(dce_state *s)
 
 ir_node *replacement(const dce_state *s, ir_node *n)
 {
+    if (s->kept_mark != GRAPH_MARK_NONE && graph_is_marked(&n->vertex, s->kept_mark))
+        return n;
     void *v = nullptr;
     return ptr_map_find(&s->rebuilt, n, &v) ? (ir_node *)v : nullptr;
+}
+
+// Most nodes are their own replacement: those take a mark, not a table
+// entry. The last record of a node wins, as in the table.
+int32_t record_replacement(dce_state *s, ir_node *n, ir_node *to)
+{
+    if (s->kept_mark == GRAPH_MARK_NONE)
+        return ptr_map_insert(&s->rebuilt, n, to);
+    if (to == n) {
+        graph_set_mark(&n->vertex, s->kept_mark);
+        return 1;
+    }
+    graph_clear_mark(&n->vertex, s->kept_mark);
+    return ptr_map_insert(&s->rebuilt, n, to);
 }
 
 // Whether a new node computes exactly what the old one does; such a node
@@ -716,7 +733,7 @@ ir_node *rebuild(dce_state *s, ir_node *root)
             ir_node_replace_uses(n, to);
             s->changed = 1;
         }
-        if (!ptr_map_insert(&s->rebuilt, n, to) || (to != n && !ptr_map_insert(&s->rebuilt, to, to)))
+        if (!record_replacement(s, n, to) || (to != n && !record_replacement(s, to, to)))
             return nullptr;
     }
     return replacement(s, root);
@@ -728,6 +745,16 @@ int32_t run_round(dce_state *s)
     if (!analyse(s, nullptr))
         return 0;
     ptr_map_init(&s->rebuilt, s->pool, ptr_map_pool_alloc, nullptr);
+    // Held for the round; without a free slot the table holds every node.
+    struct kept_mark_hold {
+        dce_state *s;
+        explicit kept_mark_hold(dce_state *state) : s(state) { s->kept_mark = graph_mark_begin(s->f->nodes); }
+        ~kept_mark_hold()
+        {
+            graph_mark_end(s->f->nodes, s->kept_mark);
+            s->kept_mark = GRAPH_MARK_NONE;
+        }
+    } hold(s);
     ir_block_iter blocks;
     if (!ir_block_iter_init_rpo(s->pool, s->f, &blocks))
         return 0;
@@ -796,6 +823,7 @@ int32_t remove_dead_code(pass_context *pass)
     s.c = pass->context;
     s.f = f;
     s.pool = pass->pool;
+    s.kept_mark = GRAPH_MARK_NONE;
     if (!private_stores(&s))
         return 0;
     // Rounds repeat until one changes nothing; the cap only guards against
