@@ -437,10 +437,10 @@ int32_t ir_state_has(const ir_context *context, uint32_t bits);
 
 int32_t ir_op_is_basic_arith(const ir_node *node);
 int32_t ir_op_is_comparison(const ir_node *node);
-int32_t ir_op_is_conversion(const ir_node *node);
+inline int32_t ir_op_is_conversion(const ir_node *node) { return ir_op_is_conversion(node->opcode); }
 int32_t ir_op_is_kind_conversion(const ir_node *node);
-int32_t ir_op_is_texture(const ir_node *node);
-int32_t ir_op_is_memory_access(const ir_node *node);
+inline int32_t ir_op_is_texture(const ir_node *node) { return ir_op_is_texture(node->opcode); }
+inline int32_t ir_op_is_memory_access(const ir_node *node) { return ir_op_is_memory_access(node->opcode); }
 int32_t ir_op_is_plain_load(const ir_node *node);
 int32_t ir_op_is_memory_load(const ir_node *node);
 int32_t ir_op_is_load(const ir_node *node);
@@ -470,10 +470,33 @@ int32_t ir_node_make_bitcast(ir_node *node, ir_node *value);
 int32_t ir_function_sweep_dead(ir_function *function);
 
 int32_t ir_node_set_operand(ir_node *node, uint32_t index, ir_node *value);
-uint32_t ir_node_operand_count(const ir_node *node);
-uint32_t ir_node_user_count(const ir_node *node);
-ir_node *ir_node_operand(const ir_node *node, uint32_t index);
-ir_edge *ir_node_operand_edge(const ir_node *node, uint32_t index);
+// Inline: every rule and pass asks these of each node it looks at.
+inline uint32_t ir_node_operand_count(const ir_node *node)
+{
+    uint32_t count = 0;
+    for (const ir_edge *e = node->operands; e; e = e->next_in)
+        count += !ir_edge_is_phi_input(e);
+    return count;
+}
+inline uint32_t ir_node_user_count(const ir_node *node)
+{
+    uint32_t count = 0;
+    for (const ir_edge *e = node->users; e; e = e->next_out)
+        ++count;
+    return count;
+}
+inline ir_edge *ir_node_operand_edge(const ir_node *node, uint32_t index)
+{
+    for (ir_edge *e = node->operands; e; e = e->next_in)
+        if (!ir_edge_is_phi_input(e) && e->word == index)
+            return e;
+    return nullptr;
+}
+inline ir_node *ir_node_operand(const ir_node *node, uint32_t index)
+{
+    ir_edge *e = ir_node_operand_edge(node, index);
+    return e ? ir_edge_source_node(e) : nullptr;
+}
 void ir_node_replace_operand(ir_node *node, uint32_t index, ir_node *value);
 void ir_edge_set_value(ir_edge *edge, ir_node *value);
 void ir_node_replace_uses(ir_node *old_node, ir_node *new_node);
@@ -500,7 +523,15 @@ void ir_node_detach(ir_node *node);
 int32_t ir_node_iter_init(mem_pool *pool, ir_block *block, ir_node_iter *iter);
 int32_t ir_node_iter_init_reverse(mem_pool *pool, ir_block *block, ir_node_iter *iter);
 void ir_node_iter_init_live(ir_block *block, ir_node_iter *iter);
-ir_node *ir_node_iter_next(ir_node_iter *iter);
+inline ir_node *ir_node_iter_next(ir_node_iter *iter)
+{
+    if (iter->mode)
+        return iter->next < iter->count ? iter->nodes[iter->next++] : nullptr;
+    ir_node *n = iter->current;
+    if (n)
+        iter->current = n->next;
+    return n;
+}
 uint32_t ir_block_node_count(const ir_block *block);
 void ir_vertex_link(graph_vertex *v, graph_vertex *next, graph_vertex *previous);
 

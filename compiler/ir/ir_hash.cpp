@@ -119,11 +119,32 @@ uint32_t ir_node_hash_depth(const ir_node *n, uint32_t depth, uint32_t limit)
     } else if (op == IR_OP_LOAD) {
         h += n->payload.u32[0];
     }
-    uint32_t count = ir_node_operand_count(n);
+    // A zero absorbs every later term, so once zero the operands need no
+    // hashing. The operands are gathered by index in one walk of the edge
+    // list (summed in index order: a wrapped sum may pass through zero).
+    if (!h)
+        return 0;
+    const ir_node *by_index[16];
+    uint32_t count = 0, seen = 0;
+    bool gathered = true;
+    for (const ir_edge *e = n->operands; e; e = e->next_in) {
+        if (ir_edge_is_phi_input(e))
+            continue;
+        ++count;
+        if (e->word >= 16 || (seen >> e->word) & 1) {
+            gathered = false;
+            continue;
+        }
+        seen |= 1u << e->word;
+        by_index[e->word] = ir_edge_source_node(e);
+    }
+    gathered = gathered && seen == (1u << count) - 1;
     for (uint32_t i = 0; i < count; ++i) {
-        const ir_node *operand = ir_node_operand(n, i);
+        const ir_node *operand = gathered ? by_index[i] : ir_node_operand(n, i);
         uint32_t d = operand ? ir_node_hash_depth(operand, depth + 1, limit) : 0;
         h = add_or_absorb(h, d);
+        if (!h)
+            return 0;
     }
     return h;
 }

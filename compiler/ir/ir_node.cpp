@@ -131,10 +131,7 @@ int32_t has_dependency_edge(ir_node *from, ir_node *to)
 
 int32_t ir_op_is_basic_arith(const ir_node *n) { return ir_op_is_basic_arith(n->opcode); }
 int32_t ir_op_is_comparison(const ir_node *n) { return ir_op_is_comparison(n->opcode); }
-int32_t ir_op_is_conversion(const ir_node *n) { return ir_op_is_conversion(n->opcode); }
 int32_t ir_op_is_kind_conversion(const ir_node *n) { return ir_op_is_kind_conversion(n->opcode); }
-int32_t ir_op_is_texture(const ir_node *n) { return ir_op_is_texture(n->opcode); }
-int32_t ir_op_is_memory_access(const ir_node *n) { return ir_op_is_memory_access(n->opcode); }
 int32_t ir_op_is_plain_load(const ir_node *n) { return ir_op_is_plain_load(n->opcode); }
 int32_t ir_op_is_memory_load(const ir_node *n) { return ir_op_is_memory_load(n->opcode); }
 int32_t ir_op_is_load(const ir_node *n) { return ir_op_is_load(n->opcode); }
@@ -394,36 +391,6 @@ int32_t ir_node_set_operand(ir_node *n, uint32_t index, ir_node *value)
     ir_node_update_unused(value);
     ir_node_order_after_inputs(n);
     return 1;
-}
-
-uint32_t ir_node_operand_count(const ir_node *n)
-{
-    uint32_t count = 0;
-    for (ir_edge *e = n->operands; e; e = e->next_in)
-        count += !ir_edge_is_phi_input(e);
-    return count;
-}
-
-uint32_t ir_node_user_count(const ir_node *n)
-{
-    uint32_t count = 0;
-    for (ir_edge *e = n->users; e; e = e->next_out)
-        ++count;
-    return count;
-}
-
-ir_edge *ir_node_operand_edge(const ir_node *n, uint32_t index)
-{
-    for (ir_edge *e = n->operands; e; e = e->next_in)
-        if (!ir_edge_is_phi_input(e) && e->word == index)
-            return e;
-    return nullptr;
-}
-
-ir_node *ir_node_operand(const ir_node *n, uint32_t index)
-{
-    ir_edge *e = ir_node_operand_edge(n, index);
-    return e ? ir_edge_source_node(e) : nullptr;
 }
 
 void ir_edge_set_value(ir_edge *e, ir_node *value)
@@ -778,17 +745,6 @@ void ir_node_iter_init_live(ir_block *block, ir_node_iter *iter)
     iter->count = 0;
     iter->next = 0;
     iter->mode = 0;
-}
-
-ir_node *ir_node_iter_next(ir_node_iter *iter)
-{
-    if (iter->mode) {
-        return iter->next < iter->count ? iter->nodes[iter->next++] : nullptr;
-    }
-    ir_node *n = iter->current;
-    if (n)
-        iter->current = n->next;
-    return n;
 }
 
 void ir_vertex_link(graph_vertex *v, graph_vertex *next, graph_vertex *previous)

@@ -11,10 +11,6 @@ const char *ir_opcode_name(uint32_t opcode)
     return opcode < IR_OPCODE_COUNT ? ir_opcode_table[opcode].name : nullptr;
 }
 
-uint32_t ir_opcode_classes(uint32_t opcode)
-{
-    return opcode < IR_OPCODE_COUNT ? ir_opcode_table[opcode].classes : 0;
-}
 
 static int32_t has_class(uint32_t opcode, uint32_t bits)
 {
@@ -23,11 +19,8 @@ static int32_t has_class(uint32_t opcode, uint32_t bits)
 
 int32_t ir_op_is_basic_arith(uint32_t opcode) { return has_class(opcode, IR_OPC_ARITH); }
 int32_t ir_op_is_comparison(uint32_t opcode) { return has_class(opcode, IR_OPC_CMP); }
-int32_t ir_op_is_conversion(uint32_t opcode) { return has_class(opcode, IR_OPC_CONV); }
 int32_t ir_op_is_float_conversion(uint32_t opcode) { return has_class(opcode, IR_OPC_FCONV); }
 int32_t ir_op_is_kind_conversion(uint32_t opcode) { return has_class(opcode, IR_OPC_KCONV); }
-int32_t ir_op_is_texture(uint32_t opcode) { return has_class(opcode, IR_OPC_TEX); }
-int32_t ir_op_is_memory_access(uint32_t opcode) { return has_class(opcode, IR_OPC_MEM); }
 int32_t ir_op_is_plain_load(uint32_t opcode) { return has_class(opcode, IR_OPC_PLOAD); }
 int32_t ir_op_is_memory_load(uint32_t opcode) { return has_class(opcode, IR_OPC_MLOAD); }
 int32_t ir_op_is_load(uint32_t opcode) { return has_class(opcode, IR_OPC_LOAD); }

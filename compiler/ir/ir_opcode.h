@@ -47,16 +47,20 @@ extern const ir_opcode_info ir_opcode_table[IR_OPCODE_COUNT];
 
 // The opcode's name, or null for a number out of range.
 const char *ir_opcode_name(uint32_t opcode);
-// The opcode's class bits, 0 for a number out of range.
-uint32_t ir_opcode_classes(uint32_t opcode);
+// The opcode's class bits, 0 for a number out of range. Inline, with the
+// class tests: every rule asks them of the nodes it looks at.
+inline uint32_t ir_opcode_classes(uint32_t opcode)
+{
+    return opcode < IR_OPCODE_COUNT ? ir_opcode_table[opcode].classes : 0;
+}
+inline int32_t ir_op_is_conversion(uint32_t opcode) { return (ir_opcode_classes(opcode) & IR_OPC_CONV) != 0; }
+inline int32_t ir_op_is_texture(uint32_t opcode) { return (ir_opcode_classes(opcode) & IR_OPC_TEX) != 0; }
+inline int32_t ir_op_is_memory_access(uint32_t opcode) { return (ir_opcode_classes(opcode) & IR_OPC_MEM) != 0; }
 
 int32_t ir_op_is_basic_arith(uint32_t opcode);
 int32_t ir_op_is_comparison(uint32_t opcode);
-int32_t ir_op_is_conversion(uint32_t opcode);
 int32_t ir_op_is_float_conversion(uint32_t opcode);
 int32_t ir_op_is_kind_conversion(uint32_t opcode);
-int32_t ir_op_is_texture(uint32_t opcode);
-int32_t ir_op_is_memory_access(uint32_t opcode);
 int32_t ir_op_is_plain_load(uint32_t opcode);
 int32_t ir_op_is_memory_load(uint32_t opcode);
 int32_t ir_op_is_load(uint32_t opcode);

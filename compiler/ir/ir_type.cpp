@@ -1,20 +1,5 @@
 #include "ir/ir_type.h"
 
-ir_type ir_type_make(uint32_t kind, uint32_t size_class, uint32_t lanes)
-{
-    uint32_t word = (lanes & 0xffu) << 16;
-    if (kind == IR_KIND_BOOL || kind == IR_KIND_INT || kind == IR_KIND_FLOAT)
-        word |= kind;
-    if (size_class <= IR_SIZE_64)
-        word |= size_class << 8;
-    return word;
-}
-
-ir_type ir_type_with_lanes(ir_type type, uint32_t lanes)
-{
-    return ir_type_make(ir_type_kind(type), ir_type_size_class(type), lanes);
-}
-
 ir_type ir_type_with_size(ir_type type, uint32_t size_class)
 {
     return ir_type_make(ir_type_kind(type), size_class, ir_type_lanes(type));
@@ -31,10 +16,6 @@ ir_type ir_type_make_pointer(uint32_t size_class, uint32_t address_space)
     return IR_KIND_POINTER | (size << 8) | (1u << 16) | ((address_space & 0xffu) << 24);
 }
 
-uint32_t ir_type_kind(ir_type type) { return type & 0xffu; }
-uint32_t ir_type_size_class(ir_type type) { return (type >> 8) & 0xffu; }
-uint32_t ir_type_lanes(ir_type type) { return (type >> 16) & 0xffu; }
-uint32_t ir_type_address_space(ir_type type) { return type >> 24; }
 
 uint32_t ir_size_class_bytes(uint32_t size_class)
 {
@@ -56,21 +37,6 @@ int32_t ir_type_equal(ir_type a, ir_type b) { return a == b; }
 int32_t ir_type_same_element(ir_type a, ir_type b)
 {
     return (a & 0xffffu) == (b & 0xffffu);
-}
-
-uint32_t ir_size_class_max_lanes(uint32_t size_class)
-{
-    return size_class <= 3 ? 16u >> size_class : 1u;
-}
-
-int32_t ir_type_lanes_exceed(ir_type type, uint32_t count)
-{
-    return count > ir_size_class_max_lanes(ir_type_size_class(type));
-}
-
-int32_t ir_type_is_wide(ir_type type)
-{
-    return ir_type_lanes_exceed(type, ir_type_lanes(type));
 }
 
 uint32_t ir_size_class_rank(uint32_t size_class)

@@ -38,24 +38,39 @@ enum : uint32_t {
     IR_TYPE_FLOAT32X4 = IR_TYPE_WORD(IR_KIND_FLOAT, IR_SIZE_32, 4)
 };
 
-ir_type ir_type_make(uint32_t kind, uint32_t size_class, uint32_t lanes);
-ir_type ir_type_with_lanes(ir_type type, uint32_t lanes);
+// The word accessors are inline: they sit in every rule's inner loops.
+inline uint32_t ir_type_kind(ir_type type) { return type & 0xffu; }
+inline uint32_t ir_type_size_class(ir_type type) { return (type >> 8) & 0xffu; }
+inline uint32_t ir_type_lanes(ir_type type) { return (type >> 16) & 0xffu; }
+inline uint32_t ir_type_address_space(ir_type type) { return type >> 24; }
+inline ir_type ir_type_make(uint32_t kind, uint32_t size_class, uint32_t lanes)
+{
+    uint32_t word = (lanes & 0xffu) << 16;
+    if (kind == IR_KIND_BOOL || kind == IR_KIND_INT || kind == IR_KIND_FLOAT)
+        word |= kind;
+    if (size_class <= IR_SIZE_64)
+        word |= size_class << 8;
+    return word;
+}
+inline ir_type ir_type_with_lanes(ir_type type, uint32_t lanes)
+{
+    return ir_type_make(ir_type_kind(type), ir_type_size_class(type), lanes);
+}
+inline uint32_t ir_size_class_max_lanes(uint32_t size_class) { return size_class <= 3 ? 16u >> size_class : 1u; }
+inline int32_t ir_type_lanes_exceed(ir_type type, uint32_t count)
+{
+    return count > ir_size_class_max_lanes(ir_type_size_class(type));
+}
+inline int32_t ir_type_is_wide(ir_type type) { return ir_type_lanes_exceed(type, ir_type_lanes(type)); }
 ir_type ir_type_with_size(ir_type type, uint32_t size_class);
 ir_type ir_type_with_kind(ir_type type, uint32_t kind);
 ir_type ir_type_make_pointer(uint32_t size_class, uint32_t address_space);
 
-uint32_t ir_type_kind(ir_type type);
-uint32_t ir_type_size_class(ir_type type);
-uint32_t ir_type_lanes(ir_type type);
-uint32_t ir_type_address_space(ir_type type);
 uint32_t ir_type_byte_size(ir_type type);
 uint32_t ir_size_class_bytes(uint32_t size_class);
 uint32_t ir_size_class_bytes_times(uint32_t size_class, uint32_t count);
 int32_t ir_type_equal(ir_type a, ir_type b);
 int32_t ir_type_same_element(ir_type a, ir_type b);
-uint32_t ir_size_class_max_lanes(uint32_t size_class);
-int32_t ir_type_lanes_exceed(ir_type type, uint32_t count);
-int32_t ir_type_is_wide(ir_type type);
 uint32_t ir_size_class_rank(uint32_t size_class);
 ir_type ir_type_identity(ir_type type);
 

@@ -158,6 +158,7 @@ struct dce_state {
     ir_function *f;
     mem_pool *pool;
     ptr_map rebuilt;     // node -> its replacement this round
+    int32_t kept_mark;   // marks the nodes that are their own replacement
     const ptr_set *muted;  // stores that demand nothing in this analysis
     ir_node **work;
     uint32_t count, capacity;
@@ -176,6 +177,33 @@ int32_t grow(dce_state *s, void **array, uint32_t *capacity, uint32_t count, uin
     *capacity = bigger;
     return 1;
 }
+
+// Nodes visited by one walk: a visit mark of the function's nodes when a
+// slot is free (no table to build per walk), else a pointer set.
+struct visit_set {
+    graph_arena *arena;
+    int32_t mark;
+    ptr_set set;
+    explicit visit_set(dce_state *s) : arena(s->f->nodes), mark(graph_mark_begin(s->f->nodes))
+    {
+        if (mark == GRAPH_MARK_NONE)
+            ptr_set_init(&set, s->pool);
+    }
+    ~visit_set() { graph_mark_end(arena, mark); }
+    visit_set(const visit_set &) = delete;
+    visit_set &operator=(const visit_set &) = delete;
+    bool contains(ir_node *n) const
+    {
+        return mark != GRAPH_MARK_NONE ? graph_is_marked(&n->vertex, mark) != 0 : ptr_set_contains(&set, n) != 0;
+    }
+    bool insert(ir_node *n)
+    {
+        if (mark == GRAPH_MARK_NONE)
+            return ptr_set_insert(&set, n) != 0;
+        graph_set_mark(&n->vertex, mark);
+        return true;
+    }
+};
 
 // The demanded lanes live in the node's marks word (bit 0 is the ordered
 // bit), where the code generator reads them as the lanes a value uses.
@@ -273,13 +301,12 @@ int32_t is_root(const dce_state *s, const ir_node *n)
 // users since the last analysis do not keep their old lanes.
 int32_t clear_marks(dce_state *s)
 {
-    ptr_set seen;
-    ptr_set_init(&seen, s->pool);
+    visit_set seen(s);
     s->count = 0;
     auto push = [s, &seen](ir_node *n) -> int32_t {
-        if (!n || ptr_set_contains(&seen, n))
+        if (!n || seen.contains(n))
             return 1;
-        if (!ptr_set_insert(&seen, n))
+        if (!seen.insert(n))
             return 0;
         if (s->count == s->capacity && !grow(s, (void **)&s->work, &s->capacity, s->count, sizeof(ir_node *)))
             return 0;
@@ -407,8 +434,24 @@ int32_t private_stores(dce_state *s)
 
 ir_node *replacement(const dce_state *s, ir_node *n)
 {
+    if (s->kept_mark != GRAPH_MARK_NONE && graph_is_marked(&n->vertex, s->kept_mark))
+        return n;
     void *v = nullptr;
     return ptr_map_find(&s->rebuilt, n, &v) ? (ir_node *)v : nullptr;
+}
+
+// Most nodes are their own replacement: those take a mark, not a table
+// entry. The last record of a node wins, as in the table.
+int32_t record_replacement(dce_state *s, ir_node *n, ir_node *to)
+{
+    if (s->kept_mark == GRAPH_MARK_NONE)
+        return ptr_map_insert(&s->rebuilt, n, to);
+    if (to == n) {
+        graph_set_mark(&n->vertex, s->kept_mark);
+        return 1;
+    }
+    graph_clear_mark(&n->vertex, s->kept_mark);
+    return ptr_map_insert(&s->rebuilt, n, to);
 }
 
 // Whether a new node computes exactly what the old one does; such a node
@@ -657,9 +700,8 @@ ir_node *rebuild(dce_state *s, ir_node *root)
     };
     frame *stack = nullptr;
     uint32_t top = 0, capacity = 0;
-    ptr_set on_way;
-    ptr_set_init(&on_way, s->pool);
-    if (!grow(s, (void **)&stack, &capacity, 0, sizeof(frame)) || !ptr_set_insert(&on_way, root))
+    visit_set on_way(s);
+    if (!grow(s, (void **)&stack, &capacity, 0, sizeof(frame)) || !on_way.insert(root))
         return nullptr;
     stack[top++] = {root, 0};
     while (top) {
@@ -669,9 +711,9 @@ ir_node *rebuild(dce_state *s, ir_node *root)
             f.expanded = 1;
             for (ir_edge *e = n->operands; e; e = e->next_in) {
                 ir_node *o = ir_edge_source_node(e);
-                if (!o || replacement(s, o) || ptr_set_contains(&on_way, o))
+                if (!o || replacement(s, o) || on_way.contains(o))
                     continue;
-                if (!ptr_set_insert(&on_way, o))
+                if (!on_way.insert(o))
                     return nullptr;
                 if (top == capacity && !grow(s, (void **)&stack, &capacity, top, sizeof(frame)))
                     return nullptr;
@@ -691,7 +733,7 @@ ir_node *rebuild(dce_state *s, ir_node *root)
             ir_node_replace_uses(n, to);
             s->changed = 1;
         }
-        if (!ptr_map_insert(&s->rebuilt, n, to) || (to != n && !ptr_map_insert(&s->rebuilt, to, to)))
+        if (!record_replacement(s, n, to) || (to != n && !record_replacement(s, to, to)))
             return nullptr;
     }
     return replacement(s, root);
@@ -703,6 +745,16 @@ int32_t run_round(dce_state *s)
     if (!analyse(s, nullptr))
         return 0;
     ptr_map_init(&s->rebuilt, s->pool, ptr_map_pool_alloc, nullptr);
+    // Held for the round; without a free slot the table holds every node.
+    struct kept_mark_hold {
+        dce_state *s;
+        explicit kept_mark_hold(dce_state *state) : s(state) { s->kept_mark = graph_mark_begin(s->f->nodes); }
+        ~kept_mark_hold()
+        {
+            graph_mark_end(s->f->nodes, s->kept_mark);
+            s->kept_mark = GRAPH_MARK_NONE;
+        }
+    } hold(s);
     ir_block_iter blocks;
     if (!ir_block_iter_init_rpo(s->pool, s->f, &blocks))
         return 0;
@@ -771,6 +823,7 @@ int32_t remove_dead_code(pass_context *pass)
     s.c = pass->context;
     s.f = f;
     s.pool = pass->pool;
+    s.kept_mark = GRAPH_MARK_NONE;
     if (!private_stores(&s))
         return 0;
     // Rounds repeat until one changes nothing; the cap only guards against

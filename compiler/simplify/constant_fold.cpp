@@ -131,45 +131,63 @@ ir_node *fold_fneg(ir_context *c, ir_node *node)
     return result(c, node, out);
 }
 
+struct lane_op_entry {
+    uint32_t opcode;
+    fold_lane_op op;
+    bool is_float;
+    uint32_t operands;
+};
+
+constexpr lane_op_entry kLaneOps[] = {
+    {IR_OP_SABSDIFF, FOLD_SABSDIFF, false, 2}, {IR_OP_UABSDIFF, FOLD_UABSDIFF, false, 2},
+    {IR_OP_SAVG, FOLD_SAVG, false, 2},         {IR_OP_SAVGR, FOLD_SAVGR, false, 2},
+    {IR_OP_UAVG, FOLD_UAVG, false, 2},         {IR_OP_UAVGR, FOLD_UAVGR, false, 2},
+    {IR_OP_SMAX, FOLD_SMAX, false, 2},         {IR_OP_SMIN, FOLD_SMIN, false, 2},
+    {IR_OP_UMAX, FOLD_UMAX, false, 2},         {IR_OP_UMIN, FOLD_UMIN, false, 2},
+    {IR_OP_SSATADD, FOLD_SSATADD, false, 2},   {IR_OP_SSATSUB, FOLD_SSATSUB, false, 2},
+    {IR_OP_USATADD, FOLD_USATADD, false, 2},   {IR_OP_USATSUB, FOLD_USATSUB, false, 2},
+    {IR_OP_ASHR, FOLD_ASHR, false, 2},         {IR_OP_LSHR, FOLD_LSHR, false, 2},
+    {IR_OP_SHL, FOLD_SHL, false, 2},           {IR_OP_CLS, FOLD_CLS, false, 1},
+    {IR_OP_CLZ, FOLD_CLZ, false, 1},           {IR_OP_POPCNT, FOLD_POPCNT, false, 1},
+    {IR_OP_MUX, FOLD_MUX, false, 3},           {IR_OP_FADD, FOLD_FADD, true, 2},
+    {IR_OP_FDIV, FOLD_FDIV, true, 2},          {IR_OP_FRCP, FOLD_FRCP, true, 1},
+    {IR_OP_FABS, FOLD_FABS, true, 1},          {IR_OP_FMAX, FOLD_FMAX, true, 2},
+    {IR_OP_FMAX_NAN, FOLD_FMAX_NAN, true, 2},  {IR_OP_FMIN, FOLD_FMIN, true, 2},
+    {IR_OP_FMIN_NAN, FOLD_FMIN_NAN, true, 2},  {IR_OP_FABSMAX, FOLD_FABSMAX, true, 2},
+    {IR_OP_FABSMAX_NAN, FOLD_FABSMAX_NAN, true, 2}, {IR_OP_FABSMIN, FOLD_FABSMIN, true, 2},
+    {IR_OP_FABSMIN_NAN, FOLD_FABSMIN_NAN, true, 2}, {IR_OP_FMUL, FOLD_FMUL, true, 2},
+    {IR_OP_FMULN, FOLD_FMULN, true, 2},        {IR_OP_FCLAMP_0_INF, FOLD_FCLAMP_0_INF, true, 1},
+    {IR_OP_FCLAMP_0_1, FOLD_FCLAMP_0_1, true, 1}, {IR_OP_FCLAMP_M1_1, FOLD_FCLAMP_M1_1, true, 1},
+    {IR_OP_FRCP_C, FOLD_FRCP_C, true, 2},
+};
+
+// The lane operation of each opcode, found by indexing: every node whose
+// operands are all constant asks, most of them for an opcode not listed.
+struct lane_op_index {
+    uint8_t slot[IR_OPCODE_COUNT];  // 1 + the entry's index, 0 for none
+};
+
+constexpr lane_op_index make_lane_op_index()
+{
+    lane_op_index x{};
+    for (uint32_t i = sizeof kLaneOps / sizeof kLaneOps[0]; i-- > 0;)
+        x.slot[kLaneOps[i].opcode] = (uint8_t)(i + 1);
+    return x;
+}
+
+constexpr lane_op_index kLaneOpIndex = make_lane_op_index();
+
 fold_lane_op lane_op_of(uint32_t opcode, bool *is_float, uint32_t *operands)
 {
-    struct entry {
-        uint32_t opcode;
-        fold_lane_op op;
-        bool is_float;
-        uint32_t operands;
-    };
-    static const entry table[] = {
-        {IR_OP_SABSDIFF, FOLD_SABSDIFF, false, 2}, {IR_OP_UABSDIFF, FOLD_UABSDIFF, false, 2},
-        {IR_OP_SAVG, FOLD_SAVG, false, 2},         {IR_OP_SAVGR, FOLD_SAVGR, false, 2},
-        {IR_OP_UAVG, FOLD_UAVG, false, 2},         {IR_OP_UAVGR, FOLD_UAVGR, false, 2},
-        {IR_OP_SMAX, FOLD_SMAX, false, 2},         {IR_OP_SMIN, FOLD_SMIN, false, 2},
-        {IR_OP_UMAX, FOLD_UMAX, false, 2},         {IR_OP_UMIN, FOLD_UMIN, false, 2},
-        {IR_OP_SSATADD, FOLD_SSATADD, false, 2},   {IR_OP_SSATSUB, FOLD_SSATSUB, false, 2},
-        {IR_OP_USATADD, FOLD_USATADD, false, 2},   {IR_OP_USATSUB, FOLD_USATSUB, false, 2},
-        {IR_OP_ASHR, FOLD_ASHR, false, 2},         {IR_OP_LSHR, FOLD_LSHR, false, 2},
-        {IR_OP_SHL, FOLD_SHL, false, 2},           {IR_OP_CLS, FOLD_CLS, false, 1},
-        {IR_OP_CLZ, FOLD_CLZ, false, 1},           {IR_OP_POPCNT, FOLD_POPCNT, false, 1},
-        {IR_OP_MUX, FOLD_MUX, false, 3},           {IR_OP_FADD, FOLD_FADD, true, 2},
-        {IR_OP_FDIV, FOLD_FDIV, true, 2},          {IR_OP_FRCP, FOLD_FRCP, true, 1},
-        {IR_OP_FABS, FOLD_FABS, true, 1},          {IR_OP_FMAX, FOLD_FMAX, true, 2},
-        {IR_OP_FMAX_NAN, FOLD_FMAX_NAN, true, 2},  {IR_OP_FMIN, FOLD_FMIN, true, 2},
-        {IR_OP_FMIN_NAN, FOLD_FMIN_NAN, true, 2},  {IR_OP_FABSMAX, FOLD_FABSMAX, true, 2},
-        {IR_OP_FABSMAX_NAN, FOLD_FABSMAX_NAN, true, 2}, {IR_OP_FABSMIN, FOLD_FABSMIN, true, 2},
-        {IR_OP_FABSMIN_NAN, FOLD_FABSMIN_NAN, true, 2}, {IR_OP_FMUL, FOLD_FMUL, true, 2},
-        {IR_OP_FMULN, FOLD_FMULN, true, 2},        {IR_OP_FCLAMP_0_INF, FOLD_FCLAMP_0_INF, true, 1},
-        {IR_OP_FCLAMP_0_1, FOLD_FCLAMP_0_1, true, 1}, {IR_OP_FCLAMP_M1_1, FOLD_FCLAMP_M1_1, true, 1},
-        {IR_OP_FRCP_C, FOLD_FRCP_C, true, 2},
-    };
-    for (const entry &e : table) {
-        if (e.opcode == opcode) {
-            *is_float = e.is_float;
-            *operands = e.operands;
-            return e.op;
-        }
+    uint32_t slot = opcode < IR_OPCODE_COUNT ? kLaneOpIndex.slot[opcode] : 0;
+    if (!slot) {
+        *operands = 0;
+        return FOLD_SABSDIFF;
     }
-    *operands = 0;
-    return FOLD_SABSDIFF;
+    const lane_op_entry &e = kLaneOps[slot - 1];
+    *is_float = e.is_float;
+    *operands = e.operands;
+    return e.op;
 }
 
 ir_node *fold_lanewise(ir_context *c, ir_node *node, fold_lane_op op, bool is_float, uint32_t operands)

@@ -102,6 +102,58 @@ TEST_F(IrHash, OperandOrderPayloadsAndLimits)
     EXPECT_TRUE(ir_nodes_equal(t1, t2, 4, nullptr)) << "the output clamp is not compared";
 }
 
+// The hash as written out: operands summed in index order, a zero term or
+// a zero running sum absorbing the rest. Enough for constants and FMA.
+uint32_t reference_hash(const ir_node *n)
+{
+    uint32_t h = n->type ? n->type + n->opcode + 1 : 0;
+    if (n->opcode == IR_OP_CONSTANT) {
+        uint32_t sum = 0;
+        for (uint32_t i = 0; i < ir_type_lanes(n->type); ++i)
+            sum += (uint32_t)ir_constant_element(n, i);
+        return h + (sum ? sum : 1);
+    }
+    for (uint32_t i = 0; i < ir_node_operand_count(n); ++i) {
+        uint32_t d = reference_hash(ir_node_operand(n, i));
+        h = h && d ? h + d : 0;
+    }
+    return h;
+}
+
+TEST_F(IrHash, OperandsSumInIndexOrder)
+{
+    const uint32_t own = IR_TYPE_FLOAT32 + IR_OP_FMA + 1, leaf = IR_TYPE_FLOAT32 + IR_OP_CONSTANT + 1;
+    // Constant values making the running sum wrap to zero after the first
+    // operand (the hash is then 0), or after the last operand were the sum
+    // taken in reverse order (the hash is not).
+    const uint32_t zero_first = 0u - own - leaf, zero_if_reversed = 0u - own - leaf;
+    struct {
+        uint32_t a, b, d;
+        bool replace_first;  // operand 0 set again, moving its edge in the list
+        bool zero;
+    } cases[] = {
+        {1, 2, 3, false, false},
+        {zero_first, 2, 3, false, true},
+        {1, 2, zero_if_reversed, false, false},
+        {7, 2, 3, true, false},
+        {7, 2, zero_if_reversed, true, false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.a);
+        ir_node *a = ir_new_constant_u32(c, b, IR_TYPE_FLOAT32, 1, &k.a);
+        ir_node *x = ir_new_constant_u32(c, b, IR_TYPE_FLOAT32, 1, &k.b);
+        ir_node *d = ir_new_constant_u32(c, b, IR_TYPE_FLOAT32, 1, &k.d);
+        ir_node *n = ir_new_op3(c, b, IR_OP_FMA, IR_TYPE_FLOAT32, k.replace_first ? x : a, x, d);
+        ASSERT_TRUE(n);
+        ASSERT_EQ(n->opcode, (uint32_t)IR_OP_FMA);
+        if (k.replace_first)
+            ir_node_replace_operand(n, 0, a);
+        ASSERT_EQ(ir_node_operand(n, 0), a);
+        EXPECT_EQ(ir_node_hash(n, 4), reference_hash(n));
+        EXPECT_EQ(ir_node_hash(n, 4) == 0, k.zero);
+    }
+}
+
 TEST_F(IrHash, LoadsNeedTheSameOrdering)
 {
     ir_node *address = ir_new_addr_of(c, b, ir_type_make_pointer(2, IR_SPACE_GLOBAL), nullptr);

@@ -14,146 +14,164 @@ namespace {
 
 #define P2(t) "bb0:\n  %0 = getparam " t " 0\n  %1 = getparam " t " 1\n"
 
+// Dead code removal with every visit mark of the nodes held: its walks and
+// its record of rebuilt nodes then take tables instead.
+int32_t dead_code_without_visit_marks(pass_context *pass)
+{
+    graph_arena *nodes = pass->function->nodes;
+    int32_t held[GRAPH_MARK_SLOTS];
+    for (int32_t &mark : held)
+        mark = graph_mark_begin(nodes);
+    EXPECT_EQ(graph_mark_begin(nodes), GRAPH_MARK_NONE);
+    int32_t ok = remove_dead_code(pass);
+    for (int32_t mark : held)
+        graph_mark_end(nodes, mark);
+    return ok;
+}
+
 TEST(OptLanes, DeadCodeByDemandedLanes)
 {
-    opt_check_rows("remove_dead_code", remove_dead_code, {
-        {"a vec4 FADD of which only lane 0 is used becomes a one-lane FADD", "<1 x f32> @main(<4 x f32>, <4 x f32>)",
-         P2("<4 x f32>") "  %2 = fadd <4 x f32> %0, %1\n  %3 = swizzle <1 x f32> 0s0 %2\n  ret %3\n",
-         "bb0:\n"
-         "  %0 = getparam <4 x f32> 0\n"
-         "  %1 = getparam <4 x f32> 1\n"
-         "  %2 = swizzle <1 x f32> 0s0 %1\n"
-         "  %3 = swizzle <1 x f32> 0s0 %0\n"
-         "  %4 = fadd <1 x f32> %3, %2\n"
-         "  %5 = swizzle <4 x f32> 0s0~~~ %4\n"
-         "  %6 = swizzle <1 x f32> 0s0 %5\n"
-         "  ret %6\n"},
-        {"a store to a private slot that is never loaded goes", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
-         P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
-         "  %3 = store align(4) void %2, %0\n    control_dep %3\n  ret %1\n",
-         "bb0:\n"
-         "  %0 = getparam <1 x i32> 1\n"
-         "  ret %0\n"},
-        {"a private slot with a used load keeps its stores", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
-         P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
-         "  %3 = store align(4) void %2, %0\n    control_dep %3\n"
-         "  %4 = load align(4) <1 x i32> %2\n    control_dep %4: %3\n  ret %4\n",
-         "bb0:\n"
-         "  %0 = getparam <1 x i32> 0\n"
-         "  %1 = alloca p32 addrspace(_thread_local) 8, 4\n"
-         "  %2 = store align(4) void %1, %0\n"
-         "    control_dep %2\n"
-         "  %3 = load align(4) <1 x i32> %1\n"
-         "    control_dep %3: %2\n"
-         "  ret %3\n"},
-        {"an unused ordered load goes; a memory fence and a barrier stay", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
-         P2("<1 x i32>") "  %5 = addr_of p32 addrspace(_global) @g\n"
-         "  %2 = load align(4) <1 x i32> %5\n    control_dep %2\n"
-         "  %3 = memory_fence read_fence write_fence _global \n    control_dep %3: %2\n"
-         "  %4 = barrier write_fence _workgroup_local \n    control_dep %4: %3\n  ret %1\n",
-         "bb0:\n"
-         "  %0 = getparam <1 x i32> 1\n"
-         "  %1 = memory_fence read_fence write_fence _global \n"
-         "    control_dep %1\n"
-         "  %2 = barrier write_fence _workgroup_local \n"
-         "    control_dep %2: %1\n"
-         "  ret %0\n", "@g = addrspace(_global), size(4), align(4)\n"},
-        {"a combine of three operands read only from one becomes a swizzle",
-         "<1 x f32> @main(<4 x f32>, <4 x f32>, <4 x f32>)",
-         P2("<4 x f32>") "  %2 = getparam <4 x f32> 2\n"
-         "  %3 = vector_combine <4 x f32> 0c0122 %0, %1, %2\n  %4 = swizzle <1 x f32> 0s1 %3\n  ret %4\n",
-         "bb0:\n"
-         "  %0 = getparam <4 x f32> 1\n"
-         "  %1 = swizzle <4 x f32> 0s~1~~ %0\n"
-         "  %2 = swizzle <1 x f32> 0s1 %1\n"
-         "  ret %2\n"},
-    });
-    opt_check_rows("remove_dead_code, PHIs", remove_dead_code, {
-        {"a vec4 PHI of which one lane is used is narrowed with its inputs",
-         "<1 x f32> @main(<4 x f32>, <4 x f32>, <1 x i32>)",
-         P2("<4 x f32>") "  %2 = getparam <1 x i32> 2\n  %3 = constant <1 x i32> 0x0\n"
-         "  %4 = icmp _slt <1 x b32> %2, %3\n  br %4, label %bb1, label %bb2\n"
-         "bb1:\n  %5 = fadd <4 x f32> %0, %1\n  br label %bb3\n"
-         "bb2:\n  %6 = fmul <4 x f32> %0, %1\n  br label %bb3\n"
-         "bb3:\n  %7 = phi <4 x f32> [%5, %bb1], [%6, %bb2]\n  %8 = swizzle <1 x f32> 0s2 %7\n  ret %8\n",
-         "bb0:\n"
-         "  %0 = getparam <4 x f32> 0\n"
-         "  %1 = getparam <4 x f32> 1\n"
-         "  %2 = getparam <1 x i32> 2\n"
-         "  %3 = constant <1 x i32> 0x0\n"
-         "  %4 = icmp _slt <1 x b32> %2, %3\n"
-         "  %5 = swizzle <1 x f32> 0s2 %0\n"
-         "  %6 = swizzle <1 x f32> 0s2 %1\n"
-         "  %7 = swizzle <1 x f32> 0s2 %0\n"
-         "  %8 = swizzle <1 x f32> 0s2 %1\n"
-         "  br %4, label %bb1, label %bb2\n"
-         "\n"
-         "bb1:\n"
-         "  %9 = fadd <1 x f32> %5, %6\n"
-         "  br label %bb3\n"
-         "\n"
-         "bb2:\n"
-         "  %10 = fmul <1 x f32> %7, %8\n"
-         "  br label %bb3\n"
-         "\n"
-         "bb3:\n"
-         "  %11 = phi <1 x f32> [%10, %bb2], [%9, %bb1]\n"
-         "  %12 = swizzle <4 x f32> 0s~~0~ %11\n"
-         "  %13 = swizzle <1 x f32> 0s2 %12\n"
-         "  ret %13\n"},
-        {"a loop-carried PHI nobody reads goes", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
-         P2("<4 x f32>") "  %4 = constant <1 x i32> 0x0\n  %5 = constant <1 x i32> 0x1\n"
-         "  %6 = constant <1 x i32> 0x4\n  br label %bb1\n"
-         "bb1:\n  %2 = phi <4 x f32> [%0, %bb0], [%3, %bb1]\n  %3 = fadd <4 x f32> %2, %1\n"
-         "  %7 = phi <1 x i32> [%4, %bb0], [%8, %bb1]\n  %8 = add <1 x i32> %7, %5\n"
-         "  %9 = icmp _slt <1 x b32> %8, %6\n  br %9, label %bb1, label %bb2\n"
-         "bb2:\n  ret %1\n",
-         "bb0:\n"
-         "  %0 = getparam <4 x f32> 1\n"
-         "  %1 = constant <1 x i32> 0x0\n"
-         "  %2 = constant <1 x i32> 0x1\n"
-         "  %3 = constant <1 x i32> 0x4\n"
-         "  br label %bb1\n"
-         "\n"
-         "bb1:\n"
-         "  %4 = phi <1 x i32> [%1, %bb0], [%5, %bb1]\n"
-         "  %5 = add <1 x i32> %4, %2\n"
-         "  %6 = icmp _slt <1 x b32> %5, %3\n"
-         "  br %6, label %bb1, label %bb2\n"
-         "\n"
-         "bb2:\n"
-         "  ret %0\n"},
-    });
-    // A stored address differs from run to run: only the text is compared.
-    opt_check_rows("remove_dead_code", remove_dead_code, {
-        {"a private slot whose address is stored keeps its stores", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
-         P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
-         "  %3 = store align(4) void %2, %0\n    control_dep %3\n"
-         "  %5 = addr_of p32 addrspace(_global) @g\n"
-         "  %4 = store align(4) void %5, %2\n    control_dep %4: %3\n  ret %1\n",
-         "bb0:\n"
-         "  %0 = getparam <1 x i32> 0\n"
-         "  %1 = getparam <1 x i32> 1\n"
-         "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
-         "  %3 = addr_of p32 addrspace(_global) @g\n"
-         "  %4 = store align(4) void %2, %0\n"
-         "    control_dep %4\n"
-         "  %5 = store align(4) void %3, %2\n"
-         "    control_dep %5: %4\n"
-         "  ret %1\n", "@g = addrspace(_global), size(4), align(4)\n"},
-    }, false, PASS_KIND_FUNCTION, true, 0);
-    // After swizzle legalisation the rounds repeat until nothing changes.
-    opt_check_rows("remove_dead_code, legalised", remove_dead_code, {
-        {"a vec4 FADD of which lanes 1 and 2 are used", "<2 x f32> @main(<4 x f32>, <4 x f32>)",
-         P2("<4 x f32>") "  %2 = fadd <4 x f32> %0, %1\n  %3 = swizzle <2 x f32> 0s12 %2\n  ret %3\n",
-         "bb0:\n"
-         "  %0 = getparam <4 x f32> 0\n"
-         "  %1 = getparam <4 x f32> 1\n"
-         "  %2 = swizzle <2 x f32> 0s12 %1\n"
-         "  %3 = swizzle <2 x f32> 0s12 %0\n"
-         "  %4 = fadd <2 x f32> %3, %2\n"
-         "  ret %4\n"},
-    }, true);
+    for (pass_fn dce : {remove_dead_code, dead_code_without_visit_marks}) {
+        opt_check_rows("remove_dead_code", dce, {
+            {"a vec4 FADD of which only lane 0 is used becomes a one-lane FADD",
+             "<1 x f32> @main(<4 x f32>, <4 x f32>)",
+             P2("<4 x f32>") "  %2 = fadd <4 x f32> %0, %1\n  %3 = swizzle <1 x f32> 0s0 %2\n  ret %3\n",
+             "bb0:\n"
+             "  %0 = getparam <4 x f32> 0\n"
+             "  %1 = getparam <4 x f32> 1\n"
+             "  %2 = swizzle <1 x f32> 0s0 %1\n"
+             "  %3 = swizzle <1 x f32> 0s0 %0\n"
+             "  %4 = fadd <1 x f32> %3, %2\n"
+             "  %5 = swizzle <4 x f32> 0s0~~~ %4\n"
+             "  %6 = swizzle <1 x f32> 0s0 %5\n"
+             "  ret %6\n"},
+            {"a store to a private slot that is never loaded goes", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+             P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
+             "  %3 = store align(4) void %2, %0\n    control_dep %3\n  ret %1\n",
+             "bb0:\n"
+             "  %0 = getparam <1 x i32> 1\n"
+             "  ret %0\n"},
+            {"a private slot with a used load keeps its stores", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+             P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
+             "  %3 = store align(4) void %2, %0\n    control_dep %3\n"
+             "  %4 = load align(4) <1 x i32> %2\n    control_dep %4: %3\n  ret %4\n",
+             "bb0:\n"
+             "  %0 = getparam <1 x i32> 0\n"
+             "  %1 = alloca p32 addrspace(_thread_local) 8, 4\n"
+             "  %2 = store align(4) void %1, %0\n"
+             "    control_dep %2\n"
+             "  %3 = load align(4) <1 x i32> %1\n"
+             "    control_dep %3: %2\n"
+             "  ret %3\n"},
+            {"an unused ordered load goes; a memory fence and a barrier stay", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+             P2("<1 x i32>") "  %5 = addr_of p32 addrspace(_global) @g\n"
+             "  %2 = load align(4) <1 x i32> %5\n    control_dep %2\n"
+             "  %3 = memory_fence read_fence write_fence _global \n    control_dep %3: %2\n"
+             "  %4 = barrier write_fence _workgroup_local \n    control_dep %4: %3\n  ret %1\n",
+             "bb0:\n"
+             "  %0 = getparam <1 x i32> 1\n"
+             "  %1 = memory_fence read_fence write_fence _global \n"
+             "    control_dep %1\n"
+             "  %2 = barrier write_fence _workgroup_local \n"
+             "    control_dep %2: %1\n"
+             "  ret %0\n", "@g = addrspace(_global), size(4), align(4)\n"},
+            {"a combine of three operands read only from one becomes a swizzle",
+             "<1 x f32> @main(<4 x f32>, <4 x f32>, <4 x f32>)",
+             P2("<4 x f32>") "  %2 = getparam <4 x f32> 2\n"
+             "  %3 = vector_combine <4 x f32> 0c0122 %0, %1, %2\n  %4 = swizzle <1 x f32> 0s1 %3\n  ret %4\n",
+             "bb0:\n"
+             "  %0 = getparam <4 x f32> 1\n"
+             "  %1 = swizzle <4 x f32> 0s~1~~ %0\n"
+             "  %2 = swizzle <1 x f32> 0s1 %1\n"
+             "  ret %2\n"},
+        });
+        opt_check_rows("remove_dead_code, PHIs", dce, {
+            {"a vec4 PHI of which one lane is used is narrowed with its inputs",
+             "<1 x f32> @main(<4 x f32>, <4 x f32>, <1 x i32>)",
+             P2("<4 x f32>") "  %2 = getparam <1 x i32> 2\n  %3 = constant <1 x i32> 0x0\n"
+             "  %4 = icmp _slt <1 x b32> %2, %3\n  br %4, label %bb1, label %bb2\n"
+             "bb1:\n  %5 = fadd <4 x f32> %0, %1\n  br label %bb3\n"
+             "bb2:\n  %6 = fmul <4 x f32> %0, %1\n  br label %bb3\n"
+             "bb3:\n  %7 = phi <4 x f32> [%5, %bb1], [%6, %bb2]\n  %8 = swizzle <1 x f32> 0s2 %7\n  ret %8\n",
+             "bb0:\n"
+             "  %0 = getparam <4 x f32> 0\n"
+             "  %1 = getparam <4 x f32> 1\n"
+             "  %2 = getparam <1 x i32> 2\n"
+             "  %3 = constant <1 x i32> 0x0\n"
+             "  %4 = icmp _slt <1 x b32> %2, %3\n"
+             "  %5 = swizzle <1 x f32> 0s2 %0\n"
+             "  %6 = swizzle <1 x f32> 0s2 %1\n"
+             "  %7 = swizzle <1 x f32> 0s2 %0\n"
+             "  %8 = swizzle <1 x f32> 0s2 %1\n"
+             "  br %4, label %bb1, label %bb2\n"
+             "\n"
+             "bb1:\n"
+             "  %9 = fadd <1 x f32> %5, %6\n"
+             "  br label %bb3\n"
+             "\n"
+             "bb2:\n"
+             "  %10 = fmul <1 x f32> %7, %8\n"
+             "  br label %bb3\n"
+             "\n"
+             "bb3:\n"
+             "  %11 = phi <1 x f32> [%10, %bb2], [%9, %bb1]\n"
+             "  %12 = swizzle <4 x f32> 0s~~0~ %11\n"
+             "  %13 = swizzle <1 x f32> 0s2 %12\n"
+             "  ret %13\n"},
+            {"a loop-carried PHI nobody reads goes", "<4 x f32> @main(<4 x f32>, <4 x f32>)",
+             P2("<4 x f32>") "  %4 = constant <1 x i32> 0x0\n  %5 = constant <1 x i32> 0x1\n"
+             "  %6 = constant <1 x i32> 0x4\n  br label %bb1\n"
+             "bb1:\n  %2 = phi <4 x f32> [%0, %bb0], [%3, %bb1]\n  %3 = fadd <4 x f32> %2, %1\n"
+             "  %7 = phi <1 x i32> [%4, %bb0], [%8, %bb1]\n  %8 = add <1 x i32> %7, %5\n"
+             "  %9 = icmp _slt <1 x b32> %8, %6\n  br %9, label %bb1, label %bb2\n"
+             "bb2:\n  ret %1\n",
+             "bb0:\n"
+             "  %0 = getparam <4 x f32> 1\n"
+             "  %1 = constant <1 x i32> 0x0\n"
+             "  %2 = constant <1 x i32> 0x1\n"
+             "  %3 = constant <1 x i32> 0x4\n"
+             "  br label %bb1\n"
+             "\n"
+             "bb1:\n"
+             "  %4 = phi <1 x i32> [%1, %bb0], [%5, %bb1]\n"
+             "  %5 = add <1 x i32> %4, %2\n"
+             "  %6 = icmp _slt <1 x b32> %5, %3\n"
+             "  br %6, label %bb1, label %bb2\n"
+             "\n"
+             "bb2:\n"
+             "  ret %0\n"},
+        });
+        // A stored address differs from run to run: only the text is compared.
+        opt_check_rows("remove_dead_code", dce, {
+            {"a private slot whose address is stored keeps its stores", "<1 x i32> @main(<1 x i32>, <1 x i32>)",
+             P2("<1 x i32>") "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
+             "  %3 = store align(4) void %2, %0\n    control_dep %3\n"
+             "  %5 = addr_of p32 addrspace(_global) @g\n"
+             "  %4 = store align(4) void %5, %2\n    control_dep %4: %3\n  ret %1\n",
+             "bb0:\n"
+             "  %0 = getparam <1 x i32> 0\n"
+             "  %1 = getparam <1 x i32> 1\n"
+             "  %2 = alloca p32 addrspace(_thread_local) 8, 4\n"
+             "  %3 = addr_of p32 addrspace(_global) @g\n"
+             "  %4 = store align(4) void %2, %0\n"
+             "    control_dep %4\n"
+             "  %5 = store align(4) void %3, %2\n"
+             "    control_dep %5: %4\n"
+             "  ret %1\n", "@g = addrspace(_global), size(4), align(4)\n"},
+        }, false, PASS_KIND_FUNCTION, true, 0);
+        // After swizzle legalisation the rounds repeat until nothing changes.
+        opt_check_rows("remove_dead_code, legalised", dce, {
+            {"a vec4 FADD of which lanes 1 and 2 are used", "<2 x f32> @main(<4 x f32>, <4 x f32>)",
+             P2("<4 x f32>") "  %2 = fadd <4 x f32> %0, %1\n  %3 = swizzle <2 x f32> 0s12 %2\n  ret %3\n",
+             "bb0:\n"
+             "  %0 = getparam <4 x f32> 0\n"
+             "  %1 = getparam <4 x f32> 1\n"
+             "  %2 = swizzle <2 x f32> 0s12 %1\n"
+             "  %3 = swizzle <2 x f32> 0s12 %0\n"
+             "  %4 = fadd <2 x f32> %3, %2\n"
+             "  ret %4\n"},
+        }, true);
+    }
 }
 
 // The demanded lanes stay on each node as its used-lane marks (flag bits
