@@ -232,6 +232,34 @@ static inline int peek(const lexer* lx, uint32_t at) {
   return at < lx->length ? static_cast<unsigned char>(lx->text[at]) : 0;
 }
 
+// Comments are skipped a block of bytes at a time (most shaders carry more
+// comment than code). A NUL byte ends the text as the end does.
+
+// The first '*' or NUL at or after `from`, or the length.
+static uint32_t next_star_or_end(const lexer* lx, uint32_t from) {
+  if (from >= lx->length) return lx->length;
+  const char* start = lx->text + from;
+  size_t rest = lx->length - from;
+  const void* star = memchr(start, '*', rest);
+  size_t upto = star ? size_t(static_cast<const char*>(star) - start) : rest;
+  const void* nul = memchr(start, 0, upto);
+  if (nul) upto = size_t(static_cast<const char*>(nul) - start);
+  return from + uint32_t(upto);
+}
+
+// The first line end or NUL at or after `from`, or the length.
+static uint32_t line_comment_end(const lexer* lx, uint32_t from) {
+  if (from >= lx->length) return lx->length;
+  const char* start = lx->text + from;
+  size_t upto = lx->length - from;
+  static const int stops[] = {'\n', '\r', 0};
+  for (int stop : stops) {
+    const void* at = memchr(start, stop, upto);
+    if (at) upto = size_t(static_cast<const char*>(at) - start);
+  }
+  return from + uint32_t(upto);
+}
+
 static token_kind copy_word(lexer* lx, uint32_t start, uint32_t end, token_kind kind,
                             lexer_text* out) {
   uint32_t n = end - start;
@@ -374,26 +402,25 @@ token_kind lexer_next(lexer* lx, lexer_text* out) {
       case '/':
         if (n1 == '=') return punct(lx, i, 2, TOK_DIV_ASSIGN, out);
         if (n1 == '/') {
-          uint32_t j = i + 2;
-          for (int d = peek(lx, j); d != '\n' && d != '\r'; d = peek(lx, ++j)) {
-            if (d == 0) {
-              lx->position = int32_t(j < lx->length ? j : lx->length);
-              return punct(lx, uint32_t(lx->position), 0, TOK_EOF, out);
-            }
+          uint32_t j = line_comment_end(lx, i + 2);
+          if (peek(lx, j) == 0) {
+            lx->position = int32_t(j < lx->length ? j : lx->length);
+            return punct(lx, uint32_t(lx->position), 0, TOK_EOF, out);
           }
           lx->position = int32_t(j);
           continue;  // the line end is the next token
         }
         if (n1 == '*') {
           uint32_t j = i + 2;
-          for (;; ++j) {
-            int d = peek(lx, j);
-            if (d == 0) {
+          for (;;) {
+            j = next_star_or_end(lx, j);
+            if (peek(lx, j) == 0) {
               message_log_error(lx->log, MSG_L0001, int32_t(j + 1), "Unterminated comment\n");
               lx->position = int32_t(j < lx->length ? j : lx->length);
               return punct(lx, uint32_t(lx->position), 0, TOK_EOF, out);
             }
-            if (d == '*' && peek(lx, j + 1) == '/') break;
+            if (peek(lx, j + 1) == '/') break;
+            ++j;
           }
           lx->position = int32_t(j + 2);
           if (out) *out = {" ", 1};

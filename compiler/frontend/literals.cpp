@@ -154,6 +154,12 @@ static int bignum_copy(mem_pool* pool, bignum* to, const bignum* from) {
   return 1;
 }
 
+static unsigned __int128 bignum_low_128(const bignum* n) {
+  unsigned __int128 v = 0;
+  for (uint32_t i = n->count; i-- > 0;) v = v << 32 | n->limbs[i];
+  return v;
+}
+
 // Quotient of num / den into q (at most 64 bits are ever needed here), the
 // remainder left in num.
 static int bignum_divide_u64(mem_pool* pool, bignum* num, const bignum* den, uint64_t* q) {
@@ -161,6 +167,17 @@ static int bignum_divide_u64(mem_pool* pool, bignum* num, const bignum* den, uin
   if (bignum_compare(num, den) < 0) return 1;
   uint32_t shift = bignum_bit_length(num) - bignum_bit_length(den);
   if (shift >= 64) return 0;
+  // A literal of a few digits divides numbers of at most four limbs: one
+  // machine division instead of a subtraction per quotient bit.
+  if (num->count <= 4) {
+    unsigned __int128 n = bignum_low_128(num), d = bignum_low_128(den);
+    unsigned __int128 r = n % d;
+    *q = uint64_t(n / d);
+    // The remainder is below num, so it fits num's limbs.
+    num->count = 0;
+    for (uint32_t i = 0; r; ++i, r >>= 32) num->limbs[num->count++] = uint32_t(r);
+    return 1;
+  }
   bignum* d = bignum_new(pool);
   if (!d || !bignum_copy(pool, d, den) || !bignum_shl(pool, d, shift)) return 0;
   for (uint32_t i = shift + 1; i-- > 0;) {

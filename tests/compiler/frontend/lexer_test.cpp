@@ -163,7 +163,34 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Comments, LexerScan,
     ::testing::Values(scan_case{2, "a/*x*/b", "53:a 6:  53:b"}, scan_case{2, "a//x\nb", "53:a 5:\n 53:b"},
-                      scan_case{2, "a//x", "53:a"}, scan_case{2, "a/*\n*/b", "53:a 6:  53:b"}));
+                      scan_case{2, "a//x", "53:a"}, scan_case{2, "a/*\n*/b", "53:a 6:  53:b"},
+                      scan_case{2, "a/**/b", "53:a 6:  53:b"}, scan_case{2, "a/***/b", "53:a 6:  53:b"},
+                      scan_case{2, "a/* * / ** x **/b", "53:a 6:  53:b"}, scan_case{2, "a/*/b*/c", "53:a 6:  53:c"},
+                      scan_case{2, "a/*x*/", "53:a 6: "}, scan_case{2, "a//x\r\nb", "53:a 5:\r\n 53:b"},
+                      scan_case{2, "a//x\rb", "53:a 5:\r 53:b"}, scan_case{2, "a//x*/\nb", "53:a 5:\n 53:b"},
+                      scan_case{2, "a//\nb", "53:a 5:\n 53:b"}));
+
+// A NUL byte ends the text inside a comment as the end of the text does.
+TEST(LexerComments, NulByteEndsTheTextInsideAComment) {
+  struct {
+    std::string source;
+    const char* tokens;
+    const char* log;
+  } cases[] = {
+      {std::string("a/*x\n\0*/b", 9), "53:a", "0:2: L0001: Unterminated comment\n"},
+      {std::string("a/*x*\0/b", 8), "53:a", "0:1: L0001: Unterminated comment\n"},
+      {std::string("a/*\n\n*", 6), "53:a", "0:3: L0001: Unterminated comment\n"},
+      {std::string("a//x\0\nb", 7), "53:a", ""},
+      {std::string("a//\0", 4), "53:a", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    FrontendHarness h;
+    open_in_version(h, c.source, 2);
+    EXPECT_EQ(scan_all(h), c.tokens);
+    EXPECT_EQ(h.log_text(), c.log);
+  }
+}
 
 struct message_case {
   const char* source;

@@ -130,6 +130,30 @@ TEST(FloatLiterals, IndependentOfHostRoundingMode) {
   std::fesetround(FE_TONEAREST);
 }
 
+// The literals shaders are made of: few digits and a small exponent, every
+// decimal point position, against the host's correctly rounded strtod.
+TEST(FloatLiterals, ShortLiteralsMatchStrtod) {
+  literal_fixture f;
+  std::mt19937_64 rng(2024);
+  std::vector<std::string> texts = {"0.1", "0.5", "1.0", "3.14159265", "2.718281828459045", ".25", "2.",
+                                    "1e-5", "6.02214076e23", "1.17549435e-38", "3.4028235e38",
+                                    "9007199254740993.0", "0.30000000000000004", "123456789012345678.9"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(rng() % 10000000000000000000ull).substr(0, 1 + rng() % 19);
+    size_t point = rng() % (digits.size() + 1);
+    std::string text = digits.substr(0, point) + "." + digits.substr(point);
+    if (text == ".") text = "0.";
+    if (rng() % 3 == 0) text += "e" + std::to_string(int(rng() % 45) - 22);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    uint64_t bits = 0;
+    ASSERT_TRUE(f.to_double(text, &bits));
+    ASSERT_EQ(bits, bits_of(std::strtod(text.c_str(), nullptr)));
+  }
+}
+
 TEST(FloatLiterals, EdgeCases) {
   literal_fixture f;
   struct {

@@ -12,6 +12,7 @@
 // of each side, with ratios. Run by hand; not a test.
 //   vorn_bench_shader_compile [--package DIR[:DIR]] [--rounds N] [--limit N]
 //                             [--piglit DIR]
+// With VORN_BENCH_ALL_UNITS set, every unit's ratio is listed.
 // Starts a private Xvfb when DISPLAY is unset.
 #define _GNU_SOURCE 1
 #include "BenchSides.h"
@@ -311,7 +312,8 @@ int main(int argc, char** argv)
         else if (arg == "--repeat" && hasValue)
             repeat = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s [--package DIR[:DIR]] [--rounds N] [--limit N] [--piglit DIR]\n",
+            std::fprintf(stderr, "usage: %s [--package DIR[:DIR]] [--rounds N] [--limit N] [--piglit DIR]\n"
+                         "  VORN_BENCH_ALL_UNITS=1 in the environment lists every unit's ratio\n",
                          argv[0]);
             return 2;
         }
@@ -398,7 +400,9 @@ int main(int argc, char** argv)
                     "percentile %.2f×, slowest %.2f×; %zu of %zu above 3×\n",
                     ratios[ratios.size() / 2].first, ratios[ratios.size() * 9 / 10].first, ratios.back().first,
                     above3, ratios.size());
-        for (size_t i = ratios.size(); i-- > 0 && i + 5 >= ratios.size();)
+        // VORN_BENCH_ALL_UNITS lists every unit, not only the five slowest.
+        const bool all = std::getenv("VORN_BENCH_ALL_UNITS") != nullptr;
+        for (size_t i = ratios.size(); i-- > 0 && (all || i + 5 >= ratios.size());)
             std::printf("  %.2f× %s (native %.2f ms, package %.2f ms)\n", ratios[i].first,
                         units[ratios[i].second].name.c_str(), bestUnit[0][ratios[i].second] / 1e6,
                         bestUnit[1][ratios[i].second] / 1e6);
