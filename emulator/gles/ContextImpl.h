@@ -234,6 +234,9 @@ public:
     {
         return m_usedProgram != 0 ? m_usedProgram : pipelineProgramInUse();
     }
+    // The program of glUseProgram alone, 0 without one: for the uniform
+    // setters' common path, which leaves the pipeline's to the full path.
+    unsigned int usedProgramOfUseProgram() const { return m_usedProgram; }
     void setUsedProgramObjectID(unsigned int name) override;
     unsigned int getBoundProgramPipelineObjectID() const override;
     void setBoundProgramPipelineObjectID(unsigned int name) override;

@@ -156,6 +156,36 @@ public:
     static constexpr GLenum NO_FEEDBACK_PRIMITIVE_MODE = 0xFFFFFFFFu;
     virtual GLenum getFeedbackPrimitiveMode() const = 0;
     virtual void setFeedbackPrimitiveMode(GLenum mode) = 0;
+
+    // The description at a low location with the type and size that the
+    // setters check, read without a virtual call: the setters' common path
+    // makes no call before the desktop one. A description's type and size
+    // never change. Null where the implementation keeps no such table or
+    // nothing is at the location; findUniformPropertiesLocation answers for
+    // every location.
+    struct LowLocationUniform {
+        IUniformProperties* uniform;
+        GLenum type;
+        GLint size;
+    };
+    const LowLocationUniform* findLowLocationUniform(GLint location) const
+    {
+        return static_cast<GLuint>(location) < m_lowLocationCount ? &m_lowLocations[static_cast<GLuint>(location)]
+                                                                  : nullptr;
+    }
+
+    // True when the program is known to have been linked with success, read
+    // without a virtual call for glGetUniformLocation's common path; false
+    // also where the implementation does not say, and the virtual getters
+    // decide.
+    bool isKnownLinked() const { return m_knownLinked; }
+
+protected:
+    // Kept by the implementation beside its own lookup and state; changed,
+    // like them, under the share group's lock.
+    const LowLocationUniform* m_lowLocations = nullptr;
+    GLuint m_lowLocationCount = 0;
+    bool m_knownLinked = false;
 };
 
 } // namespace gles

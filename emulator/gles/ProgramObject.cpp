@@ -114,8 +114,16 @@ public:
     void setComputeShaderId(GLuint name) override { m_computeShaderName = name; }
     void setFragmentShader(const ShaderPtr& shader) override { m_fragmentShader = shader; }
     void setFragmentShaderId(GLuint name) override { m_fragmentShaderName = name; }
-    void setGlLinkWasCalled() override { m_linkWasCalled = true; }
-    void setLinkStatus(GLint status) override { m_linkStatus = status; }
+    void setGlLinkWasCalled() override
+    {
+        m_linkWasCalled = true;
+        m_knownLinked = m_linkStatus != 0;
+    }
+    void setLinkStatus(GLint status) override
+    {
+        m_linkStatus = status;
+        m_knownLinked = m_linkWasCalled && m_linkStatus != 0;
+    }
     void setNumberOfActiveAttributes(GLint value) override { m_activeAttributes = value; }
     void setNumberOfActiveUniformBlocks(GLint value) override { m_activeUniformBlocks = value; }
     void setNumberOfActiveUniforms(GLint value) override { m_activeUniforms = value; }
@@ -182,7 +190,7 @@ public:
     IUniformProperties* findUniformPropertiesLocation(GLint location) const override
     {
         if (static_cast<GLuint>(location) < m_uniformsAtLocation.size())
-            return m_uniformsAtLocation[static_cast<GLuint>(location)];
+            return m_uniformsAtLocation[static_cast<GLuint>(location)].uniform;
         auto it = m_uniformsByLocation.find(location);
         return it == m_uniformsByLocation.end() ? nullptr : it->second.get();
     }
@@ -217,8 +225,12 @@ public:
         m_uniformsByLocation[location] = properties;
         if (location >= 0 && location < kDenseLocations) {
             if (static_cast<size_t>(location) >= m_uniformsAtLocation.size())
-                m_uniformsAtLocation.resize(static_cast<size_t>(location) + 1, nullptr);
-            m_uniformsAtLocation[static_cast<size_t>(location)] = properties.get();
+                m_uniformsAtLocation.resize(static_cast<size_t>(location) + 1, LowLocationUniform{nullptr, 0, 0});
+            m_uniformsAtLocation[static_cast<size_t>(location)] =
+                properties ? LowLocationUniform{properties.get(), properties->getType(), properties->getSize()}
+                           : LowLocationUniform{nullptr, 0, 0};
+            m_lowLocations = m_uniformsAtLocation.data();
+            m_lowLocationCount = static_cast<GLuint>(m_uniformsAtLocation.size());
         }
     }
     void removeProgramObjectVAOBinding(const IVertexArrayObject* vao) override { m_vaoBindings.erase(vao); }
@@ -265,7 +277,7 @@ private:
     // on every call: a null slot is a location without one. The map keeps
     // them alive; locations from kDenseLocations on are looked up there.
     static constexpr GLint kDenseLocations = 4096;
-    std::vector<IUniformProperties*> m_uniformsAtLocation;
+    std::vector<LowLocationUniform> m_uniformsAtLocation;
     std::shared_ptr<TextureSamplerLocation> m_externalSamplers = std::make_shared<TextureSamplerLocationImpl>();
     std::shared_ptr<TextureSamplerLocation> m_allSamplers = std::make_shared<TextureSamplerLocationImpl>();
     std::shared_ptr<TextureSamplerLocation> m_samplers2d = std::make_shared<TextureSamplerLocationImpl>();

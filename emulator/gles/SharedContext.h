@@ -33,6 +33,17 @@ public:
             return m_earlierProgram;
         return findProgramObjectInStore(name);
     }
+    // The same answer when the program is one of the last two found, else
+    // null without asking the store: for the uniform setters' common path,
+    // which makes no call before the desktop one.
+    IProgramObject* findRecentProgramObject(GLuint name) const
+    {
+        if (m_foundProgram != nullptr && name == m_foundProgramName)
+            return m_foundProgram;
+        if (m_earlierProgram != nullptr && name == m_earlierProgramName)
+            return m_earlierProgram;
+        return nullptr;
+    }
     std::shared_ptr<IProgramPipelineObject> getProgramPipelineObject(GLuint name) const override;
     IProgramPipelineObject* findProgramPipelineObject(GLuint name) const override;
     std::shared_ptr<IRenderbufferObject> getRenderbufferObject(GLuint name) const override;

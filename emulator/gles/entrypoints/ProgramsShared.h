@@ -39,6 +39,10 @@ inline bool hostSucceeded(const IGlesContext& context)
     return context.getErrorStack().lastResult() == GL_NO_ERROR;
 }
 
+// Whether the entry points write their TRACE lines: the uniform setters
+// then take their full path, which writes the line first.
+inline bool tracingEntryPoints() { return LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL); }
+
 inline const char* textOrNull(const char* text)
 {
     return text ? text : "NULL";

@@ -6,17 +6,32 @@
 
 namespace gles {
 
+namespace {
+
+auto setter(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w)
+{
+    return [=](IUniformProperties&, auto& gl) { gl.glUniform4f(location, x, y, z, w); };
+}
+
+// Every call but the common one, its TRACE line first. Out of line and
+// taking the arguments as they came, so that the common call keeps them in
+// their registers.
+[[gnu::noinline]] void fullUniform4f(IGlesContext& context, ContextImpl* impl, GLint location, GLfloat x, GLfloat y,
+                                     GLfloat z, GLfloat w)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform4f(location=[%d] x=[%f] y=[%f] z=[%f] w=[%f])", "glUniform4f",
+               __LINE__, int(location), double(x), double(y), double(z), double(w));
+    do_uniform1x_full(context, impl, location, 1, setter(location, x, y, z, w));
+}
+
+} // namespace
+
 void GLES32Api::glUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUniform4f(location=[%d] x=[%f] y=[%f] z=[%f] w=[%f])",
-               __func__, __LINE__, int(location), double(x), double(y), double(z), double(w));
-    const struct {
-        GLint location; GLfloat x; GLfloat y; GLfloat z; GLfloat w;
-    } a{location, x, y, z, w};
-    auto action = [&a](IUniformProperties&, auto& gl) {
-        gl.glUniform4f(a.location, a.x, a.y, a.z, a.w);
-    };
-    do_uniform1x(m_context, m_impl, location, 1, action);
+    auto action = setter(location, x, y, z, w);
+    if (__builtin_expect(!tracingEntryPoints(), 1) && try_uniform1x(m_context, m_impl, location, 1, action))
+        return;
+    fullUniform4f(m_context, m_impl, location, x, y, z, w);
 }
 
 } // namespace gles

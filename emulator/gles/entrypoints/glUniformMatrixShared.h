@@ -10,6 +10,7 @@
 #include "gles/ISharedContext.h"
 #include "gles/SectionHold.h"
 #include "gles/SharedContext.h"
+#include "gles/entrypoints/ProgramsShared.h"
 #include "platform/CriticalSection.h"
 
 namespace gles {
@@ -54,16 +55,16 @@ void set_uniform_matrix_locked(IGlesContext& context, const Group& group, GLuint
 }
 
 // The checks of the matrix uniform setters, then the desktop call
-// set(gl, location, count, transpose, value). A template, so that the
-// common call passes its arguments in registers and calls the desktop
-// setter directly; the rare paths are out of line. impl is the context's
-// own implementation, null when it is not the library's: over the library's
-// context and share group the program in use, the lock and the program are
-// reached without virtual calls, and gl is the context's error proxy with
-// its common path inline. Elsewhere gl is the context's desktop interface.
+// set(gl, location, count, transpose, value); the rare paths are out of
+// line. impl is the context's own implementation, null when it is not the
+// library's: over the library's context and share group the program in
+// use, the lock and the program are reached without virtual calls, and gl
+// is the context's error proxy with its common path inline. Elsewhere gl is
+// the context's desktop interface. Out of line: the common call never comes
+// here.
 template <MatrixShape shape, typename Set>
-void do_uniform_matrix(IGlesContext& context, ContextImpl* impl, GLint location, GLsizei count, GLboolean transpose,
-                       const GLfloat* value, const char* function, Set set)
+[[gnu::noinline]] void do_uniform_matrix_full(IGlesContext& context, ContextImpl* impl, GLint location, GLsizei count,
+                                              GLboolean transpose, const GLfloat* value, const char* function, Set set)
 {
     SharedContext* const own = impl != nullptr ? impl->ownSharedContext() : nullptr;
     hostBackendCommitChanges(context);
@@ -88,6 +89,47 @@ void do_uniform_matrix(IGlesContext& context, ContextImpl* impl, GLint location,
     auto call = [&](GLint l, GLsizei c, GLboolean t, const GLfloat* v) { set(gl, l, c, t, v); };
     set_uniform_matrix_locked(context, *context.getSharedContext(), program, location, count, transpose, value,
                               function, call);
+}
+
+// The common call of the matrix setters' checks (the library's context, a
+// program of glUseProgram found among the group's last two, nothing for the
+// host backend to send, a matrix not transposed where the square shape
+// would look at that, a description at a low location, a count of zero or
+// one, or more on an array): makes the desktop call and answers true with
+// no call before it, so that the arguments stay where they came. False,
+// having done nothing, on any other call, which the full checks take from
+// the start and report in their order.
+template <MatrixShape shape, typename Set>
+[[gnu::always_inline]] inline bool try_uniform_matrix(IGlesContext& context, ContextImpl* impl, GLint location,
+                                                      GLsizei count, GLboolean transpose, const GLfloat* value,
+                                                      Set& set)
+{
+    constexpr bool square = shape != MatrixShape::NON_SQUARE;
+    SharedContext* const group = impl != nullptr ? impl->ownSharedContext() : nullptr;
+    if (__builtin_expect(group == nullptr || impl->usedProgramOfUseProgram() == 0 || count < 0 ||
+                             (square && transpose != GL_FALSE) || !hostBackendCommitted(context),
+                         0))
+        return false;
+    // Held through the desktop call, so that a relink on another context
+    // cannot replace the description between the lookup and the call.
+    SectionHold hold(sectionOf(*group));
+    const IProgramObject* object = group->findRecentProgramObject(impl->usedProgramOfUseProgram());
+    const IProgramObject::LowLocationUniform* slot = object ? object->findLowLocationUniform(location) : nullptr;
+    if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || (count > 1 && slot->size == 1), 0))
+        return false;
+    GLErrorProxyInline gl(*impl->errorProxy());
+    set(gl, location, count, transpose, value);
+    return true;
+}
+
+// The matrix setters' checks, then the desktop call.
+template <MatrixShape shape, typename Set>
+[[gnu::always_inline]] inline void do_uniform_matrix(IGlesContext& context, ContextImpl* impl, GLint location,
+                                                     GLsizei count, GLboolean transpose, const GLfloat* value,
+                                                     const char* function, Set set)
+{
+    if (!try_uniform_matrix<shape>(context, impl, location, count, transpose, value, set))
+        do_uniform_matrix_full<shape>(context, impl, location, count, transpose, value, function, set);
 }
 
 // The desktop setter of one matrix setter, for do_uniform_matrix.

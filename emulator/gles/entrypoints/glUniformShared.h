@@ -10,6 +10,7 @@
 #include "gles/ISharedContext.h"
 #include "gles/SectionHold.h"
 #include "gles/SharedContext.h"
+#include "gles/entrypoints/ProgramsShared.h"
 #include "platform/CriticalSection.h"
 
 #include <memory>
@@ -99,14 +100,15 @@ void do_uniform1x(IGlesContext& context, GLint location, GLsizei count, Action&&
     action(*uniform);
 }
 
-// The same checks for the entry points, which name their own context's
-// implementation (impl, null when the context is not the library's): over
-// the library's context and share group the program in use, the lock and
-// the program are reached without virtual calls, and action(uniform, gl)
-// gets the context's error proxy with its common path inline. Elsewhere gl
-// is the context's desktop interface.
+// The same checks over a context that may be the library's own (impl, the
+// context's implementation, null when it is not): the program in use, the
+// lock and the program are reached without virtual calls, and
+// action(uniform, gl) gets the context's error proxy with its common path
+// inline. Elsewhere gl is the context's desktop interface. Out of line: the
+// common call never comes here.
 template <typename Action>
-void do_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location, GLsizei count, Action&& action)
+[[gnu::noinline]] void do_uniform1x_full(IGlesContext& context, ContextImpl* impl, GLint location, GLsizei count,
+                                         Action action)
 {
     SharedContext* const group = impl != nullptr ? impl->ownSharedContext() : nullptr;
     if (__builtin_expect(group == nullptr, 0)) {
@@ -132,6 +134,52 @@ void do_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location, GLsi
     GLErrorProxyInline gl(*impl->errorProxy());
     action(*uniform, gl);
 }
+
+// The common call of the entry points' checks (the library's context, a
+// program of glUseProgram found among the group's last two, nothing for the
+// host backend to send, a description at a low location that is no image,
+// a count of zero or more): runs the action and answers true with no call
+// before the desktop one, so that the arguments stay where they came.
+// False, having done nothing, on any other call, which the full checks take
+// from the start and report in their order.
+template <typename Action>
+[[gnu::always_inline]] inline bool try_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location,
+                                                 GLsizei count, Action& action)
+{
+    SharedContext* const group = impl != nullptr ? impl->ownSharedContext() : nullptr;
+    if (__builtin_expect(group == nullptr || impl->usedProgramOfUseProgram() == 0 || count < 0 ||
+                             !hostBackendCommitted(context),
+                         0))
+        return false;
+    // Held through the action, so that a relink on another context cannot
+    // replace the description between the lookup and the call.
+    SectionHold hold(sectionOf(*group));
+    const IProgramObject* object = group->findRecentProgramObject(impl->usedProgramOfUseProgram());
+    const IProgramObject::LowLocationUniform* slot = object ? object->findLowLocationUniform(location) : nullptr;
+    if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || _is_uniform_image_type(slot->type), 0))
+        return false;
+    GLErrorProxyInline gl(*impl->errorProxy());
+    action(*slot->uniform, gl);
+    return true;
+}
+
+// The entry points' checks, then the action.
+template <typename Action>
+[[gnu::always_inline]] inline void do_uniform1x(IGlesContext& context, ContextImpl* impl, GLint location,
+                                                GLsizei count, Action&& action)
+{
+    if (!try_uniform1x(context, impl, location, count, action))
+        do_uniform1x_full(context, impl, location, count, action);
+}
+
+// Whether the desktop call just made through gl left no error: over the
+// error proxy's inline path the slot is read where that call wrote it, so
+// that after a success the compiler makes no test at all.
+inline bool desktopAccepted(const GLErrorProxyInline& gl, const IGlesContext&)
+{
+    return gl.lastResult() == GL_NO_ERROR;
+}
+inline bool desktopAccepted(const GLApiInterface&, const IGlesContext& context) { return hostSucceeded(context); }
 
 // The refusal of a sampler value outside [0, max): the error and its
 // message; always false.

@@ -18,6 +18,7 @@ vorn_add_gtest(gles_native_oracle_test
     ${CMAKE_CURRENT_LIST_DIR}/native/HostileCallsAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/Es31FeaturesAgainstNativeTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/native/RepeatedCallsAgainstNativeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/native/UniformSettersAgainstNativeTest.cpp
   LIBS X11::X11 ${CMAKE_DL_LIBS}
   DISPLAY)
 target_compile_definitions(gles_native_oracle_test PRIVATE
