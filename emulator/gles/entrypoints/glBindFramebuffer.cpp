@@ -82,7 +82,9 @@ inline void resolveCheck(ContextImpl& context)
 template <typename Context>
 [[gnu::always_inline]] inline void bindFramebuffer(Context& context, GLenum target, GLuint framebuffer)
 {
-    if (context.getModifiers().shouldExecuteGlBindFramebufferApiChecks()) {
+    // GL_FRAMEBUFFER is valid in every context type: the usual bind asks
+    // neither the switch nor the type.
+    if (target != GL_FRAMEBUFFER && context.getModifiers().shouldExecuteGlBindFramebufferApiChecks()) {
         if (context.getType() == CONTEXT_TYPE_GLES20) {
             if (target != GL_FRAMEBUFFER) {
                 glErrorAndLog(context, GL_INVALID_ENUM, "Target is not valid", "areArgumentsValidForGLES20", __LINE__);
@@ -106,21 +108,21 @@ template <typename Context>
         object = context.addFramebufferObject(framebuffer, desktopName);
     }
     resolveCheck(context);
-    if (desktopBind(context, target, object->getGLid())) {
+    if (desktopBind(context, target, object->desktopName())) {
         VORN_REPORT(FATAL, context, 10375, HIGH,
                     "GLES: (%s %i) Underlying glBindFramebuffer failed. This should never happen.", __func__, __LINE__);
         return;
     }
-    object->setHasBeenBound();
+    object->markBound();
     switch (target) {
     case GL_DRAW_FRAMEBUFFER:
         context.bindDrawFramebuffer(*object);
-        setFramebufferSrgb(context, object->getGLESid() != 0);
+        setFramebufferSrgb(context, object->esName() != 0);
         break;
     case GL_FRAMEBUFFER:
         context.bindDrawFramebuffer(*object);
         context.bindReadFramebuffer(*object);
-        setFramebufferSrgb(context, object->getGLESid() != 0);
+        setFramebufferSrgb(context, object->esName() != 0);
         break;
     case GL_READ_FRAMEBUFFER:
         context.bindReadFramebuffer(*object);

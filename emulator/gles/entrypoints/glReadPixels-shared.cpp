@@ -76,10 +76,9 @@ bool isIntegerFormat(GLenum format)
 
 // The format and type that a read buffer of internal format I is read in
 // without conversion; false when there is none.
-bool implementationPair(IGlesContext& context, const IFramebufferAttachmentPoint& point, GLenum& format,
-                        GLenum& type, GLenum& internalformat)
+bool implementationPair(IGlesContext& context, bool known, GLenum internalformat, GLenum& format, GLenum& type)
 {
-    if (!_shared_get_ap_internalformat(&point, context, &internalformat)) {
+    if (!known) {
         VORN_REPORT(ERROR, context, 0x2450, MEDIUM, "GLES: (%s %i) Could not get internalformat for AP!",
                     "_get_ap_supported_format_type", __LINE__);
         return false;
@@ -238,11 +237,17 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
                       "GL_SAMPLES for current read buffer that is fb-complete is larger than 0 which is not allowed",
                       __LINE__);
     }
+    // A renderbuffer's size comes with its format, from the one look at its
+    // record below; a texture's is taken after its siblings are updated.
+    GLsizei imageWidth = 0;
+    GLsizei imageHeight = 0;
+    bool sized = false;
     if (!isDefault && point != nullptr && point->getAttachedObjectType() != GL_NONE) {
         GLenum implFormat = 0;
         GLenum implType = 0;
         GLenum internalformat = 0;
-        implementationPair(context, *point, implFormat, implType, internalformat);
+        const bool known = attachedFormatAndSize(context, *point, &internalformat, &imageWidth, &imageHeight, &sized);
+        implementationPair(context, known, internalformat, implFormat, implType);
         const bool rgb10a2 = internalformat == GL_RGB10_A2;
         const bool implInteger = implFormat == GL_RGB_INTEGER || implFormat == GL_RGBA_INTEGER;
         if (isIntegerFormat(format)) {
@@ -300,8 +305,8 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
     // A read into a pack buffer must fit in the buffer's store.
     // The binding keeps the buffer alive: only this thread can change it.
     IBufferObject* const packBuffer = context.findBufferObjectTargetBinding(GL_PIXEL_PACK_BUFFER);
-    const uint64_t bytes = packedImageBytes(context.getPixelStoreProperties(), format, type, width, height);
     if (packBuffer) {
+        const uint64_t bytes = packedImageBytes(context.getPixelStoreProperties(), format, type, width, height);
         const uint64_t offset = reinterpret_cast<uintptr_t>(pixels);
         if (offset > packBuffer->getSize() || bytes > packBuffer->getSize() - offset ||
             (bytes > 0 && packBuffer->getData() == nullptr)) {
@@ -352,14 +357,12 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
     // wholly outside it reads nothing (its pixels are undefined and stay as
     // they were), and a far edge beyond the largest GLint is cut at the
     // image's edge, where the driver's own sums would wrap around.
-    GLsizei imageWidth = 0;
-    GLsizei imageHeight = 0;
     if (isDefault) {
         if (const ISystemFBO* surface = context.getSystemFBO()) {
             imageWidth = GLsizei(surface->getWidth());
             imageHeight = GLsizei(surface->getHeight());
         }
-    } else if (point != nullptr) {
+    } else if (point != nullptr && !sized) {
         attachedSize(context, point, &imageWidth, &imageHeight);
     }
     GLsizei readWidth = width;
