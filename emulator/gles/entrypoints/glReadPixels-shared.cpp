@@ -83,16 +83,18 @@ bool implementationPair(IGlesContext& context, bool known, GLenum internalformat
                     "_get_ap_supported_format_type", __LINE__);
         return false;
     }
-    if (_shared_is_sized_internalformat_signed_integer(internalformat)) {
+    // The classes do not overlap: the usual one, normalized fixed point,
+    // is asked first.
+    if (_shared_is_sized_internalformat_unsigned_normalized_fixed_point(internalformat) ||
+        _shared_is_sized_internalformat_signed_normalized_fixed_point(internalformat)) {
+        format = GL_RGBA;
+        type = GL_UNSIGNED_BYTE;
+    } else if (_shared_is_sized_internalformat_signed_integer(internalformat)) {
         format = GL_RGBA_INTEGER;
         type = GL_INT;
     } else if (_shared_is_sized_internalformat_unsigned_integer(internalformat)) {
         format = GL_RGBA_INTEGER;
         type = GL_UNSIGNED_INT;
-    } else if (_shared_is_sized_internalformat_signed_normalized_fixed_point(internalformat) ||
-               _shared_is_sized_internalformat_unsigned_normalized_fixed_point(internalformat)) {
-        format = GL_RGBA;
-        type = GL_UNSIGNED_BYTE;
     } else {
         switch (internalformat) {
         case GL_R16F: case GL_RG16F: case GL_RGBA16F: case GL_R32F: case GL_RG32F: case GL_RGBA32F:
@@ -195,6 +197,7 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
 {
     const bool checks = context.getModifiers().shouldExecuteGlReadPixelsApiChecks();
     const bool es2 = context.getType() == CONTEXT_TYPE_GLES20;
+    const bool integerFormat = isIntegerFormat(format);
     char text[256];
     if (checks && (width < 0 || height < 0)) {
         std::snprintf(text, sizeof text, "Width (%d) and height(%d) has to be greater than or equal to 0", width,
@@ -224,7 +227,7 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
                       int(readBuffer));
         return refuse(context, GL_INVALID_OPERATION, text, __LINE__);
     }
-    if (checks && isIntegerFormat(format) &&
+    if (checks && integerFormat &&
         (type == GL_FLOAT || type == GL_HALF_FLOAT || type == GL_UNSIGNED_INT_10F_11F_11F_REV)) {
         std::snprintf(text, sizeof text,
                       "Value of 'format' parameter is integer value (%d) and value of 'type' parameter (%d) is "
@@ -250,7 +253,7 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
         implementationPair(context, known, internalformat, implFormat, implType);
         const bool rgb10a2 = internalformat == GL_RGB10_A2;
         const bool implInteger = implFormat == GL_RGB_INTEGER || implFormat == GL_RGBA_INTEGER;
-        if (isIntegerFormat(format)) {
+        if (integerFormat) {
             if (!_shared_is_texture_internalformat_signed_unsigned_integer(internalformat)) {
                 VORN_REPORT(ERROR, context, 0x2452, MEDIUM,
                             "GLES: (%s %i) Cannot read integer data from a non-integer read buffer", FUNCTION,
@@ -383,7 +386,8 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
             widerRows = context.getPixelStoreProperties().getPackRowLength() == 0;
         }
     }
-    GLApiInterface* gl = context.glProxy();
+    // The proxy only for the pack state and pack buffer calls around the read.
+    GLApiInterface* const gl = packBuffer || widerRows ? context.glProxy() : nullptr;
     void* destination = pixels;
     if (packBuffer) {
         gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
