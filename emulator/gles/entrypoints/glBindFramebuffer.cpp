@@ -79,6 +79,23 @@ inline void resolveCheck(ContextImpl& context)
     mrtt_do_a_bindframebuffer_call_resolve_check(context);
 }
 
+// A name bound for the first time: its desktop framebuffer and its object,
+// null when the desktop refused. Out of line, so that the usual bind, which
+// finds its object, keeps fewer registers.
+template <typename Context>
+[[gnu::noinline, gnu::cold]] IFramebufferObject* newFramebufferObject(Context& context, GLuint framebuffer)
+{
+    GLuint desktopName = 0;
+    context.glProxy()->glGenFramebuffers(1, &desktopName);
+    if (desktopCallFailed(context)) {
+        VORN_REPORT(FATAL, context, 10384, HIGH,
+                    "GLES: (%s %i) Underlying glGenFramebuffers failed. This should never happen.", "bindFramebuffer",
+                    __LINE__);
+        return nullptr;
+    }
+    return context.addFramebufferObject(framebuffer, desktopName);
+}
+
 template <typename Context>
 [[gnu::always_inline]] inline void bindFramebuffer(Context& context, GLenum target, GLuint framebuffer)
 {
@@ -97,15 +114,10 @@ template <typename Context>
     }
     IFramebufferObject* object = context.getFramebufferObject(framebuffer);
     if (object == nullptr) {
-        GLuint desktopName = 0;
-        context.glProxy()->glGenFramebuffers(1, &desktopName);
-        if (desktopCallFailed(context)) {
-            VORN_REPORT(FATAL, context, 10384, HIGH,
-                        "GLES: (%s %i) Underlying glGenFramebuffers failed. This should never happen.", __func__,
-                        __LINE__);
+        object = newFramebufferObject(context, framebuffer);
+        if (object == nullptr) {
             return;
         }
-        object = context.addFramebufferObject(framebuffer, desktopName);
     }
     resolveCheck(context);
     if (desktopBind(context, target, object->desktopName())) {
