@@ -19,8 +19,10 @@ std::atomic<uint64_t> completenessInputsGeneration{1};
 
 class FramebufferObject : public IFramebufferObject {
 public:
-    FramebufferObject(IGlesContext& context, GLuint glesName, GLuint glName) : m_glName(glName), m_glesName(glesName)
+    FramebufferObject(IGlesContext& context, GLuint glesName, GLuint glName)
     {
+        names.desktop = glName;
+        names.es = glesName;
         const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
         const GLint colorAttachments = std::max(limits.getMaxColorAttachments(), 0);
         const GLint drawBuffers = std::max(limits.getMaxDrawBuffers(), 0);
@@ -103,8 +105,8 @@ public:
         }
     }
 
-    void setHasBeenBound() override { m_hasBeenBound = true; }
-    bool hasBeenBound() const override { return m_hasBeenBound; }
+    void setHasBeenBound() override { names.bound = true; }
+    bool hasBeenBound() const override { return names.bound; }
     void setNumSamples(GLuint samples) override { m_samples = samples; }
     GLuint getNumSamples() const override { return m_samples; }
     void setReadBuffer(GLenum buffer) override { m_readBuffer = buffer; }
@@ -120,8 +122,8 @@ public:
     }
 
     void setDrawBuffer(size_t index, GLenum buffer) override { m_drawBuffers[index] = buffer; }
-    GLuint getGLid() const override { return m_glName; }
-    GLuint getGLESid() const override { return m_glesName; }
+    GLuint getGLid() const override { return names.desktop; }
+    GLuint getGLESid() const override { return names.es; }
     GLint getDefaultHeight() const override { return m_defaultHeight; }
     GLint getDefaultWidth() const override { return m_defaultWidth; }
     void setDefaultHeight(GLint height) override
@@ -163,9 +165,6 @@ private:
     // The rules in order; the first that fails gives the reason.
     GLenum checkCompleteness(IGlesContext& context) const;
 
-    GLuint m_glName;
-    GLuint m_glesName;
-    bool m_hasBeenBound = false;
     // The concrete points, so that the completeness rules, run on every
     // bind, call their getters directly.
     std::vector<std::unique_ptr<FramebufferAttachmentPoint>> m_points;
@@ -293,7 +292,7 @@ void FramebufferObject::updateCompletenessStatus(IGlesContext& context)
     // Name 0 is the context's default framebuffer and no other object. It
     // reads nothing of the share group, so it needs no lock: the object
     // belongs to the context alone.
-    if (m_glesName == 0) {
+    if (names.es == 0) {
         verdict.complete = true;
         verdict.reason = 0;
         verdict.inputs = Verdict::ALWAYS;

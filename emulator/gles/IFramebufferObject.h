@@ -78,7 +78,19 @@ public:
                                     verdict.inputs == completenessInputsGeneration.load(std::memory_order_acquire));
     }
 
+    // getGLid(), getGLESid() and setHasBeenBound() without the virtual
+    // call, for glBindFramebuffer, which needs all three on every call: an
+    // implementation keeps them in 'names'.
+    GLuint desktopName() const { return names.desktop; }
+    GLuint esName() const { return names.es; }
+    void markBound() { names.bound = true; }
+
 protected:
+    struct Names {
+        GLuint desktop = 0;
+        GLuint es = 0;
+        bool bound = false;
+    } names;
     struct Verdict {
         // The inputs value of a verdict that no input can change.
         static constexpr uint64_t ALWAYS = ~uint64_t(0);

@@ -44,6 +44,25 @@ void attachedSize(IGlesContext& context, const IFramebufferAttachmentPoint* poin
     }
 }
 
+bool attachedFormatAndSize(IGlesContext& context, const IFramebufferAttachmentPoint& point, GLenum* internalformat,
+                           GLsizei* width, GLsizei* height, bool* sized)
+{
+    *sized = false;
+    if (point.getAttachedObjectType() != GL_RENDERBUFFER) {
+        return _shared_get_ap_internalformat(&point, context, internalformat);
+    }
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
+    const auto renderbuffer = point.getAttachedRenderbuffer();
+    if (!renderbuffer) {
+        return false;
+    }
+    *internalformat = GLenum(renderbuffer->getInternalFormat());
+    *width = GLsizei(renderbuffer->getWidth());
+    *height = GLsizei(renderbuffer->getHeight());
+    *sized = true;
+    return true;
+}
+
 bool isColorAttachmentBelowLimit(const IGlesContext& context, GLenum attachment)
 {
     const GLint limit = context.getImplementationDependentConstants().getMaxColorAttachments();

@@ -26,6 +26,13 @@ GLint highestMipLevel(GLint sizeLimit);
 // The size of the image attached at a point, 0 x 0 when it cannot be told.
 void attachedSize(IGlesContext& context, const IFramebufferAttachmentPoint* point, GLsizei* width, GLsizei* height);
 
+// The internal format of the image attached at a point, as
+// _shared_get_ap_internalformat tells it, and for a renderbuffer also its
+// size (sized true): one entry into the share group's section and one
+// share of the record for both. False when the format cannot be told.
+bool attachedFormatAndSize(IGlesContext& context, const IFramebufferAttachmentPoint& point, GLenum* internalformat,
+                           GLsizei* width, GLsizei* height, bool* sized);
+
 // The framebuffer bound to an ES target: the read binding for
 // GL_READ_FRAMEBUFFER, otherwise the draw binding.
 IFramebufferObject& framebufferForTarget(IGlesContext& context, GLenum target);

@@ -2,7 +2,6 @@
 #include "gles/GLESTypes.h"
 
 #include <cstdint>
-#include <functional>
 
 class GLES32ApiInterface;
 
@@ -11,7 +10,28 @@ namespace gles {
 class IGlesContext;
 class IPixelStoreProperties;
 
-using ReadCallable = std::function<void(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>;
+// The entry point's desktop read, by reference: the callable lives on the
+// caller's stack for the whole read, so the call copies nothing and
+// allocates nothing, and a read costs one indirect call.
+class ReadCallable {
+public:
+    template <typename Read>
+    ReadCallable(const Read& read)
+        : m_read(&read), m_call([](const void* self, GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                                   GLenum type, void* pixels) {
+              (*static_cast<const Read*>(self))(x, y, width, height, format, type, pixels);
+          })
+    {
+    }
+    void operator()(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) const
+    {
+        m_call(m_read, x, y, width, height, format, type, pixels);
+    }
+
+private:
+    const void* m_read;
+    void (*m_call)(const void*, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+};
 
 // Bytes that a read of width x height pixels of format and type writes
 // under the pack state, from the start of the destination (skips included).

@@ -79,10 +79,29 @@ inline void resolveCheck(ContextImpl& context)
     mrtt_do_a_bindframebuffer_call_resolve_check(context);
 }
 
+// A name bound for the first time: its desktop framebuffer and its object,
+// null when the desktop refused. Out of line, so that the usual bind, which
+// finds its object, keeps fewer registers.
+template <typename Context>
+[[gnu::noinline, gnu::cold]] IFramebufferObject* newFramebufferObject(Context& context, GLuint framebuffer)
+{
+    GLuint desktopName = 0;
+    context.glProxy()->glGenFramebuffers(1, &desktopName);
+    if (desktopCallFailed(context)) {
+        VORN_REPORT(FATAL, context, 10384, HIGH,
+                    "GLES: (%s %i) Underlying glGenFramebuffers failed. This should never happen.", "bindFramebuffer",
+                    __LINE__);
+        return nullptr;
+    }
+    return context.addFramebufferObject(framebuffer, desktopName);
+}
+
 template <typename Context>
 [[gnu::always_inline]] inline void bindFramebuffer(Context& context, GLenum target, GLuint framebuffer)
 {
-    if (context.getModifiers().shouldExecuteGlBindFramebufferApiChecks()) {
+    // GL_FRAMEBUFFER is valid in every context type: the usual bind asks
+    // neither the switch nor the type.
+    if (target != GL_FRAMEBUFFER && context.getModifiers().shouldExecuteGlBindFramebufferApiChecks()) {
         if (context.getType() == CONTEXT_TYPE_GLES20) {
             if (target != GL_FRAMEBUFFER) {
                 glErrorAndLog(context, GL_INVALID_ENUM, "Target is not valid", "areArgumentsValidForGLES20", __LINE__);
@@ -95,32 +114,27 @@ template <typename Context>
     }
     IFramebufferObject* object = context.getFramebufferObject(framebuffer);
     if (object == nullptr) {
-        GLuint desktopName = 0;
-        context.glProxy()->glGenFramebuffers(1, &desktopName);
-        if (desktopCallFailed(context)) {
-            VORN_REPORT(FATAL, context, 10384, HIGH,
-                        "GLES: (%s %i) Underlying glGenFramebuffers failed. This should never happen.", __func__,
-                        __LINE__);
+        object = newFramebufferObject(context, framebuffer);
+        if (object == nullptr) {
             return;
         }
-        object = context.addFramebufferObject(framebuffer, desktopName);
     }
     resolveCheck(context);
-    if (desktopBind(context, target, object->getGLid())) {
+    if (desktopBind(context, target, object->desktopName())) {
         VORN_REPORT(FATAL, context, 10375, HIGH,
                     "GLES: (%s %i) Underlying glBindFramebuffer failed. This should never happen.", __func__, __LINE__);
         return;
     }
-    object->setHasBeenBound();
+    object->markBound();
     switch (target) {
     case GL_DRAW_FRAMEBUFFER:
         context.bindDrawFramebuffer(*object);
-        setFramebufferSrgb(context, object->getGLESid() != 0);
+        setFramebufferSrgb(context, object->esName() != 0);
         break;
     case GL_FRAMEBUFFER:
         context.bindDrawFramebuffer(*object);
         context.bindReadFramebuffer(*object);
-        setFramebufferSrgb(context, object->getGLESid() != 0);
+        setFramebufferSrgb(context, object->esName() != 0);
         break;
     case GL_READ_FRAMEBUFFER:
         context.bindReadFramebuffer(*object);

@@ -76,24 +76,25 @@ bool isIntegerFormat(GLenum format)
 
 // The format and type that a read buffer of internal format I is read in
 // without conversion; false when there is none.
-bool implementationPair(IGlesContext& context, const IFramebufferAttachmentPoint& point, GLenum& format,
-                        GLenum& type, GLenum& internalformat)
+bool implementationPair(IGlesContext& context, bool known, GLenum internalformat, GLenum& format, GLenum& type)
 {
-    if (!_shared_get_ap_internalformat(&point, context, &internalformat)) {
+    if (!known) {
         VORN_REPORT(ERROR, context, 0x2450, MEDIUM, "GLES: (%s %i) Could not get internalformat for AP!",
                     "_get_ap_supported_format_type", __LINE__);
         return false;
     }
-    if (_shared_is_sized_internalformat_signed_integer(internalformat)) {
+    // The classes do not overlap: the usual one, normalized fixed point,
+    // is asked first.
+    if (_shared_is_sized_internalformat_unsigned_normalized_fixed_point(internalformat) ||
+        _shared_is_sized_internalformat_signed_normalized_fixed_point(internalformat)) {
+        format = GL_RGBA;
+        type = GL_UNSIGNED_BYTE;
+    } else if (_shared_is_sized_internalformat_signed_integer(internalformat)) {
         format = GL_RGBA_INTEGER;
         type = GL_INT;
     } else if (_shared_is_sized_internalformat_unsigned_integer(internalformat)) {
         format = GL_RGBA_INTEGER;
         type = GL_UNSIGNED_INT;
-    } else if (_shared_is_sized_internalformat_signed_normalized_fixed_point(internalformat) ||
-               _shared_is_sized_internalformat_unsigned_normalized_fixed_point(internalformat)) {
-        format = GL_RGBA;
-        type = GL_UNSIGNED_BYTE;
     } else {
         switch (internalformat) {
         case GL_R16F: case GL_RG16F: case GL_RGBA16F: case GL_R32F: case GL_RG32F: case GL_RGBA32F:
@@ -196,6 +197,7 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
 {
     const bool checks = context.getModifiers().shouldExecuteGlReadPixelsApiChecks();
     const bool es2 = context.getType() == CONTEXT_TYPE_GLES20;
+    const bool integerFormat = isIntegerFormat(format);
     char text[256];
     if (checks && (width < 0 || height < 0)) {
         std::snprintf(text, sizeof text, "Width (%d) and height(%d) has to be greater than or equal to 0", width,
@@ -225,7 +227,7 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
                       int(readBuffer));
         return refuse(context, GL_INVALID_OPERATION, text, __LINE__);
     }
-    if (checks && isIntegerFormat(format) &&
+    if (checks && integerFormat &&
         (type == GL_FLOAT || type == GL_HALF_FLOAT || type == GL_UNSIGNED_INT_10F_11F_11F_REV)) {
         std::snprintf(text, sizeof text,
                       "Value of 'format' parameter is integer value (%d) and value of 'type' parameter (%d) is "
@@ -238,14 +240,20 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
                       "GL_SAMPLES for current read buffer that is fb-complete is larger than 0 which is not allowed",
                       __LINE__);
     }
+    // A renderbuffer's size comes with its format, from the one look at its
+    // record below; a texture's is taken after its siblings are updated.
+    GLsizei imageWidth = 0;
+    GLsizei imageHeight = 0;
+    bool sized = false;
     if (!isDefault && point != nullptr && point->getAttachedObjectType() != GL_NONE) {
         GLenum implFormat = 0;
         GLenum implType = 0;
         GLenum internalformat = 0;
-        implementationPair(context, *point, implFormat, implType, internalformat);
+        const bool known = attachedFormatAndSize(context, *point, &internalformat, &imageWidth, &imageHeight, &sized);
+        implementationPair(context, known, internalformat, implFormat, implType);
         const bool rgb10a2 = internalformat == GL_RGB10_A2;
         const bool implInteger = implFormat == GL_RGB_INTEGER || implFormat == GL_RGBA_INTEGER;
-        if (isIntegerFormat(format)) {
+        if (integerFormat) {
             if (!_shared_is_texture_internalformat_signed_unsigned_integer(internalformat)) {
                 VORN_REPORT(ERROR, context, 0x2452, MEDIUM,
                             "GLES: (%s %i) Cannot read integer data from a non-integer read buffer", FUNCTION,
@@ -300,8 +308,8 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
     // A read into a pack buffer must fit in the buffer's store.
     // The binding keeps the buffer alive: only this thread can change it.
     IBufferObject* const packBuffer = context.findBufferObjectTargetBinding(GL_PIXEL_PACK_BUFFER);
-    const uint64_t bytes = packedImageBytes(context.getPixelStoreProperties(), format, type, width, height);
     if (packBuffer) {
+        const uint64_t bytes = packedImageBytes(context.getPixelStoreProperties(), format, type, width, height);
         const uint64_t offset = reinterpret_cast<uintptr_t>(pixels);
         if (offset > packBuffer->getSize() || bytes > packBuffer->getSize() - offset ||
             (bytes > 0 && packBuffer->getData() == nullptr)) {
@@ -352,14 +360,12 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
     // wholly outside it reads nothing (its pixels are undefined and stay as
     // they were), and a far edge beyond the largest GLint is cut at the
     // image's edge, where the driver's own sums would wrap around.
-    GLsizei imageWidth = 0;
-    GLsizei imageHeight = 0;
     if (isDefault) {
         if (const ISystemFBO* surface = context.getSystemFBO()) {
             imageWidth = GLsizei(surface->getWidth());
             imageHeight = GLsizei(surface->getHeight());
         }
-    } else if (point != nullptr) {
+    } else if (point != nullptr && !sized) {
         attachedSize(context, point, &imageWidth, &imageHeight);
     }
     GLsizei readWidth = width;
@@ -380,7 +386,8 @@ void readPixels(GLES32ApiInterface* api, IGlesContext& context, ReadCallable rea
             widerRows = context.getPixelStoreProperties().getPackRowLength() == 0;
         }
     }
-    GLApiInterface* gl = context.glProxy();
+    // The proxy only for the pack state and pack buffer calls around the read.
+    GLApiInterface* const gl = packBuffer || widerRows ? context.glProxy() : nullptr;
     void* destination = pixels;
     if (packBuffer) {
         gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);

@@ -204,6 +204,48 @@ void readsOutsideTheFramebuffer(Gl& gl, Observations& seen)
     }
 }
 
+// The renderbuffer read from gets new storage of another size and format
+// while attached: each read is checked and clipped against the storage it
+// has at that moment.
+void readsAfterTheRenderbufferChangesStorage(Gl& gl, Observations& seen)
+{
+    struct Storage {
+        GLenum internal;
+        GLsizei size;
+        const char* name;
+    };
+    const Storage storages[] = {{GL_RGBA8, 16, "RGBA8 16"}, {GL_RGBA8, 8, "RGBA8 8"}, {GL_RGBA32I, 4, "RGBA32I 4"},
+                                {GL_RGBA8, 2, "RGBA8 2"}};
+    const ReadSource asBytes = {GL_RGBA8, false, GL_RGBA, GL_UNSIGNED_BYTE, 4, "as bytes"};
+    const ReadSource asIntegers = {GL_RGBA32I, false, GL_RGBA_INTEGER, GL_INT, 16, "as integers"};
+    const std::vector<Rectangle> rectangles = {{0, 0, 1, 1}, {1, 1, 2, 2}, {3, 3, 2, 2}, {6, 6, 4, 4}, {14, 14, 4, 4}};
+    GLuint framebuffer = 0;
+    GLuint renderbuffer = 0;
+    GLX(glGenFramebuffers)(1, &framebuffer);
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+    GLX(glGenRenderbuffers)(1, &renderbuffer);
+    GLX(glBindRenderbuffer)(GL_RENDERBUFFER, renderbuffer);
+    for (const Storage& storage : storages) {
+        GLX(glRenderbufferStorage)(GL_RENDERBUFFER, storage.internal, storage.size, storage.size);
+        if (storage.internal == storages[0].internal && storage.size == storages[0].size) {
+            GLX(glFramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        }
+        seen.add("%s: status 0x%x", storage.name, GLX(glCheckFramebufferStatus)(GL_FRAMEBUFFER));
+        if (storage.internal == GL_RGBA32I) {
+            const GLint value[] = {7, 200, 13, 255};
+            GLX(glClearBufferiv)(GL_COLOR, 0, value);
+        } else {
+            const GLfloat value[] = {1.0f, 0.0f, 0.0f, 1.0f};
+            GLX(glClearBufferfv)(GL_COLOR, 0, value);
+        }
+        readRectangles(gl, seen, asBytes, rectangles, true);
+        readRectangles(gl, seen, asIntegers, rectangles, true);
+    }
+    GLX(glBindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GLX(glDeleteFramebuffers)(1, &framebuffer);
+    GLX(glDeleteRenderbuffers)(1, &renderbuffer);
+}
+
 // Rectangles whose far edge lies beyond the largest GLint. The native driver
 // itself reads past its images there (and fails on framebuffer objects), so
 // the oracle is the rule: no error, nothing written outside the image, the
@@ -306,6 +348,11 @@ TEST(HostileCallsAgainstNative, ElementBufferOfTheBoundVertexArrayEs30)
 TEST(HostileCallsAgainstNative, StorageUnderAHugeBaseLevelEs30) { expectSameAsNative(30, storageUnderAHugeBaseLevel); }
 
 TEST(HostileCallsAgainstNative, ReadsOutsideTheFramebufferEs30) { expectSameAsNative(30, readsOutsideTheFramebuffer); }
+
+TEST(HostileCallsAgainstNative, ReadsAfterTheRenderbufferChangesStorageEs30)
+{
+    expectSameAsNative(30, readsAfterTheRenderbufferChangesStorage);
+}
 
 TEST(HostileCalls, ReadsPastTheLargestCoordinateEs30)
 {
