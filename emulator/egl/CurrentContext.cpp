@@ -53,11 +53,18 @@ gles::IGlesContext& currentGlesContext(const char* function)
 
 namespace {
 
+// What a hit stands for (see CallCache).
+bool tracing()
+{
+    return LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL) ||
+           LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL);
+}
+
 // One bit per call set (1 << CALL_...).
 uint32_t admittedSets(GLES32ApiInterface& api)
 {
     const uint32_t any = 1u << CALL_ANY;
-    if (typeid(api) != typeid(gles::GLES32Api))
+    if (typeid(api) != typeid(gles::GLES32Api) || !static_cast<gles::GLES32Api&>(api).overOwnContext())
         return any;
     unsigned int version;
     try {
@@ -85,7 +92,7 @@ GLES32ApiInterface& gatedGlesApi(gles::IGlesContext& context, const std::vector<
     if (versions != nullptr)
         api.checkAndThrowInUnsupportedAPIVersion(*versions);
     // A make-current during the calls above emptied the pending note.
-    if (callCache.pendingContext == &context && callCache.pendingEpoch != 0) {
+    if (callCache.pendingContext == &context && callCache.pendingEpoch != 0 && !tracing()) {
         const uint64_t epoch = callCache.pendingEpoch;
         const uint32_t admitted = admittedSets(api);
         CallCache filled = {{0, 0, 0, 0, 0}, &api, 0, nullptr};
@@ -129,3 +136,12 @@ void logCaughtException(const WrapperSite& site, const std::exception* caught) n
 }
 
 } // namespace egl
+
+void LoggingManager::setThresholds(int32_t level, int32_t glLevel)
+{
+    expectedLevel = level;
+    expectedGlLevel = glLevel;
+    // After the stores: a fill that read the old thresholds noted an epoch
+    // from before this move.
+    egl::invalidateCachedGlesApis();
+}

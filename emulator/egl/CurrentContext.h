@@ -1,4 +1,6 @@
 #pragma once
+#include "gles/LoggingManager.h"
+
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -26,8 +28,12 @@ namespace egl {
 //
 // The object admits CALL_ANY whenever it is cached, and each version set
 // whose core functions it admits without asking its gate; only the library's
-// own API object admits version sets, since its gate depends on nothing but
-// the context's type.
+// own API object over the library's own context admits version sets, since
+// its gate depends on nothing but the context's type.
+//
+// An entry is filled only while neither "libGLESv2" nor "GL-PROXY" traces,
+// and LoggingManager::setThresholds moves the epoch: a hit also answers
+// "not tracing", and the code after it tests no level.
 enum : uint32_t {
     CALL_ANY,
     CALL_20_30_31_32,
@@ -58,7 +64,13 @@ extern std::atomic<uint64_t> callCacheEpoch;
 // Whether the cached object admits a call of the call set 'set'.
 inline bool cacheAdmits(uint32_t set)
 {
-    return callCache.admittedAt[set] == callCacheEpoch.load(std::memory_order_acquire);
+    const bool hit = callCache.admittedAt[set] == callCacheEpoch.load(std::memory_order_acquire);
+    // Not a test: it tells the compiler what a hit implies, so that the
+    // level tests of the callee inlined after it fold away.
+    if (hit && (LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL) ||
+                LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL)))
+        __builtin_unreachable();
+    return hit;
 }
 
 // Empties the calling thread's entry.

@@ -36,8 +36,14 @@ public:
         return level >= (id == LOG_GL_BRIDGE ? 0 : id == LOG_GL_PROXY ? expectedGlLevel : expectedLevel);
     }
 
+    // Set by initialize() while the library loads, before any ES call. A
+    // later change goes through setThresholds: an ES call that hits its
+    // thread's cache takes the hit for "not tracing" and tests no level.
     static int32_t expectedLevel;
     static int32_t expectedGlLevel;
+    // Sets both and makes every thread's ES call cache miss (defined with
+    // that cache).
+    static void setThresholds(int32_t level, int32_t glLevel);
 };
 
 // Loads and unloads of the library (Init).

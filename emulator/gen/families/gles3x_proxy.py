@@ -80,7 +80,9 @@ def api_header(funcs):
             "    unsigned int get_target_version() const override;",
             "    bool throw_on_invalid_versions() const override;",
             "    GLES32ApiInterface& getGlesApi() override;", "",
-            "    IGlesContext& getContext() const { return m_context; }", "",
+            "    IGlesContext& getContext() const { return m_context; }",
+            "    // Whether the context is the library's own (a ContextImpl).",
+            "    bool overOwnContext() const { return m_impl != nullptr; }", "",
             "protected:",
             "    IGlesContext& m_context;",
             "    GLES32ApiInterface& m_api;",
@@ -124,16 +126,17 @@ def wrapper_lines(f):
         bit = "egl::CALL_ANY"
         gate = "nullptr"
     if f.is_core():
-        # Only the library's own API object admits a version set (see
-        # egl::CallCache), so a hit calls its operation without the vtable.
-        cached = "static_cast<gles::GLES32Api*>(egl::callCache.api)->gles::GLES32Api::%s(%s)" % (n, f.arg_names())
+        # Only the library's own API object over its own context admits a
+        # version set (see egl::CallCache), so a hit calls its operation
+        # without the vtable.
+        cached = "cachedOwnApi().gles::GLES32Api::%s(%s)" % (n, f.arg_names())
     else:
         cached = "egl::callCache.api->%s(%s)" % (n, f.arg_names())
     lines = [
         "%s %s(%s)" % (f.ret, n, f.decl_params()),
         "{",
         "    try {",
-        "        if (__builtin_expect(egl::cacheAdmits(%s) && !LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 1))" % bit,
+        "        if (__builtin_expect(egl::cacheAdmits(%s), 1))" % bit,
         "            return %s;" % cached,
         "        static const egl::WrapperSite site = {",
         '            "%s", __FILE__, LOG4CPLUS_MACRO_FUNCTION(),' % n,
@@ -198,12 +201,24 @@ def wrapper_source(funcs):
         "} // namespace",
         "} // namespace x__versions_GLES32Api",
         "",
+        "namespace {",
+        "// The cached API object on a hit for a version set; what the hit implies",
+        "// is told to the compiler, so that the operation's own test folds away.",
+        "inline gles::GLES32Api& cachedOwnApi()",
+        "{",
+        "    auto& api = *static_cast<gles::GLES32Api*>(egl::callCache.api);",
+        "    if (!api.overOwnContext())",
+        "        __builtin_unreachable();",
+        "    return api;",
+        "}",
+        "} // namespace",
+        "",
         "// Each wrapper finds the calling thread's current context, traces the",
         "// call, lets the API object turn away a core function outside the",
-        "// context's version and calls the operation of the same name. With",
-        "// tracing off, the thread's cached API object stands for the lookups and",
-        "// the gate while the current context is unchanged and admits the",
-        "// function's version set. No",
+        "// context's version and calls the operation of the same name. The",
+        "// thread's cached API object, filled only with tracing off, stands for",
+        "// the lookups, the trace test and the gate while the current context is",
+        "// unchanged and admits the function's version set. No",
         "// exception reaches the application: it sees one FATAL line and the",
         "// function's failure value. The logging of a caught exception is itself",
         "// guarded, since the exports are called as plain C functions.",

@@ -11,6 +11,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +80,46 @@ TEST(ClientLibraries, PlainApplicationRunsOnThem)
     EXPECT_NE(std::string::npos, out.find("done\n")) << out;
     // The program clears to red and reads one pixel back over a marker.
     EXPECT_NE(std::string::npos, out.find("error 0x0 pixel ff0000ff")) << out;
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// Tracing asked for when the application starts: each of the program's
+// glEnable, glDisable and glCheckFramebufferStatus calls (two of each) is
+// traced by the frame, by its entry point and, reaching the driver, by the
+// desktop interface; the first calls of a thread no more than the later ones.
+TEST(ClientLibraries, TraceEveryCallOfTheApplication)
+{
+    ASSERT_FALSE(vorn::test::ensureXDisplay().empty());
+    struct Case {
+        const char* environment;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"VORN_EMULATOR_APP_VERBOSITY=TRACE",
+         {"CALLING glEnable (glEnable ", "CALLING glDisable (glDisable ",
+          "CALLING glCheckFramebufferStatus (glCheckFramebufferStatus ", "glEnable(cap=[0xbe2])",
+          "glCheckFramebufferStatus(target=[0x8d40])"}},
+        {"VORN_EMULATOR_GL_VERBOSITY=TRACE",
+         {"NATIVE CALL GL::glEnable (be2)", "NATIVE CALL GL::glDisable (be2)", "NATIVE CALL GL::glCheckFramebufferStatus "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment);
+        int status = 0;
+        std::string out =
+            run("LD_LIBRARY_PATH='" VORN_CLIENTLIB_DIR "' " + std::string(c.environment) + " '" VORN_CLIENT_PROGRAM "' 2>&1",
+                &status);
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        ASSERT_EQ(0, WEXITSTATUS(status)) << out;
+        EXPECT_NE(std::string::npos, out.find("framebuffer 0x8cd5\n")) << out;
+        for (const std::string& line : c.lines)
+            EXPECT_EQ(2u, count(out, line)) << line;
+    }
 }
 
 } // namespace

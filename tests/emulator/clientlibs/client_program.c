@@ -39,6 +39,16 @@ int main(void)
     if (eglGetProcAddress("glClear") == NULL || eglGetProcAddress("glNoSuchFunction") != NULL)
         return 6;
 
+    /* Twice each: the second round's calls are no longer the thread's
+     * first ones. */
+    GLenum status = 0;
+    for (int round = 0; round < 2; ++round) {
+        glEnable(GL_BLEND);
+        glDisable(GL_BLEND);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    printf("framebuffer 0x%x\n", (unsigned)status);
+
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     unsigned char pixel[4] = {1, 2, 3, 4};

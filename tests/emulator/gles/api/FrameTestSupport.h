@@ -51,7 +51,7 @@ public:
         , m_logger(LoggingManager::get(LOG_GLES))
         , m_appender(new CaptureAppender)
     {
-        LoggingManager::expectedLevel = level;
+        LoggingManager::setThresholds(level, LoggingManager::expectedGlLevel);
         m_logger.setAdditivity(false);
         m_logger.addAppender(log4cplus::SharedAppenderPtr(m_appender));
     }
@@ -59,7 +59,7 @@ public:
     {
         m_logger.removeAppender(log4cplus::SharedAppenderPtr(m_appender));
         m_logger.setAdditivity(true);
-        LoggingManager::expectedLevel = m_savedLevel;
+        LoggingManager::setThresholds(m_savedLevel, LoggingManager::expectedGlLevel);
         LoggingManager::get(LOG_GLES);
     }
     std::vector<LogRecord>& records() { return m_appender->records; }

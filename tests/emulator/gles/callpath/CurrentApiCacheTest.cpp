@@ -8,6 +8,7 @@
 #include "XDisplay.h"
 #include "egl_proxy/egl_proxy.h"
 #include "gles3x_proxy/gles3x_proxy.h"
+#include "gles/LoggingManager.h"
 
 #include <X11/Xlib.h>
 
@@ -130,6 +131,82 @@ TEST_F(CurrentApiCache, TracesOnceTracingIsOn)
     for (const frametest::LogRecord& r : capture.records())
         traced = traced || r.message.find("CALLING glGetError") != std::string::npos;
     EXPECT_TRUE(traced);
+}
+
+// Records of one logger for the capture's lifetime, off the console.
+class LoggerCapture {
+public:
+    explicit LoggerCapture(LogID id) : m_logger(LoggingManager::get(id)), m_appender(new frametest::CaptureAppender)
+    {
+        m_logger.setAdditivity(false);
+        m_logger.addAppender(log4cplus::SharedAppenderPtr(m_appender));
+    }
+    ~LoggerCapture()
+    {
+        m_logger.removeAppender(log4cplus::SharedAppenderPtr(m_appender));
+        m_logger.setAdditivity(true);
+    }
+    bool has(const std::string& text) const
+    {
+        for (const frametest::LogRecord& r : m_appender->records)
+            if (r.message.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    log4cplus::Logger m_logger;
+    frametest::CaptureAppender* m_appender;
+};
+
+// Either logger switched to TRACE after calls filled the cache: the next
+// call of each function is traced by the frame, by its entry point and by
+// the desktop interface, as with tracing on from the start. Each function
+// is one whose common path reads no level of its own once the cache hits.
+TEST_F(CurrentApiCache, EitherTraceSwitchedOnAfterCachingIsWritten)
+{
+    makeCurrent(es30);
+    const int32_t quiet = 50000; // FATAL
+    struct Function {
+        const char* name;
+        void (*call)(int round);
+        // The entry point's own trace, and whether the call reaches the
+        // desktop interface.
+        const char* ownTrace;
+        bool desktop;
+    };
+    const Function functions[] = {
+        {"glEnable", [](int) { GLES::glEnable(GL_BLEND); }, "glEnable(cap=[0xbe2])", true},
+        {"glCheckFramebufferStatus", [](int) { GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER); },
+         "glCheckFramebufferStatus(target=[0x8d40])", true},
+        {"glScissor", [](int round) { GLES::glScissor(round, 0, 4, 4); }, nullptr, true},
+        {"glGetError", [](int) { GLES::glGetError(); }, nullptr, false},
+    };
+    int round = 1;
+    for (bool desktopTrace : {false, true}) {
+        for (const Function& f : functions) {
+            SCOPED_TRACE(std::string(f.name) + (desktopTrace ? ", GL-PROXY at TRACE" : ", libGLESv2 at TRACE"));
+            // The same version set as every function above: the second call
+            // hits the cache.
+            LoggingManager::setThresholds(quiet, quiet);
+            GLES::glDisable(GL_BLEND);
+            GLES::glDisable(GL_BLEND);
+            LoggerCapture frame(LOG_GLES);
+            LoggerCapture desktop(LOG_GL_PROXY);
+            LoggingManager::setThresholds(desktopTrace ? quiet : 0, desktopTrace ? 0 : quiet);
+            f.call(round++);
+            LoggingManager::setThresholds(quiet, quiet);
+            if (desktopTrace) {
+                if (f.desktop)
+                    EXPECT_TRUE(desktop.has(std::string("NATIVE CALL GL::") + f.name));
+            } else {
+                EXPECT_TRUE(frame.has(std::string("CALLING ") + f.name + " (" + f.name + " "));
+                if (f.ownTrace != nullptr)
+                    EXPECT_TRUE(frame.has(f.ownTrace));
+            }
+            EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        }
+    }
 }
 
 } // namespace
