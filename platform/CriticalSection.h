@@ -169,9 +169,23 @@ private:
     // the acquire and release pairs; only the system calls are out of line.
     void takeContended()
     {
-        // No spinning first: threads that contend for a share group usually
-        // outnumber the processors together with the desktop driver's own
-        // threads, and a spinning waiter takes a processor from them.
+        // A short spin first, about as long as a sleep and its wake-up cost
+        // the waiter in system calls: most holds last a few microseconds,
+        // while a waiter that sleeps gets the section only once the
+        // scheduler runs it again, which on a busy machine takes far longer
+        // than the hold. Not longer: threads that contend for a share group
+        // usually outnumber the processors together with the desktop
+        // driver's own threads, and a spinning waiter takes a processor from
+        // them. A spinner is no waiter: exits need not wake it.
+        for (int spin = 0; spin < kSpins; ++spin) {
+            pause();
+            if (m_word.load(std::memory_order_relaxed) == kFree) {
+                int expected = kFree;
+                if (m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                                   std::memory_order_relaxed))
+                    return;
+            }
+        }
         const bool fenced = announceWaiter();
         int expected = kFree;
         while (!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_seq_cst)) {
@@ -193,6 +207,14 @@ private:
     void wakeOne(bool exchanged);
     [[noreturn]] static void throwLockFailure();
     [[noreturn]] static void throwUnlockFailure();
+
+    static constexpr int kSpins = 128;
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
 
     // The futex word, and the threads that wait or are about to.
     static constexpr int kFree = 0;
