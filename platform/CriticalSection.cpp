@@ -1,7 +1,11 @@
 #include "platform/CriticalSection.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <ctime>
 #include <linux/futex.h>
 #include <linux/membarrier.h>
@@ -101,6 +105,110 @@ void CriticalSection::wakeOne(bool exchanged)
     if (woken > 0)
         m_woken.fetch_add(int(woken), std::memory_order_seq_cst);
 }
+
+#ifdef VORN_SECTION_PROFILE
+namespace sectionprofile {
+namespace {
+
+struct Site {
+    std::atomic<const void*> site{nullptr};
+    std::atomic<long long> entries{0};
+    std::atomic<long long> waits{0};
+    std::atomic<long long> waitedNs{0};
+    std::atomic<long long> heldNs{0};
+};
+constexpr size_t kSites = 4096;
+Site sites[kSites];
+
+Site* siteOf(const void* site)
+{
+    size_t i = (reinterpret_cast<uintptr_t>(site) >> 2) * 0x9E3779B97F4A7C15ull % kSites;
+    for (size_t probe = 0; probe < kSites; ++probe, i = (i + 1) % kSites) {
+        const void* seen = sites[i].site.load(std::memory_order_acquire);
+        if (seen == site)
+            return &sites[i];
+        if (seen == nullptr && sites[i].site.compare_exchange_strong(seen, site))
+            return &sites[i];
+        if (seen == site)
+            return &sites[i];
+    }
+    return nullptr;
+}
+
+// The sections this thread holds, innermost last.
+struct Holding {
+    const void* section;
+    Site* site;
+    long long since;
+};
+thread_local Holding holding[16];
+thread_local int holdingCount = 0;
+
+// Written when the library is unloaded: one line per site, the library's
+// file and the site's offset in it, for a symboliser.
+struct Writer {
+    ~Writer()
+    {
+        const char* path = std::getenv("VORN_SECTION_PROFILE_FILE");
+        FILE* out = path ? std::fopen(path, "a") : nullptr;
+        if (!out)
+            return;
+        for (const Site& s : sites) {
+            const void* site = s.site.load();
+            Dl_info info{};
+            if (!site || !dladdr(site, &info) || !info.dli_fname)
+                continue;
+            std::fprintf(out, "%s 0x%lx %lld %lld %lld %lld\n", info.dli_fname,
+                         static_cast<unsigned long>(static_cast<const char*>(site) -
+                                                    static_cast<const char*>(info.dli_fbase)),
+                         s.entries.load(), s.waits.load(), s.waitedNs.load(), s.heldNs.load());
+        }
+        std::fclose(out);
+    }
+} writer;
+
+} // namespace
+
+long long now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+void held(const void* section, const void* site, long long asked, bool waited)
+{
+    const long long got = now();
+    Site* s = siteOf(site);
+    if (s) {
+        s->entries.fetch_add(1, std::memory_order_relaxed);
+        if (waited) {
+            s->waits.fetch_add(1, std::memory_order_relaxed);
+            s->waitedNs.fetch_add(got - asked, std::memory_order_relaxed);
+        }
+    }
+    if (holdingCount < 16)
+        holding[holdingCount] = {section, s, got};
+    ++holdingCount;
+}
+
+void released(const void* section)
+{
+    const long long left = now();
+    for (int i = std::min(holdingCount, 16) - 1; i >= 0; --i) {
+        if (holding[i].section != section)
+            continue;
+        if (holding[i].site)
+            holding[i].site->heldNs.fetch_add(left - holding[i].since, std::memory_order_relaxed);
+        for (int j = i; j + 1 < std::min(holdingCount, 16); ++j)
+            holding[j] = holding[j + 1];
+        break;
+    }
+    --holdingCount;
+}
+
+} // namespace sectionprofile
+#endif
 
 void CriticalSection::throwLockFailure()
 {

@@ -7,6 +7,21 @@
 
 namespace platform {
 
+#ifdef VORN_SECTION_PROFILE
+// Only in the benchmarks' measuring copy of the library: each outermost
+// entry is timed, from asking to getting and from getting to the last exit,
+// and counted by the code that took the section (the address enter returns
+// to). The counts are written out at exit (CriticalSection.cpp).
+namespace sectionprofile {
+long long now();
+void held(const void* section, const void* site, long long asked, bool waited);
+void released(const void* section);
+} // namespace sectionprofile
+#define VORN_SECTION_ENTRY __attribute__((noinline))
+#else
+#define VORN_SECTION_ENTRY
+#endif
+
 // The calling thread's pthread_t without a call: on x86-64 glibc a thread's
 // handle is the address of its thread control block, which is the thread
 // pointer. The section asks for it twice per use, and through the PLT that
@@ -39,7 +54,7 @@ public:
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-    void enter()
+    VORN_SECTION_ENTRY void enter()
     {
         const pthread_t self = currentThreadHandle();
         if (m_owner.load(std::memory_order_relaxed) == self) {
@@ -48,13 +63,24 @@ public:
             ++m_depth;
             return;
         }
+#ifdef VORN_SECTION_PROFILE
+        const long long asked = sectionprofile::now();
+        bool waited = false;
+#endif
         int expected = kFree;
         if (__builtin_expect(!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
                                                              std::memory_order_relaxed),
-                             0))
+                             0)) {
             takeContended();
+#ifdef VORN_SECTION_PROFILE
+            waited = true;
+#endif
+        }
         m_owner.store(self, std::memory_order_relaxed);
         m_depth = 1;
+#ifdef VORN_SECTION_PROFILE
+        sectionprofile::held(this, __builtin_return_address(0), asked, waited);
+#endif
     }
 
     void leave()
@@ -119,6 +145,9 @@ private:
             return false;
         if (--m_depth != 0)
             return true;
+#ifdef VORN_SECTION_PROFILE
+        sectionprofile::released(this);
+#endif
         m_owner.store(pthread_t(), std::memory_order_relaxed);
         if (__builtin_expect(m_fencelessExit.load(std::memory_order_relaxed), 1)) {
             m_word.store(kFree, std::memory_order_release);
@@ -140,9 +169,23 @@ private:
     // the acquire and release pairs; only the system calls are out of line.
     void takeContended()
     {
-        // No spinning first: threads that contend for a share group usually
-        // outnumber the processors together with the desktop driver's own
-        // threads, and a spinning waiter takes a processor from them.
+        // A short spin first, about as long as a sleep and its wake-up cost
+        // the waiter in system calls: most holds last a few microseconds,
+        // while a waiter that sleeps gets the section only once the
+        // scheduler runs it again, which on a busy machine takes far longer
+        // than the hold. Not longer: threads that contend for a share group
+        // usually outnumber the processors together with the desktop
+        // driver's own threads, and a spinning waiter takes a processor from
+        // them. A spinner is no waiter: exits need not wake it.
+        for (int spin = 0; spin < kSpins; ++spin) {
+            pause();
+            if (m_word.load(std::memory_order_relaxed) == kFree) {
+                int expected = kFree;
+                if (m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                                   std::memory_order_relaxed))
+                    return;
+            }
+        }
         const bool fenced = announceWaiter();
         int expected = kFree;
         while (!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_seq_cst)) {
@@ -164,6 +207,14 @@ private:
     void wakeOne(bool exchanged);
     [[noreturn]] static void throwLockFailure();
     [[noreturn]] static void throwUnlockFailure();
+
+    static constexpr int kSpins = 128;
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
 
     // The futex word, and the threads that wait or are about to.
     static constexpr int kFree = 0;

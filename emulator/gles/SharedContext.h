@@ -130,9 +130,12 @@ private:
     // its size.
     std::map<GLuint, std::shared_ptr<IMRTT>> m_multisampledRTT;
     std::atomic<size_t> m_multisampledRTTCount{0};
-    mutable platform::CriticalSection m_lock;
-    // Guarded by m_lock.
-    unsigned int m_contexts = 0;
+    // On a cache line of its own: every entry and exit of every context of
+    // the group writes it, and the count above is read without the lock on
+    // every framebuffer bind and read and on every draw.
+    alignas(64) mutable platform::CriticalSection m_lock;
+    // Guarded by m_lock; on the next line, away from the lock's words.
+    alignas(64) unsigned int m_contexts = 0;
     std::unique_ptr<NamePool> m_namePool;
 };
 

@@ -1,9 +1,23 @@
 // Iterations a second of threads with a context each, in share groups,
 // through the package's client libraries against the system's native ones:
-// vorn_threads_share_groups run in turn on each side (LD_LIBRARY_PATH),
-// several rounds, best round of each side. Prints a table with ratios.
+// vorn_threads_share_groups run on each side (LD_LIBRARY_PATH) in short
+// rounds, native and package back to back in every round (which goes first
+// alternates), so that both sides of a round see the same machine. A
+// round's ratio is its package rate over its native rate; the table gives
+// the median of each side, the median ratio and the range of the ratios,
+// and the same for the worker threads' processor time per iteration (native
+// over package, so that above 1 is faster too), which waits for the
+// machine's other work move less.
+// The rate of the native side alone moves by half between runs on a busy
+// machine, which a best-of or a ratio of separate runs cannot tell from a
+// change in the package.
 // Run by hand; not a test.
 //   vorn_bench_share_groups [--package DIR[:DIR]] [--rounds N] [--seconds S]
+//                           [--row K] [--profile]
+// --profile runs the package side alone on the measuring copy of the library
+// (configured with -DVORN_SECTION_PROFILE_LIBRARY=ON) and prints, per row,
+// how long each code that takes a critical section waits for it and holds
+// it, per iteration of the stress program.
 // Starts a private Xvfb when DISPLAY is unset.
 #include "BenchSides.h"
 #include "XDisplay.h"
@@ -16,13 +30,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 struct Run {
     double rate = -1;
+    long iterations = 0;
+    // Worker processor time per iteration, microseconds.
+    double cpu = -1;
     std::string library;
     bool passed = false;
     // What a failed run said and how it ended, for the report.
@@ -44,8 +63,10 @@ Run runSide(const std::string& program, const std::string& libraryPath, const st
         char path[PATH_MAX] = "";
         if (std::sscanf(line, "lib %4095s", path) == 1)
             run.library = path;
-        else if (std::sscanf(line, "iterations %*ld seconds %*lf rate %lf", &rate) == 1)
+        else if (std::sscanf(line, "iterations %ld seconds %*lf rate %lf", &run.iterations, &rate) == 2)
             run.rate = rate;
+        else if (std::sscanf(line, "worker cpu %*lf per iteration %lf", &rate) == 1)
+            run.cpu = rate;
         else if (std::strncmp(line, "GL ", 3) != 0 && run.said.size() < 12)
             run.said.push_back(line); // not the library's banner
     }
@@ -71,14 +92,129 @@ void reportFailure(const Run& run)
         std::fprintf(stderr, "  %s", line.c_str());
 }
 
+// What the measuring library wrote, by the function that took the section:
+// lines of "<library> <offset> <entries> <waits> <waited ns> <held ns>".
+struct Taker {
+    long long entries = 0, waits = 0, waitedNs = 0, heldNs = 0;
+};
+
+// The outermost function of each offset's inlined frames, by addr2line.
+std::map<std::string, std::string> functionsAt(const std::string& library, const std::vector<std::string>& offsets)
+{
+    std::map<std::string, std::string> names;
+    std::string command = "addr2line -a -f -C -i -e '" + library + "'";
+    for (const std::string& offset : offsets)
+        command += " " + offset;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return names;
+    char line[8192];
+    std::string address;
+    bool nameLine = true;
+    while (std::fgets(line, sizeof line, out)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (text.rfind("0x", 0) == 0) {
+            address = text;
+            nameLine = true;
+            continue;
+        }
+        if (nameLine)
+            names[address] = text; // the last one written is the outermost frame
+        nameLine = !nameLine;
+    }
+    pclose(out);
+    return names;
+}
+
+void printProfile(const char* path, long iterations)
+{
+    FILE* in = std::fopen(path, "r");
+    if (!in || iterations <= 0) {
+        std::printf("(no profile written)\n");
+        if (in)
+            std::fclose(in);
+        return;
+    }
+    struct Line {
+        std::string library, offset;
+        Taker counts;
+    };
+    std::vector<Line> lines;
+    char library[PATH_MAX];
+    char offset[64];
+    Taker t;
+    while (std::fscanf(in, "%4095s %63s %lld %lld %lld %lld", library, offset, &t.entries, &t.waits, &t.waitedNs,
+                       &t.heldNs) == 6)
+        lines.push_back({library, offset, t});
+    std::fclose(in);
+    std::map<std::string, std::vector<std::string>> offsetsOf;
+    for (const Line& line : lines)
+        offsetsOf[line.library].push_back(line.offset);
+    std::map<std::string, std::map<std::string, std::string>> names;
+    for (const auto& entry : offsetsOf)
+        names[entry.first] = functionsAt(entry.first, entry.second);
+    std::map<std::string, Taker> byFunction;
+    for (const Line& line : lines) {
+        // addr2line writes addresses zero-padded to 16 digits.
+        char padded[64];
+        std::snprintf(padded, sizeof padded, "0x%016llx", std::strtoull(line.offset.c_str(), nullptr, 16));
+        const auto found = names[line.library].find(padded);
+        const std::string name = found == names[line.library].end() ? line.offset : found->second;
+        Taker& sum = byFunction[name];
+        sum.entries += line.counts.entries;
+        sum.waits += line.counts.waits;
+        sum.waitedNs += line.counts.waitedNs;
+        sum.heldNs += line.counts.heldNs;
+    }
+    std::vector<std::pair<std::string, Taker>> sorted(byFunction.begin(), byFunction.end());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto& a, const auto& b) { return a.second.heldNs + a.second.waitedNs >
+                                                        b.second.heldNs + b.second.waitedNs; });
+    Taker total;
+    for (const auto& entry : sorted) {
+        total.entries += entry.second.entries;
+        total.waits += entry.second.waits;
+        total.waitedNs += entry.second.waitedNs;
+        total.heldNs += entry.second.heldNs;
+    }
+    std::printf("| taken by | entries/it | waits/it | waited µs/it | held µs/it | held µs/entry |\n"
+                "|---|---|---|---|---|---|\n");
+    const double n = double(iterations);
+    auto row = [n](const std::string& name, const Taker& c) {
+        std::printf("| %s | %.2f | %.3f | %.2f | %.2f | %.3f |\n", name.c_str(), c.entries / n, c.waits / n,
+                    c.waitedNs / n / 1000.0, c.heldNs / n / 1000.0,
+                    c.entries ? c.heldNs / double(c.entries) / 1000.0 : 0.0);
+    };
+    int shown = 0;
+    for (const auto& entry : sorted) {
+        if (shown++ == 25)
+            break;
+        row(entry.first.substr(0, 110), entry.second);
+    }
+    row("all", total);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string package = VORN_BENCH_PACKAGE_PATH;
     std::string program = VORN_BENCH_STRESS;
-    int rounds = 3;
-    double seconds = 3;
+    int rounds = 15;
+    double seconds = 0.75;
+    int onlyRow = -1;
+    bool profile = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -88,8 +224,13 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--seconds" && hasValue)
             seconds = std::max(0.1, std::atof(argv[++i]));
+        else if (arg == "--row" && hasValue)
+            onlyRow = std::atoi(argv[++i]);
+        else if (arg == "--profile")
+            profile = true;
         else {
-            std::fprintf(stderr, "usage: %s [--package DIR[:DIR]] [--rounds N] [--seconds S]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--package DIR[:DIR]] [--rounds N] [--seconds S] [--row K] [--profile]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -111,31 +252,79 @@ int main(int argc, char** argv)
         {"8 contexts, 1 share group, ES 2.0", "--threads 8 --groups 1 --es 2"},
         {"8 contexts, 4 share groups of 2, ES 2.0 and 3.0", "--threads 8 --groups 4 --es mix"},
     };
+    if (profile) {
+#ifdef VORN_BENCH_PROFILE_PATH
+        package = VORN_BENCH_PROFILE_PATH;
+#else
+        std::fprintf(stderr, "no measuring library: configure with -DVORN_SECTION_PROFILE_LIBRARY=ON\n");
+        return 2;
+#endif
+    }
     const std::string packageDir = directoryOf(package.substr(0, package.find(':')) + "/libEGL.so.1");
     char secondsText[32];
     std::snprintf(secondsText, sizeof secondsText, " --seconds %g", seconds);
-    std::printf("| row | native ES (it/s) | through the package (it/s) | ratio |\n|---|---|---|---|\n");
+    if (!profile)
+        std::printf("| row | native ES (it/s) | through the package (it/s) | ratio, median | ratio, range |"
+                    " worker µs/it, native / package | worker time ratio, median |\n|---|---|---|---|---|---|---|\n");
+    int rowIndex = -1;
     for (const Row& row : rows) {
-        double best[2] = {0, 0};
+        if (++rowIndex != onlyRow && onlyRow >= 0)
+            continue;
+        if (profile) {
+            char path[] = "/tmp/vorn-section-profile-XXXXXX";
+            const int fd = mkstemp(path);
+            if (fd < 0)
+                return 1;
+            close(fd);
+            setenv("VORN_SECTION_PROFILE_FILE", path, 1);
+            long iterations = 0;
+            for (int round = 0; round < rounds; ++round) {
+                const Run run = runSide(program, package, std::string(row.arguments) + secondsText);
+                if (!run.passed || directoryOf(run.library) != packageDir) {
+                    std::fprintf(stderr, "%s: failed or loaded %s\n", row.name, run.library.c_str());
+                    reportFailure(run);
+                }
+                iterations += run.iterations;
+            }
+            unsetenv("VORN_SECTION_PROFILE_FILE");
+            std::printf("\n%s: %ld iterations in %d rounds of %g s\n\n", row.name, iterations, rounds, seconds);
+            printProfile(path, iterations);
+            unlink(path);
+            continue;
+        }
+        std::vector<double> rates[2], cpus[2], ratios, cpuRatios;
         bool right = true;
         for (int round = 0; round < rounds; ++round) {
+            double rate[2] = {0, 0}, cpu[2] = {0, 0};
             for (int k = 0; k < 2; ++k) {
                 const int side = (round + k) % 2; // alternate which side goes first
                 const Run run = runSide(program, side ? package : "", std::string(row.arguments) + secondsText);
                 const bool inPackage = directoryOf(run.library) == packageDir;
-                if (!run.passed || run.rate < 0 || inPackage != (side == 1)) {
+                if (!run.passed || run.rate <= 0 || inPackage != (side == 1)) {
                     std::fprintf(stderr, "%s: %s side failed or loaded %s\n", row.name, side ? "package" : "native",
                                  run.library.c_str());
                     reportFailure(run);
                     right = false;
                 }
-                best[side] = std::max(best[side], run.rate);
+                rate[side] = run.rate;
+                cpu[side] = run.cpu;
+                rates[side].push_back(run.rate);
+                cpus[side].push_back(run.cpu);
             }
+            if (rate[0] > 0 && rate[1] > 0)
+                ratios.push_back(rate[1] / rate[0]);
+            if (cpu[0] > 0 && cpu[1] > 0)
+                cpuRatios.push_back(cpu[0] / cpu[1]);
         }
-        std::printf("| %s | %.1f | %.1f | %.2f×%s |\n", row.name, best[0], best[1],
-                    best[0] > 0 ? best[1] / best[0] : 0.0, right ? "" : " (failures)");
+        const double low = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
+        const double high = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
+        std::printf("| %s | %.1f | %.1f | %.3f×%s | %.3f–%.3f | %.0f / %.0f | %.3f× |\n", row.name,
+                    median(rates[0]), median(rates[1]), median(ratios), right ? "" : " (failures)", low, high,
+                    median(cpus[0]), median(cpus[1]), median(cpuRatios));
     }
-    std::printf("\nbest of %d rounds of %g s per side\n", rounds, seconds);
+    if (!profile)
+        std::printf("\nmedians of %d rounds of %g s per side, native and package back to back in each round\n", rounds,
+                    seconds);
     if (keptOpen)
         XCloseDisplay(keptOpen);
     return 0;
