@@ -453,7 +453,10 @@ int32_t rmu_visit_node(rmu_state *s, ir_node *node, uniform_range **out)
             result = r;
         }
     }
-    if (!ptr_map_insert(&s->visited, node, result))
+    // The entry made on the way in already holds the null range, and an
+    // existing key keeps its place in the order: most nodes load no uniform
+    // and need no second store.
+    if (result != &s->null_range && !ptr_map_insert(&s->visited, node, result))
         return 0;
     *out = result;
     return 1;

@@ -157,8 +157,11 @@ void *pool_take_slow(mem_pool *pool, uint64_t size, int32_t category, bool zero)
 }
 
 // Most requests fit in the current block: they take the short way, with
-// the same counts, and small ones are zeroed in words (the rounded size is
-// the request's own, and inside the block).
+// the same counts. A small request with 64 bytes of room behind it gets
+// those 64 bytes cleared in one fixed-size store sequence: the bytes past
+// the request are the block's unused tail, which nothing reads before it
+// is handed out (and zeroed, or written by an uninitialised request's
+// owner), so the sizes and the counters see nothing of it.
 inline void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zero)
 {
     mem_root *root = pool->root;
@@ -171,18 +174,16 @@ inline void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zer
     uint64_t rounded = (size + 7) & ~(uint64_t)7;
     root->request_count += 1;
     unsigned char *result = current->payload + current->used;
-    bool words_fit = rounded <= current->capacity - current->used;
+    bool tail_fits = current->capacity - current->used >= 64;
     current->used += rounded;
     current->used_by_category[category] += rounded;
     root->bytes_handed_out += rounded;
     root->bytes_by_category[category] += rounded;
     if (zero) {
-        if (words_fit && rounded <= 64) {
-            for (uint64_t at = 0; at < rounded; at += 8)
-                memset(result + at, 0, 8);
-        } else {
+        if (tail_fits && rounded <= 64)
+            memset(result, 0, 64);
+        else
             memset(result, 0, size);
-        }
     }
     return result;
 }

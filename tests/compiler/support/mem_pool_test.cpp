@@ -101,6 +101,66 @@ TEST_F(Arena, AllocationsAreZeroedAndEightByteAligned)
     pool_release(&pool);
 }
 
+// A heap whose blocks carry guard bytes behind the size asked for, so that
+// a store past a block's end shows without a memory checker.
+constexpr uint32_t GUARD_BYTES = 128;
+constexpr unsigned char GUARD = 0x5A;
+
+void *guardedAlloc(uint32_t size)
+{
+    unsigned char *p = (unsigned char *)malloc((size_t)size + GUARD_BYTES);
+    if (p) {
+        memset(p, 0xAB, size);
+        memset(p + size, GUARD, GUARD_BYTES);
+    }
+    return p;
+}
+
+void guardedFree(void *p) { free(p); }
+
+// Small zeroed requests at every distance from the block's end: the request
+// is zero, what was handed out before it keeps its bytes, nothing past the
+// block changes, and the counters hold the request's own rounded size.
+TEST(ArenaTail, SmallZeroedRequestsStayInsideTheirBlock)
+{
+    const uint64_t BLOCK = 256;
+    for (uint64_t room : {0u, 1u, 7u, 8u, 16u, 40u, 56u, 63u, 64u, 65u, 72u, 128u}) {
+        for (uint64_t size : {1u, 7u, 8u, 24u, 57u, 64u}) {
+            SCOPED_TRACE(::testing::Message() << "room " << room << " size " << size);
+            mem_root root;
+            mem_root_init(&root, guardedAlloc, guardedFree);
+            mem_pool pool;
+            ASSERT_EQ(1, pool_init(&pool, BLOCK, &root));
+            mem_block *first = pool.current;
+            const uint64_t before = BLOCK - room;
+            if (before) {
+                unsigned char *fill = (unsigned char *)pool_alloc_uninit(&pool, before);
+                ASSERT_EQ(first->payload, fill);
+                memset(fill, 0xCD, before);
+            }
+            const uint64_t usedBefore = first->used;
+            unsigned char *p = (unsigned char *)pool_alloc(&pool, size);
+            ASSERT_NE(nullptr, p);
+            for (uint64_t i = 0; i < size; ++i)
+                ASSERT_EQ(0, p[i]) << "byte " << i;
+            for (uint64_t i = 0; i < before; ++i)
+                ASSERT_EQ(0xCD, first->payload[i]) << "earlier byte " << i;
+            for (uint32_t i = 0; i < GUARD_BYTES; ++i)
+                ASSERT_EQ(GUARD, first->payload[BLOCK + i]) << "guard byte " << i;
+            const uint64_t rounded = (size + 7) & ~7ull;
+            if (size <= BLOCK - usedBefore) {
+                EXPECT_EQ(first->payload + usedBefore, p);
+                EXPECT_EQ(usedBefore + rounded, first->used);
+            } else {
+                EXPECT_NE(first, pool.current);
+                EXPECT_EQ(usedBefore, first->used);
+            }
+            EXPECT_EQ(usedBefore + rounded, root.bytes_handed_out);
+            pool_release(&pool);
+        }
+    }
+}
+
 TEST_F(Arena, CountersFollowCategoriesAndRelease)
 {
     mem_pool a, b;
