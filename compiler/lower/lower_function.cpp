@@ -133,9 +133,7 @@ static int lower_global_symbol(lower_state* s, ast_symbol* d) {
   uint64_t alignment = ast_type_alignment(t, c, row_major, packing);
   uint32_t exponent = t->align_exponent & 31;
   if ((uint64_t(1) << exponent) > alignment) alignment = uint64_t(1) << exponent;
-  char* name = pool_strndup(s->ast_pool, d->name, uint32_t(d->name_length));
-  if (!name) return 0;
-  ir_symbol* sym = ir_build_symbol(s->ir, name, space, size, uint32_t(alignment));
+  ir_symbol* sym = ir_symbol_create_counted(s->ir, d->name, uint32_t(d->name_length), space, size, uint32_t(alignment));
   if (!sym) return 0;
   bool block = inner && inner->kind == TYPE_INTERFACE_BLOCK;
   if (block && !ir_meta_set_bool(sym->meta, "disallow_rmu", 1)) return 0;
