@@ -141,6 +141,30 @@ const char *ir_meta_get_string(const ir_meta_dict *dict, const char *key)
     return entry && entry->kind == IR_META_STRING ? (const char *)(uintptr_t)entry->value : nullptr;
 }
 
+int32_t ir_meta_set_bool_key(ir_meta_dict *dict, const ir_meta_key &key, uint32_t value)
+{
+    if (value == 0 && !ir_meta_find_key(dict, key))
+        return 1;
+    ir_meta_entry *entry = ir_meta_insert(dict, key.text);
+    if (!entry)
+        return 0;
+    entry->kind = IR_META_BOOL;
+    entry->value = value;
+    return 1;
+}
+
+int32_t ir_meta_set_int_key(ir_meta_dict *dict, const ir_meta_key &key, uint64_t value)
+{
+    if (value == key.fallback && !ir_meta_find_key(dict, key))
+        return 1;
+    ir_meta_entry *entry = ir_meta_insert(dict, key.text);
+    if (!entry)
+        return 0;
+    entry->kind = IR_META_INT;
+    entry->value = value;
+    return 1;
+}
+
 int32_t ir_meta_set_bool(ir_meta_dict *dict, const char *key, uint32_t value)
 {
     if (value == 0 && !ir_meta_find(dict, key))

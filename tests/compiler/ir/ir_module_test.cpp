@@ -208,6 +208,32 @@ TEST_F(IrModule, PreparedMetaKeys)
     EXPECT_EQ(ir_meta_get_int_key(d, ir_meta_key_of("filler.39")), 139u);
 }
 
+// Setting through a prepared key stores what setting by name stores: a
+// false boolean or a default integer adds no entry, anything else one.
+TEST_F(IrModule, SettingThroughPreparedKeys)
+{
+    struct row {
+        const char *key;
+        int is_int;
+        uint64_t value;
+        int32_t entries_after; // hand-counted running total
+        uint64_t read_back;
+    };
+    static const row kRows[] = {
+        {"gles.is_used", 0, 0, 0, 0},      {"gles.location", 1, 0xffff, 0, 0xffff}, {"gles.binding", 1, 2, 1, 2},
+        {"gles.is_used", 0, 1, 2, 1},      {"gles.is_used", 0, 0, 2, 0},            {"gles.location", 1, 5, 3, 5},
+        {"gles.location", 1, 0xffff, 3, 0xffff}, {"keyaF", 1, 0, 3, 0},            {"keybA", 1, 9, 4, 9},
+    };
+    ir_meta_dict *d = ir_meta_create(c->pool);
+    for (const row &r : kRows) {
+        ir_meta_key key = ir_meta_key_of(r.key);
+        ASSERT_TRUE(r.is_int ? ir_meta_set_int_key(d, key, r.value) : ir_meta_set_bool_key(d, key, uint32_t(r.value)));
+        EXPECT_EQ(ir_meta_count(d), r.entries_after) << r.key;
+        EXPECT_EQ(ir_meta_get_int(d, r.key), r.read_back) << r.key;
+    }
+    EXPECT_EQ(ir_meta_get_int(d, "keyaF"), 0u);
+}
+
 // A symbol made from a counted name keeps its first bytes, up to a nul.
 TEST_F(IrModule, SymbolsFromCountedNames)
 {
