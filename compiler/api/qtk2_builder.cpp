@@ -336,6 +336,64 @@ ir_symbol *symbol_list(const ir_module *m, uint32_t space)
     return i < 0 ? nullptr : m->symbols[i];
 }
 
+// The metadata read for every symbol and entry of every compile, hashed
+// once per process.
+struct meta_keys {
+    ir_meta_key usage[9];
+    ir_meta_key geometry_count, per_sample_shading, is_instanced_pilot, no_sampler_transform, is_pilot,
+        read_helper_invocation, has_printf, early_fragment_tests, mrtt, is_epta, is_no_lod, raw_format, noblendshader;
+    ir_meta_key is_used, cpu_usage, cpu_usage_only, is_view_dependent, binding, location, is_invariant;
+};
+
+meta_keys make_meta_keys()
+{
+    static const char *const usage_keys[] = {
+        "buffer_usage.color_read",   "buffer_usage.color_write",   "buffer_usage.depth_read",
+        "buffer_usage.depth_write",  "buffer_usage.stencil_read",  "buffer_usage.stencil_write",
+        "buffer_usage.tilebuffer_read", "buffer_usage.local_storage_read", "buffer_usage.local_storage_write",
+    };
+    meta_keys k;
+    for (uint32_t i = 0; i < 9; ++i)
+        k.usage[i] = ir_meta_key_of(usage_keys[i]);
+    k.geometry_count = ir_meta_key_of("gles.geometry_count");
+    k.per_sample_shading = ir_meta_key_of("gles.per_sample_shading");
+    k.is_instanced_pilot = ir_meta_key_of("gles.is_instanced_pilot");
+    k.no_sampler_transform = ir_meta_key_of("gles.no_sampler_transform");
+    k.is_pilot = ir_meta_key_of("gles.is_pilot");
+    k.read_helper_invocation = ir_meta_key_of("gles.read_helper_invocation");
+    k.has_printf = ir_meta_key_of("has_printf");
+    k.early_fragment_tests = ir_meta_key_of("gles.early_fragment_tests");
+    k.mrtt = ir_meta_key_of("mrtt");
+    k.is_epta = ir_meta_key_of("gles.is_epta");
+    k.is_no_lod = ir_meta_key_of("gles.is_no_lod");
+    k.raw_format = ir_meta_key_of("gles.raw_format");
+    k.noblendshader = ir_meta_key_of("gles.noblendshader");
+    k.is_used = ir_meta_key_of("gles.is_used");
+    k.cpu_usage = ir_meta_key_of("cpu_usage");
+    k.cpu_usage_only = ir_meta_key_of("cpu_usage_only");
+    k.is_view_dependent = ir_meta_key_of("gles.is_view_dependent");
+    k.binding = ir_meta_key_of("gles.binding");
+    k.location = ir_meta_key_of("gles.location");
+    k.is_invariant = ir_meta_key_of("gles.is_invariant");
+    return k;
+}
+
+const meta_keys &keys()
+{
+    static const meta_keys k = make_meta_keys();
+    return k;
+}
+
+uint32_t fn_bool(const ir_function *f, const ir_meta_key &key)
+{
+    return ir_meta_get_bool_key(f->meta, key) ? 1 : 0;
+}
+
+uint32_t mod_bool(const ir_module *m, const ir_meta_key &key)
+{
+    return ir_meta_get_bool_key(m->meta, key) ? 1 : 0;
+}
+
 uint32_t fn_bool(const ir_function *f, const char *key)
 {
     return ir_meta_get_bool(f->meta, key) ? 1 : 0;
@@ -382,7 +440,7 @@ int32_t symbol_kept(const qtk2_build_context *ctx, const ir_symbol *s, uint32_t 
     if (ctx->backend == IR_BACKEND_CL || (ctx->hw_id == 0x2FFFF && (s->semantics == 39 || s->semantics == 42)))
         return 1;
     if (s->address_space == IR_SPACE_SPECIAL)
-        return s->semantics != 0 && ir_meta_get_bool(s->meta, "gles.is_used");
+        return s->semantics != 0 && ir_meta_get_bool_key(s->meta, keys().is_used);
     if (kind != QTK2_SSYM_UNIFORMS)
         return 1;
     return std::strncmp(s->name ? s->name : "", "gl_", 3) != 0;
@@ -390,8 +448,8 @@ int32_t symbol_kept(const qtk2_build_context *ctx, const ir_symbol *s, uint32_t 
 
 int32_t symbol_used(const ir_symbol *s)
 {
-    uint32_t is_used = ir_meta_get_bool(s->meta, "gles.is_used");
-    if (s->uses || (s->flag_byte & 4) || ir_meta_get_bool(s->meta, "cpu_usage"))
+    uint32_t is_used = ir_meta_get_bool_key(s->meta, keys().is_used);
+    if (s->uses || (s->flag_byte & 4) || ir_meta_get_bool_key(s->meta, keys().cpu_usage))
         return 1;
     const qtk2_type *inner = under_arrays(s->type);
     if (inner && inner->tpac && is_used)
@@ -404,7 +462,7 @@ int32_t symbol_used(const ir_symbol *s)
 int32_t symbol_type(qtk2_build_context *ctx, const ir_symbol *s, qtk2_symb *out)
 {
     qtk2_type type = *s->type;
-    if (ir_meta_get_bool(s->meta, "gles.is_view_dependent") && type.tpar)
+    if (ir_meta_get_bool_key(s->meta, keys().is_view_dependent) && type.tpar)
         type = type.tpar->element;
     const char *named = ir_meta_get_string(s->meta, "gles.is_named_name");
     qtk2_type *target = type.tpar ? &type.tpar->element : &type;
@@ -483,8 +541,8 @@ int32_t symbol_buffers(qtk2_build_context *ctx, const ir_symbol *s)
     use.size = s->size;
     use.block_array = s->type && s->type->tpar && s->type->tpar->element.tpib;
     use.array_size = use.block_array ? s->type->tpar->array_size : 0;
-    use.cpu_usage = ir_meta_get_bool(s->meta, "cpu_usage") ? 1 : 0;
-    use.cpu_usage_only = ir_meta_get_bool(s->meta, "cpu_usage_only") ? 1 : 0;
+    use.cpu_usage = ir_meta_get_bool_key(s->meta, keys().cpu_usage) ? 1 : 0;
+    use.cpu_usage_only = ir_meta_get_bool_key(s->meta, keys().cpu_usage_only) ? 1 : 0;
     return qtk2_ubuf_add_symbol(ctx->ubuf, ctx->log, &use, ctx->backend == IR_BACKEND_D3D);
 }
 
@@ -493,13 +551,13 @@ int32_t fill_symbol(qtk2_build_context *ctx, ir_symbol *s, uint32_t kind, qtk2_s
     if (!s->type)
         return 0;
     int32_t used = symbol_used(s);
-    int32_t special_used = s->address_space == IR_SPACE_SPECIAL && ir_meta_get_bool(s->meta, "gles.is_used");
+    int32_t special_used = s->address_space == IR_SPACE_SPECIAL && ir_meta_get_bool_key(s->meta, keys().is_used);
     if (special_used || ctx->backend == IR_BACKEND_CL || used)
         out->address = (uint32_t)s->address;
     else
         out->address = 0xFFFFFFFFu;
-    out->binding = (uint16_t)ir_meta_get_int(s->meta, "gles.binding");
-    out->location = (uint16_t)ir_meta_get_int(s->meta, "gles.location");
+    out->binding = (uint16_t)ir_meta_get_int_key(s->meta, keys().binding);
+    out->location = (uint16_t)ir_meta_get_int_key(s->meta, keys().location);
     if (!symbol_type(ctx, s, out) || !symbol_rlocs(ctx, s, out))
         return 0;
     qtk2_grel relos;
@@ -508,9 +566,9 @@ int32_t fill_symbol(qtk2_build_context *ctx, ir_symbol *s, uint32_t kind, qtk2_s
     out->relo_count = relos.count;
     out->relos = relos.relos;
     out->semantics = s->semantics;
-    uint32_t view_dependent = ir_meta_get_bool(s->meta, "gles.is_view_dependent") ? 1 : 0;
-    out->flags = (ir_meta_get_int(s->meta, "gles.is_invariant") == 1 ? 1u : 0u) |
-                 (ir_meta_get_int(s->meta, "gles.location") != 0xFFFF ? 2u : 0u) | (used ? 4u : 0u) |
+    uint32_t view_dependent = ir_meta_get_bool_key(s->meta, keys().is_view_dependent) ? 1 : 0;
+    out->flags = (ir_meta_get_int_key(s->meta, keys().is_invariant) == 1 ? 1u : 0u) |
+                 (ir_meta_get_int_key(s->meta, keys().location) != 0xFFFF ? 2u : 0u) | (used ? 4u : 0u) |
                  (view_dependent << 3);
     if (!symbol_sini(ctx, s, out))
         return 0;
@@ -603,30 +661,26 @@ namespace {
 int32_t build_fsha(qtk2_build_context *ctx, const ir_function *f, qtk2_fsha *out)
 {
     const ir_module *m = ctx->module;
-    static const char *const usage_keys[] = {
-        "buffer_usage.color_read",   "buffer_usage.color_write",   "buffer_usage.depth_read",
-        "buffer_usage.depth_write",  "buffer_usage.stencil_read",  "buffer_usage.stencil_write",
-        "buffer_usage.tilebuffer_read", "buffer_usage.local_storage_read", "buffer_usage.local_storage_write",
-    };
+    const meta_keys &k = keys();
     qtk2_fsha_inputs in = {};
     for (uint32_t i = 0; i < 9; ++i)
-        in.buffer_usage[i] = (int32_t)mod_bool(m, usage_keys[i]);
-    in.geometry_count = (int32_t)fn_bool(f, "gles.geometry_count");
-    in.per_sample_shading = (int32_t)mod_bool(m, "gles.per_sample_shading");
-    in.is_instanced_pilot = (int32_t)fn_bool(f, "gles.is_instanced_pilot");
-    in.no_sampler_transform = (int32_t)fn_bool(f, "gles.no_sampler_transform");
+        in.buffer_usage[i] = (int32_t)mod_bool(m, k.usage[i]);
+    in.geometry_count = (int32_t)fn_bool(f, k.geometry_count);
+    in.per_sample_shading = (int32_t)mod_bool(m, k.per_sample_shading);
+    in.is_instanced_pilot = (int32_t)fn_bool(f, k.is_instanced_pilot);
+    in.no_sampler_transform = (int32_t)fn_bool(f, k.no_sampler_transform);
     in.emission_flags = f->flag_byte & 0x1F;
-    in.is_pilot = (int32_t)fn_bool(f, "gles.is_pilot");
-    in.read_helper_invocation = (int32_t)mod_bool(m, "gles.read_helper_invocation");
-    in.has_printf = (int32_t)fn_bool(f, "has_printf");
-    in.early_fragment_tests = (int32_t)mod_bool(m, "gles.early_fragment_tests");
-    in.mrtt = (uint32_t)ir_meta_get_int(f->meta, "mrtt");
+    in.is_pilot = (int32_t)fn_bool(f, k.is_pilot);
+    in.read_helper_invocation = (int32_t)mod_bool(m, k.read_helper_invocation);
+    in.has_printf = (int32_t)fn_bool(f, k.has_printf);
+    in.early_fragment_tests = (int32_t)mod_bool(m, k.early_fragment_tests);
+    in.mrtt = (uint32_t)ir_meta_get_int_key(f->meta, k.mrtt);
     in.vertex_stage = ctx->stage == IR_STAGE_VERTEX;
     in.fragment_stage = ctx->stage == IR_STAGE_FRAGMENT;
-    in.is_epta = (int32_t)fn_bool(f, "gles.is_epta");
-    in.is_no_lod = (int32_t)fn_bool(f, "gles.is_no_lod");
-    in.raw_format = (int32_t)fn_bool(f, "gles.raw_format");
-    in.noblendshader = (int32_t)fn_bool(f, "gles.noblendshader");
+    in.is_epta = (int32_t)fn_bool(f, k.is_epta);
+    in.is_no_lod = (int32_t)fn_bool(f, k.is_no_lod);
+    in.raw_format = (int32_t)fn_bool(f, k.raw_format);
+    in.noblendshader = (int32_t)fn_bool(f, k.noblendshader);
     out->data_area_size = m->data_size;
     out->data_size = m->data_size_without_rt_area;
     out->work_registers = f->work_registers;

@@ -715,6 +715,9 @@ int32_t ir_module_order_functions(ir_context *c, uint32_t *recursion);
 int32_t ir_module_visit_calls(ir_context *c, ir_function *f, int32_t visiting, int32_t done, uint32_t *recursion);
 ir_function *ir_function_clone(ir_context *c, const char *name, ir_function *function);
 ir_symbol *ir_symbol_create(ir_context *c, const char *name, uint32_t space, uint64_t size, uint32_t alignment);
+// The name is the first length bytes of name, or fewer if a nul comes first.
+ir_symbol *ir_symbol_create_counted(ir_context *c, const char *name, uint32_t length, uint32_t space, uint64_t size,
+                                    uint32_t alignment);
 ir_symbol *ir_symbol_create_uniform_buffer(ir_context *c, const char *name, uint64_t size, uint32_t alignment,
                                            uint64_t buffer_id);
 ir_symbol *ir_symbol_create_initialised(ir_context *c, const char *name, uint32_t space, uint64_t size,

@@ -237,12 +237,26 @@ int32_t ir_symbol_list_index(uint32_t space)
 
 ir_symbol *ir_symbol_create(ir_context *c, const char *name, uint32_t space, uint64_t size, uint32_t alignment)
 {
+    return ir_symbol_create_counted(c, name, name ? (uint32_t)strlen(name) : 0, space, size, alignment);
+}
+
+ir_symbol *ir_symbol_create_counted(ir_context *c, const char *name, uint32_t length, uint32_t space, uint64_t size,
+                                    uint32_t alignment)
+{
     ir_symbol *s = (ir_symbol *)pool_alloc(c->pool, sizeof(ir_symbol));
     if (!s)
         return nullptr;
-    s->name = ir_strdup(c->pool, name ? name : "");
+    length = name ? (uint32_t)strnlen(name, length) : 0;
+    char *copy = (char *)pool_alloc(c->pool, (uint64_t)length + 1);
+    if (copy) {
+        if (length)
+            memcpy(copy, name, length);
+        copy[length] = 0;
+    }
+    s->name = copy;
+    // A new symbol's location is the dictionary's default: nothing to store.
     s->meta = ir_meta_create(c->pool);
-    if (!s->name || !s->meta || !ir_meta_set_int(s->meta, "gles.location", 0xffff))
+    if (!s->name || !s->meta)
         return nullptr;
     s->size = size;
     s->alignment = alignment ? alignment : 1;

@@ -87,9 +87,40 @@ ir_meta_entry *ir_meta_insert(ir_meta_dict *dict, const char *key)
 
 ir_meta_entry *ir_meta_find(const ir_meta_dict *dict, const char *key)
 {
-    if (!dict)
+    // Most symbols carry no metadata: no key is measured for them.
+    if (!dict || dict->dict.live == 0)
         return nullptr;
     return (ir_meta_entry *)dict_find(&dict->dict, key, (int32_t)strlen(key));
+}
+
+ir_meta_key ir_meta_key_of(const char *text)
+{
+    ir_meta_key key;
+    key.text = text;
+    key.length = (int32_t)strlen(text);
+    key.hash = dict_hash(text, key.length);
+    key.fallback = default_of(text);
+    return key;
+}
+
+ir_meta_entry *ir_meta_find_key(const ir_meta_dict *dict, const ir_meta_key &key)
+{
+    if (!dict || dict->dict.live == 0)
+        return nullptr;
+    dict_slot *slot = dict_probe(&dict->dict, key.text, key.length, key.hash);
+    return slot && slot->key && slot->key != HASH_TOMBSTONE ? (ir_meta_entry *)slot->value : nullptr;
+}
+
+uint32_t ir_meta_get_bool_key(const ir_meta_dict *dict, const ir_meta_key &key)
+{
+    ir_meta_entry *entry = ir_meta_find_key(dict, key);
+    return entry ? (uint32_t)entry->value : 0;
+}
+
+uint64_t ir_meta_get_int_key(const ir_meta_dict *dict, const ir_meta_key &key)
+{
+    ir_meta_entry *entry = ir_meta_find_key(dict, key);
+    return entry ? entry->value : key.fallback;
 }
 
 uint32_t ir_meta_get_bool(const ir_meta_dict *dict, const char *key)
@@ -108,6 +139,30 @@ const char *ir_meta_get_string(const ir_meta_dict *dict, const char *key)
 {
     ir_meta_entry *entry = ir_meta_find(dict, key);
     return entry && entry->kind == IR_META_STRING ? (const char *)(uintptr_t)entry->value : nullptr;
+}
+
+int32_t ir_meta_set_bool_key(ir_meta_dict *dict, const ir_meta_key &key, uint32_t value)
+{
+    if (value == 0 && !ir_meta_find_key(dict, key))
+        return 1;
+    ir_meta_entry *entry = ir_meta_insert(dict, key.text);
+    if (!entry)
+        return 0;
+    entry->kind = IR_META_BOOL;
+    entry->value = value;
+    return 1;
+}
+
+int32_t ir_meta_set_int_key(ir_meta_dict *dict, const ir_meta_key &key, uint64_t value)
+{
+    if (value == key.fallback && !ir_meta_find_key(dict, key))
+        return 1;
+    ir_meta_entry *entry = ir_meta_insert(dict, key.text);
+    if (!entry)
+        return 0;
+    entry->kind = IR_META_INT;
+    entry->value = value;
+    return 1;
 }
 
 int32_t ir_meta_set_bool(ir_meta_dict *dict, const char *key, uint32_t value)

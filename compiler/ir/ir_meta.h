@@ -26,6 +26,22 @@ struct ir_meta_dict {
     string_dict dict;
 };
 
+// A key whose length, hash and default are worked out once, for lookups
+// made on every compile: keep one in a function-local static.
+struct ir_meta_key {
+    const char *text;
+    int32_t length;
+    uint64_t hash;
+    uint64_t fallback; // what ir_meta_get_int answers for an absent key
+};
+
+ir_meta_key ir_meta_key_of(const char *text);
+ir_meta_entry *ir_meta_find_key(const ir_meta_dict *dict, const ir_meta_key &key);
+uint32_t ir_meta_get_bool_key(const ir_meta_dict *dict, const ir_meta_key &key);
+uint64_t ir_meta_get_int_key(const ir_meta_dict *dict, const ir_meta_key &key);
+int32_t ir_meta_set_bool_key(ir_meta_dict *dict, const ir_meta_key &key, uint32_t value);
+int32_t ir_meta_set_int_key(ir_meta_dict *dict, const ir_meta_key &key, uint64_t value);
+
 ir_meta_dict *ir_meta_create(mem_pool *pool);
 ir_meta_dict *ir_meta_clone(mem_pool *pool, const ir_meta_dict *source);
 ir_meta_entry *ir_meta_insert(ir_meta_dict *dict, const char *key);

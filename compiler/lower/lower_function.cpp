@@ -98,6 +98,21 @@ ir_symbol* lower_ir_symbol_of(lower_state* s, const ast_symbol* d) {
   return ptr_map_find(&s->symbols, d, &v) ? static_cast<ir_symbol*>(v) : nullptr;
 }
 
+namespace {
+
+// Keys set on every global of every compile, hashed once per process.
+struct symbol_keys {
+  ir_meta_key is_invariant, is_used, location, binding;
+};
+
+const symbol_keys& symbol_meta_keys() {
+  static const symbol_keys k = {ir_meta_key_of("gles.is_invariant"), ir_meta_key_of("gles.is_used"),
+                                ir_meta_key_of("gles.location"), ir_meta_key_of("gles.binding")};
+  return k;
+}
+
+}  // namespace
+
 // The output container's description of a global's type. A type the
 // description has no record for leaves the symbol without one; only a
 // pool that ran dry fails.
@@ -133,9 +148,7 @@ static int lower_global_symbol(lower_state* s, ast_symbol* d) {
   uint64_t alignment = ast_type_alignment(t, c, row_major, packing);
   uint32_t exponent = t->align_exponent & 31;
   if ((uint64_t(1) << exponent) > alignment) alignment = uint64_t(1) << exponent;
-  char* name = pool_strndup(s->ast_pool, d->name, uint32_t(d->name_length));
-  if (!name) return 0;
-  ir_symbol* sym = ir_build_symbol(s->ir, name, space, size, uint32_t(alignment));
+  ir_symbol* sym = ir_symbol_create_counted(s->ir, d->name, uint32_t(d->name_length), space, size, uint32_t(alignment));
   if (!sym) return 0;
   bool block = inner && inner->kind == TYPE_INTERFACE_BLOCK;
   if (block && !ir_meta_set_bool(sym->meta, "disallow_rmu", 1)) return 0;
@@ -146,10 +159,11 @@ static int lower_global_symbol(lower_state* s, ast_symbol* d) {
   if ((c == 7 || c == 8) && !ir_meta_set_bool(sym->meta, "gles.per_patch", 1)) return 0;
   if (c == 21 && !ir_meta_set_bool(sym->meta, "keep_symbol", 1)) return 0;
   if (!describe_symbol_type(s, d, sym)) return 0;
-  if (!ir_meta_set_bool(sym->meta, "gles.is_invariant", (d->qualifiers.word & QUAL_INVARIANT) ? 1 : 0) ||
-      !ir_meta_set_bool(sym->meta, "gles.is_used", (d->descriptor & SYMBOL_USED) ? 1 : 0) ||
-      !ir_meta_set_int(sym->meta, "gles.location", d->qualifiers.location) ||
-      !ir_meta_set_int(sym->meta, "gles.binding", d->qualifiers.binding))
+  const symbol_keys& k = symbol_meta_keys();
+  if (!ir_meta_set_bool_key(sym->meta, k.is_invariant, (d->qualifiers.word & QUAL_INVARIANT) ? 1 : 0) ||
+      !ir_meta_set_bool_key(sym->meta, k.is_used, (d->descriptor & SYMBOL_USED) ? 1 : 0) ||
+      !ir_meta_set_int_key(sym->meta, k.location, d->qualifiers.location) ||
+      !ir_meta_set_int_key(sym->meta, k.binding, d->qualifiers.binding))
     return 0;
   if (block && (inner->parse_flags & 8) && inner->block_name) {
     char* bn = pool_strndup(s->ast_pool, inner->block_name, uint32_t(inner->block_name_length));
@@ -655,12 +669,41 @@ static const char* const kUsageKeys[8] = {
     "buffer_usage.depth_write",  "buffer_usage.stencil_read",  "buffer_usage.stencil_write",
     "buffer_usage.local_storage_read", "buffer_usage.local_storage_write"};
 
+namespace {
+
+// Keys set on every compile, hashed once per process.
+struct module_keys {
+  ir_meta_key usage[8], blend[15];
+  ir_meta_key no_lto, no_pilot, early_fragment_tests, per_sample_shading, coverage_modified, local_storage_size;
+};
+
+module_keys make_module_keys() {
+  module_keys k;
+  for (uint32_t i = 0; i < 8; ++i) k.usage[i] = ir_meta_key_of(kUsageKeys[i]);
+  for (uint32_t i = 0; i < 15; ++i) k.blend[i] = ir_meta_key_of(kBlendKeys[i]);
+  k.no_lto = ir_meta_key_of("gles.no_lto");
+  k.no_pilot = ir_meta_key_of("gles.no_pilot");
+  k.early_fragment_tests = ir_meta_key_of("gles.early_fragment_tests");
+  k.per_sample_shading = ir_meta_key_of("gles.per_sample_shading");
+  k.coverage_modified = ir_meta_key_of("coverage_modified");
+  k.local_storage_size = ir_meta_key_of("gles.local_storage_size");
+  return k;
+}
+
+const module_keys& module_meta_keys() {
+  static const module_keys k = make_module_keys();
+  return k;
+}
+
+}  // namespace
+
 // What the passes, the code generator and the output container read of
 // the shader as a whole. False booleans and zero integers add no entry.
 int lower_module_meta(ir_context* ir, const lower_unit* unit) {
   ir_meta_dict* meta = ir->module->meta;
-  int ok = ir_meta_set_bool(meta, "gles.no_lto", unit->io_blocks_enabled ? 1 : 0) &&
-           ir_meta_set_bool(meta, "gles.no_pilot", unit->view_dependent_output ? 1 : 0);
+  const module_keys& k = module_meta_keys();
+  int ok = ir_meta_set_bool_key(meta, k.no_lto, unit->io_blocks_enabled ? 1 : 0) &&
+           ir_meta_set_bool_key(meta, k.no_pilot, unit->view_dependent_output ? 1 : 0);
   const int32_t* l = unit->layout;
   switch (unit->stage) {
     case IR_STAGE_TESS_CONTROL: ok = ok && ir_meta_set_int(meta, "gles.tess.n_vertices", uint64_t(l[6])); break;
@@ -679,12 +722,12 @@ int lower_module_meta(ir_context* ir, const lower_unit* unit) {
       break;
     default: break;
   }
-  for (uint32_t i = 0; ok && i < 8; ++i) ok = ir_meta_set_bool(meta, kUsageKeys[i], unit->usage[i] ? 1 : 0);
-  ok = ok && ir_meta_set_bool(meta, "gles.early_fragment_tests", l[0] ? 1 : 0) &&
-       ir_meta_set_bool(meta, "gles.per_sample_shading", l[12] ? 1 : 0) &&
-       ir_meta_set_bool(meta, "coverage_modified", unit->coverage_modified ? 1 : 0);
-  for (uint32_t i = 0; ok && i < 15; ++i) ok = ir_meta_set_bool(meta, kBlendKeys[i], (uint32_t(l[1]) >> i) & 1);
-  ok = ok && ir_meta_set_int(meta, "gles.local_storage_size", unit->local_storage_size) &&
+  for (uint32_t i = 0; ok && i < 8; ++i) ok = ir_meta_set_bool_key(meta, k.usage[i], unit->usage[i] ? 1 : 0);
+  ok = ok && ir_meta_set_bool_key(meta, k.early_fragment_tests, l[0] ? 1 : 0) &&
+       ir_meta_set_bool_key(meta, k.per_sample_shading, l[12] ? 1 : 0) &&
+       ir_meta_set_bool_key(meta, k.coverage_modified, unit->coverage_modified ? 1 : 0);
+  for (uint32_t i = 0; ok && i < 15; ++i) ok = ir_meta_set_bool_key(meta, k.blend[i], (uint32_t(l[1]) >> i) & 1);
+  ok = ok && ir_meta_set_int_key(meta, k.local_storage_size, unit->local_storage_size) &&
        ir_meta_set_string(meta, "gles.lang_desc",
                           unit->language_version == 1   ? "VERSION_100"
                           : unit->language_version == 2 ? "VERSION_300_ES"

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -238,6 +240,101 @@ TEST(VornocCompile, InterleavedCoresOnThreadsChangeNoResult)
             for (int round = 0; round < 8; ++round) {
                 const size_t k = (size_t(t) + size_t(round)) % count;
                 mismatches[size_t(t)] += compile(cores[k]) != expected[k];
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(0, mismatches[size_t(t)]) << "thread " << t;
+}
+
+// The very first compiles of a process, racing on four threads, hand out
+// what a process compiling each shader alone hands out: whatever a compile
+// keeps for the process is made while the others are already running. The
+// test runs itself again as a new process, so that nothing was compiled
+// before the race.
+TEST(VornocCompile, FirstCompilesOfAProcessRacingChangeNoResult)
+{
+    const char *const mode = getenv("VORN_FIRST_COMPILE_RACE");
+    if (!mode) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("VORN_FIRST_COMPILE_RACE", "1", 1);
+            execl("/proc/self/exe", "/proc/self/exe",
+                  "--gtest_filter=VornocCompile.FirstCompilesOfAProcessRacingChangeNoResult", (char *)nullptr);
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        return;
+    }
+    const char *const sources[][2] = {
+        {"fragment", "precision mediump float;\nuniform vec4 u;\ninvariant varying vec2 t;\n"
+                     "void main() { gl_FragData[0] = vec4(t, u.x, 1.0); }\n"},
+        {"vertex", "attribute vec4 p;\nvarying vec2 t;\nvoid main() { t = p.xy; gl_Position = p; }\n"},
+        {"fragment", "#version 300 es\nprecision highp float;\nlayout(location = 1) out vec4 o;\n"
+                     "uniform B { vec4 c; };\nvoid main() { o = c; }\n"},
+    };
+    const size_t count = sizeof(sources) / sizeof(sources[0]);
+    auto compile = [](const loaded &library, const char *const *s) {
+        const char *options[] = {"compiler_type", "openglessl", "shader_type", s[0]};
+        vornoc_inputs in = {s[1], 4, options, "Vorn-K590", "r1p0", 1};
+        vornoc_outputs out;
+        std::string r = std::to_string(library.compile(&in, &out)) + ":";
+        r.append(reinterpret_cast<const char *>(out.binary), out.binary_size);
+        for (uint32_t i = 0; i < out.error_count; ++i)
+            r += std::string("\nE ") + (out.errors[i] ? out.errors[i] : "");
+        for (uint32_t i = 0; i < out.warning_count; ++i)
+            r += std::string("\nW ") + (out.warnings[i] ? out.warnings[i] : "");
+        library.release(&out);
+        return r;
+    };
+    // Nothing has been compiled here yet: each child compiles one shader alone.
+    std::vector<std::string> expected(count);
+    for (size_t i = 0; i < count; ++i) {
+        int pipe_ends[2];
+        ASSERT_EQ(0, pipe(pipe_ends));
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(pipe_ends[0]);
+            const loaded library;
+            if (!library.compile || !library.release)
+                _exit(2);
+            const std::string r = compile(library, sources[i]);
+            for (size_t at = 0; at < r.size();) {
+                ssize_t n = write(pipe_ends[1], r.data() + at, r.size() - at);
+                if (n <= 0)
+                    _exit(1);
+                at += size_t(n);
+            }
+            _exit(0);
+        }
+        close(pipe_ends[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+            expected[i].append(buffer, size_t(n));
+        close(pipe_ends[0]);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(std::string::npos, expected[i].find("\nE ")) << "shader " << i << " compiles";
+    }
+    const loaded library;
+    ASSERT_TRUE(library.compile && library.release) << dlerror();
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    std::atomic<int> ready{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 4) {
+            }
+            for (size_t i = 0; i < count; ++i) {
+                const size_t k = (i + size_t(t)) % count;
+                mismatches[size_t(t)] += compile(library, sources[k]) != expected[k];
             }
         });
     for (std::thread &t : threads)

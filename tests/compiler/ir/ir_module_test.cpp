@@ -172,6 +172,89 @@ TEST_F(IrModule, MetaDictionariesWithoutEntries)
     EXPECT_EQ(ir_meta_count(second), 1);
 }
 
+// Keys made once answer as the same names looked up each time would: set
+// values, defaults of absent keys, keys whose hashes collide ("keyaF",
+// "keybA" and the absent "keyc<") and a dictionary grown well past its
+// first size.
+TEST_F(IrModule, PreparedMetaKeys)
+{
+    struct row {
+        const char *key;
+        uint64_t value; // set first; 0 for a bool left unset
+        uint64_t absent; // what an absent key reads as an integer
+    };
+    static const row kRows[] = {
+        {"gles.location", 7, 0xffff}, {"gles.binding", 0xffff, 0xffff}, {"keyaF", 1, 0},
+        {"keybA", 2, 0},              {"gles.is_used", 1, 0},          {"mrtt", 3, 0},
+        {"buffer_usage.local_storage_write", 1, 0},
+    };
+    ir_meta_dict *empty = ir_meta_create(c->pool);
+    ir_meta_dict *d = ir_meta_create(c->pool);
+    for (const row &r : kRows)
+        ASSERT_TRUE(ir_meta_set_int(d, r.key, r.value));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(ir_meta_set_int(d, ("filler." + std::to_string(i)).c_str(), 100 + i));
+    for (const row &r : kRows) {
+        ir_meta_key key = ir_meta_key_of(r.key);
+        EXPECT_EQ(ir_meta_get_int_key(d, key), r.value) << r.key;
+        // A default value is never stored: its key stays absent.
+        EXPECT_EQ(ir_meta_get_bool_key(d, key), r.value == r.absent ? 0u : uint32_t(r.value)) << r.key;
+        EXPECT_EQ(ir_meta_find_key(d, key), ir_meta_find(d, r.key)) << r.key;
+        EXPECT_EQ(ir_meta_get_int_key(empty, key), r.absent) << r.key;
+        EXPECT_EQ(ir_meta_get_int_key(nullptr, key), r.absent) << r.key;
+        EXPECT_EQ(ir_meta_get_bool_key(empty, key), 0u) << r.key;
+    }
+    EXPECT_EQ(ir_meta_find_key(d, ir_meta_key_of("keyc<")), nullptr);
+    EXPECT_EQ(ir_meta_get_int_key(d, ir_meta_key_of("filler.39")), 139u);
+}
+
+// Setting through a prepared key stores what setting by name stores: a
+// false boolean or a default integer adds no entry, anything else one.
+TEST_F(IrModule, SettingThroughPreparedKeys)
+{
+    struct row {
+        const char *key;
+        int is_int;
+        uint64_t value;
+        int32_t entries_after; // hand-counted running total
+        uint64_t read_back;
+    };
+    static const row kRows[] = {
+        {"gles.is_used", 0, 0, 0, 0},      {"gles.location", 1, 0xffff, 0, 0xffff}, {"gles.binding", 1, 2, 1, 2},
+        {"gles.is_used", 0, 1, 2, 1},      {"gles.is_used", 0, 0, 2, 0},            {"gles.location", 1, 5, 3, 5},
+        {"gles.location", 1, 0xffff, 3, 0xffff}, {"keyaF", 1, 0, 3, 0},            {"keybA", 1, 9, 4, 9},
+    };
+    ir_meta_dict *d = ir_meta_create(c->pool);
+    for (const row &r : kRows) {
+        ir_meta_key key = ir_meta_key_of(r.key);
+        ASSERT_TRUE(r.is_int ? ir_meta_set_int_key(d, key, r.value) : ir_meta_set_bool_key(d, key, uint32_t(r.value)));
+        EXPECT_EQ(ir_meta_count(d), r.entries_after) << r.key;
+        EXPECT_EQ(ir_meta_get_int(d, r.key), r.read_back) << r.key;
+    }
+    EXPECT_EQ(ir_meta_get_int(d, "keyaF"), 0u);
+}
+
+// A symbol made from a counted name keeps its first bytes, up to a nul.
+TEST_F(IrModule, SymbolsFromCountedNames)
+{
+    struct row {
+        const char *text;
+        uint32_t length;
+        const char *name;
+    };
+    static const row kRows[] = {
+        {"gl_FragColorXYZ", 12, "gl_FragColor"}, {"ab\0cd", 5, "ab"}, {"x", 0, ""}, {nullptr, 3, ""},
+        {"whole", 5, "whole"},
+    };
+    for (const row &r : kRows) {
+        ir_symbol *s = ir_symbol_create_counted(c, r.text, r.length, IR_SPACE_GLOBAL, 4, 4);
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->name, r.name);
+        EXPECT_EQ(ir_meta_count(s->meta), 0);
+        EXPECT_EQ(ir_meta_get_int(s->meta, "gles.location"), 0xffffu);
+    }
+}
+
 // sum = 0; for (i = 0; i < n; ++i) sum += i; return sum
 ir_function *build_loop(ir_context *c, const char *name)
 {
