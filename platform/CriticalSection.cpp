@@ -48,6 +48,17 @@ bool barriersAvailable()
     return available;
 }
 
+// 128 pauses unless asked otherwise (0 turns the spin off), so that the spin
+// can be weighed on a given machine.
+int spinsBeforeSleep()
+{
+    static const int spins = [] {
+        const char* asked = std::getenv("VORN_CRITICAL_SECTION_SPINS");
+        return asked && *asked ? std::max(0, std::atoi(asked)) : 128;
+    }();
+    return spins;
+}
+
 long futex(std::atomic<int>& word, int operation, int value, const timespec* timeout)
 {
     return syscall(SYS_futex, reinterpret_cast<int*>(&word), operation, value, timeout, nullptr, 0);
@@ -55,7 +66,10 @@ long futex(std::atomic<int>& word, int operation, int value, const timespec* tim
 
 } // namespace
 
-CriticalSection::CriticalSection() : m_fencelessExit(barriersAvailable()), m_exchangeForSure(!m_fencelessExit) {}
+CriticalSection::CriticalSection()
+    : m_fencelessExit(barriersAvailable()), m_exchangeForSure(!m_fencelessExit), m_spins(spinsBeforeSleep())
+{
+}
 
 CriticalSection::~CriticalSection() = default;
 

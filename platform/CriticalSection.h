@@ -164,10 +164,14 @@ private:
         return true;
     }
 
-    // Blocks until the word is taken for this thread. Every operation on the
-    // word stays inline, where a thread checker built into the caller sees
-    // the acquire and release pairs; only the system calls are out of line.
-    void takeContended()
+    // Blocks until the word is taken for this thread. Out of line and cold,
+    // so that the uncontended entry has no call whose clobbered registers
+    // make every caller save its own on entry. Defined here all the same:
+    // it is compiled into the code that includes this, so where that code
+    // is built with a thread checker, the checker sees every operation on
+    // the word (the acquire and release pairs); only the system calls are
+    // in the library's own file.
+    __attribute__((noinline, cold)) void takeContended()
     {
         // A short spin first, about as long as a sleep and its wake-up cost
         // the waiter in system calls: most holds last a few microseconds,
@@ -177,7 +181,7 @@ private:
         // usually outnumber the processors together with the desktop
         // driver's own threads, and a spinning waiter takes a processor from
         // them. A spinner is no waiter: exits need not wake it.
-        for (int spin = 0; spin < kSpins; ++spin) {
+        for (int spin = 0; spin < m_spins; ++spin) {
             pause();
             if (m_word.load(std::memory_order_relaxed) == kFree) {
                 int expected = kFree;
@@ -204,11 +208,10 @@ private:
     // waiter already woken and not yet back: waking one per exit while a
     // woken one has not run yet only wakes threads that find the section
     // taken again, and on a busy machine every wake-up is costly.
-    void wakeOne(bool exchanged);
+    __attribute__((cold)) void wakeOne(bool exchanged);
     [[noreturn]] static void throwLockFailure();
     [[noreturn]] static void throwUnlockFailure();
 
-    static constexpr int kSpins = 128;
     static void pause()
     {
 #if defined(__x86_64__) || defined(__i386__)
@@ -239,6 +242,8 @@ private:
     std::atomic<pthread_t> m_owner{pthread_t()};
     // Entries of the holding thread; touched only by it.
     unsigned m_depth = 0;
+    // Pauses of a waiter's spin before it sleeps.
+    const int m_spins;
 };
 
 } // namespace platform

@@ -21,7 +21,7 @@ namespace egl {
 
 __thread CallCache callCache __attribute__((tls_model("initial-exec"))) = {{0, 0, 0, 0, 0}, nullptr, 0, nullptr};
 // Epoch 0 is never current: an empty entry never hits.
-std::atomic<uint64_t> callCacheEpoch{1};
+platform::OwnCacheLine<std::atomic<uint64_t>> callCacheEpoch{1};
 
 void forgetCachedGlesApi()
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include "gles/LoggingManager.h"
+#include "platform/OwnCacheLine.h"
 
 #include <atomic>
 #include <cstdint>
@@ -59,7 +60,9 @@ struct CallCache {
 };
 
 extern __thread CallCache callCache __attribute__((tls_model("initial-exec")));
-extern std::atomic<uint64_t> callCacheEpoch;
+// Read by every call: on a line of its own, away from the counters that
+// bindings write.
+extern platform::OwnCacheLine<std::atomic<uint64_t>> callCacheEpoch;
 
 // Whether the cached object admits a call of the call set 'set'.
 inline bool cacheAdmits(uint32_t set)

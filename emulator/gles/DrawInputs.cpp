@@ -3,6 +3,6 @@
 namespace gles {
 
 // Starts above 0, the count of nothing kept.
-std::atomic<uint64_t> g_drawInputs{1};
+platform::OwnCacheLine<std::atomic<uint64_t>> g_drawInputs{1};
 
 } // namespace gles

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/OwnCacheLine.h"
+
 namespace gles {
 
 // Counts the changes, anywhere in the process, that can alter what a draw
@@ -13,7 +15,7 @@ namespace gles {
 // count holds. Read without a lock of its own: changes in one share group
 // are ordered by the group's lock (and a context's bindings by its thread),
 // and a count raised elsewhere only costs one fresh look.
-extern std::atomic<uint64_t> g_drawInputs;
+extern platform::OwnCacheLine<std::atomic<uint64_t>> g_drawInputs;
 
 inline void noteDrawInputChange() { g_drawInputs.fetch_add(1, std::memory_order_relaxed); }
 inline uint64_t drawInputCount() { return g_drawInputs.load(std::memory_order_relaxed); }

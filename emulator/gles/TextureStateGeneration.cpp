@@ -2,7 +2,7 @@
 
 namespace gles {
 
-std::atomic<uint64_t> textureStateGeneration{1};
+platform::OwnCacheLine<std::atomic<uint64_t>> textureStateGeneration{1};
 
 __thread HostCommitStamp hostCommitStamp __attribute__((tls_model("initial-exec"))) = {nullptr, 0};
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/OwnCacheLine.h"
+
 namespace gles {
 
 class IGlesContext;
@@ -10,7 +12,7 @@ class IGlesContext;
 // Moves when texture state that more than one context may see changes: a
 // texture's parameters, or the set of contexts the host texture backend
 // knows. A commit stamp taken before the move no longer holds.
-extern std::atomic<uint64_t> textureStateGeneration;
+extern platform::OwnCacheLine<std::atomic<uint64_t>> textureStateGeneration;
 
 // The last commit the calling thread carried out in full. While the same
 // context asks again with nothing changed (see below), there is nothing to
