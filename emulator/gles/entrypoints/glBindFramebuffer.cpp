@@ -127,26 +127,28 @@ template <typename Context>
         return;
     }
     object->markBound();
-    switch (target) {
-    case GL_DRAW_FRAMEBUFFER:
-        context.bindDrawFramebuffer(*object);
-        setFramebufferSrgb(context, common, object->esName() != 0);
-        break;
-    case GL_FRAMEBUFFER:
+    // GL_FRAMEBUFFER, the usual target, asked first.
+    if (__builtin_expect(target == GL_FRAMEBUFFER, 1)) {
         context.bindDrawFramebuffer(*object);
         context.bindReadFramebuffer(*object);
         setFramebufferSrgb(context, common, object->esName() != 0);
-        break;
-    case GL_READ_FRAMEBUFFER:
+    } else if (target == GL_DRAW_FRAMEBUFFER) {
+        context.bindDrawFramebuffer(*object);
+        setFramebufferSrgb(context, common, object->esName() != 0);
+    } else if (target == GL_READ_FRAMEBUFFER) {
         context.bindReadFramebuffer(*object);
-        break;
-    default:
-        break;
     }
     // Most binds find the verdict of the last one still holding.
     if (!object->completeVerdictHolds()) {
         object->updateCompletenessStatus(context);
     }
+}
+
+[[gnu::noinline]] void commonBindFramebuffer(IGlesContext& context, ContextImpl& impl, GLenum target,
+                                             GLuint framebuffer)
+{
+    hostBackendCommitChanges(context);
+    bindFramebuffer(impl, true, target, framebuffer);
 }
 
 // Every bind but the common one: traced, through the proxy's own members.
@@ -174,9 +176,10 @@ void GLES32Api::glBindFramebuffer(GLenum target, GLuint framebuffer)
 {
     // Over the library's own context with the error proxy's common path the
     // TRACE line is off too, and the bind's desktop calls test nothing.
+    // Small, so that the entry wrapper takes it in and a hit of its cache,
+    // which answers both tests, leaves only the call.
     if (__builtin_expect(m_impl != nullptr && GLErrorProxyInline::commonPath(*m_impl->errorProxy()), 1)) {
-        hostBackendCommitChanges(m_context);
-        bindFramebuffer(*m_impl, true, target, framebuffer);
+        commonBindFramebuffer(m_context, *m_impl, target, framebuffer);
         return;
     }
     otherBindFramebuffer(m_context, m_impl, target, framebuffer);
