@@ -8,6 +8,9 @@
 #include "gles/IGlesContext.h"
 #include "gles/LoggingManager.h"
 #include "gles3x_proxy/GLES32Api.h"
+// After the ES headers, which the desktop ones would shadow.
+#include "gl_error_proxy/GLErrorProxy.h"
+#include "gles/ContextImpl.h"
 
 #include <log4cplus/helpers/snprintf.h>
 #include <log4cplus/loggingmacros.h>
@@ -60,11 +63,21 @@ bool tracing()
            LoggingManager::enabled(LOG_GL_PROXY, log4cplus::TRACE_LOG_LEVEL);
 }
 
+// Whether the API object is over the library's own context and that
+// context's error proxy over the native interface (see CallCache).
+bool overNativeOwnContext(gles::GLES32Api& api)
+{
+    if (!api.overOwnContext())
+        return false;
+    const GLErrorProxy* proxy = api.ownContext()->errorProxy();
+    return proxy != nullptr && proxy->overNative();
+}
+
 // One bit per call set (1 << CALL_...).
 uint32_t admittedSets(GLES32ApiInterface& api)
 {
     const uint32_t any = 1u << CALL_ANY;
-    if (typeid(api) != typeid(gles::GLES32Api) || !static_cast<gles::GLES32Api&>(api).overOwnContext())
+    if (typeid(api) != typeid(gles::GLES32Api) || !overNativeOwnContext(static_cast<gles::GLES32Api&>(api)))
         return any;
     unsigned int version;
     try {

@@ -30,7 +30,9 @@ namespace egl {
 // The object admits CALL_ANY whenever it is cached, and each version set
 // whose core functions it admits without asking its gate; only the library's
 // own API object over the library's own context admits version sets, since
-// its gate depends on nothing but the context's type.
+// its gate depends on nothing but the context's type, and only while that
+// context's error proxy is over the native interface: a hit then also
+// answers the proxy's own test.
 //
 // An entry is filled only while neither "libGLESv2" nor "GL-PROXY" traces,
 // and LoggingManager::setThresholds moves the epoch: a hit also answers

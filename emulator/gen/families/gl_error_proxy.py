@@ -73,7 +73,9 @@ def gen_header(funcs):
            "    GLErrorProxy(const GLErrorProxy&) = delete;\n",
            "    GLErrorProxy& operator=(const GLErrorProxy&) = delete;\n\n",
            "    bool hasVersion(int version) const override;\n",
-           "    bool hasExtension(const std::string& name) const override;\n\n"]
+           "    bool hasExtension(const std::string& name) const override;\n\n"
+           "    // Whether next is the native interface itself.\n"
+           "    bool overNative() const { return native != nullptr; }\n\n"]
     for f in funcs:
         out.append("    %s %s(%s) override;\n" % (f.ret, f.name, f.decl_params()))
     out.append("\nprivate:\n    friend class GLErrorProxyInline;\n\n"
@@ -177,7 +179,14 @@ def gen_inline_header(funcs):
            "// off, the driver's entry point, the driver's error and its record;\n"
            "// anything else goes to the proxy's own member. Held for one call.\n",
            "class GLErrorProxyInline {\npublic:\n",
-           "    explicit GLErrorProxyInline(GLErrorProxy& proxy) : proxy(proxy) {}\n\n"
+           "    explicit GLErrorProxyInline(GLErrorProxy& proxy) : proxy(proxy), common(commonPath(proxy)) {}\n"
+           "    // 'common' as commonPath answered it at the start of the caller's ES\n"
+           "    // call: a caller that makes several desktop calls asks once, and where\n"
+           "    // its caller already knows the answer the compiler folds it.\n"
+           "    GLErrorProxyInline(GLErrorProxy& proxy, bool common) : proxy(proxy), common(common) {}\n\n"
+           "    // Whether the members take their inline path: over the native\n"
+           "    // interface with neither logger tracing.\n"
+           "    static bool commonPath(const GLErrorProxy& proxy) { return proxy.native != nullptr && !tracing(); }\n\n"
            "    // The error slot's last result, read through the same reference that\n"
            "    // the call above wrote it through and without a virtual call: right\n"
            "    // after a successful inline call the compiler knows it is 0, so a\n"
@@ -188,7 +197,7 @@ def gen_inline_header(funcs):
             out.append("    GLenum glGetError() { return proxy.glGetError(); }\n")
             continue
         out.append("    %s %s(%s)\n    {\n" % (f.ret, f.name, f.decl_params()))
-        out.append("        if (__builtin_expect(proxy.native == nullptr || tracing(), 0))\n"
+        out.append("        if (__builtin_expect(!common, 0))\n"
                    "            return proxy.GLErrorProxy::%s(%s);\n" % (f.name, f.arg_names()))
         call = "proxy.native->direct.%s(%s)" % (f.name, f.arg_names())
         if f.ret == "void":
@@ -207,7 +216,7 @@ def gen_inline_header(funcs):
                "    void record(GLenum error)\n    {\n"
                "        if (__builtin_expect(error != 0, 0))\n            proxy.recordFailure(error);\n"
                "        else\n            proxy.errorStack.addSuccess();\n    }\n\n"
-               "    GLErrorProxy& proxy;\n};\n")
+               "    GLErrorProxy& proxy;\n    const bool common;\n};\n")
     return "".join(out)
 
 

@@ -82,7 +82,8 @@ def api_header(funcs):
             "    GLES32ApiInterface& getGlesApi() override;", "",
             "    IGlesContext& getContext() const { return m_context; }",
             "    // Whether the context is the library's own (a ContextImpl).",
-            "    bool overOwnContext() const { return m_impl != nullptr; }", "",
+            "    bool overOwnContext() const { return m_impl != nullptr; }",
+            "    ContextImpl* ownContext() const { return m_impl; }", "",
             "protected:",
             "    IGlesContext& m_context;",
             "    GLES32ApiInterface& m_api;",
@@ -126,9 +127,9 @@ def wrapper_lines(f):
         bit = "egl::CALL_ANY"
         gate = "nullptr"
     if f.is_core():
-        # Only the library's own API object over its own context admits a
-        # version set (see egl::CallCache), so a hit calls its operation
-        # without the vtable.
+        # Only the library's own API object over its own context, whose error
+        # proxy is over the native interface, admits a version set (see
+        # egl::CallCache), so a hit calls its operation without the vtable.
         cached = "cachedOwnApi().gles::GLES32Api::%s(%s)" % (n, f.arg_names())
     else:
         cached = "egl::callCache.api->%s(%s)" % (n, f.arg_names())
@@ -185,6 +186,9 @@ def wrapper_source(funcs):
         '#include "gles/LoggingManager.h"',
         '#include "gles3x_proxy/GLES32Api.h"',
         '#include "gles3x_proxy/GLES32ApiInterface.h"',
+        "// After the ES headers, which the desktop ones would shadow.",
+        '#include "gl_error_proxy/GLErrorProxy.h"',
+        '#include "gles/ContextImpl.h"',
         "",
         "#include <exception>",
         "#include <stdexcept>",
@@ -207,7 +211,8 @@ def wrapper_source(funcs):
         "inline gles::GLES32Api& cachedOwnApi()",
         "{",
         "    auto& api = *static_cast<gles::GLES32Api*>(egl::callCache.api);",
-        "    if (!api.overOwnContext())",
+        "    if (!api.overOwnContext() || api.ownContext()->errorProxy() == nullptr ||",
+        "        !api.ownContext()->errorProxy()->overNative())",
         "        __builtin_unreachable();",
         "    return api;",
         "}",

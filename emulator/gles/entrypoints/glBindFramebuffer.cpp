@@ -29,7 +29,7 @@ namespace {
 // The desktop calls: through the interface, or over the library's own
 // context straight to its error proxy, without the virtual calls. The bind
 // answers whether the desktop call failed.
-inline bool desktopBind(IGlesContext& context, GLenum target, GLuint name)
+inline bool desktopBind(IGlesContext& context, bool, GLenum target, GLuint name)
 {
     context.glProxy()->glBindFramebuffer(target, name);
     return desktopCallFailed(context);
@@ -39,23 +39,24 @@ inline bool desktopBind(IGlesContext& context, GLenum target, GLuint name)
 // with its error read, and their calls into the proxy were a good part of
 // what the emulation adds to a bind. The proxy's own answer of the last
 // result is known to be 0 after a successful call, so it costs no test.
-inline bool desktopBind(ContextImpl& context, GLenum target, GLuint name)
+// 'common': the proxy's commonPath, as the start of the call found it.
+inline bool desktopBind(ContextImpl& context, bool common, GLenum target, GLuint name)
 {
-    GLErrorProxyInline gl(*context.errorProxy());
+    GLErrorProxyInline gl(*context.errorProxy(), common);
     gl.glBindFramebuffer(target, name);
     return gl.lastResult() != GL_NO_ERROR;
 }
 
-inline void setFramebufferSrgb(IGlesContext& context, bool enable)
+inline void setFramebufferSrgb(IGlesContext& context, bool, bool enable)
 {
     _shared_set_framebuffer_srgb(context, enable);
 }
 
 // The same two desktop calls as _shared_set_framebuffer_srgb.
-inline void setFramebufferSrgb(ContextImpl& context, bool enable)
+inline void setFramebufferSrgb(ContextImpl& context, bool common, bool enable)
 {
     constexpr GLenum DESKTOP_FRAMEBUFFER_SRGB = 0x8DB9;
-    GLErrorProxyInline gl(*context.errorProxy());
+    GLErrorProxyInline gl(*context.errorProxy(), common);
     if (enable) {
         gl.glEnable(DESKTOP_FRAMEBUFFER_SRGB);
     } else {
@@ -97,7 +98,7 @@ template <typename Context>
 }
 
 template <typename Context>
-[[gnu::always_inline]] inline void bindFramebuffer(Context& context, GLenum target, GLuint framebuffer)
+[[gnu::always_inline]] inline void bindFramebuffer(Context& context, bool common, GLenum target, GLuint framebuffer)
 {
     // GL_FRAMEBUFFER is valid in every context type: the usual bind asks
     // neither the switch nor the type.
@@ -120,27 +121,22 @@ template <typename Context>
         }
     }
     resolveCheck(context);
-    if (desktopBind(context, target, object->desktopName())) {
+    if (desktopBind(context, common, target, object->desktopName())) {
         VORN_REPORT(FATAL, context, 10375, HIGH,
                     "GLES: (%s %i) Underlying glBindFramebuffer failed. This should never happen.", __func__, __LINE__);
         return;
     }
     object->markBound();
-    switch (target) {
-    case GL_DRAW_FRAMEBUFFER:
-        context.bindDrawFramebuffer(*object);
-        setFramebufferSrgb(context, object->esName() != 0);
-        break;
-    case GL_FRAMEBUFFER:
+    // GL_FRAMEBUFFER, the usual target, asked first.
+    if (__builtin_expect(target == GL_FRAMEBUFFER, 1)) {
         context.bindDrawFramebuffer(*object);
         context.bindReadFramebuffer(*object);
-        setFramebufferSrgb(context, object->esName() != 0);
-        break;
-    case GL_READ_FRAMEBUFFER:
+        setFramebufferSrgb(context, common, object->esName() != 0);
+    } else if (target == GL_DRAW_FRAMEBUFFER) {
+        context.bindDrawFramebuffer(*object);
+        setFramebufferSrgb(context, common, object->esName() != 0);
+    } else if (target == GL_READ_FRAMEBUFFER) {
         context.bindReadFramebuffer(*object);
-        break;
-    default:
-        break;
     }
     // Most binds find the verdict of the last one still holding.
     if (!object->completeVerdictHolds()) {
@@ -148,23 +144,45 @@ template <typename Context>
     }
 }
 
+[[gnu::noinline]] void commonBindFramebuffer(IGlesContext& context, ContextImpl& impl, GLenum target,
+                                             GLuint framebuffer)
+{
+    hostBackendCommitChanges(context);
+    bindFramebuffer(impl, true, target, framebuffer);
+}
+
+// Every bind but the common one: traced, through the proxy's own members.
+[[gnu::noinline]] void otherBindFramebuffer(IGlesContext& context, ContextImpl* impl, GLenum target,
+                                            GLuint framebuffer)
+{
+    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBindFramebuffer(target=[0x%x] framebuffer=[%u])", "glBindFramebuffer",
+               __LINE__, target, framebuffer);
+    hostBackendCommitChanges(context);
+    if (impl != nullptr) {
+        bindFramebuffer(*impl, false, target, framebuffer);
+    } else {
+        bindFramebuffer(context, false, target, framebuffer);
+    }
+}
+
 } // namespace
 
 void onGLESBindFramebuffer(IGlesContext& context, GLenum target, GLuint framebuffer)
 {
-    bindFramebuffer(context, target, framebuffer);
+    bindFramebuffer(context, false, target, framebuffer);
 }
 
 void GLES32Api::glBindFramebuffer(GLenum target, GLuint framebuffer)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glBindFramebuffer(target=[0x%x] framebuffer=[%u])", __func__, __LINE__, target,
-               framebuffer);
-    hostBackendCommitChanges(m_context);
-    if (m_impl != nullptr) {
-        bindFramebuffer(*m_impl, target, framebuffer);
-    } else {
-        onGLESBindFramebuffer(m_context, target, framebuffer);
+    // Over the library's own context with the error proxy's common path the
+    // TRACE line is off too, and the bind's desktop calls test nothing.
+    // Small, so that the entry wrapper takes it in and a hit of its cache,
+    // which answers both tests, leaves only the call.
+    if (__builtin_expect(m_impl != nullptr && GLErrorProxyInline::commonPath(*m_impl->errorProxy()), 1)) {
+        commonBindFramebuffer(m_context, *m_impl, target, framebuffer);
+        return;
     }
+    otherBindFramebuffer(m_context, m_impl, target, framebuffer);
 }
 
 } // namespace gles

@@ -62,18 +62,18 @@ inline bool reservedName(const GLchar* name) { return name && name[0] == 'g' && 
 
 GLint GLES32Api::glGetUniformLocation(GLuint program, const GLchar* name)
 {
-    // The common call (the library's context, no TRACE line, nothing for
-    // the host backend to send, a linked program among the group's last two
-    // found, a name of the application's) makes no call before the desktop
-    // one.
+    // The common call (the library's context, its error proxy's common path,
+    // which also means no TRACE line, nothing for the host backend to send, a
+    // linked program among the group's last two found, a name of the
+    // application's) makes no call before the desktop one.
     SharedContext* const own = m_impl != nullptr ? m_impl->ownSharedContext() : nullptr;
-    if (__builtin_expect(own != nullptr && !tracingEntryPoints() && hostBackendCommitted(m_context) &&
-                             !reservedName(name),
+    if (__builtin_expect(own != nullptr && GLErrorProxyInline::commonPath(*m_impl->errorProxy()) &&
+                             hostBackendCommitted(m_context) && !reservedName(name),
                          1)) {
         SectionHold hold(sectionOf(*own));
         const IProgramObject* object = own->findRecentProgramObject(program);
         if (__builtin_expect(object != nullptr && object->isKnownLinked(), 1))
-            return GLErrorProxyInline(*m_impl->errorProxy()).glGetUniformLocation(program, name);
+            return GLErrorProxyInline(*m_impl->errorProxy(), true).glGetUniformLocation(program, name);
     }
     return fullUniformLocation(m_context, m_impl, program, name);
 }

@@ -14,5 +14,5 @@ vorn_add_gtest(gles_call_path_cache_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/callpath/CurrentApiCacheTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/api/FrameTestSupport.cpp
-  LIBS vorn_emulator_core vorn_gles_frame_testing X11::X11
+  LIBS vorn_emulator_core vorn_gles_frame_testing vorn_gl_recording X11::X11
   DISPLAY)

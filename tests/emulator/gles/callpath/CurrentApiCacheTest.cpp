@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../api/FrameTestSupport.h"
+#include "../context/ContextTestSupport.h"
 #include "XDisplay.h"
 #include "egl_proxy/egl_proxy.h"
 #include "gles3x_proxy/gles3x_proxy.h"
@@ -180,6 +181,9 @@ TEST_F(CurrentApiCache, EitherTraceSwitchedOnAfterCachingIsWritten)
         {"glCheckFramebufferStatus", [](int) { GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER); },
          "glCheckFramebufferStatus(target=[0x8d40])", true},
         {"glScissor", [](int round) { GLES::glScissor(round, 0, 4, 4); }, nullptr, true},
+        // Two desktop calls, the proxy's path chosen once at the start.
+        {"glBindFramebuffer", [](int) { GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0); },
+         "glBindFramebuffer(target=[0x8d40] framebuffer=[0])", true},
         {"glGetError", [](int) { GLES::glGetError(); }, nullptr, false},
     };
     int round = 1;
@@ -207,6 +211,47 @@ TEST_F(CurrentApiCache, EitherTraceSwitchedOnAfterCachingIsWritten)
             EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
         }
     }
+}
+
+// A context whose desktop interface is not the native one: its calls keep
+// to the error proxy's own members after the cache is filled, each reaches
+// the interface, and an error the interface reports after a call is the
+// application's.
+TEST_F(CurrentApiCache, AContextOverAnotherDesktopInterfaceKeepsEveryCall)
+{
+    gles::test::ScriptedDriver driver;
+    EGLContext scripted = EGL_NO_CONTEXT;
+    {
+        gles::test::DriverInstallation installed(driver);
+        const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                           EGL_OPENGL_ES2_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        ASSERT_TRUE(EGL::eglChooseConfig(display, configAttributes, &config, 1, &count));
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+        scripted = EGL::eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+        ASSERT_NE(EGL_NO_CONTEXT, scripted);
+        // The proxy is made at the first make-current.
+        makeCurrent(scripted);
+    }
+    const size_t binds = driver.gl->count("glBindFramebuffer");
+    const size_t scissors = driver.gl->count("glScissor");
+    const size_t checks = driver.gl->count("glCheckFramebufferStatus");
+    for (int i = 0; i < 3; ++i) {
+        GLES::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        GLES::glScissor(i, 0, 4, 4);
+        GLES::glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
+    EXPECT_EQ(binds + 3, driver.gl->count("glBindFramebuffer"));
+    EXPECT_EQ(scissors + 3, driver.gl->count("glScissor"));
+    EXPECT_EQ(checks + 3, driver.gl->count("glCheckFramebufferStatus"));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    driver.gl->raiseError(GL_INVALID_VALUE);
+    GLES::glScissor(0, 0, 4, 4);
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), GLES::glGetError());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    makeCurrent(EGL_NO_CONTEXT);
+    EXPECT_TRUE(EGL::eglDestroyContext(display, scripted));
 }
 
 } // namespace
