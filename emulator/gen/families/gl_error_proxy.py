@@ -179,10 +179,12 @@ def gen_inline_header(funcs):
            "// off, the driver's entry point, the driver's error and its record;\n"
            "// anything else goes to the proxy's own member. Held for one call.\n",
            "class GLErrorProxyInline {\npublic:\n",
-           "    explicit GLErrorProxyInline(GLErrorProxy& proxy) : proxy(proxy), common(commonPath(proxy)) {}\n"
-           "    // 'common' as commonPath answered it at the start of the caller's ES\n"
-           "    // call: a caller that makes several desktop calls asks once, and where\n"
-           "    // its caller already knows the answer the compiler folds it.\n"
+           "    // Each member asks commonPath when it is called, unless the caller\n"
+           "    // answered it at the start of its ES call (common true): a caller that\n"
+           "    // makes several desktop calls asks once, and where its caller already\n"
+           "    // knows the answer the compiler folds it. Deciding here for every\n"
+           "    // caller would keep the answer live across the caller's other calls.\n"
+           "    explicit GLErrorProxyInline(GLErrorProxy& proxy) : proxy(proxy), common(false) {}\n"
            "    GLErrorProxyInline(GLErrorProxy& proxy, bool common) : proxy(proxy), common(common) {}\n\n"
            "    // Whether the members take their inline path: over the native\n"
            "    // interface with neither logger tracing.\n"
@@ -197,7 +199,7 @@ def gen_inline_header(funcs):
             out.append("    GLenum glGetError() { return proxy.glGetError(); }\n")
             continue
         out.append("    %s %s(%s)\n    {\n" % (f.ret, f.name, f.decl_params()))
-        out.append("        if (__builtin_expect(!common, 0))\n"
+        out.append("        if (__builtin_expect(!common && !commonPath(proxy), 0))\n"
                    "            return proxy.GLErrorProxy::%s(%s);\n" % (f.name, f.arg_names()))
         call = "proxy.native->direct.%s(%s)" % (f.name, f.arg_names())
         if f.ret == "void":
