@@ -25,6 +25,54 @@ struct loaded {
         handle ? (uint32_t(*)(vornoc_outputs *))dlsym(handle, "vornoc_release_outputs") : nullptr;
 };
 
+// What `work` gives in a child process that does nothing else.
+std::string alone(const std::function<std::string()> &work)
+{
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0)
+        return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipe_ends[0]);
+        const std::string r = work();
+        for (size_t at = 0; at < r.size();) {
+            ssize_t n = write(pipe_ends[1], r.data() + at, r.size() - at);
+            if (n <= 0)
+                _exit(1);
+            at += size_t(n);
+        }
+        _exit(0);
+    }
+    close(pipe_ends[1]);
+    std::string r;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        r.append(buffer, size_t(n));
+    close(pipe_ends[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "child failed";
+    return r;
+}
+
+// One compile as text: the result code, the binary, then each error and
+// warning on a line of its own.
+std::string compiled(const loaded &library, const char *stage, const char *source, const char *core,
+                     const char *revision)
+{
+    const char *options[] = {"compiler_type", "openglessl", "shader_type", stage};
+    vornoc_inputs in = {source, 4, options, core, revision, 1};
+    vornoc_outputs out;
+    std::string r = std::to_string(library.compile(&in, &out)) + ":";
+    r.append(reinterpret_cast<const char *>(out.binary), out.binary_size);
+    for (uint32_t i = 0; i < out.error_count; ++i)
+        r += std::string("\nE ") + (out.errors[i] ? out.errors[i] : "");
+    for (uint32_t i = 0; i < out.warning_count; ++i)
+        r += std::string("\nW ") + (out.warnings[i] ? out.warnings[i] : "");
+    library.release(&out);
+    return r;
+}
+
 // A compile on blocks that other compiles used, on several threads at once,
 // hands out what the same compile does on a thread that has none.
 TEST(VornocCompile, ReusedPoolBlocksChangeNoResult)
@@ -112,46 +160,12 @@ TEST(VornocCompile, FirstCompilesOfAKindRacingChangeNoResult)
     const size_t count = sizeof(sources) / sizeof(sources[0]);
     const loaded library;
     ASSERT_TRUE(library.compile && library.release) << dlerror();
-    auto compile = [&library](const char *const *s) {
-        const char *options[] = {"compiler_type", "openglessl", "shader_type", s[0]};
-        vornoc_inputs in = {s[1], 4, options, "Vorn-K590", "r2p0", 1};
-        vornoc_outputs out;
-        std::string r = std::to_string(library.compile(&in, &out)) + ":";
-        r.append(reinterpret_cast<const char *>(out.binary), out.binary_size);
-        for (uint32_t i = 0; i < out.error_count; ++i)
-            r += std::string("\nE ") + (out.errors[i] ? out.errors[i] : "");
-        for (uint32_t i = 0; i < out.warning_count; ++i)
-            r += std::string("\nW ") + (out.warnings[i] ? out.warnings[i] : "");
-        library.release(&out);
-        return r;
-    };
+    auto compile = [&library](const char *const *s) { return compiled(library, s[0], s[1], "Vorn-K590", "r2p0"); };
     // The expected results from a child that compiles each kind once, alone.
     std::vector<std::string> expected(count);
     for (size_t i = 0; i < count; ++i) {
-        int pipe_ends[2];
-        ASSERT_EQ(0, pipe(pipe_ends));
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipe_ends[0]);
-            const std::string r = compile(sources[i]);
-            size_t at = 0;
-            while (at < r.size()) {
-                ssize_t n = write(pipe_ends[1], r.data() + at, r.size() - at);
-                if (n <= 0)
-                    _exit(1);
-                at += size_t(n);
-            }
-            _exit(0);
-        }
-        close(pipe_ends[1]);
-        char buffer[4096];
-        for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-            expected[i].append(buffer, size_t(n));
-        close(pipe_ends[0]);
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        expected[i] = alone([&] { return compile(sources[i]); });
+        ASSERT_NE("child failed", expected[i]) << "shader " << i;
     }
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(std::string::npos, expected[i].find("\nE ")) << "shader " << i << " compiles";
@@ -172,36 +186,6 @@ TEST(VornocCompile, FirstCompilesOfAKindRacingChangeNoResult)
         EXPECT_EQ(0, mismatches[size_t(t)]) << "thread " << t;
 }
 
-// What `work` gives in a child process that does nothing else.
-std::string alone(const std::function<std::string()> &work)
-{
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
-        return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipe_ends[0]);
-        const std::string r = work();
-        for (size_t at = 0; at < r.size();) {
-            ssize_t n = write(pipe_ends[1], r.data() + at, r.size() - at);
-            if (n <= 0)
-                _exit(1);
-            at += size_t(n);
-        }
-        _exit(0);
-    }
-    close(pipe_ends[1]);
-    std::string r;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-        r.append(buffer, size_t(n));
-    close(pipe_ends[0]);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "child failed";
-    return r;
-}
-
 // Compiles for different cores, interleaved on several threads, hand out
 // what a process compiling for one core alone hands out: the library keeps
 // the last core it looked up for all threads.
@@ -214,17 +198,10 @@ TEST(VornocCompile, InterleavedCoresOnThreadsChangeNoResult)
     const loaded library;
     ASSERT_TRUE(library.compile && library.release) << dlerror();
     auto compile = [&library](const char *const *core) {
-        const char *options[] = {"compiler_type", "openglessl", "shader_type", "fragment"};
-        const char *source = "#version 300 es\nprecision highp float;\nuniform sampler2D s;\nin vec2 t;\n"
-                             "out vec4 o;\nvoid main() { vec4 c = texture(s, t); o = c * c.wzyx + dFdx(c); }\n";
-        vornoc_inputs in = {source, 4, options, core[0], core[1], 1};
-        vornoc_outputs out;
-        std::string r = std::to_string(library.compile(&in, &out)) + ":";
-        r.append(reinterpret_cast<const char *>(out.binary), out.binary_size);
-        for (uint32_t i = 0; i < out.error_count; ++i)
-            r += std::string("\nE ") + (out.errors[i] ? out.errors[i] : "");
-        library.release(&out);
-        return r;
+        return compiled(library, "fragment",
+                        "#version 300 es\nprecision highp float;\nuniform sampler2D s;\nin vec2 t;\n"
+                        "out vec4 o;\nvoid main() { vec4 c = texture(s, t); o = c * c.wzyx + dFdx(c); }\n",
+                        core[0], core[1]);
     };
     std::vector<std::string> expected(count);
     for (size_t i = 0; i < count; ++i) {
@@ -279,47 +256,18 @@ TEST(VornocCompile, FirstCompilesOfAProcessRacingChangeNoResult)
     };
     const size_t count = sizeof(sources) / sizeof(sources[0]);
     auto compile = [](const loaded &library, const char *const *s) {
-        const char *options[] = {"compiler_type", "openglessl", "shader_type", s[0]};
-        vornoc_inputs in = {s[1], 4, options, "Vorn-K590", "r1p0", 1};
-        vornoc_outputs out;
-        std::string r = std::to_string(library.compile(&in, &out)) + ":";
-        r.append(reinterpret_cast<const char *>(out.binary), out.binary_size);
-        for (uint32_t i = 0; i < out.error_count; ++i)
-            r += std::string("\nE ") + (out.errors[i] ? out.errors[i] : "");
-        for (uint32_t i = 0; i < out.warning_count; ++i)
-            r += std::string("\nW ") + (out.warnings[i] ? out.warnings[i] : "");
-        library.release(&out);
-        return r;
+        return compiled(library, s[0], s[1], "Vorn-K590", "r1p0");
     };
     // Nothing has been compiled here yet: each child compiles one shader alone.
     std::vector<std::string> expected(count);
     for (size_t i = 0; i < count; ++i) {
-        int pipe_ends[2];
-        ASSERT_EQ(0, pipe(pipe_ends));
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(pipe_ends[0]);
+        expected[i] = alone([&]() -> std::string {
             const loaded library;
             if (!library.compile || !library.release)
-                _exit(2);
-            const std::string r = compile(library, sources[i]);
-            for (size_t at = 0; at < r.size();) {
-                ssize_t n = write(pipe_ends[1], r.data() + at, r.size() - at);
-                if (n <= 0)
-                    _exit(1);
-                at += size_t(n);
-            }
-            _exit(0);
-        }
-        close(pipe_ends[1]);
-        char buffer[4096];
-        for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-            expected[i].append(buffer, size_t(n));
-        close(pipe_ends[0]);
-        int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                return "no library";
+            return compile(library, sources[i]);
+        });
+        ASSERT_NE("child failed", expected[i]) << "shader " << i;
         EXPECT_EQ(std::string::npos, expected[i].find("\nE ")) << "shader " << i << " compiles";
     }
     const loaded library;
