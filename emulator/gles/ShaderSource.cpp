@@ -185,8 +185,8 @@ public:
                 ++q;
             }
             const std::string_view word(p, size_t(q - p));
-            const bool limit = word.compare(0, 4, "gl_M") == 0;
-            const bool extension = word.compare(0, 3, "GL_") == 0;
+            const bool extension = word.size() >= 3 && p[0] == 'G' && p[1] == 'L' && p[2] == '_';
+            const bool limit = word.size() >= 4 && p[0] == 'g' && p[1] == 'l' && p[2] == '_' && p[3] == 'M';
             limits = limits || limit;
             extensions = extensions || extension;
             if (word.size() >= SHORTEST_NAME && (limit || extension || word[0] == 's')) {
@@ -198,10 +198,10 @@ public:
     // False only when the text cannot use the name as a whole word.
     bool mayUse(const char* name) const
     {
-        if (!limits && std::strncmp(name, "gl_M", 4) == 0) {
+        if (!extensions && name[0] == 'G' && name[1] == 'L' && name[2] == '_') {
             return false;
         }
-        if (!extensions && std::strncmp(name, "GL_", 3) == 0) {
+        if (!limits && name[0] == 'g' && name[1] == 'l' && name[2] == '_' && name[3] == 'M') {
             return false;
         }
         const std::string_view wanted(name);
@@ -256,7 +256,7 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
         define(text, words, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
     }
     for (const char* name : embeddedExtensions(type)) {
-        if (name && *name) {
+        if (name && *name && words.mayUse(name)) {
             define(text, words, name, "1");
         }
     }
