@@ -216,6 +216,9 @@ public:
         return false;
     }
 
+    // Whether any word begins with gl_M, as every limit's name does.
+    bool anyLimit() const { return limits; }
+
 private:
     std::vector<std::string> words;
     bool limits = false;
@@ -247,7 +250,10 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
     const ContextType type = context.getType();
     const NamedWords words(text);
-    addLimits(limits, type, words, text);
+    // Without any gl_M word the limits need not even be read.
+    if (words.anyLimit()) {
+        addLimits(limits, type, words, text);
+    }
     define(text, words, "samplerExternalOES", "sampler2D");
     // Every 3.x context lists GL_EXT_shadow_samplers, so each must take its functions.
     if (type >= 30) {
