@@ -306,28 +306,40 @@ bool Vorncm_internal_compiler::compile(vornoc_outputs* outputs, const char* sour
         return false;
     }
 
-    std::vector<const char*> options = {"shader_type", shader_type};
+    // The usual request (no kernels, no defines) fits the fixed list: no
+    // allocation for it on every compile.
+    const size_t optionCount = 4 + (kernel ? 2 * size_t(kernel_count) : 0) + (prerotate_supported ? 2 : 0)
+                               + (define_count > 0 ? 2 * size_t(define_count) : 0);
+    const char* fixedOptions[8];
+    std::vector<const char*> moreOptions;
+    if (optionCount > sizeof fixedOptions / sizeof *fixedOptions) {
+        moreOptions.resize(optionCount);
+    }
+    const char** const options = moreOptions.empty() ? fixedOptions : moreOptions.data();
+    size_t used = 0;
+    options[used++] = "shader_type";
+    options[used++] = shader_type;
     if (kernel) {
         for (int i = 0; i < kernel_count; ++i) {
-            options.push_back("kernel_name");
-            options.push_back(kernel_names[i]);
+            options[used++] = "kernel_name";
+            options[used++] = kernel_names[i];
         }
     }
     if (prerotate_supported) {
-        options.push_back("prerotate");
-        options.push_back(prerotate ? "true" : "false");
+        options[used++] = "prerotate";
+        options[used++] = prerotate ? "true" : "false";
     }
-    options.push_back("compiler_type");
-    options.push_back(api_name.c_str());
+    options[used++] = "compiler_type";
+    options[used++] = api_name.c_str();
     for (int i = 0; i < define_count; ++i) {
-        options.push_back("define");
-        options.push_back(defines[i]);
+        options[used++] = "define";
+        options[used++] = defines[i];
     }
 
     vornoc_inputs inputs{};
     inputs.source = source;
-    inputs.option_count = uint32_t(options.size());
-    inputs.options = options.data();
+    inputs.option_count = uint32_t(used);
+    inputs.options = options;
     inputs.core = raw_core_name.c_str();
     inputs.revision = core_revision.c_str();
     inputs.binary_output = binary_output ? 1 : 0;

@@ -60,11 +60,12 @@ NoCompilerFound::NoCompilerFound()
 
 VornCompilationResult::VornCompilationResult(const vornoc_outputs& outputs)
 {
+    // Appended in place: no temporary text per line.
     for (uint32_t i = 0; i < outputs.error_count; ++i) {
-        log += std::string("Error: ") + (outputs.errors[i] ? outputs.errors[i] : "") + "\n";
+        log.append("Error: ").append(outputs.errors[i] ? outputs.errors[i] : "").append("\n");
     }
     for (uint32_t i = 0; i < outputs.warning_count; ++i) {
-        log += std::string("Warning: ") + (outputs.warnings[i] ? outputs.warnings[i] : "") + "\n";
+        log.append("Warning: ").append(outputs.warnings[i] ? outputs.warnings[i] : "").append("\n");
     }
     success = outputs.error_count == 0;
 }
@@ -117,7 +118,7 @@ CompilationResult VornShaderCompiler::compileShader(const std::string& source, S
     }
     VornCompilationResult result(outputs);
     vorncm_release_compiler_outputs(&outputs);
-    return CompilationResult(result.success, result.log);
+    return CompilationResult(result.success, std::move(result.log));
 }
 
 std::list<std::string> VornShaderCompiler::supportedExtensions()

@@ -143,18 +143,34 @@ private:
     std::string processedSource;
 };
 
+// The identifier characters: letters, digits and the underscore.
+constexpr struct IdentifierChars {
+    bool is[256] = {};
+    constexpr IdentifierChars()
+    {
+        for (int c = 0; c < 256; ++c) {
+            is[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        }
+    }
+} IDENTIFIER_CHARS;
+
 bool isIdentifierChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return IDENTIFIER_CHARS.is[static_cast<unsigned char>(c)];
 }
 
 // The words of a text that may be one of the names given definitions:
 // limits (gl_M...), extensions (GL_...), samplerExternalOES, shadow2D...
 // A name changes the text only where it stands as a whole word, and giving
 // one name its definition neither adds nor removes another: one scan
-// answers for every name, in place of a search of the text for each.
+// answers for every name, in place of a search of the text for each. No
+// such name is shorter than SHORTEST_NAME characters, so shorter words are
+// not kept; a text without any word of a kind (gl_M..., GL_...) rules out
+// every name of that kind without a comparison.
 class NamedWords {
 public:
+    static constexpr size_t SHORTEST_NAME = 11; // shadow2DEXT
+
     explicit NamedWords(const std::string& text)
     {
         const char* const begin = text.data();
@@ -164,42 +180,61 @@ public:
                 ++p;
                 continue;
             }
-            const char* q = p;
+            const char* q = p + 1;
             while (q < end && isIdentifierChar(*q)) {
                 ++q;
             }
             const std::string_view word(p, size_t(q - p));
-            if (word.size() >= 4
-                && (word.compare(0, 4, "gl_M") == 0 || word.compare(0, 3, "GL_") == 0 || word[0] == 's')) {
+            const bool extension = word.size() >= 3 && p[0] == 'G' && p[1] == 'L' && p[2] == '_';
+            const bool limit = word.size() >= 4 && p[0] == 'g' && p[1] == 'l' && p[2] == '_' && p[3] == 'M';
+            limits = limits || limit;
+            extensions = extensions || extension;
+            if (word.size() >= SHORTEST_NAME && (limit || extension || word[0] == 's')) {
                 words.emplace_back(word);
             }
             p = q;
         }
     }
-    bool has(std::string_view name) const
+    // False only when the text cannot use the name as a whole word.
+    bool mayUse(const char* name) const
     {
+        if (!extensions && name[0] == 'G' && name[1] == 'L' && name[2] == '_') {
+            return false;
+        }
+        if (!limits && name[0] == 'g' && name[1] == 'l' && name[2] == '_' && name[3] == 'M') {
+            return false;
+        }
+        const std::string_view wanted(name);
+        if (wanted.size() < SHORTEST_NAME) {
+            return true; // such words are not kept: the text's own search decides
+        }
         for (const std::string& word : words) {
-            if (word == name) {
+            if (word == wanted) {
                 return true;
             }
         }
         return false;
     }
 
+    // Whether any word begins with gl_M, as every limit's name does.
+    bool anyLimit() const { return limits; }
+
 private:
     std::vector<std::string> words;
+    bool limits = false;
+    bool extensions = false;
 };
 
 void define(std::string& text, const NamedWords& words, const char* name, const char* value)
 {
-    if (words.has(name)) {
+    if (words.mayUse(name)) {
         text = ShaderSourceProcessor::replaceMacro(std::move(text), name, value);
     }
 }
 
 void define(std::string& text, const NamedWords& words, const char* name, int value)
 {
-    if (words.has(name)) {
+    if (words.mayUse(name)) {
         text = ShaderSourceProcessor::replaceMacro(std::move(text), name, std::to_string(value));
     }
 }
@@ -215,7 +250,10 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
     const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
     const ContextType type = context.getType();
     const NamedWords words(text);
-    addLimits(limits, type, words, text);
+    // Without any gl_M word the limits need not even be read.
+    if (words.anyLimit()) {
+        addLimits(limits, type, words, text);
+    }
     define(text, words, "samplerExternalOES", "sampler2D");
     // Every 3.x context lists GL_EXT_shadow_samplers, so each must take its functions.
     if (type >= 30) {
@@ -223,9 +261,8 @@ std::string& addAllDefinedConstants(const IGlesContext& context, IShaderSource::
         define(text, words, "shadow2DEXT", modern ? "texture" : "shadow2D");
         define(text, words, "shadow2DProjEXT", modern ? "textureProj" : "shadow2DProj");
     }
-    const auto& embedded = embeddedExtensions(type);
-    for (const char* name : embedded) {
-        if (name && *name) {
+    for (const char* name : embeddedExtensions(type)) {
+        if (name && *name && words.mayUse(name)) {
             define(text, words, name, "1");
         }
     }

@@ -35,7 +35,7 @@ const char* const UNDEFINED_SYMBOL = "VORN_EMULATOR____UNDEFINED_SYMBOL";
 // ESSL 3.00 shaders become GLSL 3.30, which has these extensions' built-ins
 // and qualifiers only through the desktop extension that brought them (the
 // GLSL 4.30 of later versions has them in core).
-const char* desktopExtensionOf(const std::string& listed)
+const char* desktopExtensionOf(std::string_view listed)
 {
     if (listed == "GL_OES_sample_variables") {
         return "GL_ARB_sample_shading";
@@ -56,6 +56,17 @@ constexpr struct CleaningStops {
     constexpr bool operator[](unsigned char c) const { return stop[c]; }
 } CLEANING_STOPS;
 
+// Whether the table has the name as a key (without making a key of it).
+bool isReplacementKey(std::string_view name)
+{
+    for (const auto& row : EXTENSION_REPLACEMENTS) {
+        if (row.first == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isIdentifierChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -70,11 +81,11 @@ void replaceAllFrom(std::string& text, const std::string& from, const std::strin
     }
 }
 
-std::string trimSpaces(const std::string& text)
+std::string_view trimSpaces(std::string_view text)
 {
     const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return std::string();
+    if (first == std::string_view::npos) {
+        return std::string_view();
     }
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
@@ -634,10 +645,10 @@ std::list<std::string> ShaderSourceProcessor::getUsedExtensions(const std::strin
     size_t pos = clean.find("#extension");
     while (pos != std::string::npos) {
         const size_t end = lineEndOf(clean, pos);
-        const std::string rest = trimSpaces(clean.substr(pos + 10, end - pos - 10));
-        const std::string name = rest.substr(0, rest.find(' '));
+        const std::string_view rest = trimSpaces(std::string_view(clean).substr(pos + 10, end - pos - 10));
+        const std::string_view name = rest.substr(0, rest.find(' '));
         if (!name.empty()) {
-            names.push_back(name);
+            names.emplace_back(name);
         }
         pos = clean.find("#extension", end);
     }
@@ -719,31 +730,35 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
         }
         const size_t end = lineEndOf(source, pos);
         const size_t removeLength = (end < source.size() ? end + 1 : end) - pos;
-        const std::string directive = source.substr(pos, end - pos);
-        const std::string rest = trimSpaces(directive.substr(10));
+        // Views of the directive line: the text is not changed until the
+        // line is replaced below.
+        const std::string_view directive = std::string_view(source).substr(pos, end - pos);
+        const std::string_view rest = trimSpaces(directive.substr(10));
         const size_t colon = rest.find(':');
-        const std::string invalid = "Invalid #expression directive '" + directive + "'";
-        if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size()) {
-            return fault(invalid, source);
+        const auto invalid = [&] {
+            return fault("Invalid #expression directive '" + std::string(directive) + "'", source);
+        };
+        if (colon == std::string_view::npos || colon == 0 || colon + 1 == rest.size()) {
+            return invalid();
         }
-        const std::string name = trimSpaces(rest.substr(0, colon));
-        const std::string behaviour = trimSpaces(rest.substr(colon + 1));
+        const std::string_view name = trimSpaces(rest.substr(0, colon));
+        const std::string_view behaviour = trimSpaces(rest.substr(colon + 1));
         if (behaviour != "enable" && behaviour != "require" && behaviour != "warn" && behaviour != "disable") {
-            return fault(invalid, source);
+            return invalid();
         }
 
         std::string written; // empty: the line goes
         if (name == "all") {
             if (behaviour == "enable" || behaviour == "require") {
-                return fault("Using 'all' with 'enable'/'require' is not supported for #extension in '" + directive
-                                 + "'",
+                return fault("Using 'all' with 'enable'/'require' is not supported for #extension in '"
+                                 + std::string(directive) + "'",
                              source);
             }
         } else {
             const char* entry = nullptr;
             // The name, or the prefix followed by it, without making the latter.
-            const std::string_view bare = std::string_view(name).substr(
-                name.compare(0, MACRO_PREFIX.size(), MACRO_PREFIX) == 0 ? MACRO_PREFIX.size() : 0);
+            const std::string_view bare =
+                name.substr(name.compare(0, MACRO_PREFIX.size(), MACRO_PREFIX) == 0 ? MACRO_PREFIX.size() : 0);
             for (const char* candidate : embedded) {
                 if (candidate && *candidate && (name == candidate || bare == candidate)) {
                     entry = candidate;
@@ -759,16 +774,20 @@ ShaderSourceProcessor::ValidationResult ShaderSourceProcessor::validateSource(co
                     }
                 }
             }
+            const auto line = [&](std::string_view extension) {
+                written.reserve(16 + extension.size() + behaviour.size());
+                written.append("#extension ").append(extension).append(" : ").append(behaviour).append("\n");
+            };
             if (entry) {
-                if (EXTENSION_REPLACEMENTS.count(entry)) {
-                    written = "#extension " + std::string(entry) + " : " + behaviour + "\n";
+                if (isReplacementKey(entry)) {
+                    line(entry);
                 } else if (const char* desktop = essl300 ? desktopExtensionOf(entry) : nullptr) {
-                    written = "#extension " + std::string(desktop) + " : " + behaviour + "\n";
+                    line(desktop);
                 }
             } else if (replacement) {
-                written = "#extension " + *replacement + " : " + behaviour + "\n";
+                line(*replacement);
             } else {
-                unsupported.push_back(name);
+                unsupported.emplace_back(name);
                 if (behaviour == "require") {
                     written = "#extension " + INVALID_EXTENSION_NAME + " : require\n";
                 }

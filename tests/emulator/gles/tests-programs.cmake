@@ -45,6 +45,8 @@ vorn_add_gtest(gles_shader_rewriting_test
     ${CMAKE_CURRENT_LIST_DIR}/programs/ShaderRewritingMatchesReferenceTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/programs/ShaderRewritingReference.cpp
   LIBS vorn_emulator_core vorn_gl_recording)
+target_compile_definitions(gles_shader_rewriting_test PRIVATE
+  VORN_SHAPES_DIR="${PROJECT_SOURCE_DIR}/tests/compiler/gen/shapes")
 
 # The manager's sources are built into the test so that its internals can be
 # reached; the shared library exports only the vorncm_ functions.

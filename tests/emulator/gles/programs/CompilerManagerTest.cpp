@@ -197,6 +197,14 @@ TEST_F(OrderedLibraries, CompileRequestsAndTheirOptionLists)
     EXPECT_EQ("shader_type|vertex|prerotate|false|compiler_type|openglessl|define|A=1|define|B", lastOptions(oldLibrary));
     vorncm_release_compiler_outputs(&outputs);
 
+    // More strings than the usual request has, in the same order.
+    char c[] = "C=2";
+    char* threeDefines[] = {a, b, c};
+    ASSERT_TRUE(vorncm_compile(&outputs, "void main(){}", "vertex", nullptr, 0, false, true, threeDefines, 3, 1));
+    EXPECT_EQ("shader_type|vertex|prerotate|true|compiler_type|openglessl|define|A=1|define|B|define|C=2",
+              lastOptions(oldLibrary));
+    vorncm_release_compiler_outputs(&outputs);
+
     ASSERT_TRUE(vorncm_compile(&outputs, "void main(){}", "geometry", &kernel, 1, false, false, nullptr, 0, 0));
     EXPECT_EQ("shader_type|geometry|compiler_type|openglessl", lastOptions(newLibrary))
         << "geometry passes no kernel name";

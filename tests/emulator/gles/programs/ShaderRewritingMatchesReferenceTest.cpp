@@ -194,6 +194,26 @@ TEST_P(MatchesReference, OnPiglitShaders)
     }
 }
 
+// The compiler's shape files: ES texts of every stage, with extensions,
+// limits and layouts that piglit's ES tests seldom use.
+TEST_P(MatchesReference, OnShapeFiles)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (auto it = fs::directory_iterator(VORN_SHAPES_DIR, error); it != fs::directory_iterator();
+         it.increment(error)) {
+        files.push_back(it->path());
+    }
+    ASSERT_FALSE(files.empty()) << VORN_SHAPES_DIR;
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        expectSameOnEveryStage(readFile(file), file.string());
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 // The edges of the passes, each in texts of several versions.
 TEST_P(MatchesReference, OnTheEdgesOfThePasses)
 {
