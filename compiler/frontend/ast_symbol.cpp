@@ -21,8 +21,11 @@ int ast_scope_insert(ast_scope* scope, const char* name, uint32_t length, ast_sy
   if (!scope) return 0;
   // Indexes are stored one up so that the first name is not a null value.
   uintptr_t index = uintptr_t(dict_count(&scope->order)) + 1;
-  if (!dict_insert_absent(&scope->order, name, int32_t(length), reinterpret_cast<void*>(index))) return 0;
-  return dict_insert(&scope->symbols, name, int32_t(length), symbol) != 0;
+  // Both dictionaries key on the name: it is hashed once.
+  uint64_t hash = dict_hash(name, int32_t(length));
+  if (!dict_insert_absent_hashed(&scope->order, name, int32_t(length), hash, reinterpret_cast<void*>(index)))
+    return 0;
+  return dict_insert_hashed(&scope->symbols, name, int32_t(length), hash, symbol) != 0;
 }
 
 ast_symbol* ast_scope_lookup(const ast_scope* scope, const char* name, uint32_t length) {
