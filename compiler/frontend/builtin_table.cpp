@@ -269,11 +269,17 @@ int builtin_table_load(builtin_context* c) {
   const uint32_t gate_words = (t.count + 63) / 64;
   uint64_t* gates = static_cast<uint64_t*>(pool_alloc(c->pool, uint64_t(gate_words) * sizeof(uint64_t) + 8));
   if (!gates) return fail(c);
+  // An extension's rows sit together: its answer is asked once per run.
+  uint32_t last_extension = 0;
+  bool last_taken = true;
   for (uint32_t i = 0; i < t.count; ++i) {
     const builtin_row& row = t.rows[i];
-    if (!row.extension ||
-        (extension_defined_for_version(row.extension, version) && extension_enabled(c->ext, row.extension)))
-      gates[i / 64] |= uint64_t(1) << (i % 64);
+    if (row.extension != last_extension) {
+      last_extension = row.extension;
+      last_taken = !row.extension ||
+                   (extension_defined_for_version(row.extension, version) && extension_enabled(c->ext, row.extension));
+    }
+    if (last_taken) gates[i / 64] |= uint64_t(1) << (i % 64);
   }
   // The receiving scope starts empty, and then holds exactly the names seen
   // so far: it answers for the set of names without a second dictionary.
