@@ -41,6 +41,17 @@ ast_symbol* ast_scope_lookup_local(const ast_scope* scope, const char* name, uin
   return static_cast<ast_symbol*>(dict_find(&scope->symbols, name, int32_t(length)));
 }
 
+uint32_t ast_scope_iter_order(const ast_scope* scope, const ast_scope_iter* iter, const ast_symbol* s) {
+  // The slot just walked holds the hash of its key, which is the symbol's
+  // name unless the symbol was stored under another.
+  const int32_t length = int32_t(s->name_length);
+  const dict_slot* slot = iter->inner.index ? &iter->inner.dict->slots[iter->inner.index - 1] : nullptr;
+  const uint64_t hash = slot && slot->key == s->name && slot->key_length == length ? slot->hash
+                                                                                   : dict_hash(s->name, length);
+  uintptr_t stored = reinterpret_cast<uintptr_t>(dict_find_hashed(&scope->order, s->name, length, hash));
+  return stored ? uint32_t(stored - 1) : 0;
+}
+
 uint32_t ast_scope_order_of(const ast_scope* scope, const char* name, uint32_t length) {
   uintptr_t stored = scope ? reinterpret_cast<uintptr_t>(dict_find(&scope->order, name, int32_t(length))) : 0;
   return stored ? uint32_t(stored - 1) : 0;

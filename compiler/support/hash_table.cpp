@@ -273,6 +273,14 @@ void *dict_find(const string_dict *dict, const char *key, int32_t length)
     return holds_entry(slot) ? slot->value : nullptr;
 }
 
+void *dict_find_hashed(const string_dict *dict, const char *key, int32_t length, uint64_t hash)
+{
+    if (dict->live == 0)
+        return nullptr;
+    dict_slot *slot = dict_probe(dict, key, length, hash);
+    return holds_entry(slot) ? slot->value : nullptr;
+}
+
 int32_t dict_contains(const string_dict *dict, const char *key, int32_t length)
 {
     if (dict->live == 0)

@@ -70,6 +70,8 @@ void dict_clear(string_dict *dict);
 int32_t dict_count(const string_dict *dict);
 void dict_iter_init(dict_iter *iter, const string_dict *dict);
 str_ref dict_iter_next(dict_iter *iter, void **value);
+// dict_find with the key's dict_hash already known.
+void *dict_find_hashed(const string_dict *dict, const char *key, int32_t length, uint64_t hash);
 dict_slot *dict_probe(const string_dict *dict, const char *key, int32_t length, uint64_t hash);
 void dict_put_slot(string_dict *dict, dict_slot *slot, uint64_t hash, const char *key, int32_t length,
                    void *value);
