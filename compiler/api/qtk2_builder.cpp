@@ -262,9 +262,16 @@ uint32_t qtk2_first_objc_word(const uint8_t *bytes, uint32_t size)
 {
     uint32_t objc = qtk2_tag("OBJC");
     uint32_t words = size / 4;
+    // The words are little-endian: on a little-endian host one load reads one.
     auto word_at = [bytes](uint32_t i) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        uint32_t w;
+        std::memcpy(&w, bytes + 4 * (size_t)i, 4);
+        return w;
+#else
         return (uint32_t)bytes[4 * i] | (uint32_t)bytes[4 * i + 1] << 8 | (uint32_t)bytes[4 * i + 2] << 16 |
                (uint32_t)bytes[4 * i + 3] << 24;
+#endif
     };
     if (size < 4 || word_at(0) == objc)
         return 2;

@@ -286,13 +286,9 @@ int32_t codegen_retry_reset(ir_function *function, uint32_t ladder_state)
     cg_cfg_fields *cf = cg_cfg_of(cfg);
     if (!cf)
         return 0;
-    if (cf->restore_log) {
-        ptr_map_iter it;
-        ptr_map_iter_init(&it, cf->restore_log);
-        void *value = nullptr;
-        for (const void *key = ptr_map_iter_next(&it, &value); key; key = ptr_map_iter_next(&it, &value))
-            *(void **)key = value;
-    }
+    if (const cg_restore_log *log = cf->restore_log)
+        for (uint32_t i = 0; i < log->count; ++i)
+            *log->entries[i].field = log->entries[i].value;
     cfg_word_index_reset(cfg);
     for (ir_block *b = ir_function_first_block(function); b; b = ir_block_next(b)) {
         cg_block_fields *bf = cg_block_of(b);

@@ -14,6 +14,7 @@ struct ir_node_list;
 struct ir_function;
 struct ir_module;
 struct ptr_map;
+struct mem_pool;
 
 // Inline: the scheduler and the selection walker ask it of every ready
 // candidate at every step.
@@ -134,12 +135,27 @@ struct cg_word_index_entry {
     ir_block *block;
 };
 
+// The pointer fields of a function's IR as preparation left them, written
+// back before a configuration is tried again. Each field is logged once, so
+// a plain list in logging order does what a map from field to value would.
+struct cg_restore_entry {
+    void **field;
+    void *value;
+};
+
+struct cg_restore_log {
+    cg_restore_entry *entries;
+    uint32_t count;
+    uint32_t capacity;
+    mem_pool *pool;
+};
+
 // The code generator's fields of an IR cfg (held in its codegen word).
 struct cg_cfg_fields {
     cg_word_index_entry *word_index_table;
     uint32_t word_index_size;
     ptr_map *node_instr_map;
-    ptr_map *restore_log;
+    cg_restore_log *restore_log;
     void *added_edges;
     uint32_t regs_used;
 };

@@ -121,9 +121,29 @@ int32_t unique_output_bindings(mem_pool *pool, ir_function *f)
     return 1;
 }
 
-void record(ptr_map *log, int32_t *ok, void *field)
+int32_t log_field(cg_restore_log *log, void *field)
 {
-    if (*ok && !ptr_map_insert(log, field, *(void **)field))
+    if (log->count == log->capacity) {
+        uint32_t capacity = log->capacity ? 2 * log->capacity : 64;
+        // Entries are written before they are read: no zeroing.
+        cg_restore_entry *grown =
+            (cg_restore_entry *)pool_alloc_uninit(log->pool, (uint64_t)capacity * sizeof(cg_restore_entry));
+        if (!grown)
+            return 0;
+        if (log->count)
+            memcpy(grown, log->entries, (size_t)log->count * sizeof(cg_restore_entry));
+        log->entries = grown;
+        log->capacity = capacity;
+    }
+    log->entries[log->count].field = (void **)field;
+    log->entries[log->count].value = *(void **)field;
+    log->count += 1;
+    return 1;
+}
+
+void record(cg_restore_log *log, int32_t *ok, void *field)
+{
+    if (*ok && !log_field(log, field))
         *ok = 0;
 }
 
@@ -133,10 +153,10 @@ int32_t build_restore_log(mem_pool *pool, ir_function *f)
     int32_t mark = graph_mark_begin(f->nodes);
     if (mark == GRAPH_MARK_NONE)
         return 0;
-    ptr_map *log = alloc<ptr_map>(pool);
+    cg_restore_log *log = alloc<cg_restore_log>(pool);
     int32_t ok = log != nullptr;
     if (ok)
-        ptr_map_init(log, pool, ptr_map_pool_alloc, nullptr);
+        log->pool = pool;
     cf->restore_log = log;
     ir_cfg *cfg = f->cfg;
     for (uint32_t i = 0; ok && i < cfg->layout_count; ++i) {
@@ -415,7 +435,7 @@ int32_t fragment_mark_texture_kinds(ir_function *f)
     return ok;
 }
 
-int32_t restore_log_walk(ptr_map *log, ir_node *node, int32_t mark)
+int32_t restore_log_walk(cg_restore_log *log, ir_node *node, int32_t mark)
 {
     if (graph_is_marked(V(node), mark))
         return 1;
@@ -431,7 +451,7 @@ int32_t restore_log_walk(ptr_map *log, ir_node *node, int32_t mark)
         for (cg_phi_pair *p = cg_phi_pairs(node); p; p = p->next)
             if (p->value && !restore_log_walk(log, p->value, mark))
                 return 0;
-    return ptr_map_insert(log, &node->block, node->block);
+    return log_field(log, &node->block);
 }
 
 int32_t codegen_prepare_functions(mem_pool *pool, ir_target *target, ir_module *module)

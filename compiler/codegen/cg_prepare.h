@@ -16,6 +16,7 @@ struct ir_cfg;
 struct ir_node;
 struct ptr_map;
 struct node_annot;
+struct cg_restore_log;
 
 // One {input value, predecessor block} pair of a PHI, newest first in the
 // PHI's payload word 0.
@@ -40,7 +41,7 @@ int32_t node_height_visit(cg_height_state *state, ir_node *node, ir_node *user, 
 
 int32_t fragment_mark_texture_kinds(ir_function *function);
 int32_t texture_kind_clear_walk(int32_t mark, ir_node *node);
-int32_t restore_log_walk(ptr_map *log, ir_node *node, int32_t mark);
+int32_t restore_log_walk(cg_restore_log *log, ir_node *node, int32_t mark);
 
 int32_t codegen_alloc_stack(ir_function *function, uint32_t size, uint32_t alignment);
 int32_t codegen_layout_stack(ir_module *module);

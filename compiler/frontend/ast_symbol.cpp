@@ -21,8 +21,11 @@ int ast_scope_insert(ast_scope* scope, const char* name, uint32_t length, ast_sy
   if (!scope) return 0;
   // Indexes are stored one up so that the first name is not a null value.
   uintptr_t index = uintptr_t(dict_count(&scope->order)) + 1;
-  if (!dict_insert_absent(&scope->order, name, int32_t(length), reinterpret_cast<void*>(index))) return 0;
-  return dict_insert(&scope->symbols, name, int32_t(length), symbol) != 0;
+  // Both dictionaries key on the name: it is hashed once.
+  uint64_t hash = dict_hash(name, int32_t(length));
+  if (!dict_insert_absent_hashed(&scope->order, name, int32_t(length), hash, reinterpret_cast<void*>(index)))
+    return 0;
+  return dict_insert_hashed(&scope->symbols, name, int32_t(length), hash, symbol) != 0;
 }
 
 ast_symbol* ast_scope_lookup(const ast_scope* scope, const char* name, uint32_t length) {
@@ -36,6 +39,17 @@ ast_symbol* ast_scope_lookup(const ast_scope* scope, const char* name, uint32_t 
 ast_symbol* ast_scope_lookup_local(const ast_scope* scope, const char* name, uint32_t length) {
   if (!scope) return nullptr;
   return static_cast<ast_symbol*>(dict_find(&scope->symbols, name, int32_t(length)));
+}
+
+uint32_t ast_scope_iter_order(const ast_scope* scope, const ast_scope_iter* iter, const ast_symbol* s) {
+  // The slot just walked holds the hash of its key, which is the symbol's
+  // name unless the symbol was stored under another.
+  const int32_t length = int32_t(s->name_length);
+  const dict_slot* slot = iter->inner.index ? &iter->inner.dict->slots[iter->inner.index - 1] : nullptr;
+  const uint64_t hash = slot && slot->key == s->name && slot->key_length == length ? slot->hash
+                                                                                   : dict_hash(s->name, length);
+  uintptr_t stored = reinterpret_cast<uintptr_t>(dict_find_hashed(&scope->order, s->name, length, hash));
+  return stored ? uint32_t(stored - 1) : 0;
 }
 
 uint32_t ast_scope_order_of(const ast_scope* scope, const char* name, uint32_t length) {

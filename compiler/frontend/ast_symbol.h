@@ -94,6 +94,9 @@ int ast_scope_insert(ast_scope* scope, const char* name, uint32_t length, ast_sy
 ast_symbol* ast_scope_lookup(const ast_scope* scope, const char* name, uint32_t length);
 ast_symbol* ast_scope_lookup_local(const ast_scope* scope, const char* name, uint32_t length);
 uint32_t ast_scope_order_of(const ast_scope* scope, const char* name, uint32_t length);
+// ast_scope_order_of for the symbol ast_scope_iter_next just gave, without
+// hashing its name again.
+uint32_t ast_scope_iter_order(const ast_scope* scope, const ast_scope_iter* iter, const ast_symbol* s);
 void ast_scope_iter_init(ast_scope_iter* iter, const ast_scope* scope);
 ast_symbol* ast_scope_iter_next(ast_scope_iter* iter);
 

@@ -5,6 +5,7 @@
 // tables decide later which overload, if any, a call means.
 #include <string.h>
 
+#include "support/hash_table.h"
 #include "support/mem_pool.h"
 #include "support/message_log.h"
 #include "frontend/parser.h"
@@ -58,6 +59,41 @@ const char* const kNames[] = {
     "tileBufferReadRGBA32ZRV", "tileBufferReadRG11B10ZRV",
 };
 
+const uint32_t NAME_COUNT = sizeof(kNames) / sizeof(kNames[0]);
+
+// Every identifier called that is not declared (main's callers, user
+// functions before their definition) is looked up here: a hashed index over
+// the names, built once per process and only read afterwards, answers in one
+// probe instead of a walk over every name.
+struct name_index {
+  enum { SLOTS = 512 };
+  uint16_t row_plus_one[SLOTS];
+  uint8_t length[sizeof(kNames) / sizeof(kNames[0])];
+  name_index() : row_plus_one{}, length{} {
+    static_assert(NAME_COUNT < SLOTS / 2, "index at most half full");
+    for (uint32_t row = 0; row < NAME_COUNT; ++row) {
+      length[row] = uint8_t(strlen(kNames[row]));
+      uint32_t i = uint32_t(dict_hash(kNames[row], length[row])) & (SLOTS - 1);
+      while (row_plus_one[i]) i = (i + 1) & (SLOTS - 1);
+      row_plus_one[i] = uint16_t(row + 1);
+    }
+  }
+  // The row of the name, or NAME_COUNT when it is none of them.
+  uint32_t find(const char* name, uint32_t n) const {
+    if (n == 0 || n > 255) return NAME_COUNT;
+    for (uint32_t i = uint32_t(dict_hash(name, int32_t(n))) & (SLOTS - 1); row_plus_one[i]; i = (i + 1) & (SLOTS - 1)) {
+      uint32_t row = row_plus_one[i] - 1u;
+      if (length[row] == n && memcmp(kNames[row], name, n) == 0) return row;
+    }
+    return NAME_COUNT;
+  }
+};
+
+const name_index& names() {
+  static const name_index index;
+  return index;
+}
+
 }  // namespace
 
 int builtin_function_names_declare(parser_state* p) {
@@ -72,22 +108,18 @@ int builtin_function_names_declare(parser_state* p) {
 ast_symbol* parser_lookup_function(parser_state* p, ast_scope* scope, const char* name, uint32_t length) {
   ast_symbol* s = ast_scope_lookup(scope, name, length);
   if (s || !p->builtin_scope) return s;
-  uint32_t row = 0;
-  for (const char* known : kNames) {
-    if (strlen(known) == length && memcmp(known, name, length) == 0) {
-      s = ast_symbol_new_builtin_family(p->pool, known, length, row);
-      if (!s) {
-        parser_out_of_memory(p);
-        return nullptr;
-      }
-      if (length == 7 && memcmp(known, "barrier", 7) == 0) s->op = BARRIER_OP;
-      if (!ast_scope_insert(p->builtin_scope, known, length, s)) {
-        parser_out_of_memory(p);
-        return nullptr;
-      }
-      return s;
-    }
-    ++row;
+  const uint32_t row = names().find(name, length);
+  if (row == NAME_COUNT) return nullptr;
+  const char* known = kNames[row];
+  s = ast_symbol_new_builtin_family(p->pool, known, length, row);
+  if (!s) {
+    parser_out_of_memory(p);
+    return nullptr;
   }
-  return nullptr;
+  if (length == 7 && memcmp(known, "barrier", 7) == 0) s->op = BARRIER_OP;
+  if (!ast_scope_insert(p->builtin_scope, known, length, s)) {
+    parser_out_of_memory(p);
+    return nullptr;
+  }
+  return s;
 }

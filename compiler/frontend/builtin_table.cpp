@@ -131,6 +131,7 @@ struct family_image {
   builtin_row* rows;
   ast_symbol* symbols;
   dict_image names, order;
+  uint32_t* named_slots;  // the live slots of names, family_count of them
 };
 
 enum { IMAGE_ROOM = 16, NO_SYMBOL = ~uint32_t(0) };
@@ -172,9 +173,10 @@ int load_from_image(builtin_context* c, const family_image* im) {
   if (!copy_dict(c->pool, &c->scope->symbols, im->names) || !copy_dict(c->pool, &c->scope->order, im->order))
     return fail(c);
   dict_slot* slots = c->scope->symbols.slots;
-  for (uint32_t i = 0; i <= im->names.mask; ++i)
-    if (slots[i].key && slots[i].key != HASH_TOMBSTONE)
-      slots[i].value = &symbols[reinterpret_cast<uintptr_t>(slots[i].value)];
+  for (uint32_t k = 0; k < im->family_count; ++k) {
+    dict_slot& slot = slots[im->named_slots[k]];
+    slot.value = &symbols[reinterpret_cast<uintptr_t>(slot.value)];
+  }
   // The image's rows are never written: every load of these rows shares them.
   c->rows = im->rows;
   c->row_count = im->row_count;
@@ -218,26 +220,51 @@ void keep_image(const builtin_context* c, uint32_t version, const uint64_t* gate
   im->gates = static_cast<uint64_t*>(arena_take(gate_words * sizeof(uint64_t) + 1));
   im->rows = static_cast<builtin_row*>(arena_take(size_t(c->row_count) * sizeof(builtin_row) + 1));
   im->symbols = static_cast<ast_symbol*>(arena_take(size_t(c->family_count) * sizeof(ast_symbol) + 1));
-  if (!im->gates || !im->rows || !im->symbols || !image_dict(&im->names, c->scope->symbols) ||
+  im->named_slots = static_cast<uint32_t*>(arena_take(size_t(c->family_count) * sizeof(uint32_t) + 1));
+  if (!im->gates || !im->rows || !im->symbols || !im->named_slots || !image_dict(&im->names, c->scope->symbols) ||
       !image_dict(&im->order, c->scope->order))
     return;
   memcpy(im->gates, gates, gate_words * sizeof(uint64_t));
   memcpy(im->rows, c->rows, size_t(c->row_count) * sizeof(builtin_row));
   for (uint32_t i = 0; i < c->family_count; ++i) im->symbols[i] = *created[i];
+  uint32_t named = 0;
   for (uint32_t i = 0; i <= im->names.mask; ++i) {
     dict_slot& slot = im->names.slots[i];
     if (!slot.key || slot.key == HASH_TOMBSTONE) continue;
     uint32_t index = NO_SYMBOL;
     for (uint32_t k = 0; k < c->family_count && index == NO_SYMBOL; ++k)
       if (created[k] == slot.value) index = k;
-    if (index == NO_SYMBOL) return;
+    if (index == NO_SYMBOL || named == c->family_count) return;
     slot.value = reinterpret_cast<void*>(uintptr_t(index));
+    im->named_slots[named++] = i;
   }
+  if (named != c->family_count) return;
   for (std::atomic<const family_image*>& slot : images) {
     const family_image* expected = nullptr;
     if (slot.compare_exchange_strong(expected, im, std::memory_order_acq_rel, std::memory_order_acquire)) return;
     if (same_rows(expected, version, gates, gate_words)) return;
   }
+}
+
+// The extensions named by rows of the extension table, as bits.
+struct gating_set {
+  uint64_t mask = 0;
+  bool usable = true;
+  gating_set() {
+    builtin_table_ref t = builtin_table(1);
+    for (uint32_t i = 0; i < t.count; ++i) {
+      uint32_t n = t.rows[i].extension;
+      if (n >= 64)
+        usable = false;
+      else if (n)
+        mask |= uint64_t(1) << n;
+    }
+  }
+};
+
+const gating_set& gating_extensions() {
+  static const gating_set set;
+  return set;
 }
 
 }  // namespace
@@ -264,22 +291,22 @@ int builtin_table_load(builtin_context* c) {
     c->scope = scope;
   }
   // Which extension rows the version and the enabled extensions let in:
-  // with the version, all that decides the merged rows.
-  builtin_table_ref t = builtin_table(1);
-  const uint32_t gate_words = (t.count + 63) / 64;
-  uint64_t* gates = static_cast<uint64_t*>(pool_alloc(c->pool, uint64_t(gate_words) * sizeof(uint64_t) + 8));
-  if (!gates) return fail(c);
-  for (uint32_t i = 0; i < t.count; ++i) {
-    const builtin_row& row = t.rows[i];
-    if (!row.extension ||
-        (extension_defined_for_version(row.extension, version) && extension_enabled(c->ext, row.extension)))
-      gates[i / 64] |= uint64_t(1) << (i % 64);
-  }
+  // with the version, all that decides the merged rows. A row is let in by
+  // its extension's answer, so the answers of the extensions that gate rows
+  // say the same as one bit per row.
+  const gating_set& gating = gating_extensions();
+  uint64_t taken = 0;
+  for (uint32_t n = 1; n < 64; ++n)
+    if ((gating.mask >> n) & 1 && extension_defined_for_version(n, version) && extension_enabled(c->ext, n))
+      taken |= uint64_t(1) << n;
+  const uint64_t* gates = &taken;
+  const uint32_t gate_words = 1;
+  builtin_table_ref t;
   // The receiving scope starts empty, and then holds exactly the names seen
   // so far: it answers for the set of names without a second dictionary.
   string_dict seen;
   const bool scope_is_set = dict_count(&c->scope->symbols) == 0;
-  if (scope_is_set) {
+  if (scope_is_set && gating.usable) {
     if (const family_image* im = find_image(version, gates, gate_words)) return load_from_image(c, im);
   }
   // Room for every row that the version can take.
@@ -346,7 +373,7 @@ int builtin_table_load(builtin_context* c) {
     if (created) created[c->family_count] = s;
     ++c->family_count;
   }
-  if (created) keep_image(c, version, gates, gate_words, created);
+  if (created && gating.usable) keep_image(c, version, gates, gate_words, created);
   return 1;
 }
 

@@ -114,7 +114,8 @@ ast_node* check_node(checker_context* c, ast_node* node) {
 ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) {
   if (!root) return root;
   uint32_t capacity = 64, depth = 0;
-  walk_frame* stack = static_cast<walk_frame*>(pool_alloc(c->scratch, capacity * sizeof(walk_frame)));
+  // A frame is stored whole before it is read: the stack needs no zeroing.
+  walk_frame* stack = static_cast<walk_frame*>(pool_alloc_uninit(c->scratch, capacity * sizeof(walk_frame)));
   if (!stack) {
     message_log_set_out_of_memory(c->log);
     return nullptr;
@@ -138,7 +139,8 @@ ast_node* check_tree(checker_context* c, ast_node* root, ast_node* root_parent) 
       if (!child) continue;
       mark_child(node, i, child);
       if (depth == capacity) {
-        walk_frame* grown = static_cast<walk_frame*>(pool_alloc(c->scratch, 2 * capacity * sizeof(walk_frame)));
+        walk_frame* grown =
+            static_cast<walk_frame*>(pool_alloc_uninit(c->scratch, 2 * capacity * sizeof(walk_frame)));
         if (!grown) {
           message_log_set_out_of_memory(c->log);
           return nullptr;

@@ -270,12 +270,26 @@ void extension_resolve_states(preprocessor* pp) {
   }
 }
 
+// The names' lengths and hashes, which every compile's macro table needs:
+// taken once per process and only read afterwards.
+struct extension_keys {
+  uint32_t length[EXTENSION_COUNT];
+  uint64_t hash[EXTENSION_COUNT];
+  extension_keys() {
+    for (uint32_t n = 0; n < EXTENSION_COUNT; ++n) {
+      const char* name = kExtensions[n].name;
+      length[n] = name ? uint32_t(strlen(name)) : 0;
+      hash[n] = name ? dict_hash(name, int32_t(length[n])) : 0;
+    }
+  }
+};
+
 int extension_define_macros(preprocessor* pp) {
+  static const extension_keys keys;
   uint32_t version = pp->extensions->version;
   for (uint32_t n = 2; n < EXTENSION_COUNT; ++n) {
     if (!extension_in_version(n, version)) continue;
-    const char* name = kExtensions[n].name;
-    if (!pp_define_extension_macro(pp, name, uint32_t(strlen(name)))) return 0;
+    if (!pp_define_extension_macro_hashed(pp, kExtensions[n].name, keys.length[n], keys.hash[n])) return 0;
   }
   return 1;
 }

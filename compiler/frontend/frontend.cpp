@@ -87,7 +87,7 @@ int fill_declaration_lists(frontend_context* fe, translation_unit* unit, ast_sco
     keyed_symbol* k = reinterpret_cast<keyed_symbol*>(list_node_new(fe->pool, sizeof(keyed_symbol)));
     if (!k) return 0;
     k->symbol = s;
-    k->order = ast_scope_order_of(global, s->name, uint32_t(s->name_length));
+    k->order = ast_scope_iter_order(global, &it, s);
     list_push_front(&sorted, &k->link);
   }
   sorted = list_sort(sorted, by_order);

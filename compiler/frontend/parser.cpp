@@ -373,10 +373,7 @@ uint32_t opaque_type_keyword(uint32_t kind) {
   return 0;
 }
 
-static int build_token_properties(parser_state* p) {
-  // Every row is written by the first loop below.
-  token_props* t = static_cast<token_props*>(pool_alloc_uninit(p->scratch, sizeof(token_props) * TOK_KIND_COUNT));
-  if (!t) return parser_out_of_memory(p);
+static void fill_token_properties(token_props* t, bool essl3) {
   for (uint32_t i = 0; i < TOK_KIND_COUNT; ++i) t[i] = token_props{0, EC_NONE, -1, 0, 0, 0, 0};
   for (uint32_t k : {TOK_FLOAT_LITERAL, TOK_INT_LITERAL, TOK_UINT_LITERAL, TOK_TRUE, TOK_FALSE})
     t[k].expression_class = EC_LITERAL;
@@ -394,11 +391,22 @@ static int build_token_properties(parser_state* p) {
   for (uint32_t k : {TOK_SAMPLER2DRECT, TOK_SAMPLER3DRECT, TOK_SAMPLER2DRECTSHADOW})
     t[k] = token_props{QC_TYPE, EC_NONE, -1, 0, 0, 0, 0};
   for (const opaque_row& r : kOpaque) t[r.token] = token_props{QC_TYPE, EC_NONE, -1, r.kind, 0, 1, 0};
-  if (p->version >= LANGUAGE_ESSL300) {
+  if (essl3) {
     t[TOK_ATTRIBUTE].value = -1;
     t[TOK_VARYING].value = -1;
   }
-  p->props = t;
+}
+
+// The table depends on nothing but whether the language is ESSL 3: both
+// versions are made once per process and only read afterwards.
+struct token_table {
+  token_props rows[TOK_KIND_COUNT];
+  explicit token_table(bool essl3) { fill_token_properties(rows, essl3); }
+};
+
+static int build_token_properties(parser_state* p) {
+  static const token_table essl1(false), essl3(true);
+  p->props = p->version >= LANGUAGE_ESSL300 ? essl3.rows : essl1.rows;
   return 1;
 }
 

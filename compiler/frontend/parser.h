@@ -237,7 +237,7 @@ struct parser_state {
   uint32_t version;
   parser_slot slot_a;
   parser_slot slot_b;
-  token_props* props;
+  const token_props* props;
   string_dict block_names[5];
   ast_symbol** builtin_functions;  // the built-in function table, when declared
   uint32_t builtin_function_count;

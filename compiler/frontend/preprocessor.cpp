@@ -223,8 +223,8 @@ static int new_macro_token(preprocessor* pp, macro_token*** tail, uint32_t kind,
   return 1;
 }
 
-static int define_macro(preprocessor* pp, const char* name, uint32_t length, macro_token* body,
-                        macro_token* params, uint32_t predefined) {
+static int define_macro_hashed(preprocessor* pp, const char* name, uint32_t length, uint64_t hash,
+                               macro_token* body, macro_token* params, uint32_t predefined) {
   macro_def* m = static_cast<macro_def*>(pool_alloc(pp->scratch, sizeof(macro_def)));
   if (!m) return oom(pp);
   m->name = name;
@@ -232,15 +232,24 @@ static int define_macro(preprocessor* pp, const char* name, uint32_t length, mac
   m->body = body;
   m->params = params;
   m->predefined = predefined;
-  if (!dict_insert(&pp->macros, name, length, m)) return oom(pp);
+  if (!dict_insert_hashed(&pp->macros, name, int32_t(length), hash, m)) return oom(pp);
   return 1;
 }
 
-int pp_define_extension_macro(preprocessor* pp, const char* name, uint32_t length) {
+static int define_macro(preprocessor* pp, const char* name, uint32_t length, macro_token* body,
+                        macro_token* params, uint32_t predefined) {
+  return define_macro_hashed(pp, name, length, dict_hash(name, int32_t(length)), body, params, predefined);
+}
+
+int pp_define_extension_macro_hashed(preprocessor* pp, const char* name, uint32_t length, uint64_t hash) {
   macro_token* body = nullptr;
   macro_token** tail = &body;
   if (!new_macro_token(pp, &tail, TOK_INT_LITERAL, "1", 1)) return 0;
-  return define_macro(pp, name, length, body, nullptr, 0);
+  return define_macro_hashed(pp, name, length, hash, body, nullptr, 0);
+}
+
+int pp_define_extension_macro(preprocessor* pp, const char* name, uint32_t length) {
+  return pp_define_extension_macro_hashed(pp, name, length, dict_hash(name, int32_t(length)));
 }
 
 static int pp_define_predefined(preprocessor* pp, const char* name, uint32_t kind) {

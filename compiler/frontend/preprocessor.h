@@ -124,6 +124,8 @@ int pp_init(preprocessor* pp, mem_pool* pool, mem_pool* scratch, message_log* lo
             extension_state* extensions, const char* prelude, uint32_t prelude_length);
 int pp_run(preprocessor* pp);
 int pp_define_extension_macro(preprocessor* pp, const char* name, uint32_t length);
+// With the name's dict_hash already known.
+int pp_define_extension_macro_hashed(preprocessor* pp, const char* name, uint32_t length, uint64_t hash);
 
 // Used by the expression evaluator.
 pp_token pp_next_token(preprocessor* pp);

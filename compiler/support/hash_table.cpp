@@ -102,9 +102,24 @@ void make_tombstone(Slot *slot)
 template <typename Table>
 void clear_slots(Table *table)
 {
-    memset(table->slots, 0, ((uint64_t)table->mask + 1) * sizeof(*table->slots));
+    if (table->slots)
+        memset(table->slots, 0, ((uint64_t)table->mask + 1) * sizeof(*table->slots));
     table->used = 0;
     table->live = 0;
+}
+
+// A dictionary or keyed map takes its slot array at its first store: most
+// tables of a compile (the scope of a block without declarations, the
+// checker's and the preprocessor's side tables) never get an entry, and an
+// empty table answers every question from its counts alone.
+template <typename Table>
+bool ensure_slots(Table *table)
+{
+    if (table->slots)
+        return true;
+    table->slots = (decltype(table->slots))pool_alloc_table(
+        table->pool, ((uint64_t)table->mask + 1) * sizeof(*table->slots));
+    return table->slots != nullptr;
 }
 
 } // namespace
@@ -205,8 +220,8 @@ int32_t dict_init(string_dict *dict, mem_pool *pool)
     dict->live = 0;
     dict->mask = INITIAL_SLOTS - 1;
     dict->pool = pool;
-    dict->slots = (dict_slot *)pool_alloc_table(pool, INITIAL_SLOTS * sizeof(dict_slot));
-    return dict->slots != nullptr;
+    dict->slots = nullptr;
+    return 1;
 }
 
 int32_t dict_init_sized(string_dict *dict, mem_pool *pool, uint32_t slots)
@@ -231,6 +246,8 @@ string_dict *dict_new(mem_pool *pool)
 
 dict_slot *dict_probe(const string_dict *dict, const char *key, int32_t length, uint64_t hash)
 {
+    if (!dict->slots)
+        return nullptr;
     return probe_linear(dict->slots, dict->mask, hash, [key, length](const dict_slot *slot) {
         return slot->key == key || (slot->key_length >= 0 && length >= 0 &&
                                     str_compare_counted(slot->key, slot->key_length, key, length) == 0);
@@ -256,6 +273,14 @@ void *dict_find(const string_dict *dict, const char *key, int32_t length)
     return holds_entry(slot) ? slot->value : nullptr;
 }
 
+void *dict_find_hashed(const string_dict *dict, const char *key, int32_t length, uint64_t hash)
+{
+    if (dict->live == 0)
+        return nullptr;
+    dict_slot *slot = dict_probe(dict, key, length, hash);
+    return holds_entry(slot) ? slot->value : nullptr;
+}
+
 int32_t dict_contains(const string_dict *dict, const char *key, int32_t length)
 {
     if (dict->live == 0)
@@ -276,18 +301,25 @@ int32_t dict_store(string_dict *dict, dict_slot *slot, uint64_t hash, const char
 
 } // namespace
 
-int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *value)
+int32_t dict_insert_hashed(string_dict *dict, const char *key, int32_t length, uint64_t hash, void *value)
 {
-    uint64_t hash = dict_hash(key, length);
+    if (!ensure_slots(dict))
+        return 0;
     dict_slot *slot = dict_probe(dict, key, length, hash);
     if (!slot)
         return 0; // full after failed growth: nothing can be stored
     return dict_store(dict, slot, hash, key, length, value);
 }
 
-int32_t dict_insert_absent(string_dict *dict, const char *key, int32_t length, void *value)
+int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *value)
 {
-    uint64_t hash = dict_hash(key, length);
+    return dict_insert_hashed(dict, key, length, dict_hash(key, length), value);
+}
+
+int32_t dict_insert_absent_hashed(string_dict *dict, const char *key, int32_t length, uint64_t hash, void *value)
+{
+    if (!ensure_slots(dict))
+        return 0;
     dict_slot *slot = dict_probe(dict, key, length, hash);
     if (!slot)
         return 0;
@@ -296,8 +328,15 @@ int32_t dict_insert_absent(string_dict *dict, const char *key, int32_t length, v
     return dict_store(dict, slot, hash, key, length, value);
 }
 
+int32_t dict_insert_absent(string_dict *dict, const char *key, int32_t length, void *value)
+{
+    return dict_insert_absent_hashed(dict, key, length, dict_hash(key, length), value);
+}
+
 int32_t dict_remove(string_dict *dict, const char *key, int32_t length)
 {
+    if (dict->live == 0)
+        return 0;
     dict_slot *slot = dict_probe(dict, key, length, dict_hash(key, length));
     if (!holds_entry(slot))
         return 0;
@@ -349,12 +388,14 @@ int32_t keyed_map_init(keyed_map *map, mem_pool *pool, keyed_map_equal_fn equal,
     map->equal = equal;
     map->hash = hash;
     map->pool = pool;
-    map->slots = (keyed_map_slot *)pool_alloc_table(pool, INITIAL_SLOTS * sizeof(keyed_map_slot));
-    return map->slots != nullptr;
+    map->slots = nullptr;
+    return 1;
 }
 
 keyed_map_slot *keyed_map_probe(const keyed_map *map, const void *key, uint64_t hash)
 {
+    if (!map->slots)
+        return nullptr;
     return probe_linear(map->slots, map->mask, hash,
                         [map, key](const keyed_map_slot *slot) { return map->equal(slot->key, key); });
 }
@@ -369,17 +410,23 @@ void keyed_map_put_slot(keyed_map *map, keyed_map_slot *slot, uint64_t hash, con
 
 void *keyed_map_find(const keyed_map *map, const void *key)
 {
+    if (map->live == 0)
+        return nullptr;
     keyed_map_slot *slot = keyed_map_probe(map, key, map->hash(key));
     return holds_entry(slot) ? slot->value : nullptr;
 }
 
 int32_t keyed_map_contains(const keyed_map *map, const void *key)
 {
+    if (map->live == 0)
+        return 0;
     return holds_entry(keyed_map_probe(map, key, map->hash(key)));
 }
 
 int32_t keyed_map_insert(keyed_map *map, const void *key, void *value)
 {
+    if (!ensure_slots(map))
+        return 0;
     uint64_t hash = map->hash(key);
     keyed_map_slot *slot = keyed_map_probe(map, key, hash);
     if (!slot)
@@ -393,6 +440,8 @@ int32_t keyed_map_insert(keyed_map *map, const void *key, void *value)
 
 int32_t keyed_map_remove(keyed_map *map, const void *key)
 {
+    if (map->live == 0)
+        return 0;
     keyed_map_slot *slot = keyed_map_probe(map, key, map->hash(key));
     if (!holds_entry(slot))
         return 0;

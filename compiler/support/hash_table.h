@@ -48,6 +48,8 @@ struct dict_iter {
 };
 
 uint64_t dict_hash(const char *key, int32_t length);
+// The slot array (32 slots) is taken at the first insert; until then slots
+// is null and the dictionary is empty.
 int32_t dict_init(string_dict *dict, mem_pool *pool);
 // A dictionary whose expected size is known: slots (a power of two, else the
 // usual start) are taken at once, so filling it regrows nothing.
@@ -59,11 +61,17 @@ int32_t dict_insert(string_dict *dict, const char *key, int32_t length, void *va
 // dict_insert for a key that is not there yet; a present key keeps its value
 // (1). One probe where a look-up and an insert would take two.
 int32_t dict_insert_absent(string_dict *dict, const char *key, int32_t length, void *value);
+// dict_insert and dict_insert_absent with the key's dict_hash already known,
+// for a name stored in more than one dictionary.
+int32_t dict_insert_hashed(string_dict *dict, const char *key, int32_t length, uint64_t hash, void *value);
+int32_t dict_insert_absent_hashed(string_dict *dict, const char *key, int32_t length, uint64_t hash, void *value);
 int32_t dict_remove(string_dict *dict, const char *key, int32_t length);
 void dict_clear(string_dict *dict);
 int32_t dict_count(const string_dict *dict);
 void dict_iter_init(dict_iter *iter, const string_dict *dict);
 str_ref dict_iter_next(dict_iter *iter, void **value);
+// dict_find with the key's dict_hash already known.
+void *dict_find_hashed(const string_dict *dict, const char *key, int32_t length, uint64_t hash);
 dict_slot *dict_probe(const string_dict *dict, const char *key, int32_t length, uint64_t hash);
 void dict_put_slot(string_dict *dict, dict_slot *slot, uint64_t hash, const char *key, int32_t length,
                    void *value);
@@ -89,6 +97,7 @@ struct keyed_map {
     mem_pool *pool;
 };
 
+// As dict_init: the 32 slots come with the first insert.
 int32_t keyed_map_init(keyed_map *map, mem_pool *pool, keyed_map_equal_fn equal, keyed_map_hash_fn hash);
 void *keyed_map_find(const keyed_map *map, const void *key);
 int32_t keyed_map_insert(keyed_map *map, const void *key, void *value);

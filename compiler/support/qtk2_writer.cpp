@@ -150,8 +150,11 @@ uint32_t plan_block(size_plan &plan, const qtk2_schema *schema, const void *reco
     else
         plan.complete = false;
     uint32_t size = 0;
-    for (uint32_t i = 0; i < schema->field_count; ++i)
-        size += plan_field(plan, schema->fields[i], record);
+    for (uint32_t i = 0; i < schema->field_count; ++i) {
+        // Most fields are numbers, whose size is their width: no call.
+        const qtk2_field &f = schema->fields[i];
+        size += f.kind == QF_SCALAR || f.kind == QF_RESERVED ? f.payload_width : plan_field(plan, f, record);
+    }
     if (index < size_plan::ROOM)
         plan.sizes[index] = size;
     return size;
@@ -226,22 +229,26 @@ int32_t check_union(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_f
     return QTK2_OK;
 }
 
+inline int32_t write_scalar(qtk2_stream *stream, const qtk2_field &f, const void *record)
+{
+    uint32_t value = (uint32_t)qtk2_load_field(record, f.offset, f.record_width);
+    if (f.max && value > f.max) {
+        qtk2_report(stream, QTK2_BAD_DATA, "Trying to write a value larger than %s for '%s'", f.limit, f.name);
+        return QTK2_BAD_DATA;
+    }
+    if (f.payload_width == 1)
+        return qtk2_put_u8(stream, (uint8_t)value);
+    if (f.payload_width == 2)
+        return qtk2_put_u16(stream, (uint16_t)value);
+    return qtk2_put_u32(stream, value);
+}
+
 int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_field &f, const void *record,
                     size_plan *plan)
 {
     switch (f.kind) {
-    case QF_SCALAR: {
-        uint32_t value = (uint32_t)qtk2_load_field(record, f.offset, f.record_width);
-        if (f.max && value > f.max) {
-            qtk2_report(stream, QTK2_BAD_DATA, "Trying to write a value larger than %s for '%s'", f.limit, f.name);
-            return QTK2_BAD_DATA;
-        }
-        if (f.payload_width == 1)
-            return qtk2_put_u8(stream, (uint8_t)value);
-        if (f.payload_width == 2)
-            return qtk2_put_u16(stream, (uint16_t)value);
-        return qtk2_put_u32(stream, value);
-    }
+    case QF_SCALAR:
+        return write_scalar(stream, f, record);
     case QF_RESERVED:
         return put_zeros(stream, f.payload_width);
     case QF_STRING:
@@ -328,8 +335,10 @@ int32_t write_block(qtk2_stream *stream, const qtk2_schema *schema, const void *
         }
     }
     code = qtk2_put_u32(stream, plan ? plan->sizes[plan->next++] : qtk2_schema_payload_size(schema, record));
-    for (uint32_t i = 0; !code && i < schema->field_count; ++i)
-        code = write_field(stream, schema, schema->fields[i], record, plan);
+    for (uint32_t i = 0; !code && i < schema->field_count; ++i) {
+        const qtk2_field &f = schema->fields[i];
+        code = f.kind == QF_SCALAR ? write_scalar(stream, f, record) : write_field(stream, schema, f, record, plan);
+    }
     return code;
 }
 

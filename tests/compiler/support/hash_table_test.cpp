@@ -246,6 +246,68 @@ int32_t int_equal(const void *a, const void *b)
     return *(const int *)a == *(const int *)b;
 }
 
+// A dictionary or keyed map takes no memory until its first insert, which
+// takes exactly the 32 starting slots from the table category; every
+// question to a table still empty is answered without them.
+TEST_F(HashTables, TablesTakeTheirSlotsAtTheFirstInsert)
+{
+    const uint64_t *bytes = root.bytes_by_category;
+    const uint64_t table = bytes[MEM_CATEGORY_TABLE], general = bytes[MEM_CATEGORY_GENERAL];
+    string_dict dict;
+    keyed_map map;
+    ASSERT_EQ(1, dict_init(&dict, &pool));
+    ASSERT_EQ(1, keyed_map_init(&map, &pool, int_equal, collide_hash));
+    EXPECT_EQ(table, bytes[MEM_CATEGORY_TABLE]);
+    EXPECT_EQ(31u, dict.mask);
+    EXPECT_EQ(31u, map.mask);
+    static int key = 5, other = 6;
+    EXPECT_EQ(nullptr, dict_find(&dict, "a", 1));
+    EXPECT_EQ(0, dict_contains(&dict, "a", 1));
+    EXPECT_EQ(0, dict_remove(&dict, "a", 1));
+    dict_clear(&dict);
+    dict_iter it;
+    dict_iter_init(&it, &dict);
+    void *value = &key;
+    EXPECT_EQ(nullptr, dict_iter_next(&it, &value).text);
+    EXPECT_EQ(nullptr, value);
+    EXPECT_EQ(nullptr, keyed_map_find(&map, &key));
+    EXPECT_EQ(0, keyed_map_contains(&map, &key));
+    EXPECT_EQ(0, keyed_map_remove(&map, &key));
+    keyed_map_clear(&map);
+    EXPECT_EQ(table, bytes[MEM_CATEGORY_TABLE]);
+
+    ASSERT_EQ(1, dict_insert(&dict, "a", 1, &key));
+    EXPECT_EQ(table + 32 * sizeof(dict_slot), bytes[MEM_CATEGORY_TABLE]);
+    ASSERT_EQ(1, keyed_map_insert(&map, &key, &other));
+    EXPECT_EQ(table + 32 * sizeof(dict_slot) + 32 * sizeof(keyed_map_slot), bytes[MEM_CATEGORY_TABLE]);
+    EXPECT_EQ(general, bytes[MEM_CATEGORY_GENERAL]);
+    EXPECT_EQ(&key, dict_find(&dict, "a", 1));
+    EXPECT_EQ(&other, keyed_map_find(&map, &key));
+    EXPECT_EQ(1, dict.used);
+    EXPECT_EQ(1, map.used);
+}
+
+TEST_F(HashTables, FailedFirstInsertStoresNothing)
+{
+    mem_pool small;
+    ASSERT_EQ(1, pool_init(&small, 256, &root));
+    string_dict dict;
+    keyed_map map;
+    ASSERT_EQ(1, dict_init(&dict, &small));
+    ASSERT_EQ(1, keyed_map_init(&map, &small, int_equal, collide_hash));
+    TestHeap::failNow();
+    static int key = 5;
+    EXPECT_EQ(0, dict_insert(&dict, "a", 1, &key));
+    EXPECT_EQ(0, dict_insert_absent(&dict, "a", 1, &key));
+    EXPECT_EQ(0, keyed_map_insert(&map, &key, &key));
+    EXPECT_EQ(1, root.failed);
+    EXPECT_EQ(0, dict_count(&dict));
+    EXPECT_EQ(nullptr, dict_find(&dict, "a", 1));
+    EXPECT_EQ(0, keyed_map_count(&map));
+    EXPECT_EQ(nullptr, keyed_map_find(&map, &key));
+    pool_release(&small);
+}
+
 TEST_F(HashTables, KeyedMapUsesCallbacksThroughCollisions)
 {
     keyed_map map;
