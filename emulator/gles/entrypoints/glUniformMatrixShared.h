@@ -106,7 +106,11 @@ template <MatrixShape shape, typename Set>
 {
     constexpr bool square = shape != MatrixShape::NON_SQUARE;
     SharedContext* const group = impl != nullptr ? impl->ownSharedContext() : nullptr;
-    if (__builtin_expect(group == nullptr || impl->usedProgramOfUseProgram() == 0 || count < 0 ||
+    // The error proxy's path is asked first: right after the caller's cache
+    // hit, which answers it, and before the host backend's acquiring read,
+    // after which the levels would be read again.
+    if (__builtin_expect(group == nullptr || !GLErrorProxyInline::commonPath(*impl->errorProxy()) ||
+                             impl->usedProgramOfUseProgram() == 0 || count < 0 ||
                              (square && transpose != GL_FALSE) || !hostBackendCommitted(context),
                          0))
         return false;
@@ -117,7 +121,7 @@ template <MatrixShape shape, typename Set>
     const IProgramObject::LowLocationUniform* slot = object ? object->findLowLocationUniform(location) : nullptr;
     if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || (count > 1 && slot->size == 1), 0))
         return false;
-    GLErrorProxyInline gl(*impl->errorProxy());
+    GLErrorProxyInline gl(*impl->errorProxy(), true);
     set(gl, location, count, transpose, value);
     return true;
 }

@@ -147,7 +147,11 @@ template <typename Action>
                                                  GLsizei count, Action& action)
 {
     SharedContext* const group = impl != nullptr ? impl->ownSharedContext() : nullptr;
-    if (__builtin_expect(group == nullptr || impl->usedProgramOfUseProgram() == 0 || count < 0 ||
+    // The error proxy's path is asked first: right after the caller's cache
+    // hit, which answers it, and before the host backend's acquiring read,
+    // after which the levels would be read again.
+    if (__builtin_expect(group == nullptr || !GLErrorProxyInline::commonPath(*impl->errorProxy()) ||
+                             impl->usedProgramOfUseProgram() == 0 || count < 0 ||
                              !hostBackendCommitted(context),
                          0))
         return false;
@@ -158,7 +162,7 @@ template <typename Action>
     const IProgramObject::LowLocationUniform* slot = object ? object->findLowLocationUniform(location) : nullptr;
     if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || _is_uniform_image_type(slot->type), 0))
         return false;
-    GLErrorProxyInline gl(*impl->errorProxy());
+    GLErrorProxyInline gl(*impl->errorProxy(), true);
     action(*slot->uniform, gl);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "gles3x_proxy/GLES32Api.h"
 #include "gles/IGlesContext.h"
+#include "gles/LoggingManager.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -291,6 +292,76 @@ TEST_F(RealPrograms, LinkedDescriptionMatchesTheDriversProgram)
     GLES::glDeleteProgram(program);
     EXPECT_EQ(GL_FALSE, GLES::glIsProgram(program));
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
+// The desktop interface's trace switched on after the uniform setters' calls
+// filled the wrappers' cache and the group's recent programs: the next calls
+// still go through the traced desktop interface, and still set the values.
+TEST_F(RealPrograms, UniformSettersTraceTheDesktopCallOnceItsTraceIsOn)
+{
+    open(3, 0);
+    GLuint vertex = 0, fragment = 0;
+    ASSERT_EQ("", compile(GL_VERTEX_SHADER,
+                          "#version 300 es\nin vec4 position;\nuniform mat4 mvp;\n"
+                          "void main() { gl_Position = mvp * position; }\n",
+                          &vertex));
+    ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
+                          "#version 300 es\nprecision mediump float;\nuniform vec4 tint;\nout vec4 colour;\n"
+                          "void main() { colour = tint; }\n",
+                          &fragment));
+    const GLuint program = GLES::glCreateProgram();
+    GLES::glAttachShader(program, vertex);
+    GLES::glAttachShader(program, fragment);
+    GLES::glLinkProgram(program);
+    GLES::glUseProgram(program);
+    const GLint tint = GLES::glGetUniformLocation(program, "tint");
+    const GLint mvp = GLES::glGetUniformLocation(program, "mvp");
+    ASSERT_NE(-1, tint);
+    ASSERT_NE(-1, mvp);
+    GLfloat matrix[16] = {};
+    const int32_t quiet = 50000; // FATAL
+    struct Setter {
+        const char* name;
+        void (*call)(GLint location, const GLfloat* values);
+        GLint location;
+        int size;
+    };
+    const Setter setters[] = {
+        {"glUniform4f", [](GLint l, const GLfloat* v) { GLES::glUniform4f(l, v[0], v[1], v[2], v[3]); }, tint, 4},
+        {"glUniformMatrix4fv", [](GLint l, const GLfloat* v) { GLES::glUniformMatrix4fv(l, 1, GL_FALSE, v); }, mvp,
+         16},
+    };
+    float next = 1.0f;
+    for (const Setter& s : setters) {
+        SCOPED_TRACE(s.name);
+        LoggingManager::setThresholds(quiet, quiet);
+        for (int i = 0; i < 3; ++i)
+            s.call(s.location, matrix);
+        frametest::CaptureAppender* desktop = new frametest::CaptureAppender;
+        log4cplus::Logger logger = LoggingManager::get(LOG_GL_PROXY);
+        logger.setAdditivity(false);
+        logger.addAppender(log4cplus::SharedAppenderPtr(desktop));
+        for (int i = 0; i < s.size; ++i)
+            matrix[i] = next++;
+        LoggingManager::setThresholds(quiet, 0);
+        s.call(s.location, matrix);
+        LoggingManager::setThresholds(quiet, quiet);
+        bool traced = false;
+        for (const frametest::LogRecord& r : desktop->records)
+            traced = traced || r.message.find(std::string("NATIVE CALL GL::") + s.name) != std::string::npos;
+        logger.removeAppender(log4cplus::SharedAppenderPtr(desktop));
+        logger.setAdditivity(true);
+        EXPECT_TRUE(traced);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        GLfloat readBack[16] = {};
+        GLES::glGetUniformfv(program, s.location, readBack);
+        for (int i = 0; i < s.size; ++i)
+            EXPECT_EQ(matrix[i], readBack[i]) << "element " << i;
+    }
+    GLES::glUseProgram(0);
+    GLES::glDeleteProgram(program);
+    GLES::glDeleteShader(vertex);
+    GLES::glDeleteShader(fragment);
 }
 
 } // namespace
