@@ -115,14 +115,25 @@ template <MatrixShape shape, typename Set>
                          0))
         return false;
     // Held through the desktop call, so that a relink on another context
-    // cannot replace the description between the lookup and the call.
-    SectionHold hold(sectionOf(*group));
+    // cannot replace the description between the lookup and the call. Left
+    // on each way out by hand: a scoped holder's one exit for both made the
+    // compiler keep the answer and the holder in memory across the call.
+    platform::CriticalSection& section = sectionOf(*group);
+    section.enter();
     const IProgramObject* object = group->findRecentProgramObject(impl->usedProgramOfUseProgram());
     const IProgramObject::LowLocationUniform* slot = object ? object->findLowLocationUniform(location) : nullptr;
-    if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || (count > 1 && slot->size == 1), 0))
+    if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || (count > 1 && slot->size == 1), 0)) {
+        section.leave();
         return false;
+    }
     GLErrorProxyInline gl(*impl->errorProxy(), true);
-    set(gl, location, count, transpose, value);
+    try {
+        set(gl, location, count, transpose, value);
+    } catch (...) {
+        section.leave();
+        throw;
+    }
+    section.leave();
     return true;
 }
 

@@ -156,14 +156,25 @@ template <typename Action>
                          0))
         return false;
     // Held through the action, so that a relink on another context cannot
-    // replace the description between the lookup and the call.
-    SectionHold hold(sectionOf(*group));
+    // replace the description between the lookup and the call. Left on each
+    // way out by hand: a scoped holder's one exit for both made the compiler
+    // keep the answer and the holder in memory across the call.
+    platform::CriticalSection& section = sectionOf(*group);
+    section.enter();
     const IProgramObject* object = group->findRecentProgramObject(impl->usedProgramOfUseProgram());
     const IProgramObject::LowLocationUniform* slot = object ? object->findLowLocationUniform(location) : nullptr;
-    if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || _is_uniform_image_type(slot->type), 0))
+    if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || _is_uniform_image_type(slot->type), 0)) {
+        section.leave();
         return false;
+    }
     GLErrorProxyInline gl(*impl->errorProxy(), true);
-    action(*slot->uniform, gl);
+    try {
+        action(*slot->uniform, gl);
+    } catch (...) {
+        section.leave();
+        throw;
+    }
+    section.leave();
     return true;
 }
 

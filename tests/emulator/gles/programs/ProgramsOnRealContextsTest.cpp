@@ -3,6 +3,7 @@
 // the rewriting must give texts the desktop driver compiles, and the
 // description refreshed after a link must match the driver's program.
 #include "gles3x_proxy/gles3x_proxy.h"
+#include "egl_proxy/egl_proxy.h"
 
 #include "../api/FrameTestSupport.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Skip.h"
 
@@ -358,6 +360,73 @@ TEST_F(RealPrograms, UniformSettersTraceTheDesktopCallOnceItsTraceIsOn)
         for (int i = 0; i < s.size; ++i)
             EXPECT_EQ(matrix[i], readBack[i]) << "element " << i;
     }
+    GLES::glUseProgram(0);
+    GLES::glDeleteProgram(program);
+    GLES::glDeleteShader(vertex);
+    GLES::glDeleteShader(fragment);
+}
+
+// Setters that pass the first checks and are refused only once the share
+// group's lock is held (a count of two on a matrix that is no array, a
+// location where the program has nothing) must give the lock back: a
+// context of the same group on another thread then looks up a location.
+// Were the lock kept, that thread would wait for good.
+TEST_F(RealPrograms, UniformSettersRefusedUnderTheGroupsLockGiveItBack)
+{
+    open(3, 0);
+    GLuint vertex = 0, fragment = 0;
+    ASSERT_EQ("", compile(GL_VERTEX_SHADER,
+                          "#version 300 es\nin vec4 position;\nuniform mat4 mvp;\n"
+                          "void main() { gl_Position = mvp * position; }\n",
+                          &vertex));
+    ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
+                          "#version 300 es\nprecision mediump float;\nuniform vec4 tint;\nout vec4 colour;\n"
+                          "void main() { colour = tint; }\n",
+                          &fragment));
+    const GLuint program = GLES::glCreateProgram();
+    GLES::glAttachShader(program, vertex);
+    GLES::glAttachShader(program, fragment);
+    GLES::glLinkProgram(program);
+    GLES::glUseProgram(program);
+    const GLint tint = GLES::glGetUniformLocation(program, "tint");
+    const GLint mvp = GLES::glGetUniformLocation(program, "mvp");
+    ASSERT_NE(-1, tint);
+    ASSERT_NE(-1, mvp);
+    const GLfloat matrices[32] = {};
+    // Twice each: the first call may still fill what the quick path reads.
+    for (int i = 0; i < 2; ++i) {
+        GLES::glUniformMatrix4fv(mvp, 2, GL_FALSE, matrices);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "two matrices for one";
+        GLES::glUniform4f(1000, 1.0f, 2.0f, 3.0f, 4.0f);
+        GLES::glGetError();
+    }
+
+    const EGLDisplay display = EGL::eglGetCurrentDisplay();
+    const EGLContext shared = EGL::eglGetCurrentContext();
+    EGLint configId = 0;
+    ASSERT_TRUE(EGL::eglQueryContext(display, shared, EGL_CONFIG_ID, &configId));
+    const EGLint byId[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    ASSERT_TRUE(EGL::eglChooseConfig(display, byId, &config, 1, &count));
+    ASSERT_EQ(1, count);
+    const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+    const EGLContext other = EGL::eglCreateContext(display, config, shared, version);
+    ASSERT_NE(EGL_NO_CONTEXT, other);
+    const EGLint size[] = {EGL_WIDTH, 8, EGL_HEIGHT, 8, EGL_NONE};
+    const EGLSurface surface = EGL::eglCreatePbufferSurface(display, config, size);
+    ASSERT_NE(EGL_NO_SURFACE, surface);
+    GLint seen = -2;
+    std::thread([&] {
+        if (EGL::eglMakeCurrent(display, surface, surface, other) != EGL_TRUE)
+            return;
+        seen = GLES::glGetUniformLocation(program, "tint");
+        EGL::eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        EGL::eglReleaseThread();
+    }).join();
+    EXPECT_EQ(tint, seen);
+    EGL::eglDestroyContext(display, other);
+    EGL::eglDestroySurface(display, surface);
     GLES::glUseProgram(0);
     GLES::glDeleteProgram(program);
     GLES::glDeleteShader(vertex);
