@@ -26,12 +26,19 @@ auto setter(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w)
 
 } // namespace
 
-void GLES32Api::glUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w)
+// Always inline into its wrapper, whose cache hit answers the tracing
+// tests here; the wrapper's size limit alone left it called. Also emitted
+// out of line, for the API object's table (hence the warning that it might
+// not be inlinable).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void GLES32Api::glUniform4f(GLint location, GLfloat x, GLfloat y, GLfloat z, GLfloat w)
 {
     auto action = setter(location, x, y, z, w);
     if (__builtin_expect(!tracingEntryPoints(), 1) && try_uniform1x(m_context, m_impl, location, 1, action))
         return;
     fullUniform4f(m_context, m_impl, location, x, y, z, w);
 }
+#pragma GCC diagnostic pop
 
 } // namespace gles

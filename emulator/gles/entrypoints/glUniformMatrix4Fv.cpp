@@ -22,7 +22,13 @@ constexpr MatrixShape kShape = MatrixShape::SQUARE_TRANSPOSE_FIRST;
 
 } // namespace
 
-void GLES32Api::glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
+// Always inline into its wrapper, whose cache hit answers the tracing
+// tests here; the wrapper's size limit alone left it called. Also emitted
+// out of line, for the API object's table (hence the warning that it might
+// not be inlinable).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void GLES32Api::glUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
 {
     auto set = VORN_MATRIX_SETTER(glUniformMatrix4fv);
     if (__builtin_expect(!tracingEntryPoints(), 1) &&
@@ -30,5 +36,6 @@ void GLES32Api::glUniformMatrix4fv(GLint location, GLsizei count, GLboolean tran
         return;
     fullUniformMatrix4fv(m_context, m_impl, location, count, transpose, value);
 }
+#pragma GCC diagnostic pop
 
 } // namespace gles

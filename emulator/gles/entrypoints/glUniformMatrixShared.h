@@ -106,19 +106,34 @@ template <MatrixShape shape, typename Set>
 {
     constexpr bool square = shape != MatrixShape::NON_SQUARE;
     SharedContext* const group = impl != nullptr ? impl->ownSharedContext() : nullptr;
-    if (__builtin_expect(group == nullptr || impl->usedProgramOfUseProgram() == 0 || count < 0 ||
+    // The error proxy's path is asked first: right after the caller's cache
+    // hit, which answers it, and before the host backend's acquiring read,
+    // after which the levels would be read again.
+    if (__builtin_expect(group == nullptr || !GLErrorProxyInline::commonPath(*impl->errorProxy()) ||
+                             impl->usedProgramOfUseProgram() == 0 || count < 0 ||
                              (square && transpose != GL_FALSE) || !hostBackendCommitted(context),
                          0))
         return false;
     // Held through the desktop call, so that a relink on another context
-    // cannot replace the description between the lookup and the call.
-    SectionHold hold(sectionOf(*group));
+    // cannot replace the description between the lookup and the call. Left
+    // on each way out by hand: a scoped holder's one exit for both made the
+    // compiler keep the answer and the holder in memory across the call.
+    platform::CriticalSection& section = sectionOf(*group);
+    section.enter();
     const IProgramObject* object = group->findRecentProgramObject(impl->usedProgramOfUseProgram());
     const IProgramObject::LowLocationUniform* slot = object ? object->findLowLocationUniform(location) : nullptr;
-    if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || (count > 1 && slot->size == 1), 0))
+    if (__builtin_expect(slot == nullptr || slot->uniform == nullptr || (count > 1 && slot->size == 1), 0)) {
+        section.leave();
         return false;
-    GLErrorProxyInline gl(*impl->errorProxy());
-    set(gl, location, count, transpose, value);
+    }
+    GLErrorProxyInline gl(*impl->errorProxy(), true);
+    try {
+        set(gl, location, count, transpose, value);
+    } catch (...) {
+        section.leave();
+        throw;
+    }
+    section.leave();
     return true;
 }
 

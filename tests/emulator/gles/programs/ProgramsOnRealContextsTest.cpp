@@ -3,11 +3,13 @@
 // the rewriting must give texts the desktop driver compiles, and the
 // description refreshed after a link must match the driver's program.
 #include "gles3x_proxy/gles3x_proxy.h"
+#include "egl_proxy/egl_proxy.h"
 
 #include "../api/FrameTestSupport.h"
 
 #include "gles3x_proxy/GLES32Api.h"
 #include "gles/IGlesContext.h"
+#include "gles/LoggingManager.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Skip.h"
 
@@ -291,6 +294,143 @@ TEST_F(RealPrograms, LinkedDescriptionMatchesTheDriversProgram)
     GLES::glDeleteProgram(program);
     EXPECT_EQ(GL_FALSE, GLES::glIsProgram(program));
     EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
+// The desktop interface's trace switched on after the uniform setters' calls
+// filled the wrappers' cache and the group's recent programs: the next calls
+// still go through the traced desktop interface, and still set the values.
+TEST_F(RealPrograms, UniformSettersTraceTheDesktopCallOnceItsTraceIsOn)
+{
+    open(3, 0);
+    GLuint vertex = 0, fragment = 0;
+    ASSERT_EQ("", compile(GL_VERTEX_SHADER,
+                          "#version 300 es\nin vec4 position;\nuniform mat4 mvp;\n"
+                          "void main() { gl_Position = mvp * position; }\n",
+                          &vertex));
+    ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
+                          "#version 300 es\nprecision mediump float;\nuniform vec4 tint;\nout vec4 colour;\n"
+                          "void main() { colour = tint; }\n",
+                          &fragment));
+    const GLuint program = GLES::glCreateProgram();
+    GLES::glAttachShader(program, vertex);
+    GLES::glAttachShader(program, fragment);
+    GLES::glLinkProgram(program);
+    GLES::glUseProgram(program);
+    const GLint tint = GLES::glGetUniformLocation(program, "tint");
+    const GLint mvp = GLES::glGetUniformLocation(program, "mvp");
+    ASSERT_NE(-1, tint);
+    ASSERT_NE(-1, mvp);
+    GLfloat matrix[16] = {};
+    const int32_t quiet = 50000; // FATAL
+    struct Setter {
+        const char* name;
+        void (*call)(GLint location, const GLfloat* values);
+        GLint location;
+        int size;
+    };
+    const Setter setters[] = {
+        {"glUniform4f", [](GLint l, const GLfloat* v) { GLES::glUniform4f(l, v[0], v[1], v[2], v[3]); }, tint, 4},
+        {"glUniformMatrix4fv", [](GLint l, const GLfloat* v) { GLES::glUniformMatrix4fv(l, 1, GL_FALSE, v); }, mvp,
+         16},
+    };
+    float next = 1.0f;
+    for (const Setter& s : setters) {
+        SCOPED_TRACE(s.name);
+        LoggingManager::setThresholds(quiet, quiet);
+        for (int i = 0; i < 3; ++i)
+            s.call(s.location, matrix);
+        frametest::CaptureAppender* desktop = new frametest::CaptureAppender;
+        log4cplus::Logger logger = LoggingManager::get(LOG_GL_PROXY);
+        logger.setAdditivity(false);
+        logger.addAppender(log4cplus::SharedAppenderPtr(desktop));
+        for (int i = 0; i < s.size; ++i)
+            matrix[i] = next++;
+        LoggingManager::setThresholds(quiet, 0);
+        s.call(s.location, matrix);
+        LoggingManager::setThresholds(quiet, quiet);
+        bool traced = false;
+        for (const frametest::LogRecord& r : desktop->records)
+            traced = traced || r.message.find(std::string("NATIVE CALL GL::") + s.name) != std::string::npos;
+        logger.removeAppender(log4cplus::SharedAppenderPtr(desktop));
+        logger.setAdditivity(true);
+        EXPECT_TRUE(traced);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        GLfloat readBack[16] = {};
+        GLES::glGetUniformfv(program, s.location, readBack);
+        for (int i = 0; i < s.size; ++i)
+            EXPECT_EQ(matrix[i], readBack[i]) << "element " << i;
+    }
+    GLES::glUseProgram(0);
+    GLES::glDeleteProgram(program);
+    GLES::glDeleteShader(vertex);
+    GLES::glDeleteShader(fragment);
+}
+
+// Setters that pass the first checks and are refused only once the share
+// group's lock is held (a count of two on a matrix that is no array, a
+// location where the program has nothing) must give the lock back: a
+// context of the same group on another thread then looks up a location.
+// Were the lock kept, that thread would wait for good.
+TEST_F(RealPrograms, UniformSettersRefusedUnderTheGroupsLockGiveItBack)
+{
+    open(3, 0);
+    GLuint vertex = 0, fragment = 0;
+    ASSERT_EQ("", compile(GL_VERTEX_SHADER,
+                          "#version 300 es\nin vec4 position;\nuniform mat4 mvp;\n"
+                          "void main() { gl_Position = mvp * position; }\n",
+                          &vertex));
+    ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
+                          "#version 300 es\nprecision mediump float;\nuniform vec4 tint;\nout vec4 colour;\n"
+                          "void main() { colour = tint; }\n",
+                          &fragment));
+    const GLuint program = GLES::glCreateProgram();
+    GLES::glAttachShader(program, vertex);
+    GLES::glAttachShader(program, fragment);
+    GLES::glLinkProgram(program);
+    GLES::glUseProgram(program);
+    const GLint tint = GLES::glGetUniformLocation(program, "tint");
+    const GLint mvp = GLES::glGetUniformLocation(program, "mvp");
+    ASSERT_NE(-1, tint);
+    ASSERT_NE(-1, mvp);
+    const GLfloat matrices[32] = {};
+    // Twice each: the first call may still fill what the quick path reads.
+    for (int i = 0; i < 2; ++i) {
+        GLES::glUniformMatrix4fv(mvp, 2, GL_FALSE, matrices);
+        EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "two matrices for one";
+        GLES::glUniform4f(1000, 1.0f, 2.0f, 3.0f, 4.0f);
+        GLES::glGetError();
+    }
+
+    const EGLDisplay display = EGL::eglGetCurrentDisplay();
+    const EGLContext shared = EGL::eglGetCurrentContext();
+    EGLint configId = 0;
+    ASSERT_TRUE(EGL::eglQueryContext(display, shared, EGL_CONFIG_ID, &configId));
+    const EGLint byId[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    ASSERT_TRUE(EGL::eglChooseConfig(display, byId, &config, 1, &count));
+    ASSERT_EQ(1, count);
+    const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+    const EGLContext other = EGL::eglCreateContext(display, config, shared, version);
+    ASSERT_NE(EGL_NO_CONTEXT, other);
+    const EGLint size[] = {EGL_WIDTH, 8, EGL_HEIGHT, 8, EGL_NONE};
+    const EGLSurface surface = EGL::eglCreatePbufferSurface(display, config, size);
+    ASSERT_NE(EGL_NO_SURFACE, surface);
+    GLint seen = -2;
+    std::thread([&] {
+        if (EGL::eglMakeCurrent(display, surface, surface, other) != EGL_TRUE)
+            return;
+        seen = GLES::glGetUniformLocation(program, "tint");
+        EGL::eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        EGL::eglReleaseThread();
+    }).join();
+    EXPECT_EQ(tint, seen);
+    EGL::eglDestroyContext(display, other);
+    EGL::eglDestroySurface(display, surface);
+    GLES::glUseProgram(0);
+    GLES::glDeleteProgram(program);
+    GLES::glDeleteShader(vertex);
+    GLES::glDeleteShader(fragment);
 }
 
 } // namespace
