@@ -341,9 +341,14 @@ graph_vertex **graph_dfs_postorder(mem_pool *pool, graph_arena *, uint32_t kind,
 {
     uint32_t capacity = *count;
     graph_vertex **out = (graph_vertex **)pool_alloc(pool, sizeof(graph_vertex *) * (capacity ? capacity : 1));
-    dfs_frame *top = (dfs_frame *)pool_alloc(pool, sizeof(dfs_frame));
-    if (!out || !top)
+    // Every frame holds a vertex not yet written out, so a walk within the
+    // capacity needs no more frames than that: they come in one piece.
+    uint32_t spare = capacity ? capacity : 1;
+    dfs_frame *frames = (dfs_frame *)pool_alloc(pool, sizeof(dfs_frame) * spare);
+    if (!out || !frames)
         return nullptr;
+    dfs_frame *top = frames++;
+    --spare;
     uint32_t n = 0;
     graph_set_mark(start, mark);
     top->vertex = start;
@@ -371,10 +376,14 @@ graph_vertex **graph_dfs_postorder(mem_pool *pool, graph_arena *, uint32_t kind,
         }
         graph_set_mark(far, mark);
         dfs_frame *frame = free_frames;
-        if (frame)
+        if (frame) {
             free_frames = frame->parent;
-        else if (!(frame = (dfs_frame *)pool_alloc(pool, sizeof(dfs_frame))))
+        } else if (spare) {
+            frame = frames++;
+            --spare;
+        } else if (!(frame = (dfs_frame *)pool_alloc(pool, sizeof(dfs_frame)))) {
             return nullptr;
+        }
         frame->parent = top;
         frame->vertex = far;
         frame->edge = graph_first_edge(far, kind, side);
