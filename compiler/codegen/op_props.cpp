@@ -338,10 +338,11 @@ int32_t op_format_listed(int32_t opcode)
     return find_row(opcode) != nullptr;
 }
 
-op_format op_format_of(int32_t opcode, uint32_t size)
+namespace {
+
+op_format format_of_row(const format_row *row, uint32_t size)
 {
     op_format f = {};
-    const format_row *row = find_row(opcode);
     if (!row) {
         f.word_kind = 1;
         f.format = 2055;
@@ -359,7 +360,24 @@ op_format op_format_of(int32_t opcode, uint32_t size)
     return f;
 }
 
-uint32_t instr_unit_mask(const gpu_instr *instr)
+const unit_row *scan_unit_rows(int32_t opcode)
+{
+    for (const unit_row &row : UNIT_ROWS)
+        if (unit_row_holds(row, opcode))
+            return &row;
+    return nullptr;
+}
+
+const unit_row *find_unit_row(int32_t opcode)
+{
+    int32_t i = opcode_slot(opcode);
+    if (i < 0)
+        return scan_unit_rows(opcode);
+    int32_t r = OPCODE_TABLE.unit_row[i];
+    return r < 0 ? nullptr : &UNIT_ROWS[r];
+}
+
+uint32_t unit_mask(const gpu_instr *instr, bool by_rows)
 {
     int32_t op = instr->opcode;
     if (op == 197) {
@@ -367,20 +385,34 @@ uint32_t instr_unit_mask(const gpu_instr *instr)
             return 32;
         return instr->dest_size == SIZE_32 ? 48 : 32;
     }
-    int32_t slot = opcode_slot(op);
-    if (slot >= 0) {
-        int32_t r = OPCODE_TABLE.unit_row[slot];
-        if (r >= 0)
-            return scalar_capable(instr) ? UNIT_ROWS[r].scalar : UNIT_ROWS[r].vector;
-    } else {
-        for (const unit_row &row : UNIT_ROWS)
-            if (unit_row_holds(row, op))
-                return scalar_capable(instr) ? row.scalar : row.vector;
-    }
-    const format_row *f = find_row(op);
+    if (const unit_row *row = by_rows ? scan_unit_rows(op) : find_unit_row(op))
+        return scalar_capable(instr) ? row->scalar : row->vector;
+    const format_row *f = by_rows ? scan_rows(op) : find_row(op);
     if (f && f->word_kind == WORD_KIND_LS)
         return 6;
     return 0;
+}
+
+} // namespace
+
+op_format op_format_of(int32_t opcode, uint32_t size)
+{
+    return format_of_row(find_row(opcode), size);
+}
+
+op_format op_format_of_by_rows(int32_t opcode, uint32_t size)
+{
+    return format_of_row(scan_rows(opcode), size);
+}
+
+uint32_t instr_unit_mask(const gpu_instr *instr)
+{
+    return unit_mask(instr, false);
+}
+
+uint32_t instr_unit_mask_by_rows(const gpu_instr *instr)
+{
+    return unit_mask(instr, true);
 }
 
 uint32_t instr_unit_mask_special(const gpu_instr *instr)
@@ -474,6 +506,11 @@ int32_t op_has_effects(int32_t opcode)
     int32_t slot = opcode_slot(opcode);
     if (slot >= 0)
         return (OPCODE_TABLE.flags[slot] & opcode_table::EFFECTS) != 0;
+    return in_ranges(EFFECT_OPS, opcode);
+}
+
+int32_t op_has_effects_by_rows(int32_t opcode)
+{
     return in_ranges(EFFECT_OPS, opcode);
 }
 
