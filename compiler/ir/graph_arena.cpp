@@ -313,21 +313,6 @@ void graph_mark_end(graph_arena *arena, int32_t mark)
     arena->mark_slots &= (uint16_t) ~(1u << (((uint32_t)mark >> 2) & 7u));
 }
 
-int32_t graph_is_marked(const graph_vertex *v, int32_t mark)
-{
-    return v->marks[((uint32_t)mark & 31u) >> 2] == (uint32_t)mark >> 5;
-}
-
-void graph_set_mark(graph_vertex *v, int32_t mark)
-{
-    v->marks[((uint32_t)mark & 31u) >> 2] = (uint32_t)mark >> 5;
-}
-
-void graph_clear_mark(graph_vertex *v, int32_t mark)
-{
-    v->marks[((uint32_t)mark & 31u) >> 2] = 0;
-}
-
 namespace {
 struct dfs_frame {
     dfs_frame *parent;
