@@ -30,7 +30,7 @@ struct format_row {
 #define Z6 {0, 0, 0, 0, 0, 0}
 #define ALL(v) {v, v, v, v, v, v}
 
-const format_row FORMAT_ROWS[] = {
+constexpr format_row FORMAT_ROWS[] = {
 #define PLAIN_FLOAT(lo, hi) {lo, hi, 1, 1, 2055, CAPS(2055), Z6, Z6, 0}
     PLAIN_FLOAT(-1, 3), PLAIN_FLOAT(5, 5), PLAIN_FLOAT(7, 9), PLAIN_FLOAT(16, 19), PLAIN_FLOAT(32, 32),
     PLAIN_FLOAT(40, 47), PLAIN_FLOAT(52, 55), PLAIN_FLOAT(198, 199),
@@ -140,7 +140,7 @@ bool row_holds(const format_row &row, int32_t opcode)
     return opcode >= row.lo && opcode <= row.hi && (opcode - row.lo) % row.step == 0;
 }
 
-const format_row *find_row(int32_t opcode)
+const format_row *scan_rows(int32_t opcode)
 {
     for (const format_row &row : FORMAT_ROWS)
         if (row_holds(row, opcode))
@@ -187,7 +187,7 @@ const op_range UNSIGNED_OPS[] = {
     ONE(65615), ONE(65637), ONE(65639),
 };
 
-const op_range EFFECT_OPS[] = {
+constexpr op_range EFFECT_OPS[] = {
     {320, 358, 2}, R(448, 448), R(450, 450), R(468, 468), R(470, 472), R(474, 476), R(478, 479),
     ONE(488), ONE(490), R(496, 498), ONE(523), ONE(768), R(770, 776), ONE(4488), ONE(4544), ONE(4564),
     R(4566, 4568), R(4570, 4571), ONE(8660), R(8662, 8663), ONE(12756), R(12758, 12759), ONE(16852),
@@ -208,7 +208,7 @@ struct unit_row {
     op_range ranges[24];
 };
 
-const unit_row UNIT_ROWS[] = {
+constexpr unit_row UNIT_ROWS[] = {
     {32, 32, {ONE(8), R(72, 79), R(100, 103), R(120, 122), ONE(126), ONE(192), ONE(196)}},
     {96, 32, {R(16, 19), R(52, 55), R(104, 105), R(108, 110), R(124, 125), R(152, 159), R(184, 191),
               R(198, 199), R(65608, 65615), R(65636, 65639), R(65656, 65657)}},
@@ -224,6 +224,67 @@ const unit_row UNIT_ROWS[] = {
     {1, 1, {R(522, 523), ONE(783), R(212852737, 212852742)}},
     {256, 256, {ONE(768), R(770, 776)}},
 };
+
+// The row scans' answers for the common opcodes, worked out at compile
+// time: a row's first match is where a scan stops, so rows are laid in from
+// the last to the first. Opcodes outside the window take the scans.
+struct opcode_table {
+    static constexpr int32_t FIRST = -1, COUNT = 4400;
+    enum : uint8_t { EFFECTS = 1 };
+    int16_t format_row[COUNT];
+    int8_t unit_row[COUNT];
+    uint8_t flags[COUNT];
+};
+
+template <typename Fill> constexpr void fill_range(int32_t lo, int32_t hi, uint32_t step, Fill fill)
+{
+    int32_t end = opcode_table::FIRST + opcode_table::COUNT;
+    for (int32_t op = lo < opcode_table::FIRST ? opcode_table::FIRST : lo; op <= hi && op < end; ++op)
+        if ((op - lo) % (int32_t)step == 0)
+            fill(op - opcode_table::FIRST);
+}
+
+constexpr opcode_table build_opcode_table()
+{
+    opcode_table t{};
+    for (int32_t i = 0; i < opcode_table::COUNT; ++i) {
+        t.format_row[i] = -1;
+        t.unit_row[i] = -1;
+        t.flags[i] = 0;
+    }
+    constexpr int32_t formats = (int32_t)(sizeof FORMAT_ROWS / sizeof FORMAT_ROWS[0]);
+    for (int32_t r = formats - 1; r >= 0; --r)
+        fill_range(FORMAT_ROWS[r].lo, FORMAT_ROWS[r].hi, FORMAT_ROWS[r].step,
+                   [&t, r](int32_t i) { t.format_row[i] = (int16_t)r; });
+    constexpr int32_t units = (int32_t)(sizeof UNIT_ROWS / sizeof UNIT_ROWS[0]);
+    for (int32_t r = units - 1; r >= 0; --r)
+        for (const op_range &g : UNIT_ROWS[r].ranges) {
+            if (g.step == 0)
+                break;
+            fill_range(g.lo, g.hi, g.step, [&t, r](int32_t i) { t.unit_row[i] = (int8_t)r; });
+        }
+    for (const op_range &g : EFFECT_OPS)
+        fill_range(g.lo, g.hi, g.step, [&t](int32_t i) { t.flags[i] |= opcode_table::EFFECTS; });
+    return t;
+}
+
+constexpr opcode_table OPCODE_TABLE = build_opcode_table();
+
+// The table slot of an opcode, or -1 outside the window.
+inline int32_t opcode_slot(int32_t opcode)
+{
+    int32_t i = opcode - opcode_table::FIRST;
+    return i >= 0 && i < opcode_table::COUNT ? i : -1;
+}
+
+const format_row *find_row(int32_t opcode)
+{
+    int32_t i = opcode_slot(opcode);
+    if (i < 0)
+        return scan_rows(opcode);
+    int32_t r = OPCODE_TABLE.format_row[i];
+    return r < 0 ? nullptr : &FORMAT_ROWS[r];
+}
 
 bool unit_row_holds(const unit_row &row, int32_t opcode)
 {
@@ -277,10 +338,11 @@ int32_t op_format_listed(int32_t opcode)
     return find_row(opcode) != nullptr;
 }
 
-op_format op_format_of(int32_t opcode, uint32_t size)
+namespace {
+
+op_format format_of_row(const format_row *row, uint32_t size)
 {
     op_format f = {};
-    const format_row *row = find_row(opcode);
     if (!row) {
         f.word_kind = 1;
         f.format = 2055;
@@ -298,7 +360,24 @@ op_format op_format_of(int32_t opcode, uint32_t size)
     return f;
 }
 
-uint32_t instr_unit_mask(const gpu_instr *instr)
+const unit_row *scan_unit_rows(int32_t opcode)
+{
+    for (const unit_row &row : UNIT_ROWS)
+        if (unit_row_holds(row, opcode))
+            return &row;
+    return nullptr;
+}
+
+const unit_row *find_unit_row(int32_t opcode)
+{
+    int32_t i = opcode_slot(opcode);
+    if (i < 0)
+        return scan_unit_rows(opcode);
+    int32_t r = OPCODE_TABLE.unit_row[i];
+    return r < 0 ? nullptr : &UNIT_ROWS[r];
+}
+
+uint32_t unit_mask(const gpu_instr *instr, bool by_rows)
 {
     int32_t op = instr->opcode;
     if (op == 197) {
@@ -306,13 +385,34 @@ uint32_t instr_unit_mask(const gpu_instr *instr)
             return 32;
         return instr->dest_size == SIZE_32 ? 48 : 32;
     }
-    for (const unit_row &row : UNIT_ROWS)
-        if (unit_row_holds(row, op))
-            return scalar_capable(instr) ? row.scalar : row.vector;
-    const format_row *f = find_row(op);
+    if (const unit_row *row = by_rows ? scan_unit_rows(op) : find_unit_row(op))
+        return scalar_capable(instr) ? row->scalar : row->vector;
+    const format_row *f = by_rows ? scan_rows(op) : find_row(op);
     if (f && f->word_kind == WORD_KIND_LS)
         return 6;
     return 0;
+}
+
+} // namespace
+
+op_format op_format_of(int32_t opcode, uint32_t size)
+{
+    return format_of_row(find_row(opcode), size);
+}
+
+op_format op_format_of_by_rows(int32_t opcode, uint32_t size)
+{
+    return format_of_row(scan_rows(opcode), size);
+}
+
+uint32_t instr_unit_mask(const gpu_instr *instr)
+{
+    return unit_mask(instr, false);
+}
+
+uint32_t instr_unit_mask_by_rows(const gpu_instr *instr)
+{
+    return unit_mask(instr, true);
 }
 
 uint32_t instr_unit_mask_special(const gpu_instr *instr)
@@ -402,6 +502,14 @@ int32_t op_is_unsigned(const gpu_instr *instr)
 }
 
 int32_t op_has_effects(int32_t opcode)
+{
+    int32_t slot = opcode_slot(opcode);
+    if (slot >= 0)
+        return (OPCODE_TABLE.flags[slot] & opcode_table::EFFECTS) != 0;
+    return in_ranges(EFFECT_OPS, opcode);
+}
+
+int32_t op_has_effects_by_rows(int32_t opcode)
 {
     return in_ranges(EFFECT_OPS, opcode);
 }

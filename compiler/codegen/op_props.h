@@ -19,6 +19,10 @@ struct op_format {
 };
 
 op_format op_format_of(int32_t opcode, uint32_t size);
+// The same answers by walks of the rows the opcode table is made from.
+op_format op_format_of_by_rows(int32_t opcode, uint32_t size);
+uint32_t instr_unit_mask_by_rows(const gpu_instr *instr);
+int32_t op_has_effects_by_rows(int32_t opcode);
 // The opcode has a row of its own (any other takes the default row).
 int32_t op_format_listed(int32_t opcode);
 uint32_t instr_unit_mask(const gpu_instr *instr);

@@ -313,21 +313,6 @@ void graph_mark_end(graph_arena *arena, int32_t mark)
     arena->mark_slots &= (uint16_t) ~(1u << (((uint32_t)mark >> 2) & 7u));
 }
 
-int32_t graph_is_marked(const graph_vertex *v, int32_t mark)
-{
-    return v->marks[((uint32_t)mark & 31u) >> 2] == (uint32_t)mark >> 5;
-}
-
-void graph_set_mark(graph_vertex *v, int32_t mark)
-{
-    v->marks[((uint32_t)mark & 31u) >> 2] = (uint32_t)mark >> 5;
-}
-
-void graph_clear_mark(graph_vertex *v, int32_t mark)
-{
-    v->marks[((uint32_t)mark & 31u) >> 2] = 0;
-}
-
 namespace {
 struct dfs_frame {
     dfs_frame *parent;
@@ -341,9 +326,14 @@ graph_vertex **graph_dfs_postorder(mem_pool *pool, graph_arena *, uint32_t kind,
 {
     uint32_t capacity = *count;
     graph_vertex **out = (graph_vertex **)pool_alloc(pool, sizeof(graph_vertex *) * (capacity ? capacity : 1));
-    dfs_frame *top = (dfs_frame *)pool_alloc(pool, sizeof(dfs_frame));
-    if (!out || !top)
+    // Every frame holds a vertex not yet written out, so a walk within the
+    // capacity needs no more frames than that: they come in one piece.
+    uint32_t spare = capacity ? capacity : 1;
+    dfs_frame *frames = (dfs_frame *)pool_alloc(pool, sizeof(dfs_frame) * spare);
+    if (!out || !frames)
         return nullptr;
+    dfs_frame *top = frames++;
+    --spare;
     uint32_t n = 0;
     graph_set_mark(start, mark);
     top->vertex = start;
@@ -371,10 +361,14 @@ graph_vertex **graph_dfs_postorder(mem_pool *pool, graph_arena *, uint32_t kind,
         }
         graph_set_mark(far, mark);
         dfs_frame *frame = free_frames;
-        if (frame)
+        if (frame) {
             free_frames = frame->parent;
-        else if (!(frame = (dfs_frame *)pool_alloc(pool, sizeof(dfs_frame))))
+        } else if (spare) {
+            frame = frames++;
+            --spare;
+        } else if (!(frame = (dfs_frame *)pool_alloc(pool, sizeof(dfs_frame)))) {
             return nullptr;
+        }
         frame->parent = top;
         frame->vertex = far;
         frame->edge = graph_first_edge(far, kind, side);

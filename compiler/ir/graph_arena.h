@@ -109,9 +109,20 @@ void graph_move_in_edges(graph_arena *arena, graph_vertex *a, graph_vertex *b, u
 // held. Callers must test for GRAPH_MARK_NONE before using the value.
 int32_t graph_mark_begin(graph_arena *arena);
 void graph_mark_end(graph_arena *arena, int32_t mark);
-int32_t graph_is_marked(const graph_vertex *v, int32_t mark);
-void graph_set_mark(graph_vertex *v, int32_t mark);
-void graph_clear_mark(graph_vertex *v, int32_t mark);
+// Inline: every walk over nodes or blocks tests and sets marks vertex by
+// vertex.
+inline int32_t graph_is_marked(const graph_vertex *v, int32_t mark)
+{
+    return v->marks[((uint32_t)mark & 31u) >> 2] == (uint32_t)mark >> 5;
+}
+inline void graph_set_mark(graph_vertex *v, int32_t mark)
+{
+    v->marks[((uint32_t)mark & 31u) >> 2] = (uint32_t)mark >> 5;
+}
+inline void graph_clear_mark(graph_vertex *v, int32_t mark)
+{
+    v->marks[((uint32_t)mark & 31u) >> 2] = 0;
+}
 
 // Vertices reachable from start along edges of one kind on one side, in
 // depth-first post-order. *count holds the capacity on entry and the number

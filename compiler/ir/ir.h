@@ -431,7 +431,11 @@ inline ir_context *ir_node_context(const ir_node *node);
 // ---- state flags (shared with the passes) ----
 
 uint32_t ir_state_flag_set(ir_context *context, uint32_t bits, uint32_t set);
-int32_t ir_state_has(const ir_context *context, uint32_t bits);
+// Inline: the simplifier's rules ask it of nearly every node they look at.
+inline int32_t ir_state_has(const ir_context *context, uint32_t bits)
+{
+    return (context->state & bits) != 0;
+}
 
 // ---- opcode classes on nodes ----
 

@@ -809,11 +809,6 @@ uint32_t ir_state_flag_set(ir_context *context, uint32_t bits, uint32_t set)
     return previous;
 }
 
-int32_t ir_state_has(const ir_context *context, uint32_t bits)
-{
-    return (context->state & bits) != 0;
-}
-
 void ir_node_detach(ir_node *n)
 {
     block_unlink(n);

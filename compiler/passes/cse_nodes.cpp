@@ -152,10 +152,27 @@ int32_t classify(cse_state *s, ir_node *n, ir_block *b)
     return 1;
 }
 
+// Two members can only be found equal when their opcodes agree and, for
+// lane maps, their first lanes do.
+bool may_equal(const ir_node *a, const ir_node *b)
+{
+    if (a->opcode != b->opcode)
+        return false;
+    if (a->opcode != IR_OP_SWIZZLE && a->opcode != IR_OP_VECTOR_COMBINE)
+        return true;
+    return ir_type_lanes(a->type) == 0 || ir_type_lanes(b->type) == 0 || a->payload.lanes[0] == b->payload.lanes[0];
+}
+
 int32_t compare_class(cse_state *s, uint32_t k)
 {
-    for (cse_cell *c = s->lists[k]; c; c = c->next)
-        c->hash = ir_node_hash(c->node, HASH_DEPTH);
+    // A member that may equal no other member needs no hash; hash 0 leaves
+    // it out of every comparison.
+    for (cse_cell *c = s->lists[k]; c; c = c->next) {
+        bool alone = true;
+        for (cse_cell *o = s->lists[k]; o && alone; o = o->next)
+            alone = o == c || !may_equal(c->node, o->node);
+        c->hash = alone ? 0 : ir_node_hash(c->node, HASH_DEPTH);
+    }
     for (cse_cell *a = s->lists[k]; a; a = a->next) {
         if (!a->hash)
             continue;

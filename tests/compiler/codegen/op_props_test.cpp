@@ -146,6 +146,41 @@ TEST(LoadStoreClass, TableAgreesWithTheRows)
     }
 }
 
+// Formats, units and effects by opcode against the row walks the opcode
+// table was made from, over the same opcodes as the class table.
+TEST(OpcodeTable, AnswersAgreeWithTheRows)
+{
+    std::vector<int32_t> opcodes;
+    for (int32_t op = -64; op < 40000; ++op)
+        opcodes.push_back(op);
+    for (int32_t op = 65536; op < 65700; ++op)
+        opcodes.push_back(op);
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        opcodes.push_back((int32_t)(uint32_t)x);
+    }
+    for (int32_t op = 212852736; op < 212852744; ++op)
+        opcodes.push_back(op);
+    for (int32_t op : opcodes) {
+        for (uint32_t size = 0; size < 5; ++size) {
+            op_format a = op_format_of(op, size), b = op_format_of_by_rows(op, size);
+            ASSERT_EQ(a.word_kind, b.word_kind) << "opcode " << op;
+            ASSERT_EQ(a.format, b.format) << "opcode " << op;
+            ASSERT_EQ(a.dest_caps, b.dest_caps) << "opcode " << op;
+            ASSERT_EQ(a.first_slot, b.first_slot) << "opcode " << op;
+            for (int i = 0; i < 6; ++i) {
+                ASSERT_EQ(a.lane_pattern[i], b.lane_pattern[i]) << "opcode " << op;
+                ASSERT_EQ(a.slot_units[i], b.slot_units[i]) << "opcode " << op;
+            }
+        }
+        gpu_instr scalar = make(op, 2, 2, {0}, 2), vector = make(op, 2, 2, {0, 1}, 2);
+        ASSERT_EQ(instr_unit_mask_by_rows(&scalar), instr_unit_mask(&scalar)) << "opcode " << op;
+        ASSERT_EQ(instr_unit_mask_by_rows(&vector), instr_unit_mask(&vector)) << "opcode " << op;
+        ASSERT_EQ(op_has_effects_by_rows(op), op_has_effects(op)) << "opcode " << op;
+    }
+}
+
 TEST(OpcodeClasses, Predicates)
 {
     EXPECT_TRUE(op_is_unsigned_opcode(65639));

@@ -188,4 +188,23 @@ TEST_F(GraphArena, DepthFirstPostOrderOverACycle)
     EXPECT_EQ(count, 3u) << "a full array reports capacity + 1";
 }
 
+TEST_F(GraphArena, DepthFirstPostOrderOverTwoBranches)
+{
+    // Out-edges are walked newest first: from a, c's branch comes before b's.
+    graph_vertex *a = vertex(), *b = vertex(), *c = vertex(), *d = vertex(), *e = vertex();
+    graph_edge_add(arena, a, b, 0);
+    graph_edge_add(arena, a, c, 0);
+    graph_edge_add(arena, b, d, 0);
+    graph_edge_add(arena, c, e, 0);
+    int32_t mark = graph_mark_begin(arena);
+    uint32_t count = 5;
+    graph_vertex **order = graph_dfs_postorder(&pool, arena, 0, a, GRAPH_SIDE_OUT, mark, &count);
+    graph_mark_end(arena, mark);
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(count, 5u);
+    graph_vertex *expected[] = {e, c, d, b, a};
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(order[i], expected[i]) << "position " << i;
+}
+
 } // namespace

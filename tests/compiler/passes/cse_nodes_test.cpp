@@ -55,6 +55,14 @@ TEST_F(Cse, EqualNodesOfOneBlockMergeOntoTheirRepresentative)
          "bb0:\n  %0 = getparam <1 x i32> 0\n  %1 = getparam <1 x i32> 1\n  %2 = icmp _slt <1 x b32> %0, %1\n"
          "  br %2, label %bb1, label %bb2\n\nbb1:\n  br label %bb2\n\n"
          "bb2:\n  %3 = phi <1 x i32> [%0, %bb0], [%1, %bb1]\n  %4 = mul <1 x i32> %3, %3\n  ret %4\n"},
+        {"swizzles merge only when every lane agrees",
+         "define <2 x i32> @main(<4 x i32>) entrypoint {\nbb0:\n"
+         "  %0 = getparam <4 x i32> 0\n  %1 = swizzle <2 x i32> 0s01 %0\n  %2 = swizzle <2 x i32> 0s11 %0\n"
+         "  %3 = swizzle <2 x i32> 0s02 %0\n  %4 = swizzle <2 x i32> 0s01 %0\n  %5 = add <2 x i32> %1, %2\n"
+         "  %6 = add <2 x i32> %3, %4\n  %7 = mul <2 x i32> %5, %6\n  ret %7\n}\n",
+         "bb0:\n  %0 = getparam <4 x i32> 0\n  %1 = swizzle <2 x i32> 0s01 %0\n  %2 = swizzle <2 x i32> 0s11 %0\n"
+         "  %3 = swizzle <2 x i32> 0s02 %0\n  %4 = add <2 x i32> %1, %2\n  %5 = add <2 x i32> %3, %1\n"
+         "  %6 = mul <2 x i32> %4, %5\n  ret %6\n"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
