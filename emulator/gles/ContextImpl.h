@@ -139,6 +139,7 @@ public:
     // The same proxy by its own type (initializeGLFunctionProxy only ever
     // makes a GLErrorProxy), so that a call on it needs no vtable.
     GLErrorProxy* errorProxy() const { return static_cast<GLErrorProxy*>(m_glProxy.get()); }
+    GLErrorProxy* errorProxyOrNull() const final { return errorProxy(); }
     const IImplementationDependentValues& getImplementationDependentConstants() const override;
     IImplementationDependentValues& getImplementationDependentConstants() override;
     std::shared_ptr<ISharedContext>& getSharedContext() override;
