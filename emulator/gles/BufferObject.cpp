@@ -39,7 +39,9 @@ private:
     int32_t m_stride;
 };
 
-class BufferObject : public virtual IBufferObject {
+// Final and the only implementation: calls on the write path that the
+// compiler resolves to it need no adjustment through a virtual base.
+class BufferObject final : public IBufferObject {
 public:
     struct Mapping {
         GLbitfield access;
@@ -61,6 +63,25 @@ public:
         if (length > 0) {
             std::memcpy(static_cast<char*>(m_store.getPointer(static_cast<int64_t>(offset))), source, length);
         }
+    }
+
+    RangeWrite writeRange(int64_t offset, int64_t size, const void* data) override
+    {
+        // Both are non-negative, so the unsigned sum cannot wrap.
+        if (uint64_t(offset) + uint64_t(size) > uint64_t(m_store.length())) {
+            return RangeWrite::BeyondEnd;
+        }
+        if (m_mapping && size > 0 && m_mapping->length > 0 && offset < m_mapping->offset + m_mapping->length &&
+            m_mapping->offset < offset + size) {
+            return RangeWrite::Mapped;
+        }
+        if (size > 0) {
+            if (data == nullptr) {
+                return RangeWrite::NoSource;
+            }
+            std::memcpy(static_cast<char*>(m_store.getPointer(offset)), data, size_t(size));
+        }
+        return RangeWrite::Written;
     }
 
     char* getData() override { return static_cast<char*>(static_cast<void*>(m_store)); }

@@ -139,6 +139,7 @@ public:
     // The same proxy by its own type (initializeGLFunctionProxy only ever
     // makes a GLErrorProxy), so that a call on it needs no vtable.
     GLErrorProxy* errorProxy() const { return static_cast<GLErrorProxy*>(m_glProxy.get()); }
+    GLErrorProxy* errorProxyOrNull() const final { return errorProxy(); }
     const IImplementationDependentValues& getImplementationDependentConstants() const override;
     IImplementationDependentValues& getImplementationDependentConstants() override;
     std::shared_ptr<ISharedContext>& getSharedContext() override;
@@ -248,6 +249,21 @@ public:
     std::shared_ptr<IBufferObject> getBufferObjectTargetBinding(unsigned int target) const override;
     // Inline for the generic targets: uploads and buffer writes ask on every
     // call.
+    // The slot of a target that a context of the type binds buffers to
+    // directly (the generic targets), -1 for any other target; and the
+    // buffer bound at a slot. One test of the target for the write paths
+    // that check it and then look its buffer up.
+    static int genericBufferSlot(ContextType type, unsigned int target)
+    {
+        // Vertex data first: the most frequent target leaves at once.
+        if (target == 0x8892) // GL_ARRAY_BUFFER
+            return 0;
+        // Per slot, the highest context type that lacks the target.
+        static constexpr int8_t lacking[kBufferTargetSlots] = {0, 0, 29, 29, 29, 30, 29, 29, 29, 30, 30, 30, 30};
+        const int slot = bufferTargetSlot(target);
+        return slot >= 0 && type > lacking[slot] ? slot : -1;
+    }
+    IBufferObject* boundBufferAtSlot(int slot) const { return m_targetBuffers[slot]; }
     IBufferObject* findBufferObjectTargetBinding(unsigned int target) const final
     {
         const int slot = bufferTargetSlot(target);

@@ -47,6 +47,13 @@ public:
     virtual bool isBound() const = 0;
     virtual void setData(const char* source, size_t length) = 0;
     virtual void setData(const char* source, size_t offset, size_t length) = 0;
+    // What a write of a sub-range came to; the range checks in this order.
+    enum class RangeWrite { Written, NoSource, BeyondEnd, Mapped };
+    // Checks a range of non-negative offset and size against the store and
+    // the mapping and, when both let it, copies the bytes from data into the
+    // CPU copy: one call where the write path would otherwise ask several.
+    // A null data with a nonzero size copies nothing (NoSource).
+    virtual RangeWrite writeRange(int64_t offset, int64_t size, const void* data) = 0;
     virtual char* getData() = 0;
     virtual GLuint getGlesId() const = 0;
     virtual GLuint getGlId() const = 0;

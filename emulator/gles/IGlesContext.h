@@ -10,6 +10,7 @@
 #include <string>
 
 class GLApiInterface;
+class GLErrorProxy;
 class SafeMemoryBlock;
 
 namespace egl {
@@ -232,6 +233,9 @@ public:
     // The same proxy without taking a share of it, for the call path: the
     // context keeps it for as long as the context lives.
     virtual GLApiInterface* glProxy() const { return getGLFunctionProxy().get(); }
+    // The same proxy by its own type where it is the library's error proxy,
+    // else null: the per-frame uploads then reach the driver inline.
+    virtual GLErrorProxy* errorProxyOrNull() const { return nullptr; }
     virtual const IImplementationDependentValues& getImplementationDependentConstants() const = 0;
     virtual IImplementationDependentValues& getImplementationDependentConstants() = 0;
     virtual std::shared_ptr<ISharedContext>& getSharedContext() = 0;

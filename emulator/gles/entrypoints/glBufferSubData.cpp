@@ -29,6 +29,46 @@ inline void desktopBufferSubData(ContextImpl& context, GLenum target, GLintptr o
     GLErrorProxyInline(*context.errorProxy()).glBufferSubData(target, offset, size, data);
 }
 
+// The target's check, and the buffer bound to an accepted target. Over the
+// library's own context one lookup of the target serves both.
+struct TargetCheck {
+    bool accepted;
+    int slot;
+};
+
+inline TargetCheck checkTarget(IGlesContext& context, GLenum target)
+{
+    return {isGenericBufferTarget(context.getType(), target), -1};
+}
+
+inline TargetCheck checkTarget(ContextImpl& context, GLenum target)
+{
+    const int slot = ContextImpl::genericBufferSlot(context.getType(), target);
+    return {slot >= 0, slot};
+}
+
+inline IBufferObject* boundBuffer(IGlesContext& context, GLenum target, TargetCheck)
+{
+    return findBoundBuffer(context, target);
+}
+
+inline IBufferObject* boundBuffer(ContextImpl& context, GLenum target, TargetCheck check)
+{
+    if (target == GL_ELEMENT_ARRAY_BUFFER && context.getBoundVertexArrayObjectId() != 0)
+        return _shared_find_bound_buffer(context, target);
+    return context.boundBufferAtSlot(check.slot);
+}
+
+template <typename Context>
+[[gnu::noinline, gnu::cold]] void refuseBeyondEnd(Context& context, GLintptr offset, GLsizeiptr size,
+                                                  const IBufferObject& buffer)
+{
+    // Both are non-negative, so the unsigned sum cannot wrap.
+    const uint64_t end = uint64_t(offset) + uint64_t(size);
+    VORN_REFUSE(context, GL_INVALID_VALUE, 9814, "glBufferSubData", "offset+size (%lld) extend beyond buffer size (%lld)",
+                static_cast<long long>(end), static_cast<long long>(buffer.getSize()));
+}
+
 // The checks and the write, with the share group's section held. Over the
 // library's own context (Context = ContextImpl) the target's buffer and the
 // desktop call are reached without virtual calls or a search; the bound
@@ -38,7 +78,8 @@ template <typename Context>
 [[gnu::always_inline]] inline void bufferSubData(Context& context, GLenum target, GLintptr offset, GLsizeiptr size,
                                                  const GLvoid* data)
 {
-    if (!isGenericBufferTarget(context.getType(), target)) {
+    const TargetCheck check = checkTarget(context, target);
+    if (!check.accepted) {
         VORN_REFUSE(context, GL_INVALID_ENUM, 10278, "glBufferSubData", "Target [%d] is unsupported", int(target));
         return;
     }
@@ -47,31 +88,26 @@ template <typename Context>
                     int(offset));
         return;
     }
-    IBufferObject* buffer = findBoundBuffer(context, target);
+    IBufferObject* buffer = boundBuffer(context, target, check);
     if (!buffer) {
         VORN_REFUSE(context, GL_INVALID_OPERATION, 8214, "glBufferSubData", "0 is bound to target");
         return;
     }
-    // Both are non-negative, so the unsigned sum cannot wrap.
-    const uint64_t end = uint64_t(offset) + uint64_t(size);
-    if (end > buffer->getSize()) {
-        VORN_REFUSE(context, GL_INVALID_VALUE, 9814, "glBufferSubData",
-                    "offset+size (%lld) extend beyond buffer size (%lld)", static_cast<long long>(end),
-                    static_cast<long long>(buffer->getSize()));
+    switch (buffer->writeRange(offset, size, data)) {
+    case IBufferObject::RangeWrite::Written:
+        break;
+    case IBufferObject::RangeWrite::NoSource:
+        // Nothing to read the bytes from: the desktop driver keeps its bytes
+        // and so does the CPU copy.
         return;
-    }
-    if (buffer->isMappingActive() &&
-        rangesOverlap(offset, size, buffer->getMappingOffset(), buffer->getMappingLength())) {
+    case IBufferObject::RangeWrite::BeyondEnd:
+        refuseBeyondEnd(context, offset, size, *buffer);
+        return;
+    case IBufferObject::RangeWrite::Mapped:
         VORN_REFUSE(context, GL_INVALID_OPERATION, 10100, "glBufferSubData",
                     "Requested range is being mapped (at least partially)");
         return;
     }
-    if (size > 0 && data == nullptr) {
-        // Nothing to read the bytes from: the desktop driver keeps its bytes
-        // and so does the CPU copy.
-        return;
-    }
-    buffer->setData(static_cast<const char*>(data), size_t(offset), size_t(size));
     desktopBufferSubData(context, target, offset, size, data);
 }
 

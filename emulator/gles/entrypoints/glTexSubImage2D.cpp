@@ -2,6 +2,7 @@
 
 #include "egl/imagekhr/IImageKHRInstance.h"
 #include "gles/EGLImage.h"
+#include "gles/ContextImpl.h"
 #include "gles/EntrypointsShared.h"
 #include "gles/IBufferObject.h"
 #include "gles/IGlesContext.h"
@@ -9,6 +10,8 @@
 #include "gles/ITextureObject.h"
 #include "gles/ITextureUnit.h"
 #include "gles/LoggingManager.h"
+#include "gles/SectionHold.h"
+#include "gles/SharedContext.h"
 #include "gles/TexEntrypointsShared.h"
 #include "gles/entrypoints/glTexImageShared.h"
 #include "gles/gl33backend/IAPIBackend.h"
@@ -25,7 +28,9 @@ void GLES32Api::glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint
                "GLES: (%s %i) glTexSubImage2D(target=[%x] level=[%d] xoffset=[%d] yoffset=[%d] width=[%d] "
                "height=[%d] format=[%x] type=[%x] pixels=[%p])",
                __func__, __LINE__, target, level, xoffset, yoffset, width, height, format, type, pixels);
-    SectionHold hold(m_context.getSharedContext()->getCriticalSection());
+    // Held across the upload hook too, which takes it on no second time.
+    SharedContext* const group = m_impl != nullptr ? m_impl->ownSharedContext() : nullptr;
+    SectionHold hold(group != nullptr ? sectionOf(*group) : m_context.getSharedContext()->getCriticalSection());
     const char* checks = "areArgumentsValid";
     if (target != GL_TEXTURE_2D && !isCubeMapFaceTarget(target)) {
         glErrorAndLog(m_context, GL_INVALID_ENUM, "Target is invalid", checks, __LINE__);

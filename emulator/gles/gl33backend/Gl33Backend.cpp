@@ -1,6 +1,7 @@
 #include "gles/gl33backend/Gl33Backend.h"
 
 #include "egl/imagekhr/IImageKHRInstance.h"
+#include "gl_error_proxy/GLErrorProxyInline.h"
 #include "gl_native_proxy/GLApiInterface.h"
 #include "gles/ErrorStack.h"
 #include "gles/HostBackendHooks.h"
@@ -631,8 +632,10 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
     if (!hostBackendCommitted(ctx)) {
         commitChanges(ctx);
     }
+    // The only caller, the entry point, holds the share group's section
+    // across this hook: a second entry of the recursive section would change
+    // nothing but the time.
     const ISharedContext& group = ctx.getSharedContext();
-    SectionHold hold(group.getCriticalSection());
     // A multisampled rendering waiting for this level lands before the
     // upload; with no texture rendered that way there is none to look for.
     if (group.hasTextureToMultisampledRTTMappings()) {
@@ -648,8 +651,14 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
         converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es, desktop, unpack,
                                                    width, height, pixels);
     }
+    GLErrorProxy* const proxy = ctx.errorProxyOrNull();
     return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
-        gl.glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format, desktop.type, data);
+        if (proxy != nullptr) {
+            GLErrorProxyInline(*proxy).glTexSubImage2D(target, level, xoffset, yoffset, width, height,
+                                                       desktop.format, desktop.type, data);
+        } else {
+            gl.glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format, desktop.type, data);
+        }
     });
 }
 

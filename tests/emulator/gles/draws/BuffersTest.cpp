@@ -42,6 +42,7 @@ const TargetRow TARGETS[] = {
 TEST_P(Buffers, EachTargetIsAcceptedFromItsVersionOnByBindDataAndCopy)
 {
     ScriptedContext es(type());
+    GLsizeiptr size = 4;
     for (const TargetRow& row : TARGETS) {
         SCOPED_TRACE(row.target);
         const bool bindable = row.bindFrom != 0 && type() >= row.bindFrom;
@@ -52,6 +53,19 @@ TEST_P(Buffers, EachTargetIsAcceptedFromItsVersionOnByBindDataAndCopy)
         es.api->glBufferData(row.target, -1, nullptr, GL_STATIC_DRAW);
         EXPECT_EQ(bindable ? GLenum(GL_INVALID_VALUE) : GLenum(GL_INVALID_ENUM), es.error())
             << "the target is checked before the size";
+        es.api->glBufferSubData(row.target, -1, 0, nullptr);
+        EXPECT_EQ(bindable ? GLenum(GL_INVALID_VALUE) : GLenum(GL_INVALID_ENUM), es.error())
+            << "the target is checked before the offset";
+        if (bindable) {
+            // A size of its own per target: a write that found another
+            // target's buffer would meet another end.
+            es.api->glBufferData(row.target, ++size, nullptr, GL_STATIC_DRAW);
+            ASSERT_EQ(GLenum(GL_NO_ERROR), es.error());
+            es.api->glBufferSubData(row.target, size, 0, &size);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
+            es.api->glBufferSubData(row.target, size - 1, 2, &size);
+            EXPECT_EQ(GLenum(GL_INVALID_VALUE), es.error());
+        }
         if (type() >= 30) {
             const bool copyable = row.copyFrom != 0 && type() >= row.copyFrom;
             es.api->glCopyBufferSubData(row.target, row.target, -1, 0, 0);
@@ -233,6 +247,7 @@ struct SubDataRow {
     GLintptr offset;
     GLsizeiptr size;
     GLenum error;
+    bool noData = false;
 };
 
 TEST_P(Buffers, SubDataChecksItsRangeAgainstTheStoreAndTheMapping)
@@ -248,13 +263,18 @@ TEST_P(Buffers, SubDataChecksItsRangeAgainstTheStoreAndTheMapping)
         {0, 192, GL_INVALID_OPERATION}, {192, 0, GL_NO_ERROR},
         {191, 2, GL_INVALID_VALUE},     {-1, 1, GL_INVALID_VALUE},
         {1, -1, GL_INVALID_VALUE},      {GLintptr(1) << 62, GLsizeiptr(1) << 62, GL_INVALID_VALUE},
+        // Past the end and over the mapping: the end is checked first.
+        {100, 100, GL_INVALID_VALUE},
+        // Without data nothing is written, after the same checks.
+        {0, 8, GL_NO_ERROR, true},      {191, 2, GL_INVALID_VALUE, true},
+        {60, 8, GL_INVALID_OPERATION, true},
     };
     for (const SubDataRow& row : rows) {
         SCOPED_TRACE(std::to_string(row.offset) + "+" + std::to_string(row.size));
         const size_t before = es.desktop("glBufferSubData").size();
-        es.api->glBufferSubData(GL_ARRAY_BUFFER, row.offset, row.size, bytes);
+        es.api->glBufferSubData(GL_ARRAY_BUFFER, row.offset, row.size, row.noData ? nullptr : bytes);
         EXPECT_EQ(row.error, es.error());
-        EXPECT_EQ(before + (row.error == GL_NO_ERROR), es.desktop("glBufferSubData").size());
+        EXPECT_EQ(before + (row.error == GL_NO_ERROR && !row.noData), es.desktop("glBufferSubData").size());
     }
     EXPECT_EQ(char(0xAB), object->getData()[0]);
     EXPECT_EQ(char(0xAB), object->getData()[128]);

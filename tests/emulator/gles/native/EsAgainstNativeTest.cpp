@@ -665,6 +665,10 @@ void subDataFollowsTheBinding(Gl& gl, Observations& seen)
         write(other, 4, 4, 22, "other target");
         write(t.target, 30, 4, 33, "past the end");
         write(t.target, -1, 4, 33, "negative offset");
+        write(t.target, 0, -1, 33, "negative size");
+        write(t.target, 28, 4, 99, "ending at the end");
+        write(t.target, 32, 0, 99, "empty at the end");
+        write(t.target, 32, 1, 99, "one past the end");
         ORACLE_GL(gl, glBindBuffer)(t.target, buffers[1]);
         write(t.target, 8, 4, 44, "rebound");
         ORACLE_GL(gl, glBindBuffer)(t.target, 0);

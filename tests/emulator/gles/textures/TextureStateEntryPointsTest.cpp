@@ -515,6 +515,40 @@ TEST_P(TextureState, StorageAllocatesWholeChainsAndFreezesTheTexture)
     EXPECT_FALSE(bound(GL_TEXTURE_2D)->isImmutable());
 }
 
+// A sub-image update reaches the driver with the call's region and the
+// desktop tuple; a driver refusal is reported as out of memory, and errors
+// already recorded before the call come out first.
+TEST_P(TextureState, SubImageUpdatesReachTheDriverAndItsRefusalIsOutOfMemory)
+{
+    const std::vector<unsigned char> texels(4 * 4 * 4, 7);
+    api->glBindTexture(GL_TEXTURE_2D, 3);
+    api->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), error());
+    driver.gl->calls.clear();
+    api->glTexSubImage2D(GL_TEXTURE_2D, 0, 1, 2, 3, 2, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    const auto uploads = driver.callsOf("glTexSubImage2D");
+    ASSERT_EQ(1u, uploads.size());
+    const int64_t expected[] = {GL_TEXTURE_2D, 0, 1, 2, 3, 2, GL_RGBA, GL_UNSIGNED_BYTE};
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(expected[i], uploads[0].asInt(i)) << "argument " << i;
+    }
+
+    driver.gl->failWith("glTexSubImage2D", GL_INVALID_OPERATION);
+    api->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(GLenum(GL_OUT_OF_MEMORY), error());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << "one error for the call";
+
+    // An error left from an earlier call is the one read first.
+    api->glTexSubImage2D(GL_TEXTURE_2D, -1, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    api->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(GLenum(GL_INVALID_VALUE), error());
+    driver.gl->failWith("glTexSubImage2D", GL_NO_ERROR);
+    api->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+    EXPECT_EQ(4u, driver.callsOf("glTexSubImage2D").size());
+}
+
 // A tuple accepted once is accepted again without a walk; the acceptance must
 // not carry over to a context of another version, another target or another
 // member of the tuple, all on the same thread.
