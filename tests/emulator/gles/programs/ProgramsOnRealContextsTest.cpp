@@ -57,6 +57,40 @@ protected:
         return status ? std::string() : std::string("failed: ") + log;
     }
 
+    // A linked ES 3.0 program in use, with a vec4 "tint" in the fragment
+    // stage and a mat4 "mvp" in the vertex stage.
+    struct TintProgram {
+        GLuint vertex = 0, fragment = 0, program = 0;
+        GLint tint = -1, mvp = -1;
+    };
+    void useTintProgram(TintProgram& p)
+    {
+        ASSERT_EQ("", compile(GL_VERTEX_SHADER,
+                              "#version 300 es\nin vec4 position;\nuniform mat4 mvp;\n"
+                              "void main() { gl_Position = mvp * position; }\n",
+                              &p.vertex));
+        ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
+                              "#version 300 es\nprecision mediump float;\nuniform vec4 tint;\nout vec4 colour;\n"
+                              "void main() { colour = tint; }\n",
+                              &p.fragment));
+        p.program = GLES::glCreateProgram();
+        GLES::glAttachShader(p.program, p.vertex);
+        GLES::glAttachShader(p.program, p.fragment);
+        GLES::glLinkProgram(p.program);
+        GLES::glUseProgram(p.program);
+        p.tint = GLES::glGetUniformLocation(p.program, "tint");
+        p.mvp = GLES::glGetUniformLocation(p.program, "mvp");
+        ASSERT_NE(-1, p.tint);
+        ASSERT_NE(-1, p.mvp);
+    }
+    void releaseTintProgram(const TintProgram& p)
+    {
+        GLES::glUseProgram(0);
+        GLES::glDeleteProgram(p.program);
+        GLES::glDeleteShader(p.vertex);
+        GLES::glDeleteShader(p.fragment);
+    }
+
     std::unique_ptr<RecordingContext> context;
 };
 
@@ -302,24 +336,11 @@ TEST_F(RealPrograms, LinkedDescriptionMatchesTheDriversProgram)
 TEST_F(RealPrograms, UniformSettersTraceTheDesktopCallOnceItsTraceIsOn)
 {
     open(3, 0);
-    GLuint vertex = 0, fragment = 0;
-    ASSERT_EQ("", compile(GL_VERTEX_SHADER,
-                          "#version 300 es\nin vec4 position;\nuniform mat4 mvp;\n"
-                          "void main() { gl_Position = mvp * position; }\n",
-                          &vertex));
-    ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
-                          "#version 300 es\nprecision mediump float;\nuniform vec4 tint;\nout vec4 colour;\n"
-                          "void main() { colour = tint; }\n",
-                          &fragment));
-    const GLuint program = GLES::glCreateProgram();
-    GLES::glAttachShader(program, vertex);
-    GLES::glAttachShader(program, fragment);
-    GLES::glLinkProgram(program);
-    GLES::glUseProgram(program);
-    const GLint tint = GLES::glGetUniformLocation(program, "tint");
-    const GLint mvp = GLES::glGetUniformLocation(program, "mvp");
-    ASSERT_NE(-1, tint);
-    ASSERT_NE(-1, mvp);
+    TintProgram tinted;
+    ASSERT_NO_FATAL_FAILURE(useTintProgram(tinted));
+    const GLuint program = tinted.program;
+    const GLint tint = tinted.tint;
+    const GLint mvp = tinted.mvp;
     GLfloat matrix[16] = {};
     const int32_t quiet = 50000; // FATAL
     struct Setter {
@@ -360,10 +381,7 @@ TEST_F(RealPrograms, UniformSettersTraceTheDesktopCallOnceItsTraceIsOn)
         for (int i = 0; i < s.size; ++i)
             EXPECT_EQ(matrix[i], readBack[i]) << "element " << i;
     }
-    GLES::glUseProgram(0);
-    GLES::glDeleteProgram(program);
-    GLES::glDeleteShader(vertex);
-    GLES::glDeleteShader(fragment);
+    releaseTintProgram(tinted);
 }
 
 // Setters that pass the first checks and are refused only once the share
@@ -374,24 +392,11 @@ TEST_F(RealPrograms, UniformSettersTraceTheDesktopCallOnceItsTraceIsOn)
 TEST_F(RealPrograms, UniformSettersRefusedUnderTheGroupsLockGiveItBack)
 {
     open(3, 0);
-    GLuint vertex = 0, fragment = 0;
-    ASSERT_EQ("", compile(GL_VERTEX_SHADER,
-                          "#version 300 es\nin vec4 position;\nuniform mat4 mvp;\n"
-                          "void main() { gl_Position = mvp * position; }\n",
-                          &vertex));
-    ASSERT_EQ("", compile(GL_FRAGMENT_SHADER,
-                          "#version 300 es\nprecision mediump float;\nuniform vec4 tint;\nout vec4 colour;\n"
-                          "void main() { colour = tint; }\n",
-                          &fragment));
-    const GLuint program = GLES::glCreateProgram();
-    GLES::glAttachShader(program, vertex);
-    GLES::glAttachShader(program, fragment);
-    GLES::glLinkProgram(program);
-    GLES::glUseProgram(program);
-    const GLint tint = GLES::glGetUniformLocation(program, "tint");
-    const GLint mvp = GLES::glGetUniformLocation(program, "mvp");
-    ASSERT_NE(-1, tint);
-    ASSERT_NE(-1, mvp);
+    TintProgram tinted;
+    ASSERT_NO_FATAL_FAILURE(useTintProgram(tinted));
+    const GLuint program = tinted.program;
+    const GLint tint = tinted.tint;
+    const GLint mvp = tinted.mvp;
     const GLfloat matrices[32] = {};
     // Twice each: the first call may still fill what the quick path reads.
     for (int i = 0; i < 2; ++i) {
@@ -427,10 +432,7 @@ TEST_F(RealPrograms, UniformSettersRefusedUnderTheGroupsLockGiveItBack)
     EXPECT_EQ(tint, seen);
     EGL::eglDestroyContext(display, other);
     EGL::eglDestroySurface(display, surface);
-    GLES::glUseProgram(0);
-    GLES::glDeleteProgram(program);
-    GLES::glDeleteShader(vertex);
-    GLES::glDeleteShader(fragment);
+    releaseTintProgram(tinted);
 }
 
 } // namespace
