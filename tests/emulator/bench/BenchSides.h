@@ -7,12 +7,14 @@
 #include <string>
 
 // Starts `program` on the system's libraries ("" path) or on the package's,
-// its standard error dropped; the caller reads its output and pcloses it.
-inline FILE* openSide(const std::string& program, const std::string& libraryPath, const std::string& arguments)
+// its standard error dropped or written to `errorFile`; the caller reads its
+// output and pcloses it.
+inline FILE* openSide(const std::string& program, const std::string& libraryPath, const std::string& arguments,
+                      const std::string& errorFile = "/dev/null")
 {
     const std::string command = (libraryPath.empty() ? std::string("env -u LD_LIBRARY_PATH ")
                                                      : "env LD_LIBRARY_PATH='" + libraryPath + "' ") +
-                                "'" + program + "' " + arguments + " 2>/dev/null";
+                                "'" + program + "' " + arguments + " 2>'" + errorFile + "'";
     return popen(command.c_str(), "r");
 }
 

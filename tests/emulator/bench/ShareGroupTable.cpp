@@ -44,19 +44,46 @@ struct Run {
     double cpu = -1;
     std::string library;
     bool passed = false;
-    // What a failed run said and how it ended, for the report.
+    // What a failed run said and how it ended, for the report, with the
+    // last lines it wrote to its standard error (an abort in a library
+    // leaves its reason there only).
     std::vector<std::string> said;
+    std::vector<std::string> complained;
     int status = 0;
 };
+
+// The last `keep` lines of a file.
+std::vector<std::string> lastLines(const std::string& path, size_t keep)
+{
+    std::vector<std::string> lines;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, file)) {
+        lines.push_back(line);
+        if (lines.size() > keep)
+            lines.erase(lines.begin());
+    }
+    std::fclose(file);
+    return lines;
+}
 
 // One run of the stress program on one side; "" runs it on the system's
 // libraries.
 Run runSide(const std::string& program, const std::string& libraryPath, const std::string& arguments)
 {
     Run run;
-    FILE* output = openSide(program, libraryPath, arguments);
-    if (!output)
+    char errorFile[] = "/tmp/vorn_bench_share_groups.XXXXXX";
+    const int errorFd = mkstemp(errorFile);
+    if (errorFd < 0)
         return run;
+    close(errorFd);
+    FILE* output = openSide(program, libraryPath, arguments, errorFile);
+    if (!output) {
+        unlink(errorFile);
+        return run;
+    }
     char line[4096];
     while (std::fgets(line, sizeof line, output)) {
         double rate = 0;
@@ -72,6 +99,9 @@ Run runSide(const std::string& program, const std::string& libraryPath, const st
     }
     run.status = pclose(output);
     run.passed = run.status == 0;
+    if (!run.passed)
+        run.complained = lastLines(errorFile, 12);
+    unlink(errorFile);
     return run;
 }
 
@@ -90,6 +120,8 @@ void reportFailure(const Run& run)
         std::fprintf(stderr, "  exit status %d\n", WEXITSTATUS(run.status));
     for (const std::string& line : run.said)
         std::fprintf(stderr, "  %s", line.c_str());
+    for (const std::string& line : run.complained)
+        std::fprintf(stderr, "  stderr: %s", line.c_str());
 }
 
 // What the measuring library wrote, by the function that took the section:
