@@ -104,9 +104,11 @@ inline GLenum desktopSwitch(IGlesContext& context, GLenum cap, bool enable)
     return context.getErrorStack().lastResult();
 }
 
-inline GLenum desktopSwitch(ContextImpl& context, GLenum cap, bool enable)
+// common: the error proxy's inline path as the caller answered it (false:
+// ask at the call).
+inline GLenum desktopSwitch(ContextImpl& context, GLenum cap, bool enable, bool common = false)
 {
-    GLErrorProxyInline proxy(*context.errorProxy());
+    GLErrorProxyInline proxy(*context.errorProxy(), common);
     if (enable)
         proxy.glEnable(cap);
     else
@@ -155,7 +157,7 @@ template <typename Context>
 } // namespace
 
 template <bool enable>
-void switchOwnCapability(ContextImpl& context, GLenum cap)
+void switchOwnCapability(ContextImpl& context, GLenum cap, bool common)
 {
     const CapabilityEntry* entry = findCapability(cap);
     if (__builtin_expect(entry == nullptr, 0))
@@ -169,13 +171,13 @@ void switchOwnCapability(ContextImpl& context, GLenum cap)
     const IGlesContext::Mode mode = entry->mode;
     if (context.isModeEnabled(mode) == enable && mode != IGlesContext::MODE_BLEND)
         return;
-    if (desktopSwitch(context, entry->desktopCap, enable) != GL_NO_ERROR)
+    if (desktopSwitch(context, entry->desktopCap, enable, common) != GL_NO_ERROR)
         return;
     recordMode(context, mode, enable);
 }
 
-template void switchOwnCapability<true>(ContextImpl& context, GLenum cap);
-template void switchOwnCapability<false>(ContextImpl& context, GLenum cap);
+template void switchOwnCapability<true>(ContextImpl& context, GLenum cap, bool common);
+template void switchOwnCapability<false>(ContextImpl& context, GLenum cap, bool common);
 
 void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
 {
