@@ -36,20 +36,21 @@ void setBox(IGlesContext& context, GLint x, GLint y, GLsizei width, GLsizei heig
     }
 }
 
-// The box is converted before the desktop call and kept on the stack
-// across it (the empty asm keeps it there), so that the call saves no
-// registers for the four arguments. common: the error proxy's inline path
+// The box is kept on the stack across the desktop call (the empty asm keeps
+// it there), so that the call saves no registers for the four arguments; in
+// the order of the context's record, size first, so that after the call one
+// conversion of all four fills it without a shuffle. common: the error proxy's inline path
 // as the caller answered it, or false to ask at the call.
 [[gnu::always_inline]] inline void setBox(ContextImpl& context, GLint x, GLint y, GLsizei width, GLsizei height,
                                           bool common)
 {
-    float box[4] = {float(x), float(y), float(width), float(height)};
+    GLint box[4] = {width, height, x, y};
     asm("" : "+m"(box));
     GLErrorProxyInline gl(*context.errorProxy(), common);
     gl.glScissor(x, y, width, height);
     if (gl.lastResult() == GL_NO_ERROR) {
-        context.ContextImpl::setScissorBoxXY(box[0], box[1]);
-        context.ContextImpl::setScissorBoxSize(box[2], box[3]);
+        context.ContextImpl::setScissorBoxSize(float(box[0]), float(box[1]));
+        context.ContextImpl::setScissorBoxXY(float(box[2]), float(box[3]));
     }
 }
 
