@@ -113,8 +113,13 @@ static void useProgramInGeneral(IGlesContext& context, ContextImpl* impl, GLuint
 // The lines above keep the records' line numbers. The general steps run in
 // full for a traced call, one over a context that is not the library's own
 // and one with texture state to commit first ('late' false), and from
-// the locked lookup on for a call the quick path turned away.
-void GLES32Api::glUseProgram(GLuint program)
+// the locked lookup on for a call the quick path turned away. Always
+// inline into its wrapper, whose cache hit answers the first two tests; the
+// wrapper's size limit alone left it called. Also emitted out of line, for
+// the API object's table (hence the warning that it might not be inlinable).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void GLES32Api::glUseProgram(GLuint program)
 {
     if (__builtin_expect(m_impl == nullptr || LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
         return useProgramInGeneral(m_context, m_impl, program, false);
@@ -127,5 +132,6 @@ void GLES32Api::glUseProgram(GLuint program)
     if (!useLinkedProgram(*m_impl, program, common))
         useProgramInGeneral(m_context, m_impl, program, true);
 }
+#pragma GCC diagnostic pop
 
 } // namespace gles
