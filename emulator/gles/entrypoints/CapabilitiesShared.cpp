@@ -17,11 +17,11 @@ namespace gles {
 namespace {
 
 // The sample-shading refusal names a 2.0 context also when a 3.0 one is refused.
-const char* const SAMPLE_SHADING_REFUSAL = "GL_MIN_SAMPLE_SHADING_VALUE_OES mode not supported for GLES2.0 context";
+constexpr const char* SAMPLE_SHADING_REFUSAL = "GL_MIN_SAMPLE_SHADING_VALUE_OES mode not supported for GLES2.0 context";
 
 } // namespace
 
-const CapabilityEntry CAPABILITIES[] = {
+constexpr CapabilityEntry CAPABILITIES[] = {
     {GL_PRIMITIVE_RESTART_FIXED_INDEX, IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX, DESKTOP_PRIMITIVE_RESTART, 30,
      30, 8995, "GL_PRIMITIVE_RESTART_FIXED_INDEX mode not supported for GLES2.0 context", 8996,
      "GL_PRIMITIVE_RESTART_FIXED_INDEX mode not supported for GLES2.0 contexts"},
@@ -45,6 +45,20 @@ const CapabilityEntry CAPABILITIES[] = {
 };
 
 static_assert(sizeof(CAPABILITIES) / sizeof(CAPABILITIES[0]) == 13, "CAPABILITY_SLOTS names every entry");
+
+namespace {
+constexpr bool everyModeHasItsBit()
+{
+    for (const CapabilityEntry& entry : CAPABILITIES) {
+        if (uint32_t(entry.mode) >= 32)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// The common switch relies on it: the mode set's own range tests fold away.
+static_assert(everyModeHasItsBit(), "every mode of the table has a bit in the context's mode set");
 
 const CapabilityEntry* const CAPABILITY_SLOTS[32] = {
     nullptr, nullptr, &CAPABILITIES[4], nullptr,
@@ -104,9 +118,11 @@ inline GLenum desktopSwitch(IGlesContext& context, GLenum cap, bool enable)
     return context.getErrorStack().lastResult();
 }
 
-inline GLenum desktopSwitch(ContextImpl& context, GLenum cap, bool enable)
+// common: the error proxy's inline path as the caller answered it (false:
+// ask at the call).
+inline GLenum desktopSwitch(ContextImpl& context, GLenum cap, bool enable, bool common = false)
 {
-    GLErrorProxyInline proxy(*context.errorProxy());
+    GLErrorProxyInline proxy(*context.errorProxy(), common);
     if (enable)
         proxy.glEnable(cap);
     else
@@ -155,7 +171,7 @@ template <typename Context>
 } // namespace
 
 template <bool enable>
-void switchOwnCapability(ContextImpl& context, GLenum cap)
+void switchOwnCapability(ContextImpl& context, GLenum cap, bool common)
 {
     const CapabilityEntry* entry = findCapability(cap);
     if (__builtin_expect(entry == nullptr, 0))
@@ -167,15 +183,17 @@ void switchOwnCapability(ContextImpl& context, GLenum cap)
     // Blending is also switched per draw buffer, past the record, so a
     // recorded GL_BLEND may no longer hold for every draw buffer.
     const IGlesContext::Mode mode = entry->mode;
+    if (uint32_t(mode) >= 32)
+        __builtin_unreachable(); // everyModeHasItsBit
     if (context.isModeEnabled(mode) == enable && mode != IGlesContext::MODE_BLEND)
         return;
-    if (desktopSwitch(context, entry->desktopCap, enable) != GL_NO_ERROR)
+    if (desktopSwitch(context, entry->desktopCap, enable, common) != GL_NO_ERROR)
         return;
     recordMode(context, mode, enable);
 }
 
-template void switchOwnCapability<true>(ContextImpl& context, GLenum cap);
-template void switchOwnCapability<false>(ContextImpl& context, GLenum cap);
+template void switchOwnCapability<true>(ContextImpl& context, GLenum cap, bool common);
+template void switchOwnCapability<false>(ContextImpl& context, GLenum cap, bool common);
 
 void switchCapability(IGlesContext& context, GLenum cap, bool enable, const char* function)
 {

@@ -47,11 +47,14 @@ class ContextImpl;
 void switchCapability(ContextImpl* impl, IGlesContext& context, GLenum cap, bool enable, const char* function);
 // glEnable (enable true) or glDisable over the library's own context, once
 // the caller has traced and committed: the common switch, with the
-// refusals out of line. Messages name glEnable or glDisable.
+// refusals out of line. Messages name glEnable or glDisable. common: the
+// error proxy's inline path (GLErrorProxyInline::commonPath) as the caller
+// answered it before anything that makes the compiler read it again (an
+// acquire load), or false to have it asked at the desktop call.
 template <bool enable>
-void switchOwnCapability(ContextImpl& context, GLenum cap);
-extern template void switchOwnCapability<true>(ContextImpl& context, GLenum cap);
-extern template void switchOwnCapability<false>(ContextImpl& context, GLenum cap);
+void switchOwnCapability(ContextImpl& context, GLenum cap, bool common);
+extern template void switchOwnCapability<true>(ContextImpl& context, GLenum cap, bool common);
+extern template void switchOwnCapability<false>(ContextImpl& context, GLenum cap, bool common);
 
 // Desktop capability that carries out GL_PRIMITIVE_RESTART_FIXED_INDEX.
 constexpr GLenum DESKTOP_PRIMITIVE_RESTART = 0x8F9D;

@@ -26,8 +26,9 @@ void GLES32Api::glEnable(GLenum cap)
     if (__builtin_expect(m_impl == nullptr || LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
         return enableInGeneral(m_impl, m_context, cap);
     // GL_DEBUG_OUTPUT and GL_DEBUG_OUTPUT_SYNCHRONOUS are handled where the
-    // capability table does not know the cap.
-    switchOwnCapability<true>(*m_impl, cap);
+    // capability table does not know the cap. Nothing before the desktop
+    // call makes the compiler read the proxy again, so it is asked there.
+    switchOwnCapability<true>(*m_impl, cap, false);
 }
 
 } // namespace gles

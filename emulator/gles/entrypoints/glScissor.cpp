@@ -27,7 +27,7 @@ namespace {
 // The desktop call and the record: over the library's own context the
 // error proxy's common path inline and plain stores, over any other one
 // the interface's virtual calls.
-void setBox(IGlesContext& context, GLint x, GLint y, GLsizei width, GLsizei height)
+void setBox(IGlesContext& context, GLint x, GLint y, GLsizei width, GLsizei height, bool)
 {
     context.glProxy()->glScissor(x, y, width, height);
     if (desktopAccepted(context)) {
@@ -36,30 +36,33 @@ void setBox(IGlesContext& context, GLint x, GLint y, GLsizei width, GLsizei heig
     }
 }
 
-// The box is converted before the desktop call and kept on the stack
-// across it (the empty asm keeps it there), so that the call saves no
-// registers for the four arguments.
-[[gnu::always_inline]] inline void setBox(ContextImpl& context, GLint x, GLint y, GLsizei width, GLsizei height)
+// The box is kept on the stack across the desktop call (the empty asm keeps
+// it there), so that the call saves no registers for the four arguments; in
+// the order of the context's record, size first, so that after the call one
+// conversion of all four fills it without a shuffle. common: the error proxy's inline path
+// as the caller answered it, or false to ask at the call.
+[[gnu::always_inline]] inline void setBox(ContextImpl& context, GLint x, GLint y, GLsizei width, GLsizei height,
+                                          bool common)
 {
-    float box[4] = {float(x), float(y), float(width), float(height)};
+    GLint box[4] = {width, height, x, y};
     asm("" : "+m"(box));
-    GLErrorProxyInline gl(*context.errorProxy());
+    GLErrorProxyInline gl(*context.errorProxy(), common);
     gl.glScissor(x, y, width, height);
     if (gl.lastResult() == GL_NO_ERROR) {
-        context.ContextImpl::setScissorBoxXY(box[0], box[1]);
-        context.ContextImpl::setScissorBoxSize(box[2], box[3]);
+        context.ContextImpl::setScissorBoxSize(float(box[0]), float(box[1]));
+        context.ContextImpl::setScissorBoxXY(float(box[2]), float(box[3]));
     }
 }
 
 template <typename Context>
 [[gnu::always_inline]] inline void checkAndSet(Context& context, IGlesContext& refusing, GLint x, GLint y,
-                                               GLsizei width, GLsizei height)
+                                               GLsizei width, GLsizei height, bool common = false)
 {
     if (width < 0)
         return refuseWidth(refusing, width);
     if (height < 0)
         return refuseHeight(refusing, height);
-    setBox(context, x, y, width, height);
+    setBox(context, x, y, width, height, common);
 }
 
 template <typename Context>
@@ -97,9 +100,13 @@ void GLES32Api::glScissor(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     if (__builtin_expect(m_impl == nullptr || LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
         return scissorInGeneral(m_impl, m_context, x, y, width, height);
+    // Asked before the commit test: after its acquire load the compiler
+    // would read the proxy and the levels again, where the wrapper's cache
+    // hit answers them here.
+    const bool common = GLErrorProxyInline::commonPath(*m_impl->errorProxy());
     if (__builtin_expect(!hostBackendCommitted(m_context), 0))
         return commitThenSet(*m_impl, m_context, x, y, width, height);
-    checkAndSet(*m_impl, m_context, x, y, width, height);
+    checkAndSet(*m_impl, m_context, x, y, width, height, common);
 }
 
 } // namespace gles

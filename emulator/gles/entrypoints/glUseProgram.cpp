@@ -37,9 +37,9 @@ static void _on_successful_gl_use_program_call(IGlesContext& context, GLuint pro
 // programs with transform feedback off: the same steps with the lookups
 // answered from the group's recent finds, the desktop call through the
 // error proxy's inline path, and the usage given back without a second
-// lookup while the name still holds one. False, with nothing done, for any
-// other call.
-static bool useLinkedProgram(ContextImpl& context, GLuint program)
+// lookup while the name still holds one (common: the proxy's inline path as
+// the caller answered it). False, with nothing done, for any other call.
+[[gnu::always_inline]] static inline bool useLinkedProgram(ContextImpl& context, GLuint program, bool common)
 {
     SharedContext* const group = context.ownSharedContext();
     const auto status = context.ContextImpl::getTransformFeedbackStatus();
@@ -52,7 +52,7 @@ static bool useLinkedProgram(ContextImpl& context, GLuint program)
     if (next == nullptr || next->getLinkStatus() != 1) {
         return false;
     }
-    GLErrorProxyInline(*context.errorProxy()).glUseProgram(program);
+    GLErrorProxyInline(*context.errorProxy(), common).glUseProgram(program);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return true;
     }
@@ -72,42 +72,66 @@ static bool useLinkedProgram(ContextImpl& context, GLuint program)
     context.setUsedProgramObjectID(program);
     return true;
 }
-
-void GLES32Api::glUseProgram(GLuint program)
+[[gnu::cold, gnu::noinline]]
+static void useProgramInGeneral(IGlesContext& context, ContextImpl* impl, GLuint program, bool late)
 {
-    VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUseProgram(program=[%d])", __func__, __LINE__, int(program));
-    hostBackendCommitChanges(m_context);
-    if (m_impl != nullptr && useLinkedProgram(*m_impl, program)) {
+    if (!late) VORN_TRACE(LOG_GLES, "GLES: (%s %i) glUseProgram(program=[%d])", "glUseProgram", __LINE__, int(program));
+    if (!late) hostBackendCommitChanges(context);
+    if (!late && impl != nullptr && useLinkedProgram(*impl, program, false)) {
         return;
     }
-    platform::CriticalSection::Lock lock(m_context.getSharedContext()->getCriticalSection());
+    platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     // A plain pointer: the record stays in the group's store while its lock
     // is held.
-    IProgramObject* object = m_context.getSharedContext()->findProgramObject(program);
+    IProgramObject* object = context.getSharedContext()->findProgramObject(program);
     if (program != 0 && !object) {
-        VORN_REPORT(ERROR, m_context, 8496, MEDIUM,
-                    "GLES: (%s %i) Could not find program object [%d] that was requested for usage!", __func__,
+        VORN_REPORT(ERROR, context, 8496, MEDIUM,
+                    "GLES: (%s %i) Could not find program object [%d] that was requested for usage!", "glUseProgram",
                     __LINE__, int(program));
-        recordError(m_context, programNameError(m_context, program));
+        recordError(context, programNameError(context, program));
         return;
     }
-    const auto status = m_context.getTransformFeedbackStatus();
+    const auto status = context.getTransformFeedbackStatus();
     if (status != 0 && status != 2) {
-        VORN_REPORT(ERROR, m_context, 10345, MEDIUM, "GLES: (%s %i) Transform Feedback must either be disabled or paused.",
-                    __func__, __LINE__);
-        recordError(m_context, GL_INVALID_OPERATION);
+        VORN_REPORT(ERROR, context, 10345, MEDIUM, "GLES: (%s %i) Transform Feedback must either be disabled or paused.",
+                    "glUseProgram", __LINE__);
+        recordError(context, GL_INVALID_OPERATION);
         return;
     }
     if (program != 0 && object->getLinkStatus() != 1) {
-        VORN_REPORT(ERROR, m_context, 9987, MEDIUM, "GLES: (%s %i) Program [%d] has not been successfully linked",
-                    __func__, __LINE__, int(program));
-        recordError(m_context, GL_INVALID_OPERATION);
+        VORN_REPORT(ERROR, context, 9987, MEDIUM, "GLES: (%s %i) Program [%d] has not been successfully linked",
+                    "glUseProgram", __LINE__, int(program));
+        recordError(context, GL_INVALID_OPERATION);
         return;
     }
-    m_context.glProxy()->glUseProgram(program);
-    if (hostSucceeded(m_context)) {
-        _on_successful_gl_use_program_call(m_context, program, object);
+    context.glProxy()->glUseProgram(program);
+    if (hostSucceeded(context)) {
+        _on_successful_gl_use_program_call(context, program, object);
     }
 }
+
+// The lines above keep the records' line numbers. The general steps run in
+// full for a traced call, one over a context that is not the library's own
+// and one with texture state to commit first ('late' false), and from
+// the locked lookup on for a call the quick path turned away. Always
+// inline into its wrapper, whose cache hit answers the first two tests; the
+// wrapper's size limit alone left it called. Also emitted out of line, for
+// the API object's table (hence the warning that it might not be inlinable).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void GLES32Api::glUseProgram(GLuint program)
+{
+    if (__builtin_expect(m_impl == nullptr || LoggingManager::enabled(LOG_GLES, log4cplus::TRACE_LOG_LEVEL), 0))
+        return useProgramInGeneral(m_context, m_impl, program, false);
+    // Asked before the commit test: after its acquire load the compiler
+    // would read the proxy and the levels again, where the wrapper's cache
+    // hit answers them here.
+    const bool common = GLErrorProxyInline::commonPath(*m_impl->errorProxy());
+    if (__builtin_expect(!hostBackendCommitted(m_context), 0))
+        return useProgramInGeneral(m_context, m_impl, program, false);
+    if (!useLinkedProgram(*m_impl, program, common))
+        useProgramInGeneral(m_context, m_impl, program, true);
+}
+#pragma GCC diagnostic pop
 
 } // namespace gles

@@ -626,6 +626,63 @@ void scissorBoxes(Gl& gl, Observations& seen)
     seen.add("cleared inside the box: %s, error 0x%x", cleared.c_str(), ORACLE_GL(gl, glGetError)());
 }
 
+// glUseProgram over each way it turns a call away, between switches of two
+// linked programs, and a program deleted while in use: after every call
+// its error, which program is current and whether the second one's name
+// still stands.
+void programSwitches(Gl& gl, Observations& seen)
+{
+    const GLuint first = buildFeedbackProgram(gl);
+    const GLuint second = buildFeedbackProgram(gl);
+    const GLuint unlinked = ORACLE_GL(gl, glCreateProgram)();
+    const GLuint shader = ORACLE_GL(gl, glCreateShader)(GL_VERTEX_SHADER);
+    GLuint buffer = 0;
+    ORACLE_GL(gl, glGenBuffers)(1, &buffer);
+    ORACLE_GL(gl, glBindBufferBase)(GL_TRANSFORM_FEEDBACK_BUFFER, 0, buffer);
+    ORACLE_GL(gl, glBufferData)(GL_TRANSFORM_FEEDBACK_BUFFER, 64, nullptr, GL_STREAM_READ);
+    seen.add("set up: error 0x%x", ORACLE_GL(gl, glGetError)());
+    auto use = [&](const char* what, GLuint program) {
+        ORACLE_GL(gl, glUseProgram)(program);
+        const GLenum error = ORACLE_GL(gl, glGetError)();
+        GLint current = -1;
+        ORACLE_GL(gl, glGetIntegerv)(GL_CURRENT_PROGRAM, &current);
+        const char* name = GLuint(current) == first ? "first" : GLuint(current) == second ? "second"
+                                                                  : current == 0             ? "none"
+                                                                                             : "other";
+        seen.add("use %s: error 0x%x, current %s, second is a program %d", what, error, name,
+                 ORACLE_GL(gl, glIsProgram)(second));
+    };
+    use("first", first);
+    use("unlinked", unlinked);
+    use("a name never made", 4321);
+    use("a shader", shader);
+    use("second", second);
+    use("first", first);
+    use("first again", first);
+    use("second", second);
+    ORACLE_GL(gl, glDeleteProgram)(second);
+    GLint deleting = -1;
+    ORACLE_GL(gl, glGetProgramiv)(second, GL_DELETE_STATUS, &deleting);
+    seen.add("second deleted in use: status %d, error 0x%x", deleting, ORACLE_GL(gl, glGetError)());
+    use("second while it is deleted", second);
+    use("first", first);
+    use("second once gone", second);
+    ORACLE_GL(gl, glEnable)(GL_RASTERIZER_DISCARD);
+    ORACLE_GL(gl, glBeginTransformFeedback)(GL_POINTS);
+    seen.add("feedback begun: error 0x%x", ORACLE_GL(gl, glGetError)());
+    use("none while feedback runs", 0);
+    use("first while feedback runs", first);
+    ORACLE_GL(gl, glEndTransformFeedback)();
+    ORACLE_GL(gl, glDisable)(GL_RASTERIZER_DISCARD);
+    use("none", 0);
+    ORACLE_GL(gl, glDeleteProgram)(first);
+    ORACLE_GL(gl, glDeleteProgram)(unlinked);
+    ORACLE_GL(gl, glDeleteShader)(shader);
+    ORACLE_GL(gl, glDeleteBuffers)(1, &buffer);
+    seen.add("first once gone is a program %d, error 0x%x", ORACLE_GL(gl, glIsProgram)(first),
+             ORACLE_GL(gl, glGetError)());
+}
+
 // glBufferSubData writes the buffer bound to its target at the time of the
 // call, whatever else is bound elsewhere: through a rebind, a bind of 0, the
 // deletion of the bound buffer and, for element arrays, a vertex array's own
@@ -724,6 +781,8 @@ TEST_P(NativeOracle, BufferMappingOfEveryTarget) { expectSameAsNative(GetParam()
 TEST_P(NativeOracle, ObjectLabels) { expectSameAsNative(GetParam(), false, objectLabels); }
 
 TEST_P(NativeOracle, ScissorBoxes) { expectSameAsNative(GetParam(), false, scissorBoxes); }
+
+TEST_P(NativeOracle, ProgramSwitches) { expectSameAsNative(GetParam(), false, programSwitches); }
 
 TEST_P(NativeOracle, SubDataFollowsTheBinding) { expectSameAsNative(GetParam(), false, subDataFollowsTheBinding); }
 
