@@ -478,18 +478,22 @@ void ptr_map_init(ptr_map *map, void *user, ptr_map_alloc_fn alloc, ptr_map_rele
     map->newest = -1;
 }
 
-uint64_t ptr_map_hash(const ptr_map *map, const void *key)
+namespace {
+
+// Inline forms of the probe and the store: insert and find run them for
+// every node of every walk that memoises, and the calls were a visible share.
+inline uint64_t map_hash(const ptr_map *map, const void *key)
 {
     uint64_t product = (uint64_t)(uintptr_t)key * 0x9e406cb5ull;
     return product >> (32 - map->log2_size);
 }
 
-ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
+inline ptr_map_entry *map_probe(const ptr_map *map, const void *key, uint64_t hash)
 {
     uint32_t mask = map->mask;
     uint32_t start = (uint32_t)(hash & mask);
     ptr_map_entry *slot = &map->table[start];
-    if (!slot->key || (slot->key == key && slot->hash == hash))
+    if (!slot->key || slot->key == key)
         return slot;
     uint32_t step = (uint32_t)(((uintptr_t)key >> 6) & mask);
     if ((step & 1) == 0)
@@ -501,7 +505,7 @@ ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
         slot = &map->table[i];
         if (!slot->key)
             return tombstone ? tombstone : slot;
-        if (slot->key == key && slot->hash == hash)
+        if (slot->key == key)
             return slot;
         if (!tombstone && is_tombstone(slot->key))
             tombstone = slot;
@@ -509,7 +513,7 @@ ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
     return tombstone;
 }
 
-void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t hash, const void *key, void *value)
+inline void map_put_slot(ptr_map *map, ptr_map_entry *slot, const void *key, void *value)
 {
     if (!slot->key || is_tombstone(slot->key)) {
         if (!slot->key)
@@ -524,9 +528,25 @@ void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t hash, const vo
         if (map->oldest < 0)
             map->oldest = index;
     }
-    slot->hash = hash;
     slot->key = key;
     slot->value = value;
+}
+
+} // namespace
+
+uint64_t ptr_map_hash(const ptr_map *map, const void *key)
+{
+    return map_hash(map, key);
+}
+
+ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
+{
+    return map_probe(map, key, hash);
+}
+
+void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t, const void *key, void *value)
+{
+    map_put_slot(map, slot, key, value);
 }
 
 namespace {
@@ -554,10 +574,9 @@ void ptr_map_use_table(ptr_map *map, ptr_map_entry *table, uint32_t log2)
     map->newest = -1;
 }
 
-void ptr_map_store(ptr_map *map, const void *key, void *value)
+inline void ptr_map_store(ptr_map *map, const void *key, void *value)
 {
-    uint64_t hash = ptr_map_hash(map, key);
-    ptr_map_put_slot(map, ptr_map_probe(map, key, hash), hash, key, value);
+    map_put_slot(map, map_probe(map, key, map_hash(map, key)), key, value);
 }
 
 } // namespace
@@ -572,7 +591,7 @@ int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
             present = 1;
         }
     } else {
-        ptr_map_entry *slot = ptr_map_probe(map, key, ptr_map_hash(map, key));
+        ptr_map_entry *slot = map_probe(map, key, map_hash(map, key));
         if (slot && slot->key == key) {
             found = slot->value;
             present = 1;
@@ -633,8 +652,7 @@ int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
         if (map->release)
             map->release(old);
     }
-    uint64_t hash = ptr_map_hash(map, key);
-    ptr_map_put_slot(map, ptr_map_probe(map, key, hash), hash, key, value);
+    ptr_map_store(map, key, value);
     return 1;
 }
 
@@ -647,7 +665,7 @@ int32_t ptr_map_remove(ptr_map *map, const void *key)
         }
         return 0;
     }
-    ptr_map_entry *slot = ptr_map_probe(map, key, ptr_map_hash(map, key));
+    ptr_map_entry *slot = map_probe(map, key, map_hash(map, key));
     if (!slot || slot->key != key)
         return 0;
     if (slot->newer >= 0)
@@ -658,7 +676,8 @@ int32_t ptr_map_remove(ptr_map *map, const void *key)
         map->table[slot->older].newer = slot->newer;
     else
         map->oldest = slot->newer;
-    make_tombstone(slot);
+    slot->key = HASH_TOMBSTONE;
+    slot->value = nullptr;
     slot->newer = -1;
     slot->older = -1;
     map->live -= 1;

@@ -113,8 +113,10 @@ void keyed_map_put_slot(keyed_map *map, keyed_map_slot *slot, uint64_t hash, con
 typedef void *(*ptr_map_alloc_fn)(void *user, uint64_t size);
 typedef void (*ptr_map_release_fn)(void *table);
 
+// No stored hash: a key's slot hash follows from the key and the table size,
+// and a pointer compare settles equality, so 32 bytes instead of 40 (less to
+// zero when a table grows).
 struct ptr_map_entry {
-    uint64_t hash;
     const void *key;     // null: empty; HASH_TOMBSTONE: removed
     void *value;
     int32_t newer;

@@ -458,7 +458,8 @@ TEST_F(HashTables, PtrMapPlacesKeysByHashAndStride)
     EXPECT_EQ((const void *)filler, map.table[start(filler)].key);
     EXPECT_EQ((const void *)a, map.table[start(a)].key);
     EXPECT_EQ((const void *)b, map.table[(start(a) + step(b)) & mask].key);
-    EXPECT_EQ(((uint64_t)b * 0x9e406cb5ull) >> (32 - L), map.table[(start(a) + step(b)) & mask].hash);
+    // The slot keeps no hash: the map computes it from the key and its size.
+    EXPECT_EQ(((uint64_t)b * 0x9e406cb5ull) >> (32 - L), ptr_map_hash(&map, (void *)b));
     EXPECT_TRUE(ptr_map_contains(&map, (void *)b));
 
     // A removed key leaves a tombstone that the next colliding key takes.
