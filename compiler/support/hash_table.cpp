@@ -208,9 +208,15 @@ int32_t pool_counted_concat(mem_pool *pool, const char *text, uint32_t length, c
 
 uint64_t dict_hash(const char *key, int32_t length)
 {
+    // h = h * 5 + c per character, taken four at a time (5^4 = 625): the
+    // same value in fewer dependent steps. Every name of a compile is hashed.
+    auto c = [key](int32_t i) { return (uint64_t)(uint32_t)(int32_t)(signed char)key[i]; };
     uint64_t h = 1337;
-    for (int32_t i = 0; i < length; ++i)
-        h = h * 5 + (uint64_t)(uint32_t)(int32_t)(signed char)key[i];
+    int32_t i = 0;
+    for (; i + 4 <= length; i += 4)
+        h = h * 625 + c(i) * 125 + c(i + 1) * 25 + c(i + 2) * 5 + c(i + 3);
+    for (; i < length; ++i)
+        h = h * 5 + c(i);
     return h;
 }
 
@@ -482,12 +488,6 @@ namespace {
 
 // Inline forms of the probe and the store: insert and find run them for
 // every node of every walk that memoises, and the calls were a visible share.
-inline uint64_t map_hash(const ptr_map *map, const void *key)
-{
-    uint64_t product = (uint64_t)(uintptr_t)key * 0x9e406cb5ull;
-    return product >> (32 - map->log2_size);
-}
-
 inline ptr_map_entry *map_probe(const ptr_map *map, const void *key, uint64_t hash)
 {
     uint32_t mask = map->mask;
@@ -534,11 +534,6 @@ inline void map_put_slot(ptr_map *map, ptr_map_entry *slot, const void *key, voi
 
 } // namespace
 
-uint64_t ptr_map_hash(const ptr_map *map, const void *key)
-{
-    return map_hash(map, key);
-}
-
 ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
 {
     return map_probe(map, key, hash);
@@ -576,12 +571,12 @@ void ptr_map_use_table(ptr_map *map, ptr_map_entry *table, uint32_t log2)
 
 inline void ptr_map_store(ptr_map *map, const void *key, void *value)
 {
-    map_put_slot(map, map_probe(map, key, map_hash(map, key)), key, value);
+    map_put_slot(map, map_probe(map, key, ptr_map_hash(map, key)), key, value);
 }
 
 } // namespace
 
-int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
+int32_t ptr_map_find_probe(const ptr_map *map, const void *key, void **value)
 {
     void *found = nullptr;
     int32_t present = 0;
@@ -591,7 +586,7 @@ int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
             present = 1;
         }
     } else {
-        ptr_map_entry *slot = map_probe(map, key, map_hash(map, key));
+        ptr_map_entry *slot = map_probe(map, key, ptr_map_hash(map, key));
         if (slot && slot->key == key) {
             found = slot->value;
             present = 1;
@@ -600,11 +595,6 @@ int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
     if (value)
         *value = found;
     return present;
-}
-
-int32_t ptr_map_contains(const ptr_map *map, const void *key)
-{
-    return ptr_map_find(map, key, nullptr);
 }
 
 int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
@@ -665,7 +655,7 @@ int32_t ptr_map_remove(ptr_map *map, const void *key)
         }
         return 0;
     }
-    ptr_map_entry *slot = map_probe(map, key, map_hash(map, key));
+    ptr_map_entry *slot = map_probe(map, key, ptr_map_hash(map, key));
     if (!slot || slot->key != key)
         return 0;
     if (slot->newer >= 0)
@@ -758,11 +748,6 @@ ptr_set *ptr_set_new(mem_pool *pool)
     if (set)
         ptr_set_init(set, pool);
     return set;
-}
-
-int32_t ptr_set_contains(const ptr_set *set, const void *item)
-{
-    return ptr_map_contains(&set->map, item);
 }
 
 int32_t ptr_set_insert(ptr_set *set, const void *item)

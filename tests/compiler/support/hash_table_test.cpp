@@ -46,6 +46,14 @@ TEST(CountedStrings, DictHashFollowsTheRecurrence)
     EXPECT_EQ((1337u * 5 + 'a') * 5 + 'b', dict_hash("ab", 2));
     // Bytes are sign-extended, then taken as unsigned 32-bit numbers.
     EXPECT_EQ(1337u * 5 + 0xFFFFFFFFull, dict_hash("\xff", 1));
+    // Longer names, a sign-extended byte inside the first four, one past them
+    // and two groups of four: the same character-by-character rule.
+    const uint64_t ff = 0xFFFFFFFFull;
+    EXPECT_EQ(((((1337ull * 5 + 'a') * 5 + 'b') * 5 + ff) * 5 + 'c') * 5 + 'd', dict_hash("ab\xff" "cd", 5));
+    uint64_t h = 1337;
+    for (char ch : {'g', 'l', '_', 'P', 'o', 's', 'i', 't', 'i'})
+        h = h * 5 + (uint64_t)ch;
+    EXPECT_EQ(h, dict_hash("gl_Positi", 9));
 }
 
 TEST_F(HashTables, PoolStringCopies)
