@@ -255,8 +255,9 @@ dict_slot *dict_probe(const string_dict *dict, const char *key, int32_t length, 
     if (!dict->slots)
         return nullptr;
     return probe_linear(dict->slots, dict->mask, hash, [key, length](const dict_slot *slot) {
-        return slot->key == key || (slot->key_length >= 0 && length >= 0 &&
-                                    str_compare_counted(slot->key, slot->key_length, key, length) == 0);
+        // Equal counted strings: the same length and the same bytes.
+        return slot->key == key || (slot->key_length >= 0 && slot->key_length == length &&
+                                    memcmp(slot->key, key, (size_t)length) == 0);
     });
 }
 

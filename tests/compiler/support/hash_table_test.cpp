@@ -152,6 +152,26 @@ TEST_F(HashTables, DictSameTextIsSameKeyAndTombstoneIsReused)
     EXPECT_EQ(&one, dict_find(dict, "ab", 2));
 }
 
+// Keys of one hash are told apart by their text: 5 * 'a' + 'f' equals
+// 5 * 'b' + 'a', so "af" and "ba" share a hash, and "af" with the hash of
+// "af" but another length is another key.
+TEST_F(HashTables, DictKeysOfOneHashAreToldApartByText)
+{
+    ASSERT_EQ(dict_hash("af", 2), dict_hash("ba", 2));
+    string_dict *dict = dict_new(&pool);
+    ASSERT_NE(nullptr, dict);
+    int one = 1, two = 2;
+    ASSERT_EQ(1, dict_insert(dict, "af", 2, &one));
+    EXPECT_EQ(nullptr, dict_find(dict, "ba", 2));
+    EXPECT_EQ(nullptr, dict_find_hashed(dict, "afx", 3, dict_hash("af", 2)));
+    EXPECT_EQ(nullptr, dict_find_hashed(dict, "a", 1, dict_hash("af", 2)));
+    ASSERT_EQ(1, dict_insert(dict, "ba", 2, &two));
+    EXPECT_EQ(2, dict_count(dict));
+    char copy[] = "af";
+    EXPECT_EQ(&one, dict_find(dict, copy, 2));
+    EXPECT_EQ(&two, dict_find(dict, "ba", 2));
+}
+
 // Removing every key leaves tombstones behind: the keys are gone to every
 // question, and come back when stored again.
 TEST_F(HashTables, DictEmptiedByRemovalsHoldsNothingUntilStoredAgain)
