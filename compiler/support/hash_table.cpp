@@ -598,6 +598,51 @@ int32_t ptr_map_find_probe(const ptr_map *map, const void *key, void **value)
     return present;
 }
 
+namespace {
+
+// The inline entry moves into a first table of 32 slots, then the new key
+// follows it.
+__attribute__((noinline)) int32_t ptr_map_leave_inline(ptr_map *map, const void *key, void *value)
+{
+    ptr_map_entry *table = ptr_map_new_table(map, 5);
+    if (!table)
+        return 0;
+    map->inline_mode = 0;
+    ptr_map_use_table(map, table, 5);
+    ptr_map_store(map, map->inline_key, map->inline_value);
+    map->inline_key = nullptr;
+    map->inline_value = nullptr;
+    ptr_map_store(map, key, value);
+    return 1;
+}
+
+// Doubles the table. Out of line, so that the common insert keeps few
+// registers to save.
+__attribute__((noinline)) int32_t ptr_map_grow(ptr_map *map)
+{
+    uint32_t log2 = map->log2_size + 1;
+    // The order links are 32-bit signed slot indices.
+    if (log2 > 31)
+        return 0;
+    ptr_map_entry *table = ptr_map_new_table(map, log2);
+    if (!table)
+        return 0;
+    ptr_map_entry *old = map->table;
+    int32_t index = map->oldest;
+    ptr_map_use_table(map, table, log2);
+    // Old entries go in from the oldest to the newest: the order survives
+    // and the tombstones vanish.
+    while (index >= 0) {
+        ptr_map_store(map, old[index].key, old[index].value);
+        index = old[index].newer;
+    }
+    if (map->release)
+        map->release(old);
+    return 1;
+}
+
+} // namespace
+
 int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
 {
     if (map->inline_mode) {
@@ -611,38 +656,10 @@ int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
             map->inline_value = value;
             return 1;
         }
-        ptr_map_entry *table = ptr_map_new_table(map, 5);
-        if (!table)
-            return 0;
-        map->inline_mode = 0;
-        ptr_map_use_table(map, table, 5);
-        ptr_map_store(map, map->inline_key, map->inline_value);
-        map->inline_key = nullptr;
-        map->inline_value = nullptr;
-        ptr_map_store(map, key, value);
-        return 1;
+        return ptr_map_leave_inline(map, key, value);
     }
-
-    if ((uint64_t)map->used * 2 >= (uint64_t)map->mask + 1) {
-        uint32_t log2 = map->log2_size + 1;
-        // The order links are 32-bit signed slot indices.
-        if (log2 > 31)
-            return 0;
-        ptr_map_entry *table = ptr_map_new_table(map, log2);
-        if (!table)
-            return 0;
-        ptr_map_entry *old = map->table;
-        int32_t index = map->oldest;
-        ptr_map_use_table(map, table, log2);
-        // Old entries go in from the oldest to the newest: the order survives
-        // and the tombstones vanish.
-        while (index >= 0) {
-            ptr_map_store(map, old[index].key, old[index].value);
-            index = old[index].newer;
-        }
-        if (map->release)
-            map->release(old);
-    }
+    if ((uint64_t)map->used * 2 >= (uint64_t)map->mask + 1 && !ptr_map_grow(map))
+        return 0;
     ptr_map_store(map, key, value);
     return 1;
 }
