@@ -154,6 +154,11 @@ void *pool_take_slow(mem_pool *pool, uint64_t size, int32_t category, bool zero)
     return result;
 }
 
+void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category)
+{
+    return pool_take(pool, size, category, true);
+}
+
 mem_root *pool_root(mem_pool *pool)
 {
     return pool->root;

@@ -103,10 +103,7 @@ inline void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zer
     return result;
 }
 
-inline void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category)
-{
-    return pool_take(pool, size, category, true);
-}
+void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category);
 inline void *pool_alloc(mem_pool *pool, uint64_t size)
 {
     return pool_take(pool, size, MEM_CATEGORY_GENERAL, true);
