@@ -73,14 +73,18 @@ struct block_cache {
         return nullptr;
     }
 
-    // The list of that size, else an empty one to take it over.
+    // The list of that size, else the first empty one to take it over; one
+    // pass, as every freed block asks.
     list *find_or_empty(uint32_t size)
     {
-        list *found = find(size);
-        for (list &l : lists)
-            if (!found && !l.head)
-                found = &l;
-        return found;
+        list *empty = nullptr;
+        for (list &l : lists) {
+            if (l.size == size)
+                return &l;
+            if (!empty && !l.head)
+                empty = &l;
+        }
+        return empty;
     }
 
     void release()

@@ -68,10 +68,25 @@ uint32_t extension_number(const char* name) {
   return 0;
 }
 
-bool enabled(entry_builder* b, const char* name) {
-  uint32_t n = extension_number(name);
-  return n && extension_enabled(b->unit->ext, n) != 0;
+// The numbers of the extensions the entry points ask about, looked up by
+// name once per process (0 for a name the table does not hold).
+struct entry_extensions {
+  uint32_t geometry = extension_number("GL_OES_geometry_shader");
+  uint32_t multisample_interpolation = extension_number("GL_OES_shader_multisample_interpolation");
+  uint32_t sample_variables = extension_number("GL_OES_sample_variables");
+  uint32_t multiview = extension_number("GL_OVR_multiview");
+  uint32_t multiview2 = extension_number("GL_OVR_multiview2");
+  uint32_t image_external = extension_number("GL_OES_EGL_image_external");
+  uint32_t framebuffer_fetch = extension_number("GL_ZRV_shader_framebuffer_fetch");
+  uint32_t framebuffer_fetch_depth_stencil = extension_number("GL_ZRV_shader_framebuffer_fetch_depth_stencil");
+};
+
+const entry_extensions& known_extensions() {
+  static const entry_extensions numbers;
+  return numbers;
 }
+
+bool enabled(entry_builder* b, uint32_t n) { return n && extension_enabled(b->unit->ext, n) != 0; }
 
 ast_symbol* lookup(entry_builder* b, const char* name) {
   return ast_scope_lookup(b->root->scope, name, uint32_t(strlen(name)));
@@ -181,15 +196,15 @@ int declare_hidden_uniforms(entry_builder* b) {
   ast_type* ivec4 = basic(b, TYPE_INT, 4, HIGH);
   ast_type* ivec2 = basic(b, TYPE_INT, 2, HIGH);
   if (!vec4 || !boolean || !uint1 || !ivec4 || !ivec2) return oom(b);
-  bool geometry_ext = enabled(b, "GL_OES_geometry_shader");
+  bool geometry_ext = enabled(b, known_extensions().geometry);
   if (stage == STAGE_KIND_FRAGMENT) {
     if (!hidden_uniform(b, "gl_vorn_rotate", vec4, MED) || !hidden_uniform(b, "gl_vorn_rotate_point_coord", vec4, MED))
       return oom(b);
-    if (enabled(b, "GL_OES_shader_multisample_interpolation") &&
+    if (enabled(b, known_extensions().multisample_interpolation) &&
         (!hidden_uniform(b, "gl_vorn_SampleToOffsetMap", basic(b, TYPE_INT, 8, MED), MED) ||
          !hidden_uniform(b, "gl_vorn_rotate_invert", vec4, MED)))
       return oom(b);
-    if (enabled(b, "GL_OES_sample_variables") &&
+    if (enabled(b, known_extensions().sample_variables) &&
         (!hidden_uniform(b, "gl_vorn_SamplePosition", array_of(b, basic(b, TYPE_FLOAT, 2, MED), 16), MED) ||
          !hidden_uniform(b, "gl_vorn_SampleBuffers", basic(b, TYPE_BOOL, 1, LOW), LOW)))
       return oom(b);
@@ -206,7 +221,7 @@ int declare_hidden_uniforms(entry_builder* b) {
        !hidden_uniform(b, "gl_vorn_TessIsPreviousGeometry", boolean, MED) ||
        !hidden_uniform(b, "gl_vorn_PrimitivesGenerated", basic(b, TYPE_INT, 2, HIGH, 1), HIGH)))
     return oom(b);
-  bool multiview = enabled(b, "GL_OVR_multiview") || enabled(b, "GL_OVR_multiview2");
+  bool multiview = enabled(b, known_extensions().multiview) || enabled(b, known_extensions().multiview2);
   if (multiview && (stage != STAGE_KIND_VERTEX || b->fe->option_multiview_off) &&
       !hidden_uniform(b, "gl_vorn_ViewID", basic(b, TYPE_INT, 1, MED, 1), MED))
     return oom(b);
@@ -217,14 +232,14 @@ int declare_hidden_uniforms(entry_builder* b) {
       return oom(b);
   }
   uint64_t external = used_samplers(b, TYPE_SAMPLEROESEXTERNAL);
-  if (enabled(b, "GL_OES_EGL_image_external") && external > 0) {
+  if (enabled(b, known_extensions().image_external) && external > 0) {
     const char* name = stage == STAGE_KIND_FRAGMENT ? "gl_vorn_ColorSpaceCoeffFragment"
                        : stage == STAGE_KIND_VERTEX ? "gl_vorn_ColorSpaceCoeffVertex"
                                                     : "gl_vorn_ColorSpaceCoeffCompute";
     if (!hidden_uniform(b, name, array_of(b, vec4, uint32_t(3 * external)), MED)) return oom(b);
   }
-  if ((enabled(b, "GL_ZRV_shader_framebuffer_fetch") || enabled(b, "GL_ZRV_shader_framebuffer_fetch_depth_stencil") ||
-       enabled(b, "GL_OES_sample_variables")) &&
+  if ((enabled(b, known_extensions().framebuffer_fetch) || enabled(b, known_extensions().framebuffer_fetch_depth_stencil) ||
+       enabled(b, known_extensions().sample_variables)) &&
       !hidden_uniform(b, "gl_vorn_SampleNumMask", basic(b, TYPE_INT, 1, MED, 1), MED))
     return oom(b);
   uint64_t samplers = used_samplers(b, 0);
@@ -257,7 +272,7 @@ int declare_hidden_inputs(entry_builder* b) {
   ast_type* uint1 = basic(b, TYPE_INT, 1, PRECISION_HIGHP, 1);
   if (!uint1) return oom(b);
   bool ok = true;
-  if (stage == STAGE_KIND_FRAGMENT && enabled(b, "GL_OES_geometry_shader"))
+  if (stage == STAGE_KIND_FRAGMENT && enabled(b, known_extensions().geometry))
     ok = hidden_input(b, "gl_vorn_PrimitiveID", uint1, CLASS_FRAGMENT_IN, 33, true);
   if (stage == STAGE_KIND_TESS_CONTROL) ok = hidden_input(b, "gl_vorn_IndexBuffer", uint1, CLASS_PATCH_IN, 62, true);
   if (stage == STAGE_KIND_TESS_EVALUATION)
@@ -269,7 +284,7 @@ int declare_hidden_inputs(entry_builder* b) {
          hidden_input(b, "gl_vorn_PrimitiveID", uint1, CLASS_PER_VERTEX_IN, 33, true);
   if (!ok) return oom(b);
   bool ubo = stage == STAGE_KIND_COMPUTE || stage == STAGE_KIND_TESS_CONTROL || stage == STAGE_KIND_TESS_EVALUATION ||
-             stage == STAGE_KIND_GEOMETRY || (stage == STAGE_KIND_FRAGMENT && enabled(b, "GL_OES_geometry_shader"));
+             stage == STAGE_KIND_GEOMETRY || (stage == STAGE_KIND_FRAGMENT && enabled(b, known_extensions().geometry));
   if (!ubo) return 1;
   ast_type* block = ast_type_alloc(b->pool);
   ast_type* words = array_of(b, uint1, UBO_WORDS);

@@ -314,6 +314,90 @@ int literal_scan_digits(mem_pool* scratch, const char* text, uint32_t length, in
 // ---------------------------------------------------------------------------
 // conversion
 
+namespace {
+
+// The double nearest sig * 2^-shift (ties to even), sig in [2^54, 2^55)
+// holding 53 significand bits, a round bit and a sticky bit, and `sticky`
+// telling whether anything below was dropped.
+uint64_t double_bits_from_55(uint64_t sig, int32_t shift, int sticky, uint64_t sign) {
+  // Value = sig * 2^-shift with sig in [2^54, 2^55): unbiased exponent is
+  // 54 - shift.
+  int64_t biased = int64_t(54) - shift + 1023;
+  if (biased > 2046) {
+    return sign | (uint64_t(0x7ff) << 52);
+  }
+  if (biased < -54) {
+    return sign;
+  }
+  if (biased <= 0) {
+    uint32_t extra = uint32_t(1 - biased);
+    if (sig & ((uint64_t(1) << extra) - 1)) sticky = 1;
+    sig >>= extra;
+    biased = 0;
+  }
+  uint64_t round = (sig >> 1) & 1;
+  uint64_t low = (sig & 1) | uint64_t(sticky);
+  uint64_t kept = sig >> 2;  // 53 bits for normals, fewer for subnormals
+  if (round && (low || (kept & 1))) ++kept;
+  // A normal number's leading bit sits at bit 52 and merges with the
+  // exponent field; a carry out of the significand raises the exponent as
+  // IEEE encoding does.
+  uint64_t bits;
+  if (biased == 0) {
+    bits = kept;  // subnormal (or the smallest normal after a carry)
+  } else {
+    bits = (uint64_t(biased - 1) << 52) + kept;
+  }
+  return sign | bits;
+}
+
+uint32_t bit_length_128(unsigned __int128 v) {
+  uint64_t high = uint64_t(v >> 64), low = uint64_t(v);
+  if (high) return 128 - uint32_t(__builtin_clzll(high));
+  return low ? 64 - uint32_t(__builtin_clzll(low)) : 0;
+}
+
+// The slow path's steps for a mantissa below 2^64 and 10^|E| below 2^64,
+// in 128-bit integers instead of bignums: the literals of nearly every
+// shader. Same quotient, same sticky bit, same rounding.
+uint64_t small_literal_bits(uint64_t mantissa, int32_t e10, uint64_t sign) {
+  static const uint64_t kPowers[20] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull,
+                                       100000000ull, 1000000000ull, 10000000000ull, 100000000000ull,
+                                       1000000000000ull, 10000000000000ull, 100000000000000ull,
+                                       1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+                                       1000000000000000000ull, 10000000000000000000ull};
+  const uint64_t power = kPowers[e10 < 0 ? -e10 : e10];
+  unsigned __int128 v = mantissa;
+  int32_t shift = 0;
+  int sticky = 0;
+  if (e10 > 0) {
+    v = (unsigned __int128)mantissa * power;
+  } else if (e10 < 0) {
+    int32_t s = int32_t(bit_length_128(power)) - int32_t(bit_length_128(mantissa)) + 56;
+    unsigned __int128 num = mantissa, den = power;
+    if (s >= 0)
+      num <<= s;
+    else
+      den <<= -s;
+    v = num / den;
+    sticky = num % den != 0;
+    shift = s;
+  }
+  int32_t len = int32_t(bit_length_128(v));
+  if (len > 55) {
+    uint32_t k = uint32_t(len - 55);
+    if (v & ((((unsigned __int128)1) << k) - 1)) sticky = 1;
+    v >>= k;
+    shift -= int32_t(k);
+  } else if (len < 55) {
+    v <<= 55 - len;
+    shift += 55 - len;
+  }
+  return double_bits_from_55(uint64_t(v), shift, sticky, sign);
+}
+
+}  // namespace
+
 int float_literal_to_double(mem_pool* scratch, const char* text, uint32_t length,
                             uint64_t* out_bits) {
   int negative = 0;
@@ -333,6 +417,11 @@ int float_literal_to_double(mem_pool* scratch, const char* text, uint32_t length
   }
   if (e10 < -1300) {
     *out_bits = sign;
+    return 1;
+  }
+  if (m->count <= 2 && e10 >= -19 && e10 <= 19) {
+    const uint64_t mantissa = uint64_t(m->limbs[0]) | (m->count > 1 ? uint64_t(m->limbs[1]) << 32 : 0);
+    *out_bits = small_literal_bits(mantissa, e10, sign);
     return 1;
   }
   uint32_t mag = uint32_t(e10 < 0 ? -int64_t(e10) : e10);
@@ -384,37 +473,7 @@ int float_literal_to_double(mem_pool* scratch, const char* text, uint32_t length
     shift += 55 - len;
   }
   sig = uint64_t(m->limbs[0]) | (m->count > 1 ? uint64_t(m->limbs[1]) << 32 : 0);
-  // Value = sig * 2^-shift with sig in [2^54, 2^55): unbiased exponent is
-  // 54 - shift.
-  int64_t biased = int64_t(54) - shift + 1023;
-  if (biased > 2046) {
-    *out_bits = sign | (uint64_t(0x7ff) << 52);
-    return 1;
-  }
-  if (biased < -54) {
-    *out_bits = sign;
-    return 1;
-  }
-  if (biased <= 0) {
-    uint32_t extra = uint32_t(1 - biased);
-    if (sig & ((uint64_t(1) << extra) - 1)) sticky = 1;
-    sig >>= extra;
-    biased = 0;
-  }
-  uint64_t round = (sig >> 1) & 1;
-  uint64_t low = (sig & 1) | uint64_t(sticky);
-  uint64_t kept = sig >> 2;  // 53 bits for normals, fewer for subnormals
-  if (round && (low || (kept & 1))) ++kept;
-  // A normal number's leading bit sits at bit 52 and merges with the
-  // exponent field; a carry out of the significand raises the exponent as
-  // IEEE encoding does.
-  uint64_t bits;
-  if (biased == 0) {
-    bits = kept;  // subnormal (or the smallest normal after a carry)
-  } else {
-    bits = (uint64_t(biased - 1) << 52) + kept;
-  }
-  *out_bits = sign | bits;
+  *out_bits = double_bits_from_55(sig, shift, sticky, sign);
   return 1;
 }
 

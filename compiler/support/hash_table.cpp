@@ -208,9 +208,15 @@ int32_t pool_counted_concat(mem_pool *pool, const char *text, uint32_t length, c
 
 uint64_t dict_hash(const char *key, int32_t length)
 {
+    // h = h * 5 + c per character, taken four at a time (5^4 = 625): the
+    // same value in fewer dependent steps. Every name of a compile is hashed.
+    auto c = [key](int32_t i) { return (uint64_t)(uint32_t)(int32_t)(signed char)key[i]; };
     uint64_t h = 1337;
-    for (int32_t i = 0; i < length; ++i)
-        h = h * 5 + (uint64_t)(uint32_t)(int32_t)(signed char)key[i];
+    int32_t i = 0;
+    for (; i + 4 <= length; i += 4)
+        h = h * 625 + c(i) * 125 + c(i + 1) * 25 + c(i + 2) * 5 + c(i + 3);
+    for (; i < length; ++i)
+        h = h * 5 + c(i);
     return h;
 }
 
@@ -249,8 +255,9 @@ dict_slot *dict_probe(const string_dict *dict, const char *key, int32_t length, 
     if (!dict->slots)
         return nullptr;
     return probe_linear(dict->slots, dict->mask, hash, [key, length](const dict_slot *slot) {
-        return slot->key == key || (slot->key_length >= 0 && length >= 0 &&
-                                    str_compare_counted(slot->key, slot->key_length, key, length) == 0);
+        // Equal counted strings: the same length and the same bytes.
+        return slot->key == key || (slot->key_length >= 0 && slot->key_length == length &&
+                                    memcmp(slot->key, key, (size_t)length) == 0);
     });
 }
 
@@ -478,18 +485,16 @@ void ptr_map_init(ptr_map *map, void *user, ptr_map_alloc_fn alloc, ptr_map_rele
     map->newest = -1;
 }
 
-uint64_t ptr_map_hash(const ptr_map *map, const void *key)
-{
-    uint64_t product = (uint64_t)(uintptr_t)key * 0x9e406cb5ull;
-    return product >> (32 - map->log2_size);
-}
+namespace {
 
-ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
+// Inline forms of the probe and the store: insert and find run them for
+// every node of every walk that memoises, and the calls were a visible share.
+inline ptr_map_entry *map_probe(const ptr_map *map, const void *key, uint64_t hash)
 {
     uint32_t mask = map->mask;
     uint32_t start = (uint32_t)(hash & mask);
     ptr_map_entry *slot = &map->table[start];
-    if (!slot->key || (slot->key == key && slot->hash == hash))
+    if (!slot->key || slot->key == key)
         return slot;
     uint32_t step = (uint32_t)(((uintptr_t)key >> 6) & mask);
     if ((step & 1) == 0)
@@ -501,7 +506,7 @@ ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
         slot = &map->table[i];
         if (!slot->key)
             return tombstone ? tombstone : slot;
-        if (slot->key == key && slot->hash == hash)
+        if (slot->key == key)
             return slot;
         if (!tombstone && is_tombstone(slot->key))
             tombstone = slot;
@@ -509,7 +514,7 @@ ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
     return tombstone;
 }
 
-void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t hash, const void *key, void *value)
+inline void map_put_slot(ptr_map *map, ptr_map_entry *slot, const void *key, void *value)
 {
     if (!slot->key || is_tombstone(slot->key)) {
         if (!slot->key)
@@ -524,9 +529,20 @@ void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t hash, const vo
         if (map->oldest < 0)
             map->oldest = index;
     }
-    slot->hash = hash;
     slot->key = key;
     slot->value = value;
+}
+
+} // namespace
+
+ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash)
+{
+    return map_probe(map, key, hash);
+}
+
+void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t, const void *key, void *value)
+{
+    map_put_slot(map, slot, key, value);
 }
 
 namespace {
@@ -554,15 +570,14 @@ void ptr_map_use_table(ptr_map *map, ptr_map_entry *table, uint32_t log2)
     map->newest = -1;
 }
 
-void ptr_map_store(ptr_map *map, const void *key, void *value)
+inline void ptr_map_store(ptr_map *map, const void *key, void *value)
 {
-    uint64_t hash = ptr_map_hash(map, key);
-    ptr_map_put_slot(map, ptr_map_probe(map, key, hash), hash, key, value);
+    map_put_slot(map, map_probe(map, key, ptr_map_hash(map, key)), key, value);
 }
 
 } // namespace
 
-int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
+int32_t ptr_map_find_probe(const ptr_map *map, const void *key, void **value)
 {
     void *found = nullptr;
     int32_t present = 0;
@@ -572,7 +587,7 @@ int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
             present = 1;
         }
     } else {
-        ptr_map_entry *slot = ptr_map_probe(map, key, ptr_map_hash(map, key));
+        ptr_map_entry *slot = map_probe(map, key, ptr_map_hash(map, key));
         if (slot && slot->key == key) {
             found = slot->value;
             present = 1;
@@ -583,10 +598,50 @@ int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
     return present;
 }
 
-int32_t ptr_map_contains(const ptr_map *map, const void *key)
+namespace {
+
+// The inline entry moves into a first table of 32 slots, then the new key
+// follows it.
+__attribute__((noinline)) int32_t ptr_map_leave_inline(ptr_map *map, const void *key, void *value)
 {
-    return ptr_map_find(map, key, nullptr);
+    ptr_map_entry *table = ptr_map_new_table(map, 5);
+    if (!table)
+        return 0;
+    map->inline_mode = 0;
+    ptr_map_use_table(map, table, 5);
+    ptr_map_store(map, map->inline_key, map->inline_value);
+    map->inline_key = nullptr;
+    map->inline_value = nullptr;
+    ptr_map_store(map, key, value);
+    return 1;
 }
+
+// Doubles the table. Out of line, so that the common insert keeps few
+// registers to save.
+__attribute__((noinline)) int32_t ptr_map_grow(ptr_map *map)
+{
+    uint32_t log2 = map->log2_size + 1;
+    // The order links are 32-bit signed slot indices.
+    if (log2 > 31)
+        return 0;
+    ptr_map_entry *table = ptr_map_new_table(map, log2);
+    if (!table)
+        return 0;
+    ptr_map_entry *old = map->table;
+    int32_t index = map->oldest;
+    ptr_map_use_table(map, table, log2);
+    // Old entries go in from the oldest to the newest: the order survives
+    // and the tombstones vanish.
+    while (index >= 0) {
+        ptr_map_store(map, old[index].key, old[index].value);
+        index = old[index].newer;
+    }
+    if (map->release)
+        map->release(old);
+    return 1;
+}
+
+} // namespace
 
 int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
 {
@@ -601,40 +656,11 @@ int32_t ptr_map_insert(ptr_map *map, const void *key, void *value)
             map->inline_value = value;
             return 1;
         }
-        ptr_map_entry *table = ptr_map_new_table(map, 5);
-        if (!table)
-            return 0;
-        map->inline_mode = 0;
-        ptr_map_use_table(map, table, 5);
-        ptr_map_store(map, map->inline_key, map->inline_value);
-        map->inline_key = nullptr;
-        map->inline_value = nullptr;
-        ptr_map_store(map, key, value);
-        return 1;
+        return ptr_map_leave_inline(map, key, value);
     }
-
-    if ((uint64_t)map->used * 2 >= (uint64_t)map->mask + 1) {
-        uint32_t log2 = map->log2_size + 1;
-        // The order links are 32-bit signed slot indices.
-        if (log2 > 31)
-            return 0;
-        ptr_map_entry *table = ptr_map_new_table(map, log2);
-        if (!table)
-            return 0;
-        ptr_map_entry *old = map->table;
-        int32_t index = map->oldest;
-        ptr_map_use_table(map, table, log2);
-        // Old entries go in from the oldest to the newest: the order survives
-        // and the tombstones vanish.
-        while (index >= 0) {
-            ptr_map_store(map, old[index].key, old[index].value);
-            index = old[index].newer;
-        }
-        if (map->release)
-            map->release(old);
-    }
-    uint64_t hash = ptr_map_hash(map, key);
-    ptr_map_put_slot(map, ptr_map_probe(map, key, hash), hash, key, value);
+    if ((uint64_t)map->used * 2 >= (uint64_t)map->mask + 1 && !ptr_map_grow(map))
+        return 0;
+    ptr_map_store(map, key, value);
     return 1;
 }
 
@@ -647,7 +673,7 @@ int32_t ptr_map_remove(ptr_map *map, const void *key)
         }
         return 0;
     }
-    ptr_map_entry *slot = ptr_map_probe(map, key, ptr_map_hash(map, key));
+    ptr_map_entry *slot = map_probe(map, key, ptr_map_hash(map, key));
     if (!slot || slot->key != key)
         return 0;
     if (slot->newer >= 0)
@@ -658,7 +684,8 @@ int32_t ptr_map_remove(ptr_map *map, const void *key)
         map->table[slot->older].newer = slot->newer;
     else
         map->oldest = slot->newer;
-    make_tombstone(slot);
+    slot->key = HASH_TOMBSTONE;
+    slot->value = nullptr;
     slot->newer = -1;
     slot->older = -1;
     map->live -= 1;
@@ -739,11 +766,6 @@ ptr_set *ptr_set_new(mem_pool *pool)
     if (set)
         ptr_set_init(set, pool);
     return set;
-}
-
-int32_t ptr_set_contains(const ptr_set *set, const void *item)
-{
-    return ptr_map_contains(&set->map, item);
 }
 
 int32_t ptr_set_insert(ptr_set *set, const void *item)

@@ -113,8 +113,10 @@ void keyed_map_put_slot(keyed_map *map, keyed_map_slot *slot, uint64_t hash, con
 typedef void *(*ptr_map_alloc_fn)(void *user, uint64_t size);
 typedef void (*ptr_map_release_fn)(void *table);
 
+// No stored hash: a key's slot hash follows from the key and the table size,
+// and a pointer compare settles equality, so 32 bytes instead of 40 (less to
+// zero when a table grows).
 struct ptr_map_entry {
-    uint64_t hash;
     const void *key;     // null: empty; HASH_TOMBSTONE: removed
     void *value;
     int32_t newer;
@@ -150,8 +152,41 @@ struct ptr_map_iter {
 void *ptr_map_pool_alloc(void *pool, uint64_t size);
 
 void ptr_map_init(ptr_map *map, void *user, ptr_map_alloc_fn alloc, ptr_map_release_fn release);
-int32_t ptr_map_find(const ptr_map *map, const void *key, void **value);
-int32_t ptr_map_contains(const ptr_map *map, const void *key);
+// A key's home slot hash for the map's current size.
+inline uint64_t ptr_map_hash(const ptr_map *map, const void *key)
+{
+    uint64_t product = (uint64_t)(uintptr_t)key * 0x9e406cb5ull;
+    return product >> (32 - map->log2_size);
+}
+// The full probe behind ptr_map_find, for a key not settled by its first slot.
+int32_t ptr_map_find_probe(const ptr_map *map, const void *key, void **value);
+// Inline: walks that memoise per node ask a map for every node, and most
+// answers come from the inline entry or the key's first slot.
+inline int32_t ptr_map_find(const ptr_map *map, const void *key, void **value)
+{
+    if (map->inline_mode) {
+        bool present = map->live && map->inline_key == key;
+        if (value)
+            *value = present ? map->inline_value : nullptr;
+        return present;
+    }
+    const ptr_map_entry *slot = &map->table[ptr_map_hash(map, key) & map->mask];
+    if (slot->key == key) {
+        if (value)
+            *value = slot->value;
+        return 1;
+    }
+    if (!slot->key) {
+        if (value)
+            *value = nullptr;
+        return 0;
+    }
+    return ptr_map_find_probe(map, key, value);
+}
+inline int32_t ptr_map_contains(const ptr_map *map, const void *key)
+{
+    return ptr_map_find(map, key, nullptr);
+}
 int32_t ptr_map_insert(ptr_map *map, const void *key, void *value);
 int32_t ptr_map_remove(ptr_map *map, const void *key);
 void ptr_map_clear(ptr_map *map);
@@ -188,7 +223,6 @@ inline const void *ptr_map_iter_next(ptr_map_iter *iter, void **value)
 }
 void ptr_map_iter_init_reverse(ptr_map_iter *iter, const ptr_map *map);
 const void *ptr_map_iter_prev(ptr_map_iter *iter, void **value);
-uint64_t ptr_map_hash(const ptr_map *map, const void *key);
 ptr_map_entry *ptr_map_probe(const ptr_map *map, const void *key, uint64_t hash);
 void ptr_map_put_slot(ptr_map *map, ptr_map_entry *slot, uint64_t hash, const void *key, void *value);
 
@@ -204,7 +238,10 @@ struct ptr_set_iter {
 
 void ptr_set_init(ptr_set *set, mem_pool *pool);
 ptr_set *ptr_set_new(mem_pool *pool);
-int32_t ptr_set_contains(const ptr_set *set, const void *item);
+inline int32_t ptr_set_contains(const ptr_set *set, const void *item)
+{
+    return ptr_map_contains(&set->map, item);
+}
 int32_t ptr_set_insert(ptr_set *set, const void *item);
 int32_t ptr_set_remove(ptr_set *set, const void *item);
 void ptr_set_clear(ptr_set *set);

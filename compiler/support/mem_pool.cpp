@@ -104,8 +104,6 @@ int32_t pool_reset(mem_pool *pool)
     return pool_init(pool, pool->block_size, pool->root);
 }
 
-namespace {
-
 void *pool_take_slow(mem_pool *pool, uint64_t size, int32_t category, bool zero)
 {
     mem_root *root = pool->root;
@@ -156,58 +154,9 @@ void *pool_take_slow(mem_pool *pool, uint64_t size, int32_t category, bool zero)
     return result;
 }
 
-// Most requests fit in the current block: they take the short way, with
-// the same counts. A small request with 64 bytes of room behind it gets
-// those 64 bytes cleared in one fixed-size store sequence: the bytes past
-// the request are the block's unused tail, which nothing reads before it
-// is handed out (and zeroed, or written by an uninitialised request's
-// owner), so the sizes and the counters see nothing of it.
-inline void *pool_take(mem_pool *pool, uint64_t size, int32_t category, bool zero)
-{
-    mem_root *root = pool->root;
-    mem_block *current = pool->current;
-    if (__builtin_expect(!current || root->failed || current->used > current->capacity ||
-                             size > current->capacity - current->used ||
-                             category < 0 || category >= MEM_CATEGORY_COUNT,
-                         0))
-        return pool_take_slow(pool, size, category, zero);
-    uint64_t rounded = (size + 7) & ~(uint64_t)7;
-    root->request_count += 1;
-    unsigned char *result = current->payload + current->used;
-    bool tail_fits = current->capacity - current->used >= 64;
-    current->used += rounded;
-    current->used_by_category[category] += rounded;
-    root->bytes_handed_out += rounded;
-    root->bytes_by_category[category] += rounded;
-    if (zero) {
-        if (tail_fits && rounded <= 64)
-            memset(result, 0, 64);
-        else
-            memset(result, 0, size);
-    }
-    return result;
-}
-
-} // namespace
-
 void *pool_alloc_category(mem_pool *pool, uint64_t size, int32_t category)
 {
     return pool_take(pool, size, category, true);
-}
-
-void *pool_alloc_uninit(mem_pool *pool, uint64_t size)
-{
-    return pool_take(pool, size, MEM_CATEGORY_GENERAL, false);
-}
-
-void *pool_alloc(mem_pool *pool, uint64_t size)
-{
-    return pool_alloc_category(pool, size, MEM_CATEGORY_GENERAL);
-}
-
-void *pool_alloc_table(mem_pool *pool, uint64_t size)
-{
-    return pool_alloc_category(pool, size, MEM_CATEGORY_TABLE);
 }
 
 mem_root *pool_root(mem_pool *pool)

@@ -9,6 +9,34 @@ bool used(uint8_t lane)
     return lane != SWIZZLE_UNUSED;
 }
 
+// The lanes eight at a time: bit 7 of each byte set where that lane is
+// used (not 255). The sum stays inside each byte, so no lane spills into
+// the next; the lane questions below are asked per node by every pass.
+uint64_t used_lanes_high_bits(uint64_t lanes)
+{
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t t = ~lanes;
+    return (((t & low7) + low7) | t) & ~low7;
+}
+
+void lane_words(const swizzle_mask &mask, uint64_t *low, uint64_t *high)
+{
+    memcpy(low, mask.lanes, 8);
+    memcpy(high, mask.lanes + 8, 8);
+}
+
+// One bit per byte (bit 7 of byte k) gathered into bit k.
+uint32_t gather_byte_bits(uint64_t high_bits)
+{
+    return (uint32_t)(((high_bits >> 7) * 0x0102040810204080ull) >> 56);
+}
+
+// Number of bytes with bit 7 set.
+uint32_t count_byte_bits(uint64_t high_bits)
+{
+    return (uint32_t)(((high_bits >> 7) * 0x0101010101010101ull) >> 56);
+}
+
 } // namespace
 
 void swizzle_fill_unused(swizzle_mask *out)
@@ -103,32 +131,42 @@ int32_t swizzle_max_component(swizzle_mask mask)
 
 uint32_t swizzle_used_count(swizzle_mask mask)
 {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < SWIZZLE_LANES; ++i)
-        n += used(mask.lanes[i]);
-    return n;
+    uint64_t low, high;
+    lane_words(mask, &low, &high);
+    return count_byte_bits(used_lanes_high_bits(low)) + count_byte_bits(used_lanes_high_bits(high));
 }
 
 int32_t swizzle_is_empty(swizzle_mask mask)
 {
-    return swizzle_used_count(mask) == 0;
+    uint64_t low, high;
+    lane_words(mask, &low, &high);
+    return (used_lanes_high_bits(low) | used_lanes_high_bits(high)) == 0;
 }
 
 uint32_t swizzle_lane_bits(swizzle_mask mask)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Lane k is byte k of its word.
+    uint64_t low, high;
+    lane_words(mask, &low, &high);
+    return gather_byte_bits(used_lanes_high_bits(low)) | gather_byte_bits(used_lanes_high_bits(high)) << 8;
+#else
     uint32_t bits = 0;
     for (uint32_t i = 0; i < SWIZZLE_LANES; ++i)
         if (used(mask.lanes[i]))
             bits |= 1u << i;
     return bits;
+#endif
 }
 
 uint32_t swizzle_component_bits(swizzle_mask mask)
 {
+    // An unused lane (255) is past 31 too: one test covers both.
     uint32_t bits = 0;
-    for (uint32_t i = 0; i < SWIZZLE_LANES; ++i)
-        if (used(mask.lanes[i]) && mask.lanes[i] < 32)
-            bits |= 1u << mask.lanes[i];
+    for (uint32_t i = 0; i < SWIZZLE_LANES; ++i) {
+        uint32_t c = mask.lanes[i];
+        bits |= (uint32_t)(c < 32) << (c & 31);
+    }
     return bits;
 }
 

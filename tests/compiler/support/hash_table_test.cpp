@@ -46,6 +46,14 @@ TEST(CountedStrings, DictHashFollowsTheRecurrence)
     EXPECT_EQ((1337u * 5 + 'a') * 5 + 'b', dict_hash("ab", 2));
     // Bytes are sign-extended, then taken as unsigned 32-bit numbers.
     EXPECT_EQ(1337u * 5 + 0xFFFFFFFFull, dict_hash("\xff", 1));
+    // Longer names, a sign-extended byte inside the first four, one past them
+    // and two groups of four: the same character-by-character rule.
+    const uint64_t ff = 0xFFFFFFFFull;
+    EXPECT_EQ(((((1337ull * 5 + 'a') * 5 + 'b') * 5 + ff) * 5 + 'c') * 5 + 'd', dict_hash("ab\xff" "cd", 5));
+    uint64_t h = 1337;
+    for (char ch : {'g', 'l', '_', 'P', 'o', 's', 'i', 't', 'i'})
+        h = h * 5 + (uint64_t)ch;
+    EXPECT_EQ(h, dict_hash("gl_Positi", 9));
 }
 
 TEST_F(HashTables, PoolStringCopies)
@@ -142,6 +150,26 @@ TEST_F(HashTables, DictSameTextIsSameKeyAndTombstoneIsReused)
     EXPECT_EQ(used, dict->used) << "re-insertion reuses the tombstone";
     EXPECT_EQ(1, dict_count(dict));
     EXPECT_EQ(&one, dict_find(dict, "ab", 2));
+}
+
+// Keys of one hash are told apart by their text: 5 * 'a' + 'f' equals
+// 5 * 'b' + 'a', so "af" and "ba" share a hash, and "af" with the hash of
+// "af" but another length is another key.
+TEST_F(HashTables, DictKeysOfOneHashAreToldApartByText)
+{
+    ASSERT_EQ(dict_hash("af", 2), dict_hash("ba", 2));
+    string_dict *dict = dict_new(&pool);
+    ASSERT_NE(nullptr, dict);
+    int one = 1, two = 2;
+    ASSERT_EQ(1, dict_insert(dict, "af", 2, &one));
+    EXPECT_EQ(nullptr, dict_find(dict, "ba", 2));
+    EXPECT_EQ(nullptr, dict_find_hashed(dict, "afx", 3, dict_hash("af", 2)));
+    EXPECT_EQ(nullptr, dict_find_hashed(dict, "a", 1, dict_hash("af", 2)));
+    ASSERT_EQ(1, dict_insert(dict, "ba", 2, &two));
+    EXPECT_EQ(2, dict_count(dict));
+    char copy[] = "af";
+    EXPECT_EQ(&one, dict_find(dict, copy, 2));
+    EXPECT_EQ(&two, dict_find(dict, "ba", 2));
 }
 
 // Removing every key leaves tombstones behind: the keys are gone to every
@@ -458,7 +486,8 @@ TEST_F(HashTables, PtrMapPlacesKeysByHashAndStride)
     EXPECT_EQ((const void *)filler, map.table[start(filler)].key);
     EXPECT_EQ((const void *)a, map.table[start(a)].key);
     EXPECT_EQ((const void *)b, map.table[(start(a) + step(b)) & mask].key);
-    EXPECT_EQ(((uint64_t)b * 0x9e406cb5ull) >> (32 - L), map.table[(start(a) + step(b)) & mask].hash);
+    // The slot keeps no hash: the map computes it from the key and its size.
+    EXPECT_EQ(((uint64_t)b * 0x9e406cb5ull) >> (32 - L), ptr_map_hash(&map, (void *)b));
     EXPECT_TRUE(ptr_map_contains(&map, (void *)b));
 
     // A removed key leaves a tombstone that the next colliding key takes.

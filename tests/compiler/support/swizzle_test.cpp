@@ -104,4 +104,52 @@ TEST(LaneMasks, Queries)
     EXPECT_FALSE(swizzle_is_identity_upto(lanes({0, 0}), 2));
 }
 
+// Lanes across both halves of the mask and byte values next to the unused
+// marker (0x7F, 0x80, 0xFE): counts and bit sets against hand-made answers.
+TEST(LaneMasks, QueriesOverAllSixteenLanes)
+{
+    auto at = [](std::initializer_list<std::pair<int, uint8_t>> set) {
+        swizzle_mask m = lanes({});
+        for (const auto &p : set)
+            m.lanes[p.first] = p.second;
+        return m;
+    };
+    swizzle_mask zeros, high;
+    for (int i = 0; i < SWIZZLE_LANES; ++i) {
+        zeros.lanes[i] = 0;
+        high.lanes[i] = (uint8_t)(16 + i);
+    }
+    struct Row {
+        swizzle_mask mask;
+        uint32_t count, lane_bits, component_bits;
+    };
+    const Row rows[] = {
+        {lanes({}), 0, 0, 0},
+        {at({{8, 0x80}}), 1, 0x100, 0},
+        {at({{0, 0}, {7, 0x7F}, {15, 0xFE}}), 3, 0x8081, 0x1},
+        {at({{9, 31}, {10, 32}}), 2, 0x600, 0x80000000u},
+        {high, 16, 0xFFFF, 0xFFFF0000u},
+        {zeros, 16, 0xFFFF, 0x1},
+    };
+    for (const Row &r : rows) {
+        EXPECT_EQ(r.count, swizzle_used_count(r.mask));
+        EXPECT_EQ(r.count == 0, swizzle_is_empty(r.mask) != 0);
+        EXPECT_EQ(r.lane_bits, swizzle_lane_bits(r.mask));
+        EXPECT_EQ(r.component_bits, swizzle_component_bits(r.mask));
+    }
+}
+
+// A pick past the sixteen lanes reads nothing, like an unused one.
+TEST(LaneMasks, ComposeWithPicksPastTheLanes)
+{
+    swizzle_mask first;
+    for (int i = 0; i < SWIZZLE_LANES; ++i)
+        first.lanes[i] = (uint8_t)(15 - i);
+    swizzle_mask second = lanes({15, 20, 0, U, 16});
+    second.lanes[15] = 8;
+    swizzle_mask expected = lanes({0, U, 15, U, U});
+    expected.lanes[15] = 7;
+    EXPECT_TRUE(sameMask(expected, swizzle_compose(first, second)));
+}
+
 } // namespace
