@@ -9,24 +9,15 @@
 // Built like an application (-lEGL -lGLESv2, no run path): LD_LIBRARY_PATH
 // chooses the package's libraries. Exits non-zero on a wrong pixel or any
 // GL or EGL error.
-#define GL_GLEXT_PROTOTYPES 1
-#include "XDisplay.h"
+#include "QuadApplication.h"
 
-#include <EGL/egl.h>
-#include <GLES2/gl2.h>
-#include <X11/Xlib.h>
-
-#include <atomic>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-const char* const kVertex = "attribute vec2 position;\n"
-                            "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
 // Past the right edge: a repeating texture gives its left texel there, a
 // clamped one its right texel.
 const char* const kFragment = "precision mediump float;\n"
@@ -85,34 +76,10 @@ struct Group {
 
 GLenum wrapOfRound(int round) { return round % 2 ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 
-unsigned drawAndRead()
-{
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    unsigned pixel = 0;
-    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-    return pixel;
-}
-
 // The viewer's program and the group's texture, made in the viewer.
 void prepareViewer(Group& group)
 {
-    GLuint program = glCreateProgram();
-    for (GLenum type : {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER}) {
-        const char* source = type == GL_VERTEX_SHADER ? kVertex : kFragment;
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glBindAttribLocation(program, 0, "position");
-    glLinkProgram(program);
-    glUseProgram(program);
-    static const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
-    glEnableVertexAttribArray(0);
-    glViewport(0, 0, 4, 4);
+    vorn::test::useQuadProgram(kFragment);
     const unsigned texels[2] = {group.left, group.right};
     glGenTextures(1, &group.texture);
     glBindTexture(GL_TEXTURE_2D, group.texture);
@@ -133,7 +100,7 @@ void runViewer(EGLDisplay display, Group& group, int index)
     for (int round = 0; round < kRounds; ++round) {
         group.turn.waitFor(2 * round + 1);
         const unsigned expected = wrapOfRound(round) == GL_REPEAT ? group.left : group.right;
-        const unsigned pixel = drawAndRead();
+        const unsigned pixel = vorn::test::drawAndRead();
         check(pixel == expected, "drawn with another wrap mode than the one set last", index, round, pixel);
         // A draw and a read may leave the next call to bring the desktop
         // texture state in line anyway; a clear leaves nothing to do but what
@@ -171,30 +138,9 @@ void runChanger(EGLDisplay display, Group& group, int index)
 
 int main()
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-#ifdef VORN_STRESS_COMPILER_MANAGER_DIR
-    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_STRESS_COMPILER_MANAGER_DIR, 0);
-#endif
-    if (vorn::test::ensureXDisplay().empty() || !XInitThreads()) {
-        std::printf("no X display\n");
-        return 1;
-    }
-    Display* x = XOpenDisplay(nullptr);
-    EGLDisplay display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x));
-    if (!x || display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) ||
-        !eglBindAPI(EGL_OPENGL_ES_API)) {
-        std::printf("no EGL display\n");
-        return 1;
-    }
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_NONE};
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1) {
-        std::printf("no config (0x%x)\n", eglGetError());
+    EGLDisplay display = vorn::test::openEglDisplay();
+    EGLConfig config = display == EGL_NO_DISPLAY ? nullptr : vorn::test::chooseQuadConfig(display);
+    if (!config) {
         return 1;
     }
     // Red and green in one group, blue and white in the other.
@@ -204,10 +150,10 @@ int main()
         Group& group = groups[g];
         group.left = colours[g][0];
         group.right = colours[g][1];
-        group.viewer = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-        group.changer = eglCreateContext(display, config, group.viewer, contextAttributes);
-        group.viewerSurface = eglCreatePbufferSurface(display, config, size);
-        group.changerSurface = eglCreatePbufferSurface(display, config, size);
+        group.viewer = vorn::test::createQuadContext(display, config);
+        group.changer = vorn::test::createQuadContext(display, config, group.viewer);
+        group.viewerSurface = vorn::test::createQuadSurface(display, config);
+        group.changerSurface = vorn::test::createQuadSurface(display, config);
         if (group.viewer == EGL_NO_CONTEXT || group.changer == EGL_NO_CONTEXT ||
             group.viewerSurface == EGL_NO_SURFACE || group.changerSurface == EGL_NO_SURFACE ||
             !eglMakeCurrent(display, group.viewerSurface, group.viewerSurface, group.viewer)) {
