@@ -710,7 +710,7 @@ void ContextImpl::resetTextureUnits()
         m_textureUnits.push_back(ITextureUnit::create(*this));
     }
     m_activeTextureUnit = 0;
-    noteTextureStateChanged();
+    getSharedContext()->textureGeneration().move();
 }
 
 unsigned int ContextImpl::getActiveTextureUnitIndex() const { return m_activeTextureUnit; }

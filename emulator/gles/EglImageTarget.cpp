@@ -16,7 +16,7 @@ void detach(EglImageTarget::ImagePtr& image, IGlesContext& context, Target& targ
     if (image) {
         image->detachTarget(context, target);
         image.reset();
-        noteTextureStateChanged();
+        TextureGeneration::moveEverywhere();
     }
 }
 
@@ -25,7 +25,7 @@ bool cloneAndDrop(EglImageTarget::ImagePtr& stored, IGlesContext& context, Targe
 {
     EglImageTarget::ImagePtr image = std::move(stored);
     stored.reset();
-    noteTextureStateChanged();
+    TextureGeneration::moveEverywhere();
     // The image forgets the target too: an orphan must not receive later
     // pictures of its former siblings over its own content.
     image->detachTarget(context, target);

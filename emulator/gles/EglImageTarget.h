@@ -19,7 +19,7 @@ public:
     void set(const ImagePtr& image)
     {
         m_image = image;
-        noteTextureStateChanged();
+        TextureGeneration::moveEverywhere();
     }
     const ImagePtr& get() const { return m_image; }
 

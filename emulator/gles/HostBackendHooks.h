@@ -45,7 +45,7 @@ inline bool hostBackendCommitted(const IGlesContext& context)
     // reference's null check is answered from flags that the linker's
     // rewrite of the thread-local address no longer sets.
     return hostCommitStamp.context == &context &&
-           hostCommitStamp.generation == textureStateGeneration.load(std::memory_order_acquire);
+           hostCommitStamp.generation == hostCommitStamp.group->current();
 }
 
 // What the entry points call near their start: the host backend brings the

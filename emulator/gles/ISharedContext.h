@@ -1,5 +1,6 @@
 #pragma once
 #include "gles/GLESTypes.h"
+#include "gles/TextureStateGeneration.h"
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,9 @@ public:
     static std::shared_ptr<ISharedContext> create();
 
     virtual ~ISharedContext() = default;
+
+    // Stamps the host texture backend's commits of the group's contexts.
+    TextureGeneration& textureGeneration() const { return m_textureGeneration; }
 
     virtual platform::CriticalSection& getCriticalSection() const = 0;
     virtual NamePool& getNamePool() = 0;
@@ -103,6 +107,9 @@ public:
     // True for the context that leaves last: it releases the group's objects.
     virtual bool leaveContext() = 0;
     virtual unsigned int contextCount() const = 0;
+
+private:
+    mutable TextureGeneration m_textureGeneration;
 };
 
 } // namespace gles

@@ -21,6 +21,10 @@ public:
             m_modified = false;
         }
     }
+    // The generation of the share group whose contexts can bind the texture;
+    // null (every group's) for a texture that an EGL image shows in other
+    // groups too.
+    void setGeneration(TextureGeneration* generation) { m_generation = generation; }
 
 protected:
     // Only a block that was sent moves the generation: a commit that left
@@ -30,12 +34,17 @@ protected:
     {
         if (!m_modified) {
             m_modified = true;
-            noteTextureStateChanged();
+            if (m_generation) {
+                m_generation->move();
+            } else {
+                TextureGeneration::moveEverywhere();
+            }
         }
     }
 
 private:
     bool m_modified = true;
+    TextureGeneration* m_generation = nullptr;
 };
 
 // A texture's parameter block.

@@ -149,6 +149,7 @@ public:
         : m_glesName(name), m_target(target), m_parameters(ITextureParameters::create())
     {
         context.getSharedContext()->getNamePool().get(NamePool::TEXTURE_UNIQUE_ID, 1, &m_uniqueId);
+        m_parameters->setGeneration(&context.getSharedContext()->textureGeneration());
 
         const IImplementationDependentValues& limits = context.getImplementationDependentConstants();
         switch (target) {

@@ -1,6 +1,7 @@
 #include "gles/TextureObjectContainer.h"
 
 #include "gles/ITextureObject.h"
+#include "gles/ITextureParameters.h"
 #include "gles/MapLookup.h"
 
 namespace gles {
@@ -52,6 +53,11 @@ std::shared_ptr<ITextureObject> TextureObjectContainer::addTextureObject(IGlesCo
 {
     m_textures.erase(name);
     auto texture = ITextureObject::create(context, name, target);
+    // A helper name stands for an EGL image's texture, which contexts of
+    // other groups sample through their external textures.
+    if (name > m_nextHelperName) {
+        texture->getParameters().setGeneration(nullptr);
+    }
     m_textures[name] = texture;
     return texture;
 }

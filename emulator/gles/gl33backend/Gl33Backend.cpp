@@ -487,7 +487,7 @@ GL33Backend::Frame GL33Backend::lookUp(const IGlesContext& ctx)
 
 void GL33Backend::onContextCreated(const IGlesContext& ctx)
 {
-    noteTextureStateChanged();
+    ctx.getSharedContext().textureGeneration().move();
     std::lock_guard<std::mutex> lock(m_mapsMutex);
     entriesEpoch.fetch_add(1, std::memory_order_acq_rel);
     const auto units = static_cast<uint32_t>(
@@ -498,7 +498,7 @@ void GL33Backend::onContextCreated(const IGlesContext& ctx)
 
 void GL33Backend::onContextDeleted(const IGlesContext& ctx)
 {
-    noteTextureStateChanged();
+    ctx.getSharedContext().textureGeneration().move();
     // The group lock before the maps' lock, as on the binding path.
     platform::CriticalSection::Lock section(ctx.getSharedContext().getCriticalSection());
     std::lock_guard<std::mutex> lock(m_mapsMutex);
@@ -545,7 +545,8 @@ std::size_t GL33Backend::mirroredUnitCount(const IGlesContext& ctx) const
 
 void GL33Backend::commitChanges(const IGlesContext& ctx)
 {
-    const uint64_t generation = textureStateGeneration.load(std::memory_order_acquire);
+    const TextureGeneration& group = ctx.getSharedContext().textureGeneration();
+    const uint64_t generation = group.current();
     if (hostCommitStamp.context == &ctx && hostCommitStamp.generation == generation)
         return;
     // Looked up without throwing: every entry point passes here, and this
@@ -564,7 +565,7 @@ void GL33Backend::commitChanges(const IGlesContext& ctx)
     }
     SectionHold hold(ctx.getSharedContext().getCriticalSection());
     context->synchroniseTextureUnitState(ctx, *shared);
-    hostCommitStamp = HostCommitStamp{&ctx, generation};
+    hostCommitStamp = HostCommitStamp{&ctx, &group, generation};
 }
 
 namespace {

@@ -6,21 +6,13 @@
 // Built like an application (-lEGL -lGLESv2, no run path): LD_LIBRARY_PATH
 // chooses the package's libraries or the system's native ones. Exits
 // non-zero on a wrong pixel or any GL or EGL error.
-#define GL_GLEXT_PROTOTYPES 1
-#include "XDisplay.h"
-
-#include <EGL/egl.h>
-#include <GLES2/gl2.h>
-#include <X11/Xlib.h>
+#include "QuadApplication.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 namespace {
 
-const char* const kVertex = "attribute vec2 position;\n"
-                            "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
 const char* const kFragment = "precision mediump float;\n"
                               "uniform sampler2D picture;\n"
                               "void main() { gl_FragColor = texture2D(picture, vec2(0.5)); }\n";
@@ -47,66 +39,26 @@ GLuint filledTexture(unsigned colour)
     return texture;
 }
 
-unsigned drawAndRead()
-{
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    unsigned pixel = 0;
-    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
-    return pixel;
-}
-
 } // namespace
+
+using vorn::test::drawAndRead;
 
 int main()
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-#ifdef VORN_STRESS_COMPILER_MANAGER_DIR
-    setenv("VORN_EMULATOR_COMPILER_MANAGER_PATH", VORN_STRESS_COMPILER_MANAGER_DIR, 0);
-#endif
-    if (vorn::test::ensureXDisplay().empty() || !XInitThreads()) {
-        std::printf("no X display\n");
+    EGLDisplay display = vorn::test::openEglDisplay();
+    EGLConfig config = display == EGL_NO_DISPLAY ? nullptr : vorn::test::chooseQuadConfig(display);
+    if (!config) {
         return 1;
     }
-    Display* x = XOpenDisplay(nullptr);
-    EGLDisplay display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x));
-    if (!x || display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) ||
-        !eglBindAPI(EGL_OPENGL_ES_API)) {
-        std::printf("no EGL display\n");
-        return 1;
-    }
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_NONE};
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    const EGLint size[] = {EGL_WIDTH, 4, EGL_HEIGHT, 4, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1 ||
-        (context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes)) == EGL_NO_CONTEXT ||
-        (surface = eglCreatePbufferSurface(display, config, size)) == EGL_NO_SURFACE ||
+    if ((context = vorn::test::createQuadContext(display, config)) == EGL_NO_CONTEXT ||
+        (surface = vorn::test::createQuadSurface(display, config)) == EGL_NO_SURFACE ||
         !eglMakeCurrent(display, surface, surface, context)) {
         std::printf("no context (0x%x)\n", eglGetError());
         return 1;
     }
-    GLuint program = glCreateProgram();
-    for (GLenum type : {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER}) {
-        const char* source = type == GL_VERTEX_SHADER ? kVertex : kFragment;
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        glAttachShader(program, shader);
-        glDeleteShader(shader);
-    }
-    glBindAttribLocation(program, 0, "position");
-    glLinkProgram(program);
-    glUseProgram(program);
-    static const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, quad);
-    glEnableVertexAttribArray(0);
-    glViewport(0, 0, 4, 4);
+    const GLuint program = vorn::test::useQuadProgram(kFragment);
 
     const unsigned red = 0xFF0000FFu, green = 0xFF00FF00u, blue = 0xFFFF0000u;
     const GLuint first = filledTexture(red);

@@ -18,8 +18,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <future>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -242,6 +245,70 @@ TEST_P(TextureState, CommitsSendOnlyWhatChanged)
     gles::hostBackendCommitChanges(*context);
     ASSERT_FALSE(driver.callsOf("glActiveTexture").empty());
     EXPECT_EQ(GL_TEXTURE1, driver.callsOf("glActiveTexture").back().asInt(0));
+}
+
+// Commits the context on a thread of its own (a thread keeps the stamp of
+// its last commit), runs the change on this thread and tells whether that
+// thread's commit still stands afterwards.
+bool commitStandsAfter(gles::IGlesContext& context, const std::function<void()>& change)
+{
+    std::promise<void> committed;
+    std::promise<void> changed;
+    bool stands = false;
+    std::thread holder([&] {
+        gles::hostBackendCommitChanges(context);
+        committed.set_value();
+        changed.get_future().wait();
+        stands = gles::hostBackendCommitted(context);
+    });
+    committed.get_future().wait();
+    change();
+    changed.set_value();
+    holder.join();
+    return stands;
+}
+
+// A change to textures of a share group ends the commits of the group's
+// contexts on every thread, and leaves those of another group standing.
+TEST_P(TextureState, ACommitStandsUntilItsOwnGroupChangesTextures)
+{
+    auto sibling = gles::test::makeContext(egl, type(), context->getSharedContext());
+    auto stranger = gles::test::makeContext(egl, type());
+    sibling->doOnMakeCurrent();
+    stranger->doOnMakeCurrent();
+    auto& siblingApi = sibling->getGlesApi();
+    api->glBindTexture(GL_TEXTURE_2D, 7);
+    std::vector<std::unique_ptr<gles::ContextImpl>> joined;
+    GLint filter = GL_NEAREST;
+    const std::function<void()> siblingSetsAFilter = [&] {
+        filter = filter == GL_NEAREST ? GL_LINEAR : GL_NEAREST;
+        siblingApi.glBindTexture(GL_TEXTURE_2D, 7);
+        siblingApi.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    };
+    const std::function<void()> aContextJoinsTheGroup = [&] {
+        joined.push_back(gles::test::makeContext(egl, type(), context->getSharedContext()));
+        joined.back()->doOnMakeCurrent();
+    };
+    struct Case {
+        const char* what;
+        gles::IGlesContext& committed;
+        const std::function<void()>& change;
+        bool stands;
+    };
+    const Case cases[] = {
+        {"a parameter changed by another context of the group", *context, siblingSetsAFilter, false},
+        {"a parameter changed in another group", *stranger, siblingSetsAFilter, true},
+        {"a context joining another group", *stranger, aContextJoinsTheGroup, true},
+        {"a context joining the group", *context, aContextJoinsTheGroup, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The texture's block is sent: only a sent block moves the stamp.
+        gles::hostBackendCommitChanges(*context);
+        ASSERT_FALSE(bound(GL_TEXTURE_2D)->getParameters().isModified());
+        EXPECT_EQ(c.stands, commitStandsAfter(c.committed, c.change));
+    }
+    EXPECT_EQ(GL_NO_ERROR, sibling->getErrorStack().popCallResult());
 }
 
 TEST_P(TextureState, ParametersAreCheckedConvertedAndKeptOnTheBoundTexture)
