@@ -138,11 +138,6 @@ struct event_heap {
 typedef uint32_t flat_half;
 enum : uint32_t { FLAT_OTHER_BITS = 27, FLAT_OTHER = (1u << FLAT_OTHER_BITS) - 1 };
 
-flat_half flat_pack(uint32_t other, int16_t weight, int16_t secondary)
-{
-    return other | (uint32_t)weight << FLAT_OTHER_BITS | (uint32_t)secondary << 31;
-}
-
 struct neighbour_block {
     enum : uint32_t { ENTRIES = 63 };
     uint32_t next;              // index + 1 of the vertex's next block, 0 at the end
@@ -231,7 +226,9 @@ struct simplify_scratch {
     uint32_t ready_room;
 };
 
-enum : uint8_t { TRAIT_FIXED = 0x80, TRAIT_EXCLUSIVE = 0x40, TRAIT_SMALLEST = 0x20, TRAIT_SHAPE = 0x07 };
+// The shape and the smallest-class bit side by side: together they pick a
+// row of the weight table.
+enum : uint8_t { TRAIT_FIXED = 0x80, TRAIT_EXCLUSIVE = 0x40, TRAIT_SMALLEST = 0x08, TRAIT_SHAPE = 0x07, TRAIT_ROW = 0x0F };
 
 // The shape of a nibble of halfword pairs (a second row for a value written
 // whole) and of a nibble of words, by table: asked of every half edge.
@@ -391,27 +388,45 @@ bool regrows(const live_range *r)
     return false;
 }
 
+// What a half adds to a far end whose traits are neither fixed nor
+// exclusive, by the far end's shape and smallest-class bit (row) and the
+// near value's shape (column), already in its place in an entry: asked of
+// every half edge, so one load instead of the rules.
+struct weigh_rows {
+    uint32_t bits[16][8];
+};
+
+constexpr weigh_rows make_weigh_rows()
+{
+    weigh_rows t{};
+    for (uint32_t row = 0; row < 16; ++row)
+        for (uint32_t p = 0; p < 8; ++p) {
+            uint32_t e = row & TRAIT_SHAPE;
+            uint32_t weight = p == 2 && e == 2 ? ((row & TRAIT_SMALLEST) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p];
+            uint32_t secondary = e == 4 ? SECONDARY[p] : 0;
+            t.bits[row][p] = weight << FLAT_OTHER_BITS | secondary << 31;
+        }
+    return t;
+}
+
+constexpr weigh_rows WEIGH_ROWS = make_weigh_rows();
+
 // The half from vertex vi (traits vt, lanes own of shape p in vi's range) to
 // ui (traits ut, lanes theirs): what it adds to ui's counts, as one entry of
 // vi's list.
 inline __attribute__((always_inline)) flat_half weigh(uint8_t vt, uint8_t ut, uint32_t p, uint32_t ui, uint16_t own, uint16_t theirs, int32_t *primary,
                 int32_t *secondary_sum)
 {
-    int16_t weight, secondary;
-    if (ut & TRAIT_FIXED) {
-        weight = (vt & TRAIT_FIXED) ? 0 : 1;
-        secondary = 0;
-    } else if (ut & TRAIT_EXCLUSIVE) {
-        weight = !(vt & TRAIT_EXCLUSIVE) || (own & theirs) ? 1 : 0;
-        secondary = 0;
-    } else {
-        uint32_t e = ut & TRAIT_SHAPE;
-        weight = (int16_t)(p == 2 && e == 2 ? ((ut & TRAIT_SMALLEST) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p]);
-        secondary = (int16_t)(e == 4 ? SECONDARY[p] : 0);
-    }
-    *primary += weight;
-    *secondary_sum += secondary;
-    return flat_pack(ui, weight, secondary);
+    uint32_t bits;
+    if (ut & TRAIT_FIXED)
+        bits = ((vt & TRAIT_FIXED) ? 0u : 1u) << FLAT_OTHER_BITS;
+    else if (ut & TRAIT_EXCLUSIVE)
+        bits = (!(vt & TRAIT_EXCLUSIVE) || (own & theirs) ? 1u : 0u) << FLAT_OTHER_BITS;
+    else
+        bits = WEIGH_ROWS.bits[ut & TRAIT_ROW][p];
+    *primary += (int32_t)(bits >> FLAT_OTHER_BITS & 15);
+    *secondary_sum += (int32_t)(bits >> 31);
+    return ui | bits;
 }
 
 } // namespace
@@ -563,6 +578,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 }
             }
             uint8_t vt = traits[v->index];
+            // v's counts gather in registers across the walk: the entry
+            // stores would otherwise reload them at every neighbour.
+            int32_t v_primary = v->primary, v_secondary = v->secondary;
             for (ra_vertex *u = active; u; u = u->next_active) {
                 if (u == v)
                     continue;
@@ -575,8 +593,8 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                     v->degree += 1;
                     if (!append(v, weigh(vt, ut, v->current_shape, u->index, now, u->current, &u->primary,
                                          &u->secondary)) ||
-                        !append(u, weigh(ut, vt, u->current_shape, v->index, u->current, now, &v->primary,
-                                         &v->secondary)))
+                        !append(u, weigh(ut, vt, u->current_shape, v->index, u->current, now, &v_primary,
+                                         &v_secondary)))
                         return 0;
                     continue;
                 }
@@ -606,6 +624,8 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 hv.own |= now;
                 hv.theirs |= u->current;
             }
+            v->primary = v_primary;
+            v->secondary = v_secondary;
         }
         v->current = now;
         if (!now) {
