@@ -642,15 +642,22 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     }
     if (vertex_count != participants)
         return 0;
-    // The open edges' lanes are final now.
-    for (uint32_t h = 0; h < halves.count; ++h) {
-        const half_edge &half = halves.at(h);
-        uint32_t vi = halves.at(h ^ 1).other, ui = half.other;
-        ra_vertex *u = &vertices[ui];
-        uint32_t p = ra_shape_class(vertices[vi].range, half.own);
-        if (!append(&vertices[vi], weigh(traits[vi], traits[ui], p, ui, half.own, half.theirs, &u->primary,
-                                         &u->secondary)))
-            return 0;
+    // The open edges' lanes are final now. Chunk by chunk, in index order:
+    // both halves of an edge lie in one chunk (every chunk starts at an even
+    // index).
+    for (uint32_t c = 0; c < halves.chunk_count && half_store::chunk_start(c) < halves.count; ++c) {
+        const half_edge *chunk = halves.chunks[c];
+        uint64_t left = halves.count - half_store::chunk_start(c);
+        uint32_t n = (uint32_t)(left < half_store::chunk_size(c) ? left : half_store::chunk_size(c));
+        for (uint32_t j = 0; j < n; ++j) {
+            const half_edge &half = chunk[j];
+            uint32_t vi = chunk[j ^ 1].other, ui = half.other;
+            ra_vertex *u = &vertices[ui];
+            uint32_t p = ra_shape_class(vertices[vi].range, half.own);
+            if (!append(&vertices[vi], weigh(traits[vi], traits[ui], p, ui, half.own, half.theirs, &u->primary,
+                                             &u->secondary)))
+                return 0;
+        }
     }
     ra_vertex *list = nullptr;
     for (uint32_t i = vertex_count; i-- > 0;) {
