@@ -500,7 +500,8 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     } keeper{scratch, halves, blocks};
     uint64_t entry_count = 0;
     auto append = [&](ra_vertex *x, flat_half entry) __attribute__((always_inline)) {
-        if (!x->tail || x->tail_fill == neighbour_block::ENTRIES) {
+        // A vertex starts with a full (absent) block: one test finds both.
+        if (x->tail_fill == neighbour_block::ENTRIES) {
             uint32_t b = blocks.add(1);
             if (b == UINT32_MAX)
                 return false;
@@ -546,6 +547,7 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 return 0;
             v = &vertices[vertex_count];
             v->index = vertex_count++;
+            v->tail_fill = neighbour_block::ENTRIES;
             v->range = r;
             v->regrows = regrows(r);
             traits[v->index] = trait_of(r);
@@ -580,21 +582,25 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             uint8_t vt = traits[v->index];
             // v's counts gather in registers across the walk: the entry
             // stores would otherwise reload them at every neighbour.
+            // So do its degree and the fields the walk reads of it, which
+            // byte-wide stores could otherwise change.
             int32_t v_primary = v->primary, v_secondary = v->secondary;
+            uint16_t v_degree = v->degree;
+            const uint32_t vi = v->index;
+            const bool v_regrows = v->regrows;
+            const uint8_t v_shape = v->current_shape;
             for (ra_vertex *u = active; u; u = u->next_active) {
                 if (u == v)
                     continue;
                 uint32_t edge = stamp && seen[u->index] == stamp ? edge_of[u->index] : 0;
-                if (!edge && !u->regrows && !v->regrows) {
+                if (!edge && !u->regrows && !v_regrows) {
                     // Neither value grows again: the lanes are final, and the
                     // edge goes straight to both lists.
                     uint8_t ut = traits[u->index];
                     u->degree += 1;
-                    v->degree += 1;
-                    if (!append(v, weigh(vt, ut, v->current_shape, u->index, now, u->current, &u->primary,
-                                         &u->secondary)) ||
-                        !append(u, weigh(ut, vt, u->current_shape, v->index, u->current, now, &v_primary,
-                                         &v_secondary)))
+                    v_degree += 1;
+                    if (!append(v, weigh(vt, ut, v_shape, u->index, now, u->current, &u->primary, &u->secondary)) ||
+                        !append(u, weigh(ut, vt, u->current_shape, vi, u->current, now, &v_primary, &v_secondary)))
                         return 0;
                     continue;
                 }
@@ -605,18 +611,18 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                     half_edge &to_v = halves.at(h), &to_u = halves.at(h + 1);
                     to_v = half_edge{};
                     to_u = half_edge{};
-                    to_v.other = v->index;
+                    to_v.other = vi;
                     to_v.next = u->open;
                     u->open = h + 1;
                     to_u.other = u->index;
                     to_u.next = v->open;
                     v->open = h + 2;
                     u->degree += 1;
-                    v->degree += 1;
+                    v_degree += 1;
                     edge = h / 2 + 1;
                 }
                 uint32_t h = 2 * (edge - 1);
-                bool first_is_u = halves.at(h).other == v->index;
+                bool first_is_u = halves.at(h).other == vi;
                 half_edge &hu = halves.at(first_is_u ? h : h + 1);
                 half_edge &hv = halves.at(first_is_u ? h + 1 : h);
                 hu.own |= u->current;
@@ -626,6 +632,7 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
             }
             v->primary = v_primary;
             v->secondary = v_secondary;
+            v->degree = v_degree;
         }
         v->current = now;
         if (!now) {
