@@ -580,10 +580,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 }
             }
             uint8_t vt = traits[v->index];
-            // v's counts gather in registers across the walk: the entry
-            // stores would otherwise reload them at every neighbour.
-            // So do its degree and the fields the walk reads of it, which
-            // byte-wide stores could otherwise change.
+            // v's counts, degree and the fields the walk reads of it stay in
+            // registers across the walk: the entry and byte-wide stores would
+            // otherwise reload them at every neighbour.
             int32_t v_primary = v->primary, v_secondary = v->secondary;
             uint16_t v_degree = v->degree;
             const uint32_t vi = v->index;
