@@ -148,10 +148,10 @@ const format_row *scan_rows(int32_t opcode)
     return nullptr;
 }
 
-uint32_t pattern_value(uint8_t code, uint32_t size)
+constexpr uint32_t pattern_value(uint8_t code, uint32_t size)
 {
-    static const uint32_t size_a[4] = {8, 7, 6, 4};
-    static const uint32_t size_b[4] = {7, 6, 6, 4};
+    constexpr uint32_t size_a[4] = {8, 7, 6, 4};
+    constexpr uint32_t size_b[4] = {7, 6, 6, 4};
     switch (code) {
     case LP_SIZE_A:
         return size < 4 ? size_a[size] : 6;
@@ -340,7 +340,7 @@ int32_t op_format_listed(int32_t opcode)
 
 namespace {
 
-op_format format_of_row(const format_row *row, uint32_t size)
+constexpr op_format format_of_row(const format_row *row, uint32_t size)
 {
     op_format f = {};
     if (!row) {
@@ -359,6 +359,26 @@ op_format format_of_row(const format_row *row, uint32_t size)
     f.first_slot = row->first_slot;
     return f;
 }
+
+// Every row's format for each size class, worked out at compile time: a
+// size from 4 up reads like 4. The last entry is the default row's.
+constexpr uint32_t SIZE_CLASSES = 5;
+constexpr uint32_t ROW_COUNT = (uint32_t)(sizeof FORMAT_ROWS / sizeof FORMAT_ROWS[0]);
+
+struct row_formats {
+    op_format at[ROW_COUNT + 1][SIZE_CLASSES];
+};
+
+constexpr row_formats build_row_formats()
+{
+    row_formats t{};
+    for (uint32_t r = 0; r <= ROW_COUNT; ++r)
+        for (uint32_t size = 0; size < SIZE_CLASSES; ++size)
+            t.at[r][size] = format_of_row(r < ROW_COUNT ? &FORMAT_ROWS[r] : nullptr, size);
+    return t;
+}
+
+constexpr row_formats ROW_FORMATS = build_row_formats();
 
 const unit_row *scan_unit_rows(int32_t opcode)
 {
@@ -397,7 +417,9 @@ uint32_t unit_mask(const gpu_instr *instr, bool by_rows)
 
 op_format op_format_of(int32_t opcode, uint32_t size)
 {
-    return format_of_row(find_row(opcode), size);
+    const format_row *row = find_row(opcode);
+    uint32_t r = row ? (uint32_t)(row - FORMAT_ROWS) : ROW_COUNT;
+    return ROW_FORMATS.at[r][size < SIZE_CLASSES ? size : SIZE_CLASSES - 1];
 }
 
 op_format op_format_of_by_rows(int32_t opcode, uint32_t size)
