@@ -171,36 +171,51 @@ bool is_scalar(ir_type t)
     return ir_type_lanes(t) == 1;
 }
 
-const uint32_t MOVE_LIKE[] = {
+constexpr uint32_t MOVE_LIKE[] = {
     IR_OP_FNEG, IR_OP_NEG, IR_OP_BITCAST, IR_OP_FPEXT, IR_OP_BEXT, IR_OP_IEXT_LSHIFT, IR_OP_IEXT_REPLICATE,
     IR_OP_SEXT, IR_OP_ZEXT, IR_OP_ADDR_OF, IR_OP_BUFFER_OF, IR_OP_CONSTANT, IR_OP_OFFSET_OF, IR_OP_SWIZZLE,
     IR_OP_FABS, IR_OP_OSTRAFEN_GET_LOCAL_ID, IR_OP_OSTRAFEN_GET_GROUP_ID, IR_OP_OSTRAFEN_GET_GLOBAL_ID,
     IR_OP_OSTRAFEN_LD_PC,
 };
 
-const uint32_t FOLDED_MODIFIERS[] = {
+constexpr uint32_t FOLDED_MODIFIERS[] = {
     IR_OP_BTRUNC, IR_OP_FPTRUNC, IR_OP_ITRUNC, IR_OP_ITRUNC_KEEPHI, IR_OP_ITRUNC_SSAT, IR_OP_ITRUNC_USAT,
     IR_OP_SWIZZLE, IR_OP_VECTOR_COMBINE, IR_OP_FCLAMP_0_1, IR_OP_FCLAMP_0_INF, IR_OP_FCLAMP_M1_1,
 };
 
-template <size_t N> bool member(const uint32_t (&set)[N], uint32_t v)
+// A set's members as one flag per IR opcode, made at compile time: the
+// tests run for every node that isel and the move checks look at.
+struct opcode_flags {
+    bool in[IR_OPCODE_COUNT];
+};
+
+template <size_t N> constexpr opcode_flags flags_of(const uint32_t (&set)[N])
 {
+    opcode_flags t{};
+    // An opcode past the table is a write out of bounds: no constant, no build.
     for (uint32_t x : set)
-        if (x == v)
-            return true;
-    return false;
+        t.in[x] = true;
+    return t;
+}
+
+constexpr opcode_flags FOLDED_MODIFIER_FLAGS = flags_of(FOLDED_MODIFIERS);
+constexpr opcode_flags MOVE_LIKE_FLAGS = flags_of(MOVE_LIKE);
+
+bool member(const opcode_flags &set, uint32_t v)
+{
+    return v < IR_OPCODE_COUNT && set.in[v];
 }
 
 } // namespace
 
 int32_t ir_op_is_folded_modifier(uint32_t opcode)
 {
-    return member(FOLDED_MODIFIERS, opcode);
+    return member(FOLDED_MODIFIER_FLAGS, opcode);
 }
 
 int32_t op_is_move_like(uint32_t opcode)
 {
-    return member(MOVE_LIKE, opcode);
+    return member(MOVE_LIKE_FLAGS, opcode);
 }
 
 int32_t facts_are_move_like(const hw_select_facts *f)
