@@ -227,9 +227,11 @@ constexpr unit_row UNIT_ROWS[] = {
 
 // The row scans' answers for the common opcodes, worked out at compile
 // time: a row's first match is where a scan stops, so rows are laid in from
-// the last to the first. Opcodes outside the window take the scans.
+// the last to the first. Opcodes outside the window take the scans; the
+// window takes in the first family of variant accesses (4480-4571), which
+// every shader writing an output reaches.
 struct opcode_table {
-    static constexpr int32_t FIRST = -1, COUNT = 4400;
+    static constexpr int32_t FIRST = -1, COUNT = 4608;
     enum : uint8_t { EFFECTS = 1 };
     int16_t format_row[COUNT];
     int8_t unit_row[COUNT];
