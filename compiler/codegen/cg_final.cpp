@@ -200,13 +200,15 @@ int32_t final_liveness(mem_pool *pool, ir_cfg *cfg, ptr_map *map)
                 if (block_liveness *s = liveness_of(map, (ir_block *)e->target))
                     for (uint32_t t = 0; t < TRACKED; ++t)
                         out[t] |= s->live_in[t];
+            // Stored whether or not it grew, the differences gathered: a loop
+            // without a branch, which the compiler can run lanes at a time.
+            uint16_t grown = 0;
             for (uint32_t t = 0; t < TRACKED; ++t) {
                 uint16_t v = (uint16_t)(l->live_in[t] | (out[t] & ~l->defs[t]) | l->upward_uses[t]);
-                if (v != l->live_in[t]) {
-                    l->live_in[t] = v;
-                    changed = true;
-                }
+                grown |= (uint16_t)(v ^ l->live_in[t]);
+                l->live_in[t] = v;
             }
+            changed = changed || grown != 0;
         }
     }
     return 1;

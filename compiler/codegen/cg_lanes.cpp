@@ -144,20 +144,23 @@ int32_t narrow_half(swizzle_mask lanes, uint32_t operand_size, uint32_t *out_cod
 
 uint32_t lane_mask_resize(uint32_t mask, uint32_t from_size, uint32_t to_size)
 {
+    // Each step up keeps a bit for every pair of bits that has one set, each
+    // step down doubles every bit of the low byte: shifts and masks instead of
+    // a walk of the lanes.
     while (from_size < to_size) {
-        uint32_t out = 0;
-        for (uint32_t i = 0; i < 16; ++i)
-            if (mask & (3u << (2 * i)))
-                out |= 1u << i;
-        mask = out;
+        uint32_t x = (mask | mask >> 1) & 0x55555555u;
+        x = (x | x >> 1) & 0x33333333u;
+        x = (x | x >> 2) & 0x0F0F0F0Fu;
+        x = (x | x >> 4) & 0x00FF00FFu;
+        mask = (x | x >> 8) & 0x0000FFFFu;
         ++from_size;
     }
     while (from_size > to_size) {
-        uint32_t out = 0;
-        for (uint32_t i = 0; i < 16; ++i)
-            if (mask & (1u << i))
-                out |= 3u << (2 * i);
-        mask = out & 0xFFFFu;
+        uint32_t x = mask & 0xFFu;
+        x = (x | x << 4) & 0x0F0Fu;
+        x = (x | x << 2) & 0x3333u;
+        x = (x | x << 1) & 0x5555u;
+        mask = x | x << 1;
         --from_size;
     }
     return mask;

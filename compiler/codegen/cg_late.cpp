@@ -239,11 +239,7 @@ uint32_t lanes_component_mask(const uint8_t lanes[16], uint32_t size_class)
 uint32_t late_hw_features(const ir_target *target)
 {
     uint32_t hw = target ? ir_target_hw_id(target) : 0;
-    uint32_t features = 0;
-    for (uint32_t i = 0; i < 32; ++i)
-        if (hw_has_feature(hw, i))
-            features |= 1u << i;
-    return features;
+    return hw_feature_bits(hw);
 }
 
 int32_t instrs_pairable(const emit_ir_access *ir, uint32_t features, pair_conflict_fn conflict, const gpu_instr *a,

@@ -161,31 +161,47 @@ int32_t add_weight(rmu_state *s, ir_node *node, uint32_t depth)
     return 1;
 }
 
+int32_t visit_function(rmu_state *s, ir_function *f);
+
 int32_t visit_module(rmu_state *s)
 {
     for (ir_function_list *fl = s->module->functions; fl; fl = fl->next) {
         ir_function *f = fl->function;
         if (ir_meta_get_bool(f->meta, "gles.is_pilot") || !f->cfg)
             continue;
-        ir_cfg *cfg = f->cfg;
-        for (uint32_t i = 0; i < cfg->block_count; ++i) {
-            ir_block *b = cfg->postorder[i];
-            uint32_t depth = cg_block_loop_depth(b);
-            ir_node *term = ir_block_condition(b);
-            if (term && !add_weight(s, term, depth))
+        // A mark and a node word per node instead of a hash map of them; the
+        // map is the way when every mark slot is held.
+        s->visit_mark = f->nodes ? graph_mark_begin(f->nodes) : GRAPH_MARK_NONE;
+        int32_t ok = visit_function(s, f);
+        if (s->visit_mark != GRAPH_MARK_NONE)
+            graph_mark_end(f->nodes, s->visit_mark);
+        s->visit_mark = GRAPH_MARK_NONE;
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+int32_t visit_function(rmu_state *s, ir_function *f)
+{
+    ir_cfg *cfg = f->cfg;
+    for (uint32_t i = 0; i < cfg->block_count; ++i) {
+        ir_block *b = cfg->postorder[i];
+        uint32_t depth = cg_block_loop_depth(b);
+        ir_node *term = ir_block_condition(b);
+        if (term && !add_weight(s, term, depth))
+            return 0;
+        for (ir_node_list *l = b->output_values; l; l = l->next)
+            if (l->node && !add_weight(s, l->node, depth))
                 return 0;
-            for (ir_node_list *l = b->output_values; l; l = l->next)
-                if (l->node && !add_weight(s, l->node, depth))
-                    return 0;
-            uniform_range *ignored = nullptr;
-            cg_block_fields *bf = cg_block_of(b);
-            for (ir_node_list *l = bf ? bf->ordered_chain : nullptr; l; l = l->next)
-                if (!rmu_visit_node(s, l->node, &ignored))
-                    return 0;
-            for (ir_output_binding *o = b->outputs; o; o = o->next)
-                if (o->node && !rmu_visit_node(s, o->node, &ignored))
-                    return 0;
-        }
+        uniform_range *ignored = nullptr;
+        cg_block_fields *bf = cg_block_of(b);
+        for (ir_node_list *l = bf ? bf->ordered_chain : nullptr; l; l = l->next)
+            if (!rmu_visit_node(s, l->node, &ignored))
+                return 0;
+        for (ir_output_binding *o = b->outputs; o; o = o->next)
+            if (o->node && !rmu_visit_node(s, o->node, &ignored))
+                return 0;
     }
     return 1;
 }
@@ -316,6 +332,7 @@ rmu_state *rmu_state_create(mem_pool *pool, ir_module *module, uint32_t budget)
     s->null_range.pinned_register = -1;
     ptr_map_init(&s->operand_ranges, pool, ptr_map_pool_alloc, nullptr);
     ptr_map_init(&s->visited, pool, ptr_map_pool_alloc, nullptr);
+    s->visit_mark = GRAPH_MARK_NONE;
     if (!keyed_map_init(&s->ranges, pool, range_key_equal, range_key_hash))
         return nullptr;
     return s;
@@ -368,14 +385,24 @@ int32_t rmu_direct_uniform_load(const ir_node *load, ir_symbol **symbol, uint64_
 
 int32_t rmu_visit_node(rmu_state *s, ir_node *node, uniform_range **out)
 {
-    void *memo = nullptr;
-    if (ptr_map_find(&s->visited, node, &memo)) {
-        *out = (uniform_range *)memo;
-        return 1;
+    const int32_t mark = s->visit_mark;
+    if (mark != GRAPH_MARK_NONE) {
+        if (graph_is_marked(&node->vertex, mark)) {
+            *out = (uniform_range *)(uintptr_t)node->stage_words[1];
+            return 1;
+        }
+        // Entered before the inputs so that a cycle through PHIs ends here.
+        graph_set_mark(&node->vertex, mark);
+        node->stage_words[1] = (uint64_t)(uintptr_t)&s->null_range;
+    } else {
+        void *memo = nullptr;
+        if (ptr_map_find(&s->visited, node, &memo)) {
+            *out = (uniform_range *)memo;
+            return 1;
+        }
+        if (!ptr_map_insert(&s->visited, node, &s->null_range))
+            return 0;
     }
-    // Entered before the inputs so that a cycle through PHIs ends here.
-    if (!ptr_map_insert(&s->visited, node, &s->null_range))
-        return 0;
     if (node->opcode == IR_OP_PHI) {
         for (cg_phi_pair *p = cg_phi_pairs(node); p; p = p->next) {
             if (!p->value || p->value->opcode == IR_OP_PHI)
@@ -456,8 +483,12 @@ int32_t rmu_visit_node(rmu_state *s, ir_node *node, uniform_range **out)
     // The entry made on the way in already holds the null range, and an
     // existing key keeps its place in the order: most nodes load no uniform
     // and need no second store.
-    if (result != &s->null_range && !ptr_map_insert(&s->visited, node, result))
-        return 0;
+    if (result != &s->null_range) {
+        if (mark != GRAPH_MARK_NONE)
+            node->stage_words[1] = (uint64_t)(uintptr_t)result;
+        else if (!ptr_map_insert(&s->visited, node, result))
+            return 0;
+    }
     *out = result;
     return 1;
 }

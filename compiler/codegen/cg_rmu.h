@@ -59,6 +59,9 @@ struct rmu_state {
     uint32_t requested_bytes;
     mem_pool *pool;
     ptr_map visited;
+    // The mark of the nodes walked in the current function, their results in
+    // stage_words[1]; GRAPH_MARK_NONE: the walk memoises in `visited`.
+    int32_t visit_mark;
     ir_module *module;
     keyed_map ranges;
     uniform_range *allocated;

@@ -203,12 +203,8 @@ int32_t codegen_emit_module(mem_pool *pool, ir_module *module, message_log *log)
     st.pool = pool;
     st.log = log;
     st.ir = &access;
-    for (uint32_t i = 0; i < 24; ++i) {
-        if (hw_has_feature(hw, i))
-            st.hw_features |= 1u << i;
-        if (hw_has_issue(hw, i))
-            st.hw_issues |= 1u << i;
-    }
+    st.hw_features = hw_feature_bits(hw) & 0xFFFFFFu;
+    st.hw_issues = hw_issue_bits(hw) & 0xFFFFFFu;
     st.var_loads = (var_load_position **)&module->varying_loads;
     for (ir_function_list *l = module->functions; l; l = l->next) {
         ir_function *entry = l->function;

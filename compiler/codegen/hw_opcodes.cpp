@@ -12,7 +12,7 @@ struct op_pair {
 };
 
 // Operations whose opcode alone decides.
-const op_pair PLAIN[] = {
+constexpr op_pair PLAIN[] = {
     {IR_OP_ADD, 64}, {IR_OP_FADD, 16}, {IR_OP_FMUL, 20}, {IR_OP_FMULN, 24}, {IR_OP_FRCP, 240},
     {IR_OP_MUL, 88}, {IR_OP_SUB, 70},
     {IR_OP_ABORT, 768}, {IR_OP_DISCARD, 772}, {IR_OP_KILL, 772}, {IR_OP_BARRIER, 523},
@@ -52,7 +52,7 @@ const op_pair PLAIN[] = {
 
 // Saturating and averaging operations: a scalar 32-bit result takes the
 // scalar form, 65536 above the vector one.
-const op_pair SCALAR_FORMS[] = {
+constexpr op_pair SCALAR_FORMS[] = {
     {IR_OP_SAVG, 100}, {IR_OP_SAVGR, 102}, {IR_OP_UAVG, 101}, {IR_OP_UAVGR, 103},
     {IR_OP_SSATADD, 72}, {IR_OP_SSATSUB, 78}, {IR_OP_USATADD, 73}, {IR_OP_USATSUB, 79},
 };
@@ -63,7 +63,7 @@ struct rounding_row {
     int32_t hw[4];
 };
 
-const rounding_row ROUNDING[] = {
+constexpr rounding_row ROUNDING[] = {
     {IR_OP_FPTOSI, {155, 154, 153, 152}},
     {IR_OP_FPTOUI, {159, 158, 157, 156}},
     {IR_OP_SITOFP, {187, 186, 185, 184}},
@@ -76,7 +76,7 @@ struct space_row {
     int32_t hw[4];
 };
 
-const space_row BY_SPACE[] = {
+constexpr space_row BY_SPACE[] = {
     {IR_OP_FLOAD, {404, 4500, 412, -1}}, {IR_OP_SLOAD, {407, 4503, 415, -1}},
     {IR_OP_ULOAD, {406, 4502, 414, -1}},
     {IR_OP_FSTORE, {468, 4564, 476, -1}}, {IR_OP_SSTORE, {471, 4567, 479, -1}},
@@ -109,7 +109,7 @@ struct compare_row {
     int32_t others;
 };
 
-const compare_row COMPARES[] = {
+constexpr compare_row COMPARES[] = {
     {IR_OP_BCMP, false, {160, 161, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE}, NONE},
     {IR_OP_BCMP_ALL, false, {168, 169, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE}, NONE},
     {IR_OP_BCMP_ANY, false, {176, 177, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE, NONE}, NONE},
@@ -171,36 +171,51 @@ bool is_scalar(ir_type t)
     return ir_type_lanes(t) == 1;
 }
 
-const uint32_t MOVE_LIKE[] = {
+constexpr uint32_t MOVE_LIKE[] = {
     IR_OP_FNEG, IR_OP_NEG, IR_OP_BITCAST, IR_OP_FPEXT, IR_OP_BEXT, IR_OP_IEXT_LSHIFT, IR_OP_IEXT_REPLICATE,
     IR_OP_SEXT, IR_OP_ZEXT, IR_OP_ADDR_OF, IR_OP_BUFFER_OF, IR_OP_CONSTANT, IR_OP_OFFSET_OF, IR_OP_SWIZZLE,
     IR_OP_FABS, IR_OP_OSTRAFEN_GET_LOCAL_ID, IR_OP_OSTRAFEN_GET_GROUP_ID, IR_OP_OSTRAFEN_GET_GLOBAL_ID,
     IR_OP_OSTRAFEN_LD_PC,
 };
 
-const uint32_t FOLDED_MODIFIERS[] = {
+constexpr uint32_t FOLDED_MODIFIERS[] = {
     IR_OP_BTRUNC, IR_OP_FPTRUNC, IR_OP_ITRUNC, IR_OP_ITRUNC_KEEPHI, IR_OP_ITRUNC_SSAT, IR_OP_ITRUNC_USAT,
     IR_OP_SWIZZLE, IR_OP_VECTOR_COMBINE, IR_OP_FCLAMP_0_1, IR_OP_FCLAMP_0_INF, IR_OP_FCLAMP_M1_1,
 };
 
-template <size_t N> bool member(const uint32_t (&set)[N], uint32_t v)
+// A set's members as one flag per IR opcode, made at compile time: the
+// tests run for every node that isel and the move checks look at.
+struct opcode_flags {
+    bool in[IR_OPCODE_COUNT];
+};
+
+template <size_t N> constexpr opcode_flags flags_of(const uint32_t (&set)[N])
 {
+    opcode_flags t{};
+    // An opcode past the table is a write out of bounds: no constant, no build.
     for (uint32_t x : set)
-        if (x == v)
-            return true;
-    return false;
+        t.in[x] = true;
+    return t;
+}
+
+constexpr opcode_flags FOLDED_MODIFIER_FLAGS = flags_of(FOLDED_MODIFIERS);
+constexpr opcode_flags MOVE_LIKE_FLAGS = flags_of(MOVE_LIKE);
+
+bool member(const opcode_flags &set, uint32_t v)
+{
+    return v < IR_OPCODE_COUNT && set.in[v];
 }
 
 } // namespace
 
 int32_t ir_op_is_folded_modifier(uint32_t opcode)
 {
-    return member(FOLDED_MODIFIERS, opcode);
+    return member(FOLDED_MODIFIER_FLAGS, opcode);
 }
 
 int32_t op_is_move_like(uint32_t opcode)
 {
-    return member(MOVE_LIKE, opcode);
+    return member(MOVE_LIKE_FLAGS, opcode);
 }
 
 int32_t facts_are_move_like(const hw_select_facts *f)
@@ -213,6 +228,44 @@ int32_t isel_move_opcode_for_type(ir_type type)
     return ir_type_kind(type) == IR_KIND_FLOAT ? 48 : 123;
 }
 
+namespace {
+
+// Which list holds an IR opcode's row, and where: the lists are read in
+// order and each from its start, so rows are laid in from the last list's
+// last row to the first list's first, leaving each opcode its first match.
+enum : uint8_t { IN_NONE, IN_PLAIN, IN_SCALAR_FORMS, IN_ROUNDING, IN_BY_SPACE, IN_COMPARES };
+
+struct opcode_route {
+    uint8_t list;
+    uint8_t index;
+};
+
+struct route_table {
+    opcode_route at[IR_OPCODE_COUNT];
+};
+
+template <typename Row, size_t N> constexpr void lay_in(route_table &t, const Row (&rows)[N], uint8_t list)
+{
+    static_assert(N <= 256, "a row index is one byte");
+    for (size_t i = N; i-- > 0;)
+        t.at[rows[i].ir] = {list, (uint8_t)i};
+}
+
+constexpr route_table build_routes()
+{
+    route_table t{};
+    lay_in(t, COMPARES, IN_COMPARES);
+    lay_in(t, BY_SPACE, IN_BY_SPACE);
+    lay_in(t, ROUNDING, IN_ROUNDING);
+    lay_in(t, SCALAR_FORMS, IN_SCALAR_FORMS);
+    lay_in(t, PLAIN, IN_PLAIN);
+    return t;
+}
+
+constexpr route_table ROUTES = build_routes();
+
+} // namespace
+
 int32_t hw_opcode_for_facts(const hw_select_facts *f, int32_t *swap)
 {
     *swap = 0;
@@ -222,24 +275,28 @@ int32_t hw_opcode_for_facts(const hw_select_facts *f, int32_t *swap)
     if (!work_item && (facts_are_move_like(f) || ir_op_is_folded_modifier(op) || op == IR_OP_IDENTITY ||
                        op == IR_OP_SPILL))
         return isel_move_opcode_for_type(f->type);
-    for (const op_pair &p : PLAIN)
-        if (p.ir == op)
-            return p.hw;
-    for (const op_pair &p : SCALAR_FORMS)
-        if (p.ir == op)
-            return is_scalar(f->type) && ir_type_size_class(f->type) == IR_SIZE_32 ? 65536 + p.hw : p.hw;
-    for (const rounding_row &r : ROUNDING)
-        if (r.ir == op)
-            return f->rounding < 4 ? r.hw[f->rounding] : -1;
+    // Every listed opcode is below the count: the table would not build.
+    opcode_route route = op < IR_OPCODE_COUNT ? ROUTES.at[op] : opcode_route{IN_NONE, 0};
+    switch (route.list) {
+    case IN_PLAIN:
+        return PLAIN[route.index].hw;
+    case IN_SCALAR_FORMS: {
+        int32_t hw = SCALAR_FORMS[route.index].hw;
+        return is_scalar(f->type) && ir_type_size_class(f->type) == IR_SIZE_32 ? 65536 + hw : hw;
+    }
+    case IN_ROUNDING:
+        return f->rounding < 4 ? ROUNDING[route.index].hw[f->rounding] : -1;
+    default:
+        break;
+    }
     uint32_t space = ir_type_address_space(f->operand0_type);
-    for (const space_row &r : BY_SPACE)
-        if (r.ir == op)
-            return r.hw[space < 3 ? space : 3];
-    for (const compare_row &r : COMPARES)
-        if (r.ir == op) {
-            int32_t column = compare_column(r, f->condition);
-            return from_table(column < 0 ? r.others : r.hw[column], swap);
-        }
+    if (route.list == IN_BY_SPACE)
+        return BY_SPACE[route.index].hw[space < 3 ? space : 3];
+    if (route.list == IN_COMPARES) {
+        const compare_row &r = COMPARES[route.index];
+        int32_t column = compare_column(r, f->condition);
+        return from_table(column < 0 ? r.others : r.hw[column], swap);
+    }
     uint32_t bytes = ir_type_byte_size(f->type);
     switch (op) {
     case IR_OP_CLZ:

@@ -148,10 +148,10 @@ const format_row *scan_rows(int32_t opcode)
     return nullptr;
 }
 
-uint32_t pattern_value(uint8_t code, uint32_t size)
+constexpr uint32_t pattern_value(uint8_t code, uint32_t size)
 {
-    static const uint32_t size_a[4] = {8, 7, 6, 4};
-    static const uint32_t size_b[4] = {7, 6, 6, 4};
+    constexpr uint32_t size_a[4] = {8, 7, 6, 4};
+    constexpr uint32_t size_b[4] = {7, 6, 6, 4};
     switch (code) {
     case LP_SIZE_A:
         return size < 4 ? size_a[size] : 6;
@@ -227,9 +227,11 @@ constexpr unit_row UNIT_ROWS[] = {
 
 // The row scans' answers for the common opcodes, worked out at compile
 // time: a row's first match is where a scan stops, so rows are laid in from
-// the last to the first. Opcodes outside the window take the scans.
+// the last to the first. Opcodes outside the window take the scans; the
+// window takes in the first family of variant accesses (4480-4571), which
+// every shader writing an output reaches.
 struct opcode_table {
-    static constexpr int32_t FIRST = -1, COUNT = 4400;
+    static constexpr int32_t FIRST = -1, COUNT = 4608;
     enum : uint8_t { EFFECTS = 1 };
     int16_t format_row[COUNT];
     int8_t unit_row[COUNT];
@@ -340,7 +342,7 @@ int32_t op_format_listed(int32_t opcode)
 
 namespace {
 
-op_format format_of_row(const format_row *row, uint32_t size)
+constexpr op_format format_of_row(const format_row *row, uint32_t size)
 {
     op_format f = {};
     if (!row) {
@@ -359,6 +361,26 @@ op_format format_of_row(const format_row *row, uint32_t size)
     f.first_slot = row->first_slot;
     return f;
 }
+
+// Every row's format for each size class, worked out at compile time: a
+// size from 4 up reads like 4. The last entry is the default row's.
+constexpr uint32_t SIZE_CLASSES = 5;
+constexpr uint32_t ROW_COUNT = (uint32_t)(sizeof FORMAT_ROWS / sizeof FORMAT_ROWS[0]);
+
+struct row_formats {
+    op_format at[ROW_COUNT + 1][SIZE_CLASSES];
+};
+
+constexpr row_formats build_row_formats()
+{
+    row_formats t{};
+    for (uint32_t r = 0; r <= ROW_COUNT; ++r)
+        for (uint32_t size = 0; size < SIZE_CLASSES; ++size)
+            t.at[r][size] = format_of_row(r < ROW_COUNT ? &FORMAT_ROWS[r] : nullptr, size);
+    return t;
+}
+
+constexpr row_formats ROW_FORMATS = build_row_formats();
 
 const unit_row *scan_unit_rows(int32_t opcode)
 {
@@ -397,7 +419,9 @@ uint32_t unit_mask(const gpu_instr *instr, bool by_rows)
 
 op_format op_format_of(int32_t opcode, uint32_t size)
 {
-    return format_of_row(find_row(opcode), size);
+    const format_row *row = find_row(opcode);
+    uint32_t r = row ? (uint32_t)(row - FORMAT_ROWS) : ROW_COUNT;
+    return ROW_FORMATS.at[r][size < SIZE_CLASSES ? size : SIZE_CLASSES - 1];
 }
 
 op_format op_format_of_by_rows(int32_t opcode, uint32_t size)

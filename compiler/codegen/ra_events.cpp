@@ -269,10 +269,62 @@ int32_t block_of_position(const build *b, int32_t position)
     return -1;
 }
 
+// The first block (layout order) whose words hold a position, by word
+// index: every event of every value asks, and a walk of the blocks at each
+// question grows with blocks times events.
+struct word_blocks {
+    int32_t *block = nullptr;   // null: ask block_of_position
+    uint32_t count = 0;
+
+    int32_t of(const build *b, int32_t position) const
+    {
+        if (!block)
+            return block_of_position(b, position);
+        if (position < 0 || (uint32_t)position / 10 >= count)
+            return -1;
+        return block[(uint32_t)position / 10];
+    }
+};
+
+int32_t index_word_blocks(const build *b, word_blocks *out)
+{
+    uint64_t words = 0, filled = 0;
+    for (uint32_t i = 0; i < b->nblocks; ++i) {
+        const cg_block_fields *bf = cg_block_of(b->layout[i]);
+        if (bf->first_index > bf->last_index)
+            continue;
+        if (bf->last_index + 1ull > words)
+            words = bf->last_index + 1ull;
+        filled += bf->last_index - bf->first_index + 1ull;
+    }
+    // Word numbers whose positions would leave 32 bits, or ranges that
+    // overlap far more than block boundaries do, keep the walk.
+    if (words > (uint64_t)INT32_MAX / 10 - 1 || filled > 4 * words + 64)
+        return 1;
+    int32_t *block = (int32_t *)pool_alloc_uninit(b->t->pool, (words ? words : 1) * sizeof(int32_t));
+    if (!block)
+        return 0;
+    for (uint64_t w = 0; w < words; ++w)
+        block[w] = -1;
+    // From the last block to the first, so that the first one holding a
+    // word keeps it, as the walk finds it.
+    for (uint32_t i = b->nblocks; i-- > 0;) {
+        const cg_block_fields *bf = cg_block_of(b->layout[i]);
+        for (uint64_t w = bf->first_index; bf->first_index <= bf->last_index && w <= bf->last_index; ++w)
+            block[w] = (int32_t)i;
+    }
+    out->block = block;
+    out->count = (uint32_t)words;
+    return 1;
+}
+
 // Per block and value: lanes read before any write in the block, and
 // lanes written in it.
 int32_t local_sets(build *b)
 {
+    word_blocks blocks;
+    if (!index_word_blocks(b, &blocks))
+        return 0;
     ptr_map_iter it;
     ptr_map_iter_init(&it, &b->t->values);
     void *unused = nullptr;
@@ -282,7 +334,7 @@ int32_t local_sets(build *b)
         int32_t current = -1;
         uint16_t gen = 0, kill = 0;
         for (live_event *e = events_of(v);; e = e->next) {
-            int32_t blk = e ? block_of_position(b, e->position) : -2;
+            int32_t blk = e ? blocks.of(b, e->position) : -2;
             if (blk != current) {
                 if (current >= 0 &&
                     (!set_lanes(&b->gen[current], v, (uint16_t)(get_lanes(&b->gen[current], v) | gen)) ||

@@ -138,11 +138,6 @@ struct event_heap {
 typedef uint32_t flat_half;
 enum : uint32_t { FLAT_OTHER_BITS = 27, FLAT_OTHER = (1u << FLAT_OTHER_BITS) - 1 };
 
-flat_half flat_pack(uint32_t other, int16_t weight, int16_t secondary)
-{
-    return other | (uint32_t)weight << FLAT_OTHER_BITS | (uint32_t)secondary << 31;
-}
-
 struct neighbour_block {
     enum : uint32_t { ENTRIES = 63 };
     uint32_t next;              // index + 1 of the vertex's next block, 0 at the end
@@ -231,7 +226,9 @@ struct simplify_scratch {
     uint32_t ready_room;
 };
 
-enum : uint8_t { TRAIT_FIXED = 0x80, TRAIT_EXCLUSIVE = 0x40, TRAIT_SMALLEST = 0x20, TRAIT_SHAPE = 0x07 };
+// The shape and the smallest-class bit side by side: together they pick a
+// row of the weight table.
+enum : uint8_t { TRAIT_FIXED = 0x80, TRAIT_EXCLUSIVE = 0x40, TRAIT_SMALLEST = 0x08, TRAIT_SHAPE = 0x07, TRAIT_ROW = 0x0F };
 
 // The shape of a nibble of halfword pairs (a second row for a value written
 // whole) and of a nibble of words, by table: asked of every half edge.
@@ -391,27 +388,45 @@ bool regrows(const live_range *r)
     return false;
 }
 
+// What a half adds to a far end whose traits are neither fixed nor
+// exclusive, by the far end's shape and smallest-class bit (row) and the
+// near value's shape (column), already in its place in an entry: asked of
+// every half edge, so one load instead of the rules.
+struct weigh_rows {
+    uint32_t bits[16][8];
+};
+
+constexpr weigh_rows make_weigh_rows()
+{
+    weigh_rows t{};
+    for (uint32_t row = 0; row < 16; ++row)
+        for (uint32_t p = 0; p < 8; ++p) {
+            uint32_t e = row & TRAIT_SHAPE;
+            uint32_t weight = p == 2 && e == 2 ? ((row & TRAIT_SMALLEST) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p];
+            uint32_t secondary = e == 4 ? SECONDARY[p] : 0;
+            t.bits[row][p] = weight << FLAT_OTHER_BITS | secondary << 31;
+        }
+    return t;
+}
+
+constexpr weigh_rows WEIGH_ROWS = make_weigh_rows();
+
 // The half from vertex vi (traits vt, lanes own of shape p in vi's range) to
 // ui (traits ut, lanes theirs): what it adds to ui's counts, as one entry of
 // vi's list.
 inline __attribute__((always_inline)) flat_half weigh(uint8_t vt, uint8_t ut, uint32_t p, uint32_t ui, uint16_t own, uint16_t theirs, int32_t *primary,
                 int32_t *secondary_sum)
 {
-    int16_t weight, secondary;
-    if (ut & TRAIT_FIXED) {
-        weight = (vt & TRAIT_FIXED) ? 0 : 1;
-        secondary = 0;
-    } else if (ut & TRAIT_EXCLUSIVE) {
-        weight = !(vt & TRAIT_EXCLUSIVE) || (own & theirs) ? 1 : 0;
-        secondary = 0;
-    } else {
-        uint32_t e = ut & TRAIT_SHAPE;
-        weight = (int16_t)(p == 2 && e == 2 ? ((ut & TRAIT_SMALLEST) ? 2 : WEIGHT[2][2]) : WEIGHT[e][p]);
-        secondary = (int16_t)(e == 4 ? SECONDARY[p] : 0);
-    }
-    *primary += weight;
-    *secondary_sum += secondary;
-    return flat_pack(ui, weight, secondary);
+    uint32_t bits;
+    if (ut & TRAIT_FIXED)
+        bits = ((vt & TRAIT_FIXED) ? 0u : 1u) << FLAT_OTHER_BITS;
+    else if (ut & TRAIT_EXCLUSIVE)
+        bits = (!(vt & TRAIT_EXCLUSIVE) || (own & theirs) ? 1u : 0u) << FLAT_OTHER_BITS;
+    else
+        bits = WEIGH_ROWS.bits[ut & TRAIT_ROW][p];
+    *primary += (int32_t)(bits >> FLAT_OTHER_BITS & 15);
+    *secondary_sum += (int32_t)(bits >> 31);
+    return ui | bits;
 }
 
 } // namespace
@@ -485,7 +500,8 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     } keeper{scratch, halves, blocks};
     uint64_t entry_count = 0;
     auto append = [&](ra_vertex *x, flat_half entry) __attribute__((always_inline)) {
-        if (!x->tail || x->tail_fill == neighbour_block::ENTRIES) {
+        // A vertex starts with a full (absent) block: one test finds both.
+        if (x->tail_fill == neighbour_block::ENTRIES) {
             uint32_t b = blocks.add(1);
             if (b == UINT32_MAX)
                 return false;
@@ -531,6 +547,7 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 return 0;
             v = &vertices[vertex_count];
             v->index = vertex_count++;
+            v->tail_fill = neighbour_block::ENTRIES;
             v->range = r;
             v->regrows = regrows(r);
             traits[v->index] = trait_of(r);
@@ -563,20 +580,26 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 }
             }
             uint8_t vt = traits[v->index];
+            // v's counts, degree and the fields the walk reads of it stay in
+            // registers across the walk: the entry and byte-wide stores would
+            // otherwise reload them at every neighbour.
+            int32_t v_primary = v->primary, v_secondary = v->secondary;
+            uint16_t v_degree = v->degree;
+            const uint32_t vi = v->index;
+            const bool v_regrows = v->regrows;
+            const uint8_t v_shape = v->current_shape;
             for (ra_vertex *u = active; u; u = u->next_active) {
                 if (u == v)
                     continue;
                 uint32_t edge = stamp && seen[u->index] == stamp ? edge_of[u->index] : 0;
-                if (!edge && !u->regrows && !v->regrows) {
+                if (!edge && !u->regrows && !v_regrows) {
                     // Neither value grows again: the lanes are final, and the
                     // edge goes straight to both lists.
                     uint8_t ut = traits[u->index];
                     u->degree += 1;
-                    v->degree += 1;
-                    if (!append(v, weigh(vt, ut, v->current_shape, u->index, now, u->current, &u->primary,
-                                         &u->secondary)) ||
-                        !append(u, weigh(ut, vt, u->current_shape, v->index, u->current, now, &v->primary,
-                                         &v->secondary)))
+                    v_degree += 1;
+                    if (!append(v, weigh(vt, ut, v_shape, u->index, now, u->current, &u->primary, &u->secondary)) ||
+                        !append(u, weigh(ut, vt, u->current_shape, vi, u->current, now, &v_primary, &v_secondary)))
                         return 0;
                     continue;
                 }
@@ -587,18 +610,18 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                     half_edge &to_v = halves.at(h), &to_u = halves.at(h + 1);
                     to_v = half_edge{};
                     to_u = half_edge{};
-                    to_v.other = v->index;
+                    to_v.other = vi;
                     to_v.next = u->open;
                     u->open = h + 1;
                     to_u.other = u->index;
                     to_u.next = v->open;
                     v->open = h + 2;
                     u->degree += 1;
-                    v->degree += 1;
+                    v_degree += 1;
                     edge = h / 2 + 1;
                 }
                 uint32_t h = 2 * (edge - 1);
-                bool first_is_u = halves.at(h).other == v->index;
+                bool first_is_u = halves.at(h).other == vi;
                 half_edge &hu = halves.at(first_is_u ? h : h + 1);
                 half_edge &hv = halves.at(first_is_u ? h + 1 : h);
                 hu.own |= u->current;
@@ -606,6 +629,9 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
                 hv.own |= now;
                 hv.theirs |= u->current;
             }
+            v->primary = v_primary;
+            v->secondary = v_secondary;
+            v->degree = v_degree;
         }
         v->current = now;
         if (!now) {
@@ -622,15 +648,22 @@ int32_t ra_simplify(mem_pool *caller_pool, mem_pool *pool, range_table *t, uint3
     }
     if (vertex_count != participants)
         return 0;
-    // The open edges' lanes are final now.
-    for (uint32_t h = 0; h < halves.count; ++h) {
-        const half_edge &half = halves.at(h);
-        uint32_t vi = halves.at(h ^ 1).other, ui = half.other;
-        ra_vertex *u = &vertices[ui];
-        uint32_t p = ra_shape_class(vertices[vi].range, half.own);
-        if (!append(&vertices[vi], weigh(traits[vi], traits[ui], p, ui, half.own, half.theirs, &u->primary,
-                                         &u->secondary)))
-            return 0;
+    // The open edges' lanes are final now. Chunk by chunk, in index order:
+    // both halves of an edge lie in one chunk (every chunk starts at an even
+    // index).
+    for (uint32_t c = 0; c < halves.chunk_count && half_store::chunk_start(c) < halves.count; ++c) {
+        const half_edge *chunk = halves.chunks[c];
+        uint64_t left = halves.count - half_store::chunk_start(c);
+        uint32_t n = (uint32_t)(left < half_store::chunk_size(c) ? left : half_store::chunk_size(c));
+        for (uint32_t j = 0; j < n; ++j) {
+            const half_edge &half = chunk[j];
+            uint32_t vi = chunk[j ^ 1].other, ui = half.other;
+            ra_vertex *u = &vertices[ui];
+            uint32_t p = ra_shape_class(vertices[vi].range, half.own);
+            if (!append(&vertices[vi], weigh(traits[vi], traits[ui], p, ui, half.own, half.theirs, &u->primary,
+                                             &u->secondary)))
+                return 0;
+        }
     }
     ra_vertex *list = nullptr;
     for (uint32_t i = vertex_count; i-- > 0;) {

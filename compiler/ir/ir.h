@@ -96,7 +96,8 @@ struct ir_node {
     // (PHIs and boundaries aside) was last seen at or after it; 0 for never.
     uint32_t users_after;
     // Later stages' per-node words: [0] holds the code generator's
-    // annotation or a pass's scratch pointer.
+    // annotation or a pass's scratch pointer, [1] a code generator walk's
+    // result for the node, good only while that walk's mark is set.
     uint64_t stage_words[2];
     ir_payload payload;
 };

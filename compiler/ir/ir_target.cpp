@@ -151,6 +151,20 @@ int32_t hw_has_feature(uint32_t hw_id, uint32_t feature)
     return row && feature < HW_FEATURE_COUNT && ((row->features >> feature) & 1u);
 }
 
+static_assert(HW_ISSUE_COUNT <= 32 && HW_FEATURE_COUNT <= 32, "a set is one word");
+
+uint32_t hw_issue_bits(uint32_t hw_id)
+{
+    const hw_core_info *row = find_row(hw_id);
+    return row ? row->issues & (uint32_t)((1ull << HW_ISSUE_COUNT) - 1) : 0;
+}
+
+uint32_t hw_feature_bits(uint32_t hw_id)
+{
+    const hw_core_info *row = find_row(hw_id);
+    return row ? row->features & (uint32_t)((1ull << HW_FEATURE_COUNT) - 1) : 0;
+}
+
 int32_t hw_id_is_known(uint32_t hw_id)
 {
     return find_row(hw_id) != nullptr;

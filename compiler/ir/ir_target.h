@@ -57,6 +57,9 @@ ir_target *ir_target_create(mem_pool *pool, uint32_t stage, compiler_options *op
 uint32_t ir_target_hw_id(const ir_target *target);
 
 int32_t hw_has_issue(uint32_t hw_id, uint32_t issue);
+// A core's whole sets as words: bit i is hw_has_issue or hw_has_feature of i.
+uint32_t hw_issue_bits(uint32_t hw_id);
+uint32_t hw_feature_bits(uint32_t hw_id);
 int32_t hw_has_feature(uint32_t hw_id, uint32_t feature);
 int32_t hw_id_is_known(uint32_t hw_id);
 

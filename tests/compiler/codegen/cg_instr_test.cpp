@@ -22,6 +22,44 @@ std::vector<int> as_vector(swizzle_mask m, size_t n)
     return v;
 }
 
+// Resizing a lane mask by the definition: a wider lane is read when either
+// narrower half of it is, a narrower lane when the wider lane holding it is.
+TEST(Lanes, MaskResizeFollowsTheLanes)
+{
+    auto by_lanes = [](uint32_t mask, uint32_t from, uint32_t to) {
+        for (; from < to; ++from) {
+            uint32_t out = 0;
+            for (uint32_t i = 0; i < 16; ++i)
+                out |= ((mask >> (2 * i)) & 3u) ? 1u << i : 0u;
+            mask = out;
+        }
+        for (; from > to; --from) {
+            uint32_t out = 0;
+            for (uint32_t i = 0; i < 8; ++i)
+                out |= ((mask >> i) & 1u) ? 3u << (2 * i) : 0u;
+            mask = out;
+        }
+        return mask;
+    };
+    EXPECT_EQ(0x8001u, lane_mask_resize(0x80000002u, 0, 1));
+    EXPECT_EQ(0x9u, lane_mask_resize(0x80000002u, 0, 3)) << "bytes 1 and 31 lie in the 64-bit lanes 0 and 3";
+    EXPECT_EQ(0xC00Fu, lane_mask_resize(0x183, 2, 1)) << "only the low eight lanes narrow";
+    EXPECT_EQ(0xF0Fu, lane_mask_resize(0x5, 2, 0));
+    std::vector<uint32_t> masks;
+    for (uint32_t m = 0; m < 0x10000; m += 7)
+        masks.push_back(m);
+    uint32_t x = 0x2545F491u;
+    for (int i = 0; i < 4000; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        masks.push_back(x);
+    }
+    for (uint32_t m : masks)
+        for (uint32_t from = 0; from < 4; ++from)
+            for (uint32_t to = 0; to < 4; ++to)
+                ASSERT_EQ(by_lanes(m, from, to), lane_mask_resize(m, from, to))
+                    << "mask " << m << " from " << from << " to " << to;
+}
+
 TEST(Lanes, WidenNarrowAndMasks)
 {
     EXPECT_EQ((std::vector<int>{0, 1, -1}), as_vector(lanes_widen(lanes({0, 1, 2, 3})), 3));

@@ -64,6 +64,27 @@ hw_select_facts with_fence(uint32_t bits)
     return f;
 }
 
+// The opcode classes isel folds into a reader or treats as a plain move,
+// including opcodes past the numbering, which belong to neither.
+TEST(HwOpcodes, FoldedModifierAndMoveLikeClasses)
+{
+    struct class_case {
+        uint32_t opcode;
+        int32_t folded, move_like;
+    };
+    const class_case cases[] = {
+        {IR_OP_SWIZZLE, 1, 1},        {IR_OP_FPTRUNC, 1, 0},       {IR_OP_FCLAMP_M1_1, 1, 0},
+        {IR_OP_VECTOR_COMBINE, 1, 0}, {IR_OP_ITRUNC_USAT, 1, 0},   {IR_OP_FNEG, 0, 1},
+        {IR_OP_CONSTANT, 0, 1},       {IR_OP_OSTRAFEN_LD_PC, 0, 1}, {IR_OP_ZEXT, 0, 1},
+        {IR_OP_FCMP, 0, 0},           {IR_OP_MEMORY_FENCE, 0, 0},  {IR_OP_LD_UNIFORM, 0, 0},
+        {IR_OPCODE_COUNT, 0, 0},      {0xFFFFFFFFu, 0, 0},
+    };
+    for (const class_case &c : cases) {
+        EXPECT_EQ(c.folded, ir_op_is_folded_modifier(c.opcode)) << "opcode " << c.opcode;
+        EXPECT_EQ(c.move_like, op_is_move_like(c.opcode)) << "opcode " << c.opcode;
+    }
+}
+
 TEST(HwOpcodes, MappingCases)
 {
     const ir_type F16 = ir_type_make(IR_KIND_FLOAT, IR_SIZE_16, 1);

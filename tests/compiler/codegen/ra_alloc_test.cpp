@@ -417,6 +417,28 @@ TEST_F(Simplify, FullRegistersOverTheBudgetGiveAnOptimisticCandidate)
     EXPECT_EQ(cheap, last);
 }
 
+TEST_F(Simplify, ASmallestClassPairOfHalfwordPairsCountsEachLikeNeighbourTwice)
+{
+    // Four values of two halfword pairs each, live together, budget one:
+    // room -4 each. Each neighbour counts 1 against the others' room, but 2
+    // against the smallest-class one's: 3 - 4 < 0 lets the three go at once,
+    // 6 - 4 >= 0 keeps it until two of them are gone, so it goes last.
+    live_range *smallest = add(0x000F, 1, 1);
+    live_range *n1 = add(0x000F, 2, 1), *n2 = add(0x000F, 2, 1), *n3 = add(0x000F, 2, 1);
+    for (live_range *r : ranges)
+        ASSERT_EQ(2u, ra_shape_class(r, r->ever_live));
+    int32_t reordered = -1;
+    ASSERT_EQ(1, ra_simplify(c->pool, c->pool, &table, 1, &reordered, 0));
+    EXPECT_EQ(1, reordered);
+    // Coloured first what was removed last.
+    std::vector<live_range *> order;
+    for (live_range *r = table.ranges; r; r = r->next)
+        order.push_back(r);
+    EXPECT_EQ((std::vector<live_range *>{smallest, n3, n2, n1}), order);
+    for (live_range *r : ranges)
+        EXPECT_FALSE(r->marks & RANGE_OPTIMISTIC);
+}
+
 TEST_F(Simplify, FixedRangesAloneAreRemovedInListOrder)
 {
     live_range *a = add(0xFFFF, 4, 1), *b = add(0xFFFF, 4, 1);

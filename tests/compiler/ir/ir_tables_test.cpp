@@ -224,6 +224,13 @@ TEST(HardwareTables, EveryKnownIdAnswersItsRow)
                 EXPECT_EQ(hw_has_issue(id, n), (int32_t)issues.count(n)) << "issue " << std::dec << n;
                 EXPECT_EQ(hw_has_feature(id, n), (int32_t)features.count(n)) << "feature " << std::dec << n;
             }
+            uint32_t issue_bits = 0, feature_bits = 0;
+            for (uint32_t n : issues)
+                issue_bits |= 1u << n;
+            for (uint32_t n : features)
+                feature_bits |= 1u << n;
+            EXPECT_EQ(issue_bits, hw_issue_bits(id));
+            EXPECT_EQ(feature_bits, hw_feature_bits(id));
         }
     }
     EXPECT_EQ(ids.size(), 27u);
@@ -240,6 +247,8 @@ TEST(HardwareTables, UnknownIdsHaveNothing)
             EXPECT_EQ(hw_has_issue(id, n), 0);
             EXPECT_EQ(hw_has_feature(id, n), 0);
         }
+        EXPECT_EQ(0u, hw_issue_bits(id)) << std::hex << id;
+        EXPECT_EQ(0u, hw_feature_bits(id)) << std::hex << id;
     }
 }
 
