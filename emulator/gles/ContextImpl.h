@@ -192,7 +192,8 @@ public:
     void setBoundRenderbuffer(const std::shared_ptr<IRenderbufferObject>& renderbuffer) override;
     void resetTextureUnits() override;
     unsigned int getActiveTextureUnitIndex() const override;
-    ITextureUnit& getActiveTextureUnit() override;
+    // Inline: every texture upload and parameter call asks it.
+    ITextureUnit& getActiveTextureUnit() final { return *m_textureUnits.at(m_activeTextureUnit); }
     const ITextureUnit& getActiveTextureUnit() const override;
     ITextureUnit& getTextureUnitData(unsigned int unit) override;
     const ITextureUnit& getTextureUnitData(unsigned int unit) const override;
