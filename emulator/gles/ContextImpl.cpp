@@ -714,6 +714,7 @@ void ContextImpl::resetTextureUnits()
 }
 
 unsigned int ContextImpl::getActiveTextureUnitIndex() const { return m_activeTextureUnit; }
+ITextureUnit& ContextImpl::getActiveTextureUnit() { return getTextureUnitData(m_activeTextureUnit); }
 const ITextureUnit& ContextImpl::getActiveTextureUnit() const { return getTextureUnitData(m_activeTextureUnit); }
 ITextureUnit& ContextImpl::getTextureUnitData(unsigned int unit) { return *m_textureUnits.at(unit); }
 const ITextureUnit& ContextImpl::getTextureUnitData(unsigned int unit) const { return *m_textureUnits.at(unit); }

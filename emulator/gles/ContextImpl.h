@@ -192,8 +192,7 @@ public:
     void setBoundRenderbuffer(const std::shared_ptr<IRenderbufferObject>& renderbuffer) override;
     void resetTextureUnits() override;
     unsigned int getActiveTextureUnitIndex() const override;
-    // Inline: every texture upload and parameter call asks it.
-    ITextureUnit& getActiveTextureUnit() final { return *m_textureUnits.at(m_activeTextureUnit); }
+    ITextureUnit& getActiveTextureUnit() override;
     const ITextureUnit& getActiveTextureUnit() const override;
     ITextureUnit& getTextureUnitData(unsigned int unit) override;
     const ITextureUnit& getTextureUnitData(unsigned int unit) const override;

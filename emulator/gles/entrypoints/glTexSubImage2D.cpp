@@ -24,7 +24,7 @@ namespace gles {
 namespace {
 
 // The body, once over the library's own context (own is the context's
-// implementation, whose state getters are inline) and once over any other
+// implementation, most of whose getters are inline) and once over any other
 // (own is the context itself): the same checks in the same order either way.
 template <typename Own>
 void texSubImage2D(IGlesContext& context, Own& own, SharedContext* group, GLenum target, GLint level,
