@@ -52,7 +52,7 @@ public:
     // The attached objects without taking a share of them, for callers
     // under the share group's lock.
     const ITextureObject* attachedTexture() const { return m_texture.get(); }
-    const IRenderbufferObject* attachedRenderbuffer() const { return m_renderbuffer.get(); }
+    const IRenderbufferObject* attachedRenderbuffer() const override { return m_renderbuffer.get(); }
 
     // The channel sizes of a texture image from its format, internal format
     // and type; unsupported combinations leave every size 0.

@@ -40,6 +40,9 @@ public:
     virtual std::shared_ptr<ITextureObject> getAttachedTexture() = 0;
     virtual std::shared_ptr<IRenderbufferObject> getAttachedRenderbuffer() const = 0;
     virtual std::shared_ptr<IRenderbufferObject> getAttachedRenderbuffer() = 0;
+    // The attached renderbuffer without taking a share of it: for callers
+    // under the share group's lock, on every read of pixels.
+    virtual const IRenderbufferObject* attachedRenderbuffer() const = 0;
     virtual GLuint getTextureMultisampleIntermediateDrawFBOid() const = 0;
     virtual GLuint getTextureMultisampleIntermediateReadFBOid() const = 0;
     virtual GLuint getTextureMultisampleIntermediateRBOid() const = 0;

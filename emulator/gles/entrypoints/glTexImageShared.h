@@ -53,8 +53,8 @@ bool isCubeMapFaceTarget(GLenum target);
 // Runs a backend hook so that a failed desktop call is seen by the
 // application as the out-of-memory error the caller reports next, while an
 // error the application had not read yet still comes first.
-template <typename Hook>
-GLenum runBackendHook(IGlesContext& context, Hook&& hook);
+template <typename Context, typename Hook>
+GLenum runBackendHook(Context& context, Hook&& hook);
 
 // Reports a failed desktop upload as ES does: always out of memory.
 void reportUploadFailure(IGlesContext& context, GLenum result, const char* function, bool distinguishOutOfMemory);
@@ -81,10 +81,12 @@ void onGLESTexStorage3D(IGlesContext& context, GLenum target, GLsizei levels, GL
 
 namespace gles {
 
-template <typename Hook>
-GLenum runBackendHook(IGlesContext& context, Hook&& hook)
+// A template on the context as well: over the library's own its error slot
+// is reached without a virtual call.
+template <typename Context, typename Hook>
+GLenum runBackendHook(Context& context, Hook&& hook)
 {
-    IErrorStack& errors = context.getErrorStack();
+    auto& errors = context.getErrorStack();
     const GLenum pending = errors.popCallResult();
     GLenum result = GL_NO_ERROR;
     try {

@@ -281,6 +281,89 @@ TEST_P(RealFramebuffers, ReadPixelsFormatAndTypePairs)
     EXPECT_EQ(std::vector<GLubyte>(16, 0xAB), std::vector<GLubyte>(std::begin(bounded), std::end(bounded)));
 }
 
+// Rectangles at and across the edges of a 4x4 image, its column 0 blue and
+// the others red: each pixel of the image that a rectangle covers reads as
+// its column's colour, the others keep what the destination held. Then the
+// states under which the same RGBA read of unsigned bytes is refused or goes
+// elsewhere.
+TEST_P(RealFramebuffers, ReadPixelsRectanglesAtTheImageEdges)
+{
+    colorFramebuffer(es2() ? GL_RGBA4 : GL_RGBA8, 4);
+    clearTo(1.0f, 0.0f, 0.0f, 1.0f);
+    GLES::glEnable(GL_SCISSOR_TEST);
+    GLES::glScissor(0, 0, 1, 4);
+    clearTo(0.0f, 0.0f, 1.0f, 1.0f);
+    GLES::glDisable(GL_SCISSOR_TEST);
+    const Pixel red{255, 0, 0, 255};
+    const Pixel blue{0, 0, 255, 255};
+    const Pixel mark{0xAB, 0xAB, 0xAB, 0xAB};
+    const struct {
+        GLint x;
+        GLint y;
+        GLsizei width;
+        GLsizei height;
+    } cases[] = {
+        {0, 0, 1, 1},  {3, 3, 1, 1}, {1, 2, 3, 1},  {3, 0, 2, 1},          {2, 3, 4, 1}, {4, 0, 1, 1},
+        {0, 4, 1, 1},  {-1, 0, 2, 1}, {-2, 0, 1, 1}, {1, 0, 0x7fffffff, 1}, {0, 0, 0, 1}, {0, -1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.width << "x" << c.height);
+        // Row 0 of the destination is the image's row y.
+        Pixel row[4];
+        std::fill(std::begin(row), std::end(row), mark);
+        GLES::glReadPixels(c.x, c.y, c.width, c.height, GL_RGBA, GL_UNSIGNED_BYTE, row);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        for (int i = 0; i < 4; ++i) {
+            const int column = c.x + i;
+            const bool inImage = i < c.width && column >= 0 && column < 4 && c.y >= 0 && c.y < 4;
+            EXPECT_EQ(!inImage ? mark : column == 0 ? blue : red, row[i]) << i;
+        }
+    }
+
+    Pixel pixel = mark;
+    GLES::glReadPixels(0, 0, 1, -1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "negative height";
+    EXPECT_EQ(mark, pixel);
+    if (es2()) {
+        return;
+    }
+    // An integer read buffer: the pair is refused, though it is the one
+    // every fixed-point buffer accepts.
+    colorFramebuffer(GL_RGBA8UI, 4);
+    GLES::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "integer read buffer";
+    // A multisampled one.
+    colorFramebuffer(GL_RGBA8, 4);
+    GLES::glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, 4, 4);
+    ASSERT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), GLES::glCheckFramebufferStatus(GL_READ_FRAMEBUFFER));
+    GLES::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "multisampled read buffer";
+    // No read buffer.
+    colorFramebuffer(GL_RGBA8, 4);
+    clearTo(0.0f, 1.0f, 0.0f, 1.0f);
+    GLES::glReadBuffer(GL_NONE);
+    GLES::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "read buffer GL_NONE";
+    GLES::glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // A pack buffer takes the pixels at the offset, and refuses a read
+    // past its end.
+    GLuint buffer = 0;
+    GLES::glGenBuffers(1, &buffer);
+    GLES::glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+    GLES::glBufferData(GL_PIXEL_PACK_BUFFER, 8, nullptr, GL_STREAM_READ);
+    GLES::glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, reinterpret_cast<void*>(4));
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    GLES::glReadPixels(0, 0, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, reinterpret_cast<void*>(4));
+    EXPECT_EQ(GLenum(GL_INVALID_OPERATION), GLES::glGetError()) << "past the pack buffer's end";
+    const auto* stored =
+        static_cast<const GLubyte*>(GLES::glMapBufferRange(GL_PIXEL_PACK_BUFFER, 4, 4, GL_MAP_READ_BIT));
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), (Pixel{stored[0], stored[1], stored[2], stored[3]}));
+    GLES::glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    GLES::glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+}
+
 TEST_P(RealFramebuffers, ImplementationReadPairFollowsTheReadBuffer)
 {
     if (es2()) {
