@@ -526,6 +526,40 @@ void ir_node_move_to_block(ir_node *n, ir_block *block)
     ir_node_order_before_users(n);
 }
 
+static void order_before_users_up_to(ir_node *n, ir_edge *stop);
+
+ir_node *ir_block_move_leading_unordered(ir_block *from, ir_block *block)
+{
+    // A merge moves a join's whole list, so the unlink from the front and
+    // the append are done here without the general cases.
+    ir_function *f = from->function;
+    for (;;) {
+        ir_node *n = from->first;
+        if (!n || from == block || ir_node_is_ordered(n))
+            return n;
+        order_edit(f);
+        from->order_cached = 0;
+        from->first = n->next;
+        if (n->next)
+            n->next->prev = nullptr;
+        else if (from->last == n)
+            from->last = nullptr;
+        ir_node *last = block->last;
+        n->position = last ? last->position + IR_POSITION_STEP : IR_POSITION_STEP;
+        order_edit(f);
+        block->order_cached = 0;
+        n->block = block;
+        n->prev = last;
+        n->next = nullptr;
+        if (last)
+            last->next = n;
+        else
+            block->first = n;
+        block->last = n;
+        order_before_users_up_to(n, nullptr);
+    }
+}
+
 void ir_block_renumber(ir_block *block)
 {
     order_edit(block->function);
