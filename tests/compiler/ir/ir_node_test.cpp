@@ -458,6 +458,97 @@ TEST_F(IrFixture, ReplacingUsesPlacesTheValueAsALookAtEveryUserWould)
     }
 }
 
+// A join's list moved into its head: the leading unordered nodes go over in
+// order, a value goes before a user that already stands in the head, and the
+// first ordered node is handed back where it stands.
+TEST_F(IrNodes, LeadingUnorderedNodesMoveAsSingleMovesWould)
+{
+    ir_block *join = ir_build_block(c, f);
+    ir_node *head_k = i32(b, 1);
+    ir_node *k = i32(join, 2);
+    ir_node *user = ir_new_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, head_k, head_k);
+    ir_node *sum = ir_new_op2(c, join, IR_OP_ADD, IR_TYPE_INT32, k, head_k);
+    ir_node *stop = i32(join, 3);
+    ir_node_pin(stop, join);
+    ir_node *rest = i32(join, 4);
+    ASSERT_TRUE(ir_node_set_operand(user, 1, sum));
+    ASSERT_EQ(order(), (std::vector<ir_node *>{head_k, user}));
+    // k lands behind `user` (3 steps), sum behind it goes halfway between
+    // head_k and user, and pulls k halfway again in front of itself.
+    EXPECT_EQ(ir_block_move_leading_unordered(join, b), stop);
+    EXPECT_EQ(order(), (std::vector<ir_node *>{head_k, k, sum, user}));
+    const uint64_t S = IR_POSITION_STEP;
+    EXPECT_EQ(k->position, S + S / 4);
+    EXPECT_EQ(sum->position, S + S / 2);
+    EXPECT_EQ(user->position, 2 * S);
+    EXPECT_EQ(k->block, b);
+    EXPECT_EQ(stop->block, join);
+    EXPECT_EQ(join->first, stop);
+    EXPECT_EQ(join->last, rest);
+    EXPECT_EQ(ir_block_move_leading_unordered(join, join), stop) << "a block into itself moves nothing";
+    ir_node_pin(stop, b);
+    EXPECT_EQ(ir_block_move_leading_unordered(join, b), nullptr);
+    EXPECT_EQ(join->first, nullptr);
+    EXPECT_EQ(join->last, nullptr);
+    EXPECT_EQ(order(), (std::vector<ir_node *>{head_k, k, sum, user, stop, rest}));
+    EXPECT_EQ(stop->position, 3 * S);
+    EXPECT_EQ(rest->position, 4 * S);
+}
+
+// Against single moves (ir_node_move_to_block, ir_node_pin) on random lists
+// whose values are read across the two blocks.
+TEST_F(IrFixture, LeadingUnorderedMovesMatchSingleMovesOnRandomLists)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        OrderWorld worlds[2];
+        for (OrderWorld &w : worlds) {
+            w.f = function(&w == &worlds[0] ? "bulk" : "single");
+            w.blocks[0] = ir_build_block(c, w.f);
+            w.blocks[1] = ir_build_block(c, w.f);
+        }
+        std::mt19937 r(seed);
+        for (uint32_t step = 0; step < 60; ++step) {
+            uint32_t kind = step < 6 ? 0 : r() % 6;
+            uint32_t pick[3] = {(uint32_t)r(), (uint32_t)r(), (uint32_t)r()};
+            for (OrderWorld &w : worlds) {
+                auto any = [&](uint32_t x) { return w.nodes[x % w.nodes.size()]; };
+                ir_block *to = w.blocks[pick[2] % 3 == 0 ? 0 : 1];
+                if (kind == 0) {
+                    w.nodes.push_back(i32(to, pick[0] % 100));
+                } else if (kind <= 3) {
+                    w.nodes.push_back(ir_new_op2(c, to, IR_OP_ADD, IR_TYPE_INT32, any(pick[0]), any(pick[1])));
+                } else if (kind == 4) {
+                    w.nodes.push_back(i32(to, pick[0] % 100));
+                    ir_node_pin(w.nodes.back(), to);
+                } else {
+                    // A head node reading a join value: the value must go
+                    // before it. Only older values, so that no cycle forms.
+                    uint32_t u = pick[0] % (uint32_t)w.nodes.size();
+                    ir_node *user = w.nodes[u];
+                    if (u && user->operands && user->block == w.blocks[0])
+                        ir_edge_set_value(user->operands, w.nodes[pick[1] % u]);
+                }
+            }
+            ASSERT_EQ(worlds[1].layout(), worlds[0].layout()) << "seed " << seed << " step " << step;
+        }
+        OrderWorld &bulk = worlds[0], &single = worlds[1];
+        for (ir_node *n = ir_block_move_leading_unordered(bulk.blocks[1], bulk.blocks[0]); n;
+             n = ir_block_move_leading_unordered(bulk.blocks[1], bulk.blocks[0]))
+            ir_node_pin(n, bulk.blocks[0]);
+        for (ir_node *n = single.blocks[1]->first, *next; n; n = next) {
+            next = n->next;
+            if (ir_node_is_ordered(n))
+                ir_node_pin(n, single.blocks[0]);
+            else
+                ir_node_move_to_block(n, single.blocks[0]);
+        }
+        EXPECT_EQ(bulk.blocks[1]->first, nullptr);
+        ASSERT_EQ(single.layout(), bulk.layout()) << "seed " << seed;
+        for (ir_node *n = bulk.blocks[0]->first; n; n = n->next)
+            ASSERT_EQ(n->block, bulk.blocks[0]);
+    }
+}
+
 // Snapshots against a plain walk while nodes are moved within the block,
 // between blocks, created and freed, and while nothing changes at all.
 TEST_F(IrNodes, SnapshotsFollowEveryKindOfListChange)
