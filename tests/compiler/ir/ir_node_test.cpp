@@ -240,6 +240,24 @@ TEST(IrLaneMaps, MasksGroupsAndConversions)
         EXPECT_EQ(ir_swizzle_lane_mask_packed(k.size_class, m.data()), k.written);
         EXPECT_EQ(ir_swizzle_lane_mask_pairs(k.size_class, m.data()), k.pairs);
     }
+    // Every size class on random maps against the byte-by-byte definition:
+    // lane i used (not 255) writes bytes width*i up to width*(i+1)-1.
+    std::mt19937 r(5);
+    for (uint32_t round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> m(16);
+        for (uint8_t &x : m)
+            x = r() % 3 ? 255 : (uint8_t)(r() % 256);
+        if (round % 7 == 0)
+            m[r() % 16] = 254;
+        for (uint32_t size_class = 0; size_class < 5; ++size_class) {
+            uint32_t width = size_class > 2 ? 8 : 1u << size_class, want = 0;
+            for (uint32_t i = 0; i < 16 / width; ++i)
+                if (m[i] != 255)
+                    want |= ((1u << width) - 1u) << (width * i);
+            ASSERT_EQ(ir_swizzle_lane_mask_packed(size_class, m.data()), want & 0xffffu)
+                << "size class " << size_class << " round " << round;
+        }
+    }
     EXPECT_TRUE(ir_swizzle_is_aligned_groups(map_of({2, 3, 255, 255, 0, 1}).data(), 1));
     EXPECT_FALSE(ir_swizzle_is_aligned_groups(map_of({1, 2}).data(), 1)) << "a run must start on an even lane";
     EXPECT_FALSE(ir_swizzle_is_aligned_groups(map_of({0, 255}).data(), 1)) << "half-used group";
