@@ -573,9 +573,11 @@ static uint32_t used_lane_bits(const uint8_t map[16])
 {
     uint32_t bits = 0;
     for (uint32_t half = 0; half < 2; ++half) {
-        uint64_t v = 0;
-        for (uint32_t i = 0; i < 8; ++i)
-            v |= (uint64_t)map[8 * half + i] << (8 * i);
+        uint64_t v;
+        memcpy(&v, map + 8 * half, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        v = __builtin_bswap64(v);
+#endif
         const uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
         uint64_t x = ~v;  // a zero byte where the lane is unused
         uint64_t nonzero = (((x & low7) + low7) | x) & ~low7;
