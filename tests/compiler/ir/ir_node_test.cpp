@@ -382,6 +382,13 @@ struct OrderWorld {
     std::vector<ir_node *> nodes;     // by creation, the same index in both copies
     std::vector<uint32_t> leaves;     // indices of constants (no operands, so no cycles)
 
+    void open(ir_context *c, ir_function *function)
+    {
+        f = function;
+        blocks[0] = ir_build_block(c, f);
+        blocks[1] = ir_build_block(c, f);
+    }
+
     uint32_t index_of(const ir_node *n) const
     {
         for (uint32_t i = 0; i < nodes.size(); ++i)
@@ -414,11 +421,8 @@ TEST_F(IrFixture, ReplacingUsesPlacesTheValueAsALookAtEveryUserWould)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         OrderWorld worlds[2];
-        for (OrderWorld &w : worlds) {
-            w.f = function(&w == &worlds[0] ? "library" : "plain");
-            w.blocks[0] = ir_build_block(c, w.f);
-            w.blocks[1] = ir_build_block(c, w.f);
-        }
+        worlds[0].open(c, function("library"));
+        worlds[1].open(c, function("plain"));
         std::mt19937 r(seed);
         auto leaf = [&](OrderWorld &w, uint32_t v, uint32_t block) {
             w.leaves.push_back((uint32_t)w.nodes.size());
@@ -519,11 +523,8 @@ TEST_F(IrFixture, LeadingUnorderedMovesMatchSingleMovesOnRandomLists)
 {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         OrderWorld worlds[2];
-        for (OrderWorld &w : worlds) {
-            w.f = function(&w == &worlds[0] ? "bulk" : "single");
-            w.blocks[0] = ir_build_block(c, w.f);
-            w.blocks[1] = ir_build_block(c, w.f);
-        }
+        worlds[0].open(c, function("bulk"));
+        worlds[1].open(c, function("single"));
         std::mt19937 r(seed);
         for (uint32_t step = 0; step < 60; ++step) {
             uint32_t kind = step < 6 ? 0 : r() % 6;
