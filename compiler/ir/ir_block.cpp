@@ -323,23 +323,7 @@ ir_block *ir_block_split(ir_block *b, ir_node *node, uint32_t rename)
         return nullptr;
     }
     graph_clear_edges_kind(f->nodes, &node->vertex, GRAPH_SIDE_OUT, IR_EDGE_DEPENDENCY);
-    ir_node_iter it;
-    ir_node_iter_init_live(b, &it);
-    for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it)) {
-        if (n->opcode == IR_OP_PHI || graph_is_marked(&n->vertex, mark))
-            continue;
-        if (!ir_node_is_ordered(n)) {
-            ir_node_move_to_block(n, nb);
-            continue;
-        }
-        ir_edge *next;
-        for (ir_edge *e = n->deps; e; e = next) {
-            next = e->next_in;
-            if (graph_is_marked(e->source, mark))
-                graph_edge_delete(e);
-        }
-        ir_node_pin(n, nb);
-    }
+    ir_block_move_unmarked(b, nb, mark);
     graph_mark_end(f->nodes, mark);
     f->doms_valid = 0;
     if (rename)
