@@ -568,6 +568,96 @@ TEST_F(IrFixture, LeadingUnorderedMovesMatchSingleMovesOnRandomLists)
     }
 }
 
+// A split's move of every node it does not keep, against single moves
+// (ir_node_move_to_block, ir_node_pin after dropping the dependencies on
+// kept nodes), on random lists whose values and dependencies cross the
+// kept and the moved nodes and the two blocks.
+TEST_F(IrFixture, MovingUnmarkedNodesMatchesSingleMovesOnRandomLists)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        OrderWorld worlds[2];
+        worlds[0].open(c, function("bulk"));
+        worlds[1].open(c, function("single"));
+        std::mt19937 r(seed);
+        std::vector<bool> kept;
+        for (uint32_t step = 0; step < 80; ++step) {
+            uint32_t kind = step < 6 ? 0 : r() % 7;
+            uint32_t pick[3] = {(uint32_t)r(), (uint32_t)r(), (uint32_t)r()};
+            for (OrderWorld &w : worlds) {
+                auto any = [&](uint32_t x) { return w.nodes[x % w.nodes.size()]; };
+                ir_block *to = w.blocks[pick[2] % 3 == 0 ? 1 : 0];
+                if (kind == 0) {
+                    w.nodes.push_back(i32(to, pick[0] % 100));
+                } else if (kind <= 3) {
+                    w.nodes.push_back(ir_new_op2(c, to, IR_OP_ADD, IR_TYPE_INT32, any(pick[0]), any(pick[1])));
+                } else if (kind == 4) {
+                    w.nodes.push_back(ir_new_op2(c, to, IR_OP_ADD, IR_TYPE_INT32, any(pick[0]), any(pick[1])));
+                    ir_node_pin(w.nodes.back(), to);
+                } else if (kind == 5) {
+                    // Older to newer only, so that no cycle forms.
+                    uint32_t later = pick[0] % (uint32_t)w.nodes.size();
+                    if (later && ir_node_is_ordered(w.nodes[later]))
+                        ASSERT_NE(ir_node_add_dependency(w.f, w.nodes[pick[1] % later], w.nodes[later]), nullptr);
+                } else {
+                    uint32_t u = pick[0] % (uint32_t)w.nodes.size();
+                    ir_node *user = w.nodes[u];
+                    if (u && user->operands)
+                        ir_edge_set_value(user->operands, w.nodes[pick[1] % u]);
+                }
+            }
+            if (kind != 5 && kind != 6)
+                kept.push_back(pick[1] % 4 == 0);
+            ASSERT_EQ(worlds[1].layout(), worlds[0].layout()) << "seed " << seed << " step " << step;
+        }
+        int32_t marks[2];
+        for (uint32_t k = 0; k < 2; ++k) {
+            marks[k] = graph_mark_begin(worlds[k].f->nodes);
+            ASSERT_NE(marks[k], GRAPH_MARK_NONE);
+            for (uint32_t i = 0; i < kept.size(); ++i)
+                if (kept[i])
+                    graph_set_mark(&worlds[k].nodes[i]->vertex, marks[k]);
+        }
+        OrderWorld &bulk = worlds[0], &single = worlds[1];
+        // Where each node must end: the moved ones in the target, the rest where they were.
+        std::vector<ir_block *> want;
+        for (uint32_t i = 0; i < kept.size(); ++i)
+            want.push_back(kept[i] ? bulk.nodes[i]->block : bulk.blocks[1]);
+        ir_block_move_unmarked(bulk.blocks[0], bulk.blocks[1], marks[0]);
+        for (ir_node *n = single.blocks[0]->first, *next; n; n = next) {
+            next = n->next;
+            if (graph_is_marked(&n->vertex, marks[1]))
+                continue;
+            if (!ir_node_is_ordered(n)) {
+                ir_node_move_to_block(n, single.blocks[1]);
+                continue;
+            }
+            for (ir_edge *e = n->deps, *later; e; e = later) {
+                later = e->next_in;
+                if (graph_is_marked(e->source, marks[1]))
+                    graph_edge_delete(e);
+            }
+            ir_node_pin(n, single.blocks[1]);
+        }
+        ASSERT_EQ(single.layout(), bulk.layout()) << "seed " << seed;
+        EXPECT_EQ(single.f->order_edits, bulk.f->order_edits) << "seed " << seed;
+        for (uint32_t i = 0; i < kept.size(); ++i) {
+            const ir_node *x = bulk.nodes[i], *y = single.nodes[i];
+            ASSERT_EQ(x->block == bulk.blocks[1], y->block == single.blocks[1]) << "seed " << seed << " node " << i;
+            EXPECT_EQ(x->block, want[i]) << "seed " << seed << " node " << i;
+            EXPECT_EQ(x->users_after, y->users_after) << "seed " << seed << " node " << i;
+            EXPECT_EQ(x->list_state, y->list_state) << "seed " << seed << " node " << i;
+            uint32_t deps[2] = {};
+            for (const ir_edge *e = x->deps; e; e = e->next_in)
+                ++deps[0];
+            for (const ir_edge *e = y->deps; e; e = e->next_in)
+                ++deps[1];
+            EXPECT_EQ(deps[0], deps[1]) << "seed " << seed << " node " << i;
+        }
+        for (uint32_t k = 0; k < 2; ++k)
+            graph_mark_end(worlds[k].f->nodes, marks[k]);
+    }
+}
+
 // Snapshots against a plain walk while nodes are moved within the block,
 // between blocks, created and freed, and while nothing changes at all.
 TEST_F(IrNodes, SnapshotsFollowEveryKindOfListChange)
