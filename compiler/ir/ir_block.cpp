@@ -272,10 +272,11 @@ int32_t ir_cfg_edge_phi_inputs_undef(ir_edge *edge)
 int32_t ir_node_mark_block_inputs(ir_node *node, ir_block *b, int32_t mark)
 {
     // An explicit work list: long dependency chains must not exhaust the stack.
-    uint32_t capacity = ir_block_node_count(b) + 1, top = 0;
-    ir_node **stack = (ir_node **)pool_alloc(context_pool(b->function), sizeof(ir_node *) * capacity);
-    if (!stack)
-        return 0;
+    // A split's inputs are mostly few, so the list starts here and moves to
+    // the pool only when it outgrows that.
+    ir_node *local[64];
+    ir_node **stack = local;
+    uint32_t capacity = 64, top = 0;
     graph_set_mark(&node->vertex, mark);
     stack[top++] = node;
     while (top) {
@@ -291,8 +292,16 @@ int32_t ir_node_mark_block_inputs(ir_node *node, ir_block *b, int32_t mark)
                     graph_is_marked(&input->vertex, mark))
                     continue;
                 graph_set_mark(&input->vertex, mark);
-                if (top < capacity)
-                    stack[top++] = input;
+                if (top == capacity) {
+                    ir_node **grown = (ir_node **)pool_alloc_uninit(context_pool(b->function),
+                                                                    sizeof(ir_node *) * 2 * (uint64_t)capacity);
+                    if (!grown)
+                        return 0;
+                    memcpy(grown, stack, sizeof(ir_node *) * capacity);
+                    stack = grown;
+                    capacity *= 2;
+                }
+                stack[top++] = input;
             }
         }
     }
