@@ -531,7 +531,7 @@ static void order_before_users_up_to(ir_node *n, ir_edge *stop);
 // Appends n, just unlinked, to `to` and orders it before its users there.
 // Most moved nodes have no user or later node in `to` standing before them;
 // for those the general walk would only note that their users come after.
-static void append_moved(ir_node *n, ir_block *to)
+static inline void append_moved(ir_node *n, ir_block *to)
 {
     block_append(to, n);
     for (ir_edge *e = n->users; e; e = e->next_out) {
