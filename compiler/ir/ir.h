@@ -515,6 +515,15 @@ int32_t ir_node_bypass(ir_node *node);
 int32_t ir_node_take_dependencies(ir_node *from, ir_node *node);
 void ir_node_pin(ir_node *node, ir_block *block);
 void ir_node_move_to_block(ir_node *node, ir_block *block);
+// Moves the leading unordered nodes of `from` one by one to the end of
+// `block`, each as ir_node_move_to_block would; returns the first ordered
+// node, which it leaves in `from`, or null once `from` is empty.
+ir_node *ir_block_move_leading_unordered(ir_block *from, ir_block *block);
+// Moves every node of `from` that is neither a PHI nor marked with `mark`
+// to the end of `block`, in list order: an unordered one as
+// ir_node_move_to_block would, an ordered one as ir_node_pin would after
+// dropping its dependencies on marked nodes.
+void ir_block_move_unmarked(ir_block *from, ir_block *block, int32_t mark);
 void ir_node_move_after(ir_node *anchor, ir_node *node);
 void ir_node_move_before(ir_node *anchor, ir_node *node);
 void ir_node_order_after_inputs(ir_node *node);

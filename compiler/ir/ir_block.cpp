@@ -272,10 +272,11 @@ int32_t ir_cfg_edge_phi_inputs_undef(ir_edge *edge)
 int32_t ir_node_mark_block_inputs(ir_node *node, ir_block *b, int32_t mark)
 {
     // An explicit work list: long dependency chains must not exhaust the stack.
-    uint32_t capacity = ir_block_node_count(b) + 1, top = 0;
-    ir_node **stack = (ir_node **)pool_alloc(context_pool(b->function), sizeof(ir_node *) * capacity);
-    if (!stack)
-        return 0;
+    // A split's inputs are mostly few, so the list starts here and moves to
+    // the pool only when it outgrows that.
+    ir_node *local[64];
+    ir_node **stack = local;
+    uint32_t capacity = 64, top = 0;
     graph_set_mark(&node->vertex, mark);
     stack[top++] = node;
     while (top) {
@@ -291,8 +292,16 @@ int32_t ir_node_mark_block_inputs(ir_node *node, ir_block *b, int32_t mark)
                     graph_is_marked(&input->vertex, mark))
                     continue;
                 graph_set_mark(&input->vertex, mark);
-                if (top < capacity)
-                    stack[top++] = input;
+                if (top == capacity) {
+                    ir_node **grown = (ir_node **)pool_alloc_uninit(context_pool(b->function),
+                                                                    sizeof(ir_node *) * 2 * (uint64_t)capacity);
+                    if (!grown)
+                        return 0;
+                    memcpy(grown, stack, sizeof(ir_node *) * capacity);
+                    stack = grown;
+                    capacity *= 2;
+                }
+                stack[top++] = input;
             }
         }
     }
@@ -323,23 +332,7 @@ ir_block *ir_block_split(ir_block *b, ir_node *node, uint32_t rename)
         return nullptr;
     }
     graph_clear_edges_kind(f->nodes, &node->vertex, GRAPH_SIDE_OUT, IR_EDGE_DEPENDENCY);
-    ir_node_iter it;
-    ir_node_iter_init_live(b, &it);
-    for (ir_node *n = ir_node_iter_next(&it); n; n = ir_node_iter_next(&it)) {
-        if (n->opcode == IR_OP_PHI || graph_is_marked(&n->vertex, mark))
-            continue;
-        if (!ir_node_is_ordered(n)) {
-            ir_node_move_to_block(n, nb);
-            continue;
-        }
-        ir_edge *next;
-        for (ir_edge *e = n->deps; e; e = next) {
-            next = e->next_in;
-            if (graph_is_marked(e->source, mark))
-                graph_edge_delete(e);
-        }
-        ir_node_pin(n, nb);
-    }
+    ir_block_move_unmarked(b, nb, mark);
     graph_mark_end(f->nodes, mark);
     f->doms_valid = 0;
     if (rename)

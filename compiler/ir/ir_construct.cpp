@@ -567,14 +567,47 @@ uint32_t ir_swizzle_lane_mask(uint32_t size_class, const uint8_t map[16], uint32
     return mask & 0xffffu;
 }
 
+// Bit i set when map[i] names a lane (is not 255), eight bytes at a time:
+// the code generator asks this for every operand it selects.
+static uint32_t used_lane_bits(const uint8_t map[16])
+{
+    uint32_t bits = 0;
+    for (uint32_t half = 0; half < 2; ++half) {
+        uint64_t v;
+        memcpy(&v, map + 8 * half, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        v = __builtin_bswap64(v);
+#endif
+        const uint64_t low7 = 0x7f7f7f7f7f7f7f7full;
+        uint64_t x = ~v;  // a zero byte where the lane is unused
+        uint64_t nonzero = (((x & low7) + low7) | x) & ~low7;
+        bits |= (uint32_t)(((nonzero >> 7) * 0x0102040810204080ull) >> 56) << (8 * half);
+    }
+    return bits;
+}
+
 uint32_t ir_swizzle_lane_mask_packed(uint32_t size_class, const uint8_t map[16])
 {
-    uint32_t width = ir_size_class_bytes(size_class);
-    uint32_t mask = 0;
-    for (uint32_t i = 0; i < 16 / width; ++i)
-        if (map[i] != 255)
-            mask |= bytes_bits(width * i, width);
-    return mask & 0xffffu;
+    uint32_t used = used_lane_bits(map);
+    switch (ir_size_class_bytes(size_class)) {
+    case 1:
+        return used;
+    case 2: {
+        uint32_t s = used & 0xffu;
+        s = (s | (s << 4)) & 0x0f0fu;
+        s = (s | (s << 2)) & 0x3333u;
+        s = (s | (s << 1)) & 0x5555u;
+        return s * 3u;
+    }
+    case 4: {
+        uint32_t s = used & 0xfu;
+        s = (s | (s << 6)) & 0x0303u;
+        s = (s | (s << 3)) & 0x1111u;
+        return s * 0xfu;
+    }
+    default:
+        return (used & 1u ? 0x00ffu : 0u) | (used & 2u ? 0xff00u : 0u);
+    }
 }
 
 uint32_t ir_swizzle_lane_mask_pairs(uint32_t size_class, const uint8_t map[16])

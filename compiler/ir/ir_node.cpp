@@ -526,6 +526,78 @@ void ir_node_move_to_block(ir_node *n, ir_block *block)
     ir_node_order_before_users(n);
 }
 
+static void order_before_users_up_to(ir_node *n, ir_edge *stop);
+
+// Appends n, just unlinked, to `to` and orders it before its users there.
+// Most moved nodes have no user or later node in `to` standing before them;
+// for those the general walk would only note that their users come after.
+static inline void append_moved(ir_node *n, ir_block *to)
+{
+    block_append(to, n);
+    for (ir_edge *e = n->users; e; e = e->next_out) {
+        ir_node *user = ir_edge_target_node(e);
+        if (user->block == to && !is_order_exempt(user) && user->list_state != IR_LIST_HOLDER &&
+            user->position < n->position) {
+            order_before_users_up_to(n, nullptr);
+            return;
+        }
+    }
+    for (ir_edge *e = n->dependents; e; e = e->next_out) {
+        ir_node *later = ir_edge_target_node(e);
+        if (later->block == to && later->position < n->position) {
+            order_before_users_up_to(n, nullptr);
+            return;
+        }
+    }
+    n->users_after = to->function->order_edits;
+}
+
+ir_node *ir_block_move_leading_unordered(ir_block *from, ir_block *block)
+{
+    // A merge moves a join's whole list, so the unlink from the front and
+    // the append are done here without the general cases.
+    ir_function *f = from->function;
+    for (;;) {
+        ir_node *n = from->first;
+        if (!n || from == block || ir_node_is_ordered(n))
+            return n;
+        order_edit(f);
+        from->order_cached = 0;
+        from->first = n->next;
+        if (n->next)
+            n->next->prev = nullptr;
+        else if (from->last == n)
+            from->last = nullptr;
+        append_moved(n, block);
+    }
+}
+
+void ir_block_move_unmarked(ir_block *from, ir_block *to, int32_t mark)
+{
+    for (ir_node *n = from->first, *next; n; n = next) {
+        next = n->next;
+        if (n->opcode == IR_OP_PHI || graph_is_marked(&n->vertex, mark))
+            continue;
+        if (!ir_node_is_ordered(n)) {
+            if (n->list_state == IR_LIST_HOLDER) {
+                ir_node_move_to_block(n, to);
+                continue;
+            }
+        } else {
+            ir_edge *later;
+            for (ir_edge *e = n->deps; e; e = later) {
+                later = e->next_in;
+                if (graph_is_marked(e->source, mark))
+                    graph_edge_delete(e);
+            }
+            unused_remove(n);
+            n->list_state = IR_LIST_USED;
+        }
+        block_unlink(n);
+        append_moved(n, to);
+    }
+}
+
 void ir_block_renumber(ir_block *block)
 {
     order_edit(block->function);

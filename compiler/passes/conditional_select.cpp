@@ -292,15 +292,10 @@ int32_t convert(pass_context *pass, ir_block *h, ir_block *side_t, ir_block *sid
             return 0;
     // Each node leaves the join when its turn comes and every reordering
     // stays inside the head, so the join's own list keeps the order.
-    for (ir_node *n = j->first, *next; n; n = next) {
-        next = n->next;
-        if (ir_node_is_ordered(n)) {
-            ir_node_pin(n, h);
-            if (!control_dep_add_node(&state, n))
-                return 0;
-        } else {
-            ir_node_move_to_block(n, h);
-        }
+    for (ir_node *n = ir_block_move_leading_unordered(j, h); n; n = ir_block_move_leading_unordered(j, h)) {
+        ir_node_pin(n, h);
+        if (!control_dep_add_node(&state, n))
+            return 0;
     }
     if (j->preallocated) {
         ir_node_list **tail = &h->preallocated;

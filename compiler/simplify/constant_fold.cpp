@@ -823,12 +823,19 @@ unsigned conversion_rounding_mode(uint32_t code)
 
 ir_node *constant_fold_node(ir_context *c, ir_node *node)
 {
+    // Every node passes here and few have only constant operands: the
+    // folding lives apart, so that this test costs no more than itself.
     uint32_t count = ir_node_operand_count(node);
     for (uint32_t k = 0; k < count; ++k) {
         const ir_node *op = ir_node_operand(node, k);
         if (!op || op->opcode != IR_OP_CONSTANT)
             return node;
     }
+    return constant_fold_of_constants(c, node);
+}
+
+ir_node *constant_fold_of_constants(ir_context *c, ir_node *node)
+{
     uint32_t op = node->opcode;
     if (op > IR_OP_UWMUL || lanes_of(node) == 0 || ir_type_lanes(node->type) > 16)
         return node;

@@ -12,6 +12,8 @@ struct ir_node;
 // a new CONSTANT in the node's block (the node keeps its users); for an
 // identity SWIZZLE its operand; NULL when the constant cannot be allocated.
 ir_node *constant_fold_node(ir_context *context, ir_node *node);
+// constant_fold_node's folding of a node whose operands are all constants.
+ir_node *constant_fold_of_constants(ir_context *context, ir_node *node);
 
 // The gpu_rounding_mode of a conversion's rounding code (0-2 as they are,
 // anything else nearest even).

@@ -21,6 +21,9 @@ bool is_conversion(uint32_t op) { return op >= IR_OP_FPEXT && op <= IR_OP_ZEXT; 
 
 ir_node *vector_step(ir_context *c, ir_node *n) { return simplify_vector_node(c, n); }
 
+} // namespace
+
+// Apart from expand_node, which every node passes: only conversions pay its frame.
 ir_node *expand_conversion(ir_context *c, ir_node *n)
 {
     builder B{c, n->block};
@@ -72,6 +75,8 @@ ir_node *expand_conversion(ir_context *c, ir_node *n)
     }
     return r;
 }
+
+namespace {
 
 ir_node *minmax_broadcast(ir_context *c, ir_node *n)
 {

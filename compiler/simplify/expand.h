@@ -9,6 +9,8 @@
 
 ir_node *expand_node(ir_context *context, ir_node *node);
 ir_node *late_expand_node(ir_context *context, ir_node *node);
+// expand_node's step for a conversion of one operand.
+ir_node *expand_conversion(ir_context *context, ir_node *node);
 
 // The node evaluated at another float element size and rounded back.
 ir_node *expand_at_f32(ir_context *context, ir_node *node, uint32_t size_class);

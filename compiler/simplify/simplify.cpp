@@ -338,21 +338,27 @@ ir_node *split_wide_swizzle(ir_context *c, ir_node *s)
     return combine(c, s->block, t, cmap, p, r);
 }
 
+ir_node *split_wide_node(ir_context *c, ir_node *n)
+{
+    if (n->opcode == IR_OP_INDEX)
+        return split_index(c, n);
+    if (n->opcode == IR_OP_VECTOR_COMBINE)
+        return combine_is_per_piece(n) ? n : split_combine(c, n);
+    return split_generic(c, n);
+}
+
 ir_node *simplify_vector_node(ir_context *c, ir_node *n)
 {
+    // Every node passes here and few are wide: the splitting lives apart,
+    // so that the test for width costs no more than itself.
     uint32_t op = n->opcode;
     if (op == IR_OP_SWIZZLE)
         return ir_node_operand_count(n) == 1 ? split_wide_swizzle(c, n) : n;
-    if (op == IR_OP_INDEX) {
-        if (ir_node_operand_count(n) != 2 || !is_wide(ir_node_operand(n, 0)))
-            return n;
-        return split_index(c, n);
-    }
+    if (op == IR_OP_INDEX)
+        return ir_node_operand_count(n) == 2 && is_wide(ir_node_operand(n, 0)) ? split_wide_node(c, n) : n;
     if (op == IR_OP_SUBVECTOR_UPDATE || !is_wide(n) || op == IR_OP_UNDEF || op == IR_OP_CONSTANT)
         return n;
-    if (op == IR_OP_VECTOR_COMBINE)
-        return combine_is_per_piece(n) ? n : split_combine(c, n);
-    return split_generic(c, n);
+    return split_wide_node(c, n);
 }
 
 namespace {

@@ -23,6 +23,9 @@ ir_node *wide_vector_combine_pieces(ir_context *context, ir_node *templ, uint32_
 // or NULL out of memory.
 ir_node *split_wide_swizzle(ir_context *context, ir_node *swizzle);
 ir_node *simplify_vector_node(ir_context *context, ir_node *node);
+// The width step's splitting of a node simplify_vector_node found wide: an
+// INDEX of a wide value, a VECTOR_COMBINE or any other wide node.
+ir_node *split_wide_node(ir_context *context, ir_node *node);
 ir_node *algebraic_simplify_node(ir_context *context, ir_node *node);
 
 // A SWIZZLE folded into its operand's lane plumbing where it can be.

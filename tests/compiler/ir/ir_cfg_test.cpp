@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "support/hash_table.h"
@@ -211,6 +212,42 @@ TEST_F(IrCfg, SplitKeepsTheStoreAndItsInputsInTheFirstBlock)
     EXPECT_EQ(succs(b), (std::vector<std::pair<ir_block *, uint32_t>>{{nb, 0}}));
     EXPECT_EQ(succs(nb), (std::vector<std::pair<ir_block *, uint32_t>>{{bb[1], 0}}));
     EXPECT_EQ(vornoc_test::ir_verify_function(f), "");
+}
+
+// Long input chains whose pending inputs pile up (each sum reads the longer
+// chain first, a constant second): every input stays, however many wait at
+// once; the unrelated nodes between them go.
+TEST_F(IrCfg, SplitKeepsEveryInputOfALongChain)
+{
+    for (uint32_t length : {1u, 63u, 64u, 65u, 300u}) {
+        ir_function *g = function(("chain" + std::to_string(length)).c_str());
+        ir_block *b = ir_build_block(c, g), *after = ir_build_block(c, g);
+        ir_node *address = ir_new_addr_of(c, b, ir_type_make_pointer(2, 7), nullptr);
+        std::vector<ir_node *> inputs{address}, unrelated;
+        ir_node *sum = i32(b, 0);
+        inputs.push_back(sum);
+        for (uint32_t i = 0; i < length; ++i) {
+            ir_node *k = i32(b, 1000 + i);
+            unrelated.push_back(i32(b, 5000 + i));
+            sum = ir_new_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, sum, k);
+            inputs.push_back(k);
+            inputs.push_back(sum);
+        }
+        ir_node *store = ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 4, address, sum);
+        ir_node *later = ir_build_store(c, b, IR_OP_STORE, IR_TYPE_VOID, 4, address, unrelated.back());
+        ir_block_set_terminator(c, b, IR_OP_BR, nullptr, after, nullptr);
+        ret(after);
+        ir_block *nb = ir_block_split(b, store, 1);
+        ASSERT_NE(nb, nullptr) << length;
+        EXPECT_EQ(store->block, b) << length;
+        EXPECT_EQ(later->block, nb) << length;
+        for (ir_node *n : inputs)
+            ASSERT_EQ(n->block, b) << length;
+        for (ir_node *n : unrelated)
+            ASSERT_EQ(n->block, nb) << length;
+        EXPECT_EQ(ir_block_node_count(b), inputs.size() + 1) << length;
+        EXPECT_EQ(vornoc_test::ir_verify_function(g), "") << length;
+    }
 }
 
 TEST_F(IrCfg, UnreachableBlocksCanBeRemoved)

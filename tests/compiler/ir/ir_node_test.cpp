@@ -240,6 +240,24 @@ TEST(IrLaneMaps, MasksGroupsAndConversions)
         EXPECT_EQ(ir_swizzle_lane_mask_packed(k.size_class, m.data()), k.written);
         EXPECT_EQ(ir_swizzle_lane_mask_pairs(k.size_class, m.data()), k.pairs);
     }
+    // Every size class on random maps against the byte-by-byte definition:
+    // lane i used (not 255) writes bytes width*i up to width*(i+1)-1.
+    std::mt19937 r(5);
+    for (uint32_t round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> m(16);
+        for (uint8_t &x : m)
+            x = r() % 3 ? 255 : (uint8_t)(r() % 256);
+        if (round % 7 == 0)
+            m[r() % 16] = 254;
+        for (uint32_t size_class = 0; size_class < 5; ++size_class) {
+            uint32_t width = size_class > 2 ? 8 : 1u << size_class, want = 0;
+            for (uint32_t i = 0; i < 16 / width; ++i)
+                if (m[i] != 255)
+                    want |= ((1u << width) - 1u) << (width * i);
+            ASSERT_EQ(ir_swizzle_lane_mask_packed(size_class, m.data()), want & 0xffffu)
+                << "size class " << size_class << " round " << round;
+        }
+    }
     EXPECT_TRUE(ir_swizzle_is_aligned_groups(map_of({2, 3, 255, 255, 0, 1}).data(), 1));
     EXPECT_FALSE(ir_swizzle_is_aligned_groups(map_of({1, 2}).data(), 1)) << "a run must start on an even lane";
     EXPECT_FALSE(ir_swizzle_is_aligned_groups(map_of({0, 255}).data(), 1)) << "half-used group";
@@ -364,6 +382,13 @@ struct OrderWorld {
     std::vector<ir_node *> nodes;     // by creation, the same index in both copies
     std::vector<uint32_t> leaves;     // indices of constants (no operands, so no cycles)
 
+    void open(ir_context *c, ir_function *function)
+    {
+        f = function;
+        blocks[0] = ir_build_block(c, f);
+        blocks[1] = ir_build_block(c, f);
+    }
+
     uint32_t index_of(const ir_node *n) const
     {
         for (uint32_t i = 0; i < nodes.size(); ++i)
@@ -396,11 +421,8 @@ TEST_F(IrFixture, ReplacingUsesPlacesTheValueAsALookAtEveryUserWould)
 {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         OrderWorld worlds[2];
-        for (OrderWorld &w : worlds) {
-            w.f = function(&w == &worlds[0] ? "library" : "plain");
-            w.blocks[0] = ir_build_block(c, w.f);
-            w.blocks[1] = ir_build_block(c, w.f);
-        }
+        worlds[0].open(c, function("library"));
+        worlds[1].open(c, function("plain"));
         std::mt19937 r(seed);
         auto leaf = [&](OrderWorld &w, uint32_t v, uint32_t block) {
             w.leaves.push_back((uint32_t)w.nodes.size());
@@ -455,6 +477,184 @@ TEST_F(IrFixture, ReplacingUsesPlacesTheValueAsALookAtEveryUserWould)
             }
             ASSERT_EQ(worlds[1].layout(), worlds[0].layout()) << "seed " << seed << " step " << step << " kind " << kind;
         }
+    }
+}
+
+// A join's list moved into its head: the leading unordered nodes go over in
+// order, a value goes before a user that already stands in the head, and the
+// first ordered node is handed back where it stands.
+TEST_F(IrNodes, LeadingUnorderedNodesMoveAsSingleMovesWould)
+{
+    ir_block *join = ir_build_block(c, f);
+    ir_node *head_k = i32(b, 1);
+    ir_node *k = i32(join, 2);
+    ir_node *user = ir_new_op2(c, b, IR_OP_ADD, IR_TYPE_INT32, head_k, head_k);
+    ir_node *sum = ir_new_op2(c, join, IR_OP_ADD, IR_TYPE_INT32, k, head_k);
+    ir_node *stop = i32(join, 3);
+    ir_node_pin(stop, join);
+    ir_node *rest = i32(join, 4);
+    ASSERT_TRUE(ir_node_set_operand(user, 1, sum));
+    ASSERT_EQ(order(), (std::vector<ir_node *>{head_k, user}));
+    // k lands behind `user` (3 steps), sum behind it goes halfway between
+    // head_k and user, and pulls k halfway again in front of itself.
+    EXPECT_EQ(ir_block_move_leading_unordered(join, b), stop);
+    EXPECT_EQ(order(), (std::vector<ir_node *>{head_k, k, sum, user}));
+    const uint64_t S = IR_POSITION_STEP;
+    EXPECT_EQ(k->position, S + S / 4);
+    EXPECT_EQ(sum->position, S + S / 2);
+    EXPECT_EQ(user->position, 2 * S);
+    EXPECT_EQ(k->block, b);
+    EXPECT_EQ(stop->block, join);
+    EXPECT_EQ(join->first, stop);
+    EXPECT_EQ(join->last, rest);
+    EXPECT_EQ(ir_block_move_leading_unordered(join, join), stop) << "a block into itself moves nothing";
+    ir_node_pin(stop, b);
+    EXPECT_EQ(ir_block_move_leading_unordered(join, b), nullptr);
+    EXPECT_EQ(join->first, nullptr);
+    EXPECT_EQ(join->last, nullptr);
+    EXPECT_EQ(order(), (std::vector<ir_node *>{head_k, k, sum, user, stop, rest}));
+    EXPECT_EQ(stop->position, 3 * S);
+    EXPECT_EQ(rest->position, 4 * S);
+}
+
+// Against single moves (ir_node_move_to_block, ir_node_pin) on random lists
+// whose values are read across the two blocks.
+TEST_F(IrFixture, LeadingUnorderedMovesMatchSingleMovesOnRandomLists)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        OrderWorld worlds[2];
+        worlds[0].open(c, function("bulk"));
+        worlds[1].open(c, function("single"));
+        std::mt19937 r(seed);
+        for (uint32_t step = 0; step < 60; ++step) {
+            uint32_t kind = step < 6 ? 0 : r() % 6;
+            uint32_t pick[3] = {(uint32_t)r(), (uint32_t)r(), (uint32_t)r()};
+            for (OrderWorld &w : worlds) {
+                auto any = [&](uint32_t x) { return w.nodes[x % w.nodes.size()]; };
+                ir_block *to = w.blocks[pick[2] % 3 == 0 ? 0 : 1];
+                if (kind == 0) {
+                    w.nodes.push_back(i32(to, pick[0] % 100));
+                } else if (kind <= 3) {
+                    w.nodes.push_back(ir_new_op2(c, to, IR_OP_ADD, IR_TYPE_INT32, any(pick[0]), any(pick[1])));
+                } else if (kind == 4) {
+                    w.nodes.push_back(i32(to, pick[0] % 100));
+                    ir_node_pin(w.nodes.back(), to);
+                } else {
+                    // A head node reading a join value: the value must go
+                    // before it. Only older values, so that no cycle forms.
+                    uint32_t u = pick[0] % (uint32_t)w.nodes.size();
+                    ir_node *user = w.nodes[u];
+                    if (u && user->operands && user->block == w.blocks[0])
+                        ir_edge_set_value(user->operands, w.nodes[pick[1] % u]);
+                }
+            }
+            ASSERT_EQ(worlds[1].layout(), worlds[0].layout()) << "seed " << seed << " step " << step;
+        }
+        OrderWorld &bulk = worlds[0], &single = worlds[1];
+        for (ir_node *n = ir_block_move_leading_unordered(bulk.blocks[1], bulk.blocks[0]); n;
+             n = ir_block_move_leading_unordered(bulk.blocks[1], bulk.blocks[0]))
+            ir_node_pin(n, bulk.blocks[0]);
+        for (ir_node *n = single.blocks[1]->first, *next; n; n = next) {
+            next = n->next;
+            if (ir_node_is_ordered(n))
+                ir_node_pin(n, single.blocks[0]);
+            else
+                ir_node_move_to_block(n, single.blocks[0]);
+        }
+        EXPECT_EQ(bulk.blocks[1]->first, nullptr);
+        ASSERT_EQ(single.layout(), bulk.layout()) << "seed " << seed;
+        for (ir_node *n = bulk.blocks[0]->first; n; n = n->next)
+            ASSERT_EQ(n->block, bulk.blocks[0]);
+    }
+}
+
+// A split's move of every node it does not keep, against single moves
+// (ir_node_move_to_block, ir_node_pin after dropping the dependencies on
+// kept nodes), on random lists whose values and dependencies cross the
+// kept and the moved nodes and the two blocks.
+TEST_F(IrFixture, MovingUnmarkedNodesMatchesSingleMovesOnRandomLists)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        OrderWorld worlds[2];
+        worlds[0].open(c, function("bulk"));
+        worlds[1].open(c, function("single"));
+        std::mt19937 r(seed);
+        std::vector<bool> kept;
+        for (uint32_t step = 0; step < 80; ++step) {
+            uint32_t kind = step < 6 ? 0 : r() % 7;
+            uint32_t pick[3] = {(uint32_t)r(), (uint32_t)r(), (uint32_t)r()};
+            for (OrderWorld &w : worlds) {
+                auto any = [&](uint32_t x) { return w.nodes[x % w.nodes.size()]; };
+                ir_block *to = w.blocks[pick[2] % 3 == 0 ? 1 : 0];
+                if (kind == 0) {
+                    w.nodes.push_back(i32(to, pick[0] % 100));
+                } else if (kind <= 3) {
+                    w.nodes.push_back(ir_new_op2(c, to, IR_OP_ADD, IR_TYPE_INT32, any(pick[0]), any(pick[1])));
+                } else if (kind == 4) {
+                    w.nodes.push_back(ir_new_op2(c, to, IR_OP_ADD, IR_TYPE_INT32, any(pick[0]), any(pick[1])));
+                    ir_node_pin(w.nodes.back(), to);
+                } else if (kind == 5) {
+                    // Older to newer only, so that no cycle forms.
+                    uint32_t later = pick[0] % (uint32_t)w.nodes.size();
+                    if (later && ir_node_is_ordered(w.nodes[later]))
+                        ASSERT_NE(ir_node_add_dependency(w.f, w.nodes[pick[1] % later], w.nodes[later]), nullptr);
+                } else {
+                    uint32_t u = pick[0] % (uint32_t)w.nodes.size();
+                    ir_node *user = w.nodes[u];
+                    if (u && user->operands)
+                        ir_edge_set_value(user->operands, w.nodes[pick[1] % u]);
+                }
+            }
+            if (kind != 5 && kind != 6)
+                kept.push_back(pick[1] % 4 == 0);
+            ASSERT_EQ(worlds[1].layout(), worlds[0].layout()) << "seed " << seed << " step " << step;
+        }
+        int32_t marks[2];
+        for (uint32_t k = 0; k < 2; ++k) {
+            marks[k] = graph_mark_begin(worlds[k].f->nodes);
+            ASSERT_NE(marks[k], GRAPH_MARK_NONE);
+            for (uint32_t i = 0; i < kept.size(); ++i)
+                if (kept[i])
+                    graph_set_mark(&worlds[k].nodes[i]->vertex, marks[k]);
+        }
+        OrderWorld &bulk = worlds[0], &single = worlds[1];
+        // Where each node must end: the moved ones in the target, the rest where they were.
+        std::vector<ir_block *> want;
+        for (uint32_t i = 0; i < kept.size(); ++i)
+            want.push_back(kept[i] ? bulk.nodes[i]->block : bulk.blocks[1]);
+        ir_block_move_unmarked(bulk.blocks[0], bulk.blocks[1], marks[0]);
+        for (ir_node *n = single.blocks[0]->first, *next; n; n = next) {
+            next = n->next;
+            if (graph_is_marked(&n->vertex, marks[1]))
+                continue;
+            if (!ir_node_is_ordered(n)) {
+                ir_node_move_to_block(n, single.blocks[1]);
+                continue;
+            }
+            for (ir_edge *e = n->deps, *later; e; e = later) {
+                later = e->next_in;
+                if (graph_is_marked(e->source, marks[1]))
+                    graph_edge_delete(e);
+            }
+            ir_node_pin(n, single.blocks[1]);
+        }
+        ASSERT_EQ(single.layout(), bulk.layout()) << "seed " << seed;
+        EXPECT_EQ(single.f->order_edits, bulk.f->order_edits) << "seed " << seed;
+        for (uint32_t i = 0; i < kept.size(); ++i) {
+            const ir_node *x = bulk.nodes[i], *y = single.nodes[i];
+            ASSERT_EQ(x->block == bulk.blocks[1], y->block == single.blocks[1]) << "seed " << seed << " node " << i;
+            EXPECT_EQ(x->block, want[i]) << "seed " << seed << " node " << i;
+            EXPECT_EQ(x->users_after, y->users_after) << "seed " << seed << " node " << i;
+            EXPECT_EQ(x->list_state, y->list_state) << "seed " << seed << " node " << i;
+            uint32_t deps[2] = {};
+            for (const ir_edge *e = x->deps; e; e = e->next_in)
+                ++deps[0];
+            for (const ir_edge *e = y->deps; e; e = e->next_in)
+                ++deps[1];
+            EXPECT_EQ(deps[0], deps[1]) << "seed " << seed << " node " << i;
+        }
+        for (uint32_t k = 0; k < 2; ++k)
+            graph_mark_end(worlds[k].f->nodes, marks[k]);
     }
 }
 
