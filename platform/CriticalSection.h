@@ -158,12 +158,16 @@ private:
                 wakeOne(false);
         } else {
             m_word.exchange(kFree, std::memory_order_seq_cst);
-            // A waiter still spinning takes the section in a moment and
-            // looks at the word once more before it sleeps, so whichever
-            // thread holds the section next passes this point again:
-            // waking a sleeper now would only have it find the section
-            // taken.
-            if (m_waiters.load(std::memory_order_seq_cst) != 0 && m_spinners.load(std::memory_order_seq_cst) == 0)
+            // Only threads on their way into the kernel's sleep or in it
+            // need a wake-up: a waiter between its sleeps looks at the word
+            // again before the next one. A sleeper counts itself before the
+            // kernel compares the word, so either this load sees it or that
+            // comparison sees the word free. A waiter still spinning takes
+            // the section in a moment and looks at the word once more
+            // before it sleeps, so whichever thread holds the section next
+            // passes this point again: waking a sleeper now would only have
+            // it find the section taken.
+            if (m_sleepers.load(std::memory_order_seq_cst) != 0 && m_spinners.load(std::memory_order_seq_cst) == 0)
                 wakeOne(true);
         }
         return true;
@@ -238,6 +242,9 @@ private:
     static constexpr int kHeld = 1;
     std::atomic<int> m_word{kFree};
     std::atomic<int> m_waiters{0};
+    // Waiters from just before each of their sleeps until back from it;
+    // what exchange exits look at.
+    std::atomic<int> m_sleepers{0};
     // Threads in their spin before they sleep. An exchange exit leaves the
     // wake-up to the next holder while one spins.
     std::atomic<int> m_spinners{0};
