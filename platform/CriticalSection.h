@@ -162,12 +162,8 @@ private:
             // need a wake-up: a waiter between its sleeps looks at the word
             // again before the next one. A sleeper counts itself before the
             // kernel compares the word, so either this load sees it or that
-            // comparison sees the word free. A waiter still spinning takes
-            // the section in a moment and looks at the word once more
-            // before it sleeps, so whichever thread holds the section next
-            // passes this point again: waking a sleeper now would only have
-            // it find the section taken.
-            if (m_sleepers.load(std::memory_order_seq_cst) != 0 && m_spinners.load(std::memory_order_seq_cst) == 0)
+            // comparison sees the word free.
+            if (m_sleepers.load(std::memory_order_seq_cst) != 0)
                 wakeOne(true);
         }
         return true;
@@ -189,26 +185,17 @@ private:
         // than the hold. Not longer: threads that contend for a share group
         // usually outnumber the processors together with the desktop
         // driver's own threads, and a spinning waiter takes a processor from
-        // them. A spinner is no waiter: exits need not wake it. It looks
-        // at the word again after it stops counting as a spinner (see
-        // release).
-        if (m_spins > 0) {
-            m_spinners.fetch_add(1, std::memory_order_seq_cst);
-            for (int spin = 0; spin < m_spins; ++spin) {
-                pause();
-                if (m_word.load(std::memory_order_relaxed) == kFree) {
-                    int expected = kFree;
-                    if (m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                                       std::memory_order_relaxed)) {
-                        m_spinners.fetch_sub(1, std::memory_order_relaxed);
-                        return;
-                    }
-                }
+        // them. A spinner is no waiter: exits need not wake it.
+        for (int spin = 0; spin < m_spins; ++spin) {
+            pause();
+            if (m_word.load(std::memory_order_relaxed) == kFree) {
+                int expected = kFree;
+                if (m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                                   std::memory_order_relaxed))
+                    return;
             }
         }
         const bool fenced = announceWaiter();
-        if (m_spins > 0)
-            m_spinners.fetch_sub(1, std::memory_order_seq_cst);
         int expected = kFree;
         while (!m_word.compare_exchange_strong(expected, kHeld, std::memory_order_seq_cst)) {
             sleepWhileHeld(fenced);
@@ -245,9 +232,6 @@ private:
     // Waiters from just before each of their sleeps until back from it;
     // what exchange exits look at.
     std::atomic<int> m_sleepers{0};
-    // Threads in their spin before they sleep. An exchange exit leaves the
-    // wake-up to the next holder while one spins.
-    std::atomic<int> m_spinners{0};
     // Waiters woken and not yet back from their sleep. A sleep that ends
     // without a wake (value changed, timeout, signal) does not count, so
     // only a rare spurious wake-up can leave it low, which costs at most an
