@@ -103,12 +103,9 @@ void CriticalSection::sleepWhileHeld(bool fenced)
 {
     // Without the barrier a wake-up can be missed: look again now and then.
     static const timespec kRecheck = {0, 1000000};
-    m_sleepers.fetch_add(1, std::memory_order_seq_cst);
-    const long slept = futex(m_word, FUTEX_WAIT_PRIVATE, kHeld, fenced ? nullptr : &kRecheck);
-    m_sleepers.fetch_sub(1, std::memory_order_seq_cst);
     // Back before looking at the word: an exit that finds the section taken
     // by then sees this and wakes the next waiter.
-    if (slept == 0)
+    if (futex(m_word, FUTEX_WAIT_PRIVATE, kHeld, fenced ? nullptr : &kRecheck) == 0)
         m_woken.fetch_sub(1, std::memory_order_seq_cst);
 }
 

@@ -158,12 +158,7 @@ private:
                 wakeOne(false);
         } else {
             m_word.exchange(kFree, std::memory_order_seq_cst);
-            // Only threads on their way into the kernel's sleep or in it
-            // need a wake-up: a waiter between its sleeps looks at the word
-            // again before the next one. A sleeper counts itself before the
-            // kernel compares the word, so either this load sees it or that
-            // comparison sees the word free.
-            if (m_sleepers.load(std::memory_order_seq_cst) != 0)
+            if (m_waiters.load(std::memory_order_seq_cst) != 0)
                 wakeOne(true);
         }
         return true;
@@ -229,9 +224,6 @@ private:
     static constexpr int kHeld = 1;
     std::atomic<int> m_word{kFree};
     std::atomic<int> m_waiters{0};
-    // Waiters from just before each of their sleeps until back from it;
-    // what exchange exits look at.
-    std::atomic<int> m_sleepers{0};
     // Waiters woken and not yet back from their sleep. A sleep that ends
     // without a wake (value changed, timeout, signal) does not count, so
     // only a rare spurious wake-up can leave it low, which costs at most an
