@@ -75,6 +75,9 @@ TEST_P(SectionThreads, EveryHolderSeesTheLastOnesWritesAndNoneOverlap)
 INSTANTIATE_TEST_SUITE_P(Cases, SectionThreads,
                          ::testing::Values(Case{"ShortHoldsTwoThreads", 2, 40000, 0, false},
                                            Case{"ShortHoldsEightThreads", 8, 10000, 0, false},
+                                           // More threads than processors: some always sleep while others
+                                           // come and go between their sleeps.
+                                           Case{"ShortHoldsThirtyTwoThreads", 32, 3000, 0, false},
                                            Case{"ShortNestedHolds", 4, 20000, 0, true},
                                            Case{"SomeLongHolds", 6, 4000, 97, false},
                                            Case{"SomeLongNestedHolds", 3, 4000, 31, true}),
