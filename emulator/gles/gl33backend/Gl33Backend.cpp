@@ -855,7 +855,8 @@ void GL33Backend::onTextureBindingChanged(const IGlesContext& ctx, unsigned unit
 GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
                                             const std::shared_ptr<const ITextureObject>& texture)
 {
-    forgetLastCommit();
+    // The commit stamp stands: the target's binding is put back below, so the
+    // desktop units stay as the last commit left them.
     GL33ContextBackend* context = nullptr;
     GL33SharedBackend* shared = nullptr;
     if (!findEntries(ctx, context, shared)) {

@@ -486,6 +486,50 @@ TEST_P(RealDraws, ExternalSamplersReadTheirSubstituteAndTheUnitIsRestored)
     EXPECT_EQ(BLACK, pixel(4, 4)) << "every draw substitutes again";
 }
 
+// A draw that unbinds an incomplete texture on another unit puts the
+// desktop units back as the last commit left them: an upload right after it
+// reaches the texture of the active unit, as the next draw shows.
+TEST_P(RealDraws, AnUploadAfterADrawReachesTheActiveUnitsTexture)
+{
+    GLuint names[2] = {};
+    GLES::glGenTextures(2, names);
+    GLES::glActiveTexture(GL_TEXTURE1);
+    GLES::glBindTexture(GL_TEXTURE_2D, names[1]);
+    GLES::glActiveTexture(GL_TEXTURE0);
+    GLES::glBindTexture(GL_TEXTURE_2D, names[0]);
+    const unsigned char red[4] = {255, 0, 0, 255};
+    const unsigned char green[4] = {0, 255, 0, 255};
+    GLES::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, red);
+    GLES::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+    const GLfloat strip[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    GLES::glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, strip);
+    GLES::glEnableVertexAttribArray(0);
+
+    // Unit 1's texture has no image: the first program samples black.
+    for (GLint unit : {1, 0}) {
+        const GLuint program = useProgram(TEXTURE_SHADER);
+        const GLint location = gl->glGetUniformLocation(program, "image");
+        ASSERT_GE(location, 0);
+        gl->glUniform1i(location, unit);
+        auto sampler = std::make_shared<gles::UniformProperties>(0, "image", 1, GL_SAMPLER_2D, GL_TEXTURE_2D);
+        sampler->setSamplerAssignedTextureUnit(unit);
+        programObject->textureSamplerLocations()->add(location);
+        programObject->setUniformPropertiesLocation(location, sampler);
+        clear();
+        GLES::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        if (unit == 1) {
+            EXPECT_EQ(BLACK, pixel(4, 4)) << "unit 1 is incomplete";
+            GLES::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, green);
+            EXPECT_EQ(GLenum(GL_NO_ERROR), GLES::glGetError());
+        } else {
+            EXPECT_EQ(GREEN, pixel(4, 4)) << "the upload after the draw reached unit 0's texture";
+        }
+    }
+    GLES::glDeleteTextures(2, names);
+}
+
 // The backend skips a commit when nothing changed since the last one; a new
 // active unit must still reach the desktop at the next entry point.
 TEST_P(RealDraws, TheDesktopActiveUnitFollowsAtTheNextCall)
