@@ -240,9 +240,12 @@ def wrapper_source(funcs):
         if f.wrapped:
             out += wrapper_lines(f)
     out += ["} // namespace GLES", "", "// The exports only jump to the wrappers.", 'extern "C" {']
+    # Each export starts on a cache line of its own: the wrappers are inlined
+    # into the exports, and where in a line a hot export began moved its cost
+    # by a fifth between builds that did not change it.
     for f in funcs:
         for export in f.exports():
-            out += ["VORN_EXPORT %s emulGLESv2_%s(%s)" % (f.ret, export, f.decl_params()),
+            out += ["VORN_EXPORT __attribute__((aligned(64))) %s emulGLESv2_%s(%s)" % (f.ret, export, f.decl_params()),
                     "{", "    return GLES::%s(%s);" % (f.name, f.arg_names()), "}"]
     out += ['} // extern "C"', ""]
     return "\n".join(out)
