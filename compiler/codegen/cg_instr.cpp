@@ -198,11 +198,18 @@ int32_t instr_feeds(const gpu_instr *writer, const gpu_instr *reader, uint32_t *
 {
     if (writer->dest_reg == REG_NONE)
         return 0;
-    uint32_t written = instr_dest_lanes(writer);
+    // Most pairs share no register: the written lanes only once one does.
+    uint32_t written = 0;
+    bool have_written = false;
     uint32_t found = 0;
     for (const gpu_operand &op : reader->operands)
-        if (op.used && op.reg == writer->dest_reg)
+        if (op.used && op.reg == writer->dest_reg) {
+            if (!have_written) {
+                written = instr_dest_lanes(writer);
+                have_written = true;
+            }
             found |= instr_operand_read_lanes(reader, op) & written;
+        }
     if (out_lanes)
         *out_lanes = found;
     return found != 0;

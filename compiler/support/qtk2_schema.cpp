@@ -484,28 +484,9 @@ const uint32_t QTK2_SCHEMA_COUNT = sizeof(QTK2_ALL_SCHEMAS) / sizeof(QTK2_ALL_SC
 
 // ---- shared helpers ----
 
-uint32_t qtk2_tag_of(const char *four)
-{
-    return (uint32_t)(uint8_t)four[0] | (uint32_t)(uint8_t)four[1] << 8 | (uint32_t)(uint8_t)four[2] << 16 |
-           (uint32_t)(uint8_t)four[3] << 24;
-}
-
 uint32_t qtk2_tag(const char *four)
 {
     return qtk2_tag_of(four);
-}
-
-uint64_t qtk2_load_field(const void *record, uint16_t offset, uint8_t width)
-{
-    const uint8_t *p = (const uint8_t *)record + offset;
-    switch (width) {
-    case 1:
-        return *p;
-    case 2:
-        return *(const uint16_t *)p;
-    default:
-        return *(const uint32_t *)p;
-    }
 }
 
 void qtk2_store_field(void *record, uint16_t offset, uint8_t width, uint64_t value)

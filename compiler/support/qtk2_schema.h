@@ -80,9 +80,27 @@ extern const uint32_t QTK2_SCHEMA_COUNT;
 uint32_t qtk2_schema_min_size(const qtk2_schema *schema);
 uint32_t qtk2_schema_payload_size(const qtk2_schema *schema, const void *record);
 
-// Shared by writer and reader.
-uint32_t qtk2_tag_of(const char *four);
-uint64_t qtk2_load_field(const void *record, uint16_t offset, uint8_t width);
+// Shared by writer and reader; inline, as the writer loads every number
+// field and every block tag through them.
+inline uint32_t qtk2_tag_of(const char *four)
+{
+    return (uint32_t)(uint8_t)four[0] | (uint32_t)(uint8_t)four[1] << 8 | (uint32_t)(uint8_t)four[2] << 16 |
+           (uint32_t)(uint8_t)four[3] << 24;
+}
+
+inline uint64_t qtk2_load_field(const void *record, uint16_t offset, uint8_t width)
+{
+    const uint8_t *p = (const uint8_t *)record + offset;
+    switch (width) {
+    case 1:
+        return *p;
+    case 2:
+        return *(const uint16_t *)p;
+    default:
+        return *(const uint32_t *)p;
+    }
+}
+
 void qtk2_store_field(void *record, uint16_t offset, uint8_t width, uint64_t value);
 void qtk2_report(struct qtk2_stream *stream, uint32_t code, const char *format, ...)
     __attribute__((format(printf, 3, 4)));

@@ -160,6 +160,68 @@ uint32_t plan_block(size_plan &plan, const qtk2_schema *schema, const void *reco
     return size;
 }
 
+// The number puts. The in-buffer case is inline, as the writer puts every
+// number field and block header through them; growing is out of line.
+int32_t grow_and_put_u8(qtk2_stream *stream, uint8_t value)
+{
+    // The capacity is a 32-bit count: quadrupling must not wrap.
+    uint8_t *grown =
+        stream->capacity <= UINT32_MAX / 4 ? (uint8_t *)stream->alloc(stream->user, stream->capacity * 4) : nullptr;
+    if (!grown) {
+        if (stream->error)
+            stream->error(stream, QTK2_OUT_OF_MEMORY, "Could not expand memory buffer");
+        return QTK2_OUT_OF_MEMORY;
+    }
+    memcpy(grown, stream->buffer, stream->capacity);
+    if (stream->release)
+        stream->release(stream->user, stream->buffer);
+    stream->buffer = grown;
+    stream->capacity *= 4;
+    stream->buffer[stream->position++] = value;
+    stream->size = stream->position;
+    return QTK2_OK;
+}
+
+inline int32_t put_u8(qtk2_stream *stream, uint8_t value)
+{
+    if (stream->position == stream->capacity)
+        return grow_and_put_u8(stream, value);
+    stream->buffer[stream->position++] = value;
+    stream->size = stream->position;
+    return QTK2_OK;
+}
+
+inline int32_t put_u16(qtk2_stream *stream, uint16_t value)
+{
+    if (stream->capacity - stream->position >= 2) {
+        uint8_t *at = stream->buffer + stream->position;
+        at[0] = (uint8_t)(value & 0xFF);
+        at[1] = (uint8_t)(value >> 8);
+        stream->position += 2;
+        stream->size = stream->position;
+        return QTK2_OK;
+    }
+    int32_t code = put_u8(stream, (uint8_t)(value & 0xFF));
+    return code ? code : put_u8(stream, (uint8_t)(value >> 8));
+}
+
+inline int32_t put_u32(qtk2_stream *stream, uint32_t value)
+{
+    // Only the last bytes before a growth go the byte-wise way.
+    if (stream->capacity - stream->position >= 4) {
+        uint8_t *at = stream->buffer + stream->position;
+        at[0] = (uint8_t)(value & 0xFF);
+        at[1] = (uint8_t)((value >> 8) & 0xFF);
+        at[2] = (uint8_t)((value >> 16) & 0xFF);
+        at[3] = (uint8_t)(value >> 24);
+        stream->position += 4;
+        stream->size = stream->position;
+        return QTK2_OK;
+    }
+    int32_t code = put_u16(stream, (uint16_t)(value & 0xFFFF));
+    return code ? code : put_u16(stream, (uint16_t)(value >> 16));
+}
+
 int32_t put_bytes(qtk2_stream *stream, const uint8_t *bytes, uint32_t n)
 {
     // What fits goes at once; growing is left to the byte-wise path.
@@ -175,7 +237,7 @@ int32_t put_bytes(qtk2_stream *stream, const uint8_t *bytes, uint32_t n)
         return QTK2_OK;
     }
     for (uint32_t i = 0; i < n; ++i) {
-        int32_t code = qtk2_put_u8(stream, bytes ? bytes[i] : 0);
+        int32_t code = put_u8(stream, bytes ? bytes[i] : 0);
         if (code)
             return code;
     }
@@ -189,8 +251,8 @@ int32_t put_zeros(qtk2_stream *stream, uint32_t n)
 
 int32_t put_header(qtk2_stream *stream, const char *tag, uint32_t size)
 {
-    int32_t code = qtk2_put_u32(stream, qtk2_tag_of(tag));
-    return code ? code : qtk2_put_u32(stream, size);
+    int32_t code = put_u32(stream, qtk2_tag_of(tag));
+    return code ? code : put_u32(stream, size);
 }
 
 int32_t write_string_block(qtk2_stream *stream, const qtk2_string &s)
@@ -237,10 +299,10 @@ inline int32_t write_scalar(qtk2_stream *stream, const qtk2_field &f, const void
         return QTK2_BAD_DATA;
     }
     if (f.payload_width == 1)
-        return qtk2_put_u8(stream, (uint8_t)value);
+        return put_u8(stream, (uint8_t)value);
     if (f.payload_width == 2)
-        return qtk2_put_u16(stream, (uint16_t)value);
-    return qtk2_put_u32(stream, value);
+        return put_u16(stream, (uint16_t)value);
+    return put_u32(stream, value);
 }
 
 int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_field &f, const void *record,
@@ -308,7 +370,7 @@ int32_t write_field(qtk2_stream *stream, const qtk2_schema *schema, const qtk2_f
         const uint32_t *values = field_at<const uint32_t *>(record, f.offset);
         uint32_t n = count_of(record, f);
         for (uint32_t i = 0; i < n; ++i) {
-            int32_t code = qtk2_put_u32(stream, values ? values[i] : 0);
+            int32_t code = put_u32(stream, values ? values[i] : 0);
             if (code)
                 return code;
         }
@@ -322,7 +384,7 @@ int32_t write_block(qtk2_stream *stream, const qtk2_schema *schema, const void *
 {
     if (!record)
         return QTK2_OK;
-    int32_t code = qtk2_put_u32(stream, qtk2_tag_of(schema->tag));
+    int32_t code = put_u32(stream, qtk2_tag_of(schema->tag));
     if (code)
         return code;
     if (schema->union_checked_first) {
@@ -334,7 +396,7 @@ int32_t write_block(qtk2_stream *stream, const qtk2_schema *schema, const void *
             }
         }
     }
-    code = qtk2_put_u32(stream, plan ? plan->sizes[plan->next++] : qtk2_schema_payload_size(schema, record));
+    code = put_u32(stream, plan ? plan->sizes[plan->next++] : qtk2_schema_payload_size(schema, record));
     for (uint32_t i = 0; !code && i < schema->field_count; ++i) {
         const qtk2_field &f = schema->fields[i];
         code = f.kind == QF_SCALAR ? write_scalar(stream, f, record) : write_field(stream, schema, f, record, plan);
@@ -380,57 +442,17 @@ int32_t qtk2_stream_init_writer(qtk2_stream *stream, qtk2_alloc_fn alloc, qtk2_r
 
 int32_t qtk2_put_u8(qtk2_stream *stream, uint8_t value)
 {
-    if (stream->position == stream->capacity) {
-        // The capacity is a 32-bit count: quadrupling must not wrap.
-        uint8_t *grown = stream->capacity <= UINT32_MAX / 4
-                             ? (uint8_t *)stream->alloc(stream->user, stream->capacity * 4)
-                             : nullptr;
-        if (!grown) {
-            if (stream->error)
-                stream->error(stream, QTK2_OUT_OF_MEMORY, "Could not expand memory buffer");
-            return QTK2_OUT_OF_MEMORY;
-        }
-        memcpy(grown, stream->buffer, stream->capacity);
-        if (stream->release)
-            stream->release(stream->user, stream->buffer);
-        stream->buffer = grown;
-        stream->capacity *= 4;
-    }
-    stream->buffer[stream->position++] = value;
-    stream->size = stream->position;
-    return QTK2_OK;
+    return put_u8(stream, value);
 }
 
 int32_t qtk2_put_u16(qtk2_stream *stream, uint16_t value)
 {
-    if (stream->capacity - stream->position >= 2) {
-        uint8_t *at = stream->buffer + stream->position;
-        at[0] = (uint8_t)(value & 0xFF);
-        at[1] = (uint8_t)(value >> 8);
-        stream->position += 2;
-        stream->size = stream->position;
-        return QTK2_OK;
-    }
-    int32_t code = qtk2_put_u8(stream, (uint8_t)(value & 0xFF));
-    return code ? code : qtk2_put_u8(stream, (uint8_t)(value >> 8));
+    return put_u16(stream, value);
 }
 
 int32_t qtk2_put_u32(qtk2_stream *stream, uint32_t value)
 {
-    // Most words fit in the buffer as it is; only the last bytes before a
-    // growth go the byte-wise way.
-    if (stream->capacity - stream->position >= 4) {
-        uint8_t *at = stream->buffer + stream->position;
-        at[0] = (uint8_t)(value & 0xFF);
-        at[1] = (uint8_t)((value >> 8) & 0xFF);
-        at[2] = (uint8_t)((value >> 16) & 0xFF);
-        at[3] = (uint8_t)(value >> 24);
-        stream->position += 4;
-        stream->size = stream->position;
-        return QTK2_OK;
-    }
-    int32_t code = qtk2_put_u16(stream, (uint16_t)(value & 0xFFFF));
-    return code ? code : qtk2_put_u16(stream, (uint16_t)(value >> 16));
+    return put_u32(stream, value);
 }
 
 int32_t qtk2_write(qtk2_stream *stream, const qtk2_block *root)
