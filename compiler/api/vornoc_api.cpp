@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "api/compiler_core.h"
+#include "support/message_log.h"
 
 #define VORNOC_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -263,24 +264,6 @@ void release_spare_pool_blocks()
 }
 
 namespace {
-
-// Decimal digits of a value, as "%d" prints it.
-void format_int(int32_t value, char out[16])
-{
-    char digits[12];
-    uint32_t n = 0;
-    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
-    do {
-        digits[n++] = (char)('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    uint32_t at = 0;
-    if (value < 0)
-        out[at++] = '-';
-    while (n)
-        out[at++] = digits[--n];
-    out[at] = 0;
-}
 
 // "%.2g" of a cycle count. Counts are mostly whole numbers below 100, which
 // that format prints as plain digits; the rest, and a negative zero, take

@@ -283,13 +283,6 @@ uint32_t builtin_rows_append(const extension_state* ext, builtin_row* merged, co
 
 int builtin_table_load(builtin_context* c) {
   uint32_t version = c->ext->version;
-  if (version == LANGUAGE_ESSL100) {
-    ast_scope* scope = static_cast<ast_scope*>(pool_alloc(c->pool, sizeof(ast_scope)));
-    if (!scope || !ast_scope_init(scope, c->pool)) return fail(c);
-    scope->parent = c->scope->parent;
-    c->scope->parent = scope;
-    c->scope = scope;
-  }
   // Which extension rows the version and the enabled extensions let in:
   // with the version, all that decides the merged rows. A row is let in by
   // its extension's answer, so the answers of the extensions that gate rows
@@ -301,6 +294,21 @@ int builtin_table_load(builtin_context* c) {
       taken |= uint64_t(1) << n;
   const uint64_t* gates = &taken;
   const uint32_t gate_words = 1;
+  if (c->rows_only && gating.usable) {
+    if (const family_image* im = find_image(version, gates, gate_words)) {
+      c->rows = im->rows;
+      c->row_count = im->row_count;
+      c->family_count = im->family_count;
+      return 1;
+    }
+  }
+  if (version == LANGUAGE_ESSL100) {
+    ast_scope* scope = static_cast<ast_scope*>(pool_alloc(c->pool, sizeof(ast_scope)));
+    if (!scope || !ast_scope_init(scope, c->pool)) return fail(c);
+    scope->parent = c->scope->parent;
+    c->scope->parent = scope;
+    c->scope = scope;
+  }
   builtin_table_ref t;
   // The receiving scope starts empty, and then holds exactly the names seen
   // so far: it answers for the set of names without a second dictionary.

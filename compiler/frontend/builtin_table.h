@@ -67,6 +67,9 @@ struct builtin_context {
   extension_state* ext;
   ast_scope* scope;    // receives the family symbols
   uint32_t stage_kind;  // 1 vertex, 2 fragment, 3 blend, 4 compute, 5-6 tessellation, 7 geometry
+  // Set when only the merged rows are wanted: the family symbols are then
+  // made only where no earlier load left them to be copied.
+  bool rows_only;
   const builtin_row* rows;  // merged rows, written by builtin_table_load
   uint32_t row_count;
   uint32_t family_count;

@@ -112,6 +112,9 @@ int checker_init(checker_context* c, mem_pool* pool, mem_pool* scratch, message_
   c->builtins.ext = ext;
   c->builtins.scope = &c->builtin_families;
   c->builtins.stage_kind = ext->stage_kind;
+  // Calls are resolved through the parser's names; the checker needs only
+  // the rows to make overloads from.
+  c->builtins.rows_only = true;
   if (!builtin_table_load(&c->builtins)) return 0;
   if (!precision_pass_init(&c->precision, pool, scratch, ext, types, log, info ? info->block_members : nullptr))
     return oom(c), 0;

@@ -2,7 +2,6 @@
 // becomes a local of each entry wrapper, and every other function that
 // uses it (itself or through its callees) takes it as an extra inout
 // parameter that its callers pass on.
-#include <stdio.h>
 #include <string.h>
 
 #include "support/hash_table.h"
@@ -211,6 +210,25 @@ ast_node* rewrite_global_references(rewrite_context* r, ast_node* root) {
   return root && ptr_map_find(&r->memo, root, &out) ? static_cast<ast_node*>(out) : root;
 }
 
+// "?inlined_global_var_<n>_<name>", cut to what the buffer holds, as the
+// formatted print of it would be; returns its length.
+uint32_t copy_name(char (&buffer)[NAME_BUFFER], int32_t n, const char* name, uint64_t name_length) {
+  static const char kPrefix[] = "?inlined_global_var_";
+  char digits[16];
+  const uint32_t digit_count = format_int(n, digits);
+  const uint32_t room = NAME_BUFFER - 1;
+  uint32_t at = 0;
+  auto put = [&](const char* text, uint64_t count) {
+    for (uint64_t i = 0; i < count && text[i] && at < room; ++i) buffer[at++] = text[i];
+  };
+  put(kPrefix, sizeof(kPrefix) - 1);
+  put(digits, digit_count);
+  put("_", 1);
+  put(name, name_length);
+  buffer[at] = 0;
+  return at;
+}
+
 int inline_globals_into_function(global_inline_state* st, ast_symbol* f) {
   node_stack work{&st->scratch, nullptr, 0, 0};
   if (!push(&work, reinterpret_cast<ast_node*>(f))) return 0;
@@ -229,10 +247,7 @@ int inline_globals_into_function(global_inline_state* st, ast_symbol* f) {
       const ast_symbol* c = st->order[k];
       if (!ptr_map_contains(used, c)) continue;
       char buffer[NAME_BUFFER];
-      snprintf(buffer, sizeof(buffer), "?inlined_global_var_%d_%.*s", int(st->counter++), int(c->name_length),
-               c->name);
-      buffer[NAME_BUFFER - 1] = 0;
-      uint32_t length = uint32_t(strlen(buffer));
+      uint32_t length = copy_name(buffer, int32_t(st->counter++), c->name, c->name_length);
       char* name = pool_strndup(st->pool, buffer, length);
       ast_symbol* copy = name ? ast_symbol_new_qualified_variable(st->pool, name, length, c->type,
                                                                  entry ? DECL_DECLARED : DECL_PARAMETER, CLASS_NONE,

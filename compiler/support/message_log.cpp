@@ -306,3 +306,21 @@ int32_t message_log_append_contact_note(message_log *log, uint64_t rollback_offs
     log->out_of_memory = 1;
     return 0;
 }
+
+uint32_t format_int(int32_t value, char out[16])
+{
+    char digits[12];
+    uint32_t n = 0;
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    do {
+        digits[n++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    uint32_t at = 0;
+    if (value < 0)
+        out[at++] = '-';
+    while (n)
+        out[at++] = digits[--n];
+    out[at] = 0;
+    return at;
+}

@@ -71,6 +71,9 @@ int32_t message_log_warning_count(const message_log *log);
 uint64_t message_log_text_size(const message_log *log);
 uint64_t message_log_copy_text(const message_log *log, char *destination, uint64_t size);
 const char *message_log_code_text(int32_t kind);
+// Writes the decimal digits of a value as "%d" prints them, and a closing
+// zero; returns the number of characters before it.
+uint32_t format_int(int32_t value, char out[16]);
 int32_t message_log_grow(message_log *log);
 int32_t message_log_append_contact_note(message_log *log, uint64_t rollback_offset);
 

@@ -18,7 +18,7 @@ namespace {
 class BuiltinTableTest : public ::testing::Test {
 protected:
   // Loads the tables for a version, stage and the extensions enabled.
-  void load(uint32_t version, uint32_t stage, std::vector<uint32_t> extensions = {}) {
+  void load(uint32_t version, uint32_t stage, std::vector<uint32_t> extensions = {}, bool rows_only = false) {
     ASSERT_TRUE(h.open(""));
     ASSERT_TRUE(type_store_init(&store, &h.pool_));
     ASSERT_TRUE(ast_scope_init(&global, &h.pool_));
@@ -31,6 +31,7 @@ protected:
     c.ext = h.ext_;
     c.scope = &global;
     c.stage_kind = stage;
+    c.rows_only = rows_only;
     ASSERT_EQ(1, builtin_table_load(&c));
   }
 
@@ -252,6 +253,14 @@ TEST_F(BuiltinTableTest, EveryLoadHasTheFamiliesOfItsRowsInItsOwnSymbols) {
       ASSERT_EQ(1, ast_scope_insert(c.scope, "noSuchBuiltin", 13, &extra));
       earlier.insert(earlier.end(), mine.begin(), mine.end());
     }
+    // Asked for the rows alone after those loads: the same rows, and no
+    // family put into the scope.
+    load(k.version, 2, k.extensions, true);
+    ASSERT_EQ(rows.size(), c.row_count);
+    for (uint32_t i = 0; i < rows.size(); ++i) ASSERT_STREQ(rows[i]->name, c.rows[i].name) << i;
+    EXPECT_EQ(names.size(), c.family_count);
+    EXPECT_EQ(nullptr, family(names[0].c_str()));
+    ASSERT_FALSE(overloads(names[0].c_str()).empty());
   }
 }
 

@@ -515,6 +515,21 @@ TEST(Driver, GlobalsMoveIntoTheEntryWrappers) {
   const ast_node* ref = ast_node_kind_of(value) == AST_CONVERSION ? value->children[0] : value;
   ast_symbol* read = reinterpret_cast<ast_symbol*>(ref->payload[0]);
   EXPECT_EQ("?inlined_global_var_1_o", std::string(read->name, read->name_length));
+  // A long name is cut to 99 characters.
+  const std::string name(90, 'q');
+  Driver longer;
+  ASSERT_NE(nullptr, longer.run(("#version 300 es\nprecision mediump float;\nfloat " + name + ";\nout vec4 o;\n"
+                                "void main() { " + name + " = 1.0; o = vec4(" + name + "); }\n")
+                                    .c_str(),
+                                STAGE_KIND_FRAGMENT))
+      << longer.log();
+  std::vector<std::string> copies;
+  const ast_symbol* entry = longer.unit_->entries[0];
+  for (uint32_t i = 0; i < entry->body->child_count; ++i)
+    if (ast_node_kind_of(entry->body->children[i]) == AST_VARIABLE_DECLARATION)
+      copies.emplace_back(entry->body->children[i]->symbol->name, entry->body->children[i]->symbol->name_length);
+  EXPECT_NE(copies.end(), std::find(copies.begin(), copies.end(),
+                                    "?inlined_global_var_0_" + std::string(99 - 22, 'q')));
   // Switched off by the option, everything stays global.
   Driver off;
   off.inline_globals_ = 0;

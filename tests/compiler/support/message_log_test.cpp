@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -267,3 +270,15 @@ TEST_F(MessageLog, ContactNoteFailureRollsBackWholeMessage)
 }
 
 } // namespace
+
+TEST(FormatInt, PrintsWhatPercentDPrints)
+{
+    for (int32_t value : {0, 7, -1, 10, 99, -100, 123456789, INT32_MAX, INT32_MIN}) {
+        char expected[16];
+        snprintf(expected, sizeof(expected), "%d", value);
+        char out[16];
+        uint32_t length = format_int(value, out);
+        EXPECT_STREQ(expected, out) << value;
+        EXPECT_EQ(strlen(expected), length) << value;
+    }
+}
