@@ -191,36 +191,30 @@ inline int32_t put_u8(qtk2_stream *stream, uint8_t value)
     return QTK2_OK;
 }
 
-inline int32_t put_u16(qtk2_stream *stream, uint16_t value)
+// A number of WIDTH bytes, least significant first. Only the last bytes
+// before a growth go the byte-wise way.
+template <unsigned WIDTH>
+inline int32_t put_le(qtk2_stream *stream, uint32_t value)
 {
-    if (stream->capacity - stream->position >= 2) {
+    if (stream->capacity - stream->position >= WIDTH) {
         uint8_t *at = stream->buffer + stream->position;
-        at[0] = (uint8_t)(value & 0xFF);
-        at[1] = (uint8_t)(value >> 8);
-        stream->position += 2;
+#pragma GCC unroll 4
+        for (unsigned i = 0; i < WIDTH; ++i)
+            at[i] = (uint8_t)(value >> (8 * i));
+        stream->position += WIDTH;
         stream->size = stream->position;
         return QTK2_OK;
     }
-    int32_t code = put_u8(stream, (uint8_t)(value & 0xFF));
-    return code ? code : put_u8(stream, (uint8_t)(value >> 8));
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < WIDTH; ++i) {
+        if (int32_t code = put_u8(stream, (uint8_t)(value >> (8 * i))))
+            return code;
+    }
+    return QTK2_OK;
 }
 
-inline int32_t put_u32(qtk2_stream *stream, uint32_t value)
-{
-    // Only the last bytes before a growth go the byte-wise way.
-    if (stream->capacity - stream->position >= 4) {
-        uint8_t *at = stream->buffer + stream->position;
-        at[0] = (uint8_t)(value & 0xFF);
-        at[1] = (uint8_t)((value >> 8) & 0xFF);
-        at[2] = (uint8_t)((value >> 16) & 0xFF);
-        at[3] = (uint8_t)(value >> 24);
-        stream->position += 4;
-        stream->size = stream->position;
-        return QTK2_OK;
-    }
-    int32_t code = put_u16(stream, (uint16_t)(value & 0xFFFF));
-    return code ? code : put_u16(stream, (uint16_t)(value >> 16));
-}
+inline int32_t put_u16(qtk2_stream *stream, uint16_t value) { return put_le<2>(stream, value); }
+inline int32_t put_u32(qtk2_stream *stream, uint32_t value) { return put_le<4>(stream, value); }
 
 int32_t put_bytes(qtk2_stream *stream, const uint8_t *bytes, uint32_t n)
 {
