@@ -15,7 +15,7 @@
 
 namespace gles {
 
-void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint* arrays)
+void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint* arrays, DroppedVertexArrays* dropped)
 {
     if (n < 0) {
         context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
@@ -33,6 +33,11 @@ void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint*
     context.glProxy()->glDeleteVertexArrays(GLsizei(names.size()), names.data());
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
+    }
+    // Declared before the section, so freed after it.
+    DroppedVertexArrays ownDropped;
+    if (dropped == nullptr) {
+        dropped = &ownDropped;
     }
     // Buffers and program records belong to the share group.
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
@@ -64,6 +69,7 @@ void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint*
             }
             return true;
         });
+        dropped->keep(std::move(object));
     }
 }
 

@@ -86,6 +86,12 @@ void recordLevels(ITextureObject& texture, GLenum target, GLsizei levels, GLenum
 void onGLESTexStorage2D(IGlesContext& context, GLenum target, GLsizei levels, GLenum internalformat, GLsizei width,
                         GLsizei height)
 {
+    // The format tables and the context's type never change: their walk
+    // needs no section, and other contexts of the group need not wait for it.
+    const bool es2 = context.getType() < 30;
+    const bool formatAccepted = internalformatSeen(false, es2, target, internalformat)
+                                || internalformat == GL_ETC1_RGB8_OES
+                                || (!es2 && isEsCompressedForStorage(internalformat));
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     const char* checks = "areArgumentsValid";
     if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP) {
@@ -127,9 +133,7 @@ void onGLESTexStorage2D(IGlesContext& context, GLenum target, GLsizei levels, GL
         glErrorAndLog(context, GL_INVALID_OPERATION, MAPPED_UNPACK_BUFFER, checks, __LINE__);
         return;
     }
-    const bool es2 = context.getType() < 30;
-    if (!internalformatSeen(false, es2, target, internalformat) && internalformat != GL_ETC1_RGB8_OES
-        && (es2 || !isEsCompressedForStorage(internalformat))) {
+    if (!formatAccepted) {
         glErrorAndLog(context, GL_INVALID_ENUM, "Internalformat is invalid",
                       es2 ? "areArgumentsValidForGLES20" : "areArgumentsValidForGLES30", __LINE__);
         return;
@@ -151,9 +155,11 @@ void onGLESTexStorage2D(IGlesContext& context, GLenum target, GLsizei levels, GL
 void onGLESTexStorage3D(IGlesContext& context, GLenum target, GLsizei levels, GLenum internalformat, GLsizei width,
                         GLsizei height, GLsizei depth)
 {
+    // As for the 2D storage: the constant tables are walked before the section.
+    const bool es2 = context.getType() < 30;
+    const bool formatListed = internalformatSeen(true, es2, target, internalformat);
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     const char* checks = "areArgumentsValid";
-    const bool es2 = context.getType() < 30;
     const bool targetValid = es2 ? target == GL_TEXTURE_3D
                                  : (target == GL_TEXTURE_3D || target == GL_TEXTURE_2D_ARRAY
                                     || target == GL_TEXTURE_CUBE_MAP_ARRAY);
@@ -218,7 +224,7 @@ void onGLESTexStorage3D(IGlesContext& context, GLenum target, GLsizei levels, GL
         glErrorAndLog(context, GL_INVALID_OPERATION, MAPPED_UNPACK_BUFFER, checks, __LINE__);
         return;
     }
-    if (!internalformatSeen(true, es2, target, internalformat)) {
+    if (!formatListed) {
         const bool compressed = isEsCompressedForStorage(internalformat) || internalformat == GL_ETC1_RGB8_OES;
         if (es2) {
             glErrorAndLog(context, GL_INVALID_ENUM, "Internalformat is invalid", "areArgumentsValidForGLES20",

@@ -122,6 +122,39 @@ TEST_P(VertexArrays, DeletingTheBoundArrayReleasesWhatItHolds)
     EXPECT_EQ(1u, es.desktop("glDeleteBuffers").size());
 }
 
+// A deleted vertex array is freed by the time its deletion returns, with
+// the buffer whose last holder it was, through both entry points.
+TEST_P(VertexArrays, DeletedArraysAreFreedWhenTheCallReturns)
+{
+    ScriptedContext es(type());
+    for (const bool oes : {true, false}) {
+        SCOPED_TRACE(oes ? "OES" : "core");
+        if (!oes && type() == 20) {
+            continue;
+        }
+        GLuint array = 0;
+        es.api->glGenVertexArraysOES(1, &array);
+        es.api->glBindVertexArrayOES(array);
+        GLuint data = es.makeBuffer(GL_ARRAY_BUFFER, 16);
+        es.api->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        ASSERT_EQ(GLenum(GL_NO_ERROR), es.error());
+        std::weak_ptr<gles::IBufferObject> buffer = es.buffer(data);
+        std::weak_ptr<gles::IVertexArrayObject> object = es.context->getVertexArrayObject(array);
+        ASSERT_FALSE(object.expired());
+        es.api->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        es.api->glDeleteBuffers(1, &data);
+        EXPECT_FALSE(buffer.expired()) << "the attribute array still holds the buffer";
+        if (oes) {
+            es.api->glDeleteVertexArraysOES(1, &array);
+        } else {
+            es.api->glDeleteVertexArrays(1, &array);
+        }
+        EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
+        EXPECT_TRUE(object.expired());
+        EXPECT_TRUE(buffer.expired());
+    }
+}
+
 struct PointerRow {
     GLuint index;
     GLint size;

@@ -501,6 +501,21 @@ TEST_P(TextureState, StorageAllocatesWholeChainsAndFreezesTheTexture)
     }
     api->glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
     EXPECT_EQ(GLenum(GL_INVALID_OPERATION), error()) << "texture 0";
+    // An unsized format is refused only after the checks before it.
+    struct Earlier {
+        bool is3D;
+        GLsizei levels;
+        GLenum error;
+    };
+    for (const Earlier& e : {Earlier{false, 1, GL_INVALID_OPERATION}, Earlier{false, 0, GL_INVALID_VALUE},
+                             Earlier{true, 1, GL_INVALID_OPERATION}, Earlier{true, 0, GL_INVALID_VALUE}}) {
+        if (e.is3D) {
+            api->glTexStorage3D(GL_TEXTURE_3D, e.levels, GL_RGBA, 4, 4, 4);
+        } else {
+            api->glTexStorage2D(GL_TEXTURE_2D, e.levels, GL_RGBA, 4, 4);
+        }
+        EXPECT_EQ(e.error, error()) << (e.is3D ? "3D" : "2D") << " levels " << e.levels;
+    }
     api->glBindTexture(GL_TEXTURE_2D, 3);
     struct Bad {
         GLsizei levels, width, height;
