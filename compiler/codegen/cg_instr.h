@@ -217,6 +217,10 @@ struct node_annot {
     // the stamp of its newest priority entry.
     uint32_t walk_seq;
     uint32_t walk_stamp;
+    // The selection walker's block for the value in walker run walk_run:
+    // a map from node to block cost a lookup at every use.
+    uint64_t walk_run;
+    ir_block *walk_place;
 };
 
 enum {

@@ -22,7 +22,12 @@ inline node_annot *node_annot_of(const ir_node *node)
 {
     return (node_annot *)(uintptr_t)node->stage_words[0];
 }
+// A fresh annotation; a replaced one's walker placement carries over, as
+// the placement belongs to the node.
 node_annot *node_annot_attach(mem_pool *pool, ir_node *node);
+// A number no other pass run of any compile has, to name what a run keeps
+// in annotations.
+uint64_t cg_next_run_id();
 
 int32_t hw_opcode_for_node(const ir_node *node, int32_t *swap);
 int32_t isel_move_opcode(const ir_node *node);

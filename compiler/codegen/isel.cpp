@@ -69,9 +69,19 @@ ptr_set *block_ready(ir_block *b)
 
 ir_block *placement_of(isel_context *ctx, ir_node *n)
 {
-    void *p = nullptr;
-    ptr_map_find(&ctx->walker.placement, n, &p);
-    return (ir_block *)p;
+    const node_annot *a = node_annot_of(n);
+    return a && a->walk_run == ctx->walker.run_id ? a->walk_place : nullptr;
+}
+
+// Every placed node has its annotation: the walker made it before.
+int32_t set_placement(isel_context *ctx, ir_node *n, ir_block *p)
+{
+    node_annot *a = node_annot_of(n);
+    if (!a)
+        return 0;
+    a->walk_run = ctx->walker.run_id;
+    a->walk_place = p;
+    return 1;
 }
 
 // ---- the walker's ready order ----
@@ -289,7 +299,7 @@ int32_t note_use(isel_context *ctx, ir_node *n, ir_block *b, int32_t d, int32_t 
         ir_block *p = placed ? ir_block_common_dominator(placed, b) : b;
         if (!p)
             p = b;
-        if (p != placed && !ptr_map_insert(&ctx->walker.placement, n, p))
+        if (p != placed && !set_placement(ctx, n, p))
             return 0;
         placed = p;
     }
@@ -565,7 +575,7 @@ int32_t walker_defer(isel_context *ctx, ir_node *n)
     p = p ? ir_block_common_dominator(p, up) : up;
     if (!p)
         p = ctx->cfg->entry;
-    if (!ptr_map_insert(&ctx->walker.placement, n, p))
+    if (!set_placement(ctx, n, p))
         return 0;
     for (uint32_t i = ctx->walker.remaining; i-- > 0;) {
         ir_block *b = ctx->cfg->layout[i];
@@ -1010,7 +1020,8 @@ int32_t isel_walker_mark_selected(isel_context *ctx, ir_node *n, int32_t distanc
         if (ctx->walker.ordered_left)
             ctx->walker.ordered_left -= 1;
     }
-    ptr_map_remove(&ctx->walker.placement, n);
+    if (a->walk_run == ctx->walker.run_id)
+        a->walk_place = nullptr;
     ctx->walker.current_node = nullptr;
     return 1;
 }
@@ -1426,7 +1437,7 @@ int32_t cg_pass_iselect(codegen_context *c, ir_function *f, void *, int32_t *res
     w.cfg = f->cfg;
     w.remaining = f->cfg->layout_count;
     ptr_set_init(&w.ready, c->pool);
-    ptr_map_init(&w.placement, c->pool, ptr_map_pool_alloc, nullptr);
+    w.run_id = cg_next_run_id();
     for (uint32_t i = 0; i < f->cfg->layout_count; ++i) {
         ir_block *b = f->cfg->layout[i];
         cg_block_fields *bf = b ? cg_block_of(b) : nullptr;

@@ -2,7 +2,6 @@
 // to its first. An instruction becomes ready once every reader of its value
 // is placed, and each free unit slot takes the best ready instruction that
 // fits it.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -1725,9 +1724,7 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->hw_id = ir_target_hw_id(s->target);
     s->dual_issue = hw_has_feature(s->hw_id, FEATURE_DUAL_ISSUE) ? 1 : 0;
     s->node_map = cf->node_instr_map;
-    // Compiles may run on several threads at once: the runs number alike.
-    static std::atomic<uint64_t> runs{0};
-    s->run_id = ++runs;
+    s->run_id = cg_next_run_id();
     s->work_regs = context->reg_config.work_regs;
     s->pressure_mode =
         context->ladder_state == CG_LADDER_SMALL_OVERFLOW || context->ladder_state == CG_LADDER_SPILL ? 1 : 0;
