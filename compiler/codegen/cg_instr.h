@@ -221,6 +221,9 @@ struct node_annot {
     // a map from node to block cost a lookup at every use.
     uint64_t walk_run;
     ir_block *walk_place;
+    // The walker run whose ready set holds the node: the set keeps the
+    // order, this answers membership without a lookup.
+    uint64_t walk_ready;
 };
 
 enum {

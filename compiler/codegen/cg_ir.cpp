@@ -20,6 +20,7 @@ node_annot *node_annot_attach(mem_pool *pool, ir_node *node)
     if (const node_annot *old = node_annot_of(node)) {
         a->walk_run = old->walk_run;
         a->walk_place = old->walk_place;
+        a->walk_ready = old->walk_ready;
     }
     node->stage_words[0] = (uint64_t)(uintptr_t)a;
     return a;

@@ -86,6 +86,18 @@ int32_t set_placement(isel_context *ctx, ir_node *n, ir_block *p)
 
 // ---- the walker's ready order ----
 
+// Every ready node has its annotation: the walker made it before.
+bool ready_has(const isel_walker &w, const ir_node *n)
+{
+    return node_annot_of(n)->walk_ready == w.run_id;
+}
+
+void ready_drop(isel_walker &w, ir_node *n)
+{
+    if (ptr_set_remove(&w.ready, n))
+        node_annot_of(n)->walk_ready = 0;
+}
+
 int32_t list_push(mem_pool *pool, isel_node_list *l, ir_node *n)
 {
     if (l->count == l->capacity) {
@@ -161,18 +173,20 @@ void walk_pop(isel_walker &w)
 int32_t walk_refresh(isel_context *ctx, ir_node *n)
 {
     isel_walker &w = ctx->walker;
-    return ptr_set_contains(&w.ready, n) ? walk_push(w, n) : 1;
+    return ready_has(w, n) ? walk_push(w, n) : 1;
 }
 
 int32_t walk_insert(isel_context *ctx, ir_node *n)
 {
     isel_walker &w = ctx->walker;
-    bool had = ptr_set_contains(&w.ready, n);
-    if (!ptr_set_insert(&w.ready, n))
-        return 0;
     node_annot *a = node_annot_of(n);
-    if (!had)
+    // A member keeps its place in the set's order: only a newcomer goes in.
+    if (!ready_has(w, n)) {
+        if (!ptr_set_insert(&w.ready, n))
+            return 0;
+        a->walk_ready = w.run_id;
         a->walk_seq = ++w.next_seq;
+    }
     if (!list_push(w.pool, &w.unreleased, n) || (a->pending == 0 && !list_push(w.pool, &w.maybe_idle, n)))
         return 0;
     return walk_push(w, n);
@@ -339,9 +353,9 @@ ir_node *walker_pick_scan(isel_context *ctx)
         }
     }
     for (uint32_t i = 0; i < dropped; ++i)
-        ptr_set_remove(&ctx->walker.ready, drop[i]);
+        ready_drop(ctx->walker, drop[i]);
     if (best) {
-        ptr_set_remove(&ctx->walker.ready, best);
+        ready_drop(ctx->walker, best);
         ctx->walker.current_node = best;
     }
     return best;
@@ -355,7 +369,7 @@ ir_node *walk_head(isel_walker &w, bool *failed)
         isel_walk_entry top = w.heap[0];
         walk_pop(w);
         node_annot *a = node_annot_of(top.node);
-        if (a->walk_stamp != top.stamp || !ptr_set_contains(&w.ready, top.node))
+        if (a->walk_stamp != top.stamp || !ready_has(w, top.node))
             continue;
         if (top.priority != isel_priority(top.node)) {
             if (!walk_push(w, top.node)) {
@@ -378,7 +392,7 @@ bool collect_idle(isel_walker &w, ir_node *idle[64], uint32_t *count)
     *count = 0;
     for (uint32_t i = 0; i < w.maybe_idle.count; ++i) {
         ir_node *n = w.maybe_idle.items[i];
-        if (node_annot_of(n)->pending != 0 || !ptr_set_contains(&w.ready, n))
+        if (node_annot_of(n)->pending != 0 || !ready_has(w, n))
             continue;
         w.maybe_idle.items[kept++] = n;
         bool seen = false;
@@ -428,7 +442,7 @@ void release_entered(isel_walker &w)
 {
     for (uint32_t i = 0; i < w.unreleased.count; ++i) {
         ir_node *n = w.unreleased.items[i];
-        if (ptr_set_contains(&w.ready, n))
+        if (ready_has(w, n))
             release_pipeline_register(node_annot_of(n));
     }
     w.unreleased.count = 0;
@@ -445,7 +459,7 @@ ir_node *take_head(isel_walker &w, bool *failed)
         *failed = true;
         return nullptr;
     }
-    ptr_set_remove(&w.ready, best);
+    ready_drop(w, best);
     w.current_node = best;
     return best;
 }
@@ -466,7 +480,7 @@ ir_node *walker_pick(isel_context *ctx, bool *failed)
     }
     for (uint32_t i = 0; i < idle_count; ++i) {
         release_pipeline_register(node_annot_of(idle[i]));
-        ptr_set_remove(&w.ready, idle[i]);
+        ready_drop(w, idle[i]);
     }
     w.maybe_idle.count = 0;
     release_entered(w);
@@ -529,12 +543,12 @@ ir_node *walker_pick_ready_scan(isel_context *ctx)
         }
     }
     for (uint32_t i = 0; i < first; ++i)
-        ptr_set_remove(&ctx->walker.ready, first_drop[i]);
+        ready_drop(ctx->walker, first_drop[i]);
     if (!any)
         return nullptr;
     for (uint32_t i = 0; i < second; ++i)
-        ptr_set_remove(&ctx->walker.ready, second_drop[i]);
-    ptr_set_remove(&ctx->walker.ready, best);
+        ready_drop(ctx->walker, second_drop[i]);
+    ready_drop(ctx->walker, best);
     ctx->walker.current_node = best;
     return best;
 }
@@ -559,7 +573,7 @@ ir_node *walker_pick_ready(isel_context *ctx, bool *failed)
     }
     bool any = ptr_set_size(&w.ready) > idle_count;
     for (uint32_t i = 0; i < idle_count; ++i)
-        ptr_set_remove(&w.ready, idle[i]);
+        ready_drop(w, idle[i]);
     w.maybe_idle.count = 0;
     if (!any)
         return nullptr;
