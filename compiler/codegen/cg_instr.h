@@ -224,6 +224,9 @@ struct node_annot {
     // The walker run whose ready set holds the node: the set keeps the
     // order, this answers membership without a lookup.
     uint64_t walk_ready;
+    // The register-class pass's record of the value in its run rc_run.
+    uint64_t rc_run;
+    void *rc_entry;
 };
 
 enum {

@@ -21,6 +21,8 @@ node_annot *node_annot_attach(mem_pool *pool, ir_node *node)
         a->walk_run = old->walk_run;
         a->walk_place = old->walk_place;
         a->walk_ready = old->walk_ready;
+        a->rc_run = old->rc_run;
+        a->rc_entry = old->rc_entry;
     }
     node->stage_words[0] = (uint64_t)(uintptr_t)a;
     return a;
