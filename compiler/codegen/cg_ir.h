@@ -133,6 +133,10 @@ struct node_instr_entry {
     gpu_instr_list *instrs;     // newest first
     ir_node *split_node;
     ir_node *split_owner;
+    // The scheduler's list of ready readers of the value, for its run
+    // readers_run: a map from entry to list cost a lookup per operand.
+    uint64_t readers_run;
+    void *readers;
 };
 
 struct cg_word_index_entry {
