@@ -192,7 +192,11 @@ ir_node *cg_copy_ir_node(mem_pool *pool, uint32_t opcode, ir_node *node, ir_bloc
 // it does not know the number. Null when no word has it.
 instruction_word *cfg_word_by_index(mem_pool *pool, ir_cfg *cfg, uint32_t index, ir_block **block);
 void cfg_word_index_reset(ir_cfg *cfg);
-// A map from word number to word (keyed by number + 1: a map key is never
-// null); 0 when out of memory.
-int32_t cfg_word_map_build(ptr_map *map, mem_pool *pool, ir_cfg *cfg);
-instruction_word *word_by_position(const ptr_map *map, int64_t position);
+// The words by number as they stand when built; of words sharing a number
+// the last in layout order. 0 when out of memory.
+struct cg_word_positions {
+    instruction_word **words;
+    uint32_t count;
+};
+int32_t cfg_word_map_build(cg_word_positions *map, mem_pool *pool, ir_cfg *cfg);
+instruction_word *word_by_position(const cg_word_positions *map, int64_t position);

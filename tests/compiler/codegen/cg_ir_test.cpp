@@ -414,7 +414,7 @@ TEST_F(CgIr, WordsByNumber)
     EXPECT_EQ(nullptr, cg_cfg_of(f->cfg)->word_index_table);
     EXPECT_EQ(0u, cg_cfg_of(f->cfg)->word_index_size);
 
-    ptr_map map;
+    cg_word_positions map;
     ASSERT_EQ(1, cfg_word_map_build(&map, c->pool, f->cfg));
     EXPECT_EQ(w[1], word_by_position(&map, 4 * 10 + 2));
     EXPECT_EQ(w[0], word_by_position(&map, 9 * 10 + 9));
