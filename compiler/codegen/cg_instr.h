@@ -217,6 +217,16 @@ struct node_annot {
     // the stamp of its newest priority entry.
     uint32_t walk_seq;
     uint32_t walk_stamp;
+    // The selection walker's block for the value in walker run walk_run:
+    // a map from node to block cost a lookup at every use.
+    uint64_t walk_run;
+    ir_block *walk_place;
+    // The walker run whose ready set holds the node: the set keeps the
+    // order, this answers membership without a lookup.
+    uint64_t walk_ready;
+    // The register-class pass's record of the value in its run rc_run.
+    uint64_t rc_run;
+    void *rc_entry;
 };
 
 enum {

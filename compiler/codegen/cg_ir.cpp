@@ -1,5 +1,7 @@
 #include "codegen/cg_ir.h"
 
+#include <atomic>
+
 #include "support/hash_table.h"
 #include "support/mem_pool.h"
 #include "support/qtk2.h"
@@ -15,8 +17,22 @@ node_annot *node_annot_attach(mem_pool *pool, ir_node *node)
         return nullptr;
     a->max_dist = -999999;
     a->min_dist = 9999999;
+    if (const node_annot *old = node_annot_of(node)) {
+        a->walk_run = old->walk_run;
+        a->walk_place = old->walk_place;
+        a->walk_ready = old->walk_ready;
+        a->rc_run = old->rc_run;
+        a->rc_entry = old->rc_entry;
+    }
     node->stage_words[0] = (uint64_t)(uintptr_t)a;
     return a;
+}
+
+uint64_t cg_next_run_id()
+{
+    // Compiles may run on several threads at once: the runs number alike.
+    static std::atomic<uint64_t> runs{0};
+    return ++runs;
 }
 
 namespace {

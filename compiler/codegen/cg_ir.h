@@ -22,7 +22,12 @@ inline node_annot *node_annot_of(const ir_node *node)
 {
     return (node_annot *)(uintptr_t)node->stage_words[0];
 }
+// A fresh annotation; a replaced one's walker placement carries over, as
+// the placement belongs to the node.
 node_annot *node_annot_attach(mem_pool *pool, ir_node *node);
+// A number no other pass run of any compile has, to name what a run keeps
+// in annotations.
+uint64_t cg_next_run_id();
 
 int32_t hw_opcode_for_node(const ir_node *node, int32_t *swap);
 int32_t isel_move_opcode(const ir_node *node);
@@ -128,6 +133,10 @@ struct node_instr_entry {
     gpu_instr_list *instrs;     // newest first
     ir_node *split_node;
     ir_node *split_owner;
+    // The scheduler's list of ready readers of the value, for its run
+    // readers_run: a map from entry to list cost a lookup per operand.
+    uint64_t readers_run;
+    void *readers;
 };
 
 struct cg_word_index_entry {
@@ -183,7 +192,11 @@ ir_node *cg_copy_ir_node(mem_pool *pool, uint32_t opcode, ir_node *node, ir_bloc
 // it does not know the number. Null when no word has it.
 instruction_word *cfg_word_by_index(mem_pool *pool, ir_cfg *cfg, uint32_t index, ir_block **block);
 void cfg_word_index_reset(ir_cfg *cfg);
-// A map from word number to word (keyed by number + 1: a map key is never
-// null); 0 when out of memory.
-int32_t cfg_word_map_build(ptr_map *map, mem_pool *pool, ir_cfg *cfg);
-instruction_word *word_by_position(const ptr_map *map, int64_t position);
+// The words by number as they stand when built; of words sharing a number
+// the last in layout order. 0 when out of memory.
+struct cg_word_positions {
+    instruction_word **words;
+    uint32_t count;
+};
+int32_t cfg_word_map_build(cg_word_positions *map, mem_pool *pool, ir_cfg *cfg);
+instruction_word *word_by_position(const cg_word_positions *map, int64_t position);

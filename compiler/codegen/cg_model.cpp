@@ -137,6 +137,20 @@ template <typename Fn> void each_word(ir_cfg *cfg, Fn fn)
     }
 }
 
+// Words are numbered backwards: the function's first word has the largest
+// number and sizes a table by number. 0 when the cfg has no words.
+int32_t largest_word_index(ir_cfg *cfg, uint32_t *largest)
+{
+    int32_t any = 0;
+    *largest = 0;
+    each_word(cfg, [&](instruction_word *w, ir_block *) {
+        if (!any || w->index > *largest)
+            *largest = w->index;
+        any = 1;
+    });
+    return any;
+}
+
 } // namespace
 
 instruction_word *cfg_word_by_index(mem_pool *pool, ir_cfg *cfg, uint32_t index, ir_block **block)
@@ -148,15 +162,8 @@ instruction_word *cfg_word_by_index(mem_pool *pool, ir_cfg *cfg, uint32_t index,
             *block = f->word_index_table[index].block;
         return f->word_index_table[index].word;
     }
-    // Words are numbered backwards: the function's first word has the
-    // largest number and sizes the table.
     uint32_t largest = 0;
-    int32_t any = 0;
-    each_word(cfg, [&](instruction_word *w, ir_block *) {
-        if (!any || w->index > largest)
-            largest = w->index;
-        any = 1;
-    });
+    int32_t any = largest_word_index(cfg, &largest);
     cg_word_index_entry *table = nullptr;
     if (any && (f || (f = cg_cfg_attach(pool, cfg))))
         table = (cg_word_index_entry *)pool_alloc(pool, sizeof(cg_word_index_entry) * ((uint64_t)largest + 1));
@@ -191,22 +198,24 @@ void cfg_word_index_reset(ir_cfg *cfg)
     }
 }
 
-int32_t cfg_word_map_build(ptr_map *map, mem_pool *pool, ir_cfg *cfg)
+int32_t cfg_word_map_build(cg_word_positions *map, mem_pool *pool, ir_cfg *cfg)
 {
-    ptr_map_init(map, pool, ptr_map_pool_alloc, nullptr);
-    int32_t ok = 1;
-    each_word(cfg, [&](instruction_word *w, ir_block *) {
-        if (ok && !ptr_map_insert(map, (const void *)(uintptr_t)((uint64_t)w->index + 1), w))
-            ok = 0;
-    });
-    return ok;
+    map->words = nullptr;
+    map->count = 0;
+    uint32_t largest = 0;
+    if (!largest_word_index(cfg, &largest))
+        return 1;
+    map->words = (instruction_word **)pool_alloc(pool, sizeof(instruction_word *) * ((uint64_t)largest + 1));
+    if (!map->words)
+        return 0;
+    map->count = largest + 1;
+    each_word(cfg, [&](instruction_word *w, ir_block *) { map->words[w->index] = w; });
+    return 1;
 }
 
-instruction_word *word_by_position(const ptr_map *map, int64_t position)
+instruction_word *word_by_position(const cg_word_positions *map, int64_t position)
 {
-    if (position < 0)
+    if (position < 0 || position / 10 >= (int64_t)map->count)
         return nullptr;
-    void *found = nullptr;
-    ptr_map_find(map, (const void *)(uintptr_t)((uint64_t)(position / 10) + 1), &found);
-    return (instruction_word *)found;
+    return map->words[position / 10];
 }

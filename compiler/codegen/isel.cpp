@@ -69,12 +69,34 @@ ptr_set *block_ready(ir_block *b)
 
 ir_block *placement_of(isel_context *ctx, ir_node *n)
 {
-    void *p = nullptr;
-    ptr_map_find(&ctx->walker.placement, n, &p);
-    return (ir_block *)p;
+    const node_annot *a = node_annot_of(n);
+    return a && a->walk_run == ctx->walker.run_id ? a->walk_place : nullptr;
+}
+
+// Every placed node has its annotation: the walker made it before.
+int32_t set_placement(isel_context *ctx, ir_node *n, ir_block *p)
+{
+    node_annot *a = node_annot_of(n);
+    if (!a)
+        return 0;
+    a->walk_run = ctx->walker.run_id;
+    a->walk_place = p;
+    return 1;
 }
 
 // ---- the walker's ready order ----
+
+// Every ready node has its annotation: the walker made it before.
+bool ready_has(const isel_walker &w, const ir_node *n)
+{
+    return node_annot_of(n)->walk_ready == w.run_id;
+}
+
+void ready_drop(isel_walker &w, ir_node *n)
+{
+    if (ptr_set_remove(&w.ready, n))
+        node_annot_of(n)->walk_ready = 0;
+}
 
 int32_t list_push(mem_pool *pool, isel_node_list *l, ir_node *n)
 {
@@ -151,18 +173,20 @@ void walk_pop(isel_walker &w)
 int32_t walk_refresh(isel_context *ctx, ir_node *n)
 {
     isel_walker &w = ctx->walker;
-    return ptr_set_contains(&w.ready, n) ? walk_push(w, n) : 1;
+    return ready_has(w, n) ? walk_push(w, n) : 1;
 }
 
 int32_t walk_insert(isel_context *ctx, ir_node *n)
 {
     isel_walker &w = ctx->walker;
-    bool had = ptr_set_contains(&w.ready, n);
-    if (!ptr_set_insert(&w.ready, n))
-        return 0;
     node_annot *a = node_annot_of(n);
-    if (!had)
+    // A member keeps its place in the set's order: only a newcomer goes in.
+    if (!ready_has(w, n)) {
+        if (!ptr_set_insert(&w.ready, n))
+            return 0;
+        a->walk_ready = w.run_id;
         a->walk_seq = ++w.next_seq;
+    }
     if (!list_push(w.pool, &w.unreleased, n) || (a->pending == 0 && !list_push(w.pool, &w.maybe_idle, n)))
         return 0;
     return walk_push(w, n);
@@ -289,7 +313,7 @@ int32_t note_use(isel_context *ctx, ir_node *n, ir_block *b, int32_t d, int32_t 
         ir_block *p = placed ? ir_block_common_dominator(placed, b) : b;
         if (!p)
             p = b;
-        if (p != placed && !ptr_map_insert(&ctx->walker.placement, n, p))
+        if (p != placed && !set_placement(ctx, n, p))
             return 0;
         placed = p;
     }
@@ -329,9 +353,9 @@ ir_node *walker_pick_scan(isel_context *ctx)
         }
     }
     for (uint32_t i = 0; i < dropped; ++i)
-        ptr_set_remove(&ctx->walker.ready, drop[i]);
+        ready_drop(ctx->walker, drop[i]);
     if (best) {
-        ptr_set_remove(&ctx->walker.ready, best);
+        ready_drop(ctx->walker, best);
         ctx->walker.current_node = best;
     }
     return best;
@@ -345,7 +369,7 @@ ir_node *walk_head(isel_walker &w, bool *failed)
         isel_walk_entry top = w.heap[0];
         walk_pop(w);
         node_annot *a = node_annot_of(top.node);
-        if (a->walk_stamp != top.stamp || !ptr_set_contains(&w.ready, top.node))
+        if (a->walk_stamp != top.stamp || !ready_has(w, top.node))
             continue;
         if (top.priority != isel_priority(top.node)) {
             if (!walk_push(w, top.node)) {
@@ -368,7 +392,7 @@ bool collect_idle(isel_walker &w, ir_node *idle[64], uint32_t *count)
     *count = 0;
     for (uint32_t i = 0; i < w.maybe_idle.count; ++i) {
         ir_node *n = w.maybe_idle.items[i];
-        if (node_annot_of(n)->pending != 0 || !ptr_set_contains(&w.ready, n))
+        if (node_annot_of(n)->pending != 0 || !ready_has(w, n))
             continue;
         w.maybe_idle.items[kept++] = n;
         bool seen = false;
@@ -418,7 +442,7 @@ void release_entered(isel_walker &w)
 {
     for (uint32_t i = 0; i < w.unreleased.count; ++i) {
         ir_node *n = w.unreleased.items[i];
-        if (ptr_set_contains(&w.ready, n))
+        if (ready_has(w, n))
             release_pipeline_register(node_annot_of(n));
     }
     w.unreleased.count = 0;
@@ -435,7 +459,7 @@ ir_node *take_head(isel_walker &w, bool *failed)
         *failed = true;
         return nullptr;
     }
-    ptr_set_remove(&w.ready, best);
+    ready_drop(w, best);
     w.current_node = best;
     return best;
 }
@@ -456,7 +480,7 @@ ir_node *walker_pick(isel_context *ctx, bool *failed)
     }
     for (uint32_t i = 0; i < idle_count; ++i) {
         release_pipeline_register(node_annot_of(idle[i]));
-        ptr_set_remove(&w.ready, idle[i]);
+        ready_drop(w, idle[i]);
     }
     w.maybe_idle.count = 0;
     release_entered(w);
@@ -519,12 +543,12 @@ ir_node *walker_pick_ready_scan(isel_context *ctx)
         }
     }
     for (uint32_t i = 0; i < first; ++i)
-        ptr_set_remove(&ctx->walker.ready, first_drop[i]);
+        ready_drop(ctx->walker, first_drop[i]);
     if (!any)
         return nullptr;
     for (uint32_t i = 0; i < second; ++i)
-        ptr_set_remove(&ctx->walker.ready, second_drop[i]);
-    ptr_set_remove(&ctx->walker.ready, best);
+        ready_drop(ctx->walker, second_drop[i]);
+    ready_drop(ctx->walker, best);
     ctx->walker.current_node = best;
     return best;
 }
@@ -549,7 +573,7 @@ ir_node *walker_pick_ready(isel_context *ctx, bool *failed)
     }
     bool any = ptr_set_size(&w.ready) > idle_count;
     for (uint32_t i = 0; i < idle_count; ++i)
-        ptr_set_remove(&w.ready, idle[i]);
+        ready_drop(w, idle[i]);
     w.maybe_idle.count = 0;
     if (!any)
         return nullptr;
@@ -565,7 +589,7 @@ int32_t walker_defer(isel_context *ctx, ir_node *n)
     p = p ? ir_block_common_dominator(p, up) : up;
     if (!p)
         p = ctx->cfg->entry;
-    if (!ptr_map_insert(&ctx->walker.placement, n, p))
+    if (!set_placement(ctx, n, p))
         return 0;
     for (uint32_t i = ctx->walker.remaining; i-- > 0;) {
         ir_block *b = ctx->cfg->layout[i];
@@ -1010,7 +1034,8 @@ int32_t isel_walker_mark_selected(isel_context *ctx, ir_node *n, int32_t distanc
         if (ctx->walker.ordered_left)
             ctx->walker.ordered_left -= 1;
     }
-    ptr_map_remove(&ctx->walker.placement, n);
+    if (a->walk_run == ctx->walker.run_id)
+        a->walk_place = nullptr;
     ctx->walker.current_node = nullptr;
     return 1;
 }
@@ -1426,7 +1451,7 @@ int32_t cg_pass_iselect(codegen_context *c, ir_function *f, void *, int32_t *res
     w.cfg = f->cfg;
     w.remaining = f->cfg->layout_count;
     ptr_set_init(&w.ready, c->pool);
-    ptr_map_init(&w.placement, c->pool, ptr_map_pool_alloc, nullptr);
+    w.run_id = cg_next_run_id();
     for (uint32_t i = 0; i < f->cfg->layout_count; ++i) {
         ir_block *b = f->cfg->layout[i];
         cg_block_fields *bf = b ? cg_block_of(b) : nullptr;

@@ -44,7 +44,8 @@ struct isel_walker {
     ir_node *current_node;
     uint32_t remaining;
     ptr_set ready;
-    ptr_map placement;
+    // Names the placements this run keeps in the node annotations.
+    uint64_t run_id;
     uint32_t ordered_left;
     // The ready nodes by priority, then by their order in the set: a heap
     // with lazily dropped stale entries.

@@ -478,10 +478,9 @@ occupancy_timeline *timeline_create(mem_pool *pool, uint32_t hw_id, ir_cfg *cfg,
     t->bucket_bits = (uint64_t *)pool_alloc(pool, sizeof(uint64_t) * (((uint64_t)t->bucket_count + 63) >> 6));
     if (!t->bucket_bits)
         return nullptr;
+    t->words = {};
     if (cfg && !cfg_word_map_build(&t->words, pool, cfg))
         return nullptr;
-    if (!cfg)
-        ptr_map_init(&t->words, pool, ptr_map_pool_alloc, nullptr);
     return timeline_insert(t, nullptr, last_position + 1) ? t : nullptr;
 }
 

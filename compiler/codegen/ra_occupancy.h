@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "support/hash_table.h"
+#include "codegen/cg_ir.h"
 #include "codegen/ra_range.h"
 
 struct mem_pool;
@@ -28,7 +28,7 @@ struct occupancy_timeline {
     uint64_t *bucket_bits;      // bit b: buckets[b] is set
     uint32_t bucket_count;
     ir_cfg *cfg;
-    ptr_map words;
+    cg_word_positions words;
     uint32_t feature20;
     uint32_t feature3;
     uint32_t feature0;

@@ -124,6 +124,10 @@ int32_t rmu_copy_operand_entry(rmu_state *state, const gpu_operand *from, gpu_op
 
 rc_class *rc_class_of(rc_context *ctx, ir_node *value)
 {
+    node_annot *a = node_annot_of(value);
+    if (a && a->rc_run == ctx->run_id)
+        return (rc_class *)a->rc_entry;
+    // A value may gain its annotation after its class was made.
     void *found = nullptr;
     if (ptr_map_find(&ctx->classes, value, &found))
         return (rc_class *)found;
@@ -131,6 +135,11 @@ rc_class *rc_class_of(rc_context *ctx, ir_node *value)
     if (!c)
         return nullptr;
     memset(c, 0, sizeof(*c));
+    if (a) {
+        a->rc_run = ctx->run_id;
+        a->rc_entry = c;
+        return c;
+    }
     return ptr_map_insert(&ctx->classes, value, c) ? c : nullptr;
 }
 
@@ -342,6 +351,7 @@ int32_t resolve_reg_class(codegen_context *context, ir_function *function, void 
     ctx.cfg = cfg;
     ctx.node_instr_map = fields->node_instr_map;
     ctx.function = function;
+    ctx.run_id = cg_next_run_id();
     ptr_map_init(&ctx.classes, ctx.pool, ptr_map_pool_alloc, nullptr);
 
     for (uint32_t i = 0; i < cfg->block_count; ++i) {

@@ -37,6 +37,9 @@ struct rc_context {
     mem_pool *pool;
     rmu_state *rmu;
     ir_cfg *cfg;
+    // A value's class is in its annotation for run run_id; the map holds
+    // those of values without one.
+    uint64_t run_id;
     ptr_map classes;
     ptr_map *node_instr_map;
     ir_function *function;

@@ -2,7 +2,6 @@
 // to its first. An instruction becomes ready once every reader of its value
 // is placed, and each free unit slot takes the best ready instruction that
 // fits it.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -297,11 +296,10 @@ int32_t build_shape(sched_state *s, gpu_instr *instr)
         reader_link *l = (reader_link *)pool_alloc_uninit(s->pool, sizeof(reader_link));
         if (!l)
             return 0;
-        void *head = nullptr;
-        ptr_map_find(&s->readers, e, &head);
-        *l = {instr, instr->ready_stamp, (reader_link *)head};
-        if (!ptr_map_insert(&s->readers, e, l))
-            return 0;
+        reader_link *head = e->readers_run == s->run_id ? (reader_link *)e->readers : nullptr;
+        *l = {instr, instr->ready_stamp, head};
+        e->readers_run = s->run_id;
+        e->readers = l;
     }
     const node_annot *a = instr->node ? node_annot_of(instr->node) : nullptr;
     instr->shape_height = a ? (a->height > 128 ? 128 : a->height) : 0;
@@ -339,11 +337,10 @@ int32_t set_placed_reads(sched_state *s, const ir_node *value, node_instr_entry 
     live_share_changed(s, value, e, before);
     if (was == (n == 0))
         return 1;
-    void *head = nullptr;
-    if (!ptr_map_find(&s->readers, e, &head))
+    if (e->readers_run != s->run_id)
         return 1;
     reader_link *kept = nullptr;
-    for (reader_link *l = (reader_link *)head, *next; l; l = next) {
+    for (reader_link *l = (reader_link *)e->readers, *next; l; l = next) {
         next = l->next;
         if (!still_reads(l))
             continue;
@@ -352,7 +349,8 @@ int32_t set_placed_reads(sched_state *s, const ir_node *value, node_instr_entry 
         l->next = kept;
         kept = l;
     }
-    return ptr_map_insert(&s->readers, e, kept);
+    e->readers = kept;
+    return 1;
 }
 
 // The instruction's priority in the band of `live`, kept up to date.
@@ -1725,9 +1723,7 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->hw_id = ir_target_hw_id(s->target);
     s->dual_issue = hw_has_feature(s->hw_id, FEATURE_DUAL_ISSUE) ? 1 : 0;
     s->node_map = cf->node_instr_map;
-    // Compiles may run on several threads at once: the runs number alike.
-    static std::atomic<uint64_t> runs{0};
-    s->run_id = ++runs;
+    s->run_id = cg_next_run_id();
     s->work_regs = context->reg_config.work_regs;
     s->pressure_mode =
         context->ladder_state == CG_LADDER_SMALL_OVERFLOW || context->ladder_state == CG_LADDER_SPILL ? 1 : 0;
@@ -1737,7 +1733,6 @@ int32_t cg_pass_scheduler(codegen_context *context, ir_function *function, void 
     s->cursor = EMPTY_LIST;
     ready_set_init(&s->ready, context->pool);
     ready_rank_init(&s->rank, context->pool);
-    ptr_map_init(&s->readers, context->pool, ptr_map_pool_alloc, nullptr);
     ptr_set_init(&s->live, context->pool);
     ptr_map_init(&s->alt_forms, context->pool, ptr_map_pool_alloc, nullptr);
     sreg_banks_init(&s->banks, s->target, s->node_map, s, evict_bank_bc, evict_bank_a);

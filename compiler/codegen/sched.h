@@ -186,9 +186,6 @@ struct sched_state {
     uint32_t parked_count;
     uint32_t parked_capacity;
     uint64_t parked_generation;
-    // For each value's entry, the ready instructions whose priority counts
-    // its bytes while none of its reads is placed.
-    ptr_map readers;
     uint32_t out_of_memory;     // set where a failure cannot be returned at once
 };
 

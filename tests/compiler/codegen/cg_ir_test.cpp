@@ -63,6 +63,36 @@ TEST_F(CgIr, HardwareOpcodesOfNodes)
     EXPECT_EQ(123, isel_move_opcode(i32(b, 4)));
 }
 
+// What passes keep of a node in its annotation belongs to the node: a
+// fresh annotation in its place keeps it, and starts the rest anew.
+TEST_F(CgIr, ReplacedAnnotationKeepsThePassRecordsOfItsNode)
+{
+    uint64_t run = cg_next_run_id();
+    EXPECT_LT(run, cg_next_run_id());
+    ir_node *n = pointer(9);
+    node_annot *a = node_annot_attach(c->pool, n);
+    ASSERT_NE(nullptr, a);
+    int marker = 0;
+    a->walk_run = run;
+    a->walk_place = b;
+    a->walk_ready = run + 1;
+    a->rc_run = run + 2;
+    a->rc_entry = &marker;
+    a->max_dist = 7;
+    a->height = 5;
+    node_annot *fresh = node_annot_attach(c->pool, n);
+    ASSERT_NE(nullptr, fresh);
+    ASSERT_NE(a, fresh);
+    EXPECT_EQ(fresh, node_annot_of(n));
+    EXPECT_EQ(run, fresh->walk_run);
+    EXPECT_EQ(b, fresh->walk_place);
+    EXPECT_EQ(run + 1, fresh->walk_ready);
+    EXPECT_EQ(run + 2, fresh->rc_run);
+    EXPECT_EQ(&marker, fresh->rc_entry);
+    EXPECT_EQ(-999999, fresh->max_dist);
+    EXPECT_EQ(0, fresh->height);
+}
+
 TEST_F(CgIr, ValuesTouchedPerWord)
 {
     ir_node *x = f32(b, 1.0f);
@@ -384,7 +414,7 @@ TEST_F(CgIr, WordsByNumber)
     EXPECT_EQ(nullptr, cg_cfg_of(f->cfg)->word_index_table);
     EXPECT_EQ(0u, cg_cfg_of(f->cfg)->word_index_size);
 
-    ptr_map map;
+    cg_word_positions map;
     ASSERT_EQ(1, cfg_word_map_build(&map, c->pool, f->cfg));
     EXPECT_EQ(w[1], word_by_position(&map, 4 * 10 + 2));
     EXPECT_EQ(w[0], word_by_position(&map, 9 * 10 + 9));
