@@ -71,10 +71,17 @@ TEST(CompilerLibrary, ExportsOnlyVornocFunctions)
             continue;
         EXPECT_EQ(0u, name.find("vornoc_")) << "exported: " << line;
     }
-    // The support code is linked in, yet stays hidden.
+    // The support code is linked in, yet stays hidden. Optimised at the
+    // link, small support functions are inlined away, so any of a few that
+    // stay out of line shows it.
     std::string all = run("nm '" VORNOC_LIBRARY_PATH "' 2>&1");
-    EXPECT_NE(std::string::npos, all.find("pool_alloc_category")) << "the whole core archive is in the library";
-    EXPECT_EQ(std::string::npos, symbols.find("pool_alloc"));
+    const char *const supportFunctions[] = {"pool_alloc_category", "pool_release", "ptr_map_find", "dict_probe"};
+    bool linked = false;
+    for (const char *name : supportFunctions)
+        linked = linked || all.find(name) != std::string::npos;
+    EXPECT_TRUE(linked) << "the whole core archive is in the library";
+    EXPECT_EQ(std::string::npos, symbols.find("pool_"));
+    EXPECT_EQ(std::string::npos, symbols.find("ptr_map"));
 }
 
 } // namespace
