@@ -243,9 +243,17 @@ def wrapper_source(funcs):
     # Each export starts on a cache line of its own: the wrappers are inlined
     # into the exports, and where in a line a hot export began moved its cost
     # by a fifth between builds that did not change it.
+    # They also sit in a section of their own that starts on a page, so that
+    # where each one lands within its page (which the processor's branch
+    # prediction looks at) depends only on the exports before it, not on
+    # the size of unrelated code elsewhere in the library.
+    first = True
     for f in funcs:
         for export in f.exports():
-            out += ["VORN_EXPORT __attribute__((aligned(64))) %s emulGLESv2_%s(%s)" % (f.ret, export, f.decl_params()),
+            align = 4096 if first else 64
+            first = False
+            out += ["VORN_EXPORT __attribute__((aligned(%d), section(\".text.vorn_es_exports\"))) %s emulGLESv2_%s(%s)"
+                    % (align, f.ret, export, f.decl_params()),
                     "{", "    return GLES::%s(%s);" % (f.name, f.arg_names()), "}"]
     out += ['} // extern "C"', ""]
     return "\n".join(out)
