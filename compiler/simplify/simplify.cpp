@@ -388,10 +388,29 @@ ir_node *finish_step(ir_node *n, ir_node *r)
 
 } // namespace
 
+bool simplify_leaves_alone(const ir_node *n)
+{
+    // No stage has a rule for these opcodes: every dispatch sends them to
+    // its default, and with no operands the generic steps (constant
+    // folding, width splitting) find nothing either. About a fifth of the
+    // nodes of a small shader are such leaves.
+    if (n->operands)
+        return false;
+    switch (n->opcode) {
+    case IR_OP_CONSTANT: case IR_OP_ADDR_OF: case IR_OP_BUFFER_OF: case IR_OP_OFFSET_OF: case IR_OP_GETPARAM:
+    case IR_OP_ALLOCA:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ir_node *simplify_node(ir_context *c, ir_node *n)
 {
     if (!n)
         return nullptr;
+    if (simplify_leaves_alone(n))
+        return n;
     ir_node *r = expand_node(c, n);
     if (r != n)
         return finish_step(n, r);

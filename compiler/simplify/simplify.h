@@ -27,6 +27,8 @@ ir_node *simplify_vector_node(ir_context *context, ir_node *node);
 // INDEX of a wide value, a VECTOR_COMBINE or any other wide node.
 ir_node *split_wide_node(ir_context *context, ir_node *node);
 ir_node *algebraic_simplify_node(ir_context *context, ir_node *node);
+// Whether simplify_node may pass the node by: a leaf no step changes.
+bool simplify_leaves_alone(const ir_node *node);
 
 // A SWIZZLE folded into its operand's lane plumbing where it can be.
 ir_node *fold_swizzle(ir_context *context, ir_node *swizzle);

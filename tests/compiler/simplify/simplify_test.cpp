@@ -6,6 +6,8 @@
 #include <random>
 
 #include "fold_test_support.h"
+#include "simplify/constant_fold.h"
+#include "simplify/expand.h"
 #include "simplify/simplify.h"
 #include "support/ir_interp.h"
 #include "support/ir_verify.h"
@@ -236,6 +238,57 @@ TEST_F(WidthSplit, ShapesLeftAlone)
     ir_node *split = simplify_node(c, conv);
     ASSERT_NE(split, nullptr);
     EXPECT_EQ(split->opcode, (uint32_t)IR_OP_VECTOR_COMBINE) << "expansion splits a wide conversion";
+}
+
+// The leaves simplify_node passes by must be exactly those every step
+// returns unchanged, before and after late expansion, whatever their type:
+// each step is asked directly, and a leaf one step rewrites (UNDEF, made a
+// zero by late expansion) must not be passed by.
+TEST_F(WidthSplit, LeavesPassedByAreThoseNoStepChanges)
+{
+    make(IR_TYPE_INT32, 1, IR_TYPE_INT32);
+    struct Row {
+        uint32_t op;
+        bool passed_by;
+    };
+    const Row rows[] = {
+        {IR_OP_CONSTANT, true}, {IR_OP_ADDR_OF, true}, {IR_OP_BUFFER_OF, true}, {IR_OP_OFFSET_OF, true},
+        {IR_OP_GETPARAM, true}, {IR_OP_ALLOCA, true},  {IR_OP_UNDEF, false},
+    };
+    const ir_type types[] = {IR_TYPE_INT32, flt_ty(2, 4), int_ty(2, 8), flt_ty(1, 16),
+                             ir_type_make_pointer(IR_SIZE_32, IR_SPACE_GLOBAL)};
+    typedef ir_node *(*step_fn)(ir_context *, ir_node *);
+    const step_fn steps[] = {expand_node, simplify_vector_node, constant_fold_node, algebraic_simplify_node,
+                             late_expand_node};
+    for (const Row &row : rows) {
+        for (ir_type t : types) {
+            uint32_t changed = 0;
+            for (int32_t late = 0; late < 2; ++late) {
+                c->late_expansion = late;
+                for (step_fn step : steps) {
+                    ir_node *n = ir_node_alloc(b, row.op, t);
+                    ASSERT_NE(n, nullptr);
+                    uint32_t before = ir_block_node_count(b);
+                    ir_node *r = step(c, n);
+                    bool same = r == n && ir_block_node_count(b) == before && n->opcode == row.op && n->type == t;
+                    changed += !same;
+                    EXPECT_EQ(simplify_leaves_alone(n), row.passed_by) << row.op;
+                }
+            }
+            c->late_expansion = 0;
+            if (row.passed_by)
+                EXPECT_EQ(changed, 0u) << "opcode " << row.op << " type " << t;
+        }
+    }
+    // The rewritten leaf shows that the steps are seen to act.
+    c->late_expansion = 1;
+    ir_node *u = ir_node_alloc(b, IR_OP_UNDEF, IR_TYPE_INT32);
+    EXPECT_NE(late_expand_node(c, u), u);
+    c->late_expansion = 0;
+    ir_node *k = ir_new_int_splat(c, b, 3, 1, IR_SIZE_32);
+    ir_node *with_operand = ir_node_alloc(b, IR_OP_ADDR_OF, IR_TYPE_INT32);
+    ASSERT_TRUE(ir_node_set_operand(with_operand, 0, k));
+    EXPECT_FALSE(simplify_leaves_alone(with_operand)) << "a leaf opcode with an operand takes every step";
 }
 
 TEST_F(WidthSplit, IndexOfAWideVector)
