@@ -1,22 +1,11 @@
-# Runs the instrumented trainer on the corpus and puts each object's counts
-# next to its optimised object, where the optimised compile reads them.
-#   cmake -DTRAINER=exe -DCORPUS=list -DOBJECTS=pairs -DSTAMP=file -P train.cmake
-file(STRINGS ${OBJECTS} lines)
-list(FIND lines "--" split)
-list(SUBLIST lines 0 ${split} trained)
-math(EXPR first "${split} + 1")
-list(SUBLIST lines ${first} -1 optimised)
-list(LENGTH trained n)
-list(LENGTH optimised m)
-if(NOT n EQUAL m)
-  message(FATAL_ERROR "train.cmake: ${n} instrumented objects but ${m} optimised ones")
-endif()
-
+# Runs the instrumented trainer on the corpus; it leaves its counts in the
+# directory PROFILE, where the optimised compiles read them.
+#   cmake -DTRAINER=exe -DCORPUS=list -DPROFILE=dir -DSTAMP=file -P train.cmake
 # Counts add up over runs: those of an earlier training go first.
-foreach(object ${trained})
-  string(REGEX REPLACE "\\.o$" ".gcda" counts "${object}")
-  file(REMOVE ${counts})
-endforeach()
+file(GLOB old ${PROFILE}/*.gcda)
+if(old)
+  file(REMOVE ${old})
+endif()
 
 file(STRINGS ${CORPUS} shaders)
 # Mostly the core the package compiles for; every core on every eighth
@@ -40,21 +29,4 @@ foreach(run "Vorn-K110:r0p1;${shaders}" "all;${some}")
   endif()
 endforeach()
 
-math(EXPR last "${n} - 1")
-foreach(k RANGE ${last})
-  list(GET trained ${k} from)
-  list(GET optimised ${k} to)
-  get_filename_component(a ${from} NAME)
-  get_filename_component(b ${to} NAME)
-  if(NOT a STREQUAL b)
-    message(FATAL_ERROR "train.cmake: ${from} paired with ${to}")
-  endif()
-  string(REGEX REPLACE "\\.o$" ".gcda" from "${from}")
-  string(REGEX REPLACE "\\.o$" ".gcda" to "${to}")
-  if(EXISTS ${from})
-    file(COPY_FILE ${from} ${to})
-  else()
-    file(REMOVE ${to})
-  endif()
-endforeach()
 file(TOUCH ${STAMP})
