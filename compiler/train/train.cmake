@@ -1,6 +1,6 @@
 # Runs the instrumented trainer on the corpus; it leaves its counts in the
 # directory PROFILE, where the optimised compiles read them.
-#   cmake -DTRAINER=exe -DCORPUS=list -DPROFILE=dir -DSTAMP=file -P train.cmake
+#   cmake -DTRAINER=exe -DCORPUS=list -DSMALL=list -DPROFILE=dir -DSTAMP=file -P train.cmake
 # Counts add up over runs: those of an earlier training go first.
 file(GLOB old ${PROFILE}/*.gcda)
 if(old)
@@ -19,7 +19,15 @@ foreach(shader ${shaders})
   endif()
   math(EXPR i "${i} + 1")
 endforeach()
-foreach(run "Vorn-K110:r0p1;${shaders}" "all;${some}")
+# The small shaders, which most compiles are, again and again: run once, the
+# code only they reach would weigh as little beside the large ones' as cold
+# code, and be optimised for size.
+file(STRINGS ${SMALL} small)
+set(again)
+foreach(k RANGE 19)
+  list(APPEND again ${small})
+endforeach()
+foreach(run "Vorn-K110:r0p1;${shaders}" "all;${some}" "Vorn-K110:r0p1;${again}")
   list(POP_FRONT run cores)
   # Status 1 is a shader refused on some core, which the corpus means to have.
   execute_process(COMMAND ${TRAINER} --cores ${cores} ${run}
