@@ -24,7 +24,7 @@ endforeach()
 # code, and be optimised for size.
 file(STRINGS ${SMALL} small)
 set(again)
-foreach(k RANGE 19)
+foreach(k RANGE 59)
   list(APPEND again ${small})
 endforeach()
 foreach(run "Vorn-K110:r0p1;${shaders}" "all;${some}" "Vorn-K110:r0p1;${again}")
