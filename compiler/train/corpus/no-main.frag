@@ -1,0 +1,3 @@
+precision mediump float;
+uniform vec4 c;
+vec4 shade() { return c; }
