@@ -1121,6 +1121,11 @@ bool run_scalar(machine &m, const decoded_unit &u, uint32_t unit, pending_write 
   if (!unary_a && !b_inline && (f1 & 4)) size = 2;
   if (o.kind == K_F2I || o.kind == K_I2F) size = (f0 & 4) ? 2 : 1;
   if (unary_b) size = b_inline ? dsize : ((f1 & 4) ? 2 : 1);
+  // The field has no operation size. Keeping the high half of an integer
+  // result is a narrowing from 32 bits whatever the sources' sizes: the
+  // 16-bit sources widen by their modifiers (a sign-extended 16-bit value
+  // keeps 0 or -1 there).
+  if (!o.is_float && !o.dest_float() && dsize == 1 && u.out_modifier == 3) size = 2;
   if (!unary_b && !scalar_source(m, u, 0, o, o.kind == K_F2I || o.kind == K_I2F ? size : size, &a, &asize, why))
     return false;
   if (!unary_a && !scalar_source(m, u, 1, o, size, &b, &bsize, why)) return false;
