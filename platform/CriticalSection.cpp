@@ -48,13 +48,13 @@ bool barriersAvailable()
     return available;
 }
 
-// 128 pauses unless asked otherwise (0 turns the spin off), so that the spin
+// 2000 pauses unless asked otherwise (0 turns the spin off), so that the spin
 // can be weighed on a given machine.
 int spinsBeforeSleep()
 {
     static const int spins = [] {
         const char* asked = std::getenv("VORN_CRITICAL_SECTION_SPINS");
-        return asked && *asked ? std::max(0, std::atoi(asked)) : 128;
+        return asked && *asked ? std::max(0, std::atoi(asked)) : 2000;
     }();
     return spins;
 }

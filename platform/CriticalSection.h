@@ -173,14 +173,15 @@ private:
     // in the library's own file.
     __attribute__((noinline, cold)) void takeContended()
     {
-        // A short spin first, about as long as a sleep and its wake-up cost
-        // the waiter in system calls: most holds last a few microseconds,
-        // while a waiter that sleeps gets the section only once the
-        // scheduler runs it again, which on a busy machine takes far longer
-        // than the hold. Not longer: threads that contend for a share group
-        // usually outnumber the processors together with the desktop
-        // driver's own threads, and a spinning waiter takes a processor from
-        // them. A spinner is no waiter: exits need not wake it.
+        // A spin first, of a few tens of microseconds: holds across a
+        // desktop call last that long, while a waiter that sleeps gets the
+        // section only once the scheduler runs it again, which on a busy
+        // machine takes far longer than the hold, and the group's other
+        // waiters queue behind it meanwhile. Measured with eight threads in
+        // one group, a spin of a few microseconds left most hand-overs to
+        // a wake-up; this one catches most of them, also with the threads
+        // outnumbering the processors. A spinner is no waiter: exits need
+        // not wake it.
         for (int spin = 0; spin < m_spins; ++spin) {
             pause();
             if (m_word.load(std::memory_order_relaxed) == kFree) {
