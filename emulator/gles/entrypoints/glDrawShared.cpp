@@ -20,6 +20,7 @@
 #include "gles/ITextureUnit.h"
 #include "gles/IVertexArrayObject.h"
 #include "gles/SafeMemoryBlock.h"
+#include "gles/SectionHold.h"
 #include "gles/SharedContext.h"
 #include "gles/entrypoints/BufferShared.h"
 #include "gles/entrypoints/FramebufferShared.h"
@@ -972,23 +973,6 @@ void issueDesktopDraw(GLApiInterface& gl, _shared_draw_execution_path path, cons
     }
 }
 
-// The desktop draw with the share group's section left: the driver may wait
-// inside a draw (a full scene is rasterised first), and the group's other
-// threads need not wait with it. Only this context's desktop state is used
-// until the section is taken again.
-void issueDesktopDrawOutsideSection(IGlesContext& context, GLApiInterface& gl, _shared_draw_execution_path path,
-                                    const _shared_gl_draw_call_arguments* args)
-{
-    // Taken again on every way out, an exception's too: the holders up the
-    // stack give it back as they unwind.
-    struct Reenter {
-        platform::CriticalSection& section;
-        ~Reenter() { section.enter(); }
-    } reenter{context.getSharedContext()->getCriticalSection()};
-    reenter.section.leave();
-    issueDesktopDraw(gl, path, args);
-}
-
 // The desktop draw with what has to be set up around it: the disabled
 // attributes' feed, incomplete textures unbound and external samplers'
 // stand-ins. Out of line, so that a draw that needs none of it keeps a
@@ -1020,13 +1004,7 @@ __attribute__((noinline)) bool drawWithAdjustments(IGlesContext& context, _share
     for (size_t s = 0; s < stages; ++s) {
         anyExternals = anyExternals || externals[s];
     }
-    // The feed and the external stand-ins are undone from group records
-    // after the draw: those draws keep the section.
-    if (feedDisabled || anyExternals) {
-        issueDesktopDraw(*gl, path, args);
-    } else {
-        issueDesktopDrawOutsideSection(context, *gl, path, args);
-    }
+    issueDesktopDraw(*gl, path, args);
     if (anySamplers) {
         unbound.rebindAll([gl](const UnboundTextures::Entry& entry) {
             gl->glActiveTexture(GL_TEXTURE0 + GLenum(entry.unit));
@@ -1057,7 +1035,7 @@ void drawStages(IGlesContext& context, _shared_draw_execution_path path, const _
         adjust = adjust || samplers[s] || externals[s];
     }
     if (!adjust) {
-        issueDesktopDrawOutsideSection(context, *context.glProxy(), path, args);
+        issueDesktopDraw(*context.glProxy(), path, args);
     } else if (!drawWithAdjustments(context, path, args, programs, stages, samplers, externals, feedDisabled)) {
         return;
     }
@@ -1257,16 +1235,17 @@ bool drawArraysAsKept(ContextImpl& context, GLenum mode, GLint first, GLsizei co
         return false;
     }
     // What was kept, and the framebuffer's verdict, are read under the
-    // group's section, as the whole path reads them; the desktop draw is
-    // made after it, as the whole path makes it.
-    platform::CriticalSection& section = sectionOf(*group);
-    section.enter();
+    // group's section, as the whole path reads them, and the desktop draw is
+    // made under it too: the driver does not guard a draw against another
+    // context of the group changing the objects it reads (a draw made after
+    // leaving the section crashed inside the driver now and then, with
+    // eight threads in one group).
+    SectionHold hold(sectionOf(*group));
     const KeptDrawChecks& kept = *context.ContextImpl::keptDrawChecks();
     const IFramebufferObject* framebuffer = context.getBoundDrawFramebuffer();
     const bool asKept = kept.inputs == drawInputCount() && kept.programKept && kept.plain &&
                         !kept.analysis.vertexAttribArrayMapped && !kept.analysis.arrayBufferMapped &&
                         !kept.analysis.fixedTypeDataFound && (framebuffer == nullptr || framebuffer->isComplete());
-    section.leave();
     if (!asKept) {
         return false;
     }

@@ -442,36 +442,39 @@ TEST_P(VertexArrays, PrimitiveRestartIsSetUpPerDraw)
     EXPECT_EQ(expected, seen) << "restart back on although the draw failed";
 }
 
-// The desktop driver may wait inside a draw; another thread of the share
-// group takes the group's section meanwhile instead of waiting for the draw.
-TEST_P(VertexArrays, TheGroupIsFreeWhileTheDesktopDraws)
+// The desktop draw runs under the share group's section: the driver does not
+// guard a draw against another context of the group changing what it reads.
+// Another thread of the group that asks for the section during the draw gets
+// it only once the draw has returned.
+TEST_P(VertexArrays, TheGroupWaitsForTheDesktopDraw)
 {
     ScriptedContext es(type());
     useProgramWithoutSamplers(es);
     platform::CriticalSection& section = es.context->getSharedContext()->getCriticalSection();
     std::promise<void> taken;
+    std::future<void> done = taken.get_future();
     std::thread other;
-    bool entered = false;
+    bool takenDuringDraw = true;
     es.driver.gl->setHandler("glDrawArrays", [&](const gles::test::RecordedGLCall&) {
         other = std::thread([&] {
             platform::CriticalSection::Lock lock(section);
             taken.set_value();
         });
-        // A guard against a hang only: the section is free at once or not
-        // before the draw returns.
-        entered = taken.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        // Held, the section cannot be taken however long this waits; free,
+        // it is taken at once.
+        takenDuringDraw = done.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
     });
     es.api->glDrawArrays(GL_TRIANGLES, 0, 3);
     if (other.joinable())
         other.join();
     EXPECT_EQ(GLenum(GL_NO_ERROR), es.error());
     ASSERT_EQ(1u, es.desktop("glDrawArrays").size());
-    EXPECT_TRUE(entered) << "the draw kept the share group's section";
+    EXPECT_FALSE(takenDuringDraw) << "the draw left the share group's section";
+    EXPECT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(0))) << "the section stayed taken";
 }
 
-// A desktop draw that throws while the section is left: the section is
-// taken again on the way out, so the holders up the stack can give it back
-// (a holder that gives back a section it does not hold ends the process).
+// A desktop draw that throws: the holders up the stack give the section
+// back as they unwind.
 TEST_P(VertexArrays, AThrowingDesktopDrawLeavesTheGroupFree)
 {
     ScriptedContext es(type());
