@@ -11,6 +11,11 @@
 // The rate of the native side alone moves by half between runs on a busy
 // machine, which a best-of or a ratio of separate runs cannot tell from a
 // change in the package.
+// A third side in every round runs the native driver with the program's
+// --serialize: the calls that the package makes while holding its share
+// group's lock are made under a lock of the group. Its rate over the native
+// one is the ceiling that the locking alone leaves the package, with none of
+// the package's own work; the last column is the package's rate over it.
 // Run by hand; not a test.
 //   vorn_bench_share_groups [--package DIR[:DIR]] [--rounds N] [--seconds S]
 //                           [--row K] [--profile]
@@ -297,7 +302,8 @@ int main(int argc, char** argv)
     std::snprintf(secondsText, sizeof secondsText, " --seconds %g", seconds);
     if (!profile)
         std::printf("| row | native ES (it/s) | through the package (it/s) | ratio, median | ratio, range |"
-                    " worker µs/it, native / package | worker time ratio, median |\n|---|---|---|---|---|---|---|\n");
+                    " worker µs/it, native / package | worker time ratio, median | native, serialized (it/s) |"
+                    " ceiling: serialized / native | package / ceiling |\n|---|---|---|---|---|---|---|---|---|---|\n");
     int rowIndex = -1;
     for (const Row& row : rows) {
         if (++rowIndex != onlyRow && onlyRow >= 0)
@@ -324,16 +330,20 @@ int main(int argc, char** argv)
             unlink(path);
             continue;
         }
-        std::vector<double> rates[2], cpus[2], ratios, cpuRatios;
+        // Sides: 0 native, 1 the package, 2 native with the package's
+        // locking (--serialize), the package's ceiling.
+        std::vector<double> rates[3], cpus[3], ratios, cpuRatios, ceilings, ofCeiling;
         bool right = true;
         for (int round = 0; round < rounds; ++round) {
-            double rate[2] = {0, 0}, cpu[2] = {0, 0};
-            for (int k = 0; k < 2; ++k) {
-                const int side = (round + k) % 2; // alternate which side goes first
-                const Run run = runSide(program, side ? package : "", std::string(row.arguments) + secondsText);
+            double rate[3] = {0, 0, 0}, cpu[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const int side = (round + k) % 3; // rotate which side goes first
+                const std::string arguments = std::string(row.arguments) + secondsText + (side == 2 ? " --serialize" : "");
+                const Run run = runSide(program, side == 1 ? package : "", arguments);
                 const bool inPackage = directoryOf(run.library) == packageDir;
                 if (!run.passed || run.rate <= 0 || inPackage != (side == 1)) {
-                    std::fprintf(stderr, "%s: %s side failed or loaded %s\n", row.name, side ? "package" : "native",
+                    static const char* const names[] = {"native", "package", "serialized native"};
+                    std::fprintf(stderr, "%s: %s side failed or loaded %s\n", row.name, names[side],
                                  run.library.c_str());
                     reportFailure(run);
                     right = false;
@@ -347,16 +357,23 @@ int main(int argc, char** argv)
                 ratios.push_back(rate[1] / rate[0]);
             if (cpu[0] > 0 && cpu[1] > 0)
                 cpuRatios.push_back(cpu[0] / cpu[1]);
+            if (rate[0] > 0 && rate[2] > 0)
+                ceilings.push_back(rate[2] / rate[0]);
+            if (rate[1] > 0 && rate[2] > 0)
+                ofCeiling.push_back(rate[1] / rate[2]);
         }
         const double low = ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end());
         const double high = ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end());
-        std::printf("| %s | %.1f | %.1f | %.3f×%s | %.3f–%.3f | %.0f / %.0f | %.3f× |\n", row.name,
-                    median(rates[0]), median(rates[1]), median(ratios), right ? "" : " (failures)", low, high,
-                    median(cpus[0]), median(cpus[1]), median(cpuRatios));
+        std::printf("| %s | %.1f | %.1f | %.3f×%s | %.3f–%.3f | %.0f / %.0f | %.3f× | %.1f | %.3f× | %.3f× |\n",
+                    row.name, median(rates[0]), median(rates[1]), median(ratios), right ? "" : " (failures)", low,
+                    high, median(cpus[0]), median(cpus[1]), median(cpuRatios), median(rates[2]), median(ceilings),
+                    median(ofCeiling));
     }
     if (!profile)
-        std::printf("\nmedians of %d rounds of %g s per side, native and package back to back in each round\n", rounds,
-                    seconds);
+        std::printf("\nmedians of %d rounds of %g s per side, the three sides back to back in each round; serialized:"
+                    " the native driver with the calls that the package makes under its share group's lock made"
+                    " under a lock of the group\n",
+                    rounds, seconds);
     if (keptOpen)
         XCloseDisplay(keptOpen);
     return 0;

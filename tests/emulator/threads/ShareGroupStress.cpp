@@ -9,7 +9,15 @@
 // Built like an application (-lEGL -lGLESv2, no run path): LD_LIBRARY_PATH
 // chooses the package's libraries or the system's native ones.
 //   vorn_threads_share_groups [--threads N] [--groups G] [--es 2|3|mix]
-//                             [--seconds S] [--no-error-lines]
+//                             [--seconds S] [--no-error-lines] [--serialize]
+// --serialize makes, on the native side, the calls that the package makes
+// while it holds its share group's lock under a lock of the group, and
+// eglMakeCurrent under one lock of the process, as the package's
+// make-current lock: the native driver held back the way the package's
+// locking holds the desktop driver back, for a ceiling of the package's
+// rate. Only calls whose desktop work the package does under the lock are
+// taken (the draw, uploads, object creation and deletion, texture and
+// buffer bindings); the clear, the read-back, flushes and waits are not.
 // Prints "lib <libEGL path>", then "iterations <n> seconds <s> rate <per
 // second>" and "worker cpu <ms> per iteration <us>" (the processor time of
 // the worker threads alone, user and system, over their loops: steadier
@@ -60,7 +68,58 @@ struct Options {
     std::string es = "mix";
     double seconds = 3;
     bool noErrorLines = false;
+    bool serialize = false;
 };
+
+// With --serialize: the lock of the calling thread's share group, and the
+// process's make-current lock.
+thread_local std::mutex* t_groupLock = nullptr;
+std::mutex g_makeCurrentLock;
+bool g_serialize = false;
+
+// Holds the thread's group lock, when serialising, for one call.
+class Held {
+public:
+    Held() : m_lock(t_groupLock)
+    {
+        if (!m_lock)
+            return;
+        // A spin before the sleep, as long as the package's lock spins:
+        // hand-overs through a wake-up alone would make this ceiling lower
+        // than the locking leaves the package.
+        for (int spin = 0; spin < 2000; ++spin) {
+            if (m_lock->try_lock())
+                return;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+        m_lock->lock();
+    }
+    ~Held()
+    {
+        if (m_lock)
+            m_lock->unlock();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    std::mutex* m_lock;
+};
+
+// A call that the package makes under its share group's lock.
+#define HELD(call) ([&] { Held held_; return call; }())
+
+EGLBoolean makeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context)
+{
+    if (!g_serialize)
+        return eglMakeCurrent(display, draw, read, context);
+    std::lock_guard<std::mutex> lock(g_makeCurrentLock);
+    return eglMakeCurrent(display, draw, read, context);
+}
 
 std::atomic<int> failures{0};
 
@@ -84,6 +143,9 @@ struct Group {
     EGLConfig config = nullptr;
     EGLContext first = EGL_NO_CONTEXT;
     GLuint program = 0;
+    // Taken by the calls that the package makes under the group's lock
+    // (--serialize).
+    std::mutex lock;
 };
 
 struct Shared {
@@ -145,16 +207,16 @@ GLuint filledTexture(int version, unsigned colour)
 {
     std::vector<unsigned> texels(4 * 4, colour);
     GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
+    HELD(glGenTextures(1, &texture));
+    HELD(glBindTexture(GL_TEXTURE_2D, texture));
     if (version >= 3) {
-        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        HELD(glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 4, 4));
+        HELD(glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data()));
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        HELD(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data()));
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    HELD(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST));
+    HELD(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
     return texture;
 }
 
@@ -162,35 +224,35 @@ GLuint filledTexture(int version, unsigned colour)
 bool drawAndCheck(int thread, int version, GLuint program, GLuint texture, unsigned colour)
 {
     GLuint target = 0, framebuffer = 0, buffer = 0, array = 0;
-    glGenTextures(1, &target);
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    HELD(glGenTextures(1, &target));
+    HELD(glBindTexture(GL_TEXTURE_2D, target));
+    HELD(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr));
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    HELD(glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0));
+    const GLenum status = HELD(glCheckFramebufferStatus(GL_FRAMEBUFFER));
     if (status != GL_FRAMEBUFFER_COMPLETE)
         fail(thread, "framebuffer incomplete", status);
 
     static const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     if (version >= 3) {
         // Each context's first vertex array is likely named 1 in all of them.
-        glGenVertexArrays(1, &array);
+        HELD(glGenVertexArrays(1, &array));
         glBindVertexArray(array);
     }
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
+    HELD(glGenBuffers(1, &buffer));
+    HELD(glBindBuffer(GL_ARRAY_BUFFER, buffer));
+    HELD(glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW));
+    HELD(glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr));
+    HELD(glEnableVertexAttribArray(0));
 
     glViewport(0, 0, kSize, kSize);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(program);
+    HELD(glUseProgram(program));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    HELD(glBindTexture(GL_TEXTURE_2D, texture));
+    HELD(glDrawArrays(GL_TRIANGLE_STRIP, 0, 4));
 
     unsigned pixels[kSize * kSize] = {};
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
@@ -203,18 +265,18 @@ bool drawAndCheck(int thread, int version, GLuint program, GLuint texture, unsig
         }
     }
 
-    glDisableVertexAttribArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glDeleteBuffers(1, &buffer);
+    HELD(glDisableVertexAttribArray(0));
+    HELD(glBindBuffer(GL_ARRAY_BUFFER, 0));
+    HELD(glDeleteBuffers(1, &buffer));
     if (version >= 3) {
         glBindVertexArray(0);
-        glDeleteVertexArrays(1, &array);
+        HELD(glDeleteVertexArrays(1, &array));
     }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    HELD(glBindTexture(GL_TEXTURE_2D, 0));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &target);
-    glUseProgram(0);
+    HELD(glDeleteFramebuffers(1, &framebuffer));
+    HELD(glDeleteTextures(1, &target));
+    HELD(glUseProgram(0));
     return right;
 }
 
@@ -222,6 +284,8 @@ void work(Shared& shared, int thread)
 {
     const int groupIndex = thread % static_cast<int>(shared.groups.size());
     Group& group = shared.groups[groupIndex];
+    if (shared.options.serialize)
+        t_groupLock = &group.lock;
     const int members = (shared.options.threads - groupIndex + static_cast<int>(shared.groups.size()) - 1) /
                         static_cast<int>(shared.groups.size());
     const int rank = thread / static_cast<int>(shared.groups.size());
@@ -236,7 +300,7 @@ void work(Shared& shared, int thread)
     EGLContext context = rank == 0 ? group.first
                                    : eglCreateContext(shared.display, group.config, group.first, attributes);
     if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
-        !eglMakeCurrent(shared.display, surface, surface, context)) {
+        !makeCurrent(shared.display, surface, surface, context)) {
         fail(thread, "no context", eglGetError());
         return;
     }
@@ -246,16 +310,16 @@ void work(Shared& shared, int thread)
         const unsigned colour = colourOf(thread, iteration);
         GLuint texture = filledTexture(group.version, colour);
         drawAndCheck(thread, group.version, group.program, texture, colour);
-        glDeleteTextures(1, &texture);
+        HELD(glDeleteTextures(1, &texture));
 
         {
             std::lock_guard<std::mutex> lock(outbox.mutex);
             if (!outbox.full) {
                 outbox.colour = colourOf(thread + 1000, iteration);
                 outbox.texture = filledTexture(group.version, outbox.colour);
-                glBindTexture(GL_TEXTURE_2D, 0);
+                HELD(glBindTexture(GL_TEXTURE_2D, 0));
                 if (group.version >= 3) {
-                    outbox.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+                    outbox.fence = HELD(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
                     glFlush();
                 } else {
                     glFinish();
@@ -270,11 +334,11 @@ void work(Shared& shared, int thread)
                     const GLenum waited = glClientWaitSync(inbox.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
                     if (waited != GL_ALREADY_SIGNALED && waited != GL_CONDITION_SATISFIED)
                         fail(thread, "fence not signalled", waited);
-                    glDeleteSync(inbox.fence);
+                    HELD(glDeleteSync(inbox.fence));
                     inbox.fence = nullptr;
                 }
                 drawAndCheck(thread, group.version, group.program, inbox.texture, inbox.colour);
-                glDeleteTextures(1, &inbox.texture);
+                HELD(glDeleteTextures(1, &inbox.texture));
                 inbox.full = false;
             }
         }
@@ -286,13 +350,13 @@ void work(Shared& shared, int thread)
         shared.iterations.fetch_add(1, std::memory_order_relaxed);
         if (iteration % 16 == 0) {
             // Let go of the context and take it again; now and then remake it.
-            if (!eglMakeCurrent(shared.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
+            if (!makeCurrent(shared.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
                 fail(thread, "release failed", eglGetError());
             if (rank != 0 && iteration % 64 == 0) {
                 eglDestroyContext(shared.display, context);
                 context = eglCreateContext(shared.display, group.config, group.first, attributes);
             }
-            if (context == EGL_NO_CONTEXT || !eglMakeCurrent(shared.display, surface, surface, context)) {
+            if (context == EGL_NO_CONTEXT || !makeCurrent(shared.display, surface, surface, context)) {
                 fail(thread, "make current failed", eglGetError());
                 return;
             }
@@ -300,7 +364,7 @@ void work(Shared& shared, int thread)
     }
     shared.workerMicroseconds.fetch_add(threadMicroseconds() - cpuAtStart);
     glFinish();
-    eglMakeCurrent(shared.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    makeCurrent(shared.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (rank != 0)
         eglDestroyContext(shared.display, context);
     eglDestroySurface(shared.display, surface);
@@ -321,6 +385,8 @@ bool parse(int argc, char** argv, Options& options)
             options.seconds = std::atof(argv[++i]);
         else if (arg == "--no-error-lines")
             options.noErrorLines = true;
+        else if (arg == "--serialize")
+            options.serialize = true;
         else
             return false;
     }
@@ -370,11 +436,13 @@ int main(int argc, char** argv)
     Shared shared;
     if (!parse(argc, argv, shared.options)) {
         std::fprintf(stderr,
-                     "usage: %s [--threads N] [--groups G] [--es 2|3|mix] [--seconds S] [--no-error-lines]\n",
+                     "usage: %s [--threads N] [--groups G] [--es 2|3|mix] [--seconds S] [--no-error-lines]"
+                     " [--serialize]\n",
                      argv[0]);
         return 2;
     }
     const Options& options = shared.options;
+    g_serialize = options.serialize;
 #ifdef VORN_STRESS_COMPILER_MANAGER_DIR
     // The package compiles shaders with the tests' compiler library unless
     // one is configured; the native side does not look.
@@ -400,7 +468,7 @@ int main(int argc, char** argv)
         std::printf("no EGL display\n");
         return 1;
     }
-    shared.groups.resize(options.groups);
+    shared.groups = std::vector<Group>(options.groups);
     shared.mailboxes = std::vector<Mailbox>(options.threads);
     for (int g = 0; g < options.groups; ++g) {
         Group& group = shared.groups[g];
