@@ -9,7 +9,10 @@
 // package's rewriting drops comments, and the desktop driver's shader cache
 // then served the package side's compiles and links from the second round
 // on). Prints the time of each phase, best round
-// of each side, with ratios. Run by hand; not a test.
+// of each side, with ratios. Each round also runs the offline compiler
+// alone, through the package's compiler manager as glCompileShader calls
+// it, on the same sources: its share of each unit is time the package must
+// spend besides the desktop driver's compile. Run by hand; not a test.
 //   vorn_bench_shader_compile [--package DIR[:DIR]] [--rounds N] [--limit N]
 //                             [--piglit DIR]
 // With VORN_BENCH_ALL_UNITS set, every unit's ratio is listed.
@@ -17,6 +20,7 @@
 #define _GNU_SOURCE 1
 #include "BenchSides.h"
 #include "XDisplay.h"
+#include "vornoc_interface.h"
 
 #include <EGL/egl.h>
 #include <GLES2/gl2.h>
@@ -252,6 +256,64 @@ int worker(const std::string& piglit, size_t limit, int round, int repeat)
     return 0;
 }
 
+// The offline compiler alone, as the package's glCompileShader calls it:
+// the compiler manager of the package's directory (LD_LIBRARY_PATH) over
+// the directory that the package would use, each unit's sources compiled
+// with the same tags as in a round. Prints one "unit <ns> 1" line per unit,
+// the part of the unit's time that the package cannot leave out.
+int offlineWorker(const std::string& piglit, size_t limit, int round)
+{
+    void* manager = dlopen("libvorncm.so", RTLD_NOW | RTLD_LOCAL);
+    const char* directory = std::getenv("VORN_EMULATOR_COMPILER_MANAGER_PATH");
+    if (!manager || !directory) {
+        std::printf("fail no compiler manager (%s)\n", manager ? "no directory" : dlerror());
+        return 1;
+    }
+    std::printf("lib %s\n", libraryOf(dlsym(manager, "vorncm_compile")));
+    using Initialise = bool (*)(const char*);
+    using Compilers = void (*)(unsigned**, unsigned*, const char*, const char*, const char*, const char*, const char*,
+                               unsigned);
+    using Compile = bool (*)(vornoc_outputs*, const char*, const char*, const char**, int, bool, bool, char**, int,
+                             unsigned);
+    using Release = void (*)(vornoc_outputs*);
+    const auto initialise = reinterpret_cast<Initialise>(dlsym(manager, "vorncm_initialize_libraries"));
+    const auto compilers = reinterpret_cast<Compilers>(dlsym(manager, "vorncm_get_compilers"));
+    const auto compile = reinterpret_cast<Compile>(dlsym(manager, "vorncm_compile"));
+    const auto release = reinterpret_cast<Release>(dlsym(manager, "vorncm_release_compiler_outputs"));
+    if (!initialise || !compilers || !compile || !release) {
+        std::printf("fail compiler manager without its functions\n");
+        return 1;
+    }
+    initialise(directory);
+    unsigned* ids = nullptr;
+    unsigned count = 0;
+    compilers(&ids, &count, nullptr, nullptr, nullptr, "openglessl", nullptr, 310);
+    if (count == 0) {
+        std::printf("fail no compiler in %s\n", directory);
+        return 1;
+    }
+    const std::vector<Unit> units = corpus(piglit, limit);
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit& unit = units[i];
+        const std::string tag = "\n#define VORN_BENCH_ROUND_" + std::to_string(round) + "_PASS_0_OF_" +
+                                std::to_string(getpid()) + "\n";
+        const double start = nowNs();
+        for (int stage = 0; stage < 2; ++stage) {
+            const std::string& text = stage ? unit.fragment : unit.vertex;
+            if (text.empty())
+                continue;
+            const std::string source = text + tag;
+            vornoc_outputs outputs{};
+            if (compile(&outputs, source.c_str(), stage ? "fragment" : "vertex", nullptr, 0, false, false, nullptr, 0,
+                        ids[0]))
+                release(&outputs);
+        }
+        std::printf("unit %.0f 1\n", nowNs() - start);
+    }
+    std::printf("times 0 0 0 shaders 0 compiled 0 programs 0 linked 0\n");
+    return 0;
+}
+
 struct Run {
     std::string library;
     Times times;
@@ -296,6 +358,7 @@ int main(int argc, char** argv)
     long limit = 1000;
     int workerRound = -1;
     int repeat = 1; // worker only: passes over the corpus, for a profiler
+    int offlineRound = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -309,6 +372,8 @@ int main(int argc, char** argv)
             piglit = argv[++i];
         else if (arg == "--worker-round" && hasValue)
             workerRound = std::atoi(argv[++i]);
+        else if (arg == "--offline-round" && hasValue)
+            offlineRound = std::atoi(argv[++i]);
         else if (arg == "--repeat" && hasValue)
             repeat = std::max(1, std::atoi(argv[++i]));
         else {
@@ -320,6 +385,8 @@ int main(int argc, char** argv)
     }
     if (workerRound >= 0)
         return worker(piglit, size_t(limit), workerRound, repeat);
+    if (offlineRound >= 0)
+        return offlineWorker(piglit, size_t(limit), offlineRound);
 #ifdef VORN_BENCH_COMPILER_MANAGER_DIR
     // The package side compiles with the package's own compiler library,
     // unless one is configured.
@@ -336,10 +403,26 @@ int main(int argc, char** argv)
         return 1;
     self[length] = '\0';
     const std::string packageDir = directoryOf(package.substr(0, package.find(':')) + "/libGLESv2.so.2");
+    // Whether a library was loaded from one of the package's directories.
+    auto inPackage = [&package](const std::string& library) {
+        size_t from = 0;
+        while (from <= package.size()) {
+            const size_t to = std::min(package.find(':', from), package.size());
+            char resolved[PATH_MAX];
+            if (realpath(package.substr(from, to - from).c_str(), resolved) && resolved == directoryOf(library))
+                return true;
+            from = to + 1;
+        }
+        return false;
+    };
     Run best[2];
     double bestTotal[2] = {1e300, 1e300};
     std::vector<double> bestUnit[2]; // each unit's best time on each side
     std::vector<int> passedBoth;
+    // Each unit's best time of the offline compiler alone, called as the
+    // package calls it: what the package must spend besides the desktop
+    // driver's compile.
+    std::vector<double> offlineUnit;
     for (int round = 0; round < rounds; ++round) {
         for (int k = 0; k < 2; ++k) {
             const int side = (round + k) % 2;
@@ -366,6 +449,17 @@ int main(int argc, char** argv)
                 best[side] = run;
             }
         }
+        const Run offline =
+            runSide(self, package, "--piglit '" + piglit + "' --limit " + std::to_string(limit) + " --offline-round " +
+                                       std::to_string(rounds * 2 + round));
+        if (!offline.ok || !inPackage(offline.library)) {
+            std::fprintf(stderr, "offline compiler alone failed or loaded %s\n", offline.library.c_str());
+            return 1;
+        }
+        if (offlineUnit.empty())
+            offlineUnit.assign(offline.units.size(), 1e300);
+        for (size_t u = 0; u < offlineUnit.size() && u < offline.units.size(); ++u)
+            offlineUnit[u] = std::min(offlineUnit[u], offline.units[u]);
     }
     const Times& n = best[0].times;
     const Times& p = best[1].times;
@@ -382,13 +476,20 @@ int main(int argc, char** argv)
     // compiled and linked: the spread, and the slowest units.
     const std::vector<Unit> units = corpus(piglit, size_t(limit));
     std::vector<std::pair<double, size_t>> ratios;
-    double sums[2] = {0, 0};
+    double sums[3] = {0, 0, 0};
+    size_t boundAbove3 = 0;
+    auto offlineOf = [&offlineUnit](size_t u) { return u < offlineUnit.size() ? offlineUnit[u] : 0.0; };
     for (size_t u = 0; u < units.size() && u < bestUnit[0].size() && u < bestUnit[1].size(); ++u) {
         if (u >= passedBoth.size() || !passedBoth[u])
             continue;
         ratios.push_back({bestUnit[1][u] / bestUnit[0][u], u});
         sums[0] += bestUnit[0][u];
         sums[1] += bestUnit[1][u];
+        sums[2] += offlineOf(u);
+        // The offline compile and a desktop compile as quick as the native
+        // one: the least the package can take for this unit.
+        if ((offlineOf(u) + bestUnit[0][u]) / bestUnit[0][u] > 3)
+            ++boundAbove3;
     }
     std::sort(ratios.begin(), ratios.end());
     if (!ratios.empty()) {
@@ -400,12 +501,17 @@ int main(int argc, char** argv)
                     "percentile %.2f×, slowest %.2f×; %zu of %zu above 3×\n",
                     ratios[ratios.size() / 2].first, ratios[ratios.size() * 9 / 10].first, ratios.back().first,
                     above3, ratios.size());
+        std::printf("the offline compiler alone: %.1f ms of the package's %.1f ms (%.0f%%); the rest, the desktop "
+                    "driver's compile of the rewritten text and the emulator's own work, %.2f× native; with that rest "
+                    "as quick as the native compile, %zu of %zu units would still be above 3×\n",
+                    sums[2] / 1e6, sums[1] / 1e6, sums[1] > 0 ? 100 * sums[2] / sums[1] : 0.0,
+                    sums[0] > 0 ? (sums[1] - sums[2]) / sums[0] : 0.0, boundAbove3, ratios.size());
         // VORN_BENCH_ALL_UNITS lists every unit, not only the five slowest.
         const bool all = std::getenv("VORN_BENCH_ALL_UNITS") != nullptr;
         for (size_t i = ratios.size(); i-- > 0 && (all || i + 5 >= ratios.size());)
-            std::printf("  %.2f× %s (native %.2f ms, package %.2f ms)\n", ratios[i].first,
-                        units[ratios[i].second].name.c_str(), bestUnit[0][ratios[i].second] / 1e6,
-                        bestUnit[1][ratios[i].second] / 1e6);
+            std::printf("  %.2f× %s (native %.2f ms, package %.2f ms, of it the offline compiler %.2f ms)\n",
+                        ratios[i].first, units[ratios[i].second].name.c_str(), bestUnit[0][ratios[i].second] / 1e6,
+                        bestUnit[1][ratios[i].second] / 1e6, offlineOf(ratios[i].second) / 1e6);
     }
     std::printf("\nbest of %d rounds per side (by the sum of the phases)\n", rounds);
     if (keptOpen)
