@@ -9,6 +9,7 @@
 #include <ctime>
 #include <linux/futex.h>
 #include <linux/membarrier.h>
+#include <sched.h>
 #include <mutex>
 #include <stdexcept>
 #include <sys/syscall.h>
@@ -97,6 +98,11 @@ bool CriticalSection::announceWaiter()
 bool CriticalSection::exitsExchange() const
 {
     return m_exchangeForSure.load(std::memory_order_seq_cst);
+}
+
+void CriticalSection::yieldProcessor()
+{
+    sched_yield();
 }
 
 void CriticalSection::sleepWhileHeld(bool fenced)

@@ -181,9 +181,19 @@ private:
         // one group, a spin of a few microseconds left most hand-overs to
         // a wake-up; this one catches most of them, also with the threads
         // outnumbering the processors. A spinner is no waiter: exits need
-        // not wake it.
-        for (int spin = 0; spin < m_spins; ++spin) {
-            pause();
+        // not wake it. After the first pauses the spin gives its processor
+        // up between looks: where processors are free the yield comes back
+        // at once, and where the desktop driver's own threads wait for one
+        // they get it, instead of a waiter burning it (with four groups of
+        // two on eight processors a plain spin cost a quarter of the rate).
+        for (int spin = 0; spin < m_spins;) {
+            if (spin < kPausesBeforeYields) {
+                pause();
+                ++spin;
+            } else {
+                yieldProcessor();
+                spin += kPausesPerYield;
+            }
             if (m_word.load(std::memory_order_relaxed) == kFree) {
                 int expected = kFree;
                 if (m_word.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
@@ -212,6 +222,14 @@ private:
     __attribute__((cold)) void wakeOne(bool exchanged);
     [[noreturn]] static void throwLockFailure();
     [[noreturn]] static void throwUnlockFailure();
+
+    // Gives the calling thread's processor to another runnable thread, if
+    // there is one.
+    static void yieldProcessor();
+    // The spin's pauses before it starts yielding, and what one yield counts
+    // for in the spin's length (about its cost where it comes back at once).
+    static constexpr int kPausesBeforeYields = 128;
+    static constexpr int kPausesPerYield = 32;
 
     static void pause()
     {
