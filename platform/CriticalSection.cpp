@@ -9,8 +9,8 @@
 #include <ctime>
 #include <linux/futex.h>
 #include <linux/membarrier.h>
-#include <sched.h>
 #include <mutex>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -28,6 +28,7 @@
 #define _GNU_SOURCE 1
 #define GL_GLEXT_PROTOTYPES 1
 #include "XDisplay.h"
+#include "platform/CriticalSection.h"
 
 #include <EGL/egl.h>
 #include <GLES3/gl3.h>
@@ -72,42 +73,29 @@ struct Options {
 };
 
 // With --serialize: the lock of the calling thread's share group, and the
-// process's make-current lock.
-thread_local std::mutex* t_groupLock = nullptr;
-std::mutex g_makeCurrentLock;
-bool g_serialize = false;
+// process's make-current lock; null otherwise. They are the package's own
+// lock type, so that a hand-over here waits as one in the package does.
+thread_local platform::CriticalSection* t_groupLock = nullptr;
+platform::CriticalSection* g_makeCurrentLock = nullptr;
 
 // Holds the thread's group lock, when serialising, for one call.
 class Held {
 public:
     Held() : m_lock(t_groupLock)
     {
-        if (!m_lock)
-            return;
-        // A spin before the sleep, as long as the package's lock spins:
-        // hand-overs through a wake-up alone would make this ceiling lower
-        // than the locking leaves the package.
-        for (int spin = 0; spin < 2000; ++spin) {
-            if (m_lock->try_lock())
-                return;
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#else
-            std::this_thread::yield();
-#endif
-        }
-        m_lock->lock();
+        if (m_lock)
+            m_lock->enter();
     }
     ~Held()
     {
         if (m_lock)
-            m_lock->unlock();
+            m_lock->leave();
     }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
 private:
-    std::mutex* m_lock;
+    platform::CriticalSection* m_lock;
 };
 
 // A call that the package makes under its share group's lock.
@@ -115,9 +103,9 @@ private:
 
 EGLBoolean makeCurrent(EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context)
 {
-    if (!g_serialize)
+    if (!g_makeCurrentLock)
         return eglMakeCurrent(display, draw, read, context);
-    std::lock_guard<std::mutex> lock(g_makeCurrentLock);
+    platform::CriticalSection::Lock lock(*g_makeCurrentLock);
     return eglMakeCurrent(display, draw, read, context);
 }
 
@@ -145,7 +133,7 @@ struct Group {
     GLuint program = 0;
     // Taken by the calls that the package makes under the group's lock
     // (--serialize).
-    std::mutex lock;
+    platform::CriticalSection lock;
 };
 
 struct Shared {
@@ -442,7 +430,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const Options& options = shared.options;
-    g_serialize = options.serialize;
+    static platform::CriticalSection makeCurrentLock;
+    if (options.serialize)
+        g_makeCurrentLock = &makeCurrentLock;
 #ifdef VORN_STRESS_COMPILER_MANAGER_DIR
     // The package compiles shaders with the tests' compiler library unless
     // one is configured; the native side does not look.
