@@ -348,6 +348,21 @@ const char* setupBufferSubDataFloor()
     return bound != 0 ? nullptr : "no desktop buffer";
 }
 
+// A hundred programs more in the share group: enabling or disabling an
+// attribute array visits every program of the group here, natively nothing
+// of the kind.
+const char* setupManyPrograms()
+{
+    useTestCompiler();
+    static bool made = false;
+    for (int i = 0; !made && i < 100; ++i)
+        if (!buildProgram("attribute vec4 p; void main() { gl_Position = p; }",
+                          "precision mediump float; void main() { gl_FragColor = vec4(0.5); }"))
+            return "no program";
+    made = true;
+    return setupDraw();
+}
+
 const Row kRows[] = {
     {"glGetError", nullptr,
      [](long n) {
@@ -415,6 +430,13 @@ const Row kRows[] = {
      [](long n) {
          for (long i = 0; i < n; ++i)
              glUseProgram((i & 1) ? g_programs.other : g_programs.program);
+     }},
+    {"glEnableVertexAttribArray + glDisableVertexAttribArray (100 programs)", setupManyPrograms,
+     [](long n) {
+         for (long i = 0; i < n; ++i) {
+             glEnableVertexAttribArray(1);
+             glDisableVertexAttribArray(1);
+         }
      }},
     {"glShaderSource + glCompileShader", setupPrograms,
      [](long n) {
