@@ -354,12 +354,13 @@ const char* setupBufferSubDataFloor()
 const char* setupManyPrograms()
 {
     useTestCompiler();
-    static bool made = false;
-    for (int i = 0; !made && i < 100; ++i)
+    // Counted across rounds, so that a refused build retried later still
+    // leaves a hundred, not more.
+    static int made = 0;
+    for (; made < 100; ++made)
         if (!buildProgram("attribute vec4 p; void main() { gl_Position = p; }",
                           "precision mediump float; void main() { gl_FragColor = vec4(0.5); }"))
             return "no program";
-    made = true;
     return setupDraw();
 }
 
