@@ -115,6 +115,12 @@ public:
     virtual std::shared_ptr<IProgramObjectVAOBinding> getProgramObjectVAOBinding(const IVertexArrayObject* vao) const = 0;
     virtual std::shared_ptr<IProgramObjectVAOBinding>
     getOrAllocateProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao) = 0;
+    // The same record without taking a reference, for the walks over every
+    // program; the program owns it for as long as it lives.
+    virtual IProgramObjectVAOBinding& allocatedProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao)
+    {
+        return *getOrAllocateProgramObjectVAOBinding(vao);
+    }
     virtual std::shared_ptr<ITransformFeedbackVarying> getOrAllocateTransformFeedbackVaryings(GLuint index) = 0;
     virtual std::shared_ptr<IUniformBlock> getUniformBlock(GLuint index) const = 0;
     virtual std::shared_ptr<IUniformProperties> getUniformPropertiesIndex(GLint index) const = 0;

@@ -167,6 +167,14 @@ public:
         }
         return binding;
     }
+    IProgramObjectVAOBinding& allocatedProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao) override
+    {
+        auto it = m_vaoBindings.find(vao.get());
+        if (it != m_vaoBindings.end() && it->second.binding && !it->second.owner.expired()) {
+            return *it->second.binding;
+        }
+        return *getOrAllocateProgramObjectVAOBinding(vao);
+    }
     std::shared_ptr<ITransformFeedbackVarying> getOrAllocateTransformFeedbackVaryings(GLuint index) override
     {
         auto& varying = m_transformFeedbackVaryings[index];

@@ -66,6 +66,7 @@ public:
         const std::function<bool(GLuint, std::shared_ptr<const IMRTT>)>& fn) const override;
     void forEachBufferObject(const std::function<bool(GLuint, std::shared_ptr<IBufferObject>)>& fn) const override;
     void forEachProgramObject(const std::function<bool(GLuint, std::shared_ptr<IProgramObject>)>& fn) const override;
+    void visitProgramObjects(const std::function<bool(GLuint, IProgramObject&)>& fn) const override;
     void forEachProgramPipelineObject(
         const std::function<bool(GLuint, std::shared_ptr<IProgramPipelineObject>)>& fn) const override;
 

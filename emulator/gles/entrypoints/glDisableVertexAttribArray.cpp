@@ -40,10 +40,8 @@ void GLES32Api::glDisableVertexAttribArray(GLuint index)
         return;
     }
     record->setEnabled(false);
-    m_context.getSharedContext()->forEachProgramObject([&](GLuint, std::shared_ptr<IProgramObject> program) {
-        if (program) {
-            program->getOrAllocateProgramObjectVAOBinding(vertexArray)->setAttributeDisabled(index, true);
-        }
+    m_context.getSharedContext()->visitProgramObjects([&](GLuint, IProgramObject& program) {
+        program.allocatedProgramObjectVAOBinding(vertexArray).setAttributeDisabled(index, true);
         return true;
     });
 }

@@ -44,10 +44,8 @@ void GLES32Api::glEnableVertexAttribArray(GLuint index)
         return;
     }
     record->setEnabled(true);
-    m_context.getSharedContext()->forEachProgramObject([&](GLuint, std::shared_ptr<IProgramObject> program) {
-        if (program) {
-            program->getOrAllocateProgramObjectVAOBinding(vertexArray)->setAttributeDisabled(index, false);
-        }
+    m_context.getSharedContext()->visitProgramObjects([&](GLuint, IProgramObject& program) {
+        program.allocatedProgramObjectVAOBinding(vertexArray).setAttributeDisabled(index, false);
         return true;
     });
 }

@@ -535,6 +535,48 @@ TEST_P(VertexArrays, ContextsOfAGroupKeepTheirOwnRecordsUnderTheSameName)
     EXPECT_EQ(myRecord, program->getProgramObjectVAOBinding(es.context->getVertexArrayObject(mine).get()));
 }
 
+// Enabling and disabling update every program of the group, under the bound
+// array only; a program made after a call has no entry from it.
+TEST_P(VertexArrays, EnablesAndDisablesReachEveryProgramOfTheGroup)
+{
+    ScriptedContext es(type());
+    auto shared = es.context->getSharedContext();
+    std::vector<std::shared_ptr<gles::IProgramObject>> programs;
+    for (GLuint name : {7u, 8u}) {
+        programs.push_back(gles::IProgramObject::create(name));
+        shared->setProgramObject(name, programs.back());
+    }
+    const auto defaultArray = es.context->getVertexArrayObject(0);
+    programs[0]->getOrAllocateProgramObjectVAOBinding(defaultArray)->setAttributeDisabled(2, true);
+    GLuint array = 0;
+    es.api->glGenVertexArraysOES(1, &array);
+    es.api->glBindVertexArrayOES(array);
+    const auto arrayObject = es.context->getVertexArrayObject(array);
+
+    es.api->glEnableVertexAttribArray(2);
+    ASSERT_EQ(GLenum(GL_NO_ERROR), es.error());
+    for (const auto& program : programs) {
+        const auto record = program->getProgramObjectVAOBinding(arrayObject.get());
+        ASSERT_TRUE(record) << program->getGlesId();
+        EXPECT_FALSE(record->isAttributeDisabled(2)) << program->getGlesId();
+    }
+    auto late = gles::IProgramObject::create(9);
+    shared->setProgramObject(9, late);
+    EXPECT_FALSE(late->getProgramObjectVAOBinding(arrayObject.get()));
+
+    es.api->glDisableVertexAttribArray(2);
+    programs.push_back(late);
+    for (const auto& program : programs) {
+        const auto record = program->getProgramObjectVAOBinding(arrayObject.get());
+        ASSERT_TRUE(record) << program->getGlesId();
+        EXPECT_TRUE(record->isAttributeDisabled(2)) << program->getGlesId();
+    }
+    EXPECT_TRUE(programs[0]->getProgramObjectVAOBinding(defaultArray.get())->isAttributeDisabled(2))
+        << "the default array's record is not the bound array's";
+    es.api->glEnableVertexAttribArray(2);
+    EXPECT_TRUE(programs[0]->getProgramObjectVAOBinding(defaultArray.get())->isAttributeDisabled(2));
+}
+
 // On drivers that do not feed disabled attributes their current value, each
 // such attribute the program reads gets an array holding that value for
 // every vertex the draw reads, first included; the application's array comes
