@@ -117,9 +117,9 @@ public:
     getOrAllocateProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao) = 0;
     // The same record without taking a reference, for the walks over every
     // program; the program owns it for as long as it lives.
-    virtual IProgramObjectVAOBinding& allocatedProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao)
+    virtual IProgramObjectVAOBinding* findProgramObjectVAOBinding(const IVertexArrayObject* vao) const
     {
-        return *getOrAllocateProgramObjectVAOBinding(vao);
+        return getProgramObjectVAOBinding(vao).get();
     }
     virtual std::shared_ptr<ITransformFeedbackVarying> getOrAllocateTransformFeedbackVaryings(GLuint index) = 0;
     virtual std::shared_ptr<IUniformBlock> getUniformBlock(GLuint index) const = 0;

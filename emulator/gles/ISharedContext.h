@@ -66,9 +66,6 @@ public:
         const std::function<bool(GLuint, std::shared_ptr<IBufferObject>)>& fn) const = 0;
     virtual void forEachProgramObject(
         const std::function<bool(GLuint, std::shared_ptr<IProgramObject>)>& fn) const = 0;
-    // The same walk without a reference taken per program, for walks made on
-    // every call; the group's lock keeps the programs alive.
-    virtual void visitProgramObjects(const std::function<bool(GLuint, IProgramObject&)>& fn) const = 0;
     virtual void forEachProgramPipelineObject(
         const std::function<bool(GLuint, std::shared_ptr<IProgramPipelineObject>)>& fn) const = 0;
 

@@ -81,6 +81,11 @@ public:
     // The same buffer without taking a reference, for the draw path.
     virtual IBufferObject* findElementArrayBuffer() const { return getElementArrayBuffer().get(); }
     virtual std::shared_ptr<IVertexAttributeData> getVertexAttributeData(GLuint index) const = 0;
+    // The same record without taking a reference; the object owns it.
+    virtual IVertexAttributeData* findVertexAttributeData(GLuint index) const
+    {
+        return getVertexAttributeData(index).get();
+    }
     virtual void setVertexAttributeData(GLuint index, const std::shared_ptr<IVertexAttributeData>& data) = 0;
     virtual void forEachVertexAttributeData(
         const std::function<bool(GLuint, const std::shared_ptr<IVertexAttributeData>&)>& fn) = 0;

@@ -167,13 +167,10 @@ public:
         }
         return binding;
     }
-    IProgramObjectVAOBinding& allocatedProgramObjectVAOBinding(const std::shared_ptr<IVertexArrayObject>& vao) override
+    IProgramObjectVAOBinding* findProgramObjectVAOBinding(const IVertexArrayObject* vao) const override
     {
-        auto it = m_vaoBindings.find(vao.get());
-        if (it != m_vaoBindings.end() && it->second.binding && !it->second.owner.expired()) {
-            return *it->second.binding;
-        }
-        return *getOrAllocateProgramObjectVAOBinding(vao);
+        auto it = m_vaoBindings.find(vao);
+        return it == m_vaoBindings.end() || it->second.owner.expired() ? nullptr : it->second.binding.get();
     }
     std::shared_ptr<ITransformFeedbackVarying> getOrAllocateTransformFeedbackVaryings(GLuint index) override
     {

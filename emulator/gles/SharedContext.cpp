@@ -165,15 +165,6 @@ void SharedContext::forEachProgramObject(const std::function<bool(GLuint, std::s
     walk(m_programs, fn);
 }
 
-void SharedContext::visitProgramObjects(const std::function<bool(GLuint, IProgramObject&)>& fn) const
-{
-    for (const auto& entry : m_programs) {
-        if (entry.second && !fn(entry.first, *entry.second)) {
-            return;
-        }
-    }
-}
-
 void SharedContext::forEachProgramPipelineObject(
     const std::function<bool(GLuint, std::shared_ptr<IProgramPipelineObject>)>& fn) const
 {

@@ -66,7 +66,18 @@ public:
         const std::function<bool(GLuint, std::shared_ptr<const IMRTT>)>& fn) const override;
     void forEachBufferObject(const std::function<bool(GLuint, std::shared_ptr<IBufferObject>)>& fn) const override;
     void forEachProgramObject(const std::function<bool(GLuint, std::shared_ptr<IProgramObject>)>& fn) const override;
-    void visitProgramObjects(const std::function<bool(GLuint, IProgramObject&)>& fn) const override;
+    // The program walk of the calls that make it every time: inline, with no
+    // std::function and no reference taken per program. The caller holds
+    // the group's section.
+    template <typename Visit>
+    void visitEachProgram(const Visit& visit) const
+    {
+        for (const auto& entry : m_programs) {
+            if (entry.second) {
+                visit(*entry.second);
+            }
+        }
+    }
     void forEachProgramPipelineObject(
         const std::function<bool(GLuint, std::shared_ptr<IProgramPipelineObject>)>& fn) const override;
 

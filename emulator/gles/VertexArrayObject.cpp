@@ -152,6 +152,10 @@ public:
     {
         return index < m_attributes.size() ? m_attributes[index].record : nullptr;
     }
+    IVertexAttributeData* findVertexAttributeData(GLuint index) const override
+    {
+        return index < m_attributes.size() ? m_attributes[index].record.get() : nullptr;
+    }
 
     void setVertexAttributeData(GLuint index, const std::shared_ptr<IVertexAttributeData>& data) override
     {
