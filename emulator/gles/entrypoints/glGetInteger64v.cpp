@@ -92,11 +92,14 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
     case GL_LINE_WIDTH: case GL_POLYGON_OFFSET_UNITS: case GL_POLYGON_OFFSET_FACTOR: case GL_SAMPLE_COVERAGE_VALUE:
     case GL_MAX_TEXTURE_LOD_BIAS:
         return fromFloats(1);
-    case GL_DEPTH_RANGE: case GL_ALIASED_POINT_SIZE_RANGE: case GL_ALIASED_LINE_WIDTH_RANGE:
+    case GL_ALIASED_POINT_SIZE_RANGE: case GL_ALIASED_LINE_WIDTH_RANGE:
         return fromFloats(2);
+    // Colour and depth values take the integer query's normalised mapping,
+    // as the depth clear value does; truncated, they would read 0 or 1.
+    case GL_DEPTH_RANGE: return fromIntegers(2);
     case GL_COLOR_CLEAR_VALUE:
     case GL_BLEND_COLOR:
-        return fromFloats(4);
+        return fromIntegers(4);
     case GL_DEPTH_WRITEMASK: case GL_SAMPLE_COVERAGE_INVERT: case GL_SHADER_COMPILER:
     case GL_TRANSFORM_FEEDBACK_PAUSED: case GL_TRANSFORM_FEEDBACK_ACTIVE:
         return fromBooleans(1);

@@ -313,6 +313,36 @@ TEST_P(IntegerQuery, TypedGetterRefusalsAndComputedLimits)
     EXPECT_EQ(GLenum(GL_NO_ERROR), error());
 }
 
+// ES maps colour and depth values from [-1, 1] onto the whole signed 32-bit
+// range for the 64-bit query as for the 32-bit one:
+// trunc((f + 1) / 2 * 4294967295 - 2147483648).
+TEST_P(IntegerQuery, SixtyFourBitColourAndDepthValuesTakeTheNormalisedMapping)
+{
+    api->glClearColor(0.5f, 0.0f, 1.0f, 0.25f);
+    api->glBlendColor(0.25f, 1.0f, 0.0f, 0.5f);
+    api->glDepthRangef(0.5f, 1.0f);
+    const GLint64 half = 1073741823, quarter = 536870911, one = 2147483647;
+    struct Row {
+        GLenum pname;
+        size_t count;
+        std::vector<GLint64> expected;
+    };
+    const Row rows[] = {
+        {GL_COLOR_CLEAR_VALUE, 4, {half, 0, one, quarter}},
+        {GL_BLEND_COLOR, 4, {quarter, one, 0, half}},
+        {GL_DEPTH_RANGE, 2, {half, one}},
+    };
+    for (const Row& row : rows) {
+        GLint64 longs[4] = {-7, -7, -7, -7};
+        GLint ints[4] = {};
+        api->glGetInteger64v(row.pname, longs);
+        api->glGetIntegerv(row.pname, ints);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), error()) << row.pname;
+        EXPECT_EQ(row.expected, std::vector<GLint64>(longs, longs + row.count)) << row.pname;
+        EXPECT_EQ(row.expected, std::vector<GLint64>(ints, ints + row.count)) << row.pname;
+    }
+}
+
 TEST_P(IntegerQuery, InternalFormatSampleCountsWithoutTheDesktopQuery)
 {
     context->setExtensionSupported(gles::IGlesContext::INTERNALFORMAT_QUERY, false);
