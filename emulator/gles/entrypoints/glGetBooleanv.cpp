@@ -203,6 +203,12 @@ void GLES32Api::glGetBooleanv(GLenum pname, GLboolean* params)
         return;
     }
     if (type > 30) {
+        // The desktop's fixed-index capability is never set: the desktop's
+        // GL_PRIMITIVE_RESTART carries it out.
+        if (pname == GL_PRIMITIVE_RESTART_FIXED_INDEX) {
+            params[0] = toBool(context.isModeEnabled(IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX));
+            return;
+        }
         context.glProxy()->glGetBooleanv(pname, params);
         return;
     }

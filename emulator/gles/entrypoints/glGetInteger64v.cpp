@@ -160,6 +160,14 @@ void GLES32Api::glGetInteger64v(GLenum pname, GLint64* params)
             return;
         }
         break;
+    // Carried out by the desktop's GL_PRIMITIVE_RESTART, so the desktop's own
+    // fixed-index capability is never set: the context's mode answers.
+    case GL_PRIMITIVE_RESTART_FIXED_INDEX:
+        if (type >= 30) {
+            params[0] = context.isModeEnabled(IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX) ? 1 : 0;
+            return;
+        }
+        break;
     case GL_COMPRESSED_TEXTURE_FORMATS:
         return compressedFormatsAs(*this, params, [](GLint format) { return GLint64(format); });
     case GL_PROGRAM_BINARY_FORMATS:

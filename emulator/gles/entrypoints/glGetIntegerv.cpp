@@ -504,6 +504,12 @@ void GLES32Api::glGetIntegerv(GLenum pname, GLint* params)
     }
     if (entry == nullptr) {
         if (type > 30) {
+            // The desktop's fixed-index capability is never set: the
+            // desktop's GL_PRIMITIVE_RESTART carries it out.
+            if (pname == GL_PRIMITIVE_RESTART_FIXED_INDEX) {
+                params[0] = context.isModeEnabled(IGlesContext::MODE_PRIMITIVE_RESTART_FIXED_INDEX) ? 1 : 0;
+                return;
+            }
             context.glProxy()->glGetIntegerv(pname, params);
             return;
         }

@@ -343,6 +343,39 @@ TEST_P(IntegerQuery, SixtyFourBitColourAndDepthValuesTakeTheNormalisedMapping)
     }
 }
 
+// The desktop carries GL_PRIMITIVE_RESTART_FIXED_INDEX out with its own
+// GL_PRIMITIVE_RESTART and never sets its fixed-index capability, so the
+// getters that would ask it answer the context's mode instead.
+TEST_P(IntegerQuery, PrimitiveRestartFixedIndexReadsAsTheApplicationSetIt)
+{
+    if (type() < 30) {
+        return;
+    }
+    for (const bool enabled : {true, false}) {
+        if (enabled) {
+            api->glEnable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+        } else {
+            api->glDisable(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+        }
+        driver.gl->calls.clear();
+        GLint64 wide = -7;
+        api->glGetInteger64v(GL_PRIMITIVE_RESTART_FIXED_INDEX, &wide);
+        EXPECT_EQ(enabled ? 1 : 0, wide);
+        GLint value = -7;
+        GLboolean flag = 7;
+        api->glGetIntegerv(GL_PRIMITIVE_RESTART_FIXED_INDEX, &value);
+        api->glGetBooleanv(GL_PRIMITIVE_RESTART_FIXED_INDEX, &flag);
+        if (type() > 30) {
+            EXPECT_EQ(GLenum(GL_NO_ERROR), error());
+            EXPECT_EQ(enabled ? 1 : 0, value);
+            EXPECT_EQ(enabled ? GL_TRUE : GL_FALSE, flag);
+        } else {
+            EXPECT_EQ(GLenum(GL_INVALID_ENUM), error()) << "not an ES 3.0 pname of these two getters";
+        }
+        EXPECT_FALSE(driver.queried(GL_PRIMITIVE_RESTART_FIXED_INDEX));
+    }
+}
+
 TEST_P(IntegerQuery, InternalFormatSampleCountsWithoutTheDesktopQuery)
 {
     context->setExtensionSupported(gles::IGlesContext::INTERNALFORMAT_QUERY, false);
