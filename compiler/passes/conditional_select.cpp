@@ -403,6 +403,9 @@ int32_t if_convert(pass_context *pass, int32_t *converted)
 int32_t conditional_select(pass_context *pass)
 {
     ir_function *f = pass->function;
+    // The merges read no dominators, so they are redone once after the last
+    // merge: redoing them after each made a chain of k conditions cost k
+    // dominator computations over the whole function.
     int32_t any = 0;
     for (;;) {
         int32_t merged = 0;
@@ -411,8 +414,6 @@ int32_t conditional_select(pass_context *pass)
         if (!merged)
             break;
         any = 1;
-        if (!ir_function_update_dominators(pass->context->pool, f))
-            return 0;
     }
     if (any && !ir_function_update_dominators(pass->context->pool, f))
         return 0;
