@@ -3,6 +3,9 @@
 // its vornoc_ functions.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <malloc.h>
+
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -82,6 +85,30 @@ TEST(CompilerLibrary, ExportsOnlyVornocFunctions)
     EXPECT_TRUE(linked) << "the whole core archive is in the library";
     EXPECT_EQ(std::string::npos, symbols.find("pool_"));
     EXPECT_EQ(std::string::npos, symbols.find("ptr_map"));
+}
+
+// Loaded and unloaded again and again (a compiler manager that lets go of
+// its libraries and takes them anew), the library gives back what each
+// load took: a load that keeps memory past its unload keeps it every time.
+TEST(CompilerLibrary, UnloadingGivesBackWhatLoadingTook)
+{
+#ifdef VORN_SANITIZE_BUILD
+    GTEST_SKIP() << "the sanitizer build's leak checker watches this there";
+#else
+    auto cycle = [] {
+        void *handle = dlopen(VORNOC_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(nullptr, handle) << dlerror();
+        ASSERT_EQ(0, dlclose(handle));
+    };
+    // The loader's own first-time allocations.
+    cycle();
+    const long long before = static_cast<long long>(mallinfo2().uordblks);
+    constexpr int cycles = 16;
+    for (int i = 0; i < cycles; ++i)
+        cycle();
+    const long long kept = static_cast<long long>(mallinfo2().uordblks) - before;
+    EXPECT_LT(kept, 4096) << "bytes kept over " << cycles << " loads and unloads";
+#endif
 }
 
 } // namespace
