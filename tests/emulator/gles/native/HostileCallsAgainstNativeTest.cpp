@@ -178,7 +178,9 @@ void readRectangles(Gl& gl, Observations& seen, const ReadSource& source, const 
         GLX(glReadPixels)(r.x, r.y, r.width, r.height, source.format, source.type, pixels);
         const GLenum error = GLX(glGetError)();
         std::string bytes;
-        for (int i = 0; i < r.width * r.height * source.pixelBytes && withBytes; ++i) {
+        // In 64 bits, and only when asked: the rectangles reach GLint's limits.
+        const long long shown = withBytes ? static_cast<long long>(r.width) * r.height * source.pixelBytes : 0;
+        for (long long i = 0; i < shown && i < static_cast<long long>(sizeof pixels); ++i) {
             bytes += " " + std::to_string(pixels[i]);
         }
         int written = 0;
