@@ -104,14 +104,17 @@ struct block_cache {
 
 thread_local block_cache blocks;
 
+// The cache is found once per call: in a loaded library each mention of a
+// thread-local is a look-up call, and the compiler did not merge them.
 void *default_alloc(uint32_t size)
 {
     if (size <= block_cache::MAX_CACHED_SIZE) {
-        block_cache::list *l = blocks.find(size);
+        block_cache &cache = blocks;
+        block_cache::list *l = cache.find(size);
         if (l && l->head) {
             void *p = l->head;
             l->head = *(void **)p;
-            blocks.bytes -= size;
+            cache.bytes -= size;
             return p;
         }
     }
@@ -128,14 +131,14 @@ void default_free(void *p)
         return;
     block_prefix *prefix = (block_prefix *)p - 1;
     uint32_t size = prefix->size;
-    if (size >= sizeof(void *) && size <= block_cache::MAX_CACHED_SIZE &&
-        blocks.bytes + size <= block_cache::MAX_BYTES) {
-        block_cache::list *l = blocks.find_or_empty(size);
+    if (size >= sizeof(void *) && size <= block_cache::MAX_CACHED_SIZE) {
+        block_cache &cache = blocks;
+        block_cache::list *l = cache.bytes + size <= block_cache::MAX_BYTES ? cache.find_or_empty(size) : nullptr;
         if (l) {
             l->size = size;
             *(void **)p = l->head;
             l->head = p;
-            blocks.bytes += size;
+            cache.bytes += size;
             return;
         }
     }
