@@ -269,12 +269,20 @@ void release_spare_pool_blocks()
 namespace {
 
 // "%.2g" of a cycle count. Counts are mostly whole numbers below 100, which
-// that format prints as plain digits; the rest, and a negative zero, take
-// the library's formatting.
+// that format prints as plain digits, or halves below ten, which it prints
+// as "k.5" (exact in binary, so no rounding to settle); the rest, and a
+// negative zero, take the library's formatting.
 void format_cycles(float value, char out[16])
 {
     if (value >= 0.0f && value < 100.0f && !std::signbit(value) && value == (float)(int32_t)value) {
         format_int((int32_t)value, out);
+        return;
+    }
+    if (value > 0.0f && value < 10.0f && value * 2.0f == (float)(int32_t)(value * 2.0f)) {
+        out[0] = (char)('0' + (int32_t)value);
+        out[1] = '.';
+        out[2] = '5';
+        out[3] = 0;
         return;
     }
     snprintf(out, 16, "%.2g", (double)value);
