@@ -99,17 +99,41 @@ struct block_cache {
         bytes = 0;
     }
 
-    ~block_cache() { release(); }
+    bool owned = false; // the thread's cache_owner will release the blocks
 };
 
+// Trivial to destroy, so that reaching it needs no first-use check on every
+// allocation: the owner, met once when the cache first keeps a block, gives
+// the blocks back when the thread ends.
 thread_local block_cache blocks;
 
-// The cache is found once per call: in a loaded library each mention of a
-// thread-local is a look-up call, and the compiler did not merge them.
+struct cache_owner {
+    bool armed = false;
+    ~cache_owner() { blocks.release(); }
+};
+
+thread_local cache_owner owner;
+
+__attribute__((noinline)) void own_cache(block_cache &cache)
+{
+    owner.armed = true;
+    cache.owned = true;
+}
+
+// The thread's cache, looked up once per call: in a loaded library each
+// mention of a thread-local is a look-up call, which the compiler repeats
+// rather than keep the address unless it cannot see where that came from.
+inline block_cache &thread_cache()
+{
+    block_cache *cache = &blocks;
+    asm("" : "+r"(cache));
+    return *cache;
+}
+
 void *default_alloc(uint32_t size)
 {
     if (size <= block_cache::MAX_CACHED_SIZE) {
-        block_cache &cache = blocks;
+        block_cache &cache = thread_cache();
         block_cache::list *l = cache.find(size);
         if (l && l->head) {
             void *p = l->head;
@@ -132,9 +156,11 @@ void default_free(void *p)
     block_prefix *prefix = (block_prefix *)p - 1;
     uint32_t size = prefix->size;
     if (size >= sizeof(void *) && size <= block_cache::MAX_CACHED_SIZE) {
-        block_cache &cache = blocks;
+        block_cache &cache = thread_cache();
         block_cache::list *l = cache.bytes + size <= block_cache::MAX_BYTES ? cache.find_or_empty(size) : nullptr;
         if (l) {
+            if (!cache.owned)
+                own_cache(cache);
             l->size = size;
             *(void **)p = l->head;
             l->head = p;
