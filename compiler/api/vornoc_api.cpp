@@ -99,19 +99,46 @@ struct block_cache {
         bytes = 0;
     }
 
-    ~block_cache() { release(); }
+    bool owned = false; // the thread's cache_owner will release the blocks
 };
 
+// Trivial to destroy, so that reaching it needs no first-use check on every
+// allocation: the owner, met once when the cache first keeps a block, gives
+// the blocks back when the thread ends.
 thread_local block_cache blocks;
+
+struct cache_owner {
+    bool armed = false;
+    ~cache_owner() { blocks.release(); }
+};
+
+thread_local cache_owner owner;
+
+__attribute__((noinline)) void own_cache(block_cache &cache)
+{
+    owner.armed = true;
+    cache.owned = true;
+}
+
+// The thread's cache, looked up once per call: in a loaded library each
+// mention of a thread-local is a look-up call, which the compiler repeats
+// rather than keep the address unless it cannot see where that came from.
+inline block_cache &thread_cache()
+{
+    block_cache *cache = &blocks;
+    asm("" : "+r"(cache));
+    return *cache;
+}
 
 void *default_alloc(uint32_t size)
 {
     if (size <= block_cache::MAX_CACHED_SIZE) {
-        block_cache::list *l = blocks.find(size);
+        block_cache &cache = thread_cache();
+        block_cache::list *l = cache.find(size);
         if (l && l->head) {
             void *p = l->head;
             l->head = *(void **)p;
-            blocks.bytes -= size;
+            cache.bytes -= size;
             return p;
         }
     }
@@ -128,14 +155,16 @@ void default_free(void *p)
         return;
     block_prefix *prefix = (block_prefix *)p - 1;
     uint32_t size = prefix->size;
-    if (size >= sizeof(void *) && size <= block_cache::MAX_CACHED_SIZE &&
-        blocks.bytes + size <= block_cache::MAX_BYTES) {
-        block_cache::list *l = blocks.find_or_empty(size);
+    if (size >= sizeof(void *) && size <= block_cache::MAX_CACHED_SIZE) {
+        block_cache &cache = thread_cache();
+        block_cache::list *l = cache.bytes + size <= block_cache::MAX_BYTES ? cache.find_or_empty(size) : nullptr;
         if (l) {
+            if (!cache.owned)
+                own_cache(cache);
             l->size = size;
             *(void **)p = l->head;
             l->head = p;
-            blocks.bytes += size;
+            cache.bytes += size;
             return;
         }
     }
@@ -266,12 +295,20 @@ void release_spare_pool_blocks()
 namespace {
 
 // "%.2g" of a cycle count. Counts are mostly whole numbers below 100, which
-// that format prints as plain digits; the rest, and a negative zero, take
-// the library's formatting.
+// that format prints as plain digits, or halves below ten, which it prints
+// as "k.5" (exact in binary, so no rounding to settle); the rest, and a
+// negative zero, take the library's formatting.
 void format_cycles(float value, char out[16])
 {
     if (value >= 0.0f && value < 100.0f && !std::signbit(value) && value == (float)(int32_t)value) {
         format_int((int32_t)value, out);
+        return;
+    }
+    if (value > 0.0f && value < 10.0f && value * 2.0f == (float)(int32_t)(value * 2.0f)) {
+        out[0] = (char)('0' + (int32_t)value);
+        out[1] = '.';
+        out[2] = '5';
+        out[3] = 0;
         return;
     }
     snprintf(out, 16, "%.2g", (double)value);

@@ -177,10 +177,15 @@ int32_t vertex_elim_pass_through(pass_context *p)
     epta_state s = {};
     s.c = p->context;
     s.f = f;
-    s.sem_xfb_position = pass_semantics_code("_xfb_position");
-    s.sem_xfb_pointsize = pass_semantics_code("_xfb_pointsize");
-    s.sem_vertex_id = pass_semantics_code("_vertex_id");
-    s.sem_instance_id = pass_semantics_code("_instance_id");
+    // Found by name in the token table: once per process, not per compile.
+    static const uint32_t kXfbPosition = pass_semantics_code("_xfb_position");
+    static const uint32_t kXfbPointSize = pass_semantics_code("_xfb_pointsize");
+    static const uint32_t kVertexId = pass_semantics_code("_vertex_id");
+    static const uint32_t kInstanceId = pass_semantics_code("_instance_id");
+    s.sem_xfb_position = kXfbPosition;
+    s.sem_xfb_pointsize = kXfbPointSize;
+    s.sem_vertex_id = kVertexId;
+    s.sem_instance_id = kInstanceId;
     for (ir_block *b = ir_function_first_block(f); b; b = ir_block_next(b)) {
         ir_node_iter it;
         if (!ir_node_iter_init(p->pool, b, &it))

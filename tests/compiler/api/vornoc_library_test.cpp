@@ -288,7 +288,9 @@ TEST(VornocStatistics, NumbersReadAsTheCLibraryPrintsThem)
 {
     const float cycles[] = {0.0f,  -0.0f, 1.0f,   7.0f,    9.0f,   10.0f,     42.0f,    99.0f,
                             99.5f, 100.0f, 101.0f, 1234.0f, 0.5f,   0.25f,     12.25f,   3e-5f,
-                            -1.0f, -42.0f, 1e9f,   3e38f,   NAN,    INFINITY,  -INFINITY, 95.75f};
+                            -1.0f, -42.0f, 1e9f,   3e38f,   NAN,    INFINITY,  -INFINITY, 95.75f,
+                            1.5f,  4.5f,  9.5f,   5.5f,    9.75f,  10.5f,     0.75f,    1.25f,
+                            2.5e-3f};
     const int32_t registers[] = {0, 1, 9, 10, 64, 12345, -1, -10, INT32_MAX, INT32_MIN};
     const uint32_t n = sizeof(cycles) / sizeof(cycles[0]);
     for (uint32_t first = 0; first < n; first += 9) {

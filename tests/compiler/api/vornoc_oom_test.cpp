@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "api/vornoc.h"
 
@@ -83,6 +84,29 @@ TEST(VornocOutOfMemory, EveryFailedAllocationLeavesReleasableOutputs)
     }
     EXPECT_GT(needed, 3) << "the heap calls of the library are counted";
     EXPECT_TRUE(completed) << "the compile needs a bounded number of allocations";
+}
+
+// The pool blocks a thread keeps between its compiles go back to the heap
+// when the thread ends, without release_spare_pool_blocks.
+TEST(VornocSpareBlocks, AThreadsKeptBlocksGoBackWhenItEnds)
+{
+    const char *options[] = {"compiler_type", "openglessl", "shader_type", "fragment"};
+    vornoc_inputs in = {"void main() { gl_FragColor = vec4(1.0); }\n", 4, options, vornoc_core_table[0].core,
+                        vornoc_core_table[0].revision, 1};
+    uint32_t result = ~0u;
+    allocations = 0;
+    live = 0;
+    fail_at = -1;
+    armed = true;
+    std::thread([&] {
+        vornoc_outputs out;
+        result = vornoc_compile(&in, &out);
+        vornoc_release_outputs(&out);
+    }).join();
+    armed = false;
+    EXPECT_EQ(VORNOC_OK, result);
+    EXPECT_GT(allocations, 1) << "the compile took pool blocks from the heap";
+    EXPECT_EQ(0, live) << "blocks left on the heap after the thread ended";
 }
 
 } // namespace
