@@ -618,12 +618,21 @@ UnpackBuffer unpackBufferOf(const IGlesContext& ctx)
     return ctx.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
 }
 
+// An image upload binds nothing after its unit synchronisation: its units,
+// active unit and sent parameters stand as a full commit's would. The
+// generation is the one read before that synchronisation, as in a commit.
+void standAsCommit(const IGlesContext& ctx, uint64_t generation)
+{
+    hostCommitStamp = HostCommitStamp{&ctx, &ctx.getSharedContext().textureGeneration(), generation};
+}
+
 } // namespace
 
 GLenum GL33Backend::onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint internalformat,
                                      GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type,
                                      const void* pixels)
 {
+    const uint64_t generation = ctx.getSharedContext().textureGeneration().current();
     Frame frame = lookUp(ctx);
     platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
@@ -632,11 +641,13 @@ GLenum GL33Backend::onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLi
     const UnpackBuffer unpack = unpackBufferOf(ctx);
     ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, pixels);
-    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+    const GLenum error = upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         sampleDepthAsRed(gl, target, desktop.format);
         gl.glTexImage2D(target, level, static_cast<GLint>(desktop.internalformat), width, height, border,
                         desktop.format, desktop.type, data);
     });
+    standAsCommit(ctx, generation);
+    return error;
 }
 
 GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset,
@@ -683,6 +694,7 @@ GLenum GL33Backend::onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLi
                                      GLsizei width, GLsizei height, GLsizei depth, GLint border, GLenum format,
                                      GLenum type, const void* pixels)
 {
+    const uint64_t generation = ctx.getSharedContext().textureGeneration().current();
     Frame frame = lookUp(ctx);
     platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
@@ -691,11 +703,13 @@ GLenum GL33Backend::onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLi
     const UnpackBuffer unpack = unpackBufferOf(ctx);
     ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, depth, pixels);
-    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+    const GLenum error = upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         sampleDepthAsRed(gl, target, desktop.format);
         gl.glTexImage3D(target, level, static_cast<GLint>(desktop.internalformat), width, height, depth, border,
                         desktop.format, desktop.type, data);
     });
+    standAsCommit(ctx, generation);
+    return error;
 }
 
 GLenum GL33Backend::onGLESTexSubImage3D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset,
