@@ -67,4 +67,9 @@ void validateGLES20Texture3DTexTuple(TexTupleValidator& validator, GLenum target
 void validateGLES30SizedTexture3DTexTuple(TexTupleValidator& validator, GLenum target);
 void validateGLES30Texture3DTexTuple(TexTupleValidator& validator, GLenum target);
 
+// Whether the sized walk of a storage call (2D or 3D, in an ES 2.0 context
+// or a later one) sees the internal format for the target, from a list
+// made once.
+bool isStorageInternalformatListed(bool is3D, bool es2, GLenum target, GLenum internalformat);
+
 } // namespace gles

@@ -13,16 +13,49 @@
 #include "gles/gl33backend/IAPIBackend.h"
 #include "platform/CriticalSection.h"
 
-#include <algorithm>
-#include <initializer_list>
+#include <memory>
 
 namespace gles {
 
 namespace {
 
-bool oneOf(GLenum target, std::initializer_list<GLenum> targets)
+bool takenByGLES20(GLenum target)
 {
-    return std::find(targets.begin(), targets.end(), target) != targets.end();
+    switch (target) {
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_CUBE_MAP:
+    case GL_TEXTURE_3D:
+    case GL_TEXTURE_EXTERNAL_OES: return true;
+    default: return false;
+    }
+}
+
+bool takenByGLES30(GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_3D:
+    case GL_TEXTURE_2D_ARRAY:
+    case GL_TEXTURE_CUBE_MAP:
+    case GL_TEXTURE_EXTERNAL_OES: return true;
+    default: return false;
+    }
+}
+
+bool takenByGLES31(GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_2D:
+    case GL_TEXTURE_3D:
+    case GL_TEXTURE_2D_ARRAY:
+    case GL_TEXTURE_CUBE_MAP:
+    case GL_TEXTURE_2D_MULTISAMPLE:
+    case GL_TEXTURE_BUFFER:
+    case GL_TEXTURE_EXTERNAL_OES:
+    case GL_TEXTURE_CUBE_MAP_ARRAY:
+    case GL_TEXTURE_2D_MULTISAMPLE_ARRAY: return true;
+    default: return false;
+    }
 }
 
 // The extension targets are taken whether or not the extension is enabled.
@@ -30,23 +63,20 @@ bool isTargetValid(IGlesContext& context, GLenum target)
 {
     switch (context.getType()) {
     case 20:
-        if (!oneOf(target, {GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D, GL_TEXTURE_EXTERNAL_OES})) {
+        if (!takenByGLES20(target)) {
             glErrorAndLog(context, GL_INVALID_ENUM, "Target is incorrect", "areArgumentsValidForGLES20", __LINE__);
             return false;
         }
         return true;
     case 30:
-        if (!oneOf(target, {GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP,
-                            GL_TEXTURE_EXTERNAL_OES})) {
+        if (!takenByGLES30(target)) {
             glErrorAndLog(context, GL_INVALID_ENUM, "Target is incorrect", "areArgumentsValidForGLES30", __LINE__);
             return false;
         }
         return true;
     case 31:
     case 32:
-        if (!oneOf(target, {GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP,
-                            GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BUFFER, GL_TEXTURE_EXTERNAL_OES,
-                            GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_2D_MULTISAMPLE_ARRAY})) {
+        if (!takenByGLES31(target)) {
             glErrorAndLog(context, GL_INVALID_ENUM, "Target is incorrect", "areArgumentsValidForGLES31", __LINE__);
             return false;
         }

@@ -11,6 +11,8 @@
 #include "gles3x_proxy/GLES32ApiInterface.h"
 #include "platform/CriticalSection.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace gles {
@@ -21,16 +23,20 @@ void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint*
         context.getErrorStack().addCallResult(GL_INVALID_VALUE, false);
         return;
     }
-    std::vector<GLuint> names;
-    for (GLsizei i = 0; i < n; ++i) {
-        if (arrays[i] != 0) {
-            names.push_back(arrays[i]);
-        }
+    // Most calls name no 0: their own array is the copy without zeros, and
+    // no list is made for it.
+    std::vector<GLuint> nonzero;
+    const GLuint* names = arrays;
+    GLsizei count = n;
+    if (std::find(arrays, arrays + n, 0u) != arrays + n) {
+        std::copy_if(arrays, arrays + n, std::back_inserter(nonzero), [](GLuint name) { return name != 0; });
+        names = nonzero.data();
+        count = GLsizei(nonzero.size());
     }
-    if (names.empty()) {
+    if (count == 0) {
         return;
     }
-    context.glProxy()->glDeleteVertexArrays(GLsizei(names.size()), names.data());
+    context.glProxy()->glDeleteVertexArrays(count, names);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return;
     }
@@ -41,7 +47,8 @@ void shared_glDeleteVertexArrays(IGlesContext& context, GLsizei n, const GLuint*
     }
     // Buffers and program records belong to the share group.
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    for (GLuint name : names) {
+    for (const GLuint* it = names; it != names + count; ++it) {
+        const GLuint name = *it;
         auto object = context.getVertexArrayObject(name);
         if (!object) {
             VORN_TRACE(LOG_GLES,

@@ -37,15 +37,22 @@ void shared_glGenVertexArrays(IGlesContext& context, GLsizei n, GLuint* arrays)
     // The program records live in the share group; the OES twins come here
     // without the entry point's lock, so it is taken for the walk itself.
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
-    context.getSharedContext()->forEachProgramObject([&](GLuint, std::shared_ptr<IProgramObject> program) {
-        for (GLsizei i = 0; program && i < n; ++i) {
-            const auto object = context.getVertexArrayObject(arrays[i]);
+    // One reference for the walk's function to hold: it fits the function's
+    // own storage, so the walk allocates nothing for it.
+    const struct {
+        IGlesContext& context;
+        GLsizei n;
+        const GLuint* arrays;
+    } call{context, n, arrays};
+    context.getSharedContext()->forEachProgramObject([&call](GLuint, std::shared_ptr<IProgramObject> program) {
+        for (GLsizei i = 0; program && i < call.n; ++i) {
+            const auto object = call.context.getVertexArrayObject(call.arrays[i]);
             if (program->getProgramObjectVAOBinding(object.get())) {
-                VORN_REPORT(WARNING, context, 12640, LOW,
+                VORN_REPORT(WARNING, call.context, 12640, LOW,
                             "GLES: (%s %i) VAO and program object binding already exists for VAO with id [%d]",
-                            "operator()", __LINE__, int(arrays[i]));
+                            "operator()", __LINE__, int(call.arrays[i]));
             }
-            program->setProgramObjectVAOBinding(object, IProgramObjectVAOBinding::create(&context));
+            program->setProgramObjectVAOBinding(object, IProgramObjectVAOBinding::create(&call.context));
         }
         return true;
     });

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace gles {
 
@@ -41,7 +42,7 @@ bool isEsCompressedForStorage(GLenum f)
            || contains(validKHR_texture_compression_astc_ldrInternalFormats, f);
 }
 
-bool internalformatSeen(bool is3D, bool es2, GLenum target, GLenum internalformat)
+bool walkForInternalformat(bool is3D, bool es2, GLenum target, GLenum internalformat)
 {
     TexTupleValidator v;
     v.internalformat = internalformat;
@@ -52,6 +53,87 @@ bool internalformatSeen(bool is3D, bool es2, GLenum target, GLenum internalforma
     }
     return v.internalformatSeen || v.matchFound;
 }
+
+// The walk's verdicts for the targets that pass a storage call's target
+// check, worked out once: the tables are constant, and every call walked
+// all of them for one format. Only a format of some table can be seen.
+class ListedFormats {
+public:
+    static constexpr int NONE = -1;
+
+    ListedFormats()
+    {
+        const FormatCombinationTable* const tables[] = {
+            &validGLES20FormatCombinations,
+            &validGLES30SizedFormatCombinations,
+            &validGLES30SizedDepthFormatCombinations,
+            &validEXT_texture_rgFormatCombinations,
+            &validStencilIndex8Combinations,
+            &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
+            &validOES_depth_textureFormatCombinations,
+            &validOES_packed_depth_stencilFormatCombinations,
+            &validEXT_texture_format_BGRA8888FormatCombinations,
+            &validOES_required_internalformatFormatCombinations,
+            &validOES_required_internalformatWithOES_depth_textureFormatCombinations,
+            &validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
+            &validOES_required_internalformatWithOES_depth_textureWithOES_depth24FormatCombinations,
+            &validOES_required_internalformatWithOES_depth_textureWithOES_depth32FormatCombinations,
+            &validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
+            &validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
+            &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations,
+        };
+        std::vector<GLenum> candidates;
+        for (const FormatCombinationTable* table : tables) {
+            for (const GLESTexFormatTuple& row : *table) {
+                candidates.push_back(row.internalformat);
+            }
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (const Kind& kind : KINDS) {
+            std::vector<GLenum>& listed = m_listed[&kind - KINDS];
+            for (GLenum f : candidates) {
+                if (walkForInternalformat(kind.is3D, kind.es2, kind.target, f)) {
+                    listed.push_back(f);
+                }
+            }
+        }
+    }
+
+    static int kindOf(bool is3D, bool es2, GLenum target)
+    {
+        for (const Kind& kind : KINDS) {
+            if (kind.is3D == is3D && kind.es2 == es2 && kind.target == target) {
+                return int(&kind - KINDS);
+            }
+        }
+        return NONE;
+    }
+
+    bool listed(int kind, GLenum internalformat) const
+    {
+        const std::vector<GLenum>& formats = m_listed[kind];
+        return std::binary_search(formats.begin(), formats.end(), internalformat);
+    }
+
+private:
+    struct Kind {
+        bool is3D;
+        bool es2;
+        GLenum target;
+    };
+    static constexpr Kind KINDS[] = {
+        {false, true, GL_TEXTURE_2D},
+        {false, true, GL_TEXTURE_CUBE_MAP},
+        {false, false, GL_TEXTURE_2D},
+        {false, false, GL_TEXTURE_CUBE_MAP},
+        {true, true, GL_TEXTURE_3D},
+        {true, false, GL_TEXTURE_3D},
+        {true, false, GL_TEXTURE_2D_ARRAY},
+        {true, false, GL_TEXTURE_CUBE_MAP_ARRAY},
+    };
+    std::vector<GLenum> m_listed[sizeof KINDS / sizeof KINDS[0]];
+};
 
 bool unpackBufferMapped(IGlesContext& context)
 {
@@ -83,13 +165,24 @@ void recordLevels(ITextureObject& texture, GLenum target, GLsizei levels, GLenum
 
 } // namespace
 
+bool isStorageInternalformatListed(bool is3D, bool es2, GLenum target, GLenum internalformat)
+{
+    const int kind = ListedFormats::kindOf(is3D, es2, target);
+    if (kind == ListedFormats::NONE) {
+        // A target the call refuses before it looks at the format.
+        return walkForInternalformat(is3D, es2, target, internalformat);
+    }
+    static const ListedFormats formats;
+    return formats.listed(kind, internalformat);
+}
+
 void onGLESTexStorage2D(IGlesContext& context, GLenum target, GLsizei levels, GLenum internalformat, GLsizei width,
                         GLsizei height)
 {
-    // The format tables and the context's type never change: their walk
+    // The format tables and the context's type never change: their verdict
     // needs no section, and other contexts of the group need not wait for it.
     const bool es2 = context.getType() < 30;
-    const bool formatAccepted = internalformatSeen(false, es2, target, internalformat)
+    const bool formatAccepted = isStorageInternalformatListed(false, es2, target, internalformat)
                                 || internalformat == GL_ETC1_RGB8_OES
                                 || (!es2 && isEsCompressedForStorage(internalformat));
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
@@ -155,9 +248,9 @@ void onGLESTexStorage2D(IGlesContext& context, GLenum target, GLsizei levels, GL
 void onGLESTexStorage3D(IGlesContext& context, GLenum target, GLsizei levels, GLenum internalformat, GLsizei width,
                         GLsizei height, GLsizei depth)
 {
-    // As for the 2D storage: the constant tables are walked before the section.
+    // As for the 2D storage: the format verdict comes before the section.
     const bool es2 = context.getType() < 30;
-    const bool formatListed = internalformatSeen(true, es2, target, internalformat);
+    const bool formatListed = isStorageInternalformatListed(true, es2, target, internalformat);
     platform::CriticalSection::Lock lock(context.getSharedContext()->getCriticalSection());
     const char* checks = "areArgumentsValid";
     const bool targetValid = es2 ? target == GL_TEXTURE_3D

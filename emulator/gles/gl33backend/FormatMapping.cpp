@@ -255,14 +255,113 @@ ConvertedBuffer convertImpl(const IGlesContext& context, GLApiInterface& gl, con
 const TableView<GLESToGLTexFormatMapping> GLEStoGLFormatMappings = view(ES_TO_GL);
 const TableView<CompressedToGLTexFormatMapping> CompressedGLEStoDecompressedGLFormatMappings = view(COMPRESSED_TO_GL);
 
+namespace {
+
+bool tupleBefore(const GLESTexFormatTuple& a, const GLESTexFormatTuple& b)
+{
+    if (a.internalformat != b.internalformat) {
+        return a.internalformat < b.internalformat;
+    }
+    return a.format != b.format ? a.format < b.format : a.type < b.type;
+}
+
+bool sameTuple(const GLESTexFormatTuple& a, const GLESTexFormatTuple& b)
+{
+    return a.internalformat == b.internalformat && a.format == b.format && a.type == b.type;
+}
+
+// The first row of each ES tuple, sorted: the answer of a walk of the
+// constant table from its first row, found by a binary search. Every upload
+// asks.
+class DesktopMappings {
+public:
+    DesktopMappings()
+    {
+        for (const GLESToGLTexFormatMapping& row : GLEStoGLFormatMappings) {
+            if (std::none_of(m_rows.begin(), m_rows.end(),
+                             [&](const GLESToGLTexFormatMapping& kept) { return sameTuple(kept.es, row.es); })) {
+                m_rows.push_back(row);
+            }
+        }
+        std::sort(m_rows.begin(), m_rows.end(),
+                  [](const GLESToGLTexFormatMapping& a, const GLESToGLTexFormatMapping& b) {
+                      return tupleBefore(a.es, b.es);
+                  });
+    }
+
+    const GLESToGLTexFormatMapping* find(const GLESTexFormatTuple& es) const
+    {
+        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), es,
+                                   [](const GLESToGLTexFormatMapping& row, const GLESTexFormatTuple& key) {
+                                       return tupleBefore(row.es, key);
+                                   });
+        return it != m_rows.end() && sameTuple(it->es, es) ? &*it : nullptr;
+    }
+
+private:
+    std::vector<GLESToGLTexFormatMapping> m_rows;
+};
+
+// The combination tables in the order their first row of an internal format
+// is taken.
+const FormatCombinationTable* const COMPATIBLE_TABLES[] = {
+    &validGLES20FormatCombinations,
+    &validGLES30SizedFormatCombinations,
+    &validGLES30SizedDepthFormatCombinations,
+    &validEXT_texture_rgFormatCombinations,
+    &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
+    &validOES_depth_textureFormatCombinations,
+    &validOES_packed_depth_stencilFormatCombinations,
+    &validEXT_texture_format_BGRA8888FormatCombinations,
+    &validOES_required_internalformatFormatCombinations,
+    &validOES_required_internalformatWithOES_depth_textureFormatCombinations,
+    &validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
+    &validOES_required_internalformatWithOES_depth_textureWithOES_depth24FormatCombinations,
+    &validOES_required_internalformatWithOES_depth_textureWithOES_depth32FormatCombinations,
+    &validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
+    &validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
+    &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations,
+    &validStencilIndex8Combinations,
+};
+
+// The first row of each internal format over those tables, sorted by
+// internal format: every storage allocation asks.
+class CompatibleTuples {
+public:
+    CompatibleTuples()
+    {
+        for (const FormatCombinationTable* table : COMPATIBLE_TABLES) {
+            for (const GLESTexFormatTuple& row : *table) {
+                if (std::none_of(m_rows.begin(), m_rows.end(), [&](const GLESTexFormatTuple& kept) {
+                        return kept.internalformat == row.internalformat;
+                    })) {
+                    m_rows.push_back(row);
+                }
+            }
+        }
+        std::sort(m_rows.begin(), m_rows.end(), [](const GLESTexFormatTuple& a, const GLESTexFormatTuple& b) {
+            return a.internalformat < b.internalformat;
+        });
+    }
+
+    const GLESTexFormatTuple* find(GLenum internalformat) const
+    {
+        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), internalformat,
+                                   [](const GLESTexFormatTuple& row, GLenum key) { return row.internalformat < key; });
+        return it != m_rows.end() && it->internalformat == internalformat ? &*it : nullptr;
+    }
+
+private:
+    std::vector<GLESTexFormatTuple> m_rows;
+};
+
+} // namespace
+
 GLESTexFormatTuple getGLMappingFromGLESFormat(const GLESTexFormatTuple& es)
 {
-    for (const GLESToGLTexFormatMapping& row : GLEStoGLFormatMappings) {
-        if (row.es.internalformat == es.internalformat && row.es.format == es.format && row.es.type == es.type) {
-            return row.desktop;
-        }
-    }
-    return es;
+    static const DesktopMappings mappings;
+    const GLESToGLTexFormatMapping* row = mappings.find(es);
+    return row != nullptr ? row->desktop : es;
 }
 
 GLESTexFormatTuple getGLTexTupleFromCompressedInternalFormat(GLenum internalformat)
@@ -277,30 +376,9 @@ GLESTexFormatTuple getGLTexTupleFromCompressedInternalFormat(GLenum internalform
 
 GLESTexFormatTuple getAnyCompatibleTexFormatTupleForGivenInternalFormat(GLenum internalformat)
 {
-    for (const FormatCombinationTable* table : {
-             &validGLES20FormatCombinations,
-             &validGLES30SizedFormatCombinations,
-             &validGLES30SizedDepthFormatCombinations,
-             &validEXT_texture_rgFormatCombinations,
-             &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
-             &validOES_depth_textureFormatCombinations,
-             &validOES_packed_depth_stencilFormatCombinations,
-             &validEXT_texture_format_BGRA8888FormatCombinations,
-             &validOES_required_internalformatFormatCombinations,
-             &validOES_required_internalformatWithOES_depth_textureFormatCombinations,
-             &validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
-             &validOES_required_internalformatWithOES_depth_textureWithOES_depth24FormatCombinations,
-             &validOES_required_internalformatWithOES_depth_textureWithOES_depth32FormatCombinations,
-             &validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
-             &validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
-             &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations,
-             &validStencilIndex8Combinations,
-         }) {
-        for (const GLESTexFormatTuple& row : *table) {
-            if (row.internalformat == internalformat) {
-                return row;
-            }
-        }
+    static const CompatibleTuples tuples;
+    if (const GLESTexFormatTuple* row = tuples.find(internalformat)) {
+        return *row;
     }
     throw std::logic_error("Input internal format is either compressed or invalid");
 }

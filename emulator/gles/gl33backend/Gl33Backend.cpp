@@ -186,24 +186,38 @@ IAPIBackend* IAPIBackend::instance()
 
 // ------------------------------------------------------------ shared records
 
-const TextureRef& GL33SharedBackend::onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
-                                                   const std::shared_ptr<const ITextureObject>& texture)
+GL33SharedBackend::Records::iterator GL33SharedBackend::onTextureBind(
+    GLApiInterface& gl, const IGlesContext& ctx, const std::shared_ptr<const ITextureObject>& texture)
 {
     const GLuint id = texture->getUniqueID();
-    auto it = m_records.find(id);
-    if (it != m_records.end()) {
-        return *it->second.ref;
+    auto it = m_records.lower_bound(id);
+    if (it != m_records.end() && it->first == id) {
+        return it;
     }
     GLuint name = 0;
     gl.glGenTextures(1, &name);
     logFatalErrorIfGLError(ctx, "Could not generate new GL texture object", "onTextureBind", __LINE__);
-    it = m_records
-             .emplace(id, Entry{std::make_unique<const TextureRef>(TextureRef{name, texture, id}), 0, false,
-                                DesktopParameters{DESKTOP_DEFAULTS, true}})
-             .first;
+    it = m_records.emplace_hint(it, id, Entry{TextureRef{name, texture, id}, 0, false, {DESKTOP_DEFAULTS, true}});
     // Until a slot takes it (a name asked for directly may never be bound).
     markLoose(it);
-    return *it->second.ref;
+    return it;
+}
+
+const TextureRef& GL33SharedBackend::holdTextureRecord(GLApiInterface& gl, const IGlesContext& ctx,
+                                                       const std::shared_ptr<const ITextureObject>& texture)
+{
+    Entry& entry = onTextureBind(gl, ctx, texture)->second;
+    ++entry.slots;
+    return entry.ref;
+}
+
+const TextureRef& GL33SharedBackend::handOutTextureRecord(GLApiInterface& gl, const IGlesContext& ctx,
+                                                          const std::shared_ptr<const ITextureObject>& texture)
+{
+    Entry& entry = onTextureBind(gl, ctx, texture)->second;
+    // Whoever asks may set the desktop texture's parameters themselves.
+    entry.parameters.known = false;
+    return entry.ref;
 }
 
 GL33SharedBackend::DesktopParameters* GL33SharedBackend::findDesktopParameters(GLuint uniqueId)
@@ -217,14 +231,6 @@ void GL33SharedBackend::markLoose(Records::iterator it)
     if (!it->second.loose) {
         it->second.loose = true;
         m_loose.push_back(it);
-    }
-}
-
-void GL33SharedBackend::holdRecord(GLuint uniqueId)
-{
-    auto it = m_records.find(uniqueId);
-    if (it != m_records.end()) {
-        ++it->second.slots;
     }
 }
 
@@ -252,11 +258,11 @@ void GL33SharedBackend::deleteExpiredTextures(GLApiInterface& gl, const IGlesCon
             drop(i);
             continue;
         }
-        if (!entry.ref->texture.expired()) {
+        if (!entry.ref.texture.expired()) {
             ++i;
             continue;
         }
-        GLuint name = entry.ref->glName;
+        GLuint name = entry.ref.glName;
         gl.glDeleteTextures(1, &name);
         logFatalErrorIfGLError(ctx, "Could not delete GL texture", "deleteExpiredTextures", __LINE__);
         drop(i);
@@ -270,6 +276,16 @@ const GLenum GL33ContextBackend::TARGETS[TARGET_COUNT] = {GL_TEXTURE_2D,       G
                                                           GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D,
                                                           GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BUFFER,
                                                           GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_2D_MULTISAMPLE_ARRAY};
+
+namespace {
+
+// TARGETS, in their order, then the external target.
+constexpr GLenum TARGETS_AND_EXTERNAL[GL33ContextBackend::TARGET_COUNT + 1] = {
+    GL_TEXTURE_2D,       GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_CUBE_MAP,      GL_TEXTURE_3D,
+    GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BUFFER,         GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_2D_MULTISAMPLE_ARRAY,
+    GL_TEXTURE_EXTERNAL_OES};
+
+} // namespace
 
 GL33ContextBackend::GL33ContextBackend(uint32_t unitCount) : m_rowOfUnit(unitCount, NO_ROW) {}
 
@@ -307,10 +323,11 @@ void GL33ContextBackend::synchroniseRow(GLApiInterface& gl, const IGlesContext& 
                                         Row& row)
 {
     const ITextureUnit& data = ctx.getTextureUnitData(row.unit);
-    const ITextureObject* bound[TARGET_COUNT];
-    data.findBoundTextures(TARGETS, TARGET_COUNT, bound);
+    // The slots' targets and, last, the external target: one call for all.
+    const ITextureObject* bound[TARGET_COUNT + 1];
+    data.findBoundTextures(TARGETS_AND_EXTERNAL, TARGET_COUNT + 1, bound);
     const ITextureObject* texture2D = bound[0];
-    const ITextureObject* external = texture2D ? data.findBoundTexture(GL_TEXTURE_EXTERNAL_OES) : nullptr;
+    const ITextureObject* external = texture2D ? bound[TARGET_COUNT] : nullptr;
     // The desktop samples an external image through the unit's 2D target:
     // its picture stands in while no named 2D texture is bound there.
     const egl::imagekhr::IImageKHRInstance* image2D = nullptr;
@@ -371,8 +388,7 @@ void GL33ContextBackend::bindSlot(GLApiInterface& gl, const IGlesContext& ctx, G
                                   uint32_t unit, Slot& s, GLenum target,
                                   const std::shared_ptr<const ITextureObject>& texture)
 {
-    const TextureRef& record = shared.onTextureBind(gl, ctx, texture);
-    shared.holdRecord(record.uniqueId);
+    const TextureRef& record = shared.holdTextureRecord(gl, ctx, texture);
     if (s.set) {
         shared.releaseRecord(s.uniqueId);
     }
@@ -602,12 +618,21 @@ UnpackBuffer unpackBufferOf(const IGlesContext& ctx)
     return ctx.getBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER);
 }
 
+// An image upload binds nothing after its unit synchronisation: its units,
+// active unit and sent parameters stand as a full commit's would. The
+// generation is the one read before that synchronisation, as in a commit.
+void standAsCommit(const IGlesContext& ctx, uint64_t generation)
+{
+    hostCommitStamp = HostCommitStamp{&ctx, &ctx.getSharedContext().textureGeneration(), generation};
+}
+
 } // namespace
 
 GLenum GL33Backend::onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint internalformat,
                                      GLsizei width, GLsizei height, GLint border, GLenum format, GLenum type,
                                      const void* pixels)
 {
+    const uint64_t generation = ctx.getSharedContext().textureGeneration().current();
     Frame frame = lookUp(ctx);
     platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
@@ -616,11 +641,13 @@ GLenum GL33Backend::onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLi
     const UnpackBuffer unpack = unpackBufferOf(ctx);
     ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, pixels);
-    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+    const GLenum error = upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         sampleDepthAsRed(gl, target, desktop.format);
         gl.glTexImage2D(target, level, static_cast<GLint>(desktop.internalformat), width, height, border,
                         desktop.format, desktop.type, data);
     });
+    standAsCommit(ctx, generation);
+    return error;
 }
 
 GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset,
@@ -667,6 +694,7 @@ GLenum GL33Backend::onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLi
                                      GLsizei width, GLsizei height, GLsizei depth, GLint border, GLenum format,
                                      GLenum type, const void* pixels)
 {
+    const uint64_t generation = ctx.getSharedContext().textureGeneration().current();
     Frame frame = lookUp(ctx);
     platform::CriticalSection::Lock lock(ctx.getSharedContext().getCriticalSection());
     frame.context.synchroniseTextureUnitState(ctx, frame.shared);
@@ -675,11 +703,13 @@ GLenum GL33Backend::onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLi
     const UnpackBuffer unpack = unpackBufferOf(ctx);
     ConvertedBuffer converted = convertTextureDataIfRequired3D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es,
                                                                desktop, unpack, width, height, depth, pixels);
-    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+    const GLenum error = upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
         sampleDepthAsRed(gl, target, desktop.format);
         gl.glTexImage3D(target, level, static_cast<GLint>(desktop.internalformat), width, height, depth, border,
                         desktop.format, desktop.type, data);
     });
+    standAsCommit(ctx, generation);
+    return error;
 }
 
 GLenum GL33Backend::onGLESTexSubImage3D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset,
@@ -865,9 +895,7 @@ GLuint GL33Backend::getTextureGLidTEMPORARY(const IGlesContext& ctx,
         shared = &m_sharedContexts.at(&ctx.getSharedContext());
     }
     GLApiInterface* const gl = ctx.glProxy();
-    const TextureRef& record = shared->onTextureBind(*gl, ctx, texture);
-    // Whoever asks may set the desktop texture's parameters themselves.
-    shared->findDesktopParameters(record.uniqueId)->known = false;
+    const TextureRef& record = shared->handOutTextureRecord(*gl, ctx, texture);
     GLenum binding = 0;
     switch (texture->getTextureTarget()) {
     case GL_TEXTURE_2D: binding = GL_TEXTURE_BINDING_2D; break;

@@ -50,25 +50,35 @@ public:
         bool known;
     };
 
-    const TextureRef& onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
-                                    const std::shared_ptr<const ITextureObject>& texture);
+    // The record of a texture that a mirror slot starts holding, found or
+    // made with one lookup.
+    const TextureRef& holdTextureRecord(GLApiInterface& gl, const IGlesContext& ctx,
+                                        const std::shared_ptr<const ITextureObject>& texture);
+    // The record of a texture whose desktop name is handed out: its
+    // parameters are unknown from then on.
+    const TextureRef& handOutTextureRecord(GLApiInterface& gl, const IGlesContext& ctx,
+                                           const std::shared_ptr<const ITextureObject>& texture);
     // Null when the unique id has no record.
     DesktopParameters* findDesktopParameters(GLuint uniqueId);
-    // A mirror slot starts or stops holding the record of a unique id.
-    void holdRecord(GLuint uniqueId);
+    // A mirror slot stops holding the record of a unique id.
     void releaseRecord(GLuint uniqueId);
     void deleteExpiredTextures(GLApiInterface& gl, const IGlesContext& ctx);
     std::size_t size() const { return m_records.size(); }
     std::size_t looseCount() const { return m_loose.size(); }
 
 private:
+    // The record lives in its map node, which std::map never moves: the
+    // references handed out stay valid while the record does.
     struct Entry {
-        std::unique_ptr<const TextureRef> ref;
+        TextureRef ref;
         uint32_t slots = 0;
         bool loose = false;
         DesktopParameters parameters;
     };
     using Records = std::map<GLuint, Entry>;
+    // Finds the texture's record or makes it, with a new desktop name.
+    Records::iterator onTextureBind(GLApiInterface& gl, const IGlesContext& ctx,
+                                    const std::shared_ptr<const ITextureObject>& texture);
     void markLoose(Records::iterator it);
 
     Records m_records;

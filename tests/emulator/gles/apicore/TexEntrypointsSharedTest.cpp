@@ -320,3 +320,51 @@ TEST(CombinationWalkers, FlagsOfEachTableSet)
         EXPECT_FALSE(done.internalformatSeen || done.formatSeen || done.typeSeen);
     }
 }
+
+// The storage calls ask a list made once from the tables: its verdict must
+// be the sized walk's for every format value and every target, including
+// the targets the calls refuse before they look at the format.
+TEST(CombinationWalkers, StorageListGivesTheSizedWalksVerdictForEveryFormat)
+{
+    using Walker = void (*)(gles::TexTupleValidator&, GLenum);
+    const struct {
+        bool is3D;
+        bool es2;
+        Walker walker;
+    } kinds[] = {
+        {false, true, gles::validateGLES20SizedTexture2DTexTuple},
+        {false, false, gles::validateGLES30SizedTexture2DTexTuple},
+        {true, true, gles::validateGLES20SizedTexture3DTexTuple},
+        {true, false, gles::validateGLES30SizedTexture3DTexTuple},
+    };
+    const GLenum targets[] = {GL_TEXTURE_2D,       GL_TEXTURE_CUBE_MAP, GL_TEXTURE_3D,
+                              GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_CUBE_MAP_POSITIVE_X,
+                              GL_TEXTURE_2D_MULTISAMPLE, 0};
+    for (const auto& kind : kinds) {
+        for (GLenum target : targets) {
+            int differing = 0;
+            int listed = 0;
+            for (uint32_t f = 0; f <= 0x10000; ++f) {
+                const GLenum format = f == 0x10000 ? GLenum(0xFFFFFFFFu) : GLenum(f);
+                gles::TexTupleValidator v;
+                v.internalformat = format;
+                kind.walker(v, target);
+                const bool walked = v.internalformatSeen || v.matchFound;
+                const bool answer = gles::isStorageInternalformatListed(kind.is3D, kind.es2, target, format);
+                listed += answer;
+                if (walked != answer && ++differing <= 3) {
+                    ADD_FAILURE() << "3D " << kind.is3D << " ES 2.0 " << kind.es2 << " target 0x" << std::hex
+                                  << target << " format 0x" << format << ": walk " << walked << ", list " << answer;
+                }
+            }
+            EXPECT_EQ(0, differing);
+            // Every kind and target takes some sized format.
+            EXPECT_GT(listed, 0) << std::hex << target;
+        }
+    }
+    // Values the tables state outright.
+    EXPECT_TRUE(gles::isStorageInternalformatListed(false, false, GL_TEXTURE_2D, GL_RGBA8));
+    EXPECT_TRUE(gles::isStorageInternalformatListed(true, false, GL_TEXTURE_2D_ARRAY, GL_DEPTH_COMPONENT16));
+    EXPECT_FALSE(gles::isStorageInternalformatListed(true, false, GL_TEXTURE_3D, GL_DEPTH_COMPONENT16));
+    EXPECT_FALSE(gles::isStorageInternalformatListed(false, false, GL_TEXTURE_2D, GL_RGBA));
+}

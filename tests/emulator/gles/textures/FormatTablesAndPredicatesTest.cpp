@@ -3,11 +3,13 @@
 // conversions over tables of cases.
 #include "gles/PixelFormatTables.h"
 #include "gles/Shared.h"
+#include "gles/gl33backend/FormatMapping.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -467,4 +469,97 @@ TEST(FormatConversions, CompressedSizesAndDecodedFormats)
         EXPECT_EQ(h.newFormat, f) << h.format << " " << h.type;
         EXPECT_EQ(h.newInternalformat, internalformat) << h.format << " " << h.type;
     }
+}
+
+// The backend's format lookups answer from sorted lists made once; each
+// must give what a walk of its tables from the first row gives (the first
+// matching row), for every value that can reach it.
+TEST(FormatMappingLookups, SortedListsGiveTheFirstRowOfAWalk)
+{
+    const gles::FormatCombinationTable* const tables[] = {
+        &gles::validGLES20FormatCombinations,
+        &gles::validGLES30SizedFormatCombinations,
+        &gles::validGLES30SizedDepthFormatCombinations,
+        &gles::validEXT_texture_rgFormatCombinations,
+        &gles::validEXT_texture_type_2_10_10_10_REVFormatCombinations,
+        &gles::validOES_depth_textureFormatCombinations,
+        &gles::validOES_packed_depth_stencilFormatCombinations,
+        &gles::validEXT_texture_format_BGRA8888FormatCombinations,
+        &gles::validOES_required_internalformatFormatCombinations,
+        &gles::validOES_required_internalformatWithOES_depth_textureFormatCombinations,
+        &gles::validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
+        &gles::validOES_required_internalformatWithOES_depth_textureWithOES_depth24FormatCombinations,
+        &gles::validOES_required_internalformatWithOES_depth_textureWithOES_depth32FormatCombinations,
+        &gles::validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
+        &gles::validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
+        &gles::validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations,
+        &gles::validStencilIndex8Combinations,
+    };
+    auto walkCompatible = [&](GLenum internalformat, gles::GLESTexFormatTuple& found) {
+        for (const gles::FormatCombinationTable* table : tables) {
+            for (const gles::GLESTexFormatTuple& row : *table) {
+                if (row.internalformat == internalformat) {
+                    found = row;
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    int differing = 0;
+    for (uint32_t f = 0; f <= 0x10000; ++f) {
+        const GLenum internalformat = f == 0x10000 ? GLenum(0xFFFFFFFFu) : GLenum(f);
+        gles::GLESTexFormatTuple walked{};
+        const bool listed = walkCompatible(internalformat, walked);
+        bool answered = true;
+        gles::GLESTexFormatTuple answer{};
+        try {
+            answer = gles::getAnyCompatibleTexFormatTupleForGivenInternalFormat(internalformat);
+        } catch (const std::logic_error&) {
+            answered = false;
+        }
+        const bool same = listed == answered && (!listed || (walked.format == answer.format &&
+                                                              walked.type == answer.type &&
+                                                              walked.internalformat == answer.internalformat));
+        if (!same && ++differing <= 3) {
+            ADD_FAILURE() << "compatible tuple of 0x" << std::hex << internalformat;
+        }
+    }
+    EXPECT_EQ(0, differing);
+
+    // A tuple can only match with values that some row has: every
+    // combination of those, and of a value that none has, is asked.
+    std::set<GLenum> internalformats{0}, formats{0}, types{0};
+    for (const gles::GLESToGLTexFormatMapping& row : gles::GLEStoGLFormatMappings) {
+        internalformats.insert(row.es.internalformat);
+        formats.insert(row.es.format);
+        types.insert(row.es.type);
+    }
+    int mapped = 0;
+    differing = 0;
+    for (GLenum i : internalformats) {
+        for (GLenum f : formats) {
+            for (GLenum t : types) {
+                const gles::GLESTexFormatTuple es{i, f, t};
+                gles::GLESTexFormatTuple walked = es;
+                for (const gles::GLESToGLTexFormatMapping& row : gles::GLEStoGLFormatMappings) {
+                    if (row.es.internalformat == i && row.es.format == f && row.es.type == t) {
+                        walked = row.desktop;
+                        ++mapped;
+                        break;
+                    }
+                }
+                const gles::GLESTexFormatTuple answer = gles::getGLMappingFromGLESFormat(es);
+                if ((answer.internalformat != walked.internalformat || answer.format != walked.format ||
+                     answer.type != walked.type) &&
+                    ++differing <= 3) {
+                    ADD_FAILURE() << std::hex << "desktop mapping of 0x" << i << " 0x" << f << " 0x" << t;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(0, differing);
+    EXPECT_GT(mapped, 0);
+    const gles::GLESTexFormatTuple rgba = gles::getGLMappingFromGLESFormat({GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE});
+    EXPECT_EQ(GLenum(GL_RGBA8), rgba.internalformat);
 }
