@@ -384,4 +384,24 @@ const std::map<GLenum, uint64_t> numberOfElementsForFormat = {
     {GL_LUMINANCE, 1},     {GL_ALPHA, 1},        {GL_BGRA_EXT, 4},      {GL_STENCIL_INDEX, 1},
 };
 
+const FormatCombinationTable* const allFormatCombinationTables[FORMAT_COMBINATION_TABLE_COUNT] = {
+    &validGLES20FormatCombinations,
+    &validGLES30SizedFormatCombinations,
+    &validGLES30SizedDepthFormatCombinations,
+    &validEXT_texture_rgFormatCombinations,
+    &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
+    &validOES_depth_textureFormatCombinations,
+    &validOES_packed_depth_stencilFormatCombinations,
+    &validEXT_texture_format_BGRA8888FormatCombinations,
+    &validOES_required_internalformatFormatCombinations,
+    &validOES_required_internalformatWithOES_depth_textureFormatCombinations,
+    &validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
+    &validOES_required_internalformatWithOES_depth_textureWithOES_depth24FormatCombinations,
+    &validOES_required_internalformatWithOES_depth_textureWithOES_depth32FormatCombinations,
+    &validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
+    &validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
+    &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations,
+    &validStencilIndex8Combinations,
+};
+
 } // namespace gles

@@ -73,6 +73,11 @@ extern const FormatCombinationTable validOES_required_internalformatWithOES_pack
 extern const FormatCombinationTable validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations;
 extern const FormatCombinationTable validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations;
 
+// Every combination table above, in the order in which the backend takes an
+// internal format's first row.
+constexpr std::size_t FORMAT_COMBINATION_TABLE_COUNT = 17;
+extern const FormatCombinationTable* const allFormatCombinationTables[FORMAT_COMBINATION_TABLE_COUNT];
+
 extern const InternalFormatList validGLES30CompressedInternalFormats;
 extern const InternalFormatList validKHR_texture_compression_astc_ldrInternalFormats;
 extern const InternalFormatList validOES_compressed_paletted_textureInternalFormats;

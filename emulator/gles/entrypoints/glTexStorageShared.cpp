@@ -63,27 +63,8 @@ public:
 
     ListedFormats()
     {
-        const FormatCombinationTable* const tables[] = {
-            &validGLES20FormatCombinations,
-            &validGLES30SizedFormatCombinations,
-            &validGLES30SizedDepthFormatCombinations,
-            &validEXT_texture_rgFormatCombinations,
-            &validStencilIndex8Combinations,
-            &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
-            &validOES_depth_textureFormatCombinations,
-            &validOES_packed_depth_stencilFormatCombinations,
-            &validEXT_texture_format_BGRA8888FormatCombinations,
-            &validOES_required_internalformatFormatCombinations,
-            &validOES_required_internalformatWithOES_depth_textureFormatCombinations,
-            &validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
-            &validOES_required_internalformatWithOES_depth_textureWithOES_depth24FormatCombinations,
-            &validOES_required_internalformatWithOES_depth_textureWithOES_depth32FormatCombinations,
-            &validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
-            &validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
-            &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations,
-        };
         std::vector<GLenum> candidates;
-        for (const FormatCombinationTable* table : tables) {
+        for (const FormatCombinationTable* table : allFormatCombinationTables) {
             for (const GLESTexFormatTuple& row : *table) {
                 candidates.push_back(row.internalformat);
             }

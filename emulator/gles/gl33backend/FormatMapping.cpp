@@ -302,35 +302,13 @@ private:
     std::vector<GLESToGLTexFormatMapping> m_rows;
 };
 
-// The combination tables in the order their first row of an internal format
-// is taken.
-const FormatCombinationTable* const COMPATIBLE_TABLES[] = {
-    &validGLES20FormatCombinations,
-    &validGLES30SizedFormatCombinations,
-    &validGLES30SizedDepthFormatCombinations,
-    &validEXT_texture_rgFormatCombinations,
-    &validEXT_texture_type_2_10_10_10_REVFormatCombinations,
-    &validOES_depth_textureFormatCombinations,
-    &validOES_packed_depth_stencilFormatCombinations,
-    &validEXT_texture_format_BGRA8888FormatCombinations,
-    &validOES_required_internalformatFormatCombinations,
-    &validOES_required_internalformatWithOES_depth_textureFormatCombinations,
-    &validOES_required_internalformatWithEXT_texture_rgFormatCombinations,
-    &validOES_required_internalformatWithOES_depth_textureWithOES_depth24FormatCombinations,
-    &validOES_required_internalformatWithOES_depth_textureWithOES_depth32FormatCombinations,
-    &validOES_required_internalformatWithOES_packed_depth_stencilFormatCombinations,
-    &validOES_required_internalformatWithEXT_texture_type_2_10_10_10_REVFormatCombinations,
-    &validOES_required_internalformatWithEXT_texture_format_BGRA8888FormatCombinations,
-    &validStencilIndex8Combinations,
-};
-
-// The first row of each internal format over those tables, sorted by
+// The first row of each internal format over the combination tables, sorted by
 // internal format: every storage allocation asks.
 class CompatibleTuples {
 public:
     CompatibleTuples()
     {
-        for (const FormatCombinationTable* table : COMPATIBLE_TABLES) {
+        for (const FormatCombinationTable* table : allFormatCombinationTables) {
             for (const GLESTexFormatTuple& row : *table) {
                 if (std::none_of(m_rows.begin(), m_rows.end(), [&](const GLESTexFormatTuple& kept) {
                         return kept.internalformat == row.internalformat;
