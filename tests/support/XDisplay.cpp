@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 namespace vorn { namespace test {
 
 namespace {
@@ -83,6 +85,17 @@ std::string ensureXDisplay()
     if (!name.empty())
         setenv("DISPLAY", name.c_str(), 1);
     return name;
+}
+
+_XDisplay* openXDisplay(const char* name)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (Display* display = XOpenDisplay(name))
+            return display;
+        if (attempt == 100)
+            return nullptr;
+        usleep(20000);
+    }
 }
 
 int runInChild(int (*fn)(void*), void* arg, std::string* out)

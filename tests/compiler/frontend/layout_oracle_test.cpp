@@ -35,7 +35,7 @@ struct gl_context {
 
   bool open() {
     if (vorn::test::ensureXDisplay().empty()) return false;
-    display = XOpenDisplay(nullptr);
+    display = vorn::test::openXDisplay(nullptr);
     if (!display) return false;
     int attributes[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
     int count = 0;

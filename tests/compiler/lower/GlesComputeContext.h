@@ -26,7 +26,7 @@ class GlesComputeContext {
 public:
   bool open(std::string* why) {
     std::string name = ensureXDisplay();
-    x_ = name.empty() ? nullptr : XOpenDisplay(name.c_str());
+    x_ = name.empty() ? nullptr : vorn::test::openXDisplay(name.c_str());
     if (!x_) return fail(why, "no X display");
     auto get_display =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));

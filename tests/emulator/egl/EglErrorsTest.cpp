@@ -50,7 +50,7 @@ TEST_F(EglTest, ReleaseThreadDropsThePendingError)
 TEST_F(EglTest, NativeDisplayNamesShareOneHandle)
 {
     const std::string name = DisplayString(egltest::xDisplay());
-    ::Display* second = XOpenDisplay(name.c_str());
+    ::Display* second = vorn::test::openXDisplay(name.c_str());
     ASSERT_NE(nullptr, second);
     EXPECT_EQ(dpy, EGL::eglGetDisplay(second));
     EXPECT_EQ(dpy, EGL::eglGetDisplay(EGL_DEFAULT_DISPLAY));

@@ -21,7 +21,7 @@ inline ::Display* xDisplay()
 {
     static ::Display* display = [] {
         const std::string name = vorn::test::ensureXDisplay();
-        return name.empty() ? nullptr : XOpenDisplay(name.c_str());
+        return name.empty() ? nullptr : vorn::test::openXDisplay(name.c_str());
     }();
     return display;
 }
@@ -36,7 +36,7 @@ inline ::Display* openUnderAnotherName()
         name.erase(dot);
     else
         name += ".0";
-    return XOpenDisplay(name.c_str());
+    return vorn::test::openXDisplay(name.c_str());
 }
 
 inline EGLDisplay initializedDisplay()

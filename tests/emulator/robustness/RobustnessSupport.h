@@ -69,7 +69,7 @@ inline ::Display* openUnderAnotherName(::Display* x)
         name.erase(dot);
     else
         name += ".0";
-    return XOpenDisplay(name.c_str());
+    return vorn::test::openXDisplay(name.c_str());
 }
 
 inline EGLConfig chooseConfig(EGLDisplay dpy)
@@ -110,7 +110,7 @@ inline bool setUp(Env& env, Checks& checks, EGLint major = 2, EGLint minor = 0)
 {
     // The server may still be tearing down the previous child's clients.
     for (int attempt = 0; attempt < 50 && env.x == nullptr; ++attempt) {
-        env.x = XOpenDisplay(nullptr);
+        env.x = vorn::test::openXDisplay(nullptr);
         if (env.x == nullptr)
             usleep(100000);
     }

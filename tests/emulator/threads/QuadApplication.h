@@ -26,7 +26,7 @@ inline EGLDisplay openEglDisplay()
         std::printf("no X display\n");
         return EGL_NO_DISPLAY;
     }
-    Display* x = XOpenDisplay(nullptr);
+    Display* x = vorn::test::openXDisplay(nullptr);
     EGLDisplay display = x ? eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x)) : EGL_NO_DISPLAY;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_ES_API)) {
         std::printf("no EGL display\n");

@@ -451,7 +451,7 @@ int main(int argc, char** argv)
         lines.start();
     if (!XInitThreads())
         return 1;
-    Display* x = XOpenDisplay(nullptr);
+    Display* x = vorn::test::openXDisplay(nullptr);
     shared.display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(x));
     if (!x || shared.display == EGL_NO_DISPLAY || !eglInitialize(shared.display, nullptr, nullptr) ||
         !eglBindAPI(EGL_OPENGL_ES_API)) {

@@ -29,7 +29,7 @@ std::shared_ptr<GLES32ApiInterface> recordingFactory(gles::IGlesContext&)
 {
     static ::Display* display = [] {
         const std::string name = vorn::test::ensureXDisplay();
-        return name.empty() ? nullptr : XOpenDisplay(name.c_str());
+        return name.empty() ? nullptr : vorn::test::openXDisplay(name.c_str());
     }();
     return display;
 }

@@ -79,7 +79,7 @@ struct LibraryDebugContext : ::testing::TestWithParam<int> {
         Exports& e = exports();
         ASSERT_NE(nullptr, e.library) << dlerror();
         const std::string name = vorn::test::ensureXDisplay();
-        ::Display* x = XOpenDisplay(name.c_str());
+        ::Display* x = vorn::test::openXDisplay(name.c_str());
         ASSERT_NE(nullptr, x);
         display = e.getDisplay(x);
         ASSERT_EQ(EGLBoolean(EGL_TRUE), e.initialize(display, nullptr, nullptr));

@@ -26,7 +26,7 @@ protected:
     {
         const std::string name = vorn::test::ensureXDisplay();
         ASSERT_FALSE(name.empty());
-        x = XOpenDisplay(name.c_str());
+        x = vorn::test::openXDisplay(name.c_str());
         ASSERT_NE(nullptr, x);
         display = EGL::eglGetDisplay(x);
         ASSERT_TRUE(EGL::eglInitialize(display, nullptr, nullptr));

@@ -38,7 +38,7 @@ gles::IGlesContext* currentGlesContext()
 int makeCurrentThroughEgl(void* arg)
 {
     const SurfaceCase& want = *static_cast<const SurfaceCase*>(arg);
-    ::Display* x = XOpenDisplay(nullptr);
+    ::Display* x = vorn::test::openXDisplay(nullptr);
     if (!x) {
         return 10;
     }

@@ -32,7 +32,7 @@ struct WindowCase {
 int firstMakeCurrentOnAWindow(void* arg)
 {
     const WindowCase& want = *static_cast<const WindowCase*>(arg);
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = vorn::test::openXDisplay(nullptr);
     if (!display) {
         return 10;
     }

@@ -32,7 +32,7 @@ using Pixel = std::array<unsigned char, 4>;
 {
     static ::Display* display = [] {
         const std::string name = vorn::test::ensureXDisplay();
-        return name.empty() ? nullptr : XOpenDisplay(name.c_str());
+        return name.empty() ? nullptr : vorn::test::openXDisplay(name.c_str());
     }();
     return display;
 }

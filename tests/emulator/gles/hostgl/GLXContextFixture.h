@@ -27,7 +27,7 @@ protected:
             VORN_SKIP_OR_FAIL("no X display");
         // One connection for the whole process: the GL library keeps data
         // per display, so closing and reopening between tests is avoided.
-        static Display* shared = XOpenDisplay(name.c_str());
+        static Display* shared = vorn::test::openXDisplay(name.c_str());
         m_display = shared;
         ASSERT_NE(nullptr, m_display);
         const int fbAttribs[] = {GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None};

@@ -38,7 +38,7 @@ void* Gl::lookup(const char* name) const
 
 bool Gl::makeCurrent(int version, bool debug, const SurfaceRequest& request, std::string* why)
 {
-    ::Display* x = XOpenDisplay(nullptr);
+    ::Display* x = vorn::test::openXDisplay(nullptr);
     if (x == nullptr) {
         *why = "no X display";
         return false;
