@@ -270,76 +270,57 @@ bool sameTuple(const GLESTexFormatTuple& a, const GLESTexFormatTuple& b)
     return a.internalformat == b.internalformat && a.format == b.format && a.type == b.type;
 }
 
-// The first row of each ES tuple, sorted: the answer of a walk of the
-// constant table from its first row, found by a binary search. Every upload
-// asks.
-class DesktopMappings {
-public:
-    DesktopMappings()
-    {
-        for (const GLESToGLTexFormatMapping& row : GLEStoGLFormatMappings) {
-            if (std::none_of(m_rows.begin(), m_rows.end(),
-                             [&](const GLESToGLTexFormatMapping& kept) { return sameTuple(kept.es, row.es); })) {
-                m_rows.push_back(row);
-            }
-        }
-        std::sort(m_rows.begin(), m_rows.end(),
-                  [](const GLESToGLTexFormatMapping& a, const GLESToGLTexFormatMapping& b) {
-                      return tupleBefore(a.es, b.es);
-                  });
+// The first row of each key in table order, sorted by key: a binary search
+// in it answers what a walk of the constant tables from their first row
+// would. Every upload and storage allocation asks.
+template <typename Row, typename Less, typename Same>
+std::vector<Row> firstRowOfEachKey(std::vector<Row> rows, Less less, Same same)
+{
+    std::stable_sort(rows.begin(), rows.end(), less);
+    rows.erase(std::unique(rows.begin(), rows.end(), same), rows.end());
+    return rows;
+}
+
+bool mappingBefore(const GLESToGLTexFormatMapping& a, const GLESToGLTexFormatMapping& b)
+{
+    return tupleBefore(a.es, b.es);
+}
+
+std::vector<GLESToGLTexFormatMapping> desktopMappings()
+{
+    return firstRowOfEachKey(std::vector<GLESToGLTexFormatMapping>(GLEStoGLFormatMappings.begin(),
+                                                                   GLEStoGLFormatMappings.end()),
+                             mappingBefore,
+                             [](const GLESToGLTexFormatMapping& a, const GLESToGLTexFormatMapping& b) {
+                                 return sameTuple(a.es, b.es);
+                             });
+}
+
+bool internalformatBefore(const GLESTexFormatTuple& a, const GLESTexFormatTuple& b)
+{
+    return a.internalformat < b.internalformat;
+}
+
+std::vector<GLESTexFormatTuple> compatibleTuples()
+{
+    std::vector<GLESTexFormatTuple> rows;
+    for (const FormatCombinationTable* table : allFormatCombinationTables) {
+        rows.insert(rows.end(), table->begin(), table->end());
     }
-
-    const GLESToGLTexFormatMapping* find(const GLESTexFormatTuple& es) const
-    {
-        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), es,
-                                   [](const GLESToGLTexFormatMapping& row, const GLESTexFormatTuple& key) {
-                                       return tupleBefore(row.es, key);
-                                   });
-        return it != m_rows.end() && sameTuple(it->es, es) ? &*it : nullptr;
-    }
-
-private:
-    std::vector<GLESToGLTexFormatMapping> m_rows;
-};
-
-// The first row of each internal format over the combination tables, sorted by
-// internal format: every storage allocation asks.
-class CompatibleTuples {
-public:
-    CompatibleTuples()
-    {
-        for (const FormatCombinationTable* table : allFormatCombinationTables) {
-            for (const GLESTexFormatTuple& row : *table) {
-                if (std::none_of(m_rows.begin(), m_rows.end(), [&](const GLESTexFormatTuple& kept) {
-                        return kept.internalformat == row.internalformat;
-                    })) {
-                    m_rows.push_back(row);
-                }
-            }
-        }
-        std::sort(m_rows.begin(), m_rows.end(), [](const GLESTexFormatTuple& a, const GLESTexFormatTuple& b) {
-            return a.internalformat < b.internalformat;
-        });
-    }
-
-    const GLESTexFormatTuple* find(GLenum internalformat) const
-    {
-        auto it = std::lower_bound(m_rows.begin(), m_rows.end(), internalformat,
-                                   [](const GLESTexFormatTuple& row, GLenum key) { return row.internalformat < key; });
-        return it != m_rows.end() && it->internalformat == internalformat ? &*it : nullptr;
-    }
-
-private:
-    std::vector<GLESTexFormatTuple> m_rows;
-};
+    return firstRowOfEachKey(std::move(rows), internalformatBefore,
+                             [](const GLESTexFormatTuple& a, const GLESTexFormatTuple& b) {
+                                 return a.internalformat == b.internalformat;
+                             });
+}
 
 } // namespace
 
 GLESTexFormatTuple getGLMappingFromGLESFormat(const GLESTexFormatTuple& es)
 {
-    static const DesktopMappings mappings;
-    const GLESToGLTexFormatMapping* row = mappings.find(es);
-    return row != nullptr ? row->desktop : es;
+    static const std::vector<GLESToGLTexFormatMapping> rows = desktopMappings();
+    const GLESToGLTexFormatMapping key{es, es};
+    auto it = std::lower_bound(rows.begin(), rows.end(), key, mappingBefore);
+    return it != rows.end() && sameTuple(it->es, es) ? it->desktop : es;
 }
 
 GLESTexFormatTuple getGLTexTupleFromCompressedInternalFormat(GLenum internalformat)
@@ -354,9 +335,11 @@ GLESTexFormatTuple getGLTexTupleFromCompressedInternalFormat(GLenum internalform
 
 GLESTexFormatTuple getAnyCompatibleTexFormatTupleForGivenInternalFormat(GLenum internalformat)
 {
-    static const CompatibleTuples tuples;
-    if (const GLESTexFormatTuple* row = tuples.find(internalformat)) {
-        return *row;
+    static const std::vector<GLESTexFormatTuple> rows = compatibleTuples();
+    const GLESTexFormatTuple key{internalformat, 0, 0};
+    auto it = std::lower_bound(rows.begin(), rows.end(), key, internalformatBefore);
+    if (it != rows.end() && it->internalformat == internalformat) {
+        return *it;
     }
     throw std::logic_error("Input internal format is either compressed or invalid");
 }
