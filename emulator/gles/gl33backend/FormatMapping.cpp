@@ -28,7 +28,7 @@ constexpr TableView<Row> view(const Row (&rows)[N])
     return {rows, N};
 }
 
-const GLESToGLTexFormatMapping ES_TO_GL[] = {
+constexpr GLESToGLTexFormatMapping ES_TO_GL[] = {
     {{GL_RGB, GL_RGB, GL_UNSIGNED_BYTE}, {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE}},
     {{GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}, {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5}},
     {{GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE}, {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE}},
@@ -257,43 +257,55 @@ const TableView<CompressedToGLTexFormatMapping> CompressedGLEStoDecompressedGLFo
 
 namespace {
 
-bool tupleBefore(const GLESTexFormatTuple& a, const GLESTexFormatTuple& b)
-{
-    if (a.internalformat != b.internalformat) {
-        return a.internalformat < b.internalformat;
-    }
-    return a.format != b.format ? a.format < b.format : a.type < b.type;
-}
-
-bool sameTuple(const GLESTexFormatTuple& a, const GLESTexFormatTuple& b)
+constexpr bool sameTuple(const GLESTexFormatTuple& a, const GLESTexFormatTuple& b)
 {
     return a.internalformat == b.internalformat && a.format == b.format && a.type == b.type;
 }
 
+// Every upload and storage allocation asks for its desktop tuple: the first
+// row of each ES tuple in table order sits in an open-addressed table made
+// at compile time, found in a probe or two instead of a search.
+constexpr std::size_t MAPPING_ROWS = sizeof(ES_TO_GL) / sizeof(ES_TO_GL[0]);
+constexpr std::size_t MAPPING_SLOTS = 128;
+static_assert(MAPPING_ROWS * 2 <= MAPPING_SLOTS && MAPPING_ROWS < 255, "the slot table needs room to stay sparse");
+
+constexpr std::size_t mappingSlot(const GLESTexFormatTuple& t)
+{
+    const uint32_t h = (t.internalformat * 0x9E3779B1u) ^ (t.format * 0x85EBCA77u) ^ (t.type * 0xC2B2AE3Du);
+    return (h ^ (h >> 15)) & (MAPPING_SLOTS - 1);
+}
+
+// Row + 1 in each slot, 0 for an empty one.
+struct MappingSlots {
+    uint8_t row[MAPPING_SLOTS];
+};
+
+constexpr MappingSlots mappingSlots()
+{
+    MappingSlots slots{};
+    for (std::size_t i = 0; i < MAPPING_ROWS; ++i) {
+        std::size_t k = mappingSlot(ES_TO_GL[i].es);
+        while (slots.row[k] != 0 && !sameTuple(ES_TO_GL[slots.row[k] - 1].es, ES_TO_GL[i].es)) {
+            k = (k + 1) & (MAPPING_SLOTS - 1);
+        }
+        // A later row of a key already placed is never reached by a walk.
+        if (slots.row[k] == 0) {
+            slots.row[k] = static_cast<uint8_t>(i + 1);
+        }
+    }
+    return slots;
+}
+constexpr MappingSlots MAPPING_SLOT_ROWS = mappingSlots();
+
 // The first row of each key in table order, sorted by key: a binary search
 // in it answers what a walk of the constant tables from their first row
-// would. Every upload and storage allocation asks.
+// would. Every storage allocation asks.
 template <typename Row, typename Less, typename Same>
 std::vector<Row> firstRowOfEachKey(std::vector<Row> rows, Less less, Same same)
 {
     std::stable_sort(rows.begin(), rows.end(), less);
     rows.erase(std::unique(rows.begin(), rows.end(), same), rows.end());
     return rows;
-}
-
-bool mappingBefore(const GLESToGLTexFormatMapping& a, const GLESToGLTexFormatMapping& b)
-{
-    return tupleBefore(a.es, b.es);
-}
-
-std::vector<GLESToGLTexFormatMapping> desktopMappings()
-{
-    return firstRowOfEachKey(std::vector<GLESToGLTexFormatMapping>(GLEStoGLFormatMappings.begin(),
-                                                                   GLEStoGLFormatMappings.end()),
-                             mappingBefore,
-                             [](const GLESToGLTexFormatMapping& a, const GLESToGLTexFormatMapping& b) {
-                                 return sameTuple(a.es, b.es);
-                             });
 }
 
 bool internalformatBefore(const GLESTexFormatTuple& a, const GLESTexFormatTuple& b)
@@ -317,10 +329,16 @@ std::vector<GLESTexFormatTuple> compatibleTuples()
 
 GLESTexFormatTuple getGLMappingFromGLESFormat(const GLESTexFormatTuple& es)
 {
-    static const std::vector<GLESToGLTexFormatMapping> rows = desktopMappings();
-    const GLESToGLTexFormatMapping key{es, es};
-    auto it = std::lower_bound(rows.begin(), rows.end(), key, mappingBefore);
-    return it != rows.end() && sameTuple(it->es, es) ? it->desktop : es;
+    // Ends: the table always has empty slots.
+    for (std::size_t k = mappingSlot(es);; k = (k + 1) & (MAPPING_SLOTS - 1)) {
+        const unsigned row = MAPPING_SLOT_ROWS.row[k];
+        if (row == 0) {
+            return es;
+        }
+        if (sameTuple(ES_TO_GL[row - 1].es, es)) {
+            return ES_TO_GL[row - 1].desktop;
+        }
+    }
 }
 
 GLESTexFormatTuple getGLTexTupleFromCompressedInternalFormat(GLenum internalformat)

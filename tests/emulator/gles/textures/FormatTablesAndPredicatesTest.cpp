@@ -471,9 +471,10 @@ TEST(FormatConversions, CompressedSizesAndDecodedFormats)
     }
 }
 
-// The backend's format lookups answer from sorted lists made once; each
-// must give what a walk of its tables from the first row gives (the first
-// matching row), for every value that can reach it.
+// The backend's format lookups answer from a sorted list made once and a
+// slot table made at compile time; each must give what a walk of its
+// tables from the first row gives (the first matching row), for every value
+// that can reach it.
 TEST(FormatMappingLookups, SortedListsGiveTheFirstRowOfAWalk)
 {
     const gles::FormatCombinationTable* const tables[] = {
