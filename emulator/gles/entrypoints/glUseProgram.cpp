@@ -33,32 +33,32 @@ static void _on_successful_gl_use_program_call(IGlesContext& context, GLuint pro
     context.setUsedProgramObjectID(program);
 }
 
-// Over the library's own context and share group, a switch between linked
-// programs with transform feedback off: the same steps with the lookups
-// answered from the group's recent finds, the desktop call through the
-// error proxy's inline path, and the usage given back without a second
+// Over the library's own context and share group, a switch to a linked
+// program or to none with transform feedback off: the same steps with the
+// lookups answered from the group's recent finds, the desktop call through
+// the error proxy's inline path, and the usage given back without a second
 // lookup while the name still holds one (common: the proxy's inline path as
 // the caller answered it). False, with nothing done, for any other call.
 [[gnu::always_inline]] static inline bool useLinkedProgram(ContextImpl& context, GLuint program, bool common)
 {
     SharedContext* const group = context.ownSharedContext();
     const auto status = context.ContextImpl::getTransformFeedbackStatus();
-    if (group == nullptr || program == 0 || (status != 0 && status != 2) ||
-        context.ContextImpl::getBoundProgramPipelineObjectID() != 0) {
+    if (group == nullptr || (status != 0 && status != 2) || context.ContextImpl::getBoundProgramPipelineObjectID()) {
         return false;
     }
     SectionHold hold(sectionOf(*group));
+    // Name 0 is looked up too; a record under it takes the general steps.
     IProgramObject* next = programOf(*group, program);
-    if (next == nullptr || next->getLinkStatus() != 1) {
+    if (next == nullptr ? program != 0 : program == 0 || next->getLinkStatus() != 1) {
         return false;
     }
     GLErrorProxyInline(*context.errorProxy(), common).glUseProgram(program);
     if (context.getErrorStack().lastResult() != GL_NO_ERROR) {
         return true;
     }
-    // With no pipeline bound the context's answer is the stored name.
-    const GLuint previous = context.getUsedProgramObjectID();
-    next->incUsageCount();
+    // No pipeline is bound: the stored name, without asking for one.
+    const GLuint previous = context.usedProgramOfUseProgram();
+    if (next != nullptr) next->incUsageCount();
     IProgramObject* old = previous != 0 ? programOf(*group, previous) : nullptr;
     if (old != nullptr && old->getUsageCount() > 1) {
         old->decUsageCount();

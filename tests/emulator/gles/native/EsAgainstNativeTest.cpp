@@ -681,6 +681,14 @@ void programSwitches(Gl& gl, Observations& seen)
     ORACLE_GL(gl, glDeleteBuffers)(1, &buffer);
     seen.add("first once gone is a program %d, error 0x%x", ORACLE_GL(gl, glIsProgram)(first),
              ORACLE_GL(gl, glGetError)());
+    // Name 0 gives up the last usage of a program deleted while current.
+    const GLuint third = buildFeedbackProgram(gl);
+    use("third", third);
+    ORACLE_GL(gl, glDeleteProgram)(third);
+    seen.add("third deleted in use is a program %d", ORACLE_GL(gl, glIsProgram)(third));
+    use("none once third is deleted", 0);
+    seen.add("third once gone is a program %d, error 0x%x", ORACLE_GL(gl, glIsProgram)(third),
+             ORACLE_GL(gl, glGetError)());
 }
 
 // glBufferSubData writes the buffer bound to its target at the time of the
