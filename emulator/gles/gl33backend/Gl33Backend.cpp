@@ -650,6 +650,33 @@ GLenum GL33Backend::onGLESTexImage2D(const IGlesContext& ctx, GLenum target, GLi
     return error;
 }
 
+namespace {
+
+// A sub-image upload whose data the desktop does not take as given: out of
+// line, so that the common upload keeps a small frame.
+[[gnu::noinline]] GLenum convertedSubImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset,
+                                             GLint yoffset, GLsizei width, GLsizei height,
+                                             const GLESTexFormatTuple& es, const GLESTexFormatTuple& desktop,
+                                             const void* pixels)
+{
+    // Most uploads read client memory: no share of a buffer is taken then.
+    const UnpackBuffer unpack =
+        ctx.findBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER) != nullptr ? unpackBufferOf(ctx) : UnpackBuffer();
+    ConvertedBuffer converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es, desktop,
+                                                               unpack, width, height, pixels);
+    GLErrorProxy* const proxy = ctx.errorProxyOrNull();
+    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
+        if (proxy != nullptr) {
+            GLErrorProxyInline(*proxy).glTexSubImage2D(target, level, xoffset, yoffset, width, height,
+                                                       desktop.format, desktop.type, data);
+        } else {
+            gl.glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format, desktop.type, data);
+        }
+    });
+}
+
+} // namespace
+
 GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, GLint level, GLint xoffset,
                                         GLint yoffset, GLsizei width, GLsizei height, GLenum internalformat,
                                         GLenum format, GLenum type, const void* pixels)
@@ -671,23 +698,20 @@ GLenum GL33Backend::onGLESTexSubImage2D(const IGlesContext& ctx, GLenum target, 
     }
     const GLESTexFormatTuple es{internalformat, format, type};
     const GLESTexFormatTuple desktop = getGLMappingFromGLESFormat(es);
-    // Most uploads read client memory: no share of a buffer is taken then.
-    const UnpackBuffer unpack =
-        ctx.findBufferObjectTargetBinding(GL_PIXEL_UNPACK_BUFFER) != nullptr ? unpackBufferOf(ctx) : UnpackBuffer();
-    ConvertedBuffer converted;
     if (!takenAsGiven(es, desktop)) {
-        converted = convertTextureDataIfRequired2D(ctx, *ctx.glProxy(), ctx.getErrorStack(), es, desktop, unpack,
-                                                   width, height, pixels);
+        return convertedSubImage2D(ctx, target, level, xoffset, yoffset, width, height, es, desktop, pixels);
     }
-    GLErrorProxy* const proxy = ctx.errorProxyOrNull();
-    return upload(ctx, std::move(converted), unpack, pixels, [&](GLApiInterface& gl, const void* data) {
-        if (proxy != nullptr) {
-            GLErrorProxyInline(*proxy).glTexSubImage2D(target, level, xoffset, yoffset, width, height,
-                                                       desktop.format, desktop.type, data);
-        } else {
-            gl.glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format, desktop.type, data);
-        }
-    });
+    // Data the desktop takes as given goes to it with the context's unpack
+    // state and buffer: there is nothing to convert, set up or restore, and
+    // no share of the buffer to hold.
+    if (GLErrorProxy* const proxy = ctx.errorProxyOrNull()) {
+        GLErrorProxyInline(*proxy).glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format,
+                                                   desktop.type, pixels);
+    } else {
+        ctx.glProxy()->glTexSubImage2D(target, level, xoffset, yoffset, width, height, desktop.format, desktop.type,
+                                       pixels);
+    }
+    return ctx.getErrorStack().lastResult();
 }
 
 GLenum GL33Backend::onGLESTexImage3D(const IGlesContext& ctx, GLenum target, GLint level, GLint internalformat,
