@@ -157,6 +157,38 @@ TEST_F(Analysis, LoopNestDepthsKindsAndInnermostLoops)
     EXPECT_TRUE(ptr_set_contains(&all, h) && ptr_set_contains(&all, j) && ptr_set_contains(&all, s));
 }
 
+// An entry without successors, alone or reached from a block nothing
+// reaches, has the root alone for its tree.
+TEST_F(Analysis, LoopNestOfAnEntryWithoutSuccessors)
+{
+    for (bool with_lost_block : {false, true}) {
+        SCOPED_TRACE(with_lost_block);
+        f = function(with_lost_block ? "lost" : "alone", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+        ir_block *entry = block();
+        ret(entry, param(entry));
+        ir_block *lost = with_lost_block ? block() : nullptr;
+        if (lost)
+            jump(lost, entry);
+        ir_loop *root = loop_tree_build(&pool, &pool, f);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(f->loop_tree, root);
+        EXPECT_EQ(root->kind, IR_LOOP_ROOT);
+        EXPECT_EQ(root->header, entry);
+        EXPECT_EQ(root->depth, 0);
+        EXPECT_EQ(root->parent, nullptr);
+        EXPECT_EQ(ptr_set_size(root->blocks), 0u);
+        EXPECT_EQ(ptr_set_size(root->children), 0u);
+        EXPECT_EQ(entry->loop, root);
+        EXPECT_FALSE(ir_block_in_loop(entry));
+        if (lost)
+            EXPECT_EQ(lost->loop, nullptr) << "a block nothing reaches is in no loop";
+        ptr_set innermost;
+        ptr_set_init(&innermost, &pool);
+        ASSERT_TRUE(loop_collect_innermost(root, &innermost));
+        EXPECT_EQ(ptr_set_size(&innermost), 0u);
+    }
+}
+
 TEST_F(Analysis, CountedLoopMatchers)
 {
     struct Case {
