@@ -318,54 +318,63 @@ void format_cycles(float value, char out[16])
 
 uint32_t vornoc_copy_statistics(const shader_statistics statistics[4], vornoc_outputs *out)
 {
-    uint32_t count = 0;
-    for (uint32_t variant = 0; variant < 4; ++variant) {
-        const shader_statistics &s = statistics[variant];
-        if (s.cycles[0] > 0 || s.cycles[3] > 0 || s.cycles[6] > 0)
-            ++count;
-    }
-    if (!count)
-        return VORNOC_OK;
-    out->statistics = (vornoc_statistics_entry *)calloc(count, sizeof(vornoc_statistics_entry));
-    if (!out->statistics)
-        return VORNOC_OUT_OF_MEMORY;
-    out->statistics_count = count;
     static const char *const CYCLE_KEYS[9] = {
         "arithmetic_cycles", "arithmetic_shortest_path", "arithmetic_longest_path",
         "load_store_cycles", "load_store_shortest_path", "load_store_longest_path",
         "texture_cycles",    "texture_shortest_path",    "texture_longest_path",
     };
-    uint32_t e = 0;
+    // Every string of every entry, formatted first so that the entries, their
+    // string arrays and the text all come from one allocation: thirty-odd
+    // small mallocs and frees were a visible share of a small compile.
+    char values[4][12][16];
+    const char *pairs[4][VORNOC_STATISTICS_STRINGS];
+    uint32_t count = 0;
+    uint64_t text_bytes = 0;
     for (uint32_t variant = 0; variant < 4; ++variant) {
         const shader_statistics &s = statistics[variant];
         if (!(s.cycles[0] > 0 || s.cycles[3] > 0 || s.cycles[6] > 0))
             continue;
-        vornoc_statistics_entry *entry = &out->statistics[e++];
-        entry->strings = (char **)calloc(VORNOC_STATISTICS_STRINGS, sizeof(char *));
-        if (!entry->strings)
-            return VORNOC_OUT_OF_MEMORY;
-        entry->string_count = VORNOC_STATISTICS_STRINGS;
-        char values[6][16];
-        format_int((int32_t)variant, values[0]);
-        format_int(s.work_registers, values[2]);
-        format_int(s.uniform_registers, values[3]);
-        const char *pairs[VORNOC_STATISTICS_STRINGS] = {
-            "architecture",      "ostrafen",  "compiler_type",         "openglessl",
-            "render_target",     values[0],   "spilling_used",         s.spilling ? "true" : "false",
-            "work_registers_used", values[2], "uniform_registers_used", values[3],
+        char(*v)[16] = values[count];
+        const char **p = pairs[count];
+        format_int((int32_t)variant, v[0]);
+        format_int(s.work_registers, v[1]);
+        format_int(s.uniform_registers, v[2]);
+        const char *head[12] = {
+            "architecture",        "ostrafen", "compiler_type",          "openglessl",
+            "render_target",       v[0],       "spilling_used",          s.spilling ? "true" : "false",
+            "work_registers_used", v[1],       "uniform_registers_used", v[2],
         };
-        char cycles[9][16];
+        memcpy(p, head, sizeof(head));
         for (uint32_t k = 0; k < 9; ++k) {
-            format_cycles(s.cycles[k], cycles[k]);
-            pairs[12 + 2 * k] = CYCLE_KEYS[k];
-            pairs[13 + 2 * k] = cycles[k];
+            format_cycles(s.cycles[k], v[3 + k]);
+            p[12 + 2 * k] = CYCLE_KEYS[k];
+            p[13 + 2 * k] = v[3 + k];
         }
+        for (uint32_t k = 0; k < VORNOC_STATISTICS_STRINGS; ++k)
+            text_bytes += strlen(p[k]) + 1;
+        ++count;
+    }
+    if (!count)
+        return VORNOC_OK;
+    uint64_t head_bytes = count * (sizeof(vornoc_statistics_entry) + VORNOC_STATISTICS_STRINGS * sizeof(char *));
+    uint8_t *block = (uint8_t *)malloc(head_bytes + text_bytes);
+    if (!block)
+        return VORNOC_OUT_OF_MEMORY;
+    vornoc_statistics_entry *entries = (vornoc_statistics_entry *)block;
+    char **strings = (char **)(entries + count);
+    char *text = (char *)block + head_bytes;
+    for (uint32_t e = 0; e < count; ++e) {
+        entries[e].string_count = VORNOC_STATISTICS_STRINGS;
+        entries[e].strings = strings;
         for (uint32_t k = 0; k < VORNOC_STATISTICS_STRINGS; ++k) {
-            entry->strings[k] = copy_string(pairs[k], strlen(pairs[k]));
-            if (!entry->strings[k])
-                return VORNOC_OUT_OF_MEMORY;
+            size_t n = strlen(pairs[e][k]) + 1;
+            memcpy(text, pairs[e][k], n);
+            *strings++ = text;
+            text += n;
         }
     }
+    out->statistics = entries;
+    out->statistics_count = count;
     return VORNOC_OK;
 }
 
@@ -502,11 +511,8 @@ VORNOC_EXPORT uint32_t vornoc_release_outputs(vornoc_outputs *out)
     if (!out)
         return VORNOC_OK;
     free(out->binary);
-    if (out->statistics) {
-        for (uint32_t i = 0; i < out->statistics_count; ++i)
-            free_strings(out->statistics[i].strings, out->statistics[i].string_count);
-        free(out->statistics);
-    }
+    // The entries, their strings and the text are one block.
+    free(out->statistics);
     free_strings(out->warnings, out->warning_count);
     free_strings(out->errors, out->error_count);
     return VORNOC_OK;

@@ -358,6 +358,19 @@ int32_t ir_cfg_order_blocks(mem_pool *pool, ir_cfg *cfg, ir_block_iter *iter)
     uint32_t count = 0;
     for (graph_vertex *v = cfg->arena->vertex_list; v; v = v->next)
         ++count;
+    // Most functions of a small shader are one block: its order is that
+    // block, with no walk, marks or frame array. Only while the walk could
+    // take a mark slot, so that a walk that would fail still fails.
+    if (count && !graph_first_edge(V(cfg->entry), 0, GRAPH_SIDE_OUT) &&
+        (cfg->arena->mark_slots & ((1u << GRAPH_MARK_SLOTS) - 1)) != (1u << GRAPH_MARK_SLOTS) - 1) {
+        ir_block **order = (ir_block **)pool_alloc(pool, sizeof(ir_block *));
+        if (!order)
+            return 0;
+        order[0] = cfg->entry;
+        iter->blocks = order;
+        iter->size = 1;
+        return 1;
+    }
     int32_t mark = graph_mark_begin(cfg->arena);
     if (mark == GRAPH_MARK_NONE)
         return 0;

@@ -43,6 +43,17 @@ int32_t compute(mem_pool *pool, ir_function *f, uint32_t count, int dir)
     ir_block *root = dir ? f->cfg->exit : f->cfg->entry;
     if (!root)
         return 1;
+    // A root with no edge forward, as most functions of a small shader
+    // have, is its tree alone: no walk and no rounds, and nothing else is
+    // reached to have an immediate dominator or a frontier.
+    if (!first_forward(root, dir)) {
+        dom_half *h = half(root, dir);
+        h->number = 0;
+        if (!(h->frontier = ptr_set_new(pool)) || !(h->children = ptr_set_new(pool)))
+            return 0;
+        h->idom = root;
+        return 1;
+    }
     ir_block **order = (ir_block **)pool_alloc(pool, sizeof(ir_block *) * (count + 1));
     walk_frame *stack = (walk_frame *)pool_alloc(pool, sizeof(walk_frame) * (count + 1));
     ptr_set seen;

@@ -53,12 +53,32 @@ struct dfs_frame {
     ir_edge *edge;
 };
 
+// The tree of an entry without successors, as most functions of a small
+// shader have: the root alone, as the general build leaves it, without its
+// numbering, intervals and queue.
+ir_loop *root_alone(mem_pool *tree_pool, ir_function *f)
+{
+    ir_block *entry = f->cfg->entry;
+    entry->loop = nullptr;
+    ir_loop *root = (ir_loop *)pool_alloc(tree_pool, sizeof(ir_loop));
+    if (!root || !(root->blocks = ptr_set_new(tree_pool)) || !(root->children = ptr_set_new(tree_pool)))
+        return nullptr;
+    root->kind = IR_LOOP_ROOT;
+    root->header = entry;
+    root->depth = 0;
+    entry->loop = root;
+    f->loop_tree = root;
+    return root;
+}
+
 } // namespace
 
 ir_loop *loop_tree_build(mem_pool *tree_pool, mem_pool *scratch, ir_function *f)
 {
     if (!ir_function_update_dominators(f->module->context->pool, f) || !f->cfg->entry)
         return nullptr;
+    if (!f->cfg->entry->succs)
+        return root_alone(tree_pool, f);
     build_state s = {};
     s.scratch = scratch;
     uint32_t count = 0;

@@ -2,6 +2,7 @@
 // against a naive oracle on random graphs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -302,6 +303,41 @@ TEST_F(IrCfg, OrdersVisitReachableBlocks)
     ASSERT_EQ(rpo.size(), 3u);
     EXPECT_EQ(rpo.front(), bb[0]);
     EXPECT_EQ(rpo.back(), bb[2]);
+}
+
+// A one-block function is ordered without a walk: the same orders as a walk
+// gives, and the same failure when no mark slot is free for one.
+TEST_F(IrCfg, OneAndTwoBlockOrdersAndTheirFailureWithoutAMarkSlot)
+{
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        f = function(n == 1 ? "one" : "two");
+        auto bb = blocks(n);
+        if (n == 2)
+            ir_block_set_terminator(c, bb[0], IR_OP_BR, nullptr, bb[1], nullptr);
+        ret(bb[n - 1]);
+        for (int postorder = 0; postorder < 2; ++postorder) {
+            ir_block_iter it;
+            ASSERT_TRUE(postorder ? ir_block_iter_init_postorder(c->pool, f, &it)
+                                  : ir_block_iter_init_rpo(c->pool, f, &it));
+            std::vector<ir_block *> order;
+            for (ir_block *b = ir_block_iter_next(&it); b; b = ir_block_iter_next(&it))
+                order.push_back(b);
+            std::vector<ir_block *> expected(bb);
+            if (postorder)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(order, expected);
+        }
+        int32_t marks[GRAPH_MARK_SLOTS];
+        for (int32_t &m : marks)
+            ASSERT_NE(m = graph_mark_begin(f->cfg->arena), GRAPH_MARK_NONE);
+        ir_block_iter it;
+        EXPECT_FALSE(ir_block_iter_init_rpo(c->pool, f, &it));
+        EXPECT_FALSE(ir_block_iter_init_postorder(c->pool, f, &it));
+        for (int32_t m : marks)
+            graph_mark_end(f->cfg->arena, m);
+        EXPECT_TRUE(ir_block_iter_init_rpo(c->pool, f, &it));
+    }
 }
 
 } // namespace

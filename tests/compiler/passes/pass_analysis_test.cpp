@@ -157,6 +157,72 @@ TEST_F(Analysis, LoopNestDepthsKindsAndInnermostLoops)
     EXPECT_TRUE(ptr_set_contains(&all, h) && ptr_set_contains(&all, j) && ptr_set_contains(&all, s));
 }
 
+// A function of one block, alone or with a block nothing reaches jumping
+// into it: the block is the dominator tree's root with no children or
+// frontier; the jumping block hangs below it in the post-dominator tree.
+TEST_F(Analysis, DominatorTreesOfOneBlock)
+{
+    for (bool with_lost_block : {false, true}) {
+        SCOPED_TRACE(with_lost_block);
+        f = function(with_lost_block ? "lost" : "alone", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+        ir_block *entry = block();
+        ret(entry, param(entry));
+        ir_block *lost = with_lost_block ? block() : nullptr;
+        if (lost)
+            jump(lost, entry);
+        ASSERT_EQ(f->cfg->exit, entry);
+        ASSERT_TRUE(dom_trees_build(&pool, f, 1));
+        EXPECT_EQ(dom_idom(entry), entry);
+        EXPECT_EQ(postdom_ipdom(entry), entry);
+        for (ptr_set *set : {dom_frontier(entry), dom_children(entry), postdom_frontier(entry)}) {
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(ptr_set_size(set), 0u);
+        }
+        ASSERT_NE(postdom_children(entry), nullptr);
+        EXPECT_EQ(ptr_set_size(postdom_children(entry)), lost ? 1u : 0u);
+        EXPECT_TRUE(dom_dominates(entry, entry));
+        EXPECT_TRUE(postdom_postdominates(entry, entry));
+        if (lost) {
+            EXPECT_EQ(dom_idom(lost), nullptr) << "unreachable from the entry";
+            EXPECT_FALSE(dom_dominates(entry, lost));
+            EXPECT_EQ(postdom_ipdom(lost), entry);
+            EXPECT_TRUE(ptr_set_contains(postdom_children(entry), lost));
+        }
+    }
+}
+
+// An entry without successors, alone or reached from a block nothing
+// reaches, has the root alone for its tree.
+TEST_F(Analysis, LoopNestOfAnEntryWithoutSuccessors)
+{
+    for (bool with_lost_block : {false, true}) {
+        SCOPED_TRACE(with_lost_block);
+        f = function(with_lost_block ? "lost" : "alone", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+        ir_block *entry = block();
+        ret(entry, param(entry));
+        ir_block *lost = with_lost_block ? block() : nullptr;
+        if (lost)
+            jump(lost, entry);
+        ir_loop *root = loop_tree_build(&pool, &pool, f);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(f->loop_tree, root);
+        EXPECT_EQ(root->kind, IR_LOOP_ROOT);
+        EXPECT_EQ(root->header, entry);
+        EXPECT_EQ(root->depth, 0);
+        EXPECT_EQ(root->parent, nullptr);
+        EXPECT_EQ(ptr_set_size(root->blocks), 0u);
+        EXPECT_EQ(ptr_set_size(root->children), 0u);
+        EXPECT_EQ(entry->loop, root);
+        EXPECT_FALSE(ir_block_in_loop(entry));
+        if (lost)
+            EXPECT_EQ(lost->loop, nullptr) << "a block nothing reaches is in no loop";
+        ptr_set innermost;
+        ptr_set_init(&innermost, &pool);
+        ASSERT_TRUE(loop_collect_innermost(root, &innermost));
+        EXPECT_EQ(ptr_set_size(&innermost), 0u);
+    }
+}
+
 TEST_F(Analysis, CountedLoopMatchers)
 {
     struct Case {
