@@ -40,6 +40,18 @@ struct Analysis : IrFixture {
     }
 
     ir_block *block() { return ir_build_block(c, f); }
+    // A new function whose entry returns its parameter, with or without a
+    // block that nothing reaches jumping into the entry; that block or null.
+    ir_block *entryReturningAlone(bool with_lost_block, ir_block *&entry)
+    {
+        f = function(with_lost_block ? "lost" : "alone", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
+        entry = block();
+        ret(entry, param(entry));
+        ir_block *lost = with_lost_block ? block() : nullptr;
+        if (lost)
+            jump(lost, entry);
+        return lost;
+    }
     ir_node *param(ir_block *b) { return ir_build_getparam(c, b, IR_TYPE_INT32, 0); }
     ir_node *test(ir_block *b, uint32_t cond, ir_node *x, ir_node *y)
     {
@@ -164,12 +176,8 @@ TEST_F(Analysis, DominatorTreesOfOneBlock)
 {
     for (bool with_lost_block : {false, true}) {
         SCOPED_TRACE(with_lost_block);
-        f = function(with_lost_block ? "lost" : "alone", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
-        ir_block *entry = block();
-        ret(entry, param(entry));
-        ir_block *lost = with_lost_block ? block() : nullptr;
-        if (lost)
-            jump(lost, entry);
+        ir_block *entry = nullptr;
+        ir_block *lost = entryReturningAlone(with_lost_block, entry);
         ASSERT_EQ(f->cfg->exit, entry);
         ASSERT_TRUE(dom_trees_build(&pool, f, 1));
         EXPECT_EQ(dom_idom(entry), entry);
@@ -197,12 +205,8 @@ TEST_F(Analysis, LoopNestOfAnEntryWithoutSuccessors)
 {
     for (bool with_lost_block : {false, true}) {
         SCOPED_TRACE(with_lost_block);
-        f = function(with_lost_block ? "lost" : "alone", 1, IR_TYPE_INT32, 1, IR_TYPE_INT32);
-        ir_block *entry = block();
-        ret(entry, param(entry));
-        ir_block *lost = with_lost_block ? block() : nullptr;
-        if (lost)
-            jump(lost, entry);
+        ir_block *entry = nullptr;
+        ir_block *lost = entryReturningAlone(with_lost_block, entry);
         ir_loop *root = loop_tree_build(&pool, &pool, f);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(f->loop_tree, root);
