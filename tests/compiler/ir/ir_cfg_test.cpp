@@ -289,6 +289,15 @@ TEST_F(IrCfg, FallThroughBlockForABranchOut)
     EXPECT_EQ(vornoc_test::ir_verify_function(f), "") << "the PHI input now arrives from the new block";
 }
 
+// The blocks an iterator hands out, in its order.
+std::vector<ir_block *> drained(ir_block_iter &it)
+{
+    std::vector<ir_block *> blocks;
+    for (ir_block *b = ir_block_iter_next(&it); b; b = ir_block_iter_next(&it))
+        blocks.push_back(b);
+    return blocks;
+}
+
 TEST_F(IrCfg, OrdersVisitReachableBlocks)
 {
     auto bb = blocks(3);
@@ -297,9 +306,7 @@ TEST_F(IrCfg, OrdersVisitReachableBlocks)
     ret(bb[2]);
     ir_block_iter it;
     ASSERT_TRUE(ir_block_iter_init_rpo(c->pool, f, &it));
-    std::vector<ir_block *> rpo;
-    for (ir_block *b = ir_block_iter_next(&it); b; b = ir_block_iter_next(&it))
-        rpo.push_back(b);
+    const std::vector<ir_block *> rpo = drained(it);
     ASSERT_EQ(rpo.size(), 3u);
     EXPECT_EQ(rpo.front(), bb[0]);
     EXPECT_EQ(rpo.back(), bb[2]);
@@ -320,9 +327,7 @@ TEST_F(IrCfg, OneAndTwoBlockOrdersAndTheirFailureWithoutAMarkSlot)
             ir_block_iter it;
             ASSERT_TRUE(postorder ? ir_block_iter_init_postorder(c->pool, f, &it)
                                   : ir_block_iter_init_rpo(c->pool, f, &it));
-            std::vector<ir_block *> order;
-            for (ir_block *b = ir_block_iter_next(&it); b; b = ir_block_iter_next(&it))
-                order.push_back(b);
+            const std::vector<ir_block *> order = drained(it);
             std::vector<ir_block *> expected(bb);
             if (postorder)
                 std::reverse(expected.begin(), expected.end());
